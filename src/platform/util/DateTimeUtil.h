@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace vcrm {
+
+// The platform's date-times are day counts: whole days since 1899-12-30 plus
+// the fraction of the day. Conversions go through here and nowhere else.
+double dateTimeToDays(const QDateTime& value);
+QDateTime daysToDateTime(double days);
+
+// The one stored text format for dates and times: ISO-8601 local time,
+// "YYYY-MM-DD HH:MM:SS". Dates alone are stored as "YYYY-MM-DD".
+inline constexpr const char kStoredDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+inline constexpr const char kStoredDateFormat[] = "yyyy-MM-dd";
+
+QString dateTimeToStored(const QDateTime& value);
+QString dateToStored(const QDate& value);
+// Reads the stored text (with or without the time, 'T' or blank between);
+// an empty or unreadable text gives an invalid QDateTime.
+QDateTime storedToDateTime(const QString& text);
+// A database value (text, QDateTime, QDate or Null) as a QDateTime.
+QDateTime variantToDateTime(const QVariant& value);
+
+// The short formats the user sees, from the system locale.
+QString shortDateFormat();
+QString shortTimeFormat();
+QString formatShortDate(const QDate& value);
+QString formatShortDateTime(const QDateTime& value);
+
+} // namespace vcrm

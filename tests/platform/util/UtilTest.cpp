@@ -1,0 +1,82 @@
+#include "platform/util/Colors.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/Error.h"
+#include "platform/util/MathUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+
+TEST(Colors, WindowsValueIsBlueInHighByte)
+{
+    EXPECT_EQ(colorFromWin(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(colorFromWin(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(colorFromWin(0x123456), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(colorToWin(QColor(0x56, 0x34, 0x12)), 0x123456);
+    // system colours come from the palette, never garbage from the high bits
+    EXPECT_TRUE(colorFromWin(WinColors::BtnFace).isValid());
+}
+
+TEST(DayCountDates, RoundTripsAroundTheEpoch)
+{
+    struct Case { const char* name; double days; QDateTime when; };
+    const Case cases[] = {
+        {"epoch", 0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {"noon", 2.5, QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
+        {"modern", 45000.25, QDateTime(QDate(2023, 3, 15), QTime(6, 0))},
+        {"before epoch keeps a positive fraction", -1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(daysToDateTime(c.days), c.when);
+        EXPECT_DOUBLE_EQ(dateTimeToDays(c.when), c.days);
+    }
+    // a fraction that rounds up to a full day moves to the next midnight
+    EXPECT_EQ(daysToDateTime(1.9999999999), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+}
+
+TEST(StoredDates, OneTextFormatAndTolerantReading)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
+    EXPECT_EQ(dateTimeToStored(when), QStringLiteral("2024-02-29 23:59:58"));
+    EXPECT_EQ(storedToDateTime(QStringLiteral("2024-02-29 23:59:58")), when);
+    EXPECT_EQ(storedToDateTime(QStringLiteral("2024-02-29T23:59:58")), when);
+    EXPECT_EQ(storedToDateTime(QStringLiteral("2024-02-29")), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_FALSE(storedToDateTime(QString()).isValid());
+    EXPECT_FALSE(storedToDateTime(QStringLiteral("not a date")).isValid());
+    EXPECT_FALSE(variantToDateTime(QVariant()).isValid());
+    EXPECT_EQ(dateTimeToStored(QDateTime()), QString());
+}
+
+TEST(Rounding, HalvesGoToEven)
+{
+    EXPECT_EQ(bankersRound(0.5), 0);
+    EXPECT_EQ(bankersRound(1.5), 2);
+    EXPECT_EQ(bankersRound(2.5), 2);
+    EXPECT_EQ(bankersRound(-2.5), -2);
+    EXPECT_EQ(bankersRound(2.6), 3);
+    EXPECT_DOUBLE_EQ(bankersRound(2.675, 2), 2.68);
+    EXPECT_DOUBLE_EQ(bankersRound(2.665, 2), 2.66);
+    EXPECT_DOUBLE_EQ(bankersRound(100.0 * 1.0, 0), 100.0);
+}
+
+TEST(MulDiv, RoundsAndGuardsZero)
+{
+    EXPECT_EQ(mulDiv(10, 3, 4), 8);      // 7.5 -> 8
+    EXPECT_EQ(mulDiv(-10, 3, 4), -8);
+    EXPECT_EQ(mulDiv(1 << 30, 8, 16), 1 << 29); // no 32-bit overflow
+    EXPECT_EQ(mulDiv(5, 5, 0), -1);
+}
+
+TEST(Errors, AbortIsNotAnError)
+{
+    try {
+        abortOperation();
+        FAIL();
+    } catch (const Error&) {
+        FAIL() << "Abort must pass a guard that shows Errors";
+    } catch (const Abort&) {
+    }
+    const Error e(QStringLiteral("Нет связи"));
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Нет связи"));
+}

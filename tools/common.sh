@@ -1,0 +1,43 @@
+# Shared by run.sh and test.sh: installs what the build needs and builds.
+# shellcheck shell=bash
+
+VCRM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VCRM_BUILD="${VCRM_BUILD:-$VCRM_ROOT/build}"
+
+# Debian 12 packages the build, the tests and the program need.
+VCRM_PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+  libsqlite3-dev sqlite3 libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  omniidl libomniorb4-dev omniorb
+  libxlsxwriter-dev
+)
+
+vcrm_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+vcrm_install_deps() {
+  local missing=()
+  local p
+  for p in "${VCRM_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    vcrm_sudo apt-get update
+    vcrm_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+vcrm_build() {
+  # The compiler cache lives outside the tree; precompiled headers need these
+  # sloppiness settings to be cacheable.
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  if [ ! -f "$VCRM_BUILD/build.ninja" ]; then
+    cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"
+  fi
+  cmake --build "$VCRM_BUILD"
+}
