@@ -1,0 +1,10 @@
+#include "core/TranslateForward.h"
+
+namespace vcrm {
+
+QString TranslateText(const QString& text)
+{
+    return text;
+}
+
+} // namespace vcrm
