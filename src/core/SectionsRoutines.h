@@ -6,6 +6,7 @@
 namespace vcrm {
 
 class Connection;
+class DataSet;
 
 // The line layout placeholders of SQL templates: "#E#", "#T#" and "#ET#".
 inline constexpr const char SqlLineBreak[] = "\r\n";
@@ -22,6 +23,9 @@ QString StripTrailingColons(const QString& Text);
 // The table of a system dictionary number; throws Error "Unknown dictionary"
 // for a number that has none.
 QString GetDictionaryTableName(int Code);
+// Closes and opens the dataset with its controls disabled; the controls are
+// enabled again also when reopening fails.
+void ReopenDataSet(DataSet& Data);
 // True when the contact exists and is an administrator.
 bool IsUserAdmin(Connection& connection, int ContactId);
 

@@ -131,30 +131,34 @@ QString TSQLEngine::GetFromClause() const
     return kLineBreak + QStringLiteral("from ") + QString(joinCount, u'(') + tables + joinText;
 }
 
-QString TSQLEngine::GetWhereClause() const
+namespace {
+
+// The texts of the items in use, each on its own indented line, after a
+// clause keyword; empty when none is in use.
+template <class Collection>
+QString clauseText(const Collection& items, const QString& separator, const QString& keyword)
 {
     QString text;
-    for (const auto& condition : *m_conditions) {
-        if (!condition->IsUsed())
+    for (const auto& item : items) {
+        if (!item->IsUsed())
             continue;
         if (!text.isEmpty())
-            text += QStringLiteral(" and ");
-        text += kLineBreakTab + condition->GetText();
+            text += separator;
+        text += kLineBreakTab + item->GetText();
     }
-    return text.isEmpty() ? QString() : kLineBreak + QStringLiteral("where ") + text;
+    return text.isEmpty() ? QString() : kLineBreak + keyword + text;
+}
+
+} // namespace
+
+QString TSQLEngine::GetWhereClause() const
+{
+    return clauseText(*m_conditions, QStringLiteral(" and "), QStringLiteral("where "));
 }
 
 QString TSQLEngine::GetOrderByClause() const
 {
-    QString text;
-    for (const auto& order : *m_orders) {
-        if (!order->IsUsed())
-            continue;
-        if (!text.isEmpty())
-            text += u',';
-        text += kLineBreakTab + order->GetText();
-    }
-    return text.isEmpty() ? QString() : kLineBreak + QStringLiteral("order by ") + text;
+    return clauseText(*m_orders, QStringLiteral(","), QStringLiteral("order by "));
 }
 
 void TSQLEngine::checkStatement(const QString& selectList) const

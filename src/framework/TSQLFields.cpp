@@ -62,6 +62,24 @@ QString expandAddInfo(const SqlDialect& dialect, const char* columns, const char
     return ReplaceStrings(filled, {QStringLiteral("#ValueCode#")}, {dialect.stringLiteral(code)});
 }
 
+// A dictionary column: the template's #DictionaryField# is the shown column
+// for the expression and "id" for the id expression.
+TSQLFieldItem* addDictField(TSQLFields& fields, const char* columns, const char* rest,
+                            const Placeholders& names, const QString& shownField, quint8 DataType,
+                            const QString& Code, const QString& Alias, const QString& Caption,
+                            bool Enabled, bool Always, int DictionaryRef)
+{
+    Placeholders id = names, shown = names;
+    id.add("#DictionaryField#", QStringLiteral("id"));
+    shown.add("#DictionaryField#", shownField);
+    const SqlDialect& dialect = fields.Engine()->Dialect();
+    TSQLFieldItem* item =
+        fields.AddField(expandAddInfo(dialect, columns, rest, shown, Code), Alias, Caption, DataType,
+                        ffGridColumn | ffFilter, -1, Enabled, Always, DictionaryRef);
+    item->IdExpression = expandAddInfo(dialect, columns, rest, id, Code);
+    return item;
+}
+
 QSqlQuery runQuery(Connection& connection, const QString& sql,
                    std::initializer_list<std::pair<const char*, QVariant>> params)
 {
@@ -207,15 +225,8 @@ TSQLFieldItem* TSQLFields::AddAddInfoUserDictField(const QString& ValuesTable, c
     Placeholders p;
     p.add("#ValuesTableName#", ValuesTable);
     p.add("#SubjectTableName#", SubjectTable);
-    Placeholders id = p, name = p;
-    id.add("#DictionaryField#", QStringLiteral("id"));
-    name.add("#DictionaryField#", QStringLiteral("DictionaryValue"));
-    const SqlDialect& dialect = Engine()->Dialect();
-    TSQLFieldItem* item =
-        AddField(expandAddInfo(dialect, kUserDictColumns, kUserDictRest, name, Code), Alias, Caption,
-                 dtUserDictionary, ffGridColumn | ffFilter, -1, Enabled, Always, DictionaryRef);
-    item->IdExpression = expandAddInfo(dialect, kUserDictColumns, kUserDictRest, id, Code);
-    return item;
+    return addDictField(*this, kUserDictColumns, kUserDictRest, p, QStringLiteral("DictionaryValue"),
+                        dtUserDictionary, Code, Alias, Caption, Enabled, Always, DictionaryRef);
 }
 
 TSQLFieldItem* TSQLFields::AddAddInfoSystemDictField(const QString& ValuesTable, const QString& Code,
@@ -227,15 +238,8 @@ TSQLFieldItem* TSQLFields::AddAddInfoSystemDictField(const QString& ValuesTable,
     p.add("#ValuesTableName#", ValuesTable);
     p.add("#SubjectTableName#", SubjectTable);
     p.add("#DictionaryTableName#", GetDictionaryTableName(DictionaryRef));
-    Placeholders id = p, name = p;
-    id.add("#DictionaryField#", QStringLiteral("id"));
-    name.add("#DictionaryField#", QStringLiteral("Name"));
-    const SqlDialect& dialect = Engine()->Dialect();
-    TSQLFieldItem* item =
-        AddField(expandAddInfo(dialect, kSystemDictColumns, kSystemDictRest, name, Code), Alias,
-                 Caption, dtSystemDictionary, ffGridColumn | ffFilter, -1, Enabled, Always, DictionaryRef);
-    item->IdExpression = expandAddInfo(dialect, kSystemDictColumns, kSystemDictRest, id, Code);
-    return item;
+    return addDictField(*this, kSystemDictColumns, kSystemDictRest, p, QStringLiteral("Name"),
+                        dtSystemDictionary, Code, Alias, Caption, Enabled, Always, DictionaryRef);
 }
 
 void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, const QString& SubjectTable,
@@ -260,34 +264,22 @@ void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, cons
             continue;
         const QString code = query.value(1).toString();
         const QString caption = query.value(2).toString();
+        // Field data types 1 to 4 read a value column; 5 and 6 a dictionary.
+        static const struct { const char* column; quint8 type; } kValueKinds[] = {
+            {"StringValue", dtString}, {"IntValue", dtInteger}, {"FloatValue", dtFloat},
+            {"DateValue", dtDate}};
+        const int fieldDataType = query.value(3).toInt();
         TSQLFieldItem* field = nullptr;
-        switch (query.value(3).toInt()) {
-        case 1:
-            field = AddAddInfoValueField(ValuesTable, QStringLiteral("StringValue"), code, SubjectTable,
-                                         alias, caption, dtString, false, false);
-            break;
-        case 2:
-            field = AddAddInfoValueField(ValuesTable, QStringLiteral("IntValue"), code, SubjectTable,
-                                         alias, caption, dtInteger, false, false);
-            break;
-        case 3:
-            field = AddAddInfoValueField(ValuesTable, QStringLiteral("FloatValue"), code, SubjectTable,
-                                         alias, caption, dtFloat, false, false);
-            break;
-        case 4:
-            field = AddAddInfoValueField(ValuesTable, QStringLiteral("DateValue"), code, SubjectTable,
-                                         alias, caption, dtDate, false, false);
-            break;
-        case 5:
+        if (fieldDataType >= 1 && fieldDataType <= 4) {
+            const auto& kind = kValueKinds[fieldDataType - 1];
+            field = AddAddInfoValueField(ValuesTable, QString::fromLatin1(kind.column), code,
+                                         SubjectTable, alias, caption, kind.type, false, false);
+        } else if (fieldDataType == 5) {
             field = AddAddInfoUserDictField(ValuesTable, code, SubjectTable, alias, caption, false,
                                             false, query.value(5).toInt());
-            break;
-        case 6:
+        } else if (fieldDataType == 6) {
             field = AddAddInfoSystemDictField(ValuesTable, code, SubjectTable, alias, caption, false,
                                               false, query.value(6).toInt());
-            break;
-        default:
-            break;
         }
         if (field)
             field->AddInfoTypeId = id;
