@@ -74,8 +74,10 @@ Dictionary::~Dictionary() = default;
 
 Dictionary& Dictionary::instance()
 {
-    static Dictionary dictionary;
-    return dictionary;
+    // Never destroyed: settings objects that go away at exit may still
+    // translate an error message.
+    static Dictionary* const dictionary = new Dictionary;
+    return *dictionary;
 }
 
 QString Dictionary::defaultFileName()

@@ -81,7 +81,7 @@ std::optional<QByteArray> readWholeFile(const QString& fileName)
     return content;
 }
 
-void writeFileAtomically(const QString& fileName, const QByteArray& content)
+void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly)
 {
     const auto fail = [&](const QString& reason) {
         throw Error(TranslateText(QStringLiteral("The file %1 cannot be written: %2"))
@@ -93,6 +93,11 @@ void writeFileAtomically(const QString& fileName, const QByteArray& content)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
     if (file.write(content) != content.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

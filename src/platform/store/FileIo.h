@@ -43,7 +43,8 @@ std::optional<QByteArray> readWholeFile(const QString& fileName);
 // old one), creating its folder when missing, so readers and other processes
 // see either the old or the new file, never half of one. Throws Error naming
 // the file when it cannot be written; the old file then stays as it was.
-void writeFileAtomically(const QString& fileName, const QByteArray& content);
+// ownerOnly makes the file readable and writable by its owner alone.
+void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly = false);
 
 // Decodes one line of UTF-8; nullopt when the bytes are not valid UTF-8.
 std::optional<QString> decodeUtf8Line(const QByteArray& bytes);

@@ -152,7 +152,8 @@ void Registry::flush()
         refresh();
         if (m_writesRefused)
             throw Error(m_loadError);
-        writeFileAtomically(m_fileName, m_tree->toText());
+        // private to the user, as the user's part of the registry is
+        writeFileAtomically(m_fileName, m_tree->toText(), true);
         *m_stamp = FileStamp::of(m_fileName);
         m_pending.clear();
     } catch (...) {

@@ -97,6 +97,11 @@ TEST_F(RegistryTest, TypedValuesRoundTripThroughTheFile)
         reg.writeString(QStringLiteral("odd=name[];%\\"), QStringLiteral("v"));
         ASSERT_TRUE(reg.openKey(kRoot + QStringLiteral("\\Odd ] key %41"), true));
     } // the destructor writes
+    // the user's settings are the user's alone
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(file()) & (others | QFile::ReadOwner | QFile::WriteOwner),
+              QFile::ReadOwner | QFile::WriteOwner);
     Registry reg(file());
     EXPECT_TRUE(reg.loadError().isEmpty()) << reg.loadError().toStdString();
     EXPECT_TRUE(reg.keyExists(kRoot + QStringLiteral("\\odd ] KEY %41")));
