@@ -117,14 +117,16 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     file = QFileInfo(file).absoluteFilePath();
     checkDatabaseFile(file, mode);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_commandTimeout * 1000));
-    if (!db.open()) {
-        const QString message = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw Error(QStringLiteral("Cannot open the database \"%1\": %2").arg(file, message));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_commandTimeout * 1000));
+        if (!db.open()) {
+            const QString message = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("Cannot open the database \"%1\": %2").arg(file, message));
+        }
     }
     m_connectionString = connectionString;
     m_fileName = file;
@@ -148,17 +150,17 @@ void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
         throw Error(QStringLiteral("The database file \"%1\" does not exist").arg(file));
     }
     if (!info.isFile())
-        throw Error(QStringLiteral("\"%1\" is not a SQLite database").arg(file));
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
     static const QByteArray kHeader("SQLite format 3\0", 16);
     const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
     if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
-        throw Error(QStringLiteral("\"%1\" is not a SQLite database").arg(file));
-    // No write permission at all counts as read-only even for a user (root)
-    // whom the system would let write anyway.
-    constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    // A file nobody may write counts as read-only even for a user (root) whom
+    // the system would let write anyway.
+    constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (!info.isWritable() || !(info.permissions() & kAnyWrite))
         throw Error(QStringLiteral("The database file \"%1\" is read-only").arg(file));
 }
@@ -173,7 +175,7 @@ void Connection::prepareOpenedDatabase()
     // been written yet.
     QSqlQuery probe(database());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        throw Error(QStringLiteral("\"%1\" is not a SQLite database: %2").arg(m_fileName, probe.lastError().text()));
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database: %2").arg(m_fileName, probe.lastError().text()));
     probe.finish();
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
