@@ -107,6 +107,8 @@ void Connection::open(const QString& connectionString, OpenMode mode)
 {
     close();
     const QString provider = connectionValue(connectionString, QStringLiteral("Provider"));
+    if (provider.isEmpty())
+        throw Error(QStringLiteral("The connection string names no provider"));
     if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
     QString file = connectionValue(connectionString, QStringLiteral("Data Source"));

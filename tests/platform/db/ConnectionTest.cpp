@@ -44,8 +44,8 @@ TEST(ConnectionString, RefusalsNameWhatIsWrong)
     struct Case { const char* name; QString connectionString; QString expected; };
     const Case cases[] = {
         {"unknown provider is named", QStringLiteral("Provider=Oracle;Data Source=x.db"), QStringLiteral("\"Oracle\"")},
-        {"no provider", QStringLiteral("Data Source=x.db"), QStringLiteral("Unknown database provider")},
-        {"the word ERROR is no connection string", QStringLiteral("error"), QStringLiteral("Unknown database provider")},
+        {"no provider", QStringLiteral("Data Source=x.db"), QStringLiteral("names no provider")},
+        {"the word ERROR is no connection string", QStringLiteral("error"), QStringLiteral("names no provider")},
         {"no data source", QStringLiteral("Provider=SQLite"), QStringLiteral("no data source")},
         {"missing file is named", Connection::sqliteConnectionString(missing), missing},
     };
