@@ -224,10 +224,7 @@ bool Registry::deleteKey(const QString& key)
 
 QStringList Registry::getKeyNames() const
 {
-    if (!m_currentKey)
-        return {};
-    refresh();
-    const RegistryNode* node = m_tree->find(*m_currentKey);
+    const RegistryNode* node = currentNode();
     return node ? node->subKeyNames() : QStringList();
 }
 
@@ -238,19 +235,13 @@ bool Registry::hasSubKeys() const
 
 bool Registry::valueExists(const QString& name) const
 {
-    if (!m_currentKey)
-        return false;
-    refresh();
-    const RegistryNode* node = m_tree->find(*m_currentKey);
+    const RegistryNode* node = currentNode();
     return node && node->value(name);
 }
 
 QStringList Registry::getValueNames() const
 {
-    if (!m_currentKey)
-        return {};
-    refresh();
-    const RegistryNode* node = m_tree->find(*m_currentKey);
+    const RegistryNode* node = currentNode();
     return node ? node->valueNames() : QStringList();
 }
 
@@ -266,11 +257,18 @@ bool Registry::deleteValue(const QString& name)
     return true;
 }
 
+const RegistryNode* Registry::currentNode() const
+{
+    if (!m_currentKey)
+        return nullptr;
+    refresh();
+    return m_tree->find(*m_currentKey);
+}
+
 const RegistryValue& Registry::requireValue(const QString& name) const
 {
-    const QStringList& path = requireOpenKey();
-    refresh();
-    const RegistryNode* node = m_tree->find(path);
+    requireOpenKey();
+    const RegistryNode* node = currentNode();
     const RegistryValue* value = node ? node->value(name) : nullptr;
     if (!value) {
         throw Error(TranslateText(QStringLiteral("The registry value \"%1\" of the key \"%2\" does not exist"))

@@ -13,6 +13,7 @@
 namespace vcrm {
 
 struct FileStamp;
+struct RegistryNode;
 struct RegistryValue;
 class RegistryTree;
 
@@ -105,6 +106,7 @@ private:
     void change(Change change);
     QStringList resolve(const QString& key) const;
     const QStringList& requireOpenKey() const;
+    const RegistryNode* currentNode() const; // nullptr: none open, or deleted meanwhile
     const RegistryValue& requireValue(const QString& name) const;
     [[noreturn]] void throwWrongType(const QString& name) const;
 

@@ -126,34 +126,22 @@ void writeNode(const RegistryNode& node, const QString& path, QString& out)
 
 RegistryValue RegistryValue::fromString(const QString& value)
 {
-    RegistryValue v;
-    v.type = Type::String;
-    v.text = value;
-    return v;
+    return {.type = Type::String, .text = value};
 }
 
 RegistryValue RegistryValue::fromInteger(qint32 value)
 {
-    RegistryValue v;
-    v.type = Type::Integer;
-    v.integer = value;
-    return v;
+    return {.type = Type::Integer, .integer = value};
 }
 
 RegistryValue RegistryValue::fromBinary(const QByteArray& value)
 {
-    RegistryValue v;
-    v.type = Type::Binary;
-    v.bytes = value;
-    return v;
+    return {.type = Type::Binary, .bytes = value};
 }
 
 RegistryValue RegistryValue::fromFloat(double value)
 {
-    RegistryValue v;
-    v.type = Type::Float;
-    v.number = value;
-    return v;
+    return {.type = Type::Float, .number = value};
 }
 
 QByteArray RegistryValue::binaryData() const

@@ -21,10 +21,10 @@ struct RegistryValue
     enum class Type { String, Integer, Binary, Float };
 
     Type type = Type::String;
-    QString text;     // String
-    qint32 integer = 0; // Integer
-    QByteArray bytes; // Binary
-    double number = 0; // Float
+    QString text = {};     // String
+    qint32 integer = 0;    // Integer
+    QByteArray bytes = {}; // Binary
+    double number = 0;     // Float
 
     static RegistryValue fromString(const QString& value);
     static RegistryValue fromInteger(qint32 value);
