@@ -1,6 +1,6 @@
 #include "core/SectionsRoutines.h"
 
-#include "core/TranslateForward.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
@@ -26,7 +26,7 @@ QString ReplaceStrings(const QString& Text, const QStringList& OldPatterns, cons
 
 QString QuoteName(const QString& Name)
 {
-    return SqlDialect::sqlite().quoteName(Name);
+    return SqlDialect().quoteName(Name);
 }
 
 QString StripTrailingColons(const QString& Text)

@@ -1,7 +1,7 @@
 #include "core/ServiceRoutines.h"
 
-#include "core/MessageText.h"
-#include "core/TranslateForward.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
@@ -203,7 +203,7 @@ QString GetTempFileName(const QString& Name)
         return QString();
     const QString name = plainFileName(Name);
     if (name.isEmpty() || name == u"." || name == u"..")
-        throw Error(TranslateFormat(QStringLiteral("msgInvalidTempFileName"), {Name}));
+        throw Error(TranslateText(QStringLiteral("msgInvalidTempFileName")).arg(Name));
 
     QString folder = ServiceOptions->TempPath();
     if (!folder.endsWith(u'/')) {
@@ -263,7 +263,7 @@ void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadEr
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(TranslateFormat(QStringLiteral("msgCantOpenFile"), {FileName, file.errorString()}));
+        throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(FileName, file.errorString()));
     Crc = 0xFFFFFFFFu;
     Size = 0;
     ReadError = 0;
@@ -282,6 +282,40 @@ void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadEr
         Size += got;
     }
     Crc = ~Crc;
+}
+
+Registry& SharedRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+namespace {
+
+const QString kRegistryRoot = QStringLiteral("\\Software\\Vantorell\\Q&R\\");
+
+// Runs an action on the open key and closes it whatever happens.
+template <class Action>
+auto withRegistryKey(const QString& subKey, Action action)
+{
+    Registry& registry = SharedRegistry();
+    registry.openKey(kRegistryRoot + subKey, true);
+    struct Closer { Registry& r; ~Closer() { r.closeKey(); } } closer{registry};
+    return action(registry);
+}
+
+} // namespace
+
+void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value)
+{
+    withRegistryKey(SubKey, [&](Registry& r) { r.writeInteger(Name, Value); });
+}
+
+int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default)
+{
+    return withRegistryKey(SubKey, [&](Registry& r) {
+        return r.valueExists(Name) ? r.readInteger(Name) : Default;
+    });
 }
 
 QString GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn)

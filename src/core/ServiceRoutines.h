@@ -10,6 +10,8 @@ class QTime;
 
 namespace vcrm {
 
+class Registry;
+
 // ---- The logged-in user, set at login -------------------------------------
 extern int CurrentUserID;
 extern bool CurrentUserIsAdmin;
@@ -95,7 +97,12 @@ void UpdateCrc32(const char* Buffer, quint32& Crc, qint64 Count);
 void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadError);
 
 // ---- Registry shortcuts --------------------------------------------------------
-// An integer below \Software\Vantorell\Q&R\ + SubKey of the per-user registry.
+// The one registry object of the run, opened on the per-user registry file at
+// its first use and kept to the end of the run.
+Registry& SharedRegistry();
+// An integer below \Software\Vantorell\Q&R\ + SubKey (created when missing);
+// reading gives Default when the value does not exist. The key is closed
+// afterwards, also on error.
 void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value);
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default);
 

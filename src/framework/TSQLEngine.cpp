@@ -1,8 +1,7 @@
 #include "framework/TSQLEngine.h"
 
-#include "core/TranslateForward.h"
+#include "platform/i18n/TranslateText.h"
 #include "framework/ISQLGrid.h"
-#include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
 namespace vcrm {
@@ -32,9 +31,8 @@ void TranslateAddInfoTypeNames()
         DataTypeNames[i] = TranslateText(QString::fromLatin1(kDataTypeSources[i]));
 }
 
-TSQLEngine::TSQLEngine(Connection* connection, const SqlDialect* dialect)
+TSQLEngine::TSQLEngine(Connection* connection)
     : m_connection(connection)
-    , m_dialect(dialect ? dialect : &SqlDialect::sqlite())
     , m_from(std::make_unique<TSQLFrom>(this))
     , m_joins(std::make_unique<TSQLJoins>(this))
     , m_conditions(std::make_unique<TSQLConditions>(this))

@@ -2,12 +2,12 @@
 
 #include "framework/TSQLConditions.h"
 #include "framework/TSQLFrom.h"
+#include "platform/db/SqlDialect.h"
 
 namespace vcrm {
 
 class Connection;
 class ISQLGrid;
-class SqlDialect;
 
 // The display names of the additional-field data types, by TSQLDataType;
 // source texts until TranslateAddInfoTypeNames runs at start-up.
@@ -21,9 +21,8 @@ void TranslateAddInfoTypeNames();
 class TSQLEngine
 {
 public:
-    // The connection serves the additional-field and rights queries only; the
-    // dialect defaults to the embedded engine's.
-    explicit TSQLEngine(Connection* connection = nullptr, const SqlDialect* dialect = nullptr);
+    // The connection serves the additional-field and rights queries only.
+    explicit TSQLEngine(Connection* connection = nullptr);
     virtual ~TSQLEngine();
     TSQLEngine(const TSQLEngine&) = delete;
     TSQLEngine& operator=(const TSQLEngine&) = delete;
@@ -32,7 +31,7 @@ public:
     TSQLJoins& Joins() { return *m_joins; }
     TSQLConditions& Conditions() { return *m_conditions; }
     TSQLOrders& Orders() { return *m_orders; }
-    const SqlDialect& Dialect() const { return *m_dialect; }
+    const SqlDialect& Dialect() const { return m_dialect; }
     // Throws Error when the engine was made without a connection.
     Connection& GetConnection() const;
 
@@ -67,7 +66,7 @@ private:
     template <class F> void forEachFields(F f) const;
 
     Connection* m_connection; // not owned
-    const SqlDialect* m_dialect; // not owned
+    SqlDialect m_dialect;
     std::unique_ptr<TSQLFrom> m_from;
     std::unique_ptr<TSQLJoins> m_joins;
     std::unique_ptr<TSQLConditions> m_conditions;

@@ -1,4 +1,5 @@
 #include "core/ServiceRoutines.h"
+#include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
 #include "support/TempDir.h"
@@ -220,4 +221,22 @@ TEST(ServiceRoutines, VersionCaption)
     // cm_Version.version is compared with this formula's result
     EXPECT_DOUBLE_EQ(ProgramVersion, kVersionMajor + kVersionMinor / 10.0 + kVersionRelease / 100.0);
     EXPECT_EQ(GetVersionCaption(), QString::fromLatin1(kVersionText) + QStringLiteral(" ENG for MS Access"));
+}
+
+TEST(ServiceRoutines, RegistryIntegersBelowTheProgramKey)
+{
+    test::TempAppDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.ini"));
+    Registry::setDefaultFileName(file); // before the shared registry's first use
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaWidth"), 7), 7);
+    WriteRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaWidth"), 2);
+    WriteRegistryInteger(QStringLiteral("\\Marketing\\LastGroup"), QStringLiteral("Group_id"), 12);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("HomePageFrame"), QStringLiteral("WorkAreaWidth"), 7), 2);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("Marketing\\LastGroup"), QStringLiteral("group_id"), 0), 12);
+    EXPECT_FALSE(SharedRegistry().hasCurrentKey()); // the key is closed after each call
+
+    Registry other(file); // what another program instance reads
+    ASSERT_TRUE(other.openKey(QStringLiteral("\\Software\\Vantorell\\Q&R\\Marketing\\LastGroup"), false));
+    EXPECT_EQ(other.readInteger(QStringLiteral("Group_id")), 12);
+    Registry::setDefaultFileName(QString());
 }

@@ -2,7 +2,7 @@
 #include "framework/TSQLEngine.h"
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
-#include "support/TempDir.h"
+#include "support/TempDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,51 +14,30 @@ using namespace vcrm;
 
 namespace {
 
-const char* const kSchema[] = {
-    "create table cm_Contact (id integer primary key, Name text, IsAdmin integer)",
-    "create table cm_Group (id integer primary key, Name text)",
-    "create table cm_ContactInGroup (id integer primary key, Contact_id integer, Group_id integer)",
-    "create table cm_CompanyType (id integer primary key, Name text)",
-    "create table cm_Country (id integer primary key, Name text)",
-    "create table cm_Company (id integer primary key, Name text, CompanyType_id integer)",
-    "create table cm_CustomDictionary (id integer primary key, Name text)",
-    "create table cm_CustomDictionaryValue (id integer primary key, CustomDictionary_id integer, DictionaryValue text)",
-    "create table cm_AddInfoType (id integer primary key, Name text, Code text, DataType integer, "
-    "FieldDataType integer, CustomDictionary_id integer, SystemDictionary integer, XPos integer, "
-    "YPos integer, IsDefault integer)",
-    "create table cm_CompanyInfo (id integer primary key, Subj_id integer, InfoType_id integer, "
-    "StringValue text, FloatValue real, IntValue integer, DateValue text, DictValue_id integer)",
-    "create table cm_AddInfoCompanyType (id integer primary key, AddInfoType_id integer, SubjType_id integer)",
-    "create table cm_admAddInfoTypeRight (id integer primary key, Subj_id integer, Contact_id integer, "
-    "Group_id integer, CanRead integer, CanWrite integer)",
-    "create table cm_admCompanyRight (id integer primary key, Subj_id integer, Contact_id integer, "
-    "Group_id integer, CanRead integer, CanWrite integer)",
-};
-
 const char* const kRows[] = {
-    "insert into cm_Contact values (1, 'Admin', 1), (15, 'User', 0), (16, 'Other', 0)",
-    "insert into cm_Group values (7, 'Sales')",
-    "insert into cm_ContactInGroup values (1, 15, 7)",
-    "insert into cm_CompanyType values (1, 'Client'), (2, 'Partner')",
-    "insert into cm_Country values (3, 'Norway')",
-    "insert into cm_Company values (100, 'Alpha', 1), (101, 'Beta', 2), (102, 'Gamma', 1)",
-    "insert into cm_CustomDictionary values (1, 'Sizes')",
-    "insert into cm_CustomDictionaryValue values (9, 1, 'Large')",
+    "insert into cm_Contact (id, Name, IsAdmin) values (1, 'Admin', 1), (15, 'User', 0), (16, 'Other', 0)",
+    "insert into cm_Group (id, Name) values (7, 'Sales')",
+    "insert into cm_ContactInGroup (Contact_id, Group_id) values (15, 7)",
+    "insert into cm_CompanyType (id, Name) values (1, 'Client'), (2, 'Partner')",
+    "insert into cm_Country (id, Name) values (3, 'Norway')",
+    "insert into cm_Company (id, Name, CompanyType_id) values (100, 'Alpha', 1), (101, 'Beta', 2), (102, 'Gamma', 1)",
+    "insert into cm_CustomDictionary (id, Name) values (1, 'Sizes')",
+    "insert into cm_CustomDictionaryValue (id, CustomDictionary_id, DictionaryValue) values (9, 1, 'Large')",
     // section 1 (companies): A string, B integer (not readable by user 15),
     // C user dictionary, D float that applies to partners only, E system
     // dictionary (countries), and one field of another section.
     "insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, CustomDictionary_id, "
     "SystemDictionary, IsDefault) values "
-    "(1, 'A', 'It''s A', 1, 1, null, null, 1), (2, 'B', 'B', 1, 2, null, null, 1), "
-    "(3, 'C', 'C', 1, 5, 1, null, 0), (4, 'D', 'D', 1, 3, null, null, 0), "
-    "(5, 'E', '#ET#E', 1, 6, null, 3, 1), (6, 'Other', 'O', 2, 1, null, null, 1)",
-    "insert into cm_AddInfoCompanyType (AddInfoType_id, SubjType_id) values (3, 1), (4, 2)",
+    "(101, 'A', 'It''s A', 1, 1, null, null, 1), (102, 'B', 'B', 1, 2, null, null, 1), "
+    "(103, 'C', 'C', 1, 5, 1, null, 0), (104, 'D', 'D', 1, 3, null, null, 0), "
+    "(105, 'E', '#ET#E', 1, 6, null, 3, 1), (106, 'Other', 'O', 2, 1, null, null, 1)",
+    "insert into cm_AddInfoCompanyType (AddInfoType_id, SubjType_id) values (103, 1), (104, 2)",
     // user 15 reads A himself, C and E through his group; B only with CanRead 0
     "insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
-    "(1, 15, null, 1, 0), (2, 15, null, 0, 1), (3, null, 7, 1, 0), (5, null, 7, 1, 1)",
+    "(101, 15, null, 1, 0), (102, 15, null, 0, 1), (103, null, 7, 1, 0), (105, null, 7, 1, 1)",
     "insert into cm_CompanyInfo (Subj_id, InfoType_id, StringValue, IntValue, DictValue_id, FloatValue) values "
-    "(100, 1, 'alpha text', null, null, null), (100, 2, null, 42, null, null), "
-    "(100, 3, null, null, 9, null), (101, 4, null, null, null, 2.5), (100, 5, null, 3, null, null)",
+    "(100, 101, 'alpha text', null, null, null), (100, 102, null, 42, null, null), "
+    "(100, 103, null, null, 9, null), (101, 104, null, null, null, 2.5), (100, 105, null, 3, null, null)",
     // companies 100 readable by user 15 himself, 101 through his group
     "insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
     "(100, 15, null, 1, 1), (101, null, 7, 1, 0), (102, 16, null, 1, 1), (102, 15, null, 0, 1)",
@@ -69,9 +48,6 @@ class SqlEngineDatabase : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_connection.open(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("crm.db")));
-        for (const char* sql : kSchema)
-            m_connection.execute(QString::fromLatin1(sql));
         for (const char* sql : kRows)
             m_connection.execute(QString::fromLatin1(sql));
     }
@@ -115,8 +91,8 @@ protected:
         return company;
     }
 
-    test::TempAppDir m_dir;
-    Connection m_connection;
+    test::TempDatabase m_database; // the program's schema
+    Connection& m_connection = m_database.connection();
 };
 
 QStringList aliases(const TSQLFields& fields)
@@ -164,7 +140,7 @@ TEST_F(SqlEngineDatabase, AddInfoColumnsReadTheirValues)
     ASSERT_NE(dict, nullptr);
     EXPECT_EQ(dict->DataType, dtUserDictionary);
     EXPECT_EQ(dict->DictionaryId, 1);
-    EXPECT_EQ(dict->AddInfoTypeId, 3);
+    EXPECT_EQ(dict->AddInfoTypeId, 103);
     EXPECT_TRUE(dict->Flags & ffGridColumn);
     EXPECT_TRUE(dict->Flags & ffFilter);
     EXPECT_EQ(engine.FindField(QStringLiteral("AddInfo5"))->DictionaryId, 3);

@@ -1,17 +1,37 @@
 #include "platform/db/SqlDialect.h"
 
+#include "platform/util/DateTimeUtil.h"
+
 namespace vcrm {
 
-const SqlDialect& SqlDialect::sqlite()
+QString SqlDialect::limitClause(int rows) const
 {
-    static const SqlDialect dialect;
-    return dialect;
+    return QStringLiteral("LIMIT %1").arg(rows);
+}
+
+QString SqlDialect::currentDateTime() const
+{
+    // registered on every connection (SqliteFunctions.cpp)
+    return QStringLiteral("now()");
+}
+
+QString SqlDialect::lastIdentity() const
+{
+    return QStringLiteral("last_insert_rowid()");
+}
+
+QString SqlDialect::concat(const QStringList& expressions) const
+{
+    return expressions.join(QLatin1String(" || "));
+}
+
+QString SqlDialect::caseInsensitiveCollation() const
+{
+    return QStringLiteral("UNOCASE");
 }
 
 QString SqlDialect::quoteName(const QString& name) const
 {
-    // SQLite accepts the bracket quoting the program's statements were written
-    // with; brackets cannot escape a "]", so such a name takes double quotes.
     if (!name.contains(u']'))
         return u'[' + name + u']';
     QString inner = name;
@@ -28,7 +48,17 @@ QString SqlDialect::stringLiteral(const QString& text) const
 
 QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
 {
-    return QStringLiteral("select ") + columns + u' ' + rest + QStringLiteral(" limit 1");
+    return QStringLiteral("select ") + columns + u' ' + rest + u' ' + limitClause(1);
+}
+
+QVariant SqlDialect::dateTimeValue(const QDateTime& value) const
+{
+    return value.isValid() ? QVariant(dateTimeToStored(value)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QVariant SqlDialect::dateValue(const QDate& value) const
+{
+    return value.isValid() ? QVariant(dateToStored(value)) : QVariant(QMetaType(QMetaType::QString));
 }
 
 } // namespace vcrm
