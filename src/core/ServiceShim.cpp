@@ -1,5 +1,7 @@
 #include "core/ServiceShim.h"
 
+#include "platform/util/AppPaths.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -67,6 +69,22 @@ void registryWriteInteger(const QString& key, const QString& name, int value)
 void registryWriteBool(const QString& key, const QString& name, bool value)
 {
     store().setValue(settingsKey(key, name), value ? 1 : 0);
+}
+
+QString settingsIniString(const QString& section, const QString& key, const QString& defaultValue)
+{
+    QSettings ini(applicationFilePath(QStringLiteral("Settings.ini")), QSettings::IniFormat);
+    // Windows INI rules: section and key names in any case.
+    for (const QString& group : ini.childGroups()) {
+        if (group.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        ini.beginGroup(group);
+        for (const QString& name : ini.childKeys())
+            if (name.compare(key, Qt::CaseInsensitive) == 0)
+                return ini.value(name).toString();
+        ini.endGroup();
+    }
+    return defaultValue;
 }
 
 } // namespace vcrm::shim
