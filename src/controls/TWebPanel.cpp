@@ -2,7 +2,8 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebFlatPanel.h"
-#include "core/ServiceShim.h"
+#include "platform/store/Registry.h"
+#include "platform/util/Error.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <optional>
 
 namespace vcrm {
 
@@ -102,8 +105,16 @@ TWebPanel::~TWebPanel()
     // finished loading must not overwrite what the user left there.
     if (m_storeToRegistry && m_loaded && !m_registryPath.isEmpty()) {
         recordOpenHeight();
-        shim::registryWriteBool(m_registryPath, kOpenedValue, m_opened);
-        shim::registryWriteInteger(m_registryPath, kOpenHeightValue, m_openHeight);
+        try {
+            Registry registry;
+            registry.openKey(m_registryPath, true);
+            registry.writeBool(kOpenedValue, m_opened);
+            registry.writeInteger(kOpenHeightValue, m_openHeight);
+            registry.flush();
+        } catch (const Error&) {
+            // A destructor cannot report it; the registry has logged the
+            // failed write, and the panel only loses its remembered state.
+        }
     }
 }
 
@@ -202,14 +213,33 @@ void TWebPanel::loaded()
     m_loaded = true;
     recordOpenHeight();
     Q_EMIT created();
-    if (m_storeToRegistry && !m_registryPath.isEmpty()) {
-        if (m_align != ControlTypes::alClient && shim::registryValueExists(m_registryPath, kOpenHeightValue))
-            m_openHeight = std::max(shim::registryReadInteger(m_registryPath, kOpenHeightValue), foldedHeight());
-        if (shim::registryValueExists(m_registryPath, kOpenedValue))
-            setOpened(shim::registryReadBool(m_registryPath, kOpenedValue));
-    }
+    if (m_storeToRegistry && !m_registryPath.isEmpty())
+        readRegistry();
     if (!m_canClose)
         setCaptionCursor(CursorSlot::Default);
+}
+
+void TWebPanel::readRegistry()
+{
+    Registry registry;
+    if (!registry.openKey(m_registryPath, true))
+        return;
+    // A value of the wrong type counts as missing: the panel keeps the state
+    // it was built with rather than failing the whole form.
+    auto read = [&registry](const QString& name) -> std::optional<int> {
+        try {
+            if (registry.valueExists(name))
+                return registry.readInteger(name);
+        } catch (const Error&) {
+        }
+        return std::nullopt;
+    };
+    if (m_align != ControlTypes::alClient) {
+        if (const std::optional<int> stored = read(kOpenHeightValue))
+            m_openHeight = std::max(*stored, foldedHeight());
+    }
+    if (const std::optional<int> stored = read(kOpenedValue))
+        setOpened(*stored != 0);
 }
 
 void TWebPanel::applyHeight()

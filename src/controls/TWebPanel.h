@@ -87,6 +87,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void readRegistry();
     void applyHeight();
     void setChevron(bool open);
     void recordOpenHeight() const;

@@ -1,6 +1,6 @@
 #include "core/ExceptionReporter.h"
 
-#include "core/ServiceShim.h"
+#include "platform/i18n/TranslateText.h"
 #include "core/TfrmBugReport.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -109,7 +109,7 @@ QString describeException(std::exception_ptr error)
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
     }
-    return shim::translate(QStringLiteral("msgUnknownError"));
+    return TranslateText(QStringLiteral("msgUnknownError"));
 }
 
 void setExceptionReportOwner(QWidget* owner)

@@ -4,21 +4,31 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/ServiceShim.h"
 #include "mail/TMapiControl.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
 
 namespace vcrm {
 
 namespace {
 const QString kContacts = QStringLiteral("Contacts");
+
+
+QString contactsValue(const QString& key, const QString& defaultValue)
+{
+    const IniFile settings(applicationFilePath(QStringLiteral("Settings.ini")));
+    return settings.readString(kContacts, key, defaultValue);
+}
+
 } // namespace
 
 QString supportEmail()
 {
-    return shim::settingsIniString(kContacts, QStringLiteral("email"), QStringLiteral("support@vantorell.example"));
+    return contactsValue(QStringLiteral("email"), QStringLiteral("support@vantorell.example"));
 }
 
 QString supportUrl()
 {
-    return shim::settingsIniString(kContacts, QStringLiteral("url"), QStringLiteral("https://www.vantorell.example"));
+    return contactsValue(QStringLiteral("url"), QStringLiteral("https://www.vantorell.example"));
 }
 
 void mailToSupport(const QString& address, const QString& subject, const QString& body)

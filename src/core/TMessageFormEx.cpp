@@ -2,7 +2,7 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebStyleButton.h"
-#include "core/ServiceShim.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/MathUtil.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ int cachedCaptionWidth(TMsgDlgBtn kind, const QFontMetrics& metrics)
         return w;
     }();
     if (widths[kind] < 0) {
-        const QString caption = shim::translate(msgDlgButtonCaption(kind));
+        const QString caption = TranslateText(msgDlgButtonCaption(kind));
         widths[kind] = calcTextRect(metrics, QRect(), caption, TextFormat::SingleLine | TextFormat::Left).width() + 8;
     }
     return widths[kind];
@@ -133,7 +133,7 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
                screen.top() + screen.height() / 2 - clientHeight / 2);
     const QString typeCaption = msgDlgTypeCaption(type);
     form->setWindowTitle(typeCaption.isEmpty() ? QGuiApplication::applicationDisplayName()
-                                               : shim::translate(typeCaption));
+                                               : TranslateText(typeCaption));
 
     const bool mirrored = form->layoutDirection() == Qt::RightToLeft;
     auto place = [&](QWidget* w, int x, int y, int width, int height) {
@@ -157,7 +157,7 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
             continue;
         auto* button = new TWebStyleButton(form.get());
         button->setObjectName(msgDlgButtonName(kind));
-        button->setCaption(shim::translate(msgDlgButtonCaption(kind)));
+        button->setCaption(TranslateText(msgDlgButtonCaption(kind)));
         button->setAlignment(ControlTypes::taCenter);
         button->setModalResult(msgDlgModalResult(kind));
         place(button, x, top, buttonWidth, buttonHeight);

@@ -5,6 +5,8 @@
 #include "core/CommandGuard.h"
 #include "core/Logo.h"
 #include "core/ServiceShim.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
 #include "core/ShellOpen.h"
 #include "core/SupportContacts.h"
 
@@ -31,7 +33,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(shim::translate(QStringLiteral("About...")));
+    setWindowTitle(TranslateText(QStringLiteral("About...")));
     auto* layout = new QVBoxLayout(this);
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("Image1"));
@@ -44,11 +46,11 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     layout->addWidget(m_version);
 
     auto* contacts = new QGridLayout;
-    auto* supportCaption = new QLabel(shim::translate(QStringLiteral("Support service:")), this);
+    auto* supportCaption = new QLabel(TranslateText(QStringLiteral("Support service:")), this);
     contacts->addWidget(supportCaption, 0, 0);
     m_support = createContactLink(this, QStringLiteral("lblSupport"));
     contacts->addWidget(m_support, 0, 1, Qt::AlignLeft);
-    contacts->addWidget(new QLabel(shim::translate(QStringLiteral("WWW:")), this), 1, 0);
+    contacts->addWidget(new QLabel(TranslateText(QStringLiteral("WWW:")), this), 1, 0);
     m_www = createContactLink(this, QStringLiteral("lblwww"));
     contacts->addWidget(m_www, 1, 1, Qt::AlignLeft);
     contacts->setColumnStretch(1, 1);
@@ -58,7 +60,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     buttons->addStretch(1);
     m_ok = new TWebStyleButton(this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setCaption(shim::translate(QStringLiteral("OK")));
+    m_ok->setCaption(TranslateText(QStringLiteral("OK")));
     m_ok->setAlignment(ControlTypes::taCenter);
     m_ok->setModalResult(1);
     m_ok->setDefaultButton(true);
@@ -69,7 +71,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     connect(m_support, &QPushButton::clicked, this, &TfrmAbout::lblSupportClick);
     connect(m_www, &QPushButton::clicked, this, &TfrmAbout::lblwwwClick);
 
-    const int language = shim::currentLanguage();
+    const int language = Dictionary::instance().language();
     m_logoName = logoResourceName(language);
     m_image->setPixmap(logoBitmap(language));
 }
@@ -90,7 +92,7 @@ void TfrmAbout::lblSupportClick()
 {
     runCommand(this, [this] {
         const QString firstLine = m_version->toPlainText().section(QLatin1Char('\n'), 0, 0);
-        mailToSupport(m_support->caption(), shim::translate(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + firstLine,
+        mailToSupport(m_support->caption(), TranslateText(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + firstLine,
                       QString());
     });
 }

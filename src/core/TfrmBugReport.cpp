@@ -5,6 +5,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
 #include "core/ServiceShim.h"
+#include "platform/i18n/TranslateText.h"
 #include "core/ShellOpen.h"
 #include "core/SupportContacts.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 QLabel* textLabel(QWidget* parent, const QString& key)
 {
-    auto* label = new QLabel(shim::translate(key), parent);
+    auto* label = new QLabel(TranslateText(key), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -33,7 +34,7 @@ TfrmBugReport::TfrmBugReport(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmBugReport"));
-    setWindowTitle(shim::translate(QStringLiteral("Error")));
+    setWindowTitle(TranslateText(QStringLiteral("Error")));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colorFromWin(0xCDD9DD));
     setPalette(palette);
@@ -60,11 +61,11 @@ TfrmBugReport::TfrmBugReport(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     m_send = new TWebStyleButton(this);
     m_send->setObjectName(QStringLiteral("WebStyleButton1"));
-    m_send->setCaption(shim::translate(QStringLiteral("eSendErrorMessage")));
+    m_send->setCaption(TranslateText(QStringLiteral("eSendErrorMessage")));
     m_send->setAlignment(ControlTypes::taCenter);
     buttons->addWidget(m_send);
     buttons->addStretch(1);
-    auto* ok = new QPushButton(shim::translate(QStringLiteral("OK")), this);
+    auto* ok = new QPushButton(TranslateText(QStringLiteral("OK")), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -99,7 +100,7 @@ void TfrmBugReport::lblSupportClick()
 {
     runCommand(this, [this] {
         mailToSupport(m_support->caption(),
-                      shim::translate(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(), QString());
+                      TranslateText(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(), QString());
     });
 }
 
@@ -113,8 +114,8 @@ void TfrmBugReport::WebStyleButton1Click()
     runCommand(this, [this] {
         // The line break is written LF CR, as the report always was.
         mailToSupport(m_support->caption(),
-                      shim::translate(QStringLiteral("Ошибка в Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(),
-                      shim::translate(QStringLiteral("Текст ошибки:")) + QStringLiteral("\n\r") + errorText());
+                      TranslateText(QStringLiteral("Ошибка в Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(),
+                      TranslateText(QStringLiteral("Текст ошибки:")) + QStringLiteral("\n\r") + errorText());
     });
 }
 

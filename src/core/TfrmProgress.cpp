@@ -1,7 +1,7 @@
 #include "core/TfrmProgress.h"
 
 #include "core/Logo.h"
-#include "core/ServiceShim.h"
+#include "platform/i18n/Dictionary.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,7 +56,7 @@ TfrmProgress::~TfrmProgress()
 
 void TfrmProgress::showEvent(QShowEvent* event)
 {
-    const int language = shim::currentLanguage();
+    const int language = Dictionary::instance().language();
     m_logoName = logoResourceName(language);
     m_image->setPixmap(logoBitmap(language));
     QWidget::showEvent(event);

@@ -1,6 +1,6 @@
 #include "mail/TMapiControl.h"
 
-#include "core/ServiceShim.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QProcess>
@@ -44,11 +44,11 @@ void TMapiControl::Send() const
 {
     for (const QString& recipient : Recipients)
         if (plainMailAddress(recipient).isEmpty())
-            throw Error(shim::translate(QStringLiteral("msgInvalidMailAddress")) + QLatin1Char(' ') + recipient);
+            throw Error(TranslateText(QStringLiteral("msgInvalidMailAddress")) + QLatin1Char(' ') + recipient);
     const QString program = QStringLiteral("xdg-email");
     const bool started = launcher() ? launcher()(program, arguments()) : QProcess::startDetached(program, arguments());
     if (!started)
-        throw Error(shim::translate(QStringLiteral("msgCantStartMailProgram")));
+        throw Error(TranslateText(QStringLiteral("msgCantStartMailProgram")));
 }
 
 void TMapiControl::setLauncher(Launcher value)

@@ -1,15 +1,15 @@
 #include "controls/TWebFlatPanel.h"
 #include "controls/TWebPanel.h"
-#include "core/ServiceShim.h"
+#include "platform/store/Registry.h"
 
 #include <QSignalSpy>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vcrm {
 namespace {
@@ -17,11 +17,26 @@ namespace {
 class WebPanel : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test gets a registry file of its own.
+    void SetUp() override { Registry::setDefaultFileName(m_dir.filePath(QStringLiteral("registry.ini"))); }
+    void TearDown() override { Registry::setDefaultFileName(QString()); }
 
-    // A key of its own per test, so runs never see each other's state.
-    QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\Test\\")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("\\Filters");
+    QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\Contacts\\Filters");
+
+    std::optional<int> stored(const QString& name) const
+    {
+        Registry registry;
+        if (!registry.openKey(key, false) || !registry.valueExists(name))
+            return std::nullopt;
+        return registry.readInteger(name);
+    }
+
+    void store(const QString& name, int value) const
+    {
+        Registry registry;
+        registry.openKey(key, true);
+        registry.writeInteger(name, value);
+    }
 
     std::unique_ptr<TWebPanel> storedPanel(TAlign align = ControlTypes::alNone)
     {
@@ -32,6 +47,9 @@ protected:
         panel->resize(150, 200);
         return panel;
     }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 TEST_F(WebPanel, FoldsToItsCaptionBarAndUnfoldsToItsLastHeight)
@@ -93,8 +111,8 @@ TEST_F(WebPanel, OpenStateAndHeightSurviveThroughTheRegistry)
         panel->resize(150, 150);
         panel->setOpened(false);
     }
-    EXPECT_FALSE(shim::registryReadBool(key, QStringLiteral("Opened")));
-    EXPECT_EQ(shim::registryReadInteger(key, QStringLiteral("OpenHeight")), 150);
+    EXPECT_EQ(stored(QStringLiteral("Opened")), 0);
+    EXPECT_EQ(stored(QStringLiteral("OpenHeight")), 150);
 
     auto panel = storedPanel();
     bool openedWhenCreated = false;
@@ -109,19 +127,34 @@ TEST_F(WebPanel, OpenStateAndHeightSurviveThroughTheRegistry)
 
 TEST_F(WebPanel, StoredHeightIsRaisedToTheFoldedHeightAndIgnoredWhenClientAligned)
 {
-    shim::registryWriteInteger(key, QStringLiteral("OpenHeight"), 5);
-    shim::registryWriteBool(key, QStringLiteral("Opened"), true);
+    store(QStringLiteral("OpenHeight"), 5);
+    store(QStringLiteral("Opened"), 1);
     {
         auto panel = storedPanel();
         panel->loaded();
         EXPECT_EQ(panel->openHeight(), 20);
         EXPECT_EQ(panel->height(), 20);
     }
-    shim::registryWriteInteger(key, QStringLiteral("OpenHeight"), 77);
-    shim::registryWriteBool(key, QStringLiteral("Opened"), false);
+    store(QStringLiteral("OpenHeight"), 77);
+    store(QStringLiteral("Opened"), 0);
     auto panel = storedPanel(ControlTypes::alClient);
     panel->loaded();
     EXPECT_FALSE(panel->opened());
+    EXPECT_EQ(panel->openHeight(), 200);
+}
+
+TEST_F(WebPanel, StoredValueOfAnotherTypeCountsAsMissing)
+{
+    {
+        Registry registry;
+        registry.openKey(key, true);
+        registry.writeString(QStringLiteral("OpenHeight"), QStringLiteral("tall"));
+        registry.writeInteger(QStringLiteral("Opened"), 0);
+    }
+    auto panel = storedPanel();
+    EXPECT_NO_THROW(panel->loaded());
+    EXPECT_FALSE(panel->opened());
+    panel->toggle();
     EXPECT_EQ(panel->openHeight(), 200);
 }
 
@@ -133,8 +166,9 @@ TEST_F(WebPanel, PanelWithoutStoreToRegistryNeverTouchesIt)
         panel.loaded();
         panel.setOpened(false);
     }
-    EXPECT_FALSE(shim::registryValueExists(key, QStringLiteral("Opened")));
-    EXPECT_FALSE(shim::registryValueExists(key, QStringLiteral("OpenHeight")));
+    EXPECT_FALSE(stored(QStringLiteral("Opened")));
+    EXPECT_FALSE(stored(QStringLiteral("OpenHeight")));
+    EXPECT_FALSE(Registry().keyExists(key));
 }
 
 TEST_F(WebPanel, CaptionPropertiesReachTheCaptionBar)
