@@ -17,24 +17,14 @@ constexpr WinColor kDisabledTextColor = 0x8E949E;
 } // namespace
 
 TWebStyleButton::TWebStyleButton(QWidget* parent)
-    : QPushButton(parent)
+    : TWebCaptionButton(true, parent)
 {
     m_activeFont.color = WinColors::Black;
     m_normalFont.font = font();
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    resize(75, 25);
     connect(this, &QPushButton::clicked, this, &TWebStyleButton::applyModalResult);
 }
 
 TWebStyleButton::~TWebStyleButton() = default;
-
-void TWebStyleButton::setCaption(const QString& caption)
-{
-    m_caption = caption;
-    setText(buttonText(m_caption, m_showAccelChar));
-    update();
-}
 
 void TWebStyleButton::setActiveColor(WinColor color)
 {
@@ -66,31 +56,6 @@ void TWebStyleButton::setDrawBorder(bool value)
     update();
 }
 
-void TWebStyleButton::setLayoutMode(TTextLayout layout)
-{
-    m_layout = layout;
-    update();
-}
-
-void TWebStyleButton::setAlignment(TAlignment alignment)
-{
-    m_alignment = alignment;
-    update();
-}
-
-void TWebStyleButton::setWordWrap(bool value)
-{
-    m_wordWrap = value;
-    update();
-}
-
-void TWebStyleButton::setShowAccelChar(bool value)
-{
-    m_showAccelChar = value;
-    setText(buttonText(m_caption, m_showAccelChar));
-    update();
-}
-
 void TWebStyleButton::setDefaultButton(bool value)
 {
     m_default = value;
@@ -115,21 +80,11 @@ void TWebStyleButton::setCancelButton(bool value)
         m_cancelShortcut->setEnabled(value);
 }
 
-bool TWebStyleButton::tabStop() const
-{
-    return focusPolicy() == Qt::StrongFocus;
-}
-
-void TWebStyleButton::setTabStop(bool value)
-{
-    setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
 void TWebStyleButton::loaded()
 {
     m_loaded = true;
     m_normalColor = m_color;
-    m_normalFont = WebFont{font(), m_fontColor};
+    m_normalFont = WebFont{font(), fontColor()};
     update();
 }
 
@@ -152,24 +107,8 @@ WebFont TWebStyleButton::paintFont() const
 QSize TWebStyleButton::sizeHint() const
 {
     const QFontMetrics metrics(m_normalFont.font);
-    const int textWidth = metrics.horizontalAdvance(captionForMeasuring(m_caption, m_showAccelChar)) + 8;
+    const int textWidth = metrics.horizontalAdvance(measuredCaption()) + 8;
     return QSize(std::max(75, textWidth), 25);
-}
-
-unsigned TWebStyleButton::textFormat() const
-{
-    unsigned format = TextFormat::ExpandTabs;
-    if (m_wordWrap)
-        format |= TextFormat::WordBreak;
-    if (m_alignment == ControlTypes::taRightJustify)
-        format |= TextFormat::Right;
-    else if (m_alignment == ControlTypes::taCenter)
-        format |= TextFormat::Center;
-    if (!m_showAccelChar)
-        format |= TextFormat::NoPrefix;
-    if (layoutDirection() == Qt::RightToLeft)
-        format |= TextFormat::RtlReading;
-    return format;
 }
 
 void TWebStyleButton::applyModalResult()
@@ -184,7 +123,7 @@ bool TWebStyleButton::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !m_loaded)
         loaded();
-    return QPushButton::event(event);
+    return TWebCaptionButton::event(event);
 }
 
 void TWebStyleButton::paintEvent(QPaintEvent*)
@@ -202,56 +141,37 @@ void TWebStyleButton::paintEvent(QPaintEvent*)
                       m_drawBorder ? colorFromWin(kFocusFrameColor) : face, face);
 
     painter.setFont(font.font);
-    QRect textRect(QPoint(client.left() + 5, client.top()), QPoint(client.right() - 3, client.bottom() - 2));
-    const unsigned format = textFormat();
-    if (m_layout != ControlTypes::tlTop) {
-        const QRect measured = calcTextRect(painter.fontMetrics(), textRect,
-                                            captionForMeasuring(m_caption, m_showAccelChar), format);
-        const int offset = height() - (measured.bottom() + 1);
-        textRect.translate(0, m_layout == ControlTypes::tlBottom ? offset : offset / 2);
-    }
+    const QRect textRect(QPoint(client.left() + 5, client.top()), QPoint(client.right() - 3, client.bottom() - 2));
     painter.setPen(colorFromWin(isEnabled() ? font.color : kDisabledTextColor));
-    drawText(painter, textRect, m_caption, format);
+    drawText(painter, placeCaption(painter.fontMetrics(), textRect), caption(), textFormat());
 }
 
 void TWebStyleButton::enterEvent(QEnterEvent* event)
 {
     m_mouseInside = true;
     repaint();
-    QPushButton::enterEvent(event);
+    TWebCaptionButton::enterEvent(event);
 }
 
 void TWebStyleButton::leaveEvent(QEvent* event)
 {
     m_mouseInside = false;
     repaint();
-    QPushButton::leaveEvent(event);
+    TWebCaptionButton::leaveEvent(event);
 }
 
 void TWebStyleButton::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = true;
     repaint();
-    QPushButton::mousePressEvent(event);
+    TWebCaptionButton::mousePressEvent(event);
 }
 
 void TWebStyleButton::mouseReleaseEvent(QMouseEvent* event)
 {
     m_pressed = false;
     repaint();
-    QPushButton::mouseReleaseEvent(event);
-}
-
-void TWebStyleButton::focusInEvent(QFocusEvent* event)
-{
-    QPushButton::focusInEvent(event);
-    update();
-}
-
-void TWebStyleButton::focusOutEvent(QFocusEvent* event)
-{
-    QPushButton::focusOutEvent(event);
-    update();
+    TWebCaptionButton::mouseReleaseEvent(event);
 }
 
 } // namespace vcrm

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "controls/ControlTypes.h"
-
-#include <QPushButton>
+#include "controls/TWebCaptionButton.h"
 
 class QShortcut;
 
@@ -15,32 +13,23 @@ namespace vcrm {
 // The face colour and the font it paints with are captured when loading
 // completes (loaded(), called on the first polish when the form did not call
 // it): later changes of Color or Font do not change the look.
-class TWebStyleButton : public QPushButton
+class TWebStyleButton : public TWebCaptionButton
 {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
     Q_PROPERTY(int Color READ color WRITE setColor)
     Q_PROPERTY(int ActiveColor READ activeColor WRITE setActiveColor)
     Q_PROPERTY(int DownColor READ downColor WRITE setDownColor)
     Q_PROPERTY(vcrm::WebFont ActiveFont READ activeFont WRITE setActiveFont)
     Q_PROPERTY(int ActiveStyle READ activeStyle WRITE setActiveStyle)
-    Q_PROPERTY(int FontColor READ fontColor WRITE setFontColor)
     Q_PROPERTY(bool DrawBorder READ drawBorder WRITE setDrawBorder)
-    Q_PROPERTY(vcrm::ControlTypes::TTextLayout Layout READ layoutMode WRITE setLayoutMode)
-    Q_PROPERTY(vcrm::ControlTypes::TAlignment Alignment READ alignment WRITE setAlignment)
-    Q_PROPERTY(bool WordWrap READ wordWrap WRITE setWordWrap)
-    Q_PROPERTY(bool ShowAccelChar READ showAccelChar WRITE setShowAccelChar)
     Q_PROPERTY(bool Default READ isDefaultButton WRITE setDefaultButton)
     Q_PROPERTY(bool Cancel READ isCancelButton WRITE setCancelButton)
     Q_PROPERTY(int ModalResult READ modalResult WRITE setModalResult)
-    Q_PROPERTY(bool TabStop READ tabStop WRITE setTabStop)
 
 public:
     explicit TWebStyleButton(QWidget* parent = nullptr);
     ~TWebStyleButton() override;
 
-    QString caption() const { return m_caption; }
-    void setCaption(const QString& caption);
     WinColor color() const { return m_color; }
     void setColor(WinColor color) { m_color = color; }
     WinColor activeColor() const { return m_activeColor; }
@@ -51,26 +40,14 @@ public:
     void setActiveFont(const WebFont& font);
     TActiveStyle activeStyle() const { return m_activeStyle; }
     void setActiveStyle(TActiveStyle style);
-    WinColor fontColor() const { return m_fontColor; }
-    void setFontColor(WinColor color) { m_fontColor = color; }
     bool drawBorder() const { return m_drawBorder; }
     void setDrawBorder(bool value);
-    TTextLayout layoutMode() const { return m_layout; }
-    void setLayoutMode(TTextLayout layout);
-    TAlignment alignment() const { return m_alignment; }
-    void setAlignment(TAlignment alignment);
-    bool wordWrap() const { return m_wordWrap; }
-    void setWordWrap(bool value);
-    bool showAccelChar() const { return m_showAccelChar; }
-    void setShowAccelChar(bool value);
     bool isDefaultButton() const { return m_default; }
     void setDefaultButton(bool value);
     bool isCancelButton() const { return m_cancel; }
     void setCancelButton(bool value);
     int modalResult() const { return m_modalResult; }
     void setModalResult(int result) { m_modalResult = result; }
-    bool tabStop() const;
-    void setTabStop(bool value);
 
     // Loading completes: the current Color and Font become the painted ones.
     void loaded();
@@ -90,25 +67,16 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    unsigned textFormat() const;
     void applyModalResult();
 
-    QString m_caption;
     WinColor m_color = 0xCDD9DD;
     WinColor m_activeColor = 0xD9E5E9;
     WinColor m_downColor = 0xBDC9CD;
-    WinColor m_fontColor = WinColors::WindowText;
     WebFont m_activeFont;
     TActiveStyle m_activeStyle = ControlTypes::asFontColor;
     bool m_drawBorder = true;
-    TTextLayout m_layout = ControlTypes::tlCenter;
-    TAlignment m_alignment = ControlTypes::taLeftJustify;
-    bool m_wordWrap = false;
-    bool m_showAccelChar = true;
     bool m_default = false;
     bool m_cancel = false;
     int m_modalResult = ModalResult::mrNone;
