@@ -136,6 +136,7 @@ void FlowChart::clearItems()
 
 FlowChartObject* FlowChart::GetObjectAt(int x, int y) const
 {
+    ensureExtent(); // the mapping depends on the scene rectangle
     const QPointF scenePoint = mapToScene(QPoint(x, y));
     const QPoint p(qFloor(scenePoint.x()), qFloor(scenePoint.y()));
     for (auto it = m_objects.crbegin(); it != m_objects.crend(); ++it) {
@@ -226,7 +227,9 @@ void FlowChart::applyExtent() const
     const int right = items.isNull() ? 0 : items.right() + 1 + m_extentMargin;
     const int bottom = items.isNull() ? 0 : items.bottom() + 1 + m_extentMargin;
     auto* self = const_cast<FlowChart*>(this); // the scene rect is a cache of the items' extent
-    self->setSceneRect(QRectF(left, top, qMax(0, right - left), qMax(0, bottom - top)));
+    // Never a null rectangle: the view would then follow the scene's own,
+    // ever-growing rectangle.
+    self->setSceneRect(QRectF(left, top, qMax(1, right - left), qMax(1, bottom - top)));
 }
 
 void FlowChart::itemGeometryChanged()
