@@ -1,7 +1,7 @@
 #include "platform/print/ReportLink.h"
 
+#include "platform/i18n/TranslateText.h"
 #include "platform/print/PageTiler.h"
-#include "platform/print/PrintText.h"
 #include "platform/print/ReportCell.h"
 
 #include <QPagedPaintDevice>
@@ -120,13 +120,18 @@ void ReportLink::printTo(QPagedPaintDevice& device) const
     }
 }
 
+QString ReportLink::previewTitle() const
+{
+    return TranslateText(m_reportCaption);
+}
+
 void ReportLink::preview(QWidget* parent)
 {
     rebuildReport();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_pageLayout);
     QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(printText(m_reportCaption));
+    dialog.setWindowTitle(previewTitle());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { printTo(*target); });
     dialog.exec();
 }

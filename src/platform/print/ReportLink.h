@@ -34,6 +34,7 @@ public:
     // A system text, shown translated as the preview's title.
     QString reportCaption() const { return m_reportCaption; }
     void setReportCaption(const QString& caption) { m_reportCaption = caption; }
+    QString previewTitle() const; // the caption through the dictionary
     QPageLayout pageLayout() const { return m_pageLayout; } // A4 portrait, 10 mm margins
     void setPageLayout(const QPageLayout& layout) { m_pageLayout = layout; }
     WinColor color() const { return m_color; } // the root cell's background

@@ -1,3 +1,4 @@
+#include "platform/i18n/Dictionary.h"
 #include "platform/print/PageTiler.h"
 #include "platform/print/ReportCell.h"
 #include "platform/print/ReportLink.h"
@@ -175,6 +176,21 @@ TEST(ReportLink, DefaultsAssignAndRestore)
     a.restoreDefaults();
     EXPECT_EQ(a.color(), WinColors::White);
     EXPECT_TRUE(a.transparent());
+}
+
+TEST(ReportLink, PreviewTitleIsTheTranslatedCaption)
+{
+    test::TempAppDir dir;
+    Dictionary& dictionary = Dictionary::instance();
+    dictionary.load(dir.writeFile(QStringLiteral("VantorellCRM.mld"),
+                                  "GanttReportLink\n  en: Gantt chart\n  ru: \xD0\x94\xD0\xB8\xD0\xB0\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0\n"));
+    BoxLink link;
+    link.setReportCaption(QStringLiteral("GanttReportLink"));
+    EXPECT_EQ(link.previewTitle(), QStringLiteral("Gantt chart"));
+    dictionary.setLanguage(Dictionary::Russian);
+    EXPECT_EQ(link.previewTitle(), QStringLiteral("Диаграмма"));
+    dictionary.load(dir.filePath(QStringLiteral("none.mld")));
+    dictionary.setLanguage(Dictionary::English);
 }
 
 class PrintableWidget : public QWidget
