@@ -20,19 +20,7 @@ class GanttChartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        chart.setBorderStyle(FlowChart::BorderStyle::None);
-        chart.setColor(WinColors::White);
-        chart.resize(400, 300);
-        chart.show();
-        QCoreApplication::processEvents();
-        chart.setLeftBorderSize(200);
-        chart.setScaleHeight(40);
-        chart.setLineHeight(16);
-        chart.setScaleType(TcsScaleType::stDay);
-        chart.setDateMask1(QStringLiteral("mmmm.yyyy"));
-        chart.setDateMask2(QStringLiteral("dd"));
-        chart.setDateFrom(day(2003, 4, 1));
-        chart.setDateTo(day(2003, 5, 1));
+        test::showSectionChart(chart, QSize(400, 300));
         cw = chart.grid().columnWidth();
     }
 

@@ -6,8 +6,6 @@
 #include "platform/print/ReportCell.h"
 #include "platform/print/ReportLinkRegistry.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 namespace vcrm {
@@ -20,16 +18,7 @@ class GanttReportLinkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        chart.setBorderStyle(FlowChart::BorderStyle::None);
-        chart.setColor(WinColors::White);
-        chart.resize(300, 150);
-        chart.show();
-        QCoreApplication::processEvents();
-        chart.setLeftBorderSize(200);
-        chart.setScaleHeight(40);
-        chart.setLineHeight(16);
-        chart.setDateFrom(day(2003, 4, 1));
-        chart.setDateTo(day(2003, 5, 1));
+        test::showSectionChart(chart, QSize(300, 150));
         link.setComponent(&chart);
         link.setReportCaption(QStringLiteral("GanttReportLink"));
     }
