@@ -80,6 +80,23 @@ TEST_F(GanttReportLinkTest, ScrolledChartPrintsFromTheTopAndIsPutBack)
     EXPECT_EQ(chart.topEdge(), top);
 }
 
+TEST_F(GanttReportLinkTest, HorizontalScrollStaysAndShortensThePicture)
+{
+    TGanttTdxFcObject* bar = chart.AddBar(0, 0, day(2003, 4, 2), day(2003, 4, 30), false);
+    const int right = bar->left() + bar->width();
+    chart.SetLeftEdge(50);
+    ASSERT_EQ(chart.leftEdge(), 50);
+    link.setUseMetafile(false);
+    link.setTransparent(false);
+    const ReportCell* cell = pictureCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->picture->size().width(), right - 50 + 20);
+    EXPECT_EQ(chart.leftEdge(), 50);
+    // Picture x 10 shows chart x 50: the bar now starts 50 pixels further left.
+    const QImage& image = cell->picture->bitmap();
+    EXPECT_EQ(image.pixelColor(bar->left() - 50 + 10 + 2, bar->top() + 10 + 2), colorFromWin(chart.defaultWorkColor()));
+}
+
 TEST_F(GanttReportLinkTest, TransparentBitmapLeavesItsBackgroundOut)
 {
     chart.AddBar(0, 0, day(2003, 4, 2), day(2003, 4, 5), false);
