@@ -258,7 +258,6 @@ private:
     std::vector<QVariant> m_buffer;
     std::vector<char> m_touched;
     bool m_modified = false;
-    int m_insertCursorBefore = -1; // where the cursor was before an insert
 
     // a row evaluated outside the cursor (calculated fields, filter)
     mutable const QVariant* m_evalRow = nullptr;
