@@ -208,6 +208,16 @@ int DataSet::findRow(const std::vector<int>& fields, const QVariantList& values,
         keys.push_back(std::move(key));
     }
     const int count = visibleCount();
+    if (keys.size() == 1 && keys[0].fastInteger) { // the common id search, kept tight
+        const int f = keys[0].field;
+        const qlonglong wanted = keys[0].integer;
+        for (int row = 0; row < count; ++row) {
+            const QVariant& cell = m_store.row(storeIndex(row))[f];
+            if (cell.typeId() == QMetaType::LongLong && *static_cast<const qlonglong*>(cell.constData()) == wanted)
+                return row;
+        }
+        return -1;
+    }
     for (int row = 0; row < count; ++row) {
         const QVariant* cells = m_store.row(storeIndex(row));
         bool all = true;

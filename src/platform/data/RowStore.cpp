@@ -10,28 +10,46 @@ RowStore::RowStore(int width)
 void RowStore::reset(int width)
 {
     m_rows.clear();
+    m_blocks.clear();
+    m_free.clear();
+    m_blockUsed = kBlockRows;
     m_width = width;
 }
 
 RowStore::Row RowStore::makeRow()
 {
-    return Row{std::make_unique<QVariant[]>(size_t(m_width)), m_nextId++};
+    QVariant* cells = nullptr;
+    if (!m_free.empty()) {
+        cells = m_free.back();
+        m_free.pop_back();
+    } else {
+        if (m_blockUsed == kBlockRows) {
+            m_blocks.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(m_width)));
+            m_blockUsed = 0;
+        }
+        cells = m_blocks.back().get() + size_t(m_blockUsed++) * size_t(m_width);
+    }
+    return Row{cells, m_nextId++};
 }
 
 QVariant* RowStore::appendRow()
 {
     m_rows.push_back(makeRow());
-    return m_rows.back().cells.get();
+    return m_rows.back().cells;
 }
 
 QVariant* RowStore::insertRow(int index)
 {
     auto it = m_rows.insert(m_rows.begin() + index, makeRow());
-    return it->cells.get();
+    return it->cells;
 }
 
 void RowStore::removeRow(int index)
 {
+    QVariant* cells = m_rows[size_t(index)].cells;
+    for (int i = 0; i < m_width; ++i)
+        cells[i] = QVariant(); // free the values now; the array is reused
+    m_free.push_back(cells);
     m_rows.erase(m_rows.begin() + index);
 }
 
