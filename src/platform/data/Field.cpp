@@ -41,7 +41,7 @@ bool Field::isModified() const
 
 void Field::throwConversion(const QString& value, const char* target) const
 {
-    throw Error(dataText("\"%1\" is not a valid %2 value for field \"%3\" of dataset \"%4\"")
+    throw Error(dataText("The value \"%1\" is not a valid %2 value for field \"%3\" of dataset \"%4\"")
                     .arg(value, QString::fromLatin1(target), m_def.name, m_dataSet->displayName()));
 }
 

@@ -270,7 +270,7 @@ void FilterExpression::bind(const DataSet& dataSet)
         literal.type = fieldSide.type;
         const auto stored = fieldvalue::toStorage(fieldSide.type, literal.value);
         if (!stored)
-            throw Error(dataText("\"%1\" is not a valid %2 value for field \"%3\" of dataset \"%4\"")
+            throw Error(dataText("The value \"%1\" is not a valid %2 value for field \"%3\" of dataset \"%4\"")
                             .arg(literal.value.toString(), fieldTypeName(fieldSide.type), fieldSide.name,
                                  dataSet.displayName()));
         literal.value = *stored;

@@ -29,7 +29,7 @@ void Param::setValue(const QVariant& value)
     if (m_typed) {
         const auto stored = fieldvalue::toStorage(m_type, value);
         if (!stored)
-            throw Error(dataText("\"%1\" is not a valid %2 value for parameter \"%3\"")
+            throw Error(dataText("The value \"%1\" is not a valid %2 value for parameter \"%3\"")
                             .arg(value.toString(), fieldTypeName(m_type), m_name));
         m_value = *stored;
     } else if (value.typeId() == QMetaType::QDateTime) {
