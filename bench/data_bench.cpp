@@ -34,7 +34,7 @@ struct BenchDb
     BenchDb()
     {
         file = dir.filePath(QStringLiteral("bench.db"));
-        connection.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        connection.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
         QString columns = QStringLiteral("id INTEGER PRIMARY KEY");
         for (int i = 1; i <= 5; ++i) columns += QStringLiteral(", i%1 INTEGER").arg(i);
         for (int i = 1; i <= 4; ++i) columns += QStringLiteral(", r%1 REAL").arg(i);

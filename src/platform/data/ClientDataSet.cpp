@@ -50,7 +50,7 @@ void ClientDataSet::doOpen()
     Connection* connection = m_provider->connection();
     if (!connection || !connection->isOpen())
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(displayName()));
-    SqlStatement statement(connection->database(), m_provider->sql(), displayName());
+    SqlStatement statement(*connection, m_provider->sql(), displayName());
     statement.fetch(m_provider->params(), store(), [this](const QList<FieldDef>& columns) {
         return SqlStatement::targets(*this, bindColumns(columns));
     });

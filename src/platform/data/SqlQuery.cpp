@@ -51,7 +51,7 @@ void SqlQuery::requireConnection() const
 void SqlQuery::doOpen()
 {
     requireConnection();
-    SqlStatement statement(m_connection->database(), m_sql, displayName());
+    SqlStatement statement(*m_connection, m_sql, displayName());
     statement.fetch(m_params, store(), [this](const QList<FieldDef>& columns) {
         return SqlStatement::targets(*this, bindColumns(columns));
     });
@@ -60,7 +60,7 @@ void SqlQuery::doOpen()
 qint64 SqlQuery::execSql()
 {
     requireConnection();
-    SqlStatement statement(m_connection->database(), m_sql, displayName());
+    SqlStatement statement(*m_connection, m_sql, displayName());
     return statement.execute(m_params);
 }
 

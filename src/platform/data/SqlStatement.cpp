@@ -6,10 +6,8 @@
 #include "platform/data/FieldValue.h"
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
+#include "platform/db/Connection.h"
 #include "platform/util/Error.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
@@ -17,14 +15,11 @@ namespace vcrm {
 
 namespace {
 
-sqlite3* nativeHandle(const QSqlDatabase& db, const QString& owner)
+sqlite3* nativeHandle(const Connection& connection, const QString& owner)
 {
-    const QVariant handle = db.isValid() && db.isOpen() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw Error(dataText("Dataset \"%1\" has no open SQLite connection").arg(owner));
-    sqlite3* native = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* native = connection.isOpen() ? connection.handle() : nullptr;
     if (!native)
-        throw Error(dataText("Dataset \"%1\" has no open SQLite connection").arg(owner));
+        throw Error(dataText("Dataset \"%1\" has no open connection").arg(owner));
     return native;
 }
 
@@ -90,8 +85,8 @@ FieldType typeOfValue(int sqliteType)
 
 } // namespace
 
-SqlStatement::SqlStatement(const QSqlDatabase& db, const QString& sql, const QString& owner)
-    : m_db(nativeHandle(db, owner))
+SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
+    : m_db(nativeHandle(connection, owner))
     , m_sql(sql)
     , m_owner(owner)
     , m_text(sql.toUtf8())

@@ -11,10 +11,10 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-class QSqlDatabase;
 
 namespace vcrm {
 
+class Connection;
 class DataSet;
 class Params;
 class RowStore;
@@ -27,16 +27,16 @@ struct ColumnTarget
 };
 using ColumnBinder = std::function<std::vector<ColumnTarget>(const QList<FieldDef>& columns)>;
 
-// One SQL text run on the connection's SQLite handle directly: reading a
-// large result through the Qt driver's row cache costs about twice as much,
-// and the data layer must stay close to a plain sqlite3_step loop. The Qt
+// One SQL text run on the connection's SQLite handle directly: the Qt driver
+// copies every value once more through its row cache, and opening a large
+// list must stay close to a plain sqlite3_step loop. The Qt
 // connection and this statement share the handle, so transactions, pragmas
 // and registered functions apply to both. Values are always bound, never
 // written into the text. Errors throw Error naming the owner and the SQL.
 class SqlStatement
 {
 public:
-    SqlStatement(const QSqlDatabase& db, const QString& sql, const QString& owner);
+    SqlStatement(const Connection& connection, const QString& sql, const QString& owner);
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;

@@ -15,7 +15,8 @@ class DataTestDb
 public:
     DataTestDb()
     {
-        m_connection.open(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("data.db")));
+        m_connection.open(Connection::sqliteConnectionString(m_dir.filePath(QStringLiteral("data.db"))),
+                          OpenMode::CreateIfMissing);
         m_connection.execute(QStringLiteral(
             "CREATE TABLE company (id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(40) NOT NULL, "
             "Rating REAL, IsActive INTEGER, Founded TEXT, Logo BLOB)"));
