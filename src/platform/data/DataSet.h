@@ -213,6 +213,7 @@ private:
     int visibleCount() const;
     void rebuildView();
     void viewChanged();
+    void changeFilter(const std::function<void()>& flip);
     bool rowPasses(const QVariant* cells) const;
     void calculate(QVariant* cells);
     int findRow(const std::vector<int>& fields, const QVariantList& values, LocateOptions options) const;
@@ -229,6 +230,7 @@ private:
     void checkRequiredFields() const;
     void insertAt(int storeIndex, int row);
     void insertRecord(bool atEnd);
+    void removeRowAt(int row);
     void finishPost();
     void runBefore(const Hook& hook);
     void runHook(const Hook& hook);

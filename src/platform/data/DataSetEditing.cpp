@@ -102,21 +102,8 @@ void DataSet::endEdit()
 {
     if (m_state == State::Insert) {
         const int row = m_cursor;
-        const int index = storeIndex(row);
         m_state = State::Browse;
-        if (notifying())
-            Q_EMIT rowAboutToBeRemoved(row);
-        m_store.removeRow(index);
-        if (m_viewActive) {
-            m_view.erase(m_view.begin() + row);
-            for (int& v : m_view)
-                if (v > index)
-                    --v;
-        }
-        if (notifying())
-            Q_EMIT rowRemoved(row);
-        else
-            m_pendingReset = true;
+        removeRowAt(row);
         const int count = visibleCount();
         m_cursor = count == 0 ? -1 : qMin(row, count - 1);
     } else if (m_state == State::Edit) {
@@ -125,6 +112,25 @@ void DataSet::endEdit()
     m_buffer.clear();
     m_touched.clear();
     m_modified = false;
+}
+
+// Takes a visible row out of the store and the view, with the notifications.
+void DataSet::removeRowAt(int row)
+{
+    const int index = storeIndex(row);
+    if (notifying())
+        Q_EMIT rowAboutToBeRemoved(row);
+    else
+        m_pendingReset = true;
+    m_store.removeRow(index);
+    if (m_viewActive) {
+        m_view.erase(m_view.begin() + row);
+        for (int& v : m_view)
+            if (v > index)
+                --v;
+    }
+    if (notifying())
+        Q_EMIT rowRemoved(row);
 }
 
 void DataSet::insertAt(int index, int row)
@@ -327,24 +333,12 @@ void DataSet::deleteRecord()
     const bool wasEditing = isEditing();
     endEdit(); // a pending edit of the deleted row is dropped
     const int row = m_cursor;
-    const int index = storeIndex(row);
-    if (notifying())
-        Q_EMIT rowAboutToBeRemoved(row);
-    else
-        m_pendingReset = true;
-    m_store.removeRow(index);
-    if (m_viewActive) {
-        m_view.erase(m_view.begin() + row);
-        for (int& v : m_view)
-            if (v > index)
-                --v;
-    }
+    removeRowAt(row);
     const int count = visibleCount();
     m_cursor = count == 0 ? -1 : qMin(row, count - 1);
     m_bof = m_cursor <= 0;
     m_eof = count == 0;
     if (notifying()) {
-        Q_EMIT rowRemoved(row);
         if (wasEditing)
             Q_EMIT stateChanged();
         Q_EMIT currentChanged(m_cursor);

@@ -114,65 +114,51 @@ void DataSet::viewChanged()
     Q_EMIT afterScroll();
 }
 
+// Applies a filter change to an open, filtered dataset; `flip` makes the
+// change and, called again, undoes it, so a failing filter leaves the
+// previous one in force.
+void DataSet::changeFilter(const std::function<void()>& flip)
+{
+    checkBrowseMode();
+    flip();
+    try {
+        rebuildView();
+    } catch (...) {
+        flip();
+        rebuildView();
+        throw;
+    }
+    viewChanged();
+}
+
 void DataSet::setFilter(const QString& text)
 {
     std::shared_ptr<FilterExpression> expr;
     if (!text.trimmed().isEmpty())
         expr = std::make_shared<FilterExpression>(text);
-    if (isActive() && m_filtered) {
-        checkBrowseMode();
-        std::swap(m_filterExpr, expr);
-        try {
-            rebuildView();
-        } catch (...) {
-            std::swap(m_filterExpr, expr);
-            rebuildView();
-            throw;
-        }
-        m_filterText = text;
-        viewChanged();
-        return;
-    }
-    m_filterExpr = std::move(expr);
+    if (isActive() && m_filtered)
+        changeFilter([&] { std::swap(m_filterExpr, expr); });
+    else
+        m_filterExpr = std::move(expr);
     m_filterText = text;
 }
 
 void DataSet::setFilterPredicate(FilterPredicate predicate)
 {
-    if (isActive() && m_filtered) {
-        checkBrowseMode();
-        std::swap(m_filterPredicate, predicate);
-        try {
-            rebuildView();
-        } catch (...) {
-            std::swap(m_filterPredicate, predicate);
-            rebuildView();
-            throw;
-        }
-        viewChanged();
-        return;
-    }
-    m_filterPredicate = std::move(predicate);
+    if (isActive() && m_filtered)
+        changeFilter([&] { std::swap(m_filterPredicate, predicate); });
+    else
+        m_filterPredicate = std::move(predicate);
 }
 
 void DataSet::setFiltered(bool filtered)
 {
     if (filtered == m_filtered)
         return;
-    if (!isActive()) {
+    if (isActive())
+        changeFilter([this] { m_filtered = !m_filtered; });
+    else
         m_filtered = filtered;
-        return;
-    }
-    checkBrowseMode();
-    m_filtered = filtered;
-    try {
-        rebuildView();
-    } catch (...) {
-        m_filtered = !filtered;
-        rebuildView();
-        throw;
-    }
-    viewChanged();
 }
 
 std::vector<int> DataSet::keyFieldIndexes(const QString& names) const
