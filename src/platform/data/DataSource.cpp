@@ -29,6 +29,7 @@ void DataSource::setDataSet(DataSet* dataSet)
                 Q_EMIT dataSetChanged();
         });
         m_connections << connect(dataSet, &DataSet::fieldChanged, this, &DataSource::onFieldChanged);
+        m_connections << connect(dataSet, &DataSet::rowChanged, this, [this](int row) { onFieldChanged(row, -1); });
         m_connections << connect(dataSet, &DataSet::stateChanged, this, [this] {
             if (m_enabled)
                 Q_EMIT stateChanged();

@@ -28,7 +28,8 @@ Q_SIGNALS:
     // The current record, its values or the dataset as a whole changed (also
     // after enabling and after the dataset was replaced).
     void dataSetChanged();
-    // One field of the current record changed during an edit.
+    // One field of the current record changed during an edit; -1 when
+    // several did (calculated fields recomputed).
     void fieldChanged(int field);
     void stateChanged();
 

@@ -184,6 +184,24 @@ TEST(Bindings, EveryEditorKindWritesItsType)
     EXPECT_EQ(company.count(), 3);
 }
 
+TEST(Bindings, ACalculatedFieldShowsWhileTheUserTypes)
+{
+    MemTable t;
+    t.addField({"Name", FieldType::String});
+    t.addField({"Caption", FieldType::String, 0, false, FieldKind::Calculated});
+    t.setOnCalcFields([](DataSet& d) { d.fieldByName("Caption").setAsString("<" + d.fieldByName("Name").asString() + ">"); });
+    t.open();
+    t.append();
+    t.post();
+    DataSource source(&t);
+    QLineEdit name, caption;
+    new LineEditBinding(&name, &source, "Name");
+    new LineEditBinding(&caption, &source, "Caption");
+    QTest::keyClicks(&name, "ab");
+    EXPECT_EQ(caption.text(), "<ab>");
+    EXPECT_EQ(name.text(), "ab"); // the editor being typed in is left alone
+}
+
 TEST(Bindings, ARefusedWriteIsReportedAndTheEditorShowsTheFieldAgain)
 {
     Fixture fx;

@@ -102,6 +102,11 @@ TEST(DataSetModels, FollowTheDataSetUnderTheModelTester)
     t->setFilter("Done = 1");
     t->setFiltered(true);
     EXPECT_EQ(model.rowCount(), 1);
+    t->edit(); // a posted row the filter no longer lets through leaves the view
+    t->fieldByName("Done").setAsBoolean(false);
+    t->post();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(t->isEmpty());
     t->close();
     EXPECT_EQ(model.rowCount(), 0);
 }

@@ -57,7 +57,7 @@ void FieldBinding::refresh()
 void FieldBinding::onFieldChanged(int index)
 {
     const Field* f = field();
-    if (!m_writing && f && f->index() == index)
+    if (!m_writing && f && (index < 0 || f->index() == index))
         refresh();
 }
 
