@@ -4,22 +4,26 @@
 
 namespace vcrm {
 
-CORBA::Object_ptr activateServant(PortableServer::Servant servant)
+CORBA::Object_ptr ServantActivation::activate(PortableServer::Servant servant)
 {
-    PortableServer::POA_var poa = servant->_default_POA();
-    PortableServer::ObjectId_var id = poa->activate_object(servant);
-    return poa->id_to_reference(id);
+    deactivate();
+    m_poa = servant->_default_POA();
+    PortableServer::ObjectId_var id = m_poa->activate_object(servant);
+    m_id = std::make_unique<PortableServer::ObjectId>(id.in());
+    return m_poa->id_to_reference(id);
 }
 
-void deactivateServant(PortableServer::Servant servant)
+void ServantActivation::deactivate()
 {
+    if (!m_id)
+        return;
     try {
-        PortableServer::POA_var poa = servant->_default_POA();
-        PortableServer::ObjectId_var id = poa->servant_to_id(servant);
-        poa->deactivate_object(id);
+        m_poa->deactivate_object(*m_id);
     } catch (const CORBA::Exception&) {
-        // not active, or the ORB is already gone: nothing left to stop
+        // already deactivated, or the ORB is already gone
     }
+    m_id.reset();
+    m_poa = PortableServer::POA::_nil();
 }
 
 bool refuseUnknownOperation(omniCallHandle& handle)

@@ -13,13 +13,13 @@ TBaseEvents_serv::TBaseEvents_serv(std::shared_ptr<IBaseEvents> impl)
 
 CallCenter::BaseEvents_ptr TBaseEvents_serv::activate()
 {
-    CORBA::Object_var object = activateServant(this);
+    CORBA::Object_var object = m_activation.activate(this);
     return CallCenter::BaseEvents::_narrow(object);
 }
 
 void TBaseEvents_serv::deactivate()
 {
-    deactivateServant(this);
+    m_activation.deactivate();
 }
 
 void TBaseEvents_serv::DoError(const char* text)

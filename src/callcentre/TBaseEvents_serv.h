@@ -1,5 +1,7 @@
 #pragma once
 
+#include "callcentre/ServantActivation.h"
+
 #include "CallCenter.hh"
 
 #include <memory>
@@ -28,6 +30,7 @@ public:
     CORBA::Boolean _dispatch(omniCallHandle& handle) override;
 
 private:
+    ServantActivation m_activation;
     // Shared so that a request still running keeps it alive after the
     // client has dropped its own reference.
     std::shared_ptr<IBaseEvents> m_impl;

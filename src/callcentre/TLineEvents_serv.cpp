@@ -12,13 +12,13 @@ TLineEvents_serv::TLineEvents_serv(std::shared_ptr<ILineEvents> impl)
 
 CallCenter::LineEvents_ptr TLineEvents_serv::activate()
 {
-    CORBA::Object_var object = activateServant(this);
+    CORBA::Object_var object = m_activation.activate(this);
     return CallCenter::LineEvents::_narrow(object);
 }
 
 void TLineEvents_serv::deactivate()
 {
-    deactivateServant(this);
+    m_activation.deactivate();
 }
 
 void TLineEvents_serv::DoCallEvent(CallCenter::CallEventType event, CORBA::Long callId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "callcentre/ServantActivation.h"
+
 #include "CallCenter.hh"
 
 #include <memory>
@@ -23,6 +25,7 @@ public:
     CORBA::Boolean _dispatch(omniCallHandle& handle) override;
 
 private:
+    ServantActivation m_activation;
     std::shared_ptr<ILineEvents> m_impl;
 };
 
