@@ -4,6 +4,7 @@
 #include "callcentre/CorbaText.h"
 #include "callcentre/Orb.h"
 #include "callcentre/simulator/CallCenterSimulator.h"
+#include "callcentre/simulator/SimCommandRunner.h"
 #include "callcentre/simulator/SimJournal.h"
 #include "platform/util/Error.h"
 
@@ -295,4 +296,52 @@ TEST(LocalSimulator, ServesOnPort10001AsTheLocalLibraryDoes)
     sim.stopEnvironment();
     EXPECT_FALSE(sim.isRunning());
     Orb::instance().destroy();
+}
+
+TEST_F(LocalSimulatorTest, CommandsDriveTheGenerator)
+{
+    connect();
+    SimCommandRunner runner(m_sim);
+    const QStringList incoming = runner.execute(QStringLiteral("incoming 101 555"));
+    ASSERT_EQ(incoming.size(), 1);
+    ASSERT_TRUE(incoming.first().startsWith(QLatin1String("ok ")));
+    const QString id = incoming.first().mid(3);
+
+    struct Case
+    {
+        QString command;
+        QString answer; // the start of the last line
+    };
+    const Case cases[] = {
+        {QStringLiteral("answer ") + id, QStringLiteral("ok")},
+        {QStringLiteral("answer ") + id, QStringLiteral("error no call")}, // already connected
+        {QStringLiteral("hold ") + id, QStringLiteral("ok")},
+        {QStringLiteral("unhold ") + id, QStringLiteral("ok")},
+        {QStringLiteral("redirect ") + id + QStringLiteral(" 777"), QStringLiteral("ok")},
+        {QStringLiteral("event 101 AddressState ") + id, QStringLiteral("ok")},
+        {QStringLiteral("event 101 Nope 1"), QStringLiteral("error usage")},
+        {QStringLiteral("incoming 555 1"), QStringLiteral("error no line")},
+        {QStringLiteral("error Operator#1 Сбой"), QStringLiteral("ok")},
+        {QStringLiteral("stall -1"), QStringLiteral("error usage")},
+        {QStringLiteral("finish ") + id, QStringLiteral("ok")},
+        {QStringLiteral("finish x"), QStringLiteral("error usage")},
+        {QStringLiteral("dance"), QStringLiteral("error unknown command")},
+        {QStringLiteral("   "), QStringLiteral("error empty")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        const QStringList answer = runner.execute(c.command);
+        ASSERT_FALSE(answer.isEmpty());
+        EXPECT_TRUE(answer.last().startsWith(c.answer)) << answer.last().toStdString();
+    }
+    EXPECT_EQ(m_client->operatorErrors->errors(), QStringList{QStringLiteral("Сбой")});
+    CORBA::String_var redirected = m_client->line->GetRedirectingID(id.toInt());
+    EXPECT_STREQ(redirected, ""); // the call is gone
+
+    const QStringList journal = runner.execute(QStringLiteral("journal"));
+    EXPECT_EQ(journal.last(), QStringLiteral("ok %1").arg(journal.size() - 1));
+    EXPECT_TRUE(journal.contains(QStringLiteral("J Line#101.SetEnabled(true)")));
+    EXPECT_FALSE(runner.quitRequested());
+    runner.execute(QStringLiteral("quit"));
+    EXPECT_TRUE(runner.quitRequested());
 }
