@@ -161,6 +161,12 @@ PortableServer::Servant_var<SimLine> CallCenterSimulator::lineOfCall(CORBA::Long
     return result;
 }
 
+bool CallCenterSimulator::onLineOfCall(CORBA::Long callId, const std::function<bool(SimLine&)>& step) const
+{
+    auto target = lineOfCall(callId);
+    return target.in() && step(*target.in());
+}
+
 CORBA::Long CallCenterSimulator::incomingCall(CORBA::Long deviceId, const QString& callerNumber)
 {
     auto target = line(deviceId);
@@ -175,50 +181,42 @@ CORBA::Long CallCenterSimulator::handset(CORBA::Long deviceId)
 
 bool CallCenterSimulator::answer(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->answer(callId);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.answer(callId); });
 }
 
 bool CallCenterSimulator::connect(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->connect(callId);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.connect(callId); });
 }
 
 bool CallCenterSimulator::busy(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->busy(callId);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.busy(callId); });
 }
 
 bool CallCenterSimulator::redirect(CORBA::Long callId, const QString& number)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->redirect(callId, number);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.redirect(callId, number); });
 }
 
 bool CallCenterSimulator::hold(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->hold(callId, false);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.hold(callId, false); });
 }
 
 bool CallCenterSimulator::transfer(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->hold(callId, true);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.hold(callId, true); });
 }
 
 bool CallCenterSimulator::unhold(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->unhold(callId);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.unhold(callId); });
 }
 
 bool CallCenterSimulator::finish(CORBA::Long callId)
 {
-    auto target = lineOfCall(callId);
-    return target.in() && target->finish(callId);
+    return onLineOfCall(callId, [&](SimLine& line) { return line.finish(callId); });
 }
 
 bool CallCenterSimulator::raiseEvent(CORBA::Long deviceId, CallCenter::CallEventType event, CORBA::Long callId)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -81,6 +82,8 @@ private:
     void start(CallCenter::ServerType type, const QString& host, quint16 port);
     PortableServer::Servant_var<SimLine> line(CORBA::Long deviceId) const;
     PortableServer::Servant_var<SimLine> lineOfCall(CORBA::Long callId) const;
+    // Runs one step of the generator on the line that has the call.
+    bool onLineOfCall(CORBA::Long callId, const std::function<bool(SimLine&)>& step) const;
 
     const std::vector<SimLineConfig> m_lineConfigs;
     std::shared_ptr<SimServer> m_server;

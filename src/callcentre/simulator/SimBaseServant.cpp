@@ -38,12 +38,8 @@ void SimBaseServant::raiseError(const QString& text)
     }
     if (CORBA::is_nil(listener))
         return;
-    try {
-        CORBA::String_var wire = toCorbaString(text);
-        listener->DoError(wire);
-    } catch (const CORBA::Exception& error) {
-        m_server.journal().record(QStringLiteral("!%1.DoError: %2").arg(m_journalName, describeCorbaException(error)));
-    }
+    CORBA::String_var wire = toCorbaString(text);
+    m_server.callBack(m_journalName + QStringLiteral(".DoError"), [&] { listener->DoError(wire); });
 }
 
 CallCenter::Environment_ptr SimBaseServant::GetEnvironment()
@@ -258,13 +254,8 @@ void SimBaseServant::DoChange()
         std::lock_guard lock(m_server.mutex());
         listener = CallCenter::BaseEvents::_duplicate(m_listener);
     }
-    if (CORBA::is_nil(listener))
-        return;
-    try {
-        listener->DoChange();
-    } catch (const CORBA::Exception& error) {
-        m_server.journal().record(QStringLiteral("!%1.DoChange: %2").arg(m_journalName, describeCorbaException(error)));
-    }
+    if (!CORBA::is_nil(listener))
+        m_server.callBack(m_journalName + QStringLiteral(".DoChange"), [&] { listener->DoChange(); });
 }
 
 } // namespace vcrm

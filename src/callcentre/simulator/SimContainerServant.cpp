@@ -84,6 +84,14 @@ SimItemServant* SimContainerServant::findByName(const QString& name) const
     return nullptr;
 }
 
+CORBA::Long SimContainerServant::largest(CORBA::Long (SimItemServant::*value)() const) const
+{
+    CORBA::Long result = 0;
+    for (const SimItemServant* item : m_items)
+        result = std::max(result, (item->*value)());
+    return result;
+}
+
 SimItemServant* SimContainerServant::itemOf(CORBA::Object_ptr object) const
 {
     return dynamic_cast<SimItemServant*>(m_server.servantOf(object));
@@ -135,40 +143,28 @@ CORBA::Long SimContainerServant::GetMaxID()
 {
     enter("GetMaxID");
     std::lock_guard lock(m_server.mutex());
-    CORBA::Long result = 0;
-    for (const SimItemServant* item : m_items)
-        result = std::max(result, item->id());
-    return result;
+    return largest(&SimItemServant::id);
 }
 
 CORBA::Long SimContainerServant::GetNextID()
 {
     enter("GetNextID");
     std::lock_guard lock(m_server.mutex());
-    CORBA::Long result = 0;
-    for (const SimItemServant* item : m_items)
-        result = std::max(result, item->id());
-    return result + 1;
+    return largest(&SimItemServant::id) + 1;
 }
 
 CORBA::Long SimContainerServant::GetMaxOrder()
 {
     enter("GetMaxOrder");
     std::lock_guard lock(m_server.mutex());
-    CORBA::Long result = 0;
-    for (const SimItemServant* item : m_items)
-        result = std::max(result, item->order());
-    return result;
+    return largest(&SimItemServant::order);
 }
 
 CORBA::Long SimContainerServant::GetNextOrder()
 {
     enter("GetNextOrder");
     std::lock_guard lock(m_server.mutex());
-    CORBA::Long result = 0;
-    for (const SimItemServant* item : m_items)
-        result = std::max(result, item->order());
-    return result + 1;
+    return largest(&SimItemServant::order) + 1;
 }
 
 CallCenter::ContainerItem_ptr SimContainerServant::GetFirstItem()
@@ -407,14 +403,8 @@ void SimContainerServant::notifyContainerListener(void (CallCenter::_objref_Cont
         std::lock_guard lock(m_server.mutex());
         listener = CallCenter::ContainerEvents::_duplicate(m_containerListener);
     }
-    if (CORBA::is_nil(listener))
-        return;
-    try {
-        (listener.in()->*operation)(id);
-    } catch (const CORBA::Exception& error) {
-        m_server.journal().record(
-            QStringLiteral("!%1.%2: %3").arg(journalName(), QLatin1String(name), describeCorbaException(error)));
-    }
+    if (!CORBA::is_nil(listener))
+        m_server.callBack(journalName() + QLatin1Char('.') + QLatin1String(name), [&] { (listener.in()->*operation)(id); });
 }
 
 } // namespace vcrm

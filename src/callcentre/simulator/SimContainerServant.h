@@ -86,6 +86,8 @@ private:
     void notifyContainerListener(void (CallCenter::_objref_ContainerEvents::*operation)(CORBA::Long),
                                  const char* name, CORBA::Long id);
     SimItemServant* createItem();
+    // The largest id or order of the items, 0 without items.
+    CORBA::Long largest(CORBA::Long (SimItemServant::*value)() const) const;
 
     // Owned: one servant reference each.
     std::vector<SimItemServant*> m_items;

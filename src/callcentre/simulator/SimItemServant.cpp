@@ -187,16 +187,12 @@ void SimItemServant::notify(bool added)
     }
     if (CORBA::is_nil(listener))
         return;
-    try {
+    m_server.callBack(journalName() + QLatin1String(added ? ".DoAdd" : ".DoDelete"), [&] {
         if (added)
             listener->DoAdd();
         else
             listener->DoDelete();
-    } catch (const CORBA::Exception& error) {
-        m_server.journal().record(QStringLiteral("!%1.%2: %3")
-                                      .arg(journalName(), QLatin1String(added ? "DoAdd" : "DoDelete"),
-                                           describeCorbaException(error)));
-    }
+    });
 }
 
 } // namespace vcrm

@@ -71,14 +71,10 @@ void SimLine::sendEvents(std::initializer_list<CallEventType> events, CORBA::Lon
     if (CORBA::is_nil(listener))
         return;
     for (CallEventType event : events) {
-        try {
-            listener->DoCallEvent(event, callId);
-        } catch (const CORBA::Exception& error) {
-            m_server.journal().record(QStringLiteral("!%1.DoCallEvent(%2, %3): %4")
-                                          .arg(journalName(), SimServer::member(_tc_CallEventType, event),
-                                               SimServer::number(callId), describeCorbaException(error)));
+        const QString what = QStringLiteral("%1.DoCallEvent(%2, %3)")
+                                 .arg(journalName(), SimServer::member(_tc_CallEventType, event), SimServer::number(callId));
+        if (!m_server.callBack(what, [&] { listener->DoCallEvent(event, callId); }))
             return; // the listener is gone: the rest would fail the same way
-        }
     }
 }
 

@@ -30,6 +30,17 @@ void SimServer::enter(const QString& object, const char* operation, const QStrin
         std::this_thread::sleep_for(std::chrono::milliseconds(stall));
 }
 
+bool SimServer::callBack(const QString& what, const std::function<void()>& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const CORBA::Exception& error) {
+        m_journal.record(QStringLiteral("!%1: %2").arg(what, describeCorbaException(error)));
+        return false;
+    }
+}
+
 void SimServer::activate(SimBaseServant* servant)
 {
     PortableServer::ObjectId_var id = m_rootPoa->activate_object(servant);

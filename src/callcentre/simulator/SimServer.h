@@ -6,6 +6,7 @@
 #include "CallCenter.hh"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,11 @@ public:
     // stall time (tests use a stall to make a request hang on the server).
     void enter(const QString& object, const char* operation, const QStringList& args = {});
     void setStallMs(int ms) { m_stallMs = ms; }
+
+    // Calls a client's listener (outside the lock); a failure is journalled
+    // as "!<what>: <exception>" and otherwise dropped: the server goes on.
+    // Returns whether the call went through.
+    bool callBack(const QString& what, const std::function<void()>& call);
 
     // Activates a servant in the root POA and gives it its own reference.
     void activate(SimBaseServant* servant);
