@@ -34,20 +34,20 @@ TRBCalendar::~TRBCalendar() = default;
 
 void TRBCalendar::setMonthsInWidth(int value)
 {
-    value = std::clamp(value, 1, MaxMonthsInRow);
-    if (value == m_monthsInWidth)
-        return;
-    m_monthsInWidth = value;
-    RebuildMonths(true);
-    UpdateLayout();
+    setMonthsCount(m_monthsInWidth, value);
 }
 
 void TRBCalendar::setMonthsInHeight(int value)
 {
+    setMonthsCount(m_monthsInHeight, value);
+}
+
+void TRBCalendar::setMonthsCount(int& member, int value)
+{
     value = std::clamp(value, 1, MaxMonthsInRow);
-    if (value == m_monthsInHeight)
+    if (value == member)
         return;
-    m_monthsInHeight = value;
+    member = value;
     RebuildMonths(true);
     UpdateLayout();
 }
@@ -83,17 +83,19 @@ void TRBCalendar::setFirstWeekDay(TRBCFirstWeekDay value)
 
 void TRBCalendar::setShowPrevMonth(bool value)
 {
-    if (value == m_showPrevMonth)
-        return;
-    m_showPrevMonth = value;
-    RebuildMonths(false);
+    setNeighbourDays(m_showPrevMonth, value);
 }
 
 void TRBCalendar::setShowNextMonth(bool value)
 {
-    if (value == m_showNextMonth)
+    setNeighbourDays(m_showNextMonth, value);
+}
+
+void TRBCalendar::setNeighbourDays(bool& member, bool value)
+{
+    if (value == member)
         return;
-    m_showNextMonth = value;
+    member = value;
     RebuildMonths(false);
 }
 

@@ -264,6 +264,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -285,7 +286,8 @@ private:
     void RebuildMonths(bool withEvent);
     void UpdateLayout();
     void setFirstMonth(int year, int month); // rebuilds with the event when it changed
-    void repaintMonths() { update(); }
+    void setMonthsCount(int& member, int value);
+    void setNeighbourDays(bool& member, bool value);
     int frameWidth() const;
     QPoint clientOrigin() const;
     QSize clientSize() const;

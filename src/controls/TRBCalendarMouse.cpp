@@ -128,6 +128,18 @@ void TRBCalendar::mouseReleaseEvent(QMouseEvent* event)
         m_onClick(this);
 }
 
+void TRBCalendar::hideEvent(QHideEvent* event)
+{
+    // Going away takes the mouse from the control: a press in progress ends
+    // as a release away from everything would end it.
+    QWidget::hideEvent(event);
+    if (m_popup->isVisible()) {
+        m_popup->finish(QPoint(-100000, -100000));
+        m_popupMonthIndex = -1;
+    }
+    EndSelection();
+}
+
 void TRBCalendar::openMonthList(int monthIndex, const QPoint& globalPos)
 {
     m_popupMonthIndex = monthIndex;

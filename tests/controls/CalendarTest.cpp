@@ -535,3 +535,16 @@ TEST_F(CalendarTest, DaySizeFollowsTheControlWhenNotFixed)
     EXPECT_GE(cal.dayWidth(), 1) << "a tiny control keeps one-pixel days";
     EXPECT_GE(cal.dayHeight(), 1);
 }
+
+TEST_F(CalendarTest, HidingEndsADragInProgress)
+{
+    cal.show();
+    cal.setSelectionKind(skFree);
+    press(c(9));
+    move(c(11));
+    cal.hide();
+    EXPECT_EQ(selectionChanges, 1);
+    cal.show();
+    move(c(14));
+    EXPECT_EQ(cal.selEnd(), d(11)) << "no drag continues after the control went away";
+}

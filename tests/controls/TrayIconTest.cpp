@@ -377,3 +377,54 @@ TEST(SimpleTimer, AThrowingCallbackIsReportedAndTheTimerKeepsRunning)
     EXPECT_TRUE(timer.active());
     EXPECT_EQ(errors.messages, QStringList{QStringLiteral("tick failed")}) << "a silent abort stays silent";
 }
+
+TEST(TrayIcon, EnterAndExitFollowThePointer)
+{
+    LoggedTrayIcon t(false);
+    t.tray.setOnMouseEnter([&](QObject*) { t.log << "Enter"; });
+    t.tray.setOnMouseExit([&](QObject*) { t.log << "Exit"; });
+    t.tray.setOnMouseMove([&](QObject*, Qt::KeyboardModifiers, int, int) { t.log << "Move"; });
+    QCursor::setPos(10, 10);
+    t.send({TrayMessage::MouseMove});
+    EXPECT_EQ(t.log, QStringList{"Move"}) << "no enter without WantEnterExitEvents";
+
+    t.log.clear();
+    t.tray.setWantEnterExitEvents(true);
+    t.send({TrayMessage::MouseMove, TrayMessage::MouseMove});
+    EXPECT_EQ(t.log, (QStringList{"Enter", "Move", "Move"}));
+    QTest::qWait(60);
+    EXPECT_EQ(t.log.size(), 3) << "the pointer has not moved: still inside";
+    if (QCursor::pos() != QPoint(10, 10))
+        GTEST_SKIP() << "this platform cannot move the pointer";
+    QCursor::setPos(50, 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.log.size() == 4; }, 5000));
+    EXPECT_EQ(t.log.last(), QStringLiteral("Exit"));
+    t.send({TrayMessage::MouseMove});
+    EXPECT_EQ(t.log.mid(4), (QStringList{"Enter", "Move"}));
+}
+
+TEST(TrayIcon, StartupMayHideTheMainWindow)
+{
+    struct Case
+    {
+        const char* name;
+        bool show;
+        bool visibleAfter;
+    };
+    const Case cases[] = {{"shown", true, true}, {"hidden", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget mainWindow;
+        mainWindow.show();
+        auto* tray = new TCoolTrayIcon(&mainWindow);
+        int asked = 0;
+        tray->setOnStartup([&](QObject*, bool& showMainForm) {
+            ++asked;
+            EXPECT_TRUE(showMainForm);
+            showMainForm = c.show;
+        });
+        tray->Loaded();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(mainWindow.isVisible(), c.visibleAfter);
+    }
+}
