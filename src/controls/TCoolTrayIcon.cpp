@@ -1,7 +1,7 @@
 #include "controls/TCoolTrayIcon.h"
 
 #include "controls/TSimpleTimer.h"
-#include "core/ApplicationErrorHandler.h"
+#include "core/ExceptionReporter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -85,8 +85,7 @@ TCoolTrayIcon::TCoolTrayIcon(QObject* parent)
     m_clickTimer = std::make_unique<TSimpleTimer>(this, [this](QObject*) { ClickTimeout(); });
     m_enterExitTimer = std::make_unique<TSimpleTimer>(this, [this](QObject*) { EnterExitPoll(); });
     m_balloonTimer->setSingleShot(true);
-    connect(m_balloonTimer.get(), &QTimer::timeout, this,
-            [this] { runGuarded([this] { finishBalloon(TrayMessage::BalloonTimeout); }); });
+    connect(m_balloonTimer.get(), &QTimer::timeout, this, [this] { finishBalloon(TrayMessage::BalloonTimeout); });
 }
 
 TCoolTrayIcon::~TCoolTrayIcon()
@@ -308,8 +307,8 @@ void TCoolTrayIcon::finishBalloon(int message)
     m_balloonShown = false;
     m_balloonTimer->stop();
     // The shell posts these; a handler never runs inside the call that ended the balloon.
-    QMetaObject::invokeMethod(this, [this, message] { runGuarded([&] { HandleIconMessage(message); }); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { dispatchGuarded({message}); }, Qt::QueuedConnection);
 }
 
 void TCoolTrayIcon::onTrayMessageClicked()
@@ -323,27 +322,32 @@ void TCoolTrayIcon::onTrayActivated(int reason)
 {
     // The tray reports whole clicks; the press and release the events expect
     // are made from them, in the order the shell sends them.
-    runGuarded([&] {
-        switch (QSystemTrayIcon::ActivationReason(reason)) {
-        case QSystemTrayIcon::Trigger:
-            HandleIconMessage(TrayMessage::LButtonDown);
-            HandleIconMessage(TrayMessage::LButtonUp);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            HandleIconMessage(TrayMessage::LButtonDblClk);
-            HandleIconMessage(TrayMessage::LButtonUp);
-            break;
-        case QSystemTrayIcon::Context:
-            HandleIconMessage(TrayMessage::RButtonDown);
-            HandleIconMessage(TrayMessage::RButtonUp);
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            HandleIconMessage(TrayMessage::MButtonDown);
-            HandleIconMessage(TrayMessage::MButtonUp);
-            break;
-        default:
-            break;
-        }
+    switch (QSystemTrayIcon::ActivationReason(reason)) {
+    case QSystemTrayIcon::Trigger:
+        dispatchGuarded({TrayMessage::LButtonDown, TrayMessage::LButtonUp});
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        dispatchGuarded({TrayMessage::LButtonDblClk, TrayMessage::LButtonUp});
+        break;
+    case QSystemTrayIcon::Context:
+        dispatchGuarded({TrayMessage::RButtonDown, TrayMessage::RButtonUp});
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        dispatchGuarded({TrayMessage::MButtonDown, TrayMessage::MButtonUp});
+        break;
+    default:
+        break;
+    }
+}
+
+void TCoolTrayIcon::dispatchGuarded(std::initializer_list<int> messages)
+{
+    // Called from the event loop: what a handler throws goes to the error
+    // report window, never back into Qt.
+    deliverGuarded([&] {
+        for (int message : messages)
+            HandleIconMessage(message);
+        return true;
     });
 }
 

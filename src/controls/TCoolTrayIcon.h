@@ -60,8 +60,8 @@ inline constexpr int BalloonUserClick = 0x0405;
 
 // One icon in the notification area with its tip, balloon notes and menu;
 // the tray's clicks become the component's events. Event handlers are single
-// handlers, as a form assigns them; exceptions they throw while the tray
-// reports a click reach the application's error handler.
+// handlers, as a form assigns them; exceptions they throw while the tray or a
+// timer calls them are shown in the application's error report window.
 //
 // Where this desktop has no tray, or shows no balloons, or reports no pointer
 // movement over the icon, the calls return false (or the events never come)
@@ -199,6 +199,7 @@ private:
     void applyToTray();
     bool showTrayMessage();
     void onTrayActivated(int reason);
+    void dispatchGuarded(std::initializer_list<int> messages);
     void onTrayMessageClicked();
     void finishBalloon(int message);
 

@@ -298,9 +298,9 @@ void TRBCalendar::setCustomCaptionsDraw(bool value) { setAndRepaint(m_customCapt
 void TRBCalendar::setCustomTitlesDraw(bool value) { setAndRepaint(m_customTitlesDraw, value); }
 void TRBCalendar::setColor(WinColor value) { setAndRepaint(m_color, value); }
 
-void TRBCalendar::setDayAlignment(Qt::Alignment value)
+void TRBCalendar::setDayAlignment(TAlignment value)
 {
-    setAndRepaint(m_dayAlignment, value & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter));
+    setAndRepaint(m_dayAlignment, value);
 }
 
 void TRBCalendar::setBaseCursor(const QCursor& cursor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlTypes.h"
 #include "controls/RBCalendarTypes.h"
 #include "controls/TRBMonthData.h"
 #include "platform/util/Colors.h"
@@ -68,7 +69,7 @@ class TRBCalendar : public QWidget
     Q_PROPERTY(int DividersColor READ dividersColor WRITE setDividersColor)
     Q_PROPERTY(bool ShowWeekNumbers READ showWeekNumbers WRITE setShowWeekNumbers)
     Q_PROPERTY(QFont WeekNumbersFont READ weekNumbersFont WRITE setWeekNumbersFont)
-    Q_PROPERTY(Qt::Alignment DayAlignment READ dayAlignment WRITE setDayAlignment)
+    Q_PROPERTY(vcrm::ControlTypes::TAlignment DayAlignment READ dayAlignment WRITE setDayAlignment)
     Q_PROPERTY(bool FlatLook READ flatLook WRITE setFlatLook)
     Q_PROPERTY(bool FlatBorder READ flatBorder WRITE setFlatBorder)
     Q_PROPERTY(vcrm::RBCalendarTypes::TBorderStyle BorderStyle READ borderStyle WRITE setBorderStyle)
@@ -179,8 +180,8 @@ public:
     void setShowWeekNumbers(bool value);
     const QFont& weekNumbersFont() const { return m_weekNumbersFont; }
     void setWeekNumbersFont(const QFont& value);
-    Qt::Alignment dayAlignment() const { return m_dayAlignment; }
-    void setDayAlignment(Qt::Alignment value); // left, right or centre
+    TAlignment dayAlignment() const { return m_dayAlignment; }
+    void setDayAlignment(TAlignment value);
     bool flatLook() const { return m_flatLook; }
     void setFlatLook(bool value);
     bool customCellsDraw() const { return m_customCellsDraw; }
@@ -310,6 +311,7 @@ private:
     void paintWeekNumbers(QPainter& painter, int monthIndex);
     void paintArrows(QPainter& painter);
     void paintFrame(QPainter& painter);
+    unsigned dayTextFormat() const;
 
     template <typename T>
     void setAndRepaint(T& member, const T& value)
@@ -366,7 +368,7 @@ private:
     WinColor m_dividersColor = WinColors::Silver;
     bool m_showWeekNumbers = false;
     QFont m_weekNumbersFont;
-    Qt::Alignment m_dayAlignment = Qt::AlignHCenter;
+    TAlignment m_dayAlignment = ControlTypes::taCenter;
     bool m_flatLook = true;
     bool m_flatBorder = false;
     TBorderStyle m_borderStyle = RBCalendarTypes::bsSingle;

@@ -2,6 +2,7 @@
 // numbers, dividers and the paging arrows.
 #include "controls/TRBCalendar.h"
 
+#include "controls/PaintUtils.h"
 #include "platform/i18n/InterfaceLocale.h"
 
 #include <QPainter>
@@ -64,6 +65,16 @@ void TRBCalendar::paintEvent(QPaintEvent*)
     paintArrows(painter);
 }
 
+unsigned TRBCalendar::dayTextFormat() const
+{
+    unsigned format = TextFormat::VCenter | TextFormat::SingleLine | TextFormat::NoPrefix;
+    if (m_dayAlignment == ControlTypes::taCenter)
+        format |= TextFormat::Center;
+    else if (m_dayAlignment == ControlTypes::taRightJustify)
+        format |= TextFormat::Right;
+    return format;
+}
+
 void TRBCalendar::paintFrame(QPainter& painter)
 {
     const QRect r = rect();
@@ -117,8 +128,9 @@ void TRBCalendar::paintCaption(QPainter& painter, int monthIndex)
         + QLatin1Char(' ') + QString::number(data.year);
     painter.setFont(font());
     painter.setPen(colorFromWin(m_captionsColor));
-    const QString shown = painter.fontMetrics().elidedText(caption, Qt::ElideRight, r.width());
-    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    drawText(painter, r, caption,
+             TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine | TextFormat::NoPrefix
+                 | TextFormat::EndEllipsis);
 }
 
 void TRBCalendar::paintTitles(QPainter& painter, int monthIndex)
@@ -137,7 +149,7 @@ void TRBCalendar::paintTitles(QPainter& painter, int monthIndex)
         }
         const QString letter = locale.standaloneDayName(qtDayOfWeek(weekDay), QLocale::ShortFormat).left(1).toUpper();
         painter.setPen(colorFromWin(m_titlesColor));
-        painter.drawText(r, int(m_dayAlignment) | Qt::AlignVCenter | Qt::TextSingleLine, letter);
+        drawText(painter, r, letter, dayTextFormat());
     }
     if (m_showLines) {
         const QPoint origin = clientOrigin() + monthOrigin(monthIndex);
@@ -180,13 +192,9 @@ void TRBCalendar::paintDays(QPainter& painter, int monthIndex)
             if (selected)
                 painter.fillRect(r, brush);
             painter.setPen(text);
-            painter.drawText(r.adjusted(2, 2, -2, -2), int(m_dayAlignment) | Qt::AlignVCenter | Qt::TextSingleLine,
-                             cell.text);
-            if (m_showToday && (cell.flags & TRBDayCell::Today)) {
-                painter.setPen(colorFromWin(m_todayColor));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(r.adjusted(0, 0, -1, -1));
-            }
+            drawText(painter, r.adjusted(2, 2, -2, -2), cell.text, dayTextFormat());
+            if (m_showToday && (cell.flags & TRBDayCell::Today))
+                drawRectangle(painter, r, colorFromWin(m_todayColor));
         }
     }
 }
@@ -203,7 +211,8 @@ void TRBCalendar::paintWeekNumbers(QPainter& painter, int monthIndex)
     for (int i = 0; i < TRBMonthData::Rows; ++i) {
         const QRect r(origin.x(), daysTop + i * m_dayHeight + 3, m_borderWidth - 3, m_dayHeight - 4);
         if (!data.weekNumbers[i].isEmpty() && r.isValid())
-            painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, data.weekNumbers[i]);
+            drawText(painter, r, data.weekNumbers[i],
+                     TextFormat::Right | TextFormat::VCenter | TextFormat::SingleLine | TextFormat::NoPrefix);
     }
     if (m_showLines) {
         const int x = origin.x() + m_borderWidth - 2;

@@ -1,6 +1,6 @@
 #include "controls/TSimpleTimer.h"
 
-#include "core/ApplicationErrorHandler.h"
+#include "core/ExceptionReporter.h"
 
 #include <QTimer>
 
@@ -52,7 +52,10 @@ void TSimpleTimer::tick()
 {
     if (!m_callback)
         return;
-    runGuarded([this] { m_callback(m_owner); });
+    deliverGuarded([this] {
+        m_callback(m_owner);
+        return true;
+    });
 }
 
 } // namespace vcrm

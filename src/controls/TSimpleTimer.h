@@ -9,8 +9,8 @@ class QTimer;
 namespace vcrm {
 
 // A small repeating timer that hands its owner to a plain callback on every
-// tick. An exception thrown by the callback goes to the application's error
-// handler and the timer keeps running.
+// tick. An exception thrown by the callback is shown in the application's
+// error report window (a silent abort is dropped) and the timer keeps running.
 class TSimpleTimer
 {
 public:

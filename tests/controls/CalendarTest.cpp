@@ -548,3 +548,48 @@ TEST_F(CalendarTest, HidingEndsADragInProgress)
     move(c(14));
     EXPECT_EQ(cal.selEnd(), d(11)) << "no drag continues after the control went away";
 }
+
+TEST_F(CalendarTest, TodayIsFramedAndDaysFollowTheAlignment)
+{
+    const QDate today = QDate::currentDate();
+    cal.setYear(today.year());
+    cal.setMonth(today.month());
+    QImage image(cal.size(), QImage::Format_RGB32);
+    cal.render(&image);
+    QRect todayCell;
+    for (int i = 0; i < TRBMonthData::Rows; ++i)
+        for (int j = 0; j < TRBMonthData::Columns; ++j)
+            if (cal.monthData(0).days[i][j].date == today)
+                todayCell = cal.cellRect(0, i, j);
+    ASSERT_TRUE(todayCell.isValid());
+    EXPECT_EQ(image.pixelColor(todayCell.topLeft()), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(todayCell.bottomRight()), QColor(Qt::red));
+
+    // A day number sits left, centred or right in its cell.
+    cal.setShowToday(false);
+    cal.setYear(2025);
+    cal.setMonth(1);
+    cal.setDayWidth(40);
+    const QRect day = cal.cellRect(0, 2, 0); // Monday 13 January
+    const auto inkColumns = [&](ControlTypes::TAlignment alignment) {
+        cal.setDayAlignment(alignment);
+        QImage picture(cal.size(), QImage::Format_RGB32);
+        cal.render(&picture);
+        int first = -1;
+        int last = -1;
+        for (int x = day.left(); x <= day.right(); ++x)
+            for (int y = day.top(); y <= day.bottom(); ++y)
+                if (picture.pixelColor(x, y).lightness() < 128) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        return std::pair(first - day.left(), day.right() - last);
+    };
+    const auto left = inkColumns(ControlTypes::taLeftJustify);
+    const auto centre = inkColumns(ControlTypes::taCenter);
+    const auto right = inkColumns(ControlTypes::taRightJustify);
+    EXPECT_LT(left.first, centre.first);
+    EXPECT_LT(centre.first, right.first);
+    EXPECT_LE(std::abs(centre.first - centre.second), 2);
+}

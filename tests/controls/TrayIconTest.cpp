@@ -1,6 +1,7 @@
 #include "controls/TCoolTrayIcon.h"
 #include "controls/TSimpleTimer.h"
-#include "core/ApplicationErrorHandler.h"
+#include "core/ExceptionReporter.h"
+#include "core/TfrmBugReport.h"
 #include "platform/util/Error.h"
 
 #include <QApplication>
@@ -28,24 +29,26 @@ QList<QIcon> threeIcons()
     return {colouredIcon(Qt::red), colouredIcon(Qt::green), colouredIcon(Qt::blue)};
 }
 
-// Collects the application error handler's calls for one test.
+// Closes the error report window whenever it comes up, keeping its texts.
 class CapturedErrors
 {
 public:
     CapturedErrors()
     {
-        setApplicationErrorHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Error& e) {
-                messages << e.message();
-            } catch (...) {
-                messages << QStringLiteral("?");
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            TfrmBugReport* window = exceptionReportWindow();
+            if (window && window->isVisible()) {
+                messages << window->errorText();
+                window->accept();
             }
         });
+        m_poll.start();
     }
-    ~CapturedErrors() { setApplicationErrorHandler({}); }
     QStringList messages;
+
+private:
+    QTimer m_poll;
 };
 
 // A tray icon whose events write a line each into `log`.
