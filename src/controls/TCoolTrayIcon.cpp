@@ -117,8 +117,6 @@ void TCoolTrayIcon::setCycleIcons(bool value)
 
 void TCoolTrayIcon::setCycleInterval(uint value)
 {
-    if (value == m_cycleInterval)
-        return;
     m_cycleInterval = value;
     setCycleIcons(m_cycleIcons);
 }
