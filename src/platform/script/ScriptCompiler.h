@@ -13,9 +13,11 @@ class Compiler
 {
 public:
     Compiler(const QString& text, const CompileEnv& env);
-    std::unique_ptr<Program> run();
+    // Throws SyntaxError only.
+    std::unique_ptr<Program> compile();
 
 private:
+    std::unique_ptr<Program> run();
     friend class NestingGuard;
 
     struct Sym

@@ -266,9 +266,17 @@ Compiler::TypeInfo Compiler::parseType()
         if (accept(Tok::LBracket)) {
             do {
                 const Token at = tok();
-                const qint64 lo = toInt(constValue(parseSimple(), at));
+                const Value low = constValue(parseSimple(), at);
                 expect(Tok::DotDot);
-                const qint64 hi = toInt(constValue(parseSimple(), at));
+                const Value high = constValue(parseSimple(), at);
+                qint64 lo = 0;
+                qint64 hi = 0;
+                try {
+                    lo = toInt(low);
+                    hi = toInt(high);
+                } catch (const RuntimeError& e) {
+                    fail(at, e.message());
+                }
                 if (hi < lo || quint64(hi) - quint64(lo) >= quint64(kMaxArrayLength))
                     fail(at, QStringLiteral("Invalid array bounds"));
                 t.bounds.emplace_back(lo, hi);
@@ -720,9 +728,19 @@ StmtPtr Compiler::parseWith()
     return makeWith(std::move(objects), std::move(body));
 }
 
+std::unique_ptr<Program> Compiler::compile()
+{
+    try {
+        return run();
+    } catch (const RuntimeError& e) {
+        // a constant the compiler evaluates can fail (a bound out of range)
+        fail(tok(), e.message());
+    }
+}
+
 std::unique_ptr<Program> compileScript(const QString& text, const CompileEnv& env)
 {
-    return Compiler(text, env).run();
+    return Compiler(text, env).compile();
 }
 
 } // namespace vcrm::script

@@ -38,6 +38,8 @@ TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
         {"redeclared routine", "procedure P; begin end;\nprocedure p; begin end;", 2, 11, "Identifier redeclared: 'p'"},
         {"missing end", "procedure P;\nbegin\n  if True then\n", 4, 1, "'end' expected but end of script found"},
         {"illegal character", "procedure P;\nbegin\n  ? \nend;", 3, 3, "Illegal character '?'"},
+        {"array bound beyond the integers", "var a: array[1..99999999999999999999] of Integer;", 1, 14,
+         "Could not convert variant of type (Double) into type (Integer)"},
         {"deep nesting is refused, not a crash", nullptr, 1, 0, "Nesting too deep"},
     };
     for (const SyntaxCase& c : cases) {
