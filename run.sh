@@ -22,9 +22,17 @@ Enabled=0
 INI
   echo "Created $BIN/Settings.ini"
 fi
-if [ ! -f "$BIN/VantorellCRM.db" ] && [ -x "$BIN/vantorell-admin" ]; then
-  echo "Creating the database $BIN/VantorellCRM.db"
-  "$BIN/vantorell-admin" create-db "$BIN/VantorellCRM.db"
+DB="$BIN/VantorellCRM.db"
+if [ ! -f "$DB" ]; then
+  echo "Creating the database $DB."
+  echo "You log in as \"Administrator\"; choose that user's password (asked twice, not shown)."
+  if ! "$BIN/vantorell-admin" create-db "$DB"; then
+    echo "run.sh: the database was not created, so the program cannot start." >&2
+    echo "Create it yourself, then run ./run.sh again:" >&2
+    echo "  $BIN/vantorell-admin create-db $DB                     (asks on the terminal)" >&2
+    echo "  $BIN/vantorell-admin create-db $DB --password-file F   (first line of F)" >&2
+    exit 1
+  fi
 fi
 
 cd "$BIN"

@@ -17,7 +17,9 @@ function(vcrm_add_test)
   target_link_libraries(${T_NAME} PRIVATE vcrm_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_precompile_headers(${T_NAME} REUSE_FROM vcrm_test_support)
+  # One variable only: a list in ENVIRONMENT loses all but its first entry on
+  # the way through test discovery. The offscreen platform is set by TestMain.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VCRM_BIN_DIR=${VCRM_BIN_DIR}"
+    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

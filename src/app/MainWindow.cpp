@@ -1,5 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/Localization.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
+
 #include <QLabel>
 
 namespace vcrm {
@@ -7,6 +12,13 @@ namespace vcrm {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
+    // The dictionary and the interface language come first, before any text is
+    // shown; a dictionary that is missing or has bad lines is logged and the
+    // texts show untranslated.
+    Dictionary& dictionary = Dictionary::instance();
+    dictionary.load(Dictionary::defaultFileName());
+    applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+
     setWindowTitle(QStringLiteral("Vantorell CRM"));
     auto* label = new QLabel(QStringLiteral("Vantorell CRM"), this);
     label->setAlignment(Qt::AlignCenter);

@@ -1,11 +1,17 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/SqliteFunctions.h"
+#include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace vcrm {
 
@@ -17,18 +23,61 @@ QString uniqueConnectionName()
     return QStringLiteral("vcrm-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-// "Key=Value;Key=Value" with keys compared without regard to case.
+// Reads a value quoted with " or ' (the quote doubled inside) from position
+// pos, which is at the opening quote; leaves pos after the closing quote.
+QString readQuoted(const QString& text, qsizetype& pos)
+{
+    const QChar quote = text.at(pos++);
+    QString value;
+    while (pos < text.size()) {
+        const QChar c = text.at(pos++);
+        if (c != quote) {
+            value += c;
+        } else if (pos < text.size() && text.at(pos) == quote) {
+            value += quote;
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    return value;
+}
+
+// "Key=Value;Key=Value" with keys compared without regard to case; a value may
+// be quoted so that it can hold a ';'.
 QString connectionValue(const QString& connectionString, const QString& key)
 {
-    const QStringList parts = connectionString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const int eq = part.indexOf(QLatin1Char('='));
+    qsizetype pos = 0;
+    const qsizetype size = connectionString.size();
+    while (pos < size) {
+        const qsizetype eq = connectionString.indexOf(QLatin1Char('='), pos);
         if (eq < 0)
-            continue;
-        if (part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1).trimmed();
+            break;
+        QString name = connectionString.mid(pos, eq - pos);
+        name = name.mid(name.lastIndexOf(QLatin1Char(';')) + 1).trimmed();
+        pos = eq + 1;
+        while (pos < size && connectionString.at(pos).isSpace())
+            ++pos;
+        QString value;
+        if (pos < size && (connectionString.at(pos) == QLatin1Char('"') || connectionString.at(pos) == QLatin1Char('\''))) {
+            value = readQuoted(connectionString, pos);
+            const qsizetype semicolon = connectionString.indexOf(QLatin1Char(';'), pos);
+            pos = semicolon < 0 ? size : semicolon + 1;
+        } else {
+            const qsizetype semicolon = connectionString.indexOf(QLatin1Char(';'), pos);
+            const qsizetype end = semicolon < 0 ? size : semicolon;
+            value = connectionString.mid(pos, end - pos).trimmed();
+            pos = end + 1;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
+}
+
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 } // namespace
@@ -43,37 +92,100 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& connectionString)
+QString Connection::sqliteConnectionString(const QString& file)
+{
+    QString source = file;
+    if (source.contains(QLatin1Char(';')) || source.contains(QLatin1Char('"')) || source.contains(QLatin1Char('\''))
+        || source != source.trimmed()) {
+        source.replace(QLatin1String("\""), QLatin1String("\"\""));
+        source = QLatin1Char('"') + source + QLatin1Char('"');
+    }
+    return QStringLiteral("Provider=SQLite;Data Source=") + source;
+}
+
+void Connection::open(const QString& connectionString, OpenMode mode)
 {
     close();
     const QString provider = connectionValue(connectionString, QStringLiteral("Provider"));
+    if (provider.isEmpty())
+        throw Error(QStringLiteral("The connection string names no provider"));
     if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
-    const QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
+    QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty())
         throw Error(QStringLiteral("The connection string names no data source"));
+    if (QFileInfo(file).isRelative())
+        file = applicationDir() + file;
+    file = QFileInfo(file).absoluteFilePath();
+    checkDatabaseFile(file, mode);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_commandTimeout * 1000));
-    if (!db.open()) {
-        const QString message = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw Error(QStringLiteral("Cannot open the database \"%1\": %2").arg(file, message));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_commandTimeout * 1000));
+        if (!db.open()) {
+            const QString message = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("Cannot open the database \"%1\": %2").arg(file, message));
+        }
     }
     m_connectionString = connectionString;
+    m_fileName = file;
     try {
-        execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-        execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        prepareOpenedDatabase();
     } catch (...) {
         close();
         throw;
     }
 }
 
+// Everything that can be refused is refused here, before SQLite touches the
+// file: opening would create a missing file, and the WAL pragma rewrites the
+// header of an existing one.
+void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        if (mode == OpenMode::CreateIfMissing)
+            return;
+        throw Error(QStringLiteral("The database file \"%1\" does not exist").arg(file));
+    }
+    if (!info.isFile())
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
+    static const QByteArray kHeader("SQLite format 3\0", 16);
+    const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
+    if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    // A file nobody may write counts as read-only even for a user (root) whom
+    // the system would let write anyway.
+    constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & kAnyWrite))
+        throw Error(QStringLiteral("The database file \"%1\" is read-only").arg(file));
+}
+
+void Connection::prepareOpenedDatabase()
+{
+    sqlite3* db = handle();
+    if (!db)
+        throw Error(QStringLiteral("The SQLite driver gives no handle for \"%1\"").arg(m_fileName));
+    registerSqliteFunctions(db);
+    // A damaged file with a good header fails on its first read; nothing has
+    // been written yet.
+    QSqlQuery probe(database());
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database: %2").arg(m_fileName, probe.lastError().text()));
+    probe.finish();
+    execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
 void Connection::close()
 {
+    m_fileName.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -91,6 +203,8 @@ bool Connection::isOpen() const
 void Connection::setCommandTimeout(int seconds)
 {
     m_commandTimeout = seconds;
+    if (sqlite3* db = handle())
+        sqlite3_busy_timeout(db, seconds * 1000);
 }
 
 QSqlDatabase Connection::database() const
@@ -98,12 +212,22 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
+sqlite3* Connection::handle() const
+{
+    if (!isOpen())
+        return nullptr;
+    const QVariant value = database().driver()->handle();
+    if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(value.constData());
+}
+
 qint64 Connection::lastInsertId() const
 {
-    QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("SELECT last_insert_rowid()")) || !query.next())
-        throw Error(QStringLiteral("Cannot read the identity of the last insert: %1").arg(query.lastError().text()));
-    return query.value(0).toLongLong();
+    sqlite3* db = handle();
+    if (!db)
+        throw Error(QStringLiteral("Cannot read the identity of the last insert: the database is not open"));
+    return sqlite3_last_insert_rowid(db);
 }
 
 void Connection::execute(const QString& sql)
@@ -111,6 +235,33 @@ void Connection::execute(const QString& sql)
     QSqlQuery query(database());
     if (!query.exec(sql))
         throw Error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql));
+}
+
+void Connection::executeScript(const QString& sql)
+{
+    sqlite3* db = handle();
+    if (!db)
+        throw Error(QStringLiteral("Cannot run the script: the database is not open"));
+    const QByteArray utf8 = sql.toUtf8();
+    const char* next = utf8.constData();
+    while (*next) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        const char* start = next;
+        int rc = sqlite3_prepare_v2(db, start, -1, &statement, &tail);
+        next = tail;
+        const auto statementText = [&] { return QString::fromUtf8(start, tail - start).trimmed(); };
+        if (rc != SQLITE_OK)
+            throw Error(QStringLiteral("%1\n%2").arg(sqliteMessage(db), statementText()));
+        if (!statement) // only blanks or comments
+            continue;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        const QString message = rc == SQLITE_DONE ? QString() : sqliteMessage(db);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            throw Error(QStringLiteral("%1\n%2").arg(message, statementText()));
+    }
 }
 
 } // namespace vcrm

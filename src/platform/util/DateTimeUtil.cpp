@@ -42,7 +42,8 @@ QString dateTimeToStored(const QDateTime& value)
 
 QString dateToStored(const QDate& value)
 {
-    return value.isValid() ? value.toString(QLatin1String(kStoredDateFormat)) : QString();
+    return value.isValid() ? QDateTime(value, QTime(0, 0)).toString(QLatin1String(kStoredDateTimeFormat))
+                           : QString();
 }
 
 QDateTime storedToDateTime(const QString& text)

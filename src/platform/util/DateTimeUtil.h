@@ -12,7 +12,8 @@ double dateTimeToDays(const QDateTime& value);
 QDateTime daysToDateTime(double days);
 
 // The one stored text format for dates and times: ISO-8601 local time,
-// "YYYY-MM-DD HH:MM:SS". Dates alone are stored as "YYYY-MM-DD".
+// "YYYY-MM-DD HH:MM:SS". Dates alone are stored at 00:00:00, so that a date
+// compares and sorts correctly against date-times in the same column.
 inline constexpr const char kStoredDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 inline constexpr const char kStoredDateFormat[] = "yyyy-MM-dd";
 

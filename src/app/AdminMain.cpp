@@ -1,0 +1,162 @@
+// vantorell-admin: command-line administration of a Vantorell CRM database.
+//
+//   vantorell-admin create-db FILE [--password-file F | --password-stdin]
+//
+// creates a new database with an administrator worker. The password comes from
+// the first line of F, from the first line of the standard input, or, when no
+// option is given, is asked for twice on the terminal without echo.
+
+#include "app/DatabaseCreator.h"
+#include "platform/util/Error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "vantorell-admin: %s\n", message.toLocal8Bit().constData());
+}
+
+void printUsage()
+{
+    std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--password-file F | --password-stdin]\n"
+                         "Creates a new database FILE with the administrator \"%s\". Without an option\n"
+                         "the administrator password is asked for on the terminal.\n",
+                 vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
+}
+
+QString withoutLineEnd(QString line)
+{
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+QString passwordFromFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw vcrm::Error(QStringLiteral("Cannot read the password file \"%1\": %2").arg(file, f.errorString()));
+    return withoutLineEnd(QString::fromUtf8(f.readLine()));
+}
+
+std::optional<QString> readLine()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    return withoutLineEnd(QString::fromLocal8Bit(line.data(), qsizetype(line.size())));
+}
+
+QString passwordFromStdin()
+{
+    const std::optional<QString> line = readLine();
+    if (!line)
+        throw vcrm::Error(QStringLiteral("No password on the standard input"));
+    return *line;
+}
+
+// The terminal's settings while echo is off, restored on exit and on Ctrl+C.
+termios g_savedTerminal;
+
+void restoreTerminalAndQuit(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    ::_exit(128 + signal);
+}
+
+std::optional<QString> promptWithoutEcho(const char* prompt)
+{
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    termios silent = g_savedTerminal;
+    silent.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    const std::optional<QString> line = readLine();
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    std::fprintf(stderr, "\n");
+    return line;
+}
+
+QString passwordFromTerminal()
+{
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        throw vcrm::Error(QStringLiteral("No terminal to ask for the administrator password on; "
+                                         "give it with --password-stdin or --password-file F"));
+    std::signal(SIGINT, restoreTerminalAndQuit);
+    std::signal(SIGTERM, restoreTerminalAndQuit);
+    const std::optional<QString> first = promptWithoutEcho("Administrator password: ");
+    const std::optional<QString> second = promptWithoutEcho("Repeat the password: ");
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (!first || !second)
+        throw vcrm::Error(QStringLiteral("No password was entered"));
+    if (*first != *second)
+        throw vcrm::Error(QStringLiteral("The two passwords differ"));
+    return *first;
+}
+
+int createDatabase(const QStringList& args)
+{
+    QString file;
+    std::optional<QString> passwordFile;
+    bool passwordStdin = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--password-stdin")) {
+            passwordStdin = true;
+        } else if (arg == QLatin1String("--password-file") && i + 1 < args.size()) {
+            passwordFile = args.at(++i);
+        } else if (arg.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            printUsage();
+            return kExitUsage;
+        } else {
+            file = arg;
+        }
+    }
+    if (file.isEmpty() || (passwordStdin && passwordFile)) {
+        printUsage();
+        return kExitUsage;
+    }
+    const QString password = passwordFile ? passwordFromFile(*passwordFile)
+                             : passwordStdin ? passwordFromStdin()
+                                             : passwordFromTerminal();
+    vcrm::DatabaseCreator::create(file, password);
+    std::printf("Created the database %s; log in as \"%s\".\n", file.toLocal8Bit().constData(),
+                vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() != QLatin1String("create-db")) {
+        printUsage();
+        return kExitUsage;
+    }
+    args.removeFirst();
+    try {
+        return createDatabase(args);
+    } catch (const vcrm::Error& e) {
+        printError(e.message());
+        return kExitFailure;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/util/PasswordHash.h"
+
+#include <QString>
+
+namespace vcrm {
+
+// Creates a new database file that a user can log in to: the schema with its
+// reference rows, and one administrator worker whose password the person
+// creating the database chose.
+class DatabaseCreator
+{
+public:
+    // The administrator's name in the login list.
+    static QString administratorName();
+
+    // Throws Error when the file (or a journal of an earlier database with its
+    // name) exists already, the password is empty, or creation fails; a failed
+    // creation leaves no file behind.
+    static void create(const QString& file, const QString& administratorPassword,
+                       int hashIterations = kPasswordHashIterations);
+};
+
+} // namespace vcrm

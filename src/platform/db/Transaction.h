@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace vcrm {
+
+class Connection;
+
+// A unit of work on a connection that rolls back unless commit() is reached:
+//
+//     Transaction transaction(connection);
+//     ... statements that throw on failure ...
+//     transaction.commit();
+//
+// Transactions nest. The outermost begins an immediate (write) transaction, so
+// that it waits its turn behind another writer instead of failing half-way;
+// one started while a transaction is already open on the connection (our own
+// or the Qt handle's) becomes a savepoint, and its rollback undoes only its own
+// statements.
+class Transaction
+{
+public:
+    // Throws Error when the connection is closed or the transaction cannot begin.
+    explicit Transaction(Connection& connection);
+    // Rolls back when neither commit() nor rollback() was called; never throws.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Throws Error when the commit fails; the transaction is then rolled back.
+    void commit();
+    void rollback();
+    bool isActive() const { return m_active; }
+
+private:
+    Connection& m_connection; // not owned
+    QString m_savepoint;      // empty for the outermost transaction
+    bool m_active = true;
+};
+
+} // namespace vcrm

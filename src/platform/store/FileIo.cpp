@@ -1,0 +1,119 @@
+#include "platform/store/FileIo.h"
+
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+
+namespace vcrm {
+
+namespace {
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+} // namespace
+
+FileStamp FileStamp::of(const QString& fileName)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<quint64>(info.st_dev);
+    stamp.inode = static_cast<quint64>(info.st_ino);
+    stamp.size = static_cast<qint64>(info.st_size);
+    stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+TextLines TextLines::split(QByteArray content)
+{
+    TextLines text;
+    if (content.startsWith(kUtf8Bom)) {
+        text.hadBom = true;
+        content.remove(0, kUtf8Bom.size());
+    }
+    text.crlf = content.contains("\r\n");
+    if (content.isEmpty())
+        return text;
+    text.lines = content.split('\n');
+    if (text.lines.last().isEmpty()) // the file ended with a line break
+        text.lines.removeLast();
+    for (QByteArray& line : text.lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return text;
+}
+
+QByteArray TextLines::join() const
+{
+    const QByteArray eol = crlf ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray out;
+    if (hadBom)
+        out += kUtf8Bom;
+    for (const QByteArray& line : lines) {
+        out += line;
+        out += eol;
+    }
+    return out;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    }
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    }
+    return content;
+}
+
+void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly)
+{
+    const auto fail = [&](const QString& reason) {
+        throw Error(TranslateText(QStringLiteral("The file %1 cannot be written: %2"))
+                        .arg(QDir::toNativeSeparators(fileName), reason));
+    };
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail(TranslateText(QStringLiteral("the folder %1 cannot be created")).arg(QDir::toNativeSeparators(folder)));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+std::optional<QString> decodeUtf8Line(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace vcrm

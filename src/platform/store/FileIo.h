@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vcrm {
+
+// What identifies one version of a file on disk. Our writes replace a file by
+// renaming a new one over it, so the inode changes with every write; size and
+// the nanosecond change time catch writers that rewrite in place.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    static FileStamp of(const QString& fileName);
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The text of a settings or dictionary file, split into lines as stored:
+// a leading UTF-8 byte order mark is dropped and remembered, CR LF and LF both
+// end a line and the file's own line ending is remembered for writing back.
+struct TextLines
+{
+    QList<QByteArray> lines;
+    bool hadBom = false;
+    bool crlf = false;
+
+    static TextLines split(QByteArray content);
+    QByteArray join() const;
+};
+
+// Reads a whole file. Returns nullopt when the file does not exist; throws
+// Error naming the file when it exists but cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& fileName);
+
+// Replaces the file with the content in one step (a new file renamed over the
+// old one), creating its folder when missing, so readers and other processes
+// see either the old or the new file, never half of one. Throws Error naming
+// the file when it cannot be written; the old file then stays as it was.
+// ownerOnly makes the file readable and writable by its owner alone.
+void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly = false);
+
+// Decodes one line of UTF-8; nullopt when the bytes are not valid UTF-8.
+std::optional<QString> decodeUtf8Line(const QByteArray& bytes);
+
+} // namespace vcrm

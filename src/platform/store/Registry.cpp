@@ -1,0 +1,366 @@
+#include "platform/store/Registry.h"
+
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
+#include "platform/store/RegistryTree.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+namespace vcrm {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRegistry, "vcrm.store.registry")
+
+QString& defaultFileNameOverride()
+{
+    static QString fileName;
+    return fileName;
+}
+
+QString native(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+// Whether path lies at or below top (names compared without regard to case).
+bool isWithin(const QStringList& path, const QStringList& top)
+{
+    if (path.size() < top.size())
+        return false;
+    for (qsizetype i = 0; i < top.size(); ++i) {
+        if (QString::compare(path[i], top[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Registry::Registry(const QString& fileName)
+    : m_fileName(fileName)
+    , m_tree(std::make_unique<RegistryTree>())
+    , m_stamp(std::make_unique<FileStamp>())
+{
+    load();
+}
+
+Registry::~Registry()
+{
+    try {
+        flush();
+    } catch (const Error& e) {
+        qCWarning(lcRegistry).noquote() << e.message();
+    }
+}
+
+QString Registry::defaultFileName()
+{
+    if (!defaultFileNameOverride().isEmpty())
+        return defaultFileNameOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vantorell/registry.ini");
+}
+
+void Registry::setDefaultFileName(const QString& fileName)
+{
+    defaultFileNameOverride() = fileName;
+}
+
+QString Registry::loadError() const
+{
+    refresh();
+    return m_loadError;
+}
+
+void Registry::load() const
+{
+    *m_stamp = FileStamp::of(m_fileName);
+    *m_tree = RegistryTree();
+    m_loadError.clear();
+    m_writesRefused = false;
+    std::optional<QByteArray> content;
+    try {
+        content = readWholeFile(m_fileName);
+    } catch (const Error& e) {
+        m_loadError = e.message();
+        m_writesRefused = true;
+        qCWarning(lcRegistry).noquote() << m_loadError;
+        return;
+    }
+    if (!content)
+        return;
+    QString why;
+    std::optional<RegistryTree> tree = RegistryTree::fromText(*content, &why);
+    if (tree) {
+        *m_tree = std::move(*tree);
+        return;
+    }
+    // Keep the damaged file for whoever wants to look at it, and start empty.
+    const QString aside = m_fileName + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile damaged(m_fileName);
+    if (damaged.rename(aside)) {
+        m_loadError = TranslateText(QStringLiteral("The settings file %1 is damaged (%2). It was kept as %3 and the settings start empty."))
+                          .arg(native(m_fileName), why, native(aside));
+        *m_stamp = FileStamp::of(m_fileName);
+    } else {
+        m_loadError = TranslateText(QStringLiteral("The settings file %1 is damaged (%2) and cannot be moved aside: %3"))
+                          .arg(native(m_fileName), why, damaged.errorString());
+        m_writesRefused = true;
+    }
+    qCWarning(lcRegistry).noquote() << m_loadError;
+}
+
+void Registry::refresh() const
+{
+    if (FileStamp::of(m_fileName) == *m_stamp)
+        return;
+    load();
+    for (const Change& change : m_pending)
+        change(*m_tree);
+}
+
+void Registry::change(Change change)
+{
+    refresh();
+    if (m_writesRefused)
+        throw Error(m_loadError);
+    change(*m_tree);
+    m_pending.push_back(std::move(change));
+}
+
+void Registry::flush()
+{
+    if (m_pending.empty())
+        return;
+    try {
+        QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+        // another process may be between reading and replacing the file
+        QLockFile lock(m_fileName + QStringLiteral(".lock"));
+        if (!lock.tryLock(5000)) {
+            throw Error(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
+                            .arg(native(m_fileName)));
+        }
+        refresh();
+        if (m_writesRefused)
+            throw Error(m_loadError);
+        // private to the user, as the user's part of the registry is
+        writeFileAtomically(m_fileName, m_tree->toText(), true);
+        *m_stamp = FileStamp::of(m_fileName);
+        m_pending.clear();
+    } catch (...) {
+        m_pending.clear();
+        load();
+        throw;
+    }
+}
+
+QStringList Registry::resolve(const QString& key) const
+{
+    const QStringList path = RegistryTree::splitPath(key);
+    if (key.startsWith(QLatin1Char('\\')) || !m_currentKey)
+        return path;
+    return *m_currentKey + path;
+}
+
+const QStringList& Registry::requireOpenKey() const
+{
+    if (!m_currentKey)
+        throw Error(TranslateText(QStringLiteral("No registry key is open")));
+    return *m_currentKey;
+}
+
+bool Registry::openKey(const QString& key, bool canCreate)
+{
+    flush(); // what was written under the key left behind reaches the file
+    const QStringList path = resolve(key);
+    refresh();
+    if (!m_tree->find(path)) {
+        if (!canCreate)
+            return false;
+        change([path](RegistryTree& tree) { tree.create(path); });
+    }
+    m_currentKey = m_tree->displayPath(path);
+    return true;
+}
+
+void Registry::closeKey()
+{
+    m_currentKey.reset();
+    flush();
+}
+
+QString Registry::currentPath() const
+{
+    return m_currentKey ? m_currentKey->join(QLatin1Char('\\')) : QString();
+}
+
+bool Registry::keyExists(const QString& key) const
+{
+    refresh();
+    return m_tree->find(resolve(key)) != nullptr;
+}
+
+bool Registry::deleteKey(const QString& key)
+{
+    const QStringList path = resolve(key);
+    refresh();
+    if (path.isEmpty() || !m_tree->find(path))
+        return false;
+    change([path](RegistryTree& tree) { tree.remove(path); });
+    if (m_currentKey && isWithin(*m_currentKey, path))
+        m_currentKey.reset();
+    flush();
+    return true;
+}
+
+QStringList Registry::getKeyNames() const
+{
+    const RegistryNode* node = currentNode();
+    return node ? node->subKeyNames() : QStringList();
+}
+
+bool Registry::hasSubKeys() const
+{
+    return !getKeyNames().isEmpty();
+}
+
+bool Registry::valueExists(const QString& name) const
+{
+    const RegistryNode* node = currentNode();
+    return node && node->value(name);
+}
+
+QStringList Registry::getValueNames() const
+{
+    const RegistryNode* node = currentNode();
+    return node ? node->valueNames() : QStringList();
+}
+
+bool Registry::deleteValue(const QString& name)
+{
+    if (!valueExists(name))
+        return false;
+    const QStringList path = *m_currentKey;
+    change([path, name](RegistryTree& tree) {
+        if (RegistryNode* node = tree.find(path))
+            node->removeValue(name);
+    });
+    return true;
+}
+
+const RegistryNode* Registry::currentNode() const
+{
+    if (!m_currentKey)
+        return nullptr;
+    refresh();
+    return m_tree->find(*m_currentKey);
+}
+
+const RegistryValue& Registry::requireValue(const QString& name) const
+{
+    requireOpenKey();
+    const RegistryNode* node = currentNode();
+    const RegistryValue* value = node ? node->value(name) : nullptr;
+    if (!value) {
+        throw Error(TranslateText(QStringLiteral("The registry value \"%1\" of the key \"%2\" does not exist"))
+                        .arg(name, currentPath()));
+    }
+    return *value;
+}
+
+void Registry::throwWrongType(const QString& name) const
+{
+    throw Error(TranslateText(QStringLiteral("The registry value \"%1\" of the key \"%2\" holds data of another type"))
+                    .arg(name, currentPath()));
+}
+
+QString Registry::readString(const QString& name) const
+{
+    if (!valueExists(name)) {
+        requireOpenKey();
+        return QString();
+    }
+    const RegistryValue& value = requireValue(name);
+    if (value.type != RegistryValue::Type::String)
+        throwWrongType(name);
+    return value.text;
+}
+
+int Registry::readInteger(const QString& name) const
+{
+    const RegistryValue& value = requireValue(name);
+    if (value.type != RegistryValue::Type::Integer)
+        throwWrongType(name);
+    return value.integer;
+}
+
+bool Registry::readBool(const QString& name) const
+{
+    return readInteger(name) != 0;
+}
+
+double Registry::readFloat(const QString& name) const
+{
+    const std::optional<double> number = requireValue(name).asFloat();
+    if (!number)
+        throwWrongType(name);
+    return *number;
+}
+
+QDateTime Registry::readDateTime(const QString& name) const
+{
+    return daysToDateTime(readFloat(name));
+}
+
+QByteArray Registry::readBinaryData(const QString& name) const
+{
+    const RegistryValue& value = requireValue(name);
+    if (!value.isBinary())
+        throwWrongType(name);
+    return value.binaryData();
+}
+
+void Registry::writeString(const QString& name, const QString& value)
+{
+    const QStringList path = requireOpenKey();
+    change([path, name, value](RegistryTree& tree) { tree.create(path).setValue(name, RegistryValue::fromString(value)); });
+}
+
+void Registry::writeInteger(const QString& name, int value)
+{
+    const QStringList path = requireOpenKey();
+    change([path, name, value](RegistryTree& tree) { tree.create(path).setValue(name, RegistryValue::fromInteger(value)); });
+}
+
+void Registry::writeBool(const QString& name, bool value)
+{
+    writeInteger(name, value ? 1 : 0);
+}
+
+void Registry::writeFloat(const QString& name, double value)
+{
+    const QStringList path = requireOpenKey();
+    change([path, name, value](RegistryTree& tree) { tree.create(path).setValue(name, RegistryValue::fromFloat(value)); });
+}
+
+void Registry::writeDateTime(const QString& name, const QDateTime& value)
+{
+    writeFloat(name, dateTimeToDays(value));
+}
+
+void Registry::writeBinaryData(const QString& name, const QByteArray& value)
+{
+    const QStringList path = requireOpenKey();
+    change([path, name, value](RegistryTree& tree) { tree.create(path).setValue(name, RegistryValue::fromBinary(value)); });
+}
+
+} // namespace vcrm

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vcrm {
+
+struct FileStamp;
+struct RegistryNode;
+struct RegistryValue;
+class RegistryTree;
+
+// The user's settings tree, standing in for the Windows registry under
+// HKEY_CURRENT_USER: keys such as \Software\Vantorell\Q&R\Options\Global hold
+// typed values. The tree lives in one file per user (registry.ini in the
+// user's config folder) shared by every Registry object and process.
+//
+// Key paths: a leading backslash makes a path absolute; without one it is
+// relative to the open key (or to the top when none is open). Doubled and
+// trailing backslashes are ignored. Key and value names are case-insensitive
+// and keep the spelling of their first creation.
+//
+// Reading: ValueExists before reading where a value may be missing.
+// readString of a missing value gives an empty text; the other reads of a
+// missing value, and any read of a value of another type, throw Error, as the
+// platform's registry does. Floats and date-times are binary values of 8
+// bytes; Booleans are integers 0/1, any nonzero integer reading as true.
+//
+// Writing: changes reach the file when the key is closed or another opened,
+// on flush() and when the object goes away; deleteKey writes at once. Before
+// writing, a file that another object or process changed is read again and
+// this object's changes are applied on top, under a lock file, and the file is
+// replaced in one step. A write that fails throws Error naming the file and
+// drops the unwritten changes, leaving the file as it was.
+//
+// A damaged file is never used or overwritten: it is renamed to
+// "<file>.bad", the problem is logged once (loadError() tells it), and the
+// settings start empty. A file that cannot be read gives an empty tree too,
+// and every write then throws instead of replacing it.
+class Registry
+{
+public:
+    explicit Registry(const QString& fileName = defaultFileName());
+    ~Registry(); // writes what is left; a failure is logged, not thrown
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // registry.ini in Vantorell's folder of the user's config location, or
+    // the file set with setDefaultFileName (tests).
+    static QString defaultFileName();
+    static void setDefaultFileName(const QString& fileName); // empty restores
+
+    const QString& fileName() const { return m_fileName; }
+    // The problem met reading the file, empty when none.
+    QString loadError() const;
+
+    // Opens a key; a missing key is created when canCreate is set, otherwise
+    // the result is false and the open key stays as it was.
+    bool openKey(const QString& key, bool canCreate);
+    void closeKey();
+    bool hasCurrentKey() const { return m_currentKey.has_value(); }
+    // The open key's path without a leading backslash ("Software\Vantorell\Q&R").
+    QString currentPath() const;
+    bool keyExists(const QString& key) const;
+    // Deletes the key with its subkeys; false when it does not exist. When the
+    // open key was inside it, no key is open afterwards.
+    bool deleteKey(const QString& key);
+    QStringList getKeyNames() const; // subkeys of the open key, by name
+    bool hasSubKeys() const;
+
+    // The operations below act on the open key. Without one, reads and writes
+    // throw Error; the other ones answer false or nothing.
+    bool valueExists(const QString& name) const;
+    QStringList getValueNames() const; // in the order of creation
+    bool deleteValue(const QString& name);
+
+    QString readString(const QString& name) const;
+    int readInteger(const QString& name) const;
+    bool readBool(const QString& name) const;
+    double readFloat(const QString& name) const;
+    QDateTime readDateTime(const QString& name) const;
+    QByteArray readBinaryData(const QString& name) const;
+
+    void writeString(const QString& name, const QString& value);
+    void writeInteger(const QString& name, int value);
+    void writeBool(const QString& name, bool value);
+    void writeFloat(const QString& name, double value);
+    void writeDateTime(const QString& name, const QDateTime& value);
+    void writeBinaryData(const QString& name, const QByteArray& value);
+
+    // Writes this object's pending changes to the file.
+    void flush();
+
+private:
+    using Change = std::function<void(RegistryTree&)>;
+
+    void refresh() const;
+    void load() const;
+    void change(Change change);
+    QStringList resolve(const QString& key) const;
+    const QStringList& requireOpenKey() const;
+    const RegistryNode* currentNode() const; // nullptr: none open, or deleted meanwhile
+    const RegistryValue& requireValue(const QString& name) const;
+    [[noreturn]] void throwWrongType(const QString& name) const;
+
+    QString m_fileName;
+    // The tree is a cache of the file, read again whenever the file changed
+    // on disk, also by a reading call.
+    mutable std::unique_ptr<RegistryTree> m_tree;
+    mutable std::unique_ptr<FileStamp> m_stamp;
+    mutable QString m_loadError;
+    mutable bool m_writesRefused = false; // the file on disk must not be replaced
+    std::vector<Change> m_pending;        // changes not yet in the file
+    std::optional<QStringList> m_currentKey;
+};
+
+} // namespace vcrm

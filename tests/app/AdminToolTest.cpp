@@ -1,0 +1,111 @@
+#include "platform/db/Connection.h"
+#include "platform/util/PasswordHash.h"
+#include "support/TempDir.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built vantorell-admin with the given arguments and standard input.
+ToolRun runAdmin(const QStringList& args, const QByteArray& input = {})
+{
+    const QString tool = QStringLiteral(VCRM_ADMIN_TOOL);
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "cannot start " << tool.toStdString();
+        return {};
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(AdminTool, CreatesADatabaseTheAdministratorCanLogInTo)
+{
+    test::TempAppDir dir;
+    const QString file = dir.filePath(QStringLiteral("crm.db"));
+    const ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")}, "Тайна 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), ::testing::HasSubstr("Administrator"));
+
+    Connection connection;
+    connection.open(Connection::sqliteConnectionString(file));
+    // the login lists workers and compares the password with cm_Contact.Passwd
+    QSqlQuery users(connection.database());
+    ASSERT_TRUE(users.exec(QStringLiteral("SELECT Name, isAdmin, Passwd FROM cm_Contact WHERE IsWorker = 1 ORDER BY Name")));
+    ASSERT_TRUE(users.next());
+    EXPECT_EQ(users.value(0).toString(), QStringLiteral("Administrator"));
+    EXPECT_GT(users.value(1).toInt(), 0);
+    EXPECT_TRUE(verifyPassword(QStringLiteral("Тайна 1"), users.value(2).toString()));
+    EXPECT_FALSE(verifyPassword(QStringLiteral("тайна 1"), users.value(2).toString()));
+    EXPECT_FALSE(users.value(2).toString().contains(QStringLiteral("Тайна")));
+    EXPECT_FALSE(users.next()) << "one worker";
+
+    QSqlQuery version(connection.database());
+    ASSERT_TRUE(version.exec(QStringLiteral("SELECT version, type FROM cm_Version")) && version.next());
+    EXPECT_DOUBLE_EQ(version.value(0).toDouble(), 1.0);
+    EXPECT_EQ(version.value(1).toInt(), 1);
+}
+
+TEST(AdminTool, PasswordFromAFile)
+{
+    test::TempAppDir dir;
+    const QString passwordFile = dir.writeFile(QStringLiteral("pw.txt"), "from file\r\nsecond line\n");
+    const QString file = dir.filePath(QStringLiteral("crm.db"));
+    const ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-file"), passwordFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Connection connection;
+    connection.open(Connection::sqliteConnectionString(file));
+    QSqlQuery admin(connection.database());
+    ASSERT_TRUE(admin.exec(QStringLiteral("SELECT Passwd FROM cm_Contact")) && admin.next());
+    EXPECT_TRUE(verifyPassword(QStringLiteral("from file"), admin.value(0).toString()));
+}
+
+TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
+{
+    test::TempAppDir dir;
+    const QString existing = dir.writeFile(QStringLiteral("existing.db"), "precious");
+    const QString fresh = dir.filePath(QStringLiteral("fresh.db"));
+    struct Case { const char* name; QStringList args; QByteArray input; int exitCode; QString message; QString file; };
+    const Case cases[] = {
+        {"existing file is never overwritten", {QStringLiteral("create-db"), existing, QStringLiteral("--password-stdin")},
+         "pw\n", 1, QStringLiteral("already exists"), existing},
+        {"empty password", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin")}, "\n", 1,
+         QStringLiteral("must not be empty"), fresh},
+        {"no terminal and no option", {QStringLiteral("create-db"), fresh}, "pw\n", 1, QStringLiteral("--password-stdin"), fresh},
+        {"missing password file", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-file"), dir.filePath(QStringLiteral("none"))},
+         {}, 1, QStringLiteral("password file"), fresh},
+        {"missing folder", {QStringLiteral("create-db"), dir.filePath(QStringLiteral("no/such.db")), QStringLiteral("--password-stdin")},
+         "pw\n", 1, QStringLiteral("does not exist"), dir.filePath(QStringLiteral("no/such.db"))},
+        {"unknown command", {QStringLiteral("drop-db"), fresh}, {}, 2, QStringLiteral("Usage"), fresh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runAdmin(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_THAT(run.err.toStdString(), ::testing::HasSubstr(c.message.toStdString()));
+    }
+    QFile precious(existing);
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}

@@ -1,0 +1,193 @@
+#include "DbTestUtil.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/util/Error.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+using vcrm::test::scalar;
+
+namespace {
+
+QString openError(Connection& connection, const QString& connectionString, OpenMode mode = OpenMode::ExistingFile)
+{
+    try {
+        connection.open(connectionString, mode);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ConnectionString, RefusalsNameWhatIsWrong)
+{
+    test::TempAppDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    struct Case { const char* name; QString connectionString; QString expected; };
+    const Case cases[] = {
+        {"unknown provider is named", QStringLiteral("Provider=Oracle;Data Source=x.db"), QStringLiteral("\"Oracle\"")},
+        {"no provider", QStringLiteral("Data Source=x.db"), QStringLiteral("names no provider")},
+        {"the word ERROR is no connection string", QStringLiteral("error"), QStringLiteral("names no provider")},
+        {"no data source", QStringLiteral("Provider=SQLite"), QStringLiteral("no data source")},
+        {"missing file is named", Connection::sqliteConnectionString(missing), missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection;
+        EXPECT_THAT(openError(connection, c.connectionString).toStdString(), ::testing::HasSubstr(c.expected.toStdString()));
+        EXPECT_FALSE(connection.isOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "opening an existing database never creates one";
+}
+
+TEST(ConnectionString, KeysIgnoreCaseAndValuesMayBeQuoted)
+{
+    test::TempAppDir dir;
+    const QString odd = dir.filePath(QStringLiteral("a;b \"c\".db"));
+    Connection connection;
+    connection.open(Connection::sqliteConnectionString(odd), OpenMode::CreateIfMissing);
+    EXPECT_EQ(connection.fileName(), odd);
+    connection.close();
+
+    connection.open(QStringLiteral("provider = sqlite ; DATA SOURCE=\"%1\"").arg(dir.filePath(QStringLiteral("a;b \"\"c\"\".db"))));
+    EXPECT_EQ(connection.fileName(), odd);
+}
+
+TEST(ConnectionString, RelativeSourceLiesBesideTheExecutable)
+{
+    test::TempAppDir dir;
+    Connection connection;
+    connection.open(QStringLiteral("Provider=SQLite;Data Source=VantorellCRM.db"), OpenMode::CreateIfMissing);
+    EXPECT_EQ(connection.fileName(), dir.filePath(QStringLiteral("VantorellCRM.db")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("VantorellCRM.db"))));
+}
+
+// A file that cannot serve as the database is refused by name, and the open
+// leaves it byte for byte as it was, without journal files beside it.
+TEST(ConnectionOpen, UnusableFileIsRefusedAndLeftAlone)
+{
+    test::TempDatabase database;
+    const QByteArray validDatabase = readAll(database.filePath());
+    database.connection().close();
+    ASSERT_FALSE(validDatabase.isEmpty());
+
+    test::TempAppDir dir;
+    struct Case { const char* name; QByteArray content; bool readOnly; QString expected; };
+    const Case cases[] = {
+        {"text file", "Name;Phone\nIvanov;123\n", false, QStringLiteral("is not a SQLite database")},
+        {"empty file", "", false, QStringLiteral("is not a SQLite database")},
+        {"damaged after a good header", QByteArray("SQLite format 3\0", 16) + QByteArray(4096, 'x'), false,
+         QStringLiteral("is not a SQLite database")},
+        {"read-only database", validDatabase, true, QStringLiteral("is read-only")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.writeFile(QString::fromLatin1(c.name) + QStringLiteral(".db"), c.content);
+        if (c.readOnly)
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        Connection connection;
+        const QString error = openError(connection, Connection::sqliteConnectionString(file));
+        EXPECT_THAT(error.toStdString(), ::testing::HasSubstr(c.expected.toStdString()));
+        EXPECT_THAT(error.toStdString(), ::testing::HasSubstr(file.toStdString()));
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(readAll(file), c.content);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    }
+}
+
+TEST(ConnectionOpen, ForeignKeysWalAndBusyTimeoutFromTheCommandTimeout)
+{
+    test::TempDatabase database;
+    Connection connection;
+    connection.setCommandTimeout(7);
+    connection.open(database.connectionString());
+    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 7000);
+    connection.setCommandTimeout(2);
+    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 2000);
+}
+
+TEST(ConnectionIdentity, IsTheLastInsertOfThisConnectionOnly)
+{
+    test::TempDatabase database;
+    Connection& mine = database.connection();
+    Connection other;
+    other.open(database.connectionString());
+
+    mine.execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('Россия')"));
+    const qint64 id = mine.lastInsertId();
+    EXPECT_EQ(scalar(mine, QStringLiteral("SELECT Name FROM cm_Country WHERE id = ?"), {id}).toString(),
+              QStringLiteral("Россия"));
+    other.execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('Norway')"));
+    other.execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('Chile')"));
+    EXPECT_EQ(mine.lastInsertId(), id);
+    EXPECT_EQ(other.lastInsertId(), id + 2);
+}
+
+TEST(ConnectionScript, FailureNamesTheFailingStatement)
+{
+    test::TempDatabase database;
+    try {
+        database.connection().executeScript(QStringLiteral("-- a comment\nCREATE TABLE t1 (a);\n"
+                                                           "INSERT INTO no_such_table VALUES (1);\nCREATE TABLE t2 (b);"));
+        FAIL() << "the script should fail";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("no_such_table"));
+        EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("INSERT INTO no_such_table VALUES (1);"));
+    }
+    // the statements after the failing one never ran
+    EXPECT_EQ(scalar(database.connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 't2'")).toInt(), 0);
+}
+
+TEST(SqlDialect, SqliteTextsAndStoredDateValues)
+{
+    const SqlDialect dialect;
+    EXPECT_EQ(dialect.limitClause(5), QStringLiteral("LIMIT 5"));
+    EXPECT_EQ(dialect.concat({QStringLiteral("Name"), QStringLiteral("' '"), QStringLiteral("Code")}),
+              QStringLiteral("Name || ' ' || Code"));
+    EXPECT_EQ(dialect.lastIdentity(), QStringLiteral("last_insert_rowid()"));
+    EXPECT_EQ(dialect.dateTimeValue(QDateTime(QDate(2024, 2, 29), QTime(7, 5, 9))).toString(),
+              QStringLiteral("2024-02-29 07:05:09"));
+    // a date is stored at midnight so it compares with the date-times beside it
+    EXPECT_EQ(dialect.dateValue(QDate(2024, 2, 29)).toString(), QStringLiteral("2024-02-29 00:00:00"));
+    EXPECT_TRUE(dialect.dateValue(QDate()).isNull());
+    EXPECT_TRUE(dialect.dateTimeValue(QDateTime()).isNull());
+}
+
+TEST(SqlDialect, StoredDateValuesCompareWithStoredDateTimes)
+{
+    test::TempDatabase database;
+    Connection& c = database.connection();
+    const SqlDialect& dialect = c.dialect();
+    c.execute(QStringLiteral("CREATE TABLE t (d TEXT)"));
+    for (const QDateTime& when : {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 3, 1), QTime(9, 30)),
+                                  QDateTime(QDate(2024, 3, 2), QTime(0, 0))})
+        EXPECT_TRUE(test::tryExec(c, QStringLiteral("INSERT INTO t VALUES (?)"), {dialect.dateTimeValue(when)}).isEmpty());
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM t WHERE d >= ? AND d < ?"),
+                     {dialect.dateValue(QDate(2024, 3, 1)), dialect.dateValue(QDate(2024, 3, 2))})
+                  .toInt(),
+              2);
+    const QString now = scalar(c, QStringLiteral("SELECT ") + dialect.currentDateTime()).toString();
+    EXPECT_EQ(now, c.dialect().dateTimeValue(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toString());
+    EXPECT_LE(std::abs(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(QDateTime::currentDateTime())), 5);
+}

@@ -1,0 +1,192 @@
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/Localization.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+
+namespace {
+
+const QByteArray kGood =
+    "\xEF\xBB\xBF# a comment\r\n"
+    "msgfrmLoginPasswordIncorrect\r\n"
+    "  en: Incorrect password\r\n"
+    "  ru: Неверный пароль\r\n"
+    "\r\n"
+    "Error executing script for method %s%s%s\n"
+    "\ten:   Error executing script for method %s%s%s   \n"
+    "    # an indented comment\n"
+    "    RU: Ошибка выполнения метода %s%s%s\n"
+    "Line\\nbreak\n"
+    "  en: First\\nSecond\\tTabbed \\\\ backslash\n"
+    "\" Padded key \"\n"
+    "  en: \"  kept blanks  \"\n"
+    "  ru: \"\"quoted\"\"\n"
+    "OnlyEnglish\n"
+    "  en: Only English\n"
+    "  ru:\n"
+    "#NAME# is a comment, not a key\n"
+    "\"#NAME#\"\n"
+    "  ru: Имя\n";
+
+// Loads the program's dictionary for one test and puts it back afterwards.
+class ProgramDictionary : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Dictionary::instance().load(m_dir.filePath(QStringLiteral("none.mld")));
+        Dictionary::instance().setLanguage(Dictionary::English);
+    }
+
+    test::TempAppDir m_dir;
+};
+
+} // namespace
+
+TEST(Dictionary, ParsesEscapesQuotesAndComments)
+{
+    test::TempAppDir dir;
+    Dictionary dictionary;
+    const QStringList problems = dictionary.load(dir.writeFile(QStringLiteral("VantorellCRM.mld"), kGood));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    struct Case { const char* name; const char* key; int language; const char* expected; };
+    const Case cases[] = {
+        {"message key, CR LF and BOM", "msgfrmLoginPasswordIncorrect", Dictionary::English, "Incorrect password"},
+        {"Russian text", "msgfrmLoginPasswordIncorrect", Dictionary::Russian, "Неверный пароль"},
+        {"tab indent, trimmed text", "Error executing script for method %s%s%s", Dictionary::English,
+         "Error executing script for method %s%s%s"},
+        {"tag in capitals", "Error executing script for method %s%s%s", Dictionary::Russian, "Ошибка выполнения метода %s%s%s"},
+        {"escapes in key and text", "Line\nbreak", Dictionary::English, "First\nSecond\tTabbed \\ backslash"},
+        {"quoted key and text keep blanks", " Padded key ", Dictionary::English, "  kept blanks  "},
+        {"only the outer quotes go", " Padded key ", Dictionary::Russian, "\"quoted\""},
+        {"quoted key may start with #", "#NAME#", Dictionary::Russian, "Имя"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dictionary.text(QString::fromUtf8(c.key), c.language), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(dictionary.text(QStringLiteral("OnlyEnglish"), Dictionary::Russian), std::nullopt); // empty: none
+    EXPECT_EQ(dictionary.text(QStringLiteral("#NAME# is a comment, not a key"), Dictionary::English), std::nullopt);
+    EXPECT_EQ(dictionary.count(), 6);
+}
+
+TEST(Dictionary, BadLinesAreReportedWithTheirNumbersAndTheRestLoads)
+{
+    test::TempAppDir dir;
+    const QString file = dir.writeFile(QStringLiteral("VantorellCRM.mld"),
+                                       "  en: before any key\n"           // 1
+                                       "Good\n"                           // 2
+                                       "  en: Good\n"                     // 3
+                                       "  de: Gut\n"                      // 4
+                                       "  no colon here\n"                // 5
+                                       "# C:\\dir in a comment is fine\n"  // 6
+                                       "  ru: path C:\\dir\n"             // 7 unknown escape \d
+                                       "\"Unclosed\n"                     // 8
+                                       "  en: skipped with its key\n"     // 9 (no second report)
+                                       "Trailing\n"                       // 10
+                                       "  en: ends in \\\n"               // 11
+                                       "Latin1\n"                         // 12
+                                       "  en: caf\xE9\n"                  // 13
+                                       "Good\n"                           // 14
+                                       "  en: Other\n"                    // 15 conflicts with line 3
+                                       "  ru: Хорошо\n");                 // 16 merges
+    Dictionary dictionary;
+    const QStringList problems = dictionary.load(file);
+    const int expectedLines[] = {1, 4, 5, 7, 8, 11, 13, 15};
+    ASSERT_EQ(problems.size(), std::size(expectedLines)) << problems.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < problems.size(); ++i) {
+        SCOPED_TRACE(problems[i].toStdString());
+        EXPECT_TRUE(problems[i].startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", line %1:").arg(expectedLines[i])));
+    }
+    EXPECT_EQ(dictionary.problems(), problems);
+    EXPECT_EQ(dictionary.text(QStringLiteral("Good"), Dictionary::English), QStringLiteral("Good"));
+    EXPECT_EQ(dictionary.text(QStringLiteral("Good"), Dictionary::Russian), QStringLiteral("Хорошо"));
+    EXPECT_EQ(dictionary.text(QStringLiteral("Trailing"), Dictionary::English), std::nullopt);
+}
+
+TEST(Dictionary, MissingFileIsOneProblemAndTextsStayAsTheyAre)
+{
+    test::TempAppDir dir;
+    Dictionary dictionary;
+    const QStringList problems = dictionary.load(Dictionary::defaultFileName());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("VantorellCRM.mld")))));
+    EXPECT_EQ(dictionary.translate(QStringLiteral("msgAnything")), QStringLiteral("msgAnything"));
+}
+
+TEST_F(ProgramDictionary, TranslateTextFollowsTheLanguageAndFallsBackToTheSource)
+{
+    Dictionary& dictionary = Dictionary::instance();
+    dictionary.load(m_dir.writeFile(QStringLiteral("VantorellCRM.mld"), kGood));
+    QSignalSpy changed(&dictionary, &Dictionary::languageChanged);
+    dictionary.setLanguage(Dictionary::English);
+    EXPECT_EQ(changed.count(), 0); // English from the start
+    EXPECT_EQ(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), QStringLiteral("Incorrect password"));
+
+    dictionary.setLanguage(Dictionary::Russian);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), int(Dictionary::Russian));
+    EXPECT_EQ(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), QStringLiteral("Неверный пароль"));
+    EXPECT_EQ(TranslateText(QStringLiteral("OnlyEnglish")), QStringLiteral("OnlyEnglish")); // none in Russian
+    EXPECT_EQ(TranslateText(QStringLiteral("Not in the dictionary")), QStringLiteral("Not in the dictionary"));
+    EXPECT_EQ(TranslateText(QString()), QString());
+
+    dictionary.setLanguage(3); // no such language
+    dictionary.setLanguage(Dictionary::Russian);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(dictionary.language(), int(Dictionary::Russian));
+}
+
+TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
+{
+    struct Case { const char* name; QByteArray ini; int before; int after; int charset; };
+    const Case cases[] = {
+        {"english in capitals", "[Localization]\nLanguage=ENGLISH\nCharset=204\n", Dictionary::Russian, Dictionary::English, 204},
+        {"russian", "[localization]\nlanguage=Russian\n", Dictionary::English, Dictionary::Russian, 1},
+        {"missing file means russian", "", Dictionary::English, Dictionary::Russian, 1},
+        {"other value keeps the language", "[Localization]\nLanguage=german\n", Dictionary::English, Dictionary::English, 1},
+        {"other value keeps Russian too", "[Localization]\nLanguage=\n", Dictionary::Russian, Dictionary::Russian, 1},
+    };
+    Dictionary dictionary;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.filePath(QStringLiteral("Settings.ini"));
+        QFile::remove(file);
+        if (!c.ini.isEmpty())
+            m_dir.writeFile(QStringLiteral("Settings.ini"), c.ini);
+        dictionary.setLanguage(c.before);
+        applyLocalization(IniFile(file), dictionary);
+        EXPECT_EQ(dictionary.language(), c.after);
+        EXPECT_EQ(dictionary.charset(), c.charset);
+    }
+
+    IniFile settings(m_dir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=x\n"));
+    dictionary.setLanguage(Dictionary::English);
+    saveLocalization(settings, dictionary);
+    EXPECT_EQ(settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()), QStringLiteral("english"));
+    dictionary.setLanguage(Dictionary::Russian);
+    saveLocalization(settings, dictionary);
+    EXPECT_EQ(settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()), QStringLiteral("russian"));
+    EXPECT_EQ(settings.readString(QStringLiteral("Connection"), QStringLiteral("ConnectionString"), QString()), QStringLiteral("x"));
+}
+
+// The dictionary the build puts beside the executable, from every area's
+// fragment, must load without a single problem.
+TEST(Dictionary, BuiltDictionaryLoadsCleanly)
+{
+    const QString binDir = qEnvironmentVariable("VCRM_BIN_DIR");
+    if (binDir.isEmpty())
+        GTEST_SKIP() << "VCRM_BIN_DIR is not set (run through ctest)";
+    Dictionary dictionary;
+    const QStringList problems = dictionary.load(binDir + QStringLiteral("/VantorellCRM.mld"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(dictionary.count(), 0);
+}
