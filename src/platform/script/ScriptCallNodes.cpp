@@ -5,7 +5,6 @@
 #include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
-#include "platform/util/Error.h"
 
 #include <QObject>
 
@@ -16,24 +15,6 @@ namespace {
 // Room left on the stack for script recursion; beyond it the script fails
 // with "Stack overflow" instead of crashing the program.
 constexpr std::ptrdiff_t kMaxStackUse = 2 * 1024 * 1024;
-
-template <typename F>
-auto hostCall(F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const RuntimeError&) {
-        throw;
-    } catch (const Abort&) {
-        throw;
-    } catch (const Error& e) {
-        raiseError(e.message());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        raiseError(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 class ScriptCall final : public Expr
 {
@@ -109,7 +90,7 @@ public:
         args.reserve(qsizetype(m_args.size()));
         for (const ExprPtr& a : m_args)
             args.append(toVariant(a->eval(f)));
-        const QVariant result = hostCall([&] { return m_fn->call(args); });
+        const QVariant result = guardHost([&] { return m_fn->call(args); });
         return fromVariant(result);
     }
 
@@ -124,14 +105,14 @@ public:
     explicit HostVariable(std::shared_ptr<const ScriptRegistry::Variable> var) : m_var(std::move(var)) {}
     Value eval(Frame&) const override
     {
-        return fromVariant(hostCall([&] { return m_var->get ? m_var->get() : QVariant(); }));
+        return fromVariant(guardHost([&] { return m_var->get ? m_var->get() : QVariant(); }));
     }
     void assign(Frame&, Value v) const override
     {
         if (!m_var->set)
             raiseError(QStringLiteral("Variable '%1' is read-only").arg(m_var->name));
         const QVariant value = toVariant(v);
-        hostCall([&] { m_var->set(value); });
+        guardHost([&] { m_var->set(value); });
     }
     bool isAssignable() const override { return true; }
 
@@ -156,14 +137,14 @@ private:
 
 bool hookHas(Frame& f, const QString& name)
 {
-    return f.ip->resolver && hostCall([&] { return f.ip->resolver->hasIdentifier(name); });
+    return f.ip->resolver && guardHost([&] { return f.ip->resolver->hasIdentifier(name); });
 }
 
 Value hookRead(Frame& f, const QString& name)
 {
     if (!hookHas(f, name))
         undeclared(name);
-    return fromVariant(hostCall([&] { return f.ip->resolver->readIdentifier(name); }));
+    return fromVariant(guardHost([&] { return f.ip->resolver->readIdentifier(name); }));
 }
 
 void hookWrite(Frame& f, const QString& name, const Value& v)
@@ -171,7 +152,7 @@ void hookWrite(Frame& f, const QString& name, const Value& v)
     if (!hookHas(f, name))
         undeclared(name);
     const QVariant value = toVariant(v);
-    hostCall([&] { f.ip->resolver->writeIdentifier(name, value); });
+    guardHost([&] { f.ip->resolver->writeIdentifier(name, value); });
 }
 
 class HookVariable final : public Expr

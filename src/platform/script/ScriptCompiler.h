@@ -79,6 +79,7 @@ private:
     StmtPtr parseFor();
     StmtPtr parseCase();
     StmtPtr parseTry();
+    StmtPtr parseElseEnd(); // [else statements] end
     StmtPtr parseRaise();
     StmtPtr parseWith();
     StmtPtr parseLoopBody();

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptEngine.h"
 
+#include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptParser.h"
@@ -196,6 +197,11 @@ void ScriptEngine::setMessageHandler(std::function<void(const QString&)> handler
 void ScriptEngine::setStepLimit(qint64 steps)
 {
     d->stepLimit = steps;
+}
+
+QStringList ScriptEngine::libraryRoutines()
+{
+    return builtinNames();
 }
 
 QVariant ScriptEngine::scriptOwned(QObject* object)

@@ -63,6 +63,9 @@ public:
     // no limit. Beyond it the script fails with "Script step limit exceeded".
     void setStepLimit(qint64 steps);
 
+    // The dialect's own routines (IntToStr, Format, ...), for the object browser.
+    static QStringList libraryRoutines();
+
     // Marks an object a host routine hands to the script as the script's own:
     // its Free deletes it. Free on any other object does nothing.
     static QVariant scriptOwned(QObject* object);

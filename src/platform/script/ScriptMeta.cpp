@@ -2,7 +2,6 @@
 
 #include "platform/script/ScriptOps.h"
 #include "platform/util/DateTimeUtil.h"
-#include "platform/util/Error.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -76,25 +75,6 @@ QVariant toParam(const Value& v, QMetaType type, const QString& what)
     if (!out.convert(type))
         raiseConvert(v, type.name());
     return out;
-}
-
-// Host code may throw our Error; the script sees it as an exception it can handle.
-template <typename F>
-void guardHost(F&& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError&) {
-        throw;
-    } catch (const Abort&) {
-        throw;
-    } catch (const Error& e) {
-        raiseError(e.message());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        raiseError(QString::fromLocal8Bit(e.what()));
-    }
 }
 
 } // namespace

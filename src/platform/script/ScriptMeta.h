@@ -3,7 +3,8 @@
 // Host objects as scripts see them: QObject properties, invokable methods and
 // enums through Qt's meta-object system, names compared case-insensitively.
 
-#include "platform/script/ScriptValue.h"
+#include "platform/script/ScriptOps.h"
+#include "platform/util/Error.h"
 
 #include <QVariant>
 
@@ -34,6 +35,26 @@ bool writeMember(QObject* o, const QString& name, MemberCache& cache, const Valu
 bool callMethod(QObject* o, const QString& name, const std::vector<Value>& args, MemberCache& cache,
                 Value& out);
 bool hasMember(QObject* o, const QString& name);
+
+// Runs host code: our Error becomes a script exception the script can
+// handle; the host's Abort and running out of memory pass unchanged.
+template <typename F>
+auto guardHost(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const RuntimeError&) {
+        throw;
+    } catch (const Abort&) {
+        throw;
+    } catch (const Error& e) {
+        raiseError(e.message());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raiseError(QString::fromLocal8Bit(e.what()));
+    }
+}
 
 // Objects a host routine hands to a script that the script frees itself.
 bool isScriptOwned(const QObject* o);

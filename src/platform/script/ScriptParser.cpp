@@ -627,12 +627,18 @@ StmtPtr Compiler::parseCase()
         if (!accept(Tok::Semi))
             break;
     }
+    StmtPtr elsePart = parseElseEnd();
+    return makeCase(std::move(selector), std::move(branches), std::move(elsePart));
+}
+
+StmtPtr Compiler::parseElseEnd()
+{
     StmtPtr elsePart;
     if (accept(Tok::Else))
         elsePart = makeBlock(parseStatementList());
     if (!accept(Tok::EndKw))
         expectedEnd();
-    return makeCase(std::move(selector), std::move(branches), std::move(elsePart));
+    return elsePart;
 }
 
 StmtPtr Compiler::parseTry()
@@ -682,11 +688,7 @@ StmtPtr Compiler::parseTry()
         if (!accept(Tok::Semi))
             break;
     }
-    StmtPtr elsePart;
-    if (accept(Tok::Else))
-        elsePart = makeBlock(parseStatementList());
-    if (!accept(Tok::EndKw))
-        expectedEnd();
+    StmtPtr elsePart = parseElseEnd();
     return makeTryExcept(std::move(body), std::move(handlers), std::move(elsePart), false);
 }
 

@@ -82,6 +82,13 @@ TEST(ScriptLibrary, DatesAreDayCountsShownInTheShortFormat)
     EXPECT_THROW(eval(QStringLiteral("StrToDate('not a date')")), ScriptError);
 }
 
+TEST(ScriptLibrary, RoutinesAreListedForTheObjectBrowser)
+{
+    const QStringList names = ScriptEngine::libraryRoutines();
+    for (const char* name : {"IntToStr", "FormatFloat", "ShowMessage", "VarIsNull", "Inc"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+}
+
 TEST(ScriptLibrary, IncAndDecWorkOnVariablesAndProperties)
 {
     ScriptEngine engine;
