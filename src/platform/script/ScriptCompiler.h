@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal: the recursive-descent compiler shared by ScriptParser.cpp
-// (declarations and statements) and ScriptParserExpr.cpp (expressions).
+// Internal: the recursive-descent compiler, in ScriptParser.cpp (tokens and
+// declarations), ScriptParserStmt.cpp and ScriptParserExpr.cpp.
 
 #include "platform/script/ScriptParser.h"
 
@@ -70,7 +70,7 @@ private:
     int addSlot(SType type, Value init);
     void finalizeDeferred();
 
-    // statements (ScriptParser.cpp)
+    // statements (ScriptParserStmt.cpp)
     StmtPtr parseStatement();
     StmtPtr parseStatementInner();
     StmtList parseStatementList();

@@ -149,6 +149,17 @@ TEST(ScriptRuntime, StepLimitStopsEndlessLoops)
     EXPECT_EQ(engine.call(QStringLiteral("Run")), QVariant(100));
 }
 
+TEST(ScriptRuntime, DeeplyNestedArraysAreFreedAndRefusedToTheHost)
+{
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral(
+        "function Deep: Variant; var a: Variant; i: Integer; begin a := [1];"
+        " for i := 1 to 200000 do a := [a]; Result := 'freed'; end;"
+        "function Handed: Variant; var i: Integer; begin Result := [1]; for i := 1 to 1000 do Result := [Result]; end;"));
+    EXPECT_EQ(engine.call(QStringLiteral("Deep")), QVariant(QStringLiteral("freed")));
+    EXPECT_THROW(engine.call(QStringLiteral("Handed")), ScriptError);
+}
+
 TEST(ScriptRuntime, UnknownRoutineIsAnError)
 {
     ScriptEngine engine;
