@@ -1,0 +1,308 @@
+#include "core/TStorage.h"
+
+#include "controls/TWebPageControl.h"
+#include "core/PageControlLayout.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/Error.h"
+
+#include <QLoggingCategory>
+#include <QVariant>
+#include <QWidget>
+
+namespace vcrm {
+
+TStorage* Storage = nullptr;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStorage, "vcrm.core.storage")
+
+// Value names of the stored interface state.
+const QString kWindowState = QStringLiteral("WindowState");
+const QString kLeft = QStringLiteral("Left");
+const QString kTop = QStringLiteral("Top");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+const QString kOpened = QStringLiteral("Opened");
+const QString kOpenHeight = QStringLiteral("OpenHeight");
+const QString kPageIndex = QStringLiteral("PageIndex");
+
+// The platform's window states as stored.
+enum StoredWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+
+// The platform's control alignments, in the order the own controls publish
+// them as Align.
+enum StoredAlign { alNone = 0, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+int alignOf(const QWidget& control)
+{
+    const QVariant align = control.property("Align");
+    if (!align.isValid())
+        return alNone;
+    bool ok = false;
+    const int value = align.toInt(&ok);
+    return ok ? value : alNone;
+}
+
+bool keepsHeight(int align)
+{
+    return align != alLeft && align != alRight && align != alClient;
+}
+
+bool keepsWidth(int align)
+{
+    return align != alTop && align != alBottom && align != alClient;
+}
+
+int windowStateOf(const QWidget& form)
+{
+    if (form.isMinimized())
+        return wsMinimized;
+    if (form.isMaximized())
+        return wsMaximized;
+    return wsNormal;
+}
+
+Qt::WindowStates toQtState(int state, Qt::WindowStates current)
+{
+    current &= ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == wsMinimized)
+        return current | Qt::WindowMinimized;
+    if (state == wsMaximized)
+        return current | Qt::WindowMaximized;
+    return current;
+}
+
+} // namespace
+
+QString TStorage::defaultRoot()
+{
+    return QStringLiteral("\\Software\\Vantorell\\Q&R");
+}
+
+TStorage::TStorage(const QString& root)
+    : m_root(root.endsWith(QLatin1Char('\\')) ? root : root + QLatin1Char('\\'))
+    , m_registry(std::make_unique<Registry>())
+{
+}
+
+TStorage::~TStorage()
+{
+    try {
+        closeSection();
+    } catch (const Error& e) {
+        qCWarning(lcStorage).noquote() << e.message();
+    }
+}
+
+void TStorage::openSection(const QString& name)
+{
+    closeSection();
+    m_section = name;
+    if (!m_registry->openKey(m_root + name, true)) {
+        m_section.clear();
+        throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(m_root + name));
+    }
+}
+
+void TStorage::closeSection()
+{
+    // the section counts as closed even when writing its values fails
+    m_section.clear();
+    m_registry->closeKey();
+}
+
+int TStorage::readInteger(const QString& name, int defaultValue) const
+{
+    if (m_section.isEmpty() || !m_registry->valueExists(name))
+        return defaultValue;
+    return m_registry->readInteger(name);
+}
+
+void TStorage::writeInteger(const QString& name, int value)
+{
+    m_registry->writeInteger(name, value);
+}
+
+double TStorage::readFloat(const QString& name, double defaultValue) const
+{
+    if (m_section.isEmpty() || !m_registry->valueExists(name))
+        return defaultValue;
+    return m_registry->readFloat(name);
+}
+
+void TStorage::writeFloat(const QString& name, double value)
+{
+    m_registry->writeFloat(name, value);
+}
+
+QString TStorage::readString(const QString& name, const QString& defaultValue) const
+{
+    if (m_section.isEmpty() || !m_registry->valueExists(name))
+        return defaultValue;
+    return m_registry->readString(name);
+}
+
+void TStorage::writeString(const QString& name, const QString& value)
+{
+    m_registry->writeString(name, value);
+}
+
+bool TStorage::readBool(const QString& name, bool defaultValue) const
+{
+    if (m_section.isEmpty() || !m_registry->valueExists(name))
+        return defaultValue;
+    return m_registry->readBool(name);
+}
+
+void TStorage::writeBool(const QString& name, bool value)
+{
+    m_registry->writeBool(name, value);
+}
+
+QDateTime TStorage::readDateTime(const QString& name, const QDateTime& defaultValue) const
+{
+    if (m_section.isEmpty() || !m_registry->valueExists(name))
+        return defaultValue;
+    return m_registry->readDateTime(name);
+}
+
+void TStorage::writeDateTime(const QString& name, const QDateTime& value)
+{
+    m_registry->writeDateTime(name, value);
+}
+
+void TStorage::inSection(const QString& sectionName, const std::function<void()>& body)
+{
+    const QString previous = m_section;
+    try {
+        openSection(sectionName);
+        body();
+    } catch (...) {
+        // the first failure is the one to report
+        try {
+            restoreSection(previous);
+        } catch (const Error& e) {
+            qCWarning(lcStorage).noquote() << e.message();
+        }
+        throw;
+    }
+    restoreSection(previous);
+}
+
+void TStorage::restoreSection(const QString& previous)
+{
+    if (previous.isEmpty())
+        closeSection();
+    else
+        openSection(previous);
+}
+
+void TStorage::loadForm(const QString& sectionName, QWidget& form)
+{
+    inSection(sectionName, [&] {
+        const int state = readInteger(kWindowState, windowStateOf(form));
+        form.setWindowState(toQtState(state, form.windowState()));
+        if (state != wsNormal)
+            return;
+        const int left = readInteger(kLeft, form.x());
+        const int top = readInteger(kTop, form.y());
+        const int width = readInteger(kWidth, form.width());
+        const int height = readInteger(kHeight, form.height());
+        form.move(left, top);
+        form.resize(width, height);
+    });
+}
+
+void TStorage::saveForm(const QString& sectionName, const QWidget& form)
+{
+    inSection(sectionName, [&] {
+        writeInteger(kWindowState, windowStateOf(form));
+        writeInteger(kLeft, form.x());
+        writeInteger(kTop, form.y());
+        writeInteger(kWidth, form.width());
+        writeInteger(kHeight, form.height());
+    });
+}
+
+void TStorage::loadControl(const QString& sectionName, QWidget& control)
+{
+    inSection(sectionName, [&] {
+        const int align = alignOf(control);
+        int height = control.height();
+        int width = control.width();
+        if (keepsHeight(align))
+            height = readInteger(kHeight, height);
+        if (keepsWidth(align))
+            width = readInteger(kWidth, width);
+        control.resize(width, height);
+    });
+}
+
+void TStorage::saveControl(const QString& sectionName, const QWidget& control)
+{
+    inSection(sectionName, [&] {
+        writeInteger(kHeight, control.height());
+        writeInteger(kWidth, control.width());
+    });
+}
+
+void TStorage::loadWebPanel(const QString& sectionName, QWidget& panel)
+{
+    inSection(sectionName, [&] {
+        const int align = alignOf(panel);
+        if (keepsHeight(align))
+            panel.setProperty("OpenHeight", readInteger(kHeight, panel.property("OpenHeight").toInt()));
+        if (keepsWidth(align))
+            panel.resize(readInteger(kWidth, panel.width()), panel.height());
+        panel.setProperty("Opened", readBool(kOpened, panel.property("Opened").toBool()));
+    });
+}
+
+void TStorage::saveWebPanel(const QString& sectionName, const QWidget& panel)
+{
+    inSection(sectionName, [&] {
+        writeBool(kOpened, panel.property("Opened").toBool());
+        writeInteger(kHeight, panel.property("OpenHeight").toInt());
+        writeInteger(kWidth, panel.width());
+    });
+}
+
+void TStorage::loadPageControl(const QString& sectionName, TWebPageControl& pageControl)
+{
+    inSection(sectionName, [&] {
+        LoadPageControlLayout(pageControl, m_root + sectionName + QStringLiteral("\\Pages"));
+        pageControl.setActivePageIndex(readInteger(kPageIndex, pageControl.activePageIndex()));
+    });
+}
+
+void TStorage::savePageControl(const QString& sectionName, const TWebPageControl& pageControl)
+{
+    inSection(sectionName, [&] { writeInteger(kPageIndex, pageControl.activePageIndex()); });
+}
+
+TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
+{
+    WebPanelState state;
+    Registry registry;
+    if (!registry.openKey(registryPath, false))
+        return state;
+    if (registry.valueExists(kOpened))
+        state.opened = registry.readBool(kOpened);
+    if (registry.valueExists(kOpenHeight))
+        state.openHeight = registry.readInteger(kOpenHeight);
+    return state;
+}
+
+void TStorage::writeWebPanelState(const QString& registryPath, bool opened, int openHeight)
+{
+    Registry registry;
+    if (!registry.openKey(registryPath, true))
+        throw Error(TranslateText(QStringLiteral("The registry key %1 cannot be created")).arg(registryPath));
+    registry.writeBool(kOpened, opened);
+    registry.writeInteger(kOpenHeight, openHeight);
+    registry.closeKey();
+}
+
+} // namespace vcrm
