@@ -29,15 +29,26 @@ QString formatInts(QString text, std::initializer_list<int> values)
     return text;
 }
 
+// The first widget on the page that takes the focus by Tab, in focus order.
+QWidget* firstFocusable(QWidget* page)
+{
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TWebPageControl::TWebPageControl(QWidget* parent)
     : QWidget(parent)
-    , m_buttons(std::make_unique<TWebPageControlButtons>(m_style))
 {
+    m_buttons = std::make_unique<TWebPageControlButtons>(m_style);
     resize(200, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    // TabStop; a press in the strip focuses only where the style says so
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     // Ctrl+Tab works while the control or anything on its pages has the focus
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -131,15 +142,10 @@ void TWebPageControl::changeActivePage(TWebTabSheet* page)
     m_activePage = page;
     if (focusWasInOld) {
         // the focus follows the page change instead of getting lost with the hidden page
-        if (page && page->isEnabled()) {
-            QWidget* first = page->nextInFocusChain();
-            if (first && page->isAncestorOf(first) && (first->focusPolicy() & Qt::TabFocus))
-                first->setFocus(Qt::OtherFocusReason);
-            else
-                setFocus(Qt::OtherFocusReason);
-        } else {
+        if (QWidget* first = page && page->isEnabled() ? firstFocusable(page) : nullptr)
+            first->setFocus(Qt::OtherFocusReason);
+        else
             setFocus(Qt::OtherFocusReason);
-        }
     }
     if (old)
         old->hide();
