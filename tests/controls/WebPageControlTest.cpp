@@ -6,6 +6,7 @@
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -104,6 +105,11 @@ struct HideCase
     std::vector<int> hide;
     int wantActive;
 };
+
+void PrintTo(const HideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const HideCase kHideCases[] = {
     {"moves_to_the_next_page_with_a_tab", 1, {1}, 2},
@@ -305,6 +311,19 @@ TEST_F(PageControlTest, ActivatingTheLastOfManyPagesScrollsItIntoView)
     EXPECT_LE(last.right() + 1, pc->buttons().leftArrowRect().left());
 }
 
+// Polls the event loop until the condition holds (at most 5 s).
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 TEST_F(PageControlTest, HoldingAnArrowRepeatsPausesOffItAndStopsOnRelease)
 {
     addPages(10);
@@ -314,13 +333,15 @@ TEST_F(PageControlTest, HoldingAnArrowRepeatsPausesOffItAndStopsOnRelease)
     QTest::mousePress(pc.get(), Qt::LeftButton, {}, right);
     EXPECT_EQ(pc->buttons().firstVisible(), 1) << "one tab at once";
     EXPECT_TRUE(pc->isRepeatTimerActive());
-    QTest::qWait(400);
-    const int afterRepeat = pc->buttons().firstVisible();
-    EXPECT_GE(afterRepeat, 3);
+    // every 150 ms one more tab while the cursor stays on the arrow
+    EXPECT_TRUE(waitFor([&] { return pc->buttons().firstVisible() >= 3; }));
     QCursor::setPos(pc->mapToGlobal(QPoint(10, 100)));
+    EXPECT_TRUE(waitFor([&] { return pc->buttons().scrollState() == TWebPageControlButtons::ssRightPaused; }));
+    const int paused = pc->buttons().firstVisible();
     QTest::qWait(400);
-    EXPECT_EQ(pc->buttons().scrollState(), TWebPageControlButtons::ssRightPaused);
-    EXPECT_EQ(pc->buttons().firstVisible(), afterRepeat);
+    EXPECT_EQ(pc->buttons().firstVisible(), paused);
+    QCursor::setPos(pc->mapToGlobal(right));
+    EXPECT_TRUE(waitFor([&] { return pc->buttons().firstVisible() > paused; })) << "resumes on the arrow";
     QTest::mouseRelease(pc.get(), Qt::LeftButton, {}, QPoint(10, 100));
     EXPECT_FALSE(pc->isRepeatTimerActive());
     EXPECT_EQ(pc->buttons().scrollState(), TWebPageControlButtons::ssNone);

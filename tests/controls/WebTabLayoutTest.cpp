@@ -28,6 +28,11 @@ struct ArrangeCase
     std::vector<int> wantLengths;
 };
 
+void PrintTo(const ArrangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ArrangeCase kArrangeCases[] = {
     {"three_tabs_three_rows_stretched", {60, 60, 60}, 100, false, 3, {1, 2, 3}, {100, 100, 100}},
     {"ragged_right_keeps_lengths", {60, 60, 60}, 100, true, 3, {1, 2, 3}, {60, 60, 60}},
@@ -92,6 +97,11 @@ struct StyleCase
     int wantLength;
     int endMargin;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const StyleCase kStyleCases[] = {
     {"flat_wt13_gives_21", WebTab::dxtsFlat, 13, -1, 0, 21, 40, 0, 50, 6},
