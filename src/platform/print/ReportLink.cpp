@@ -1,0 +1,141 @@
+#include "platform/print/ReportLink.h"
+
+#include "platform/i18n/TranslateText.h"
+#include "platform/print/PageTiler.h"
+#include "platform/print/ReportCell.h"
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace vcrm {
+
+namespace {
+
+constexpr double kReportDpi = 96.0;
+
+QPageLayout defaultPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
+} // namespace
+
+ReportLink::ReportLink(QObject* parent)
+    : QObject(parent)
+    , m_pageLayout(defaultPageLayout())
+{
+}
+
+ReportLink::~ReportLink() = default;
+
+void ReportLink::setComponent(QWidget* component)
+{
+    if (m_component == component)
+        return;
+    m_component = component;
+    requestRebuild();
+}
+
+void ReportLink::setColor(WinColor color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    requestRebuild();
+}
+
+void ReportLink::setTransparent(bool transparent)
+{
+    if (m_transparent == transparent)
+        return;
+    m_transparent = transparent;
+    requestRebuild();
+}
+
+void ReportLink::assign(const ReportLink& source)
+{
+    m_reportCaption = source.m_reportCaption;
+    m_pageLayout = source.m_pageLayout;
+    setColor(source.m_color);
+    setTransparent(source.m_transparent);
+}
+
+void ReportLink::restoreDefaults()
+{
+    m_pageLayout = defaultPageLayout();
+    setColor(WinColors::White);
+    setTransparent(true);
+}
+
+void ReportLink::restoreFromOriginal() {}
+
+void ReportLink::requestRebuild()
+{
+    m_rebuildRequired = true;
+    Q_EMIT rebuildNeeded();
+}
+
+void ReportLink::constructReport(ReportCell&) {}
+
+void ReportLink::rebuildReport()
+{
+    m_root.reset();
+    m_rebuildRequired = false;
+    m_reportBorderColor = WinColors::Black;
+    if (!m_component)
+        return;
+    auto root = std::make_unique<ReportCell>();
+    constructReport(*root);
+    m_root = std::move(root);
+}
+
+QList<QRect> ReportLink::pageTiles(const QPagedPaintDevice& device) const
+{
+    const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const double scale = device.logicalDpiX() / kReportDpi;
+    const QSize page(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale)));
+    const QSize report = m_root ? m_root->bounds.size() : QSize();
+    return PageTiler::tile(report, page);
+}
+
+void ReportLink::printTo(QPagedPaintDevice& device) const
+{
+    const QList<QRect> tiles = pageTiles(device);
+    QPainter painter(&device);
+    const double scale = device.logicalDpiX() / kReportDpi;
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        if (!m_root)
+            continue;
+        painter.save();
+        painter.scale(scale, scale);
+        painter.translate(-tiles.at(i).topLeft());
+        painter.setClipRect(tiles.at(i));
+        m_root->paint(painter, QPoint(0, 0), m_reportBorderColor);
+        painter.restore();
+    }
+}
+
+QString ReportLink::previewTitle() const
+{
+    return TranslateText(m_reportCaption);
+}
+
+void ReportLink::preview(QWidget* parent)
+{
+    rebuildReport();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_pageLayout);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(previewTitle());
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { printTo(*target); });
+    dialog.exec();
+}
+
+} // namespace vcrm
+
+#include "moc_ReportLink.cpp"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/util/Colors.h"
+
+#include <QObject>
+#include <QPageLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace vcrm {
+
+class ReportCell;
+
+// A report link turns one control (its component) into report cells, which the
+// print layer pages and prints. Derived links build the cells in
+// constructReport(); the base keeps the binding, caption, page settings,
+// colour and transparency, and does the preview, paging and printing.
+// Report units are pixels at 96 dots per inch; a report prints at real size,
+// cut into pages (PageTiler) when it is larger than one.
+class ReportLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReportLink(QObject* parent = nullptr);
+    ~ReportLink() override;
+
+    QWidget* component() const { return m_component; }
+    void setComponent(QWidget* component);
+    // A system text, shown translated as the preview's title.
+    QString reportCaption() const { return m_reportCaption; }
+    void setReportCaption(const QString& caption) { m_reportCaption = caption; }
+    QString previewTitle() const; // the caption through the dictionary
+    QPageLayout pageLayout() const { return m_pageLayout; } // A4 portrait, 10 mm margins
+    void setPageLayout(const QPageLayout& layout) { m_pageLayout = layout; }
+    WinColor color() const { return m_color; } // the root cell's background
+    void setColor(WinColor color);
+    bool transparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+
+    // Copies the settings of another link (derived links add theirs).
+    virtual void assign(const ReportLink& source);
+    // Back to the defaults of a new link.
+    virtual void restoreDefaults();
+    // Takes what it can from the bound component (the base takes nothing).
+    virtual void restoreFromOriginal();
+
+    // Builds the report from the component; without one the report is empty.
+    void rebuildReport();
+    bool rebuildRequired() const { return m_rebuildRequired; }
+    // The built report, or nullptr when nothing was built.
+    const ReportCell* root() const { return m_root.get(); }
+    WinColor reportBorderColor() const { return m_reportBorderColor; }
+
+    // The report's pieces, one per page of the device, in report units.
+    QList<QRect> pageTiles(const QPagedPaintDevice& device) const;
+    // Prints the built report onto a printer or PDF writer, one tile per page.
+    void printTo(QPagedPaintDevice& device) const;
+    // Builds the report and shows it in the print preview.
+    void preview(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void rebuildNeeded();
+    void buildProgress(int percent);
+
+protected:
+    // Fills the new root cell; the base builds nothing.
+    virtual void constructReport(ReportCell& root);
+    void setReportBorderColor(WinColor color) { m_reportBorderColor = color; }
+    // A setting that changes the report's content was changed.
+    void requestRebuild();
+
+private:
+    QPointer<QWidget> m_component; // not owned
+    QString m_reportCaption;
+    QPageLayout m_pageLayout;
+    WinColor m_color = WinColors::White;
+    bool m_transparent = true;
+    WinColor m_reportBorderColor = WinColors::Black;
+    bool m_rebuildRequired = true;
+    std::unique_ptr<ReportCell> m_root;
+};
+
+} // namespace vcrm

@@ -1,0 +1,115 @@
+#include "platform/util/DateMask.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace vcrm {
+
+namespace {
+
+// Length of the run of `c` (case-insensitive) starting at `pos`.
+int runLength(const QString& mask, qsizetype pos, QChar c)
+{
+    int n = 0;
+    while (pos + n < mask.size() && mask.at(pos + n).toLower() == c)
+        ++n;
+    return n;
+}
+
+QString padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+QString dateSeparator(const QLocale& locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    for (const QChar c : format) {
+        if (!c.isLetter())
+            return QString(c);
+    }
+    return QStringLiteral("/");
+}
+
+} // namespace
+
+QString formatDateMask(const QString& mask, const QDateTime& value)
+{
+    const QLocale locale;
+    const QDate date = value.date();
+    const QTime time = value.time();
+    QString out;
+    bool afterHour = false; // m and mm right after an hour are minutes
+    qsizetype i = 0;
+    while (i < mask.size()) {
+        const QChar c = mask.at(i).toLower();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = mask.indexOf(mask.at(i), i + 1);
+            const qsizetype end = close < 0 ? mask.size() : close;
+            out += mask.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        const int n = runLength(mask, i, c);
+        switch (c.unicode()) {
+        case 'd': {
+            const int len = qMin(n, 4);
+            if (len == 1) out += QString::number(date.day());
+            else if (len == 2) out += padded(date.day(), 2);
+            else out += locale.dayName(date.dayOfWeek(), len == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            i += len;
+            continue;
+        }
+        case 'm': {
+            const int len = qMin(n, 4);
+            if (afterHour && len <= 2) {
+                out += len == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
+                afterHour = false;
+            } else if (len == 1) out += QString::number(date.month());
+            else if (len == 2) out += padded(date.month(), 2);
+            else out += locale.standaloneMonthName(date.month(), len == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            i += len;
+            continue;
+        }
+        case 'y':
+            out += n <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4);
+            i += n;
+            continue;
+        case 'h': {
+            const int len = qMin(n, 2);
+            out += len == 1 ? QString::number(time.hour()) : padded(time.hour(), 2);
+            afterHour = true;
+            i += len;
+            continue;
+        }
+        case 'n': {
+            const int len = qMin(n, 2);
+            out += len == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
+            i += len;
+            continue;
+        }
+        case 's': {
+            const int len = qMin(n, 2);
+            out += len == 1 ? QString::number(time.second()) : padded(time.second(), 2);
+            i += len;
+            continue;
+        }
+        case 'z': {
+            const int len = n >= 3 ? 3 : 1;
+            out += len == 1 ? QString::number(time.msec()) : padded(time.msec(), 3);
+            i += len;
+            continue;
+        }
+        case '/':
+            out += dateSeparator(locale);
+            break;
+        default:
+            out += mask.at(i);
+            break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace vcrm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QDateTime;
+
+namespace vcrm {
+
+// Formats a date-time with the platform's date masks ("dd.mm.yyyy",
+// "mmmm yyyy", "hh:nn"), which the controls store as their settings:
+//   d dd ddd dddd  day, two-digit day, short and long day name
+//   m mm mmm mmmm  month, two-digit month, short and long month name
+//                  (m or mm right after an hour means minutes)
+//   yy yyyy        two- and four-digit year
+//   h hh n nn s ss z zzz   hour, minute, second, millisecond
+//   /              the locale's date separator
+//   "..." '...'    literal text
+// Letters are case-insensitive; anything else is copied as it stands.
+// Names come from the default QLocale (standalone month names).
+QString formatDateMask(const QString& mask, const QDateTime& value);
+
+} // namespace vcrm

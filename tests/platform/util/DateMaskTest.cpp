@@ -1,0 +1,69 @@
+#include "platform/util/DateMask.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace vcrm {
+namespace {
+
+struct MaskCase
+{
+    const char* name;
+    const char* mask;
+    const char* expected;
+};
+
+const MaskCase kMaskCases[] = {
+    {"day month year", "dd.mm.yyyy", "05.03.2003"},
+    {"short parts", "d.m.yy", "5.3.03"},
+    {"long month", "mmmm yyyy", "March 2003"},
+    {"short month and day name", "ddd mmm", "Wed Mar"},
+    {"minutes after hours", "hh:mm", "07:09"},
+    {"minutes with n", "h:nn:ss", "7:09:04"},
+    {"upper case letters", "DD.MM.YYYY", "05.03.2003"},
+    {"quoted literal", "dd 'mm' \"yyyy\"", "05 mm yyyy"},
+    {"two-digit day only", "dd", "05"},
+};
+
+class DateMaskTest : public ::testing::TestWithParam<MaskCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+TEST_P(DateMaskTest, Formats)
+{
+    const MaskCase& c = GetParam();
+    const QDateTime value(QDate(2003, 3, 5), QTime(7, 9, 4));
+    EXPECT_EQ(formatDateMask(QString::fromUtf8(c.mask), value).toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, DateMaskTest, ::testing::ValuesIn(kMaskCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST(DateMask, RussianMonthNamesAreNominative)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(formatDateMask(QStringLiteral("mmmm"), QDateTime(QDate(2003, 4, 1), QTime(0, 0))),
+              QStringLiteral("апрель"));
+    QLocale::setDefault(saved);
+}
+
+} // namespace
+} // namespace vcrm
