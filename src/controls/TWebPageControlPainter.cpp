@@ -3,6 +3,7 @@
 
 #include "controls/TWebPageControl.h"
 
+#include "controls/PaintUtils.h"
 #include "controls/TImageList.h"
 #include "controls/TWebPageControlButtons.h"
 #include "controls/TWebTabSheet.h"
@@ -211,7 +212,7 @@ private:
     }
 
     void drawCaption(const QRect& strip, const QString& caption, const QColor& color, const QColor& background,
-                     int flags)
+                     unsigned format)
     {
         m_p.save();
         const QRect r = toWidget(strip);
@@ -227,9 +228,9 @@ private:
             const bool leftSide = position == WebTab::dxtpLeft;
             m_p.translate(leftSide ? r.bottomLeft() + QPoint(0, 1) : r.topRight() + QPoint(1, 0));
             m_p.rotate(leftSide ? -90 : 90);
-            m_p.drawText(QRect(0, 0, r.height(), r.width()), flags, caption);
+            drawText(m_p, QRect(0, 0, r.height(), r.width()), caption, format);
         } else {
-            m_p.drawText(r, flags, caption);
+            drawText(m_p, r, caption, format);
         }
         m_p.restore();
     }
@@ -249,8 +250,7 @@ private:
         const int extent = imageExtent(tab);
         drawImage(tab, ltrb(l, t, l + extent, b));
         drawCaption(ltrb(l + extent + 2, t + 4, r, b - 1), sheet->caption(), textColor(sheet),
-                    colorFromWin(active ? kRowBand : kStripBackground),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextExpandTabs);
+                    colorFromWin(active ? kRowBand : kStripBackground), TextFormat::ExpandTabs);
     }
 
     // The three styles the forms do not use, drawn in the spirit of the
@@ -287,8 +287,8 @@ private:
         drawImage(tab, ltrb(rect.x(), rect.y(), rect.x() + extent, rect.y() + rect.height()));
         const QRect text = ltrb(rect.x() + extent, rect.y(), rect.x() + rect.width(), rect.y() + rect.height());
         const QColor color = tab == m_b.hotTab() ? palette.color(QPalette::Link) : textColor(sheet);
-        const QString caption = m_p.fontMetrics().elidedText(sheet->caption(), Qt::ElideRight, text.width());
-        drawCaption(text, caption, color, QColor(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic);
+        drawCaption(text, sheet->caption(), color, QColor(),
+                    TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine | TextFormat::EndEllipsis);
         if (active && focused) {
             QStyleOptionFocusRect option;
             option.initFrom(&m_c);

@@ -1,6 +1,7 @@
 #include "core/TStorage.h"
 
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
 #include "core/PageControlLayout.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
@@ -31,26 +32,31 @@ const QString kPageIndex = QStringLiteral("PageIndex");
 // The platform's window states as stored.
 enum StoredWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
-// The platform's control alignments, in the order the own controls publish
-// them as Align.
-enum StoredAlign { alNone = 0, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using ControlTypes::alBottom;
+using ControlTypes::alClient;
+using ControlTypes::alLeft;
+using ControlTypes::alNone;
+using ControlTypes::alRight;
+using ControlTypes::alTop;
 
-int alignOf(const QWidget& control)
+// A control's alignment: its published Align property, as the own controls
+// publish it; none for a control without one.
+TAlign alignOf(const QWidget& control)
 {
     const QVariant align = control.property("Align");
     if (!align.isValid())
         return alNone;
     bool ok = false;
     const int value = align.toInt(&ok);
-    return ok ? value : alNone;
+    return ok ? TAlign(value) : alNone;
 }
 
-bool keepsHeight(int align)
+bool keepsHeight(TAlign align)
 {
     return align != alLeft && align != alRight && align != alClient;
 }
 
-bool keepsWidth(int align)
+bool keepsWidth(TAlign align)
 {
     return align != alTop && align != alBottom && align != alClient;
 }
@@ -229,7 +235,7 @@ void TStorage::saveForm(const QString& sectionName, const QWidget& form)
 void TStorage::loadControl(const QString& sectionName, QWidget& control)
 {
     inSection(sectionName, [&] {
-        const int align = alignOf(control);
+        const TAlign align = alignOf(control);
         int height = control.height();
         int width = control.width();
         if (keepsHeight(align))
@@ -248,23 +254,23 @@ void TStorage::saveControl(const QString& sectionName, const QWidget& control)
     });
 }
 
-void TStorage::loadWebPanel(const QString& sectionName, QWidget& panel)
+void TStorage::loadWebPanel(const QString& sectionName, TWebPanel& panel)
 {
     inSection(sectionName, [&] {
-        const int align = alignOf(panel);
+        const TAlign align = panel.align();
         if (keepsHeight(align))
-            panel.setProperty("OpenHeight", readInteger(kHeight, panel.property("OpenHeight").toInt()));
+            panel.setOpenHeight(readInteger(kHeight, panel.openHeight()));
         if (keepsWidth(align))
             panel.resize(readInteger(kWidth, panel.width()), panel.height());
-        panel.setProperty("Opened", readBool(kOpened, panel.property("Opened").toBool()));
+        panel.setOpened(readBool(kOpened, panel.opened()));
     });
 }
 
-void TStorage::saveWebPanel(const QString& sectionName, const QWidget& panel)
+void TStorage::saveWebPanel(const QString& sectionName, const TWebPanel& panel)
 {
     inSection(sectionName, [&] {
-        writeBool(kOpened, panel.property("Opened").toBool());
-        writeInteger(kHeight, panel.property("OpenHeight").toInt());
+        writeBool(kOpened, panel.opened());
+        writeInteger(kHeight, panel.openHeight());
         writeInteger(kWidth, panel.width());
     });
 }
@@ -288,10 +294,17 @@ TStorage::WebPanelState TStorage::readWebPanelState(const QString& registryPath)
     Registry registry;
     if (!registry.openKey(registryPath, false))
         return state;
-    if (registry.valueExists(kOpened))
-        state.opened = registry.readBool(kOpened);
-    if (registry.valueExists(kOpenHeight))
-        state.openHeight = registry.readInteger(kOpenHeight);
+    auto read = [&registry](const QString& name) -> std::optional<int> {
+        try {
+            if (registry.valueExists(name))
+                return registry.readInteger(name);
+        } catch (const Error&) {
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<int> opened = read(kOpened))
+        state.opened = *opened != 0;
+    state.openHeight = read(kOpenHeight);
     return state;
 }
 

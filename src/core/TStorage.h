@@ -13,6 +13,7 @@ namespace vcrm {
 
 class Registry;
 class TWebPageControl;
+class TWebPanel;
 
 // The per-user store of interface state (window places, panel sizes and open
 // states, active pages, a few per-section values) under a root key of the
@@ -68,11 +69,10 @@ public:
     // published Align property (none when it has none).
     virtual void loadControl(const QString& sectionName, QWidget& control);
     virtual void saveControl(const QString& sectionName, const QWidget& control);
-    // A web panel (published properties Opened, OpenHeight, Align): its open
-    // height and width by the rule of loadControl, then "Opened".
-    virtual void loadWebPanel(const QString& sectionName, QWidget& panel);
-    // Writes "Opened", "Height" (the open height) and "Width".
-    virtual void saveWebPanel(const QString& sectionName, const QWidget& panel);
+    // A web panel's open height and width by the rule of loadControl, then "Opened".
+    virtual void loadWebPanel(const QString& sectionName, TWebPanel& panel);
+    // Writes "Opened", "Height" (the open height, not the current one) and "Width".
+    virtual void saveWebPanel(const QString& sectionName, const TWebPanel& panel);
     // The page layout of Root + sectionName + "\Pages", then the active page
     // from "PageIndex".
     virtual void loadPageControl(const QString& sectionName, TWebPageControl& pageControl);
@@ -80,7 +80,9 @@ public:
 
     // The state a web panel keeps under its own registry path (a full key
     // such as \Software\Vantorell\Q&R\Contacts\Filters): "Opened" and
-    // "OpenHeight", each absent when never stored.
+    // "OpenHeight", each absent when never stored. A value of another type
+    // counts as absent: the panel keeps the state it was built with rather
+    // than failing its whole form.
     struct WebPanelState
     {
         std::optional<bool> opened;

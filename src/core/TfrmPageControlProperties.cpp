@@ -2,6 +2,7 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
 #include "core/PageControlLayout.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -182,8 +182,8 @@ void TfrmPageControlProperties::tryAccept()
     for (int i = 0; i < m_lbPages->count() && !anyVisible; ++i)
         anyVisible = m_lbPages->item(i)->checkState() == Qt::Checked;
     if (!anyVisible) {
-        QMessageBox::warning(this, TranslateText(QStringLiteral("Warning")),
-                             TranslateText(QStringLiteral("Необходимо оставить видимой хотя бы одну страницу.")));
+        ShowMessageDlg(TranslateText(QStringLiteral("Необходимо оставить видимой хотя бы одну страницу.")), mtWarning,
+                       MsgButtons::OK, 0);
         return;
     }
     accept();

@@ -2,15 +2,16 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "core/TMessageFormEx.h"
 #include "core/TfrmPageControlProperties.h"
 #include "platform/store/Registry.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -212,9 +213,9 @@ TEST_F(PageLayoutTest, OkWithEveryPageUncheckedWarnsAndKeepsTheDialogOpen)
 
     QString warning;
     QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            warning = box->text();
-            box->accept();
+        if (auto* box = qobject_cast<TMessageFormEx*>(QApplication::activeModalWidget())) {
+            warning = box->findChild<QLabel*>(QStringLiteral("Message"))->text();
+            box->reject();
         }
     });
     form.okButton()->click();

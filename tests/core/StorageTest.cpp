@@ -1,6 +1,7 @@
 #include "core/TStorage.h"
 
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
@@ -90,13 +91,11 @@ TEST_F(StorageTest, WithoutASectionReadsGiveDefaultsAndWritesFail)
     EXPECT_THROW(storage.writeString(QStringLiteral("X"), QStringLiteral("v")), Error);
 }
 
-// A stand-in for a web panel: the store reaches panels through their
-// published Opened, OpenHeight and Align properties.
-void makePanel(QWidget& panel, bool opened, int openHeight, int align)
+void makePanel(TWebPanel& panel, bool opened, int openHeight, TAlign align)
 {
-    panel.setProperty("Opened", opened);
-    panel.setProperty("OpenHeight", openHeight);
-    panel.setProperty("Align", align);
+    panel.setAlign(align);
+    panel.setOpenHeight(openHeight);
+    panel.setOpened(opened);
 }
 
 struct SectionCase
@@ -117,14 +116,14 @@ const SectionCase kSectionCases[] = {
     {"loadControl", [](TStorage& s) { QWidget w; s.loadControl(QStringLiteral("Left"), w); }},
     {"saveWebPanel",
      [](TStorage& s) {
-         QWidget w;
-         makePanel(w, true, 100, 0);
+         TWebPanel w;
+         makePanel(w, true, 100, ControlTypes::alNone);
          s.saveWebPanel(QStringLiteral("Actions"), w);
      }},
     {"loadWebPanel",
      [](TStorage& s) {
-         QWidget w;
-         makePanel(w, true, 100, 0);
+         TWebPanel w;
+         makePanel(w, true, 100, ControlTypes::alNone);
          s.loadWebPanel(QStringLiteral("Actions"), w);
      }},
     {"savePageControl", [](TStorage& s) { TWebPageControl pc; s.savePageControl(QStringLiteral("Details"), pc); }},
@@ -238,35 +237,56 @@ INSTANTIATE_TEST_SUITE_P(Alignments, ControlAlign, ::testing::ValuesIn(kAlignCas
 TEST_F(StorageTest, WebPanelStoresItsOpenHeightAsHeight)
 {
     TStorage storage(kRoot);
-    QWidget saved;
-    makePanel(saved, false, 210, 0);
-    saved.resize(180, 20); // folded: the current height is not the one stored
+    TWebPanel saved;
+    saved.resize(180, 210);
+    makePanel(saved, true, 210, ControlTypes::alNone);
+    saved.setOpened(false); // folded: the current height is not the one stored
+    ASSERT_EQ(saved.height(), saved.foldedHeight());
     storage.saveWebPanel(QStringLiteral("ContactsFilter"), saved);
     EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Height")), QVariant(210));
+    EXPECT_EQ(stored(kRoot + QStringLiteral("\\ContactsFilter"), QStringLiteral("Opened")), QVariant(0));
 
-    QWidget loaded;
-    makePanel(loaded, true, 50, 0);
+    TWebPanel loaded;
     loaded.resize(60, 50);
+    makePanel(loaded, true, 50, ControlTypes::alNone);
     storage.loadWebPanel(QStringLiteral("ContactsFilter"), loaded);
-    EXPECT_FALSE(loaded.property("Opened").toBool());
-    EXPECT_EQ(loaded.property("OpenHeight").toInt(), 210);
+    EXPECT_FALSE(loaded.opened());
     EXPECT_EQ(loaded.width(), 180);
+    loaded.setOpened(true);
+    EXPECT_EQ(loaded.height(), 210) << "unfolds to the stored open height";
 }
 
 TEST_F(StorageTest, ClientAlignedWebPanelTakesOnlyOpened)
 {
     TStorage storage(kRoot);
-    QWidget saved;
-    makePanel(saved, false, 210, 0);
-    saved.resize(180, 20);
-    storage.saveWebPanel(QStringLiteral("Details"), saved);
-    QWidget loaded;
-    makePanel(loaded, true, 50, 5);
+    storage.openSection(QStringLiteral("Details"));
+    storage.writeBool(QStringLiteral("Opened"), false);
+    storage.writeInteger(QStringLiteral("Height"), 210);
+    storage.writeInteger(QStringLiteral("Width"), 180);
+    storage.closeSection();
+    TWebPanel loaded;
     loaded.resize(60, 50);
+    makePanel(loaded, true, 50, ControlTypes::alClient);
     storage.loadWebPanel(QStringLiteral("Details"), loaded);
-    EXPECT_FALSE(loaded.property("Opened").toBool());
-    EXPECT_EQ(loaded.property("OpenHeight").toInt(), 50);
+    EXPECT_FALSE(loaded.opened());
     EXPECT_EQ(loaded.width(), 60);
+    loaded.setOpened(true);
+    EXPECT_EQ(loaded.height(), 50);
+}
+
+TEST_F(StorageTest, LoadControlReadsTheAlignOfAnOwnControl)
+{
+    TStorage storage(kRoot);
+    storage.openSection(QStringLiteral("Left"));
+    storage.writeInteger(QStringLiteral("Height"), 210);
+    storage.writeInteger(QStringLiteral("Width"), 180);
+    storage.closeSection();
+    TWebPanel panel;
+    panel.resize(60, 50);
+    panel.setAlign(ControlTypes::alLeft);
+    storage.loadControl(QStringLiteral("Left"), panel);
+    EXPECT_EQ(panel.width(), 180);
+    EXPECT_EQ(panel.height(), 50);
 }
 
 TEST_F(StorageTest, PageControlActivePageRoundTrips)
