@@ -119,11 +119,14 @@ void TStorage::closeSection()
     m_registry->closeKey();
 }
 
+bool TStorage::hasValue(const QString& name) const
+{
+    return !m_section.isEmpty() && m_registry->valueExists(name);
+}
+
 int TStorage::readInteger(const QString& name, int defaultValue) const
 {
-    if (m_section.isEmpty() || !m_registry->valueExists(name))
-        return defaultValue;
-    return m_registry->readInteger(name);
+    return hasValue(name) ? m_registry->readInteger(name) : defaultValue;
 }
 
 void TStorage::writeInteger(const QString& name, int value)
@@ -133,9 +136,7 @@ void TStorage::writeInteger(const QString& name, int value)
 
 double TStorage::readFloat(const QString& name, double defaultValue) const
 {
-    if (m_section.isEmpty() || !m_registry->valueExists(name))
-        return defaultValue;
-    return m_registry->readFloat(name);
+    return hasValue(name) ? m_registry->readFloat(name) : defaultValue;
 }
 
 void TStorage::writeFloat(const QString& name, double value)
@@ -145,9 +146,7 @@ void TStorage::writeFloat(const QString& name, double value)
 
 QString TStorage::readString(const QString& name, const QString& defaultValue) const
 {
-    if (m_section.isEmpty() || !m_registry->valueExists(name))
-        return defaultValue;
-    return m_registry->readString(name);
+    return hasValue(name) ? m_registry->readString(name) : defaultValue;
 }
 
 void TStorage::writeString(const QString& name, const QString& value)
@@ -157,9 +156,7 @@ void TStorage::writeString(const QString& name, const QString& value)
 
 bool TStorage::readBool(const QString& name, bool defaultValue) const
 {
-    if (m_section.isEmpty() || !m_registry->valueExists(name))
-        return defaultValue;
-    return m_registry->readBool(name);
+    return hasValue(name) ? m_registry->readBool(name) : defaultValue;
 }
 
 void TStorage::writeBool(const QString& name, bool value)
@@ -169,9 +166,7 @@ void TStorage::writeBool(const QString& name, bool value)
 
 QDateTime TStorage::readDateTime(const QString& name, const QDateTime& defaultValue) const
 {
-    if (m_section.isEmpty() || !m_registry->valueExists(name))
-        return defaultValue;
-    return m_registry->readDateTime(name);
+    return hasValue(name) ? m_registry->readDateTime(name) : defaultValue;
 }
 
 void TStorage::writeDateTime(const QString& name, const QDateTime& value)

@@ -92,6 +92,7 @@ public:
     static void writeWebPanelState(const QString& registryPath, bool opened, int openHeight);
 
 private:
+    bool hasValue(const QString& name) const; // in the open section
     // Runs body with sectionName open, then reopens the section open before.
     void inSection(const QString& sectionName, const std::function<void()>& body);
     void restoreSection(const QString& previous);
