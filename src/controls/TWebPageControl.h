@@ -131,7 +131,6 @@ Q_SIGNALS:
     void buttonPopup(const QPoint& globalPos); // OnButtonPopup: right click in the strip
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

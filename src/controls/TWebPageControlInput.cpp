@@ -18,19 +18,6 @@ constexpr int kRepeatIntervalMs = 150;
 
 } // namespace
 
-bool TWebPageControl::event(QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        // arrows belong to the control (the platform's "wants arrows")
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
 void TWebPageControl::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {

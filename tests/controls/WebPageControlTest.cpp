@@ -1,5 +1,6 @@
 #include "controls/TWebPageControl.h"
 
+#include "controls/TImageList.h"
 #include "controls/TWebPageControlButtons.h"
 #include "controls/TWebTabSheet.h"
 #include "platform/util/Colors.h"
@@ -15,9 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace vcrm {
 namespace {
+
+int countPixels(const QImage& image, const QRect& r, const QColor& color)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixelColor(x, y) == color)
+                ++n;
+    return n;
+}
 
 // A control 300 wide with fixed 60-pixel tabs, so the layout does not depend
 // on the fonts of the machine.
@@ -199,6 +211,35 @@ TEST_F(PageControlTest, PropertiesKeepTheirRules)
     EXPECT_EQ(pc->tabStyle(), WebTab::dxtsButtons);
 }
 
+TEST_F(PageControlTest, ImagesWidenTheTabsUntilTheListGoes)
+{
+    pc->setTabWidth(0);
+    addPages(2);
+    sheets[1]->setImageIndex(-1);
+    const int plain0 = pc->buttons().tab(0).naturalLength;
+    const int plain1 = pc->buttons().tab(1).naturalLength;
+    auto images = std::make_unique<TImageList>(16, 16);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    images->add(picture);
+    pc->setImages(images.get());
+    EXPECT_EQ(pc->buttons().tab(0).naturalLength, plain0 + 16 + 4);
+    EXPECT_EQ(pc->buttons().tab(1).naturalLength, plain1) << "ImageIndex -1 has no image";
+    std::set<int> askedFor;
+    pc->setOnGetImageIndex([&](int pageIndex, int& imageIndex) {
+        askedFor.insert(pageIndex);
+        imageIndex = 0;
+    });
+    pc->show();
+    const QImage image = pc->grab().toImage();
+    EXPECT_GT(countPixels(image, pc->tabRect(0), QColor(Qt::red)), 200);
+    EXPECT_EQ(askedFor, std::set<int>({0, 1})) << "asked with the pages' indexes";
+    EXPECT_GT(countPixels(image, pc->tabRect(1), QColor(Qt::red)), 200) << "the handler gave page 1 an image";
+    images.reset();
+    EXPECT_EQ(pc->images(), nullptr);
+    EXPECT_EQ(pc->buttons().tab(0).naturalLength, plain0);
+}
+
 TEST_F(PageControlTest, LeftAndRightReachEveryPageWithATab)
 {
     addPages(4);
@@ -366,16 +407,6 @@ TEST_F(PageControlTest, RightArrowStopsOnceTheLastTabEndsLeftOfTheArrows)
 QColor pixel(const QImage& image, const QPoint& p)
 {
     return image.pixelColor(p);
-}
-
-int countPixels(const QImage& image, const QRect& r, const QColor& color)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (image.pixelColor(x, y) == color)
-                ++n;
-    return n;
 }
 
 TEST_F(PageControlTest, FlatStripColours)
