@@ -31,6 +31,7 @@ public:
 protected:
     void doOpen() override;
     void masterChanged(const DataSet& master) override;
+    bool rereadsRows() const override { return m_provider != nullptr; }
 
 private:
     void copyRowsOf(const DataSet& source);

@@ -183,16 +183,24 @@ void DataSet::refresh()
 {
     requireActive("Refresh");
     checkBrowseMode();
-    RowStore saved = std::move(m_store);
+    // A memory table's rows are its data: they stay, and only the calculated
+    // fields and the filter are applied again.
+    const bool reread = rereadsRows();
+    RowStore saved;
+    if (reread)
+        saved = std::move(m_store);
     const std::vector<int> savedView = m_view;
     const bool savedViewActive = m_viewActive;
     try {
-        m_store = RowStore();
-        doOpen();
+        if (reread) {
+            m_store = RowStore();
+            doOpen();
+        }
         calculateAllRows();
         rebuildView();
     } catch (...) {
-        m_store = std::move(saved);
+        if (reread)
+            m_store = std::move(saved);
         m_view = savedView;
         m_viewActive = savedViewActive;
         throw;

@@ -57,7 +57,8 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
-    // Reads the rows again and keeps the cursor on the same position.
+    // Reads the rows again and keeps the cursor on the same position; a
+    // memory table keeps its rows and applies calculations and filter again.
     void refresh();
     // False for datasets whose rows cannot be changed (a plain query).
     bool canModify() const { return m_canModify; }
@@ -179,6 +180,9 @@ protected:
     // error, leaving the dataset closed.
     virtual void doOpen() = 0;
     virtual void doClose() {}
+    // Whether doOpen reads the rows from a source again; false for a memory
+    // table, whose refresh keeps its rows.
+    virtual bool rereadsRows() const { return true; }
     // The master's current record changed; parameterised datasets re-open.
     virtual void masterChanged(const DataSet& master);
 

@@ -19,6 +19,7 @@ public:
 
 protected:
     void doOpen() override;
+    bool rereadsRows() const override { return false; }
 };
 
 } // namespace vcrm

@@ -484,3 +484,17 @@ TEST(DataSetFields, CalculatedFieldsFollowTheRow)
     EXPECT_EQ(copy.fieldCount(), 2);
     EXPECT_EQ(copy.fieldByName("Name").dataType(), FieldType::String);
 }
+
+// A memory table has nowhere to read its rows from again: a refresh must keep
+// them (and the position), not empty the table.
+TEST(MemTables, RefreshKeepsTheRowsOfATableWithoutAProvider)
+{
+    auto t = makePeople();
+    t->setRecNo(2);
+    t->refresh();
+    EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->recNo(), 2);
+    EXPECT_EQ(t->fieldByName("Name").asString(), "B");
+    EXPECT_EQ(names(*t), QStringList({"A", "B", "C"}));
+}
