@@ -129,7 +129,9 @@ void DataSet::open()
         return;
     runBefore(m_beforeOpen);
     try {
-        m_store = RowStore();
+        // reset keeps the row serials running: a bookmark of a row read
+        // before must not match a row read now
+        m_store.reset(0);
         doOpen();
         calculateAllRows();
         m_state = State::Browse;
@@ -193,7 +195,7 @@ void DataSet::refresh()
     const bool savedViewActive = m_viewActive;
     try {
         if (reread) {
-            m_store = RowStore();
+            m_store.reset(0); // row serials go on, as in open()
             doOpen();
         }
         calculateAllRows();

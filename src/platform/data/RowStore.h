@@ -20,7 +20,9 @@ public:
     RowStore(RowStore&&) noexcept = default;
     RowStore& operator=(RowStore&&) noexcept = default;
 
-    // Empties the store and sets the number of values per row.
+    // Empties the store and sets the number of values per row. Serial numbers
+    // go on from where they were, so no bookmark of an earlier row matches a
+    // later one.
     void reset(int width);
     void reserve(int rows) { m_rows.reserve(size_t(rows)); }
 

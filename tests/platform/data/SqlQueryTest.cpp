@@ -248,3 +248,27 @@ TEST(MasterDetail, TheDetailFollowsTheMastersCurrentRow)
     master.first();
     EXPECT_EQ(cdContacts.recordCount(), 2);
 }
+
+// Rows read again are new rows: a bookmark taken before a refresh or a
+// re-open must not land on whichever row now sits where its row was.
+TEST(ClientDataSets, ABookmarkOfARowDeletedMeanwhileStaysInvalidAfterRefresh)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name from contact order by id");
+    ClientDataSet cd;
+    cd.setProvider(&provider);
+    cd.open();
+    cd.setRecNo(2);
+    ASSERT_EQ(cd.fieldByName("Name").asString(), "Bob");
+    const Bookmark bob = cd.bookmark();
+    db.connection()->execute("delete from contact where id = 2");
+    cd.refresh();
+    EXPECT_FALSE(cd.bookmarkValid(bob));
+    EXPECT_FALSE(cd.gotoBookmark(bob));
+    cd.close();
+    cd.open();
+    EXPECT_FALSE(cd.bookmarkValid(bob));
+    EXPECT_FALSE(cd.gotoBookmark(bob));
+    EXPECT_EQ(cd.fieldByName("Name").asString(), "Ann"); // the cursor did not move
+}
