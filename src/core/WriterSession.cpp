@@ -1,0 +1,43 @@
+#include "core/WriterSession.h"
+
+#include "core/IVLCRMConnectorEvents.h"
+
+namespace vcrm {
+
+namespace {
+
+std::function<TWriterSession()>& sessionSource()
+{
+    static std::function<TWriterSession()> source;
+    return source;
+}
+
+IVLCRMConnectorEvents*& eventSink()
+{
+    static IVLCRMConnectorEvents* sink = nullptr;
+    return sink;
+}
+
+} // namespace
+
+TWriterSession CurrentWriterSession()
+{
+    return sessionSource() ? sessionSource()() : TWriterSession();
+}
+
+void SetWriterSessionSource(std::function<TWriterSession()> source)
+{
+    sessionSource() = std::move(source);
+}
+
+IVLCRMConnectorEvents* ConnectorEventSink()
+{
+    return eventSink();
+}
+
+void SetConnectorEventSink(IVLCRMConnectorEvents* sink)
+{
+    eventSink() = sink;
+}
+
+} // namespace vcrm
