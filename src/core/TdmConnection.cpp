@@ -2,6 +2,7 @@
 
 #include "core/MessageDlg.h"
 #include "core/SecuredConnection.h"
+#include "core/ServiceRoutines.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -23,17 +24,14 @@ constexpr int kCommandTimeoutSeconds = 1200;
 
 const QString kSettingsFile = QStringLiteral("Settings.ini");
 
-} // namespace
-
-QString DatabaseTypeName(int type)
+QString databaseTypeName(int type)
 {
-    switch (type) {
-    case 0: return QStringLiteral("MS SQL");
-    case 1: return QStringLiteral("MS Access");
-    case 2: return QStringLiteral("CACHE");
-    default: return QStringLiteral("unknown (%1)").arg(type);
-    }
+    if (type >= 0 && type < int(std::size(DatabaseTypeNames)))
+        return QString::fromLatin1(DatabaseTypeNames[type]);
+    return QStringLiteral("unknown (%1)").arg(type);
 }
+
+} // namespace
 
 TdmConnection::TdmConnection(QObject* parent)
     : QObject(parent)
@@ -104,10 +102,12 @@ void TdmConnection::ADOConnectionAfterConnect()
     bool failed = false;
     const int type = int(typeField.asInteger());
     if (type != DatabaseType) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(DatabaseTypeName(DatabaseType), DatabaseTypeName(type)),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(databaseTypeName(DatabaseType), databaseTypeName(type)),
                        mtError, MsgButtons::OK, 0, mbOK);
         failed = true;
     }
+    // kProgramVersion is the value ProgramVersion holds once the version
+    // caption is built; the check must not depend on that having run first
     if (bankersRound(versionField.asFloat() * 100) != bankersRound(kProgramVersion * 100)) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBVersion")).arg(QString::number(kProgramVersion), versionField.asString()),
                        mtError, MsgButtons::OK, 0, mbOK);

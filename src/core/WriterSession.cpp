@@ -1,6 +1,7 @@
 #include "core/WriterSession.h"
 
 #include "core/IVLCRMConnectorEvents.h"
+#include "core/ServiceRoutines.h"
 
 namespace vcrm {
 
@@ -22,7 +23,12 @@ IVLCRMConnectorEvents*& eventSink()
 
 TWriterSession CurrentWriterSession()
 {
-    return sessionSource() ? sessionSource()() : TWriterSession();
+    if (sessionSource())
+        return sessionSource()();
+    TWriterSession session;
+    session.CurrentUserID = CurrentUserID;
+    session.CurrentUserIsAdmin = CurrentUserIsAdmin;
+    return session;
 }
 
 void SetWriterSessionSource(std::function<TWriterSession()> source)

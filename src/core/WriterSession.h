@@ -6,9 +6,9 @@ namespace vcrm {
 
 // What the record writer and the change-log options read of the session at
 // the moment they write: the logged-in user (the login globals) and the main
-// window's system settings. The login and the main window install a source
-// that reads their own state; until one is installed the session is user 0
-// with every setting off.
+// window's system settings. The main window installs a source that adds its
+// settings; until then the session is the login globals (CurrentUserID,
+// CurrentUserIsAdmin) with every setting off.
 struct TWriterSession
 {
     int CurrentUserID = 0;
