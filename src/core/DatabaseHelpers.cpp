@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QSqlDriver>
 
+#include <optional>
+
 namespace vcrm {
 
 namespace {
@@ -21,7 +23,7 @@ QString name(const Connection& connection, const QString& identifier)
     return connection.database().driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
 }
 
-// Opens a statement with integer parameters; the caller reads its rows.
+// Opens a statement with its parameters bound; the caller reads its rows.
 void openWith(SqlQuery& query, const QString& sql, const QVariantMap& params)
 {
     query.setSql(sql);
@@ -100,40 +102,54 @@ bool SelectTopValue(Connection& connection, const QString& FieldName, const QStr
     return true;
 }
 
+namespace {
+
+// Where a section keeps its records' groups: the main table's group column
+// (kind 1, the record's column "id") or a link table (kind 2, its item column).
+struct GroupLink
+{
+    QString table;
+    QString itemColumn;
+    QString groupColumn;
+};
+
+std::optional<GroupLink> groupLink(const Connection& connection, int sectionCode)
+{
+    const TSectionInfo info = FindSection(sectionCode);
+    if (info.GroupKind == 1)
+        return GroupLink{name(connection, info.TableName), QStringLiteral("id"), name(connection, info.GroupsLinkField)};
+    if (info.GroupKind == 2)
+        return GroupLink{name(connection, info.EnteringTable), name(connection, info.ItemsLinkField),
+                         name(connection, info.GroupsLinkField)};
+    return std::nullopt;
+}
+
+} // namespace
+
 bool IsInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCode)
 {
-    const TSectionInfo info = FindSection(SectionCode);
-    QString sql;
-    if (info.GroupKind == 1)
-        sql = QStringLiteral("select id from ") + name(connection, info.TableName) + QStringLiteral(" where ( (id = :id) and (")
-              + name(connection, info.GroupsLinkField) + QStringLiteral(" = :Group_id) )");
-    else if (info.GroupKind == 2)
-        sql = QStringLiteral("select ") + name(connection, info.ItemsLinkField) + QStringLiteral(" from ")
-              + name(connection, info.EnteringTable) + QStringLiteral(" where ( (") + name(connection, info.ItemsLinkField)
-              + QStringLiteral(" = :id) and (") + name(connection, info.GroupsLinkField) + QStringLiteral(" = :Group_id) )");
-    else
+    const std::optional<GroupLink> link = groupLink(connection, SectionCode);
+    if (!link)
         return false;
     SqlQuery query(&connection);
-    openWith(query, sql + u' ' + connection.dialect().limitClause(1),
+    openWith(query,
+             QStringLiteral("select ") + link->itemColumn + QStringLiteral(" from ") + link->table + QStringLiteral(" where ( (")
+                 + link->itemColumn + QStringLiteral(" = :id) and (") + link->groupColumn + QStringLiteral(" = :Group_id) ) ")
+                 + connection.dialect().limitClause(1),
              {{QStringLiteral("id"), Id}, {QStringLiteral("Group_id"), GroupId}});
     return !query.isEmpty();
 }
 
 qint64 GetRecordGroup(Connection& connection, qint64 Id, int SectionCode)
 {
-    const TSectionInfo info = FindSection(SectionCode);
-    QString sql;
-    if (info.GroupKind == 1)
-        sql = QStringLiteral("select ") + name(connection, info.GroupsLinkField) + QStringLiteral(" from ")
-              + name(connection, info.TableName) + QStringLiteral(" where ( id = :id )");
-    else if (info.GroupKind == 2)
-        sql = QStringLiteral("select ") + name(connection, info.GroupsLinkField) + QStringLiteral(" from ")
-              + name(connection, info.EnteringTable) + QStringLiteral(" where ( ") + name(connection, info.ItemsLinkField)
-              + QStringLiteral(" = :id )");
-    else
+    const std::optional<GroupLink> link = groupLink(connection, SectionCode);
+    if (!link)
         return -1;
     SqlQuery query(&connection);
-    openWith(query, sql + u' ' + connection.dialect().limitClause(1), {{QStringLiteral("id"), Id}});
+    openWith(query,
+             QStringLiteral("select ") + link->groupColumn + QStringLiteral(" from ") + link->table + QStringLiteral(" where ( ")
+                 + link->itemColumn + QStringLiteral(" = :id ) ") + connection.dialect().limitClause(1),
+             {{QStringLiteral("id"), Id}});
     if (query.isEmpty() || query.field(0).isNull())
         return -1;
     return query.field(0).asInteger();
@@ -141,17 +157,16 @@ qint64 GetRecordGroup(Connection& connection, qint64 Id, int SectionCode)
 
 void PutInGroup(Connection& connection, qint64 Id, qint64 GroupId, int SectionCode)
 {
-    const TSectionInfo info = FindSection(SectionCode);
-    if (info.GroupKind == 0 || IsInGroup(connection, Id, GroupId, SectionCode))
+    const std::optional<GroupLink> link = groupLink(connection, SectionCode);
+    if (!link || IsInGroup(connection, Id, GroupId, SectionCode))
         return;
     SqlQuery command(&connection);
-    if (info.GroupKind == 1)
-        command.setSql(QStringLiteral("update ") + name(connection, info.TableName) + QStringLiteral(" set ")
-                       + name(connection, info.GroupsLinkField) + QStringLiteral(" = :Group_id where id = :id"));
+    if (FindSection(SectionCode).GroupKind == 1) // the record leaves its previous group
+        command.setSql(QStringLiteral("update ") + link->table + QStringLiteral(" set ") + link->groupColumn
+                       + QStringLiteral(" = :Group_id where id = :id"));
     else
-        command.setSql(QStringLiteral("insert into ") + name(connection, info.EnteringTable) + QStringLiteral(" (")
-                       + name(connection, info.GroupsLinkField) + QStringLiteral(", ")
-                       + name(connection, info.ItemsLinkField) + QStringLiteral(") values (:Group_id, :id)"));
+        command.setSql(QStringLiteral("insert into ") + link->table + QStringLiteral(" (") + link->groupColumn
+                       + QStringLiteral(", ") + link->itemColumn + QStringLiteral(") values (:Group_id, :id)"));
     command.paramByName(QStringLiteral("id")).setAsInteger(Id);
     command.paramByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
     command.execSql();
