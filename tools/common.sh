@@ -39,5 +39,9 @@ vcrm_build() {
   if [ ! -f "$VCRM_BUILD/build.ninja" ]; then
     cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"
   fi
+  # An incremental build can keep a stale AUTOGEN stamp after sources that
+  # include their moc file are added; moc then never writes it. Dropping the
+  # stamps makes moc re-check (cheap: unchanged files are not re-run).
+  find "$VCRM_BUILD" -path "*_autogen/timestamp" -delete 2>/dev/null || true
   cmake --build "$VCRM_BUILD"
 }

@@ -1,14 +1,15 @@
 #include "app/MainWindow.h"
-
-#include <QApplication>
+#include "core/ExceptionReporter.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantorell CRM"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantorell CRM"));
+    vcrm::CrmApplication app(argc, argv);
+    vcrm::CrmApplication::setApplicationName(QStringLiteral("Vantorell CRM"));
+    vcrm::CrmApplication::setApplicationDisplayName(QStringLiteral("Vantorell CRM"));
+    vcrm::installCrashHandlers();
 
     vcrm::MainWindow window;
+    vcrm::setExceptionReportOwner(&window);
     window.show();
-    return QApplication::exec();
+    return vcrm::CrmApplication::exec();
 }

@@ -1,0 +1,203 @@
+// The data layer's performance figures: opening a client dataset of 100,000
+// rows by 20 mixed columns against a plain sqlite3_step loop reading the same
+// rows into vectors of QVariant (goal: at most 1.5x the time and 2x the
+// memory per row), and Locate on an integer key (goal: under 5 ms).
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kRows = 100000;
+const char kSelect[] = "SELECT * FROM bench ORDER BY id";
+
+struct BenchDb
+{
+    QTemporaryDir dir;
+    QString file;
+    Connection connection;
+
+    BenchDb()
+    {
+        file = dir.filePath(QStringLiteral("bench.db"));
+        connection.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
+        QString columns = QStringLiteral("id INTEGER PRIMARY KEY");
+        for (int i = 1; i <= 5; ++i) columns += QStringLiteral(", i%1 INTEGER").arg(i);
+        for (int i = 1; i <= 4; ++i) columns += QStringLiteral(", r%1 REAL").arg(i);
+        for (int i = 1; i <= 8; ++i) columns += QStringLiteral(", t%1 TEXT(40)").arg(i);
+        columns += QStringLiteral(", d1 TEXT, d2 TEXT");
+        connection.execute(QStringLiteral("CREATE TABLE bench (%1)").arg(columns));
+        connection.execute(QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+            "INSERT INTO bench SELECT x, x % 7, x * 3, x % 1000, x % 2, -x, x * 0.5, x / 3.0, 1.25, NULL, "
+            "'Name ' || x, 'Company ' || (x % 500), 'Street ' || x || ' building', 'x', '', "
+            "'someone' || x || '@example.com', CASE WHEN x % 3 = 0 THEN NULL ELSE 'note' END, "
+            "printf('%08d', x), '2024-01-01 10:00:00', date('2000-01-01', '+' || (x % 9000) || ' days') FROM n")
+                               .arg(kRows));
+    }
+};
+
+BenchDb& db()
+{
+    static BenchDb instance;
+    return instance;
+}
+
+using RawRows = std::vector<std::vector<QVariant>>;
+
+// The baseline: what any reader of the file has to do at least.
+RawRows readRaw(sqlite3* handle)
+{
+    RawRows rows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, kSelect, -1, &stmt, nullptr);
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: row[size_t(c)] = qlonglong(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: row[size_t(c)] = sqlite3_column_double(stmt, c); break;
+            case SQLITE_TEXT:
+                row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                   sqlite3_column_bytes(stmt, c));
+                break;
+            case SQLITE_BLOB:
+                row[size_t(c)] = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                            sqlite3_column_bytes(stmt, c));
+                break;
+            default: break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+sqlite3* rawHandle()
+{
+    static sqlite3* handle = [] {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db().file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        return h;
+    }();
+    return handle;
+}
+
+struct Client
+{
+    SqlQuery provider{db().connection.isOpen() ? &db().connection : nullptr};
+    ClientDataSet cd;
+    Client()
+    {
+        provider.setSql(QString::fromLatin1(kSelect));
+        cd.setProvider(&provider);
+    }
+};
+
+void BM_RawSqliteLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RawRows rows = readRaw(rawHandle());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_RawSqliteLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ClientDataSetOpen(benchmark::State& state)
+{
+    Client client;
+    for (auto _ : state) {
+        client.cd.close();
+        client.cd.open();
+        benchmark::DoNotOptimize(client.cd.recordCount());
+    }
+}
+BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LocateIntegerKey(benchmark::State& state)
+{
+    Client client;
+    client.cd.open();
+    qlonglong key = kRows; // the last row: a full scan
+    for (auto _ : state) {
+        client.cd.first();
+        benchmark::DoNotOptimize(client.cd.locate(QStringLiteral("id"), key));
+    }
+}
+BENCHMARK(BM_LocateIntegerKey)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's real time per iteration for the ratios.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> msPerIteration;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.iterations > 0)
+                msPerIteration[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
+                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void printMemoryRatio()
+{
+    const size_t start = heapInUse();
+    RawRows raw = readRaw(rawHandle());
+    const size_t rawBytes = heapInUse() - start;
+    raw = RawRows();
+    const size_t start2 = heapInUse();
+    auto client = std::make_unique<Client>();
+    client->cd.open();
+    const size_t cdBytes = heapInUse() - start2;
+    std::printf("Memory per row: raw copy %.0f bytes, ClientDataSet %.0f bytes; ratio %.2f (goal <= 2.0)\n",
+                double(rawBytes) / kRows, double(cdBytes) / kRows, double(cdBytes) / double(rawBytes));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    db(); // build the file before timing
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.msPerIteration;
+    const auto raw = t.find("BM_RawSqliteLoop/min_time:2.000");
+    const auto cds = t.find("BM_ClientDataSetOpen/min_time:2.000");
+    const auto locate = t.find("BM_LocateIntegerKey");
+    if (raw != t.end() && cds != t.end())
+        std::printf("Open time: ClientDataSet %.1f ms, raw sqlite3_step loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
+                    cds->second, raw->second, cds->second / raw->second);
+    if (locate != t.end())
+        std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate->second);
+    printMemoryRatio();
+    benchmark::Shutdown();
+    return 0;
+}

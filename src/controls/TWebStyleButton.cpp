@@ -1,0 +1,179 @@
+#include "controls/TWebStyleButton.h"
+
+#include "controls/PaintUtils.h"
+
+#include <QDialog>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QShortcut>
+
+namespace vcrm {
+
+namespace {
+
+constexpr WinColor kFocusFrameColor = 0x8E949E;
+constexpr WinColor kDisabledTextColor = 0x8E949E;
+
+} // namespace
+
+TWebStyleButton::TWebStyleButton(QWidget* parent)
+    : TWebCaptionButton(true, parent)
+{
+    m_activeFont.color = WinColors::Black;
+    m_normalFont.font = font();
+    connect(this, &QPushButton::clicked, this, &TWebStyleButton::applyModalResult);
+}
+
+TWebStyleButton::~TWebStyleButton() = default;
+
+void TWebStyleButton::setActiveColor(WinColor color)
+{
+    m_activeColor = color;
+    update();
+}
+
+void TWebStyleButton::setDownColor(WinColor color)
+{
+    m_downColor = color;
+    update();
+}
+
+void TWebStyleButton::setActiveFont(const WebFont& font)
+{
+    m_activeFont = font;
+    update();
+}
+
+void TWebStyleButton::setActiveStyle(TActiveStyle style)
+{
+    m_activeStyle = style;
+    update();
+}
+
+void TWebStyleButton::setDrawBorder(bool value)
+{
+    m_drawBorder = value;
+    update();
+}
+
+void TWebStyleButton::setDefaultButton(bool value)
+{
+    m_default = value;
+    setDefault(value);
+    update();
+}
+
+void TWebStyleButton::setCancelButton(bool value)
+{
+    m_cancel = value;
+    if (value && !m_cancelShortcut) {
+        // Escape anywhere in the window presses the cancel button, as long as
+        // the button could take the focus (visible and enabled).
+        m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_cancelShortcut->setContext(Qt::WindowShortcut);
+        connect(m_cancelShortcut, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible())
+                click();
+        });
+    }
+    if (m_cancelShortcut)
+        m_cancelShortcut->setEnabled(value);
+}
+
+void TWebStyleButton::loaded()
+{
+    m_loaded = true;
+    m_normalColor = m_color;
+    m_normalFont = WebFont{font(), fontColor()};
+    update();
+}
+
+WinColor TWebStyleButton::faceColor() const
+{
+    if (m_pressed && isEnabled())
+        return m_downColor;
+    if (m_mouseInside && isEnabled())
+        return m_activeColor;
+    return m_normalColor;
+}
+
+WebFont TWebStyleButton::paintFont() const
+{
+    if (m_mouseInside)
+        return applyActiveStyle(m_normalFont, m_activeFont, m_activeStyle);
+    return m_normalFont;
+}
+
+QSize TWebStyleButton::sizeHint() const
+{
+    const QFontMetrics metrics(m_normalFont.font);
+    const int textWidth = metrics.horizontalAdvance(measuredCaption()) + 8;
+    return QSize(std::max(75, textWidth), 25);
+}
+
+void TWebStyleButton::applyModalResult()
+{
+    if (m_modalResult == ModalResult::mrNone)
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window()))
+        dialog->done(m_modalResult);
+}
+
+bool TWebStyleButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && !m_loaded)
+        loaded();
+    return TWebCaptionButton::event(event);
+}
+
+void TWebStyleButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const WebFont font = paintFont();
+    const QColor face = colorFromWin(faceColor());
+    const QColor pen = m_drawBorder ? QColor(Qt::black) : face;
+    const QRect client = rect();
+    drawRectangle(painter, client, pen, face);
+    if (m_default)
+        drawRectangle(painter, client.adjusted(1, 1, -1, -1), pen, face);
+    if (hasFocus())
+        drawRectangle(painter, client.adjusted(3, 3, -3, -3),
+                      m_drawBorder ? colorFromWin(kFocusFrameColor) : face, face);
+
+    painter.setFont(font.font);
+    const QRect textRect(QPoint(client.left() + 5, client.top()), QPoint(client.right() - 3, client.bottom() - 2));
+    painter.setPen(colorFromWin(isEnabled() ? font.color : kDisabledTextColor));
+    drawText(painter, placeCaption(painter.fontMetrics(), textRect), caption(), textFormat());
+}
+
+void TWebStyleButton::enterEvent(QEnterEvent* event)
+{
+    m_mouseInside = true;
+    repaint();
+    TWebCaptionButton::enterEvent(event);
+}
+
+void TWebStyleButton::leaveEvent(QEvent* event)
+{
+    m_mouseInside = false;
+    repaint();
+    TWebCaptionButton::leaveEvent(event);
+}
+
+void TWebStyleButton::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    repaint();
+    TWebCaptionButton::mousePressEvent(event);
+}
+
+void TWebStyleButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressed = false;
+    repaint();
+    TWebCaptionButton::mouseReleaseEvent(event);
+}
+
+} // namespace vcrm
+
+#include "moc_TWebStyleButton.cpp"

@@ -1,0 +1,10 @@
+#include "core/ServiceShim.h"
+
+namespace vcrm::shim {
+
+QString versionCaption()
+{
+    return QString();
+}
+
+} // namespace vcrm::shim

@@ -1,0 +1,92 @@
+#include "platform/data/ClientDataSet.h"
+
+#include "platform/data/DataText.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/SqlStatement.h"
+#include "platform/db/Connection.h"
+#include "platform/util/Error.h"
+
+namespace vcrm {
+
+ClientDataSet::ClientDataSet(QObject* parent)
+    : MemTable(parent)
+{
+}
+
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::setProvider(SqlQuery* query)
+{
+    close();
+    m_provider = query;
+}
+
+Params& ClientDataSet::params()
+{
+    if (!m_provider)
+        throw Error(dataText("Dataset \"%1\" has no provider").arg(displayName()));
+    return m_provider->params();
+}
+
+Param& ClientDataSet::paramByName(const QString& name)
+{
+    Param* p = params().find(name);
+    if (!p)
+        throw Error(dataText("Parameter \"%1\" not found in dataset \"%2\"").arg(name, displayName()));
+    return *p;
+}
+
+void ClientDataSet::doOpen()
+{
+    if (!m_provider) {
+        MemTable::doOpen();
+        return;
+    }
+    if (m_provider->isActive()) { // the provider has read its rows already
+        copyRowsOf(*m_provider);
+        return;
+    }
+    Connection* connection = m_provider->connection();
+    if (!connection || !connection->isOpen())
+        throw Error(dataText("Dataset \"%1\" has no open connection").arg(displayName()));
+    SqlStatement statement(*connection, m_provider->sql(), displayName());
+    statement.fetch(m_provider->params(), store(), [this](const QList<FieldDef>& columns) {
+        return SqlStatement::targets(*this, bindColumns(columns));
+    });
+}
+
+void ClientDataSet::copyRowsOf(const DataSet& source)
+{
+    QList<FieldDef> columns;
+    std::vector<int> sourceFields;
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        if (!source.field(i).isCalculated()) {
+            columns.append(source.field(i).def());
+            sourceFields.push_back(i);
+        }
+    }
+    const std::vector<int> map = bindColumns(columns);
+    const int rows = source.recordCount();
+    store().reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVariant* cells = store().appendRow();
+        for (size_t c = 0; c < map.size(); ++c) {
+            if (map[c] >= 0)
+                cells[map[c]] = source.storedValue(r, sourceFields[c]);
+        }
+    }
+}
+
+void ClientDataSet::masterChanged(const DataSet& master)
+{
+    if (!m_provider)
+        return;
+    applyMasterValues(m_provider->params(), master);
+    m_provider->close(); // its rows belong to the previous master record
+    reopen();
+}
+
+} // namespace vcrm
+
+#include "moc_ClientDataSet.cpp"

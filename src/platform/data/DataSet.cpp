@@ -1,0 +1,573 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/DataErrorReporter.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/DataText.h"
+#include "platform/data/Field.h"
+#include "platform/data/FilterExpression.h"
+#include "platform/data/Params.h"
+#include "platform/util/Error.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace vcrm {
+
+DataSet::DataSet(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DataSet::~DataSet() = default;
+
+QString DataSet::displayName() const
+{
+    if (!objectName().isEmpty())
+        return objectName();
+    const QString cls = QString::fromLatin1(metaObject()->className());
+    return cls.mid(cls.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+// --- state checks
+
+void DataSet::requireActive(const char* operation) const
+{
+    if (!isActive())
+        throw Error(dataText("Dataset \"%1\" is not open (%2)").arg(displayName(), QLatin1String(operation)));
+}
+
+void DataSet::requireEditing(const char* operation) const
+{
+    if (!isEditing())
+        throw Error(dataText("Dataset \"%1\" is not in edit or insert mode (%2)")
+                        .arg(displayName(), QLatin1String(operation)));
+}
+
+void DataSet::requireModifiable(const char* operation) const
+{
+    requireActive(operation);
+    if (!m_canModify)
+        throw Error(dataText("Dataset \"%1\" cannot be modified (%2)").arg(displayName(), QLatin1String(operation)));
+}
+
+// --- hooks
+
+void DataSet::runHook(const Hook& hook)
+{
+    if (hook)
+        hook(*this);
+}
+
+// A Before-hook may change values and then veto; the veto must leave every
+// value as it was, so the pending record is restored on any exception.
+void DataSet::runBefore(const Hook& hook)
+{
+    if (!hook)
+        return;
+    const std::vector<QVariant> buffer = m_buffer;
+    const std::vector<char> touched = m_touched;
+    const bool modified = m_modified;
+    const State state = m_state;
+    try {
+        hook(*this);
+    } catch (...) {
+        if (m_state == state) {
+            m_buffer = buffer;
+            m_touched = touched;
+            m_modified = modified;
+            if (isEditing() && notifying())
+                Q_EMIT rowChanged(m_cursor);
+        }
+        throw;
+    }
+}
+
+// --- notifications
+
+void DataSet::notifyReset()
+{
+    if (!notifying()) {
+        m_pendingReset = true;
+        return;
+    }
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cursor);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::notifyRecordChanged()
+{
+    if (!notifying()) {
+        m_pendingReset = true;
+        return;
+    }
+    Q_EMIT recordChanged();
+}
+
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0 && m_pendingReset) {
+        m_pendingReset = false;
+        Q_EMIT stateChanged();
+        notifyReset();
+    }
+}
+
+// --- opening and closing
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    runBefore(m_beforeOpen);
+    try {
+        m_store = RowStore();
+        doOpen();
+        calculateAllRows();
+        m_state = State::Browse;
+        rebuildView();
+    } catch (...) {
+        m_state = State::Inactive;
+        m_store.reset(fieldCount());
+        m_view.clear();
+        m_viewActive = false;
+        throw;
+    }
+    m_cursor = visibleCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_cursor < 0;
+    if (notifying())
+        Q_EMIT stateChanged();
+    notifyReset();
+    runHook(m_afterOpen);
+    if (isActive() && !isEmpty())
+        Q_EMIT afterScroll();
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    runBefore(m_beforeClose);
+    endEdit();
+    doClose();
+    m_state = State::Inactive;
+    m_store.reset(fieldCount());
+    m_view.clear();
+    m_viewActive = false;
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    if (notifying())
+        Q_EMIT stateChanged();
+    notifyReset();
+    runHook(m_afterClose);
+}
+
+void DataSet::setActive(bool active)
+{
+    if (active)
+        open();
+    else
+        close();
+}
+
+void DataSet::refresh()
+{
+    requireActive("Refresh");
+    checkBrowseMode();
+    RowStore saved = std::move(m_store);
+    const std::vector<int> savedView = m_view;
+    const bool savedViewActive = m_viewActive;
+    try {
+        m_store = RowStore();
+        doOpen();
+        calculateAllRows();
+        rebuildView();
+    } catch (...) {
+        m_store = std::move(saved);
+        m_view = savedView;
+        m_viewActive = savedViewActive;
+        throw;
+    }
+    const int count = visibleCount();
+    m_cursor = count == 0 ? -1 : qBound(0, m_cursor, count - 1);
+    m_bof = m_cursor <= 0;
+    m_eof = count == 0;
+    notifyReset();
+}
+
+void DataSet::masterChanged(const DataSet&)
+{
+}
+
+void DataSet::applyMasterValues(Params& params, const DataSet& master)
+{
+    for (int i = 0; i < params.count(); ++i) {
+        Param& p = params.at(i);
+        if (const Field* f = master.findField(p.name()))
+            p.setValue(master.isEmpty() ? QVariant() : f->value());
+    }
+}
+
+void DataSet::reopen()
+{
+    disableControls();
+    try {
+        close();
+        open();
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+// --- fields
+
+void DataSet::rebuildFieldIndex()
+{
+    m_fieldIndex.clear();
+    for (int i = 0; i < fieldCount(); ++i)
+        m_fieldIndex.insert(field(i).fieldName().toLower(), i);
+}
+
+int DataSet::fieldIndexOf(const QString& name) const
+{
+    return m_fieldIndex.value(name.trimmed().toLower(), -1);
+}
+
+void DataSet::throwUnknownField(const QString& name) const
+{
+    throw Error(dataText("Field \"%1\" not found in dataset \"%2\"").arg(name, displayName()));
+}
+
+Field* DataSet::findField(const QString& name)
+{
+    const int i = fieldIndexOf(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+const Field* DataSet::findField(const QString& name) const
+{
+    const int i = fieldIndexOf(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+Field& DataSet::fieldByName(const QString& name)
+{
+    Field* f = findField(name);
+    if (!f)
+        throwUnknownField(name);
+    return *f;
+}
+
+const Field& DataSet::fieldByName(const QString& name) const
+{
+    const Field* f = findField(name);
+    if (!f)
+        throwUnknownField(name);
+    return *f;
+}
+
+Field& DataSet::addField(const FieldDef& def)
+{
+    if (isActive())
+        throw Error(dataText("Cannot change the fields of the open dataset \"%1\"").arg(displayName()));
+    if (!m_ownFields) {
+        m_fields.clear(); // fields made from an earlier result give way to declared ones
+        m_ownFields = true;
+    }
+    if (fieldIndexOf(def.name) >= 0)
+        throw Error(dataText("Field \"%1\" is defined twice in dataset \"%2\"").arg(def.name, displayName()));
+    m_fields.push_back(std::make_unique<Field>(this, fieldCount(), def));
+    rebuildFieldIndex();
+    m_store.reset(fieldCount());
+    return *m_fields.back();
+}
+
+void DataSet::clearFields()
+{
+    if (isActive())
+        throw Error(dataText("Cannot change the fields of the open dataset \"%1\"").arg(displayName()));
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_ownFields = false;
+    m_store.reset(0);
+}
+
+QList<FieldDef> DataSet::fieldDefs() const
+{
+    QList<FieldDef> defs;
+    for (const auto& f : m_fields) {
+        if (!f->isCalculated())
+            defs.append(f->def());
+    }
+    return defs;
+}
+
+std::vector<int> DataSet::bindColumns(const QList<FieldDef>& columns)
+{
+    std::vector<int> map(size_t(columns.size()), -1);
+    if (m_ownFields) {
+        std::vector<char> bound(size_t(fieldCount()), 0);
+        for (int c = 0; c < columns.size(); ++c) {
+            const int i = fieldIndexOf(columns[c].name);
+            if (i >= 0 && !field(i).isCalculated() && !bound[size_t(i)]) {
+                map[size_t(c)] = i;
+                bound[size_t(i)] = 1;
+            }
+        }
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (!field(i).isCalculated() && !bound[size_t(i)])
+                throwUnknownField(field(i).fieldName());
+        }
+    } else {
+        // Names made unique the platform's way: a second "Name" is "Name_1".
+        QList<FieldDef> defs = columns;
+        QSet<QString> seen;
+        for (FieldDef& d : defs) {
+            QString name = d.name;
+            for (int n = 1; seen.contains(name.toLower()); ++n)
+                name = d.name + QLatin1Char('_') + QString::number(n);
+            d.name = name;
+            seen.insert(name.toLower());
+        }
+        bool same = fieldCount() == defs.size();
+        for (int i = 0; same && i < fieldCount(); ++i)
+            same = field(i).fieldName() == defs[i].name && field(i).dataType() == defs[i].type;
+        if (!same) { // the same columns keep their fields, with their tags and flags
+            m_fields.clear();
+            for (const FieldDef& d : defs)
+                m_fields.push_back(std::make_unique<Field>(this, fieldCount(), d));
+            rebuildFieldIndex();
+        }
+        for (size_t c = 0; c < map.size(); ++c)
+            map[c] = int(c);
+    }
+    m_store.reset(fieldCount());
+    return map;
+}
+
+// --- calculated fields
+
+void DataSet::calculate(QVariant* cells)
+{
+    if (!m_onCalcFields)
+        return;
+    bool any = false;
+    for (const auto& f : m_fields) {
+        if (f->isCalculated()) {
+            cells[f->index()] = QVariant();
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    QVariant* const previous = m_calcRow;
+    m_calcRow = cells;
+    try {
+        m_onCalcFields(*this);
+    } catch (...) {
+        m_calcRow = previous;
+        throw;
+    }
+    m_calcRow = previous;
+}
+
+void DataSet::calculateAllRows()
+{
+    if (!m_onCalcFields)
+        return;
+    for (int i = 0; i < m_store.count(); ++i)
+        calculate(m_store.row(i));
+}
+
+// --- cursor
+
+void DataSet::setCursor(int row)
+{
+    if (row == m_cursor)
+        return;
+    m_cursor = row;
+    if (!notifying()) {
+        m_pendingReset = true;
+        return;
+    }
+    Q_EMIT currentChanged(row);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::moveTo(int row, bool scrolled)
+{
+    setCursor(row);
+    m_bof = m_eof = false;
+    if (scrolled)
+        Q_EMIT afterScroll();
+}
+
+void DataSet::first()
+{
+    requireActive("First");
+    checkBrowseMode();
+    const int count = visibleCount();
+    setCursor(count > 0 ? 0 : -1);
+    m_bof = true;
+    m_eof = count == 0;
+    Q_EMIT afterScroll();
+}
+
+void DataSet::last()
+{
+    requireActive("Last");
+    checkBrowseMode();
+    const int count = visibleCount();
+    setCursor(count - 1);
+    m_eof = true;
+    m_bof = count == 0;
+    Q_EMIT afterScroll();
+}
+
+void DataSet::next()
+{
+    moveBy(1);
+}
+
+void DataSet::prior()
+{
+    moveBy(-1);
+}
+
+int DataSet::moveBy(int distance)
+{
+    requireActive("MoveBy");
+    checkBrowseMode();
+    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return 0;
+    const int count = visibleCount();
+    m_bof = m_eof = false;
+    qint64 target = qint64(m_cursor) + distance;
+    if (target >= count) {
+        target = count - 1;
+        m_eof = true;
+    }
+    if (target < 0) {
+        target = count > 0 ? 0 : -1;
+        m_bof = true;
+    }
+    if (count == 0)
+        m_bof = m_eof = true;
+    const int moved = int(target) - m_cursor;
+    setCursor(int(target));
+    Q_EMIT afterScroll();
+    return moved;
+}
+
+void DataSet::setRecNo(int recNo)
+{
+    requireActive("RecNo");
+    checkBrowseMode();
+    const int count = visibleCount();
+    if (count == 0)
+        return;
+    const int row = qBound(0, recNo - 1, count - 1);
+    if (row == m_cursor)
+        return;
+    moveTo(row, true);
+}
+
+int DataSet::recordCount() const
+{
+    return isActive() ? visibleCount() : 0;
+}
+
+const QVariant& DataSet::storedValue(int row, int field) const
+{
+    static const QVariant kNull;
+    if (!isActive() || row < 0 || row >= visibleCount() || field < 0 || field >= fieldCount())
+        return kNull;
+    if (isEditing() && row == m_cursor)
+        return m_buffer[size_t(field)];
+    return m_store.row(storeIndex(row))[field];
+}
+
+// --- bookmarks
+
+Bookmark DataSet::bookmark() const
+{
+    if (!isActive() || m_cursor < 0)
+        return {};
+    const int index = storeIndex(m_cursor);
+    return {m_store.rowId(index), index};
+}
+
+bool DataSet::bookmarkValid(const Bookmark& bookmark) const
+{
+    if (!bookmark.isValid() || !isActive())
+        return false;
+    const int index = m_store.indexOfId(bookmark.id, bookmark.hint);
+    if (index < 0)
+        return false;
+    return !m_viewActive || std::find(m_view.begin(), m_view.end(), index) != m_view.end();
+}
+
+bool DataSet::gotoBookmark(const Bookmark& bookmark)
+{
+    requireActive("GotoBookmark");
+    checkBrowseMode();
+    if (!bookmark.isValid())
+        return false;
+    const int index = m_store.indexOfId(bookmark.id, bookmark.hint);
+    if (index < 0)
+        return false;
+    int row = index;
+    if (m_viewActive) {
+        const auto it = std::find(m_view.begin(), m_view.end(), index);
+        if (it == m_view.end())
+            return false;
+        row = int(it - m_view.begin());
+    }
+    moveTo(row, true);
+    return true;
+}
+
+// --- master-detail
+
+void DataSet::setMasterSource(DataSource* source)
+{
+    if (m_masterConnection)
+        disconnect(m_masterConnection);
+    m_masterSource = source;
+    if (source)
+        m_masterConnection = connect(source, &DataSource::dataSetChanged, this, &DataSet::onMasterChanged);
+}
+
+DataSource* DataSet::masterSource() const
+{
+    return m_masterSource;
+}
+
+void DataSet::onMasterChanged()
+{
+    try { // no exception may leave a slot
+        if (!isActive() || !m_masterSource || !m_masterSource->isEnabled())
+            return;
+        const DataSet* master = m_masterSource->dataSet();
+        if (!master || !master->isActive())
+            return;
+        masterChanged(*master);
+    } catch (...) {
+        reportCurrentDataError();
+    }
+}
+
+} // namespace vcrm
+
+#include "moc_DataSet.cpp"

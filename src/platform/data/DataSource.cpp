@@ -1,0 +1,66 @@
+#include "platform/data/DataSource.h"
+
+#include "platform/data/DataSet.h"
+
+namespace vcrm {
+
+DataSource::DataSource(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DataSource::DataSource(DataSet* dataSet, QObject* parent)
+    : QObject(parent)
+{
+    setDataSet(dataSet);
+}
+
+void DataSource::setDataSet(DataSet* dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    for (const auto& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_dataSet = dataSet;
+    if (dataSet) {
+        m_connections << connect(dataSet, &DataSet::recordChanged, this, [this] {
+            if (m_enabled)
+                Q_EMIT dataSetChanged();
+        });
+        m_connections << connect(dataSet, &DataSet::fieldChanged, this, &DataSource::onFieldChanged);
+        m_connections << connect(dataSet, &DataSet::rowChanged, this, [this](int row) { onFieldChanged(row, -1); });
+        m_connections << connect(dataSet, &DataSet::stateChanged, this, [this] {
+            if (m_enabled)
+                Q_EMIT stateChanged();
+        });
+        m_connections << connect(dataSet, &QObject::destroyed, this, [this] {
+            m_connections.clear();
+            Q_EMIT dataSetChanged();
+        });
+    }
+    Q_EMIT dataSetChanged();
+}
+
+void DataSource::onFieldChanged(int row, int field)
+{
+    if (m_enabled && m_dataSet && row == m_dataSet->currentIndex())
+        Q_EMIT fieldChanged(field);
+}
+
+void DataSource::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    Q_EMIT dataSetChanged();
+}
+
+bool DataSource::isLinked() const
+{
+    return m_enabled && m_dataSet && m_dataSet->isActive();
+}
+
+} // namespace vcrm
+
+#include "moc_DataSource.cpp"

@@ -1,0 +1,273 @@
+#include "platform/data/SqlStatement.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataText.h"
+#include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
+#include "platform/data/Params.h"
+#include "platform/data/RowStore.h"
+#include "platform/db/Connection.h"
+#include "platform/util/Error.h"
+
+#include <sqlite3.h>
+
+namespace vcrm {
+
+namespace {
+
+sqlite3* nativeHandle(const Connection& connection, const QString& owner)
+{
+    sqlite3* native = connection.isOpen() ? connection.handle() : nullptr;
+    if (!native)
+        throw Error(dataText("Dataset \"%1\" has no open connection").arg(owner));
+    return native;
+}
+
+QString columnText(sqlite3_stmt* stmt, int c)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, c));
+}
+
+// Reads one value in the storage form of the field's type; a value stored
+// with another type than declared (SQLite allows it) is converted when it can
+// be and kept as it is otherwise.
+QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(stmt, c);
+        if (type == FieldType::Integer)
+            return QVariant(v);
+        if (type == FieldType::Boolean)
+            return QVariant(v != 0);
+        if (type == FieldType::Float)
+            return QVariant(double(v));
+        if (type == FieldType::String || type == FieldType::Memo)
+            return QVariant(QString::number(v));
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, c);
+        if (type == FieldType::Float || isDateTimeType(type))
+            return QVariant(v);
+        return fieldvalue::toStorage(type, QVariant(v)).value_or(QVariant(v));
+    }
+    case SQLITE_TEXT: {
+        QVariant text(columnText(stmt, c));
+        if (type == FieldType::String || type == FieldType::Memo || isDateTimeType(type))
+            return text;
+        if (type == FieldType::Blob)
+            return QVariant(text.toString().toUtf8());
+        return fieldvalue::toStorage(type, text).value_or(text);
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        QByteArray bytes(data, sqlite3_column_bytes(stmt, c));
+        if (type == FieldType::String || type == FieldType::Memo)
+            return QVariant(QString::fromUtf8(bytes));
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+FieldType typeOfValue(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
+    : m_db(nativeHandle(connection, owner))
+    , m_sql(sql)
+    , m_owner(owner)
+    , m_text(sql.toUtf8())
+{
+}
+
+SqlStatement::~SqlStatement()
+{
+    finalize();
+}
+
+void SqlStatement::finalize()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+void SqlStatement::fail(int code) const
+{
+    const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+    throw Error(dataText("Dataset \"%1\": %2\n%3").arg(m_owner, message, m_sql));
+}
+
+bool SqlStatement::prepareNext()
+{
+    finalize();
+    while (m_offset < m_text.size()) {
+        const char* start = m_text.constData() + m_offset;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, start, int(m_text.size() - m_offset), &m_stmt, &tail);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        m_offset = int(tail - m_text.constData());
+        if (m_stmt) // null for a text of blanks, comments or a lone ';'
+            return true;
+    }
+    return false;
+}
+
+void SqlStatement::bind(const Params& params)
+{
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(m_stmt, i);
+        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const Param* p = params.find(name);
+        if (!p || !p->hasValue())
+            throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name, m_owner));
+        const QVariant& v = p->value();
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(m_stmt, i);
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, i, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+        case QMetaType::Long: case QMetaType::ULong:
+            rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, i, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, i, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+}
+
+FieldType SqlStatement::typeOfDeclared(const QByteArray& declared, int* size)
+{
+    const QByteArray t = declared.toUpper();
+    if (size) {
+        *size = 0;
+        const int open = t.indexOf('(');
+        const int close = t.indexOf(')', open);
+        if (open > 0 && close > open)
+            *size = t.mid(open + 1, close - open - 1).trimmed().toInt();
+    }
+    if (t.contains("DATETIME") || t.contains("TIMESTAMP"))
+        return FieldType::DateTime;
+    if (t.startsWith("DATE"))
+        return FieldType::Date;
+    if (t.startsWith("TIME"))
+        return FieldType::Time;
+    if (t.contains("BOOL"))
+        return FieldType::Boolean;
+    if (t.contains("INT"))
+        return FieldType::Integer;
+    if (t.contains("MEMO") || t.contains("CLOB") || t.contains("LONGTEXT"))
+        return FieldType::Memo;
+    if (t.contains("CHAR") || t.contains("TEXT"))
+        return FieldType::String;
+    if (t.contains("BLOB") || t.contains("BINARY") || t.contains("IMAGE"))
+        return FieldType::Blob;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM")
+        || t.contains("DEC") || t.contains("MONEY") || t.contains("CURRENCY"))
+        return FieldType::Float;
+    return FieldType::String;
+}
+
+std::vector<ColumnTarget> SqlStatement::targets(const DataSet& dataSet, const std::vector<int>& fieldOfColumn)
+{
+    std::vector<ColumnTarget> result;
+    result.reserve(fieldOfColumn.size());
+    for (int f : fieldOfColumn)
+        result.push_back({f, f >= 0 ? dataSet.field(f).dataType() : FieldType::String});
+    return result;
+}
+
+void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBinder& binder)
+{
+    if (!prepareNext())
+        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+    const int columns = sqlite3_column_count(m_stmt);
+    if (columns == 0) // checked before running: a command must not run from Open
+        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+    bind(params);
+    int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+
+    QList<FieldDef> defs;
+    for (int c = 0; c < columns; ++c) {
+        FieldDef def;
+        def.name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+        const char* declared = sqlite3_column_decltype(m_stmt, c);
+        if (declared)
+            def.type = typeOfDeclared(QByteArray(declared), &def.size);
+        else if (rc == SQLITE_ROW) // an expression: its first value tells
+            def.type = typeOfValue(sqlite3_column_type(m_stmt, c));
+        defs.append(def);
+    }
+    const std::vector<ColumnTarget> targets = binder(defs);
+
+    while (rc == SQLITE_ROW) {
+        QVariant* cells = store.appendRow();
+        for (int c = 0; c < columns; ++c) {
+            const ColumnTarget& t = targets[size_t(c)];
+            if (t.field >= 0)
+                cells[t.field] = readCell(m_stmt, c, t.type);
+        }
+        rc = sqlite3_step(m_stmt);
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    finalize();
+}
+
+qint64 SqlStatement::execute(const Params& params)
+{
+    qint64 changed = 0;
+    while (prepareNext()) {
+        bind(params);
+        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        // sqlite3_changes keeps the count of an earlier statement after DDL
+        if (sqlite3_total_changes64(m_db) != before)
+            changed += sqlite3_changes64(m_db);
+        finalize();
+    }
+    return changed;
+}
+
+} // namespace vcrm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/data/FieldType.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vcrm {
+
+class Connection;
+class DataSet;
+class Params;
+class RowStore;
+
+// Where one result column goes: the field it fills (-1: none) and its type.
+struct ColumnTarget
+{
+    int field = -1;
+    FieldType type = FieldType::String;
+};
+using ColumnBinder = std::function<std::vector<ColumnTarget>(const QList<FieldDef>& columns)>;
+
+// One SQL text run on the connection's SQLite handle directly: the Qt driver
+// copies every value once more through its row cache, and opening a large
+// list must stay close to a plain sqlite3_step loop. The Qt
+// connection and this statement share the handle, so transactions, pragmas
+// and registered functions apply to both. Values are always bound, never
+// written into the text. Errors throw Error naming the owner and the SQL.
+class SqlStatement
+{
+public:
+    SqlStatement(const Connection& connection, const QString& sql, const QString& owner);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // Runs the (single) query and streams its rows into `store`; `binder`
+    // decides the fields from the columns. Throws when a parameter has no
+    // value or the text returns no rows.
+    void fetch(const Params& params, RowStore& store, const ColumnBinder& binder);
+    // Runs every statement of the text; returns the rows they changed.
+    qint64 execute(const Params& params);
+
+    // The column targets for a dataset whose bindColumns gave `fieldOfColumn`.
+    static std::vector<ColumnTarget> targets(const DataSet& dataSet, const std::vector<int>& fieldOfColumn);
+    // The field type a declared column type stands for, and its size
+    // ("TEXT(50)" is a String of 50).
+    static FieldType typeOfDeclared(const QByteArray& declared, int* size = nullptr);
+
+private:
+    bool prepareNext(); // false when the text has no further statement
+    void bind(const Params& params);
+    [[noreturn]] void fail(int code) const;
+    void finalize();
+
+    sqlite3* m_db = nullptr; // not owned: the connection's handle
+    sqlite3_stmt* m_stmt = nullptr; // owned
+    QString m_sql;
+    QString m_owner;
+    QByteArray m_text; // UTF-8 of m_sql
+    int m_offset = 0; // start of the next statement in m_text
+};
+
+} // namespace vcrm

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/data/bindings/FieldBinding.h"
+
+class QCheckBox;
+
+namespace vcrm {
+
+// A QCheckBox bound to a Boolean field (or an integer 0/1 column); Null
+// shows unchecked.
+class CheckBoxBinding : public FieldBinding
+{
+    Q_OBJECT
+public:
+    CheckBoxBinding(QCheckBox* editor, DataSource* source, const QString& fieldName);
+
+protected:
+    void showValue(const Field* field) override;
+
+private:
+    QCheckBox* m_edit; // not owned: the parent
+};
+
+} // namespace vcrm

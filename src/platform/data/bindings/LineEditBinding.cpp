@@ -1,0 +1,56 @@
+#include "platform/data/bindings/LineEditBinding.h"
+
+#include "platform/data/Field.h"
+
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace vcrm {
+
+LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QString& fieldName)
+    : FieldBinding(editor, source, fieldName)
+    , m_edit(editor)
+{
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const Field* f = field();
+        if (!f || isDateTimeType(f->dataType()))
+            return; // dates are written when editing ends
+        if (text.isEmpty()) {
+            writeValue(QVariant());
+            return;
+        }
+        if (const QValidator* v = m_edit->validator()) {
+            QString t = text;
+            int pos = 0;
+            if (v->validate(t, pos) != QValidator::Acceptable)
+                return; // "-" on the way to "-5"
+        }
+        writeValue(text);
+    });
+    connect(editor, &QLineEdit::editingFinished, this, [this] {
+        const Field* f = field();
+        if (f && isDateTimeType(f->dataType()) && m_edit->text() != f->asString())
+            writeValue(m_edit->text().trimmed().isEmpty() ? QVariant() : QVariant(m_edit->text()));
+    });
+    refresh();
+}
+
+void LineEditBinding::showValue(const Field* field)
+{
+    if (field) {
+        m_edit->setMaxLength(field->size() > 0 ? field->size() : 32767);
+        const QValidator* current = m_edit->validator();
+        if (field->dataType() == FieldType::Integer && !qobject_cast<const QRegularExpressionValidator*>(current))
+            m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d+")), m_edit));
+        else if (field->dataType() == FieldType::Float && !qobject_cast<const QDoubleValidator*>(current))
+            m_edit->setValidator(new QDoubleValidator(m_edit));
+    }
+    const QString text = field ? field->asString() : QString();
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+} // namespace vcrm
+
+#include "moc_LineEditBinding.cpp"

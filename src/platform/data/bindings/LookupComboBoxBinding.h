@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/data/bindings/FieldBinding.h"
+
+#include <QPointer>
+
+class QComboBox;
+
+namespace vcrm {
+
+class DataSet;
+
+// A QComboBox that shows the list field of a lookup dataset and writes the
+// chosen row's key field into the bound field (a company name shown, its id
+// stored). The list follows the lookup dataset's rows.
+class LookupComboBoxBinding : public FieldBinding
+{
+    Q_OBJECT
+public:
+    LookupComboBoxBinding(QComboBox* editor, DataSource* source, const QString& fieldName, DataSet* lookup,
+                          const QString& keyField, const QString& listField);
+
+    // Fills the items again from the lookup dataset.
+    void reloadItems();
+
+protected:
+    void showValue(const Field* field) override;
+
+private:
+    QComboBox* m_edit;            // not owned: the parent
+    QPointer<DataSet> m_lookup;   // not owned
+    QString m_keyField;
+    QString m_listField;
+};
+
+} // namespace vcrm

@@ -1,0 +1,228 @@
+#include "platform/data/DataErrorReporter.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/bindings/CheckBoxBinding.h"
+#include "platform/data/bindings/ComboBoxBinding.h"
+#include "platform/data/bindings/DateTimeEditBinding.h"
+#include "platform/data/bindings/DoubleSpinBoxBinding.h"
+#include "platform/data/bindings/LineEditBinding.h"
+#include "platform/data/bindings/LookupComboBoxBinding.h"
+#include "platform/data/bindings/PlainTextEditBinding.h"
+#include "platform/data/bindings/SpinBoxBinding.h"
+#include "platform/util/Error.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+
+namespace {
+
+// Two contacts with every kind of field, and a lookup list of companies.
+struct Fixture
+{
+    MemTable contacts;
+    MemTable companies;
+    DataSource source{&contacts};
+
+    Fixture()
+    {
+        contacts.setObjectName("contacts");
+        contacts.createDataSet({{"Name", FieldType::String, 10}, {"Notes", FieldType::Memo},
+                                {"IsWorker", FieldType::Integer}, {"Born", FieldType::Date},
+                                {"Age", FieldType::Integer}, {"Rate", FieldType::Float},
+                                {"Company_id", FieldType::Integer}, {"Sex", FieldType::String}});
+        companies.createDataSet({{"id", FieldType::Integer}, {"Name", FieldType::String}});
+        for (int i = 1; i <= 2; ++i) {
+            companies.append();
+            companies.fieldByName("id").setAsInteger(i * 10);
+            companies.fieldByName("Name").setAsString(QStringLiteral("Company %1").arg(i));
+            companies.post();
+            contacts.append();
+            contacts.fieldByName("Name").setAsString(QStringLiteral("C%1").arg(i));
+            contacts.fieldByName("Age").setAsInteger(20 + i);
+            contacts.fieldByName("Company_id").setAsInteger(i * 10);
+            contacts.post();
+        }
+        contacts.first();
+    }
+};
+
+} // namespace
+
+TEST(Bindings, EditorsShowTheCurrentRowAndFollowTheCursor)
+{
+    Fixture fx;
+    QLineEdit name;
+    new LineEditBinding(&name, &fx.source, "Name");
+    QSpinBox age;
+    new SpinBoxBinding(&age, &fx.source, "Age");
+    QComboBox company;
+    new LookupComboBoxBinding(&company, &fx.source, "Company_id", &fx.companies, "id", "Name");
+    EXPECT_EQ(name.text(), "C1");
+    EXPECT_EQ(name.maxLength(), 10);
+    EXPECT_EQ(age.value(), 21);
+    EXPECT_EQ(company.currentText(), "Company 1");
+    EXPECT_EQ(name.property("dataField").toString(), "Name");
+    EXPECT_NE(FieldBinding::of(&name), nullptr);
+
+    fx.contacts.next();
+    EXPECT_EQ(name.text(), "C2");
+    EXPECT_EQ(age.value(), 22);
+    EXPECT_EQ(company.currentText(), "Company 2");
+
+    // a value set by code shows at once
+    fx.contacts.edit();
+    fx.contacts.fieldByName("Name").setAsString("Code");
+    EXPECT_EQ(name.text(), "Code");
+    fx.contacts.cancel();
+    EXPECT_EQ(name.text(), "C2");
+
+    // a disabled source or a closed dataset shows nothing
+    fx.source.setEnabled(false);
+    EXPECT_EQ(name.text(), "");
+    fx.source.setEnabled(true);
+    EXPECT_EQ(name.text(), "C2");
+    fx.contacts.close();
+    EXPECT_EQ(name.text(), "");
+    EXPECT_EQ(company.currentIndex(), -1);
+}
+
+TEST(Bindings, TypingWritesTheFieldNow)
+{
+    Fixture fx;
+    QLineEdit name, age, born;
+    new LineEditBinding(&name, &fx.source, "Name");
+    new LineEditBinding(&age, &fx.source, "Age");
+    auto* bornBinding = new LineEditBinding(&born, &fx.source, "Born");
+    QSignalSpy written(bornBinding, &FieldBinding::valueWritten);
+
+    name.selectAll();
+    QTest::keyClicks(&name, "Zed");
+    EXPECT_EQ(fx.contacts.state(), DataSet::State::Edit);
+    EXPECT_EQ(fx.contacts.fieldByName("Name").asString(), "Zed");
+    EXPECT_EQ(name.text(), "Zed");
+
+    age.selectAll();
+    QTest::keyClicks(&age, "-4x2"); // the letter never reaches the field
+    EXPECT_EQ(fx.contacts.fieldByName("Age").asInteger(), -42);
+    age.selectAll();
+    QTest::keyClick(&age, Qt::Key_Delete);
+    EXPECT_TRUE(fx.contacts.fieldByName("Age").isNull());
+
+    QTest::keyClicks(&born, "2024-02-29");
+    EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull()); // dates wait for the end of editing
+    QMetaObject::invokeMethod(&born, "editingFinished");
+    EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(written.count(), 1);
+
+    fx.contacts.post();
+    EXPECT_EQ(fx.contacts.lookup("Name", "Zed", "Born"), QVariant(QDate(2024, 2, 29)));
+}
+
+TEST(Bindings, EveryEditorKindWritesItsType)
+{
+    Fixture fx;
+    QPlainTextEdit notes;
+    new PlainTextEditBinding(&notes, &fx.source, "Notes");
+    QCheckBox worker;
+    new CheckBoxBinding(&worker, &fx.source, "IsWorker");
+    QDateEdit born;
+    new DateTimeEditBinding(&born, &fx.source, "Born");
+    QDoubleSpinBox rate;
+    new DoubleSpinBoxBinding(&rate, &fx.source, "Rate");
+    QSpinBox age;
+    new SpinBoxBinding(&age, &fx.source, "Age");
+    QComboBox sex;
+    sex.addItem("male", "M");
+    sex.addItem("female", "F");
+    new ComboBoxBinding(&sex, &fx.source, "Sex");
+    QComboBox company;
+    new LookupComboBoxBinding(&company, &fx.source, "Company_id", &fx.companies, "id", "Name");
+
+    EXPECT_FALSE(worker.isChecked());
+    EXPECT_EQ(born.dateTime(), born.minimumDateTime()); // Null
+    EXPECT_EQ(sex.currentIndex(), -1);
+
+    QTest::keyClicks(&notes, "line");
+    EXPECT_EQ(fx.contacts.fieldByName("Notes").asString(), "line");
+    worker.click();
+    EXPECT_EQ(fx.contacts.fieldByName("IsWorker").value(), QVariant(qlonglong(1))); // an integer 0/1 column
+    born.setDate(QDate(2001, 2, 3));
+    EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate(2001, 2, 3)));
+    rate.setValue(2.5);
+    EXPECT_DOUBLE_EQ(fx.contacts.fieldByName("Rate").asFloat(), 2.5);
+    age.setValue(33);
+    EXPECT_EQ(fx.contacts.fieldByName("Age").asInteger(), 33);
+    sex.activated(1);
+    EXPECT_EQ(fx.contacts.fieldByName("Sex").asString(), "F");
+    company.activated(1);
+    EXPECT_EQ(fx.contacts.fieldByName("Company_id").asInteger(), 20);
+
+    fx.contacts.cancel(); // every editor shows the row as it was
+    EXPECT_EQ(notes.toPlainText(), "");
+    EXPECT_FALSE(worker.isChecked());
+    EXPECT_EQ(company.currentText(), "Company 1");
+    EXPECT_EQ(age.value(), 21);
+    EXPECT_EQ(sex.currentIndex(), -1);
+
+    // the lookup list follows its dataset
+    fx.companies.append();
+    fx.companies.fieldByName("id").setAsInteger(30);
+    fx.companies.fieldByName("Name").setAsString("Company 3");
+    fx.companies.post();
+    EXPECT_EQ(company.count(), 3);
+}
+
+TEST(Bindings, ACalculatedFieldShowsWhileTheUserTypes)
+{
+    MemTable t;
+    t.addField({"Name", FieldType::String});
+    t.addField({"Caption", FieldType::String, 0, false, FieldKind::Calculated});
+    t.setOnCalcFields([](DataSet& d) { d.fieldByName("Caption").setAsString("<" + d.fieldByName("Name").asString() + ">"); });
+    t.open();
+    t.append();
+    t.post();
+    DataSource source(&t);
+    QLineEdit name, caption;
+    new LineEditBinding(&name, &source, "Name");
+    new LineEditBinding(&caption, &source, "Caption");
+    QTest::keyClicks(&name, "ab");
+    EXPECT_EQ(caption.text(), "<ab>");
+    EXPECT_EQ(name.text(), "ab"); // the editor being typed in is left alone
+}
+
+TEST(Bindings, ARefusedWriteIsReportedAndTheEditorShowsTheFieldAgain)
+{
+    Fixture fx;
+    QString reported;
+    setDataErrorHandler([&](const QString& message) { reported = message; });
+    QLineEdit name;
+    new LineEditBinding(&name, &fx.source, "Name");
+
+    fx.contacts.fieldByName("Name").setReadOnly(true);
+    QTest::keyClicks(&name, "x");
+    EXPECT_TRUE(reported.contains("Name")) << reported.toStdString();
+    EXPECT_EQ(name.text(), "C1");
+
+    EXPECT_EQ(fx.contacts.state(), DataSet::State::Edit); // the edit it started stays, as on the platform
+    fx.contacts.cancel();
+    fx.contacts.fieldByName("Name").setReadOnly(false);
+    fx.contacts.setBeforeEdit([](DataSet&) { throw Abort(); });
+    reported.clear();
+    QTest::keyClicks(&name, "y");
+    EXPECT_TRUE(reported.isEmpty()); // Abort is silent
+    EXPECT_EQ(name.text(), "C1");
+    EXPECT_EQ(fx.contacts.state(), DataSet::State::Browse);
+    setDataErrorHandler(nullptr);
+}

@@ -1,0 +1,250 @@
+#include "DataTestDb.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/SqlStatement.h"
+#include "platform/util/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+using vcrm::test::DataTestDb;
+
+TEST(Params, NamesComeFromTheTextOnceEach)
+{
+    struct Case { const char* name; const char* sql; QStringList names; };
+    const Case cases[] = {
+        {"plain", "select * from t where a = :A and b = :b_2", {"A", "b_2"}},
+        {"repeated in other case", "where x = :Contact_id or y = :contact_id", {"Contact_id"}},
+        {"quoted texts and identifiers", "select ':no', \":no2\", [a:b] from t where c = :yes", {"yes"}},
+        {"doubled quote inside a text", "select 'it''s :no' where d = :d", {"d"}},
+        {"comments", "select 1 -- :no\n/* :no2 */ where e = :e", {"e"}},
+        {"no time literal or cast", "select '10:30', x::int", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Params::namesInSql(QString::fromLatin1(c.sql)), c.names);
+    }
+}
+
+TEST(Params, DeclaredTypesMapToFieldTypes)
+{
+    struct Case { const char* declared; FieldType type; int size; };
+    const Case cases[] = {
+        {"INTEGER", FieldType::Integer, 0}, {"TEXT(50)", FieldType::String, 50}, {"TEXT", FieldType::String, 0},
+        {"REAL", FieldType::Float, 0}, {"BLOB", FieldType::Blob, 0}, {"DATETIME", FieldType::DateTime, 0},
+        {"DATE", FieldType::Date, 0}, {"BOOLEAN", FieldType::Boolean, 0}, {"MEMO", FieldType::Memo, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        int size = -1;
+        EXPECT_EQ(SqlStatement::typeOfDeclared(c.declared, &size), c.type);
+        EXPECT_EQ(size, c.size);
+    }
+}
+
+TEST(SqlQueries, OpenFetchesTypedRowsAndBindsParameters)
+{
+    DataTestDb db;
+    SqlQuery q(db.connection());
+    q.setObjectName("qrCompany");
+    q.setSql("select id, Name, Rating, IsActive, Founded, count(*) over () as Total from company "
+             "where id >= :low or Name = :name order by id");
+    q.paramByName("LOW").setAsInteger(2);
+    q.paramByName("name").setAsString("Alpha");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.fieldByName("Name").size(), 40);
+    EXPECT_EQ(q.fieldByName("Total").dataType(), FieldType::Integer); // an expression takes its value's type
+    EXPECT_EQ(q.fieldByName("Rating").asFloat(), 1.5);
+    q.next();
+    EXPECT_TRUE(q.fieldByName("Rating").isNull());
+    EXPECT_EQ(q.fieldByName("Name").asString(), "beta");
+    EXPECT_FALSE(q.canModify());
+    EXPECT_THROW(q.edit(), Error);
+
+    // a value with quotes stays a value
+    q.setSql("select count(*) as n from company where Name = :name");
+    q.paramByName("name").setAsString("x' or '1'='1");
+    q.open();
+    EXPECT_EQ(q.fieldByName("n").asInteger(), 0);
+}
+
+TEST(SqlQueries, CommandsReportRowsAndBlobsRoundTrip)
+{
+    DataTestDb db;
+    SqlQuery cmd(db.connection());
+    cmd.setSql("update company set Logo = :logo, Founded = :when where IsActive = :active");
+    QByteArray logo("\x00\x01\xfe\xff", 4);
+    cmd.paramByName("logo").setAsBlob(logo);
+    cmd.paramByName("when").setAsDateTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)));
+    cmd.paramByName("active").setAsBoolean(true);
+    EXPECT_EQ(cmd.execSql(), 2);
+
+    SqlQuery q(db.connection());
+    q.setSql("select Logo, Founded from company where id = 1");
+    q.open();
+    EXPECT_EQ(q.fieldByName("Logo").dataType(), FieldType::Blob);
+    EXPECT_EQ(q.fieldByName("Logo").asBytes(), logo);
+    EXPECT_EQ(q.fieldByName("Founded").asString(), "2020-05-06 07:08:09"); // TEXT column: the stored text
+    EXPECT_EQ(q.fieldByName("Founded").asDateTime(), QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)));
+}
+
+TEST(SqlQueries, FailuresNameTheDataSetAndLeaveItClosed)
+{
+    DataTestDb db;
+    SqlQuery q(db.connection());
+    q.setObjectName("qrBroken");
+    struct Case { const char* name; const char* sql; QStringList mentions; };
+    const Case cases[] = {
+        {"parameter without value", "select * from company where id = :id", {"id", "qrBroken"}},
+        {"unknown table", "select * from nowhere", {"nowhere", "qrBroken"}},
+        {"command opened as query", "delete from contact", {"qrBroken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q.setSql(QString::fromLatin1(c.sql));
+        try {
+            q.open();
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            for (const QString& m : c.mentions)
+                EXPECT_TRUE(e.message().contains(m)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(q.isActive());
+    }
+    q.setSql("select count(*) as n from contact");
+    q.open();
+    EXPECT_EQ(q.fieldByName("n").asInteger(), 3); // the command never ran
+    EXPECT_THROW(q.paramByName("none"), Error);
+}
+
+TEST(ClientDataSets, PostChangesMemoryOnlyUnlessAHookWrites)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name from company order by id");
+    ClientDataSet cd;
+    cd.setObjectName("cdCompany");
+    cd.setProvider(&provider);
+    cd.open();
+    EXPECT_FALSE(provider.isActive()); // the rows went straight into the client dataset
+    cd.edit();
+    cd.fieldByName("Name").setAsString("Local");
+    cd.post();
+    SqlQuery check(db.connection());
+    check.setSql("select Name from company where id = 1");
+    check.open();
+    EXPECT_EQ(check.fieldByName("Name").asString(), "Alpha");
+
+    // the record writer's way: write in BeforePost, store the new id, veto on failure
+    SqlQuery insert(db.connection());
+    cd.setBeforePost([&](DataSet& d) {
+        if (d.state() != DataSet::State::Insert)
+            return;
+        insert.setSql("insert into company (Name) values (:Name)");
+        insert.paramByName("Name").setValue(d.fieldByName("Name").value());
+        try {
+            insert.execSql();
+        } catch (const Error&) {
+            throw Abort(); // shown by the writer; the row stays for the user
+        }
+        d.fieldByName("id").setAsInteger(db.connection()->lastInsertId());
+    });
+    cd.append();
+    cd.fieldByName("Name").setAsString("Delta");
+    cd.post();
+    EXPECT_EQ(cd.fieldByName("id").asInteger(), 4);
+    cd.append(); // Name NULL violates NOT NULL
+    EXPECT_THROW(cd.post(), Abort);
+    EXPECT_EQ(cd.state(), DataSet::State::Insert);
+    EXPECT_TRUE(cd.fieldByName("id").isNull());
+    cd.cancel();
+    EXPECT_EQ(cd.recordCount(), 4);
+
+    // refresh reads the database again, at the same position
+    cd.setRecNo(2);
+    cd.refresh();
+    EXPECT_EQ(cd.recNo(), 2);
+    cd.first();
+    EXPECT_EQ(cd.fieldByName("Name").asString(), "Alpha");
+}
+
+TEST(ClientDataSets, OwnFieldsKeepTheirFlagsAndAProviderThatIsOpenIsCopied)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name, Rating from company order by id");
+    ClientDataSet cd;
+    cd.setProvider(&provider);
+    Field& name = cd.addField({"Name", FieldType::String, 40, true});
+    name.setTag(2);
+    cd.addField({"ID", FieldType::Integer});
+    provider.open();
+    cd.open();
+    EXPECT_EQ(cd.fieldCount(), 2); // Rating has no field and is left out
+    EXPECT_EQ(cd.fieldByName("name").tag(), 2);
+    EXPECT_EQ(cd.recordCount(), 3);
+    cd.close();
+    cd.addField({"Missing", FieldType::Integer});
+    EXPECT_THROW(cd.open(), Error);
+    EXPECT_FALSE(cd.isActive());
+}
+
+TEST(MasterDetail, TheDetailFollowsTheMastersCurrentRow)
+{
+    DataTestDb db;
+    SqlQuery masterQuery(db.connection());
+    masterQuery.setSql("select id as Company_id, Name from company order by id");
+    ClientDataSet master;
+    master.setProvider(&masterQuery);
+    DataSource masterSource(&master);
+
+    SqlQuery detail(db.connection());
+    detail.setSql("select Name from contact where Company_id = :Company_id order by Name");
+    detail.setMasterSource(&masterSource);
+    master.open();
+    detail.paramByName("Company_id").setAsInteger(1);
+    detail.open();
+    EXPECT_EQ(detail.recordCount(), 2);
+
+    int reopened = 0;
+    detail.setAfterOpen([&](DataSet&) { ++reopened; });
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(detail.fieldByName("Name").asString(), "Cid");
+    master.next();
+    EXPECT_TRUE(detail.isEmpty());
+    EXPECT_EQ(reopened, 2);
+
+    // while the source is disabled the detail stays; enabling catches up
+    masterSource.setEnabled(false);
+    master.first();
+    EXPECT_TRUE(detail.isEmpty());
+    masterSource.setEnabled(true);
+    EXPECT_EQ(detail.recordCount(), 2);
+
+    // a new master row has no key yet: its detail is empty
+    master.append();
+    EXPECT_TRUE(detail.isEmpty());
+    master.cancel(); // back on the last row, as after any cancelled append
+    EXPECT_TRUE(detail.isEmpty());
+    master.first();
+    EXPECT_EQ(detail.recordCount(), 2);
+
+    // a client dataset detail re-fetches through its provider
+    SqlQuery contacts(db.connection());
+    contacts.setSql("select Name from contact where Company_id = :company_id");
+    ClientDataSet cdContacts;
+    cdContacts.setProvider(&contacts);
+    cdContacts.setMasterSource(&masterSource);
+    cdContacts.paramByName("Company_id").setAsInteger(2);
+    cdContacts.open();
+    EXPECT_EQ(cdContacts.recordCount(), 1);
+    master.next();
+    EXPECT_EQ(cdContacts.recordCount(), 1); // beta has one contact
+    master.first();
+    EXPECT_EQ(cdContacts.recordCount(), 2);
+}
