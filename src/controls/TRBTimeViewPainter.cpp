@@ -1,10 +1,11 @@
 #include "controls/TRBTimeViewPainter.h"
 
 #include "controls/TRBTimeView.h"
+
+#include "controls/PaintUtils.h"
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TRBTimeviewDay.h"
-#include "controls/WrappedText.h"
 #include "platform/util/DateMask.h"
 #include "platform/util/DateTimeUtil.h"
 
@@ -317,7 +318,7 @@ void TRBTimeViewPainter::DrawItem(const TRBTimeviewDay& day, TRBTimeViewItem& it
                              : selected       ? m_view.m_allDayItemSelectionColor
                                               : item.allDayColor();
     m_painter.setBrush(colorFromWin(fillColor));
-    m_painter.setPen(QPen(Qt::black, 1));
+    m_painter.setPen(QPen(Qt::black, 0));
     if (m_view.m_customDrawOptions.testFlag(cdoItems) && m_view.m_events.OnDrawItem) {
         m_painter.save();
         m_view.m_events.OnDrawItem(m_view, m_painter, item, rect);
@@ -329,9 +330,7 @@ void TRBTimeViewPainter::DrawItem(const TRBTimeviewDay& day, TRBTimeViewItem& it
         fill(L - G + 1, T - G, R, T + 1, bars);
         fill(L - G + 1, B - 1, R, B + G, bars);
     }
-    if (rect.width() > 0 && rect.height() > 0) {
-        m_painter.drawRect(QRect(L, T, rect.width() - 1, rect.height() - 1));
-    }
+    drawRectangle(m_painter, rect, Qt::black, colorFromWin(fillColor));
     if (!item.allDay() && m_view.m_options.testFlag(tvoShowDaysGapCover)) {
         if (item.column(day.index()) != 0)
             fill(L - G + 1, T, L + 1, B, m_view.m_daysGapCoverColor);
@@ -341,8 +340,10 @@ void TRBTimeViewPainter::DrawItem(const TRBTimeviewDay& day, TRBTimeViewItem& it
     drawItemImages(item, textRect, L + G + 1, T + 2, R);
     m_painter.setFont(m_view.font());
     m_painter.setPen(m_view.palette().color(QPalette::Text));
-    drawWrappedElidedText(m_painter, textRect.adjusted(3, 2, -3, -2), item.caption(),
-                          item.allDay() ? Qt::AlignHCenter : Qt::AlignLeft);
+    // edit-control line handling: the caption's own line breaks are kept
+    const unsigned format = TextFormat::WordBreak | TextFormat::EndEllipsis | TextFormat::NoPrefix
+                          | (item.allDay() ? TextFormat::Center : TextFormat::Left);
+    drawText(m_painter, textRect.adjusted(3, 2, -3, -2), item.caption(), format);
 }
 
 void TRBTimeViewPainter::drawItemImages(const TRBTimeViewItem& item, QRect& textRect, int left, int top, int right)
