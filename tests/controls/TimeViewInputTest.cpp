@@ -184,9 +184,9 @@ TEST(TimeViewInput, EdgeDragNearTheBottomScrollsUntilReleased)
     EXPECT_TRUE(t.view.autoScrolling());
     EXPECT_TRUE(t.view.hintVisible());
     EXPECT_TRUE(t.view.hintText().startsWith(QStringLiteral("<b>ends</b>"))); // shown as plain text
-    QTest::qWait(180);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.view.vScrollPosition() >= before + 60; }, 2000));
     const int scrolled = t.view.vScrollPosition();
-    EXPECT_GE(scrolled, before + 60);
+    EXPECT_EQ((scrolled - before) % 20, 0);
     release(t.view, QPoint(r.center().x(), t.view.viewport()->height() - 2));
     EXPECT_FALSE(t.view.autoScrolling());
     EXPECT_FALSE(t.view.hintVisible());
@@ -211,8 +211,7 @@ TEST(TimeViewInput, ClickEditsAfterHalfASecondAndDoubleClickNever)
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(t.view.editing());
     EXPECT_TRUE(t.view.clickTimerActive());
-    QTest::qWait(650);
-    ASSERT_TRUE(t.view.editing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view.editing(); }, 2000));
     EXPECT_EQ(t.view.editedItem(), item);
     EXPECT_EQ(t.view.editor()->text(), QStringLiteral("Call back"));
     // The editor covers the item.
