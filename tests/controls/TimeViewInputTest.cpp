@@ -241,10 +241,32 @@ TEST(TimeViewInput, HeldClickEditsOnRelease)
     TRBTimeViewItem* item = t.add(10 * 60, 11 * 60);
     const QPoint at = t.rectOf(item).center();
     press(t.view, at);
-    QTest::qWait(650);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.view.clickTimerActive(); }, 2000));
     EXPECT_FALSE(t.view.editing());
     release(t.view, at);
     EXPECT_TRUE(t.view.editing());
+}
+
+TEST(TimeViewInput, ScrollBarStepsAreMarksAndEndTheEditing)
+{
+    TasksView t;
+    TRBTimeViewItem* item = t.add(1 * 60, 2 * 60, QStringLiteral("early"));
+    ASSERT_TRUE(t.view.EditItem(item, &t.view.GetDay(0)));
+    t.view.editor()->setText(QStringLiteral("kept"));
+    QScrollBar* bar = t.view.verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(t.view.vScrollPosition(), 20);
+    EXPECT_FALSE(t.view.editing());
+    EXPECT_EQ(item->caption(), QStringLiteral("kept"));
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(t.view.vScrollPosition(), 80);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(t.view.vScrollPosition(), t.view.viewGeometry().maxScrollPosition());
+
+    // Editing an item scrolled out of sight brings it back first.
+    ASSERT_TRUE(t.view.EditItem(item, &t.view.GetDay(0)));
+    EXPECT_EQ(t.view.vScrollPosition(), 39); // its top line just below the captions
+    EXPECT_EQ(t.view.editor()->geometry().top(), t.view.captionHeight());
 }
 
 TEST(TimeViewInput, EditingCanBeRefusedAndTheTextChangedOnAccept)
