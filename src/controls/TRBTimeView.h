@@ -16,6 +16,7 @@
 
 namespace vcrm {
 
+class TImageList;
 class TRBTimeViewHintWindow;
 class TRBTimeViewItems;
 class TRBTVEditor;
@@ -195,9 +196,9 @@ public:
     void setMinWorkingHours(int minutes);     // at least 5
     int itemsSnap() const { return m_itemsSnap; }
     void setItemsSnap(int minutes);           // at least 1
-    // The item images (a stand-in for the platform's image list).
-    const QList<QPixmap>& images() const { return m_images; }
-    void setImages(const QList<QPixmap>& images);
+    // The item images; the list is shared, not owned.
+    TImageList* images() const;
+    void setImages(TImageList* images);
     int reminderImageIndex() const { return m_reminderImageIndex; }
     void setReminderImageIndex(int index);
     int privateImageIndex() const { return m_privateImageIndex; }
@@ -340,7 +341,8 @@ private:
     int m_minItemLength = 30;
     int m_minWorkingHours = 30;
     int m_itemsSnap = 15;
-    QList<QPixmap> m_images;
+    QPointer<TImageList> m_images; // not owned
+    QMetaObject::Connection m_imagesChanged;
     int m_reminderImageIndex = -1;
     int m_privateImageIndex = -1;
     QPixmap m_itemsAboveMark;

@@ -3,6 +3,7 @@
 #include "controls/TRBTimeView.h"
 
 #include "controls/PaintUtils.h"
+#include "controls/TImageList.h"
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TRBTimeviewDay.h"
@@ -348,30 +349,30 @@ void TRBTimeViewPainter::DrawItem(const TRBTimeviewDay& day, TRBTimeViewItem& it
 
 void TRBTimeViewPainter::drawItemImages(const TRBTimeViewItem& item, QRect& textRect, int left, int top, int right)
 {
-    const QList<QPixmap>& images = m_view.m_images;
-    auto image = [&](int index, bool flag) -> const QPixmap* {
-        return flag && index >= 0 && index < images.size() ? &images[index] : nullptr;
-    };
-    const QPixmap* reminder = image(m_view.m_reminderImageIndex, item.reminder());
-    const QPixmap* privateMark = image(m_view.m_privateImageIndex, item.isPrivate());
+    const TImageList* images = m_view.m_images;
+    if (!images)
+        return;
+    auto shows = [&](int index, bool flag) { return flag && index >= 0 && index < images->count(); };
+    const bool reminder = shows(m_view.m_reminderImageIndex, item.reminder());
+    const bool privateMark = shows(m_view.m_privateImageIndex, item.isPrivate());
     if (!reminder && !privateMark)
         return;
-    const QPixmap& any = reminder ? *reminder : *privateMark;
+    const int width = images->width();
     const bool rightToLeft = m_view.layoutDirection() == Qt::RightToLeft;
-    const int x = rightToLeft ? right - any.width() - 2 : left;
+    const int x = rightToLeft ? right - width - 2 : left;
     if (rightToLeft)
-        textRect.setRight(textRect.right() - (any.width() + 2));
+        textRect.setRight(textRect.right() - (width + 2));
     else
-        textRect.setLeft(textRect.left() + any.width() + 2);
+        textRect.setLeft(textRect.left() + width + 2);
     m_painter.save();
-    m_painter.setClipRect(QRect(x, top, any.width(), std::max(0, textRect.bottom() - top + 1)), Qt::IntersectClip);
+    m_painter.setClipRect(QRect(x, top, width, std::max(0, textRect.bottom() - top + 1)), Qt::IntersectClip);
     int y = top;
     if (reminder) {
-        m_painter.drawPixmap(x, y, *reminder);
-        y += reminder->height() + 1;
+        images->draw(m_painter, x, y, m_view.m_reminderImageIndex);
+        y += images->height() + 1;
     }
     if (privateMark)
-        m_painter.drawPixmap(x, y, *privateMark);
+        images->draw(m_painter, x, y, m_view.m_privateImageIndex);
     m_painter.restore();
 }
 

@@ -2,6 +2,8 @@
 // or only repaints, as its effect needs.
 #include "controls/TRBTimeView.h"
 
+#include "controls/TImageList.h"
+
 #include <algorithm>
 
 namespace vcrm {
@@ -156,9 +158,19 @@ void TRBTimeView::setItemsSnap(int minutes)
     m_itemsSnap = std::max(1, minutes);
 }
 
-void TRBTimeView::setImages(const QList<QPixmap>& images)
+TImageList* TRBTimeView::images() const
 {
+    return m_images;
+}
+
+void TRBTimeView::setImages(TImageList* images)
+{
+    if (images == m_images)
+        return;
+    disconnect(m_imagesChanged);
     m_images = images;
+    if (images)
+        m_imagesChanged = connect(images, &TImageList::changed, viewport(), qOverload<>(&QWidget::update));
     viewport()->update();
 }
 

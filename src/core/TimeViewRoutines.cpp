@@ -5,6 +5,7 @@
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TRBTimeviewDay.h"
+#include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/util/DateTimeUtil.h"
@@ -68,6 +69,14 @@ void addTaskItem(TRBTimeView& view, const DataSet& tasks, double now, double& ea
 }
 
 } // namespace
+
+TimeViewWorkOptions TimeViewWorkOptions::current()
+{
+    TimeViewWorkOptions options;
+    for (int day = 1; day <= 7; ++day)
+        options.workDays[size_t(day - 1)] = vcrm::IsWorkDay(day);
+    return options;
+}
 
 bool TimeViewWorkOptions::IsWorkDay(int dayOfWeek) const
 {

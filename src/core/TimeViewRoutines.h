@@ -16,6 +16,10 @@ class TRBTimeViewItem;
 // The defaults are those of a first start.
 struct TimeViewWorkOptions
 {
+    // The work week as the service routines' IsWorkDay answers it now; the
+    // work day keeps the first-start hours until the settings dialog gives its own.
+    static TimeViewWorkOptions current();
+
     std::array<bool, 7> workDays{true, true, true, true, true, false, false}; // Monday .. Sunday
     double startTime = 9.0 / 24.0; // time of day
     double endTime = 18.0 / 24.0;
@@ -30,7 +34,7 @@ struct TimeViewWorkOptions
 // tasks tinted, the work week and day from `options`, scrolled to the
 // earliest start. The dataset's current row is kept, and its item selected.
 void FillTimeView(TRBTimeView& View, DataSet& DataSet, double FromDate, double ToDate,
-                  const TimeViewWorkOptions& options = {});
+                  const TimeViewWorkOptions& options = TimeViewWorkOptions::current());
 
 // The schedule's item painter (the view's OnDrawItem) of the Tasks section
 // and the home page.

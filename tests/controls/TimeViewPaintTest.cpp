@@ -1,6 +1,8 @@
 // What the day planner paints, read back from rendered pixels.
 #include "TimeViewTestSupport.h"
 
+#include "controls/TImageList.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -73,6 +75,34 @@ TEST(TimeViewPaint, OwnerDrawsItemsInTheirRectangles)
     ASSERT_EQ(drawn.size(), 1);
     EXPECT_EQ(drawn.first(), view.GetItemRect(view.GetDay(0), *item));
     EXPECT_EQ(image.pixel(drawn.first().center()), QColor(Qt::magenta).rgb());
+}
+
+TEST(TimeViewPaint, ReminderAndPrivateImagesBesideTheText)
+{
+    TRBTimeView view;
+    test::showPlainView(view, kMonday);
+    TImageList images(8, 8);
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    QPixmap green(8, 8);
+    green.fill(Qt::green);
+    images.add(red);
+    images.add(green);
+    view.setImages(&images);
+    view.setReminderImageIndex(0);
+    view.setPrivateImageIndex(1);
+    TRBTimeViewItem* item = view.Items().AddItem(QString(), false, kMonday + hm(9, 0), kMonday + hm(10, 0));
+    item->SetReminder(true);
+    item->setPrivate(true);
+    const QRect r = view.GetItemRect(view.GetDay(0), *item);
+    const int x = r.left() + view.daysGapWidth() + 1 + 3;
+    const QImage image = render(view);
+    EXPECT_EQ(image.pixel(x, r.top() + 2 + 3), QColor(Qt::red).rgb());
+    EXPECT_EQ(image.pixel(x, r.top() + 2 + 8 + 1 + 3), QColor(Qt::green).rgb());
+
+    item->SetReminder(false);
+    const QImage without = render(view);
+    EXPECT_EQ(without.pixel(x, r.top() + 2 + 3), QColor(Qt::green).rgb()); // the private image moves up
 }
 
 TEST(TimeViewPaint, MarksTellOfItemsOutsideTheVisibleHours)
