@@ -436,13 +436,10 @@ QString TRBTimeView::hintText() const
 void TRBTimeView::hintForItem(TRBTVHintsOption option, const TRBTimeViewEvents::ItemHintEvent& event,
                               TRBTimeViewItem& item, const QPoint& pos)
 {
-    if (!m_hintsOptions.testFlag(option))
-        return;
-    QString hint;
-    int width = 100;
-    if (event)
-        event(*this, item, item.startTime(), item.endTime(), hint, width);
-    ShowDragHint(pos, hint, width);
+    askHint(option, pos, [&](QString& hint, int& width) {
+        if (event)
+            event(*this, item, item.startTime(), item.endTime(), hint, width);
+    });
 }
 
 // --- items stream ---------------------------------------------------------------------

@@ -287,8 +287,9 @@ private:
     void stopAutoScroll();
     void onClickTimer();
     void createOnType(const QString& text);
-    double snapStart(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t) const;
-    double snapEnd(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t) const;
+    void dragItemEdge(const QPoint& pos, bool start);
+    void dragWorkLimit(const QPoint& pos, bool begin);
+    double snapEdge(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t, bool start) const;
     int clampTrackY(int y) const;
 
     // item drag and drop between views (TRBTimeViewDrag.cpp)
@@ -305,6 +306,10 @@ private:
     // hints
     void ShowDragHint(const QPoint& pos, const QString& text, int width);
     void HideDragHint();
+    // Shows the hint when `option` is on, with the text and width `ask` gives
+    // (the width starts at 100).
+    using HintQuestion = std::function<void(QString& hint, int& width)>;
+    void askHint(TRBTVHintsOption option, const QPoint& pos, const HintQuestion& ask);
     void hintForItem(TRBTVHintsOption option, const TRBTimeViewEvents::ItemHintEvent& event,
                      TRBTimeViewItem& item, const QPoint& pos);
 

@@ -254,6 +254,16 @@ void TRBTimeView::runTracking(const QPoint& pos)
     }
 }
 
+void TRBTimeView::askHint(TRBTVHintsOption option, const QPoint& pos, const HintQuestion& ask)
+{
+    if (!m_hintsOptions.testFlag(option))
+        return;
+    QString hint;
+    int width = 100;
+    ask(hint, width);
+    ShowDragHint(pos, hint, width);
+}
+
 void TRBTimeView::TrackTimeSelection(const QPoint& pos)
 {
     AutoScroll(pos.y());
@@ -268,88 +278,54 @@ void TRBTimeView::TrackTimeSelection(const QPoint& pos)
         SetTimeSelection(m_selAnchor, d);
     else
         SetTimeSelection(m_selAnchor, d + step);
-    if (m_hintsOptions.testFlag(hoSelection)) {
-        QString hint;
-        int width = 100;
+    askHint(hoSelection, pos, [this](QString& hint, int& width) {
         if (m_events.OnSelectionHint)
             m_events.OnSelectionHint(*this, m_selStart, m_selEnd, hint, width);
-        ShowDragHint(pos, hint, width);
-    }
+    });
 }
 
 void TRBTimeView::TrackAllDaySelection(const QPoint& pos)
 {
     const double d = m_options.testFlag(tvoMutipleDaySelection) && m_mouseDay ? m_mouseDay->Date() : m_allDayAnchor;
     SetAllDaySelection(std::min(m_allDayAnchor, d), std::max(m_allDayAnchor, d));
-    if (m_hintsOptions.testFlag(hoAllDaySelection)) {
-        QString hint;
-        int width = 100;
+    askHint(hoAllDaySelection, pos, [this](QString& hint, int& width) {
         if (m_events.OnAllDaySelectionHint)
             m_events.OnAllDaySelectionHint(*this, m_allDayStart, m_allDayEnd, hint, width);
-        ShowDragHint(pos, hint, width);
-    }
+    });
 }
 
-double TRBTimeView::snapStart(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t) const
+double TRBTimeView::snapEdge(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t, bool start) const
 {
+    // A start snaps to other items' ends and the begin of work; an end to
+    // their starts and the end of work.
     const double snap = m_itemsSnap * kMinute + kEpsilon;
     if (m_options.testFlag(tvoSnapItemToItem))
-        for (const TRBTimeViewItem* other : day.items())
-            if (other != &item && std::abs(t - other->endTime()) <= snap)
-                t = other->endTime();
-    if (m_options.testFlag(tvoSnapItemToWorkingHours) && day.WorkDay()) {
-        const double begin = dateOf(t) + day.BeginWork();
-        if (std::abs(t - begin) <= snap)
-            t = begin;
-    }
-    return t;
-}
-
-double TRBTimeView::snapEnd(const TRBTimeViewItem& item, const TRBTimeviewDay& day, double t) const
-{
-    const double snap = m_itemsSnap * kMinute + kEpsilon;
-    if (m_options.testFlag(tvoSnapItemToItem))
-        for (const TRBTimeViewItem* other : day.items())
-            if (other != &item && std::abs(t - other->startTime()) <= snap)
-                t = other->startTime();
+        for (const TRBTimeViewItem* other : day.items()) {
+            const double edge = start ? other->endTime() : other->startTime();
+            if (other != &item && std::abs(t - edge) <= snap)
+                t = edge;
+        }
     if (m_options.testFlag(tvoSnapItemToWorkingHours) && day.WorkDay()) {
         // 24:00 belongs to the day it ends
-        const double end = dateOf(t - kEpsilon) + day.EndWork();
-        if (std::abs(t - end) <= snap)
-            t = end;
+        const double work = start ? dateOf(t) + day.BeginWork() : dateOf(t - kEpsilon) + day.EndWork();
+        if (std::abs(t - work) <= snap)
+            t = work;
     }
     return t;
 }
 
 void TRBTimeView::DragItemStart(const QPoint& pos)
 {
-    TRBTimeViewItem* item = m_hotItem;
-    TRBTimeviewDay* day = m_mouseDay ? m_mouseDay : m_operationDay;
-    if (!item || !day)
-        return;
-    const int y = clampTrackY(pos.y());
-    AutoScroll(y);
-    const double minLength = m_minItemLength * kMinute;
-    double t = 0;
-    if (y < m_geometry.timeAreaTop()) {
-        stopAutoScroll();
-        item->setAllDay(true);
-        t = m_dragOptions.testFlag(doItemEndToOtherDay) ? day->Date() : dateOf(item->startTime());
-    } else {
-        item->setAllDay(false);
-        const double date = m_dragOptions.testFlag(doItemStartToOtherDay) ? day->Date() : dateOf(item->startTime());
-        t = snapStart(*item, *day, YToTime(y, m_itemDragResolution, true) + date);
-    }
-    if (item->endTime() - t < minLength - kEpsilon)
-        t = item->endTime() - minLength;
-    item->setStartTime(t);
-    hintForItem(hoItemStartDrag, m_events.OnItemStartDragHint, *item, pos);
-    if (m_events.OnDragItemStart)
-        m_events.OnDragItemStart(*this, *item, TRBTVDragMode::dmMove);
+    dragItemEdge(pos, true);
 }
 
 void TRBTimeView::DragItemEnd(const QPoint& pos)
 {
+    dragItemEdge(pos, false);
+}
+
+void TRBTimeView::dragItemEdge(const QPoint& pos, bool start)
+{
     TRBTimeViewItem* item = m_hotItem;
     TRBTimeviewDay* day = m_mouseDay ? m_mouseDay : m_operationDay;
     if (!item || !day)
@@ -359,62 +335,64 @@ void TRBTimeView::DragItemEnd(const QPoint& pos)
     const double minLength = m_minItemLength * kMinute;
     double t = 0;
     if (y < m_geometry.timeAreaTop()) {
+        // In the top space the date follows the other edge's option.
         stopAutoScroll();
         item->setAllDay(true);
-        t = m_dragOptions.testFlag(doItemStartToOtherDay) ? day->Date() : dateOf(item->startTime());
+        const TRBTVDragOption option = start ? doItemEndToOtherDay : doItemStartToOtherDay;
+        t = m_dragOptions.testFlag(option) ? day->Date() : dateOf(item->startTime());
     } else {
         item->setAllDay(false);
-        const double date = m_dragOptions.testFlag(doItemEndToOtherDay) ? day->Date() : dateOf(item->startTime());
-        t = snapEnd(*item, *day, YToTime(y, m_itemDragResolution, true) + date);
+        const TRBTVDragOption option = start ? doItemStartToOtherDay : doItemEndToOtherDay;
+        const double date = m_dragOptions.testFlag(option) ? day->Date() : dateOf(item->startTime());
+        t = snapEdge(*item, *day, YToTime(y, m_itemDragResolution, true) + date, start);
     }
-    if (t - item->startTime() < minLength - kEpsilon)
-        t = item->startTime() + minLength;
-    item->setEndTime(t);
-    hintForItem(hoItemEndDrag, m_events.OnItemEndDragHint, *item, pos);
-    if (m_events.OnDragItemEnd)
-        m_events.OnDragItemEnd(*this, *item, TRBTVDragMode::dmMove);
+    if (start) {
+        if (item->endTime() - t < minLength - kEpsilon)
+            t = item->endTime() - minLength;
+        item->setStartTime(t);
+    } else {
+        if (t - item->startTime() < minLength - kEpsilon)
+            t = item->startTime() + minLength;
+        item->setEndTime(t);
+    }
+    hintForItem(start ? hoItemStartDrag : hoItemEndDrag,
+                start ? m_events.OnItemStartDragHint : m_events.OnItemEndDragHint, *item, pos);
+    const auto& event = start ? m_events.OnDragItemStart : m_events.OnDragItemEnd;
+    if (event)
+        event(*this, *item, TRBTVDragMode::dmMove);
 }
 
 void TRBTimeView::DragBeginWork(const QPoint& pos)
 {
-    TRBTimeviewDay* day = m_operationDay;
-    if (!day)
-        return;
-    const int y = clampTrackY(pos.y());
-    AutoScroll(y);
-    double t = YToTime(y, m_itemDragResolution, true);
-    t = std::min(t, day->EndWork() - m_minWorkingHours * kMinute);
-    day->SetBeginWork(t);
-    if (m_hintsOptions.testFlag(hoBeginWorkDrag)) {
-        QString hint;
-        int width = 100;
-        if (m_events.OnBeginWorkDragHint)
-            m_events.OnBeginWorkDragHint(*this, day->BeginWork(), day->EndWork(), *day, hint, width);
-        ShowDragHint(pos, hint, width);
-    }
-    if (m_events.OnDragBeginWork)
-        m_events.OnDragBeginWork(*this, *day, TRBTVDragMode::dmMove);
+    dragWorkLimit(pos, true);
 }
 
 void TRBTimeView::DragEndWork(const QPoint& pos)
+{
+    dragWorkLimit(pos, false);
+}
+
+void TRBTimeView::dragWorkLimit(const QPoint& pos, bool begin)
 {
     TRBTimeviewDay* day = m_operationDay;
     if (!day)
         return;
     const int y = clampTrackY(pos.y());
     AutoScroll(y);
-    double t = YToTime(y, m_itemDragResolution, true);
-    t = std::max(t, day->BeginWork() + m_minWorkingHours * kMinute);
-    day->SetEndWork(t);
-    if (m_hintsOptions.testFlag(hoEndWorkDrag)) {
-        QString hint;
-        int width = 100;
-        if (m_events.OnEndWorkDragHint)
-            m_events.OnEndWorkDragHint(*this, day->BeginWork(), day->EndWork(), *day, hint, width);
-        ShowDragHint(pos, hint, width);
-    }
-    if (m_events.OnDragEndWork)
-        m_events.OnDragEndWork(*this, *day, TRBTVDragMode::dmMove);
+    const double t = YToTime(y, m_itemDragResolution, true);
+    const double minWork = m_minWorkingHours * kMinute;
+    if (begin)
+        day->SetBeginWork(std::min(t, day->EndWork() - minWork));
+    else
+        day->SetEndWork(std::max(t, day->BeginWork() + minWork));
+    const auto& hintEvent = begin ? m_events.OnBeginWorkDragHint : m_events.OnEndWorkDragHint;
+    askHint(begin ? hoBeginWorkDrag : hoEndWorkDrag, pos, [&](QString& hint, int& width) {
+        if (hintEvent)
+            hintEvent(*this, day->BeginWork(), day->EndWork(), *day, hint, width);
+    });
+    const auto& event = begin ? m_events.OnDragBeginWork : m_events.OnDragEndWork;
+    if (event)
+        event(*this, *day, TRBTVDragMode::dmMove);
 }
 
 // --- auto-scroll and timers --------------------------------------------------------------

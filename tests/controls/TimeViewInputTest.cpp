@@ -381,6 +381,21 @@ struct TwoViews
         QCoreApplication::processEvents();
     }
 
+    TRBTimeViewItem* addLeft(const QString& caption, int fromMinutes, int toMinutes)
+    {
+        return left->Items().AddItem(caption, false, kMonday + fromMinutes / 1440.0, kMonday + toMinutes / 1440.0);
+    }
+
+    // Presses on the item and moves just past the drag threshold, where the
+    // drag starts; returns the press point.
+    QPoint pickUp(const TRBTimeViewItem* item)
+    {
+        const QPoint at = left->GetItemRect(left->GetDay(0), *item).center();
+        press(*left, at);
+        move(*left, at + QPoint(0, 12));
+        return at;
+    }
+
     // The right view's client point, in the left view's client coordinates.
     QPoint inRight(const QPoint& p) const
     {
@@ -395,14 +410,11 @@ struct TwoViews
 TEST(TimeViewDragDrop, MovingAnItemKeepsItsLengthAndReportsTheDrop)
 {
     TwoViews v;
-    TRBTimeViewItem* item = v.left->Items().AddItem(QStringLiteral("a"), false, kMonday + hm(10, 0),
-                                                     kMonday + hm(11, 0));
+    TRBTimeViewItem* item = v.addLeft(QStringLiteral("a"), 10 * 60, 11 * 60);
     QList<TRBTVDragMode> modes;
     v.left->events().OnDragItem = [&](TRBTimeView&, TRBTimeViewItem&, TRBTVDragMode m) { modes.append(m); };
-    const QPoint at = v.left->GetItemRect(v.left->GetDay(0), *item).center();
     // The drag starts where the mouse passes the threshold: the item is held there.
-    press(*v.left, at);
-    move(*v.left, at + QPoint(0, 12));
+    const QPoint at = v.pickUp(item);
     EXPECT_TRUE(item->dragging());
     EXPECT_EQ(minutesOf(item->startTime() - kMonday), 10 * 60);
     move(*v.left, at + QPoint(0, 72)); // 90 minutes lower
@@ -417,11 +429,8 @@ TEST(TimeViewDragDrop, MovingAnItemKeepsItsLengthAndReportsTheDrop)
 TEST(TimeViewDragDrop, ReleasedOutsideAnyViewTheItemReturns)
 {
     TwoViews v;
-    TRBTimeViewItem* item = v.left->Items().AddItem(QStringLiteral("a"), false, kMonday + hm(10, 0),
-                                                     kMonday + hm(11, 0));
-    const QPoint at = v.left->GetItemRect(v.left->GetDay(0), *item).center();
-    press(*v.left, at);
-    move(*v.left, at + QPoint(0, 12));
+    TRBTimeViewItem* item = v.addLeft(QStringLiteral("a"), 10 * 60, 11 * 60);
+    const QPoint at = v.pickUp(item);
     move(*v.left, at + QPoint(0, 40));
     EXPECT_NE(minutesOf(item->startTime() - kMonday), 10 * 60);
     const QPoint outside = v.left->viewport()->mapFromGlobal(v.window.mapToGlobal(QPoint(-200, -200)));
@@ -436,16 +445,13 @@ TEST(TimeViewDragDrop, ReleasedOutsideAnyViewTheItemReturns)
 TEST(TimeViewDragDrop, DraggingIntoAnotherViewCreatesACopyOnTheDayUnderTheMouse)
 {
     TwoViews v;
-    TRBTimeViewItem* item = v.left->Items().AddItem(QStringLiteral("visit"), false, kMonday + hm(10, 0),
-                                                     kMonday + hm(11, 30));
+    TRBTimeViewItem* item = v.addLeft(QStringLiteral("visit"), 10 * 60, 11 * 60 + 30);
     TRBTimeViewItem* copy = nullptr;
     v.right->events().OnDragItem = [&](TRBTimeView&, TRBTimeViewItem& i, TRBTVDragMode m) {
         if (m == TRBTVDragMode::dmEnd)
             copy = &i;
     };
-    const QPoint at = v.left->GetItemRect(v.left->GetDay(0), *item).center();
-    press(*v.left, at);
-    move(*v.left, at + QPoint(0, 30));
+    v.pickUp(item);
     const TRBTimeviewDay& secondDay = v.right->GetDay(1);
     const QPoint target(secondDay.Left() + 20, yOf(*v.right, 14 * 60));
     move(*v.left, v.inRight(target));
@@ -467,11 +473,8 @@ TEST(TimeViewDragDrop, DraggingIntoAnotherViewCreatesACopyOnTheDayUnderTheMouse)
 TEST(TimeViewDragDrop, ACopyDraggedOnOutOfTheOtherViewIsDropped)
 {
     TwoViews v;
-    TRBTimeViewItem* item = v.left->Items().AddItem(QStringLiteral("a"), false, kMonday + hm(10, 0),
-                                                     kMonday + hm(11, 0));
-    const QPoint at = v.left->GetItemRect(v.left->GetDay(0), *item).center();
-    press(*v.left, at);
-    move(*v.left, at + QPoint(0, 30));
+    TRBTimeViewItem* item = v.addLeft(QStringLiteral("a"), 10 * 60, 11 * 60);
+    const QPoint at = v.pickUp(item);
     move(*v.left, v.inRight(QPoint(v.right->GetDay(0).Left() + 20, yOf(*v.right, 9 * 60))));
     EXPECT_EQ(v.right->Items().GetCount(), 1);
     move(*v.left, at); // back into the own view
