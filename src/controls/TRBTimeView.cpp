@@ -365,6 +365,12 @@ void TRBTimeView::itemDeleting(TRBTimeViewItem& item)
     }
     if (&item == m_dragItem)
         m_dragItem = nullptr;
+    if (&item == m_dragSourceItem) {
+        // The carried item is gone: the drag ends, another view drops its copy.
+        if (m_dragTarget && m_dragTarget != this)
+            m_dragTarget->DragLeave(QPoint(-1, -1));
+        endSourceDrag();
+    }
     DoDeletion(item);
     m_geometry.unregisterItem(item);
 }

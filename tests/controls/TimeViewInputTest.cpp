@@ -483,6 +483,21 @@ TEST(TimeViewDragDrop, ACopyDraggedOnOutOfTheOtherViewIsDropped)
     EXPECT_EQ(v.left->Items().GetCount(), 1);
 }
 
+TEST(TimeViewDragDrop, DeletingTheCarriedItemEndsTheDrag)
+{
+    TwoViews v;
+    TRBTimeViewItem* item = v.addLeft(QStringLiteral("a"), 10 * 60, 11 * 60);
+    const QPoint at = v.pickUp(item);
+    move(*v.left, v.inRight(QPoint(v.right->GetDay(0).Left() + 20, yOf(*v.right, 9 * 60))));
+    ASSERT_EQ(v.right->Items().GetCount(), 1);
+    v.left->Items().Delete(item);
+    EXPECT_EQ(v.right->Items().GetCount(), 0);
+    move(*v.left, at);
+    release(*v.left, at);
+    EXPECT_EQ(v.left->Items().GetCount(), 0);
+    EXPECT_EQ(v.right->Items().GetCount(), 0);
+}
+
 TEST(TimeViewDragDrop, MovingIntoTheTopSpaceMakesAnAllDayItemUnlessRefused)
 {
     TasksView t;
