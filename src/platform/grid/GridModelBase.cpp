@@ -311,8 +311,13 @@ QVariant GridModelBase::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     default:
-        return QVariant();
+        return extraData(row, column, role);
     }
+}
+
+QVariant GridModelBase::extraData(int, int, int) const
+{
+    return QVariant();
 }
 
 QVariant GridModelBase::specialData(const QModelIndex&, int) const

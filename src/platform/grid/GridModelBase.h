@@ -93,6 +93,8 @@ protected:
     virtual void sourceRemoved(int first, int last);
     // Data of non-data rows (groups, footers).
     virtual QVariant specialData(const QModelIndex& index, int role) const;
+    // Roles of data rows the base does not answer (pictures of tree nodes).
+    virtual QVariant extraData(int sourceRow, int column, int role) const;
 
     // Builds the sort keys of the sorted columns, first `leading` columns in
     // front (grouping columns), each in its own direction.

@@ -155,6 +155,19 @@ QVariant TreeListModel::keyValue(int row) const
     return fieldValue(row, m_keyField);
 }
 
+void TreeListModel::setDecoration(std::function<QVariant(int row)> decoration, int column)
+{
+    m_decoration = std::move(decoration);
+    m_decorationColumn = column;
+}
+
+QVariant TreeListModel::extraData(int sourceRow, int column, int role) const
+{
+    if (role == Qt::DecorationRole && column == m_decorationColumn && m_decoration)
+        return m_decoration(sourceRow);
+    return QVariant();
+}
+
 int TreeListModel::rowOfKey(const QVariant& key) const
 {
     if (!key.isValid())

@@ -27,6 +27,8 @@ public:
     int level(int row) const; // 0 for roots
     bool isDescendant(int row, int ancestor) const;
     QVariant keyValue(int row) const;
+    // The picture of a node, shown in `column` (the tree's first visible column).
+    void setDecoration(std::function<QVariant(int row)> decoration, int column);
     int rowOfKey(const QVariant& key) const; // -1 when not found
 
     int sourceRow(const QModelIndex& index) const override;
@@ -40,6 +42,7 @@ public:
 protected:
     void rebuild() override;
     void sourceRowsChanged(int first, int last, bool wholeRow) override;
+    QVariant extraData(int sourceRow, int column, int role) const override;
 
 private:
     static QString keyText(const QVariant& stored);
@@ -53,6 +56,8 @@ private:
     std::vector<int> m_position;   // dataset row -> position among its siblings
     QHash<QString, int> m_rowOfKey;
     bool m_rebuildPending = false;
+    std::function<QVariant(int row)> m_decoration;
+    int m_decorationColumn = 0;
 };
 
 } // namespace vcrm

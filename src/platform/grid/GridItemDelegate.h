@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace vcrm {
+
+class CustomGrid;
+
+// Paints a data cell with the style the grid (and its painter hook) gives it;
+// editing stays with the standard editors.
+class GridItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit GridItemDelegate(CustomGrid* grid);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    CustomGrid* m_grid; // not owned
+};
+
+} // namespace vcrm
