@@ -30,6 +30,11 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     m_header->setGridModel(m_model);
     m_view->setHeader(m_header);
     m_view->setModel(m_model);
+    // the tree view sets up its header its own way; ours is clickable and movable
+    m_header->setSectionsClickable(true);
+    m_header->setSectionsMovable(true);
+    m_header->setStretchLastSection(false);
+    m_header->setFirstSectionMovable(true);
     m_view->setItemDelegate(new GridItemDelegate(this));
     m_view->setUniformRowHeights(true);
     m_view->setRootIsDecorated(false);
@@ -64,7 +69,12 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     m_footer->installEventFilter(this);
 }
 
-CustomGrid::~CustomGrid() = default;
+CustomGrid::~CustomGrid()
+{
+    // the view calls back into this grid (cell styles, current row) while it
+    // goes away, so it goes while the grid is still whole
+    delete m_view;
+}
 
 DataSet* CustomGrid::dataSet() const
 {

@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <optional>
 
@@ -40,19 +41,19 @@ std::optional<int> readInt(const Registry& registry, const QString& name)
     }
 }
 
-// Sort or group positions renumbered 0, 1, 2 ... keeping their order.
+// Sort or group positions renumbered 0, 1, 2 ... keeping their order (a
+// sorted column without a position goes last).
 void compact(std::vector<GridColumn>& columns, int GridColumn::*position, bool sorting)
 {
     std::vector<GridColumn*> used;
     for (GridColumn& c : columns) {
-        if (c.*position >= 0 && (!sorting || c.sortOrder != GridSortOrder::None))
+        if (sorting ? c.sortOrder != GridSortOrder::None : c.groupIndex >= 0)
             used.push_back(&c);
-        else if (sorting) {
-            c.sortIndex = -1;
-            c.sortOrder = GridSortOrder::None;
-        }
+        else
+            c.*position = -1;
     }
-    std::stable_sort(used.begin(), used.end(), [position](auto* a, auto* b) { return a->*position < b->*position; });
+    const auto key = [position](const GridColumn* c) { return c->*position < 0 ? INT_MAX : c->*position; };
+    std::stable_sort(used.begin(), used.end(), [&key](auto* a, auto* b) { return key(a) < key(b); });
     for (size_t i = 0; i < used.size(); ++i)
         used[i]->*position = int(i);
 }

@@ -168,11 +168,15 @@ QString DataGrid::groupingSignature() const
     return parts.join(QLatin1Char(';'));
 }
 
+// Kept across an empty moment (a refresh closes and opens the dataset) like
+// the tree list's expand state.
 void DataGrid::aboutToResetModel()
 {
+    const DataGridModel* m = model();
+    if (m->rowCount() == 0)
+        return;
     m_expanded.clear();
     m_expandedSignature = groupingSignature();
-    const DataGridModel* m = model();
     if (!m->isGrouped())
         return;
     // only expanded groups are walked, so a mostly collapsed grid costs little
@@ -203,7 +207,8 @@ void DataGrid::modelWasReset()
                 treeView()->expand(m->indexOfGroupNode(node));
         }
     }
-    m_expanded.clear();
+    if (m->rowCount() > 0)
+        m_expanded.clear();
     CustomGrid::modelWasReset();
 }
 

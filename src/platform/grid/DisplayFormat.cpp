@@ -91,8 +91,10 @@ QString DisplayFormat::formatNumber(double value, const QString& pattern)
     const int dot = int(body.indexOf(QLatin1Char('.')));
     const int decimals = dot < 0 ? 0 : int(body.size()) - dot - 1;
     QLocale locale;
-    if (!body.contains(QLatin1Char(',')))
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (body.contains(QLatin1Char(',')))
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    else
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return pattern.left(start) + locale.toString(value, 'f', decimals) + suffix;
 }
 

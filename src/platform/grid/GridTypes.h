@@ -72,3 +72,5 @@ struct GridCellStyle
 };
 
 } // namespace vcrm
+
+Q_DECLARE_METATYPE(vcrm::GridHitInfo)

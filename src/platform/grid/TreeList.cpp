@@ -22,7 +22,11 @@ TreeList::TreeList(QWidget* parent)
     setKeyField(QStringLiteral("id"));
 }
 
-TreeList::~TreeList() = default;
+TreeList::~TreeList()
+{
+    // the pictures go before the view that asks for them
+    model()->setDecoration(nullptr, 0);
+}
 
 TreeListModel* TreeList::model() const
 {
@@ -130,15 +134,20 @@ void TreeList::setExpandedKeys(const QVariantList& keys)
     }
 }
 
+// A refresh may pass through an empty dataset (closed, then opened again):
+// what was open before the rows went away is what opens when they return.
 void TreeList::aboutToResetModel()
 {
-    m_keptExpanded = expandedKeys();
+    if (model()->rowCount() > 0)
+        m_keptExpanded = expandedKeys();
 }
 
 void TreeList::modelWasReset()
 {
-    setExpandedKeys(m_keptExpanded);
-    m_keptExpanded.clear();
+    if (model()->rowCount() > 0) {
+        setExpandedKeys(m_keptExpanded);
+        m_keptExpanded.clear();
+    }
     CustomGrid::modelWasReset();
 }
 
@@ -176,7 +185,7 @@ TreeDropInfo TreeList::dropInfoAt(const QPoint& viewportPos, const QDropEvent* e
     return info;
 }
 
-bool TreeList::acceptable(const TreeDropInfo& info) const
+bool TreeList::canDrop(const TreeDropInfo& info) const
 {
     if (info.targetRow < 0)
         return false;
@@ -191,13 +200,13 @@ bool TreeList::acceptable(const TreeDropInfo& info) const
 
 bool TreeList::acceptDrop(QDropEvent* event)
 {
-    return acceptable(dropInfoAt(event->position().toPoint(), event));
+    return canDrop(dropInfoAt(event->position().toPoint(), event));
 }
 
 void TreeList::handleDrop(QDropEvent* event)
 {
     const TreeDropInfo info = dropInfoAt(event->position().toPoint(), event);
-    if (!acceptable(info))
+    if (!canDrop(info))
         return;
     if (info.fromSelf && m_autoMove) {
         try { // a refused post is reported, never thrown into the event loop

@@ -67,6 +67,9 @@ public:
     // changed) when the move would put a node into its own subtree.
     bool moveNode(int sourceRow, int newParentRow);
     TreeDropInfo dropInfoAt(const QPoint& viewportPos, const QDropEvent* event) const;
+    // Whether a drag may drop there: a target node, never a node into itself
+    // or its own subtree, then the drop filter.
+    bool canDrop(const TreeDropInfo& info) const;
 
 Q_SIGNALS:
     void dropped(const vcrm::TreeDropInfo& info);
@@ -79,7 +82,6 @@ protected:
 
 private:
     void updateDecoration();
-    bool acceptable(const TreeDropInfo& info) const;
 
     QList<QIcon> m_images;
     ImageIndexHook m_imageIndex;
