@@ -19,6 +19,12 @@ Charset=1
 
 [AutoUpdate]
 Enabled=0
+
+; The two seeds of the key that reads SecuredConnection.rsa (used when
+; ConnectionString=SECURED); vantorell-admin secure-connection uses the same.
+[SecuredConnection]
+KeyNumber=482913775061238847
+KeyText=VantorellQRSecureKey
 INI
   echo "Created $BIN/Settings.ini"
 fi

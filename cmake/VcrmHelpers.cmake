@@ -10,9 +10,10 @@ function(vcrm_precompile target)
 endfunction()
 
 # One GoogleTest executable per test folder (few links on CI).
-#   vcrm_add_test(NAME test_platform_db SOURCES a.cpp b.cpp LIBS vcrm_platform)
+#   vcrm_add_test(NAME test_platform_db SOURCES a.cpp b.cpp LIBS vcrm_platform
+#                 [PROPERTIES RESOURCE_LOCK name ...])   (extra ctest properties)
 function(vcrm_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vcrm_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
@@ -20,6 +21,6 @@ function(vcrm_add_test)
   # One variable only: a list in ENVIRONMENT loses all but its first entry on
   # the way through test discovery. The offscreen platform is set by TestMain.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}"
+    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}" ${T_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -12,6 +12,7 @@ VCRM_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   omniidl libomniorb4-dev omniorb
   libxlsxwriter-dev zlib1g-dev
+  qt6-declarative-dev
 )
 
 vcrm_sudo() {

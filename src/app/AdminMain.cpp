@@ -5,8 +5,19 @@
 // creates a new database with an administrator worker. The password comes from
 // the first line of F, from the first line of the standard input, or, when no
 // option is given, is asked for twice on the terminal without echo.
+//
+//   vantorell-admin secure-connection [--settings INI] [--output FILE]
+//
+// writes SecuredConnection.rsa: the connection string from the first line of
+// the standard input (never the command line, which others can read),
+// encrypted with the key seeds of Settings.ini [SecuredConnection]. Both files
+// default to the folder of the tool, which is the program's.
 
 #include "app/DatabaseCreator.h"
+#include "core/SecuredConnection.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
 #include <QCoreApplication>
@@ -36,7 +47,13 @@ void printUsage()
 {
     std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--password-file F | --password-stdin]\n"
                          "Creates a new database FILE with the administrator \"%s\". Without an option\n"
-                         "the administrator password is asked for on the terminal.\n",
+                         "the administrator password is asked for on the terminal.\n"
+                         "\n"
+                         "Usage: vantorell-admin secure-connection [--settings INI] [--output FILE]\n"
+                         "Writes the connection string read from the first line of the standard input\n"
+                         "encrypted into FILE (default: SecuredConnection.rsa beside the program), with\n"
+                         "the key seeds KeyNumber and KeyText of the section [SecuredConnection] of INI\n"
+                         "(default: Settings.ini beside the program).\n",
                  vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
 }
 
@@ -142,19 +159,47 @@ int createDatabase(const QStringList& args)
     return 0;
 }
 
+int secureConnection(const QStringList& args)
+{
+    QString settingsFile = vcrm::applicationFilePath(QStringLiteral("Settings.ini"));
+    QString output = vcrm::applicationFilePath(QString::fromLatin1(vcrm::kSecuredConnectionFile));
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--settings") && i + 1 < args.size()) {
+            settingsFile = args.at(++i);
+        } else if (arg == QLatin1String("--output") && i + 1 < args.size()) {
+            output = args.at(++i);
+        } else {
+            printUsage();
+            return kExitUsage;
+        }
+    }
+    // the messages are keys of the program's dictionary; shown in English
+    vcrm::Dictionary::instance().load(vcrm::Dictionary::defaultFileName());
+    const std::optional<QString> connectionString = readLine();
+    if (!connectionString || connectionString->trimmed().isEmpty())
+        throw vcrm::Error(QStringLiteral("No connection string on the standard input"));
+    const vcrm::IniFile settings(settingsFile);
+    vcrm::WriteSecuredConnectionFile(output, *connectionString, settings);
+    std::printf("Wrote %s; set [Connection] ConnectionString=SECURED in %s to use it.\n",
+                output.toLocal8Bit().constData(), settingsFile.toLocal8Bit().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() != QLatin1String("create-db")) {
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    try {
+        if (command == QLatin1String("create-db"))
+            return createDatabase(args);
+        if (command == QLatin1String("secure-connection"))
+            return secureConnection(args);
         printUsage();
         return kExitUsage;
-    }
-    args.removeFirst();
-    try {
-        return createDatabase(args);
     } catch (const vcrm::Error& e) {
         printError(e.message());
         return kExitFailure;

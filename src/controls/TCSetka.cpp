@@ -13,11 +13,6 @@ namespace vcrm {
 
 namespace {
 
-// The platform's named colours the grid starts with.
-constexpr WinColor kSkyBlue = 0xF0CAA6;
-constexpr WinColor kAqua = 0xFFFF00;
-constexpr WinColor kFuchsia = 0xFF00FF;
-
 constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QDateTime toDateTime(double days)
@@ -72,12 +67,12 @@ TCSetka::TCSetka()
 {
     m_dateFrom = dateTimeToDays(QDateTime(QDate(QDate::currentDate().year(), 1, 1), QTime(0, 0)));
     m_dateTo = m_dateFrom + 90;
-    m_look.scale1Color = kSkyBlue;
-    m_look.scale2Color = kAqua;
+    m_look.scale1Color = WinColors::SkyBlue;
+    m_look.scale2Color = WinColors::Aqua;
     m_look.primaryLinesColor = WinColors::Black;
     m_look.secondaryLinesColor = WinColors::Gray;
     m_look.scale2SeparatorsColor = WinColors::Red;
-    m_look.weekEndColor = kFuchsia;
+    m_look.weekEndColor = WinColors::Fuchsia;
     m_look.leftBorderColor = WinColors::Window;
     m_look.scale2Font = QApplication::font();
     m_look.leftBorderFont = QApplication::font();

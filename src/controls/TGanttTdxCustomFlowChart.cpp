@@ -8,7 +8,6 @@
 namespace vcrm {
 
 namespace {
-constexpr WinColor kLime = 0x00FF00;
 constexpr int kExtentMargin = 10; // the view scrolls a little past the last bar
 } // namespace
 
@@ -16,7 +15,7 @@ TGanttTdxCustomFlowChart::TGanttTdxCustomFlowChart(QWidget* parent)
     : FlowChart(parent)
     , m_grid(std::make_unique<TCSetka>())
     , m_defaultWorkColor(WinColors::Blue)
-    , m_defaultProgressColor(kLime)
+    , m_defaultProgressColor(WinColors::Lime)
     , m_defaultFactColor(WinColors::Navy)
     , m_defaultLabelFont(QWidget::font())
     , m_defaultLabelBkColor(WinColors::White)

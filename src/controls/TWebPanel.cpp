@@ -2,7 +2,7 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebFlatPanel.h"
-#include "platform/store/Registry.h"
+#include "core/TStorage.h"
 #include "platform/util/Error.h"
 
 #include <QHBoxLayout>
@@ -12,14 +12,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include <optional>
 
 namespace vcrm {
 
 namespace {
-
-const QString kOpenedValue = QStringLiteral("Opened");
-const QString kOpenHeightValue = QStringLiteral("OpenHeight");
 
 // The chevron button's pictures: a white round button with a double chevron,
 // pointing up while the panel is open ("WSCLOSE"), down while folded ("WSOPEN").
@@ -106,11 +102,7 @@ TWebPanel::~TWebPanel()
     if (m_storeToRegistry && m_loaded && !m_registryPath.isEmpty()) {
         recordOpenHeight();
         try {
-            Registry registry;
-            registry.openKey(m_registryPath, true);
-            registry.writeBool(kOpenedValue, m_opened);
-            registry.writeInteger(kOpenHeightValue, m_openHeight);
-            registry.flush();
+            TStorage::writeWebPanelState(m_registryPath, m_opened, m_openHeight);
         } catch (const Error&) {
             // A destructor cannot report it; the registry has logged the
             // failed write, and the panel only loses its remembered state.
@@ -221,25 +213,11 @@ void TWebPanel::loaded()
 
 void TWebPanel::readRegistry()
 {
-    Registry registry;
-    if (!registry.openKey(m_registryPath, true))
-        return;
-    // A value of the wrong type counts as missing: the panel keeps the state
-    // it was built with rather than failing the whole form.
-    auto read = [&registry](const QString& name) -> std::optional<int> {
-        try {
-            if (registry.valueExists(name))
-                return registry.readInteger(name);
-        } catch (const Error&) {
-        }
-        return std::nullopt;
-    };
-    if (m_align != ControlTypes::alClient) {
-        if (const std::optional<int> stored = read(kOpenHeightValue))
-            m_openHeight = std::max(*stored, foldedHeight());
-    }
-    if (const std::optional<int> stored = read(kOpenedValue))
-        setOpened(*stored != 0);
+    const TStorage::WebPanelState stored = TStorage::readWebPanelState(m_registryPath);
+    if (m_align != ControlTypes::alClient && stored.openHeight)
+        m_openHeight = std::max(*stored.openHeight, foldedHeight());
+    if (stored.opened)
+        setOpened(*stored.opened);
 }
 
 void TWebPanel::applyHeight()

@@ -2,7 +2,7 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebStyleLabel.h"
-#include "core/ServiceShim.h"
+#include "core/ServiceRoutines.h"
 #include "mail/TMapiControl.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"

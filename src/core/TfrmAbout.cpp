@@ -4,7 +4,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
 #include "core/Logo.h"
-#include "core/ServiceShim.h"
+#include "core/ServiceRoutines.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/ShellOpen.h"
@@ -81,7 +81,7 @@ TfrmAbout::~TfrmAbout() = default;
 void TfrmAbout::showEvent(QShowEvent* event)
 {
     QStringList lines = m_version->toPlainText().split(QLatin1Char('\n'));
-    lines[0] = shim::versionCaption();
+    lines[0] = GetVersionCaption();
     m_version->setPlainText(lines.join(QLatin1Char('\n')));
     m_support->setCaption(supportEmail());
     m_www->setCaption(supportUrl());

@@ -4,7 +4,7 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
 #include "core/CommandGuard.h"
-#include "core/ServiceShim.h"
+#include "core/ServiceRoutines.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/ShellOpen.h"
 #include "core/SupportContacts.h"
@@ -100,7 +100,7 @@ void TfrmBugReport::lblSupportClick()
 {
     runCommand(this, [this] {
         mailToSupport(m_support->caption(),
-                      TranslateText(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(), QString());
+                      TranslateText(QStringLiteral("Вопрос по Vantorell CRM")) + QLatin1Char(' ') + GetVersionCaption(), QString());
     });
 }
 
@@ -114,7 +114,7 @@ void TfrmBugReport::WebStyleButton1Click()
     runCommand(this, [this] {
         // The line break is written LF CR, as the report always was.
         mailToSupport(m_support->caption(),
-                      TranslateText(QStringLiteral("Ошибка в Vantorell CRM")) + QLatin1Char(' ') + shim::versionCaption(),
+                      TranslateText(QStringLiteral("Ошибка в Vantorell CRM")) + QLatin1Char(' ') + GetVersionCaption(),
                       TranslateText(QStringLiteral("Текст ошибки:")) + QStringLiteral("\n\r") + errorText());
     });
 }

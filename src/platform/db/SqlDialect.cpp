@@ -30,6 +30,27 @@ QString SqlDialect::caseInsensitiveCollation() const
     return QStringLiteral("UNOCASE");
 }
 
+QString SqlDialect::quoteName(const QString& name) const
+{
+    if (!name.contains(u']'))
+        return u'[' + name + u']';
+    QString inner = name;
+    inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+QString SqlDialect::stringLiteral(const QString& text) const
+{
+    QString inner = text;
+    inner.replace(QStringLiteral("'"), QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
+{
+    return QStringLiteral("select ") + columns + u' ' + rest + u' ' + limitClause(1);
+}
+
 QVariant SqlDialect::dateTimeValue(const QDateTime& value) const
 {
     return value.isValid() ? QVariant(dateTimeToStored(value)) : QVariant(QMetaType(QMetaType::QString));

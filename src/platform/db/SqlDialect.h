@@ -27,6 +27,17 @@ public:
     // The collation that compares and sorts text without regard to case,
     // Cyrillic included; for COLLATE clauses of ad-hoc expressions.
     QString caseInsensitiveCollation() const;
+    // An identifier (a column alias) quoted so that any name is safe: brackets
+    // as the program's statements were written, double quotes for a name that
+    // holds a "]" (brackets cannot escape it).
+    QString quoteName(const QString& name) const;
+    // A text as a literal, quotes doubled. Prefer bound parameters; this is for
+    // texts that must stay inside a generated statement (a sub-select that a
+    // column expression carries).
+    QString stringLiteral(const QString& text) const;
+    // "select <columns> <rest>" limited to its first row ("select top 1"
+    // elsewhere); rest starts with the from clause.
+    QString selectFirstRow(const QString& columns, const QString& rest) const;
 
     // Values for date and date-time parameters: always the stored text
     // "YYYY-MM-DD HH:MM:SS" in local time (a date at 00:00:00), never a bound

@@ -20,6 +20,10 @@ inline constexpr WinColor Gray = 0x808080;
 inline constexpr WinColor Silver = 0xC0C0C0;
 inline constexpr WinColor Maroon = 0x000080;
 inline constexpr WinColor Yellow = 0x00FFFF;
+inline constexpr WinColor Lime = 0x00FF00;
+inline constexpr WinColor Aqua = 0xFFFF00;
+inline constexpr WinColor Fuchsia = 0xFF00FF;
+inline constexpr WinColor SkyBlue = 0xF0CAA6;
 // System colours (the high bit set plus the system colour index).
 inline constexpr WinColor BtnFace = qint32(0x8000000F);
 inline constexpr WinColor BtnText = qint32(0x80000012);

@@ -1,0 +1,192 @@
+// The record writer's performance figure: SaveRecord of an insert with ten
+// written fields and the change log on, against a plain prepared INSERT of
+// the same row plus a plain INSERT of the log row in one transaction (goal:
+// at most 1.5x the time).
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "core/WriterSession.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SchemaInstaller.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kWrittenFields = 10;
+
+// The program's schema with a table of ten mixed columns, on dmConnection.
+struct BenchDb
+{
+    QTemporaryDir dir;
+    TdmConnection connection;
+    TdmModify modify;
+    TfrmChangeLogOptions options;
+
+    BenchDb()
+    {
+        Connection& c = connection.ADOConnection();
+        c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
+        SchemaInstaller::install(c);
+        c.execute(QStringLiteral("CREATE TABLE cm_Bench (id INTEGER PRIMARY KEY AUTOINCREMENT, i1 INTEGER, i2 INTEGER, "
+                                 "i3 INTEGER, r1 REAL, r2 REAL, t1 TEXT(40), t2 TEXT(40), t3 TEXT(100), t4 TEXT, d1 TEXT)"));
+        dmConnection = &connection;
+        dmModify = &modify;
+        frmChangeLogOptions = &options;
+        SetWriterSessionSource([] {
+            TWriterSession session;
+            session.CurrentUserID = 1;
+            session.ChangeLogEnabled = true;
+            session.ChangeLogOtherTables = true;
+            return session;
+        });
+        options.OpenLists();
+    }
+};
+
+BenchDb& db()
+{
+    static BenchDb instance;
+    return instance;
+}
+
+void fillRow(DataSet& data, qint64 n)
+{
+    data.fieldByName(QStringLiteral("i1")).setValue(n);
+    data.fieldByName(QStringLiteral("i2")).setValue(n % 7);
+    data.fieldByName(QStringLiteral("i3")).setValue(n * 3);
+    data.fieldByName(QStringLiteral("r1")).setValue(n * 0.5);
+    data.fieldByName(QStringLiteral("r2")).setValue(1.25);
+    data.fieldByName(QStringLiteral("t1")).setValue(QStringLiteral("Name %1").arg(n));
+    data.fieldByName(QStringLiteral("t2")).setValue(QStringLiteral("Company"));
+    data.fieldByName(QStringLiteral("t3")).setValue(QStringLiteral("someone%1@example.com").arg(n));
+    data.fieldByName(QStringLiteral("t4")).setValue(QStringLiteral("a note"));
+    data.fieldByName(QStringLiteral("d1")).setValue(QStringLiteral("2024-01-01 10:00:00"));
+}
+
+void BM_SaveRecordInsert(benchmark::State& state)
+{
+    Connection& c = db().connection.ADOConnection();
+    SqlQuery query(&c);
+    query.setSql(QStringLiteral("select * from cm_Bench where 0 = 1"));
+    ClientDataSet data;
+    data.setProvider(&query);
+    data.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_Bench"), d); });
+    data.open();
+    int marked = 0;
+    for (int i = 0; i < data.fieldCount(); ++i) {
+        if (data.field(i).fieldName() != QLatin1String("id")) {
+            data.field(i).setTag(kWrittenFieldTag);
+            ++marked;
+        }
+    }
+    if (marked != kWrittenFields)
+        state.SkipWithError("the bench table must have ten written columns");
+    qint64 n = 0;
+    for (auto _ : state) {
+        data.append();
+        fillRow(data, ++n);
+        data.post();
+    }
+}
+
+void check(sqlite3* db, int rc, benchmark::State& state)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        state.SkipWithError(sqlite3_errmsg(db));
+}
+
+void BM_PlainPreparedInserts(benchmark::State& state)
+{
+    sqlite3* h = db().connection.ADOConnection().handle();
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* log = nullptr;
+    check(h, sqlite3_prepare_v2(h, "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), state);
+    check(h, sqlite3_prepare_v2(h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, Subj_id, "
+                                   "Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &log, nullptr), state);
+    const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
+    qint64 n = 0;
+    for (auto _ : state) {
+        ++n;
+        check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), state);
+        const QByteArray name = QStringLiteral("Name %1").arg(n).toUtf8();
+        const QByteArray mail = QStringLiteral("someone%1@example.com").arg(n).toUtf8();
+        sqlite3_bind_int64(insert, 1, n);
+        sqlite3_bind_int64(insert, 2, n % 7);
+        sqlite3_bind_int64(insert, 3, n * 3);
+        sqlite3_bind_double(insert, 4, n * 0.5);
+        sqlite3_bind_double(insert, 5, 1.25);
+        sqlite3_bind_text(insert, 6, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 7, "Company", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 8, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 9, "a note", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 10, "2024-01-01 10:00:00", -1, SQLITE_STATIC);
+        check(h, sqlite3_step(insert), state);
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(log, 1, 1);
+        sqlite3_bind_text(log, 2, "cm_Bench", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(log, 3, ChangeLogActionInsert);
+        sqlite3_bind_int64(log, 4, sqlite3_last_insert_rowid(h));
+        sqlite3_bind_text(log, 5, description.constData(), int(description.size()), SQLITE_STATIC);
+        check(h, sqlite3_step(log), state);
+        sqlite3_reset(log);
+        check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), state);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(log);
+}
+
+BENCHMARK(BM_PlainPreparedInserts)->MinTime(2.0);
+BENCHMARK(BM_SaveRecordInsert)->MinTime(2.0);
+
+// Keeps each benchmark's real time per iteration for the ratio.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> usPerIteration;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.iterations > 0)
+                usPerIteration[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond)
+                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    db(); // build the database before timing
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.usPerIteration;
+    const auto plain = t.find("BM_PlainPreparedInserts/min_time:2.000");
+    const auto save = t.find("BM_SaveRecordInsert/min_time:2.000");
+    if (plain != t.end() && save != t.end())
+        std::printf("Insert with change log: SaveRecord %.1f us, plain prepared inserts %.1f us; ratio %.2f (goal <= 1.5)\n",
+                    save->second, plain->second, save->second / plain->second);
+    benchmark::Shutdown();
+    return 0;
+}

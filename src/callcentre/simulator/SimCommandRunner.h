@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vcrm {
+
+class CallCenterSimulator;
+
+// The simulator's text commands, one per line (the executable reads them from
+// its standard input). Every command answers lines ending with one that
+// starts "ok" or "error".
+//
+//   ping                              ok
+//   incoming <device> <number>        ok <call id>   a call rings on the line
+//   handset <device>                  ok <call id>   the handset is lifted
+//   answer|connect|busy|hold|transfer|unhold|finish <call id>
+//   redirect <call id> <number>
+//   event <device> <CallEventType member> <call id>
+//   error <object> <text...>          e.g. error Line#101 No dial tone
+//   burst <device> <count>            CallState events from a thread of their own
+//   stall <ms>                        hold every request that long
+//   journal                           "J <line>" per request, then ok <count>
+//   clear                             empties the journal
+//   quit
+class SimCommandRunner
+{
+public:
+    explicit SimCommandRunner(CallCenterSimulator& simulator);
+
+    QStringList execute(const QString& line);
+    bool quitRequested() const { return m_quit; }
+
+private:
+    CallCenterSimulator& m_simulator; // not owned
+    bool m_quit = false;
+};
+
+} // namespace vcrm

@@ -1,0 +1,3 @@
+#include "controls/WebTabTypes.h"
+
+#include "moc_WebTabTypes.cpp"

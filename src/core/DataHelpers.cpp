@@ -1,0 +1,52 @@
+#include "core/DataHelpers.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+
+namespace vcrm {
+
+bool HasValue(const QVariant& V)
+{
+    return V.isValid() && V.typeId() != QMetaType::Nullptr;
+}
+
+QVariant NullToUnassigned(const QVariant& Src)
+{
+    return HasValue(Src) ? Src : QVariant();
+}
+
+QVariant GetDataSetFieldValue(const DataSet* DataSet, const QString& FieldName)
+{
+    if (!DataSet || !DataSet->isActive() || (DataSet->isEmpty() && !DataSet->isEditing()))
+        return QVariant();
+    return NullToUnassigned(DataSet->fieldByName(FieldName).value());
+}
+
+// A blob parameter binds its bytes as they are, so the blob types need no
+// stream of their own and both routines come to the same.
+void SetParamValue(Param& Param, const QVariant& Value, FieldType DataType)
+{
+    Param.setDataType(DataType);
+    if (HasValue(Value) && !Value.toString().isEmpty())
+        Param.setValue(Value);
+    else
+        Param.setNull();
+}
+
+void SetBlobParamValue(Param& Param, const QVariant& Value, FieldType DataType)
+{
+    SetParamValue(Param, Value, DataType);
+}
+
+void SetQueryParam(SqlQuery& Query, const QString& Name, const QVariant& Value, FieldType DataType)
+{
+    Params& params = Query.params();
+    for (int i = 0; i < params.count(); ++i) {
+        if (params.at(i).name() == Name)
+            SetParamValue(params.at(i), Value, DataType);
+    }
+}
+
+} // namespace vcrm

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QDate;
+class QDateTime;
+class QIcon;
+class QTime;
+
+namespace vcrm {
+
+class Registry;
+
+// ---- The logged-in user, set at login -------------------------------------
+extern int CurrentUserID;
+extern bool CurrentUserIsAdmin;
+extern QString CurrentUserName;
+extern QString CurrentUserEMail;
+extern QVariant CurrentUserCompanyID;
+extern QString PluginFolder; // the executable's folder + "Plugins/"
+
+int GetCurrentUserID();
+bool IsCurrentUserAdmin();
+
+// ---- Database type and program version ------------------------------------
+// The database type this build accepts in cm_Version (1, "MS Access").
+inline constexpr int DatabaseType = 1;
+extern const char* const DatabaseTypeNames[3];
+
+// Written only by BuildVersionCaption. cm_Version.version is compared with
+// ProgramVersion, so its formula (major + minor/10 + release/100) must stay.
+extern double ProgramVersion;
+extern QString VersionCaption;
+void BuildVersionCaption();
+QString GetVersionCaption();
+
+// ---- Intervals --------------------------------------------------------------
+// minute(s), hour(s), day(s), week(s), month(s): the source texts until
+// TranslateIntervalUnitNames runs at start-up.
+extern QString IntervalUnitNames[5];
+void TranslateIntervalUnitNames();
+
+// Hours = Minutes div 60, Mins = Minutes mod 60; Text is "1 h. 30 min." in the
+// interface language, without the hours part when there are none.
+void MinutesToHoursText(int Minutes, int& Hours, int& Mins, QString& Text);
+// The largest of month (43800 minutes), week, day or hour that divides Minutes
+// exactly, else minutes: 1440 gives "1 day(s)", 90 gives "90 minute(s)".
+QString IntervalToText(int Minutes);
+
+// ---- Text --------------------------------------------------------------------
+// Brackets "%" and "_" and doubles "'", for a LIKE pattern in a quoted literal.
+QString EscapeLikePattern(const QString& Text);
+// Replaces Pattern (case-sensitive) until none is left; when Replacement itself
+// contains Pattern every occurrence is replaced once, so it always ends.
+void ReplaceAll(QString& Text, const QString& Pattern, const QString& Replacement);
+// False when a '9' position of Mask has no character or an underscore in Text.
+bool IsMaskFilled(const QString& Text, const QString& Mask);
+
+// ---- Dates -------------------------------------------------------------------
+QString FormatShortDate(const QDate& Date);
+QDateTime DateOnly(const QDateTime& DateTime);
+QTime TruncTimeToSeconds(const QDateTime& DateTime); // time of day, no ms
+QTime TruncTimeToMinutes(const QDateTime& DateTime); // time of day, no seconds
+// 1 (Monday) to 7 (Sunday), from the work-week check boxes of the general
+// settings; any other value reads Monday.
+bool IsWorkDay(int DayOfWeek);
+
+// What these routines read of the general settings dialog. The dialog installs
+// itself in ServiceOptions when it is created; until then IsWorkDay answers
+// with the dialog's defaults (Monday to Friday) and GetTempFileName is empty.
+class IServiceOptions
+{
+public:
+    virtual QString TempPath() const = 0;
+    virtual void SetTempPath(const QString& path) = 0;
+    virtual bool IsWorkDayChecked(int dayOfWeek) const = 0; // 1..7
+protected:
+    ~IServiceOptions() = default;
+};
+extern IServiceOptions* ServiceOptions; // not owned
+
+// ---- Files -------------------------------------------------------------------
+// A path for a copy of a stored file in the temporary folder. Only the
+// file-name part of Name is used (names come from the database), so the result
+// and any file it deletes are always inside the temporary folder. An existing
+// file of that name is deleted; when it cannot be, "name[n].ext" is tried for
+// n = 1, 2, ... Throws Error for an empty name, "." or "..".
+QString GetTempFileName(const QString& Name);
+// The desktop's icon for the file type of FileName (the file need not exist).
+QIcon GetFileIcon(const QString& FileName, bool Small);
+
+void UpdateCrc32(const char* Buffer, quint32& Crc, qint64 Count);
+// The standard CRC-32 of the whole file and its size. ReadError is 1 when
+// reading failed (Crc 0, Size what was read). Throws Error when the file
+// cannot be opened.
+void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadError);
+
+// ---- Registry shortcuts --------------------------------------------------------
+// The one registry object of the run, opened on the per-user registry file at
+// its first use and kept to the end of the run.
+Registry& SharedRegistry();
+// An integer below \Software\Vantorell\Q&R\ + SubKey (created when missing);
+// reading gives Default when the value does not exist. The key is closed
+// afterwards, also on error.
+void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value);
+int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default);
+
+// ---- Additional-field types ------------------------------------------------------
+// The read (or write) filter on cm_AddInfoType for the current user; empty for
+// an administrator. RightColumn is "CanRead" or "CanWrite"; it holds for the
+// user's own rows and for his groups' rows alike. Throws Error for any other column.
+QString GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn);
+QString AddInfoTypeListSQL();
+
+} // namespace vcrm

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace vcrm {
+
+class Registry;
+class TWebPageControl;
+class TWebPanel;
+
+// The per-user store of interface state (window places, panel sizes and open
+// states, active pages, a few per-section values) under a root key of the
+// registry. One section key, Root + name, is open at a time; the typed reads
+// and writes act on it. Without an open section reads give their defaults
+// and writes throw Error.
+//
+// The load and save operations of forms, controls, panels and page controls
+// open their own section and afterwards reopen the section that was open
+// before (or close theirs when none was), also when they fail.
+//
+// A web panel that keeps its own state under its registry path (its
+// StoreToRegistry) reads and writes it here too, so the value names of panel
+// states live in one place.
+class TStorage
+{
+public:
+    // \Software\Vantorell\Q&R: the root of the program's per-user settings.
+    static QString defaultRoot();
+
+    // The root gets a trailing backslash when it has none.
+    explicit TStorage(const QString& root);
+    virtual ~TStorage(); // closes the open section
+    TStorage(const TStorage&) = delete;
+    TStorage& operator=(const TStorage&) = delete;
+
+    const QString& root() const { return m_root; }
+    const QString& section() const { return m_section; } // empty when none is open
+    Registry& registry() { return *m_registry; }
+
+    // Closes the open section, then opens Root + name, creating it when missing.
+    virtual void openSection(const QString& name);
+    virtual void closeSection();
+
+    // A missing value gives the default; a value of another type throws Error.
+    virtual int readInteger(const QString& name, int defaultValue) const;
+    virtual void writeInteger(const QString& name, int value);
+    virtual double readFloat(const QString& name, double defaultValue) const;
+    virtual void writeFloat(const QString& name, double value);
+    virtual QString readString(const QString& name, const QString& defaultValue) const;
+    virtual void writeString(const QString& name, const QString& value);
+    virtual bool readBool(const QString& name, bool defaultValue) const;
+    virtual void writeBool(const QString& name, bool value);
+    virtual QDateTime readDateTime(const QString& name, const QDateTime& defaultValue) const;
+    virtual void writeDateTime(const QString& name, const QDateTime& value);
+
+    // A window's state ("WindowState": 0 normal, 1 minimized, 2 maximized)
+    // and, only for a normal window, its place and size.
+    virtual void loadForm(const QString& sectionName, QWidget& form);
+    virtual void saveForm(const QString& sectionName, const QWidget& form);
+    // "Height" unless the control is aligned left, right or client, "Width"
+    // unless aligned top, bottom or client. The alignment is the control's
+    // published Align property (none when it has none).
+    virtual void loadControl(const QString& sectionName, QWidget& control);
+    virtual void saveControl(const QString& sectionName, const QWidget& control);
+    // A web panel's open height and width by the rule of loadControl, then "Opened".
+    virtual void loadWebPanel(const QString& sectionName, TWebPanel& panel);
+    // Writes "Opened", "Height" (the open height, not the current one) and "Width".
+    virtual void saveWebPanel(const QString& sectionName, const TWebPanel& panel);
+    // The page layout of Root + sectionName + "\Pages", then the active page
+    // from "PageIndex".
+    virtual void loadPageControl(const QString& sectionName, TWebPageControl& pageControl);
+    virtual void savePageControl(const QString& sectionName, const TWebPageControl& pageControl);
+
+    // The state a web panel keeps under its own registry path (a full key
+    // such as \Software\Vantorell\Q&R\Contacts\Filters): "Opened" and
+    // "OpenHeight", each absent when never stored. A value of another type
+    // counts as absent: the panel keeps the state it was built with rather
+    // than failing its whole form.
+    struct WebPanelState
+    {
+        std::optional<bool> opened;
+        std::optional<int> openHeight;
+    };
+    static WebPanelState readWebPanelState(const QString& registryPath);
+    static void writeWebPanelState(const QString& registryPath, bool opened, int openHeight);
+
+private:
+    bool hasValue(const QString& name) const; // in the open section
+    // Runs body with sectionName open, then reopens the section open before.
+    void inSection(const QString& sectionName, const std::function<void()>& body);
+    void restoreSection(const QString& previous);
+
+    QString m_root;
+    std::unique_ptr<Registry> m_registry;
+    QString m_section;
+};
+
+// The store of the logged-in user, created by the main window after login.
+extern TStorage* Storage;
+
+} // namespace vcrm

@@ -1,0 +1,127 @@
+#include "core/TdmConnection.h"
+
+#include "core/MessageDlg.h"
+#include "core/SecuredConnection.h"
+#include "core/ServiceRoutines.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+#include "platform/util/MathUtil.h"
+#include "platform/util/Version.h"
+
+namespace vcrm {
+
+TdmConnection* dmConnection = nullptr;
+
+namespace {
+
+// Statements may wait this long for a database another user is writing.
+constexpr int kCommandTimeoutSeconds = 1200;
+
+const QString kSettingsFile = QStringLiteral("Settings.ini");
+
+QString databaseTypeName(int type)
+{
+    if (type >= 0 && type < int(std::size(DatabaseTypeNames)))
+        return QString::fromLatin1(DatabaseTypeNames[type]);
+    return QStringLiteral("unknown (%1)").arg(type);
+}
+
+} // namespace
+
+TdmConnection::TdmConnection(QObject* parent)
+    : QObject(parent)
+    , m_connection(std::make_unique<Connection>())
+    , m_qrVersion(new SqlQuery(m_connection.get(), this))
+{
+    setObjectName(QStringLiteral("dmConnection"));
+    m_connection->setCommandTimeout(kCommandTimeoutSeconds);
+    m_qrVersion->setObjectName(QStringLiteral("qrVersion"));
+    m_qrVersion->setSql(QStringLiteral("SELECT version, type FROM cm_Version ")
+                        + m_connection->dialect().limitClause(1));
+}
+
+TdmConnection::~TdmConnection()
+{
+    m_qrVersion->close();
+}
+
+TdmConnection::ConnectResult TdmConnection::Connect()
+{
+    if (m_connection->isOpen()) {
+        // a plain platform message, deliberately untranslated
+        ShowMessageDlg(QStringLiteral("Перекомпилируйте проект! dmConnection.ADOConnection.Connected = true"),
+                       mtCustom, MsgButtons::OK, 0, mbOK);
+        return ConnectResult::AlreadyConnected;
+    }
+    m_connection->close();
+    QString failure;
+    try {
+        const IniFile settings(applicationFilePath(kSettingsFile));
+        settings.checkReadable();
+        QString connectionString =
+            settings.readString(QStringLiteral("Connection"), QStringLiteral("ConnectionString"), QStringLiteral("ERROR"));
+        if (connectionString.toUpper() == QLatin1String("SECURED"))
+            connectionString = ReadSecuredConnectionString();
+        if (connectionString == QLatin1String("ERROR"))
+            throw Error(TranslateText(QStringLiteral("msgfrmMainCantreadConnectionstring")).arg(settings.fileName()));
+        m_connection->open(connectionString);
+        ADOConnectionAfterConnect();
+        return ConnectResult::Connected;
+    } catch (const Abort& abort) {
+        failure = QString::fromLatin1(abort.what());
+    } catch (const Error& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    m_qrVersion->close();
+    m_connection->close(); // the connection opened for the check is not used further
+    ShowMessageDlg(TranslateText(QStringLiteral("msgfrmMainCantConnectToDB")).arg(failure), mtWarning, MsgButtons::OK,
+                   0, mbOK);
+    return ConnectResult::Failed;
+}
+
+void TdmConnection::ADOConnectionAfterConnect()
+{
+    try {
+        m_qrVersion->close();
+        m_qrVersion->open();
+    } catch (const Error&) {
+        // no version table: a database this check cannot judge is accepted
+        return;
+    }
+    if (m_qrVersion->isEmpty())
+        return;
+    const Field& typeField = m_qrVersion->fieldByName(QStringLiteral("type"));
+    const Field& versionField = m_qrVersion->fieldByName(QStringLiteral("version"));
+    bool failed = false;
+    const int type = int(typeField.asInteger());
+    if (type != DatabaseType) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(databaseTypeName(DatabaseType), databaseTypeName(type)),
+                       mtError, MsgButtons::OK, 0, mbOK);
+        failed = true;
+    }
+    // kProgramVersion is the value ProgramVersion holds once the version
+    // caption is built; the check must not depend on that having run first
+    if (bankersRound(versionField.asFloat() * 100) != bankersRound(kProgramVersion * 100)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBVersion")).arg(QString::number(kProgramVersion), versionField.asString()),
+                       mtError, MsgButtons::OK, 0, mbOK);
+        failed = true;
+    }
+    if (failed)
+        abortOperation();
+}
+
+qint64 TdmConnection::GetIdentity() const
+{
+    return m_connection->lastInsertId();
+}
+
+} // namespace vcrm
+
+#include "moc_TdmConnection.cpp"

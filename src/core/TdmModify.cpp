@@ -1,0 +1,275 @@
+#include "core/TdmModify.h"
+
+#include "core/DataHelpers.h"
+#include "core/IVLCRMConnectorEvents.h"
+#include "core/MessageDlg.h"
+#include "core/TdmConnection.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "core/WriterSession.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QSaveFile>
+#include <QSqlDriver>
+
+namespace vcrm {
+
+TdmModify* dmModify = nullptr;
+
+namespace {
+
+// Deleting rows of these tables takes the system setting
+// UserCanDeleteRecords or an administrator.
+bool isProtectedDeleteTable(const QString& table)
+{
+    static const QStringList kTables = {
+        QStringLiteral("CM_CONTACT"), QStringLiteral("CM_COMPANY"),        QStringLiteral("CM_SALE"),
+        QStringLiteral("CM_INVOICEINSALE"), QStringLiteral("CM_REPORT"), QStringLiteral("CM_MARKETINGEVENT"),
+        QStringLiteral("CM_TASK")};
+    return kTables.contains(table.toUpper());
+}
+
+// Table and column names come from code; quoting keeps any name one identifier.
+QString quoted(const Connection& connection, const QString& name, QSqlDriver::IdentifierType type)
+{
+    return connection.database().driver()->escapeIdentifier(name, type);
+}
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return e->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// The id field is written by the database; a read-only id takes it all the same.
+void storeNewId(DataSet& data, qint64 id)
+{
+    Field& field = data.fieldByName(QStringLiteral("id"));
+    const bool readOnly = field.isReadOnly();
+    field.setReadOnly(false);
+    try {
+        field.setAsInteger(id);
+    } catch (...) {
+        field.setReadOnly(readOnly);
+        throw;
+    }
+    field.setReadOnly(readOnly);
+}
+
+} // namespace
+
+TdmModify::TdmModify(QObject* parent)
+    : QObject(parent)
+    , m_qrInsert(new SqlQuery(this))
+    , m_cmdExec(new SqlQuery(this))
+    , m_qrChangeLog(new SqlQuery(this))
+{
+    setObjectName(QStringLiteral("dmModify"));
+    m_qrInsert->setObjectName(QStringLiteral("qrInsert"));
+    m_cmdExec->setObjectName(QStringLiteral("cmdExec"));
+    m_qrChangeLog->setObjectName(QStringLiteral("qrChangeLog"));
+    m_qrChangeLog->setSql(QStringLiteral("INSERT INTO cm_ChangeLog\r\n"
+                                         "(DateDone, Contact_id, TableName, Action_id, Subj_id, Description)\r\n"
+                                         "VALUES\r\n(")
+                          + SqlDialect().currentDateTime()
+                          + QStringLiteral(", :Contact_id, :tablename, :Action_id, :Subj_id, :Description)"));
+}
+
+TdmModify::~TdmModify() = default;
+
+Connection& TdmModify::connection()
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("The record writer has no database connection"));
+    Connection& c = dmConnection->ADOConnection();
+    for (SqlQuery* statement : {m_qrInsert, m_cmdExec, m_qrChangeLog}) {
+        if (statement->connection() != &c)
+            statement->setConnection(&c);
+    }
+    return c;
+}
+
+void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback)
+{
+    Connection& c = connection();
+    QList<Field*> fields;
+    QString columnsText; // the bracketed list, also the description of an insert
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        Field& f = DataSet.field(i);
+        if (!(f.tag() & kWrittenFieldTag))
+            continue;
+        if (!fields.isEmpty())
+            columnsText += QStringLiteral(", ");
+        columnsText += u'[' + f.fieldName() + u']';
+        fields.append(&f);
+    }
+    if (fields.isEmpty())
+        throw Error(QStringLiteral("Обновление \"") + TableName
+                    + QStringLiteral("\" СИСТЕМНАЯ ОШИБКА: Не найдено ни одного поля для обновления. "
+                                     "(Проверяется второй бит - должен быть равен 1)."));
+    if (fields.size() > kMaxWrittenFields)
+        throw Error(TranslateText(QStringLiteral("msgTooManyWrittenFields"))
+                        .arg(TableName)
+                        .arg(fields.size())
+                        .arg(kMaxWrittenFields));
+    if (DataSet.state() == DataSet::State::Insert) {
+        Transaction transaction(c);
+        insertRecord(TableName, DataSet, fields, columnsText, ParamsCallback);
+        transaction.commit();
+        return;
+    }
+    const bool changed = std::any_of(fields.cbegin(), fields.cend(), [](const Field* f) { return f->oldValue() != f->value(); });
+    if (!changed)
+        return; // nothing to send, nothing to log
+    Transaction transaction(c);
+    updateRecord(TableName, DataSet, fields, ParamsCallback);
+    transaction.commit();
+}
+
+void TdmModify::insertRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
+                             const QString& columnsText, const ParamsCallback& callback)
+{
+    const Connection& c = *m_qrInsert->connection();
+    QString columns, values;
+    for (const Field* f : fields) {
+        if (!columns.isEmpty()) {
+            columns += QStringLiteral(", ");
+            values += QStringLiteral(", ");
+        }
+        columns += quoted(c, f->fieldName(), QSqlDriver::FieldName);
+        values += u':' + f->fieldName();
+    }
+    m_qrInsert->setSql(QStringLiteral("INSERT INTO ") + quoted(c, table, QSqlDriver::TableName) + QStringLiteral(" (")
+                       + columns + QStringLiteral(") VALUES (") + values + u')');
+    for (const Field* f : fields) {
+        Param& p = m_qrInsert->paramByName(f->fieldName());
+        p.setDataType(f->dataType());
+        SetParamFromField(p, *f);
+    }
+    if (callback)
+        callback(m_qrInsert->params());
+    m_qrInsert->execSql();
+    // read at once: the change-log row is an insert of its own
+    const qint64 id = dmConnection->GetIdentity();
+    storeNewId(data, id);
+    WriteChangeLog(table, ChangeLogActionInsert, id, columnsText);
+    notifyUpdate(table, ChangeLogActionInsert, id);
+}
+
+void TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
+                             const ParamsCallback& callback)
+{
+    const Connection& c = *m_cmdExec->connection();
+    QString assignments;
+    for (const Field* f : fields) {
+        if (!assignments.isEmpty())
+            assignments += QStringLiteral(", ");
+        assignments += quoted(c, f->fieldName(), QSqlDriver::FieldName) + QStringLiteral(" = :") + f->fieldName();
+    }
+    m_cmdExec->setSql(QStringLiteral("UPDATE ") + quoted(c, table, QSqlDriver::TableName) + QStringLiteral(" SET ")
+                      + assignments + QStringLiteral(" WHERE id = :id"));
+    QString description;
+    for (const Field* f : fields) {
+        SetParamFromField(m_cmdExec->paramByName(f->fieldName()), *f);
+        description += ChangedFieldText(*f);
+    }
+    const qint64 id = data.fieldByName(QStringLiteral("id")).asInteger();
+    m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
+    if (callback)
+        callback(m_cmdExec->params());
+    m_cmdExec->execSql();
+    WriteChangeLog(table, ChangeLogActionUpdate, id, description);
+    notifyUpdate(table, ChangeLogActionUpdate, id);
+}
+
+void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const QString& ErrorText)
+{
+    const TWriterSession session = CurrentWriterSession();
+    if (!session.UserCanDeleteRecords && isProtectedDeleteTable(TableName) && !session.CurrentUserIsAdmin) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgUserCantDeleteRecords")), mtWarning, MsgButtons::OK, 0, mbOK);
+        abortOperation();
+    }
+    try {
+        Connection& c = connection();
+        Transaction transaction(c);
+        const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+        m_cmdExec->setSql(QStringLiteral("delete from ") + quoted(c, TableName, QSqlDriver::TableName)
+                          + QStringLiteral(" where id = :id"));
+        m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
+        m_cmdExec->execSql();
+        WriteChangeLog(TableName, ChangeLogActionDelete, id, QString());
+        notifyUpdate(TableName, ChangeLogActionDelete, id);
+        transaction.commit();
+    } catch (const std::exception& error) {
+        WriteErrorLog(errorText(error));
+        ShowMessageDlg(ErrorText, mtWarning, MsgButtons::OK, 0, mbOK);
+        abortOperation();
+    }
+}
+
+void TdmModify::WriteChangeLog(const QString& TableName, int ActionId, qint64 SubjId, const QString& Description)
+{
+    const TWriterSession session = CurrentWriterSession();
+    if (!session.ChangeLogEnabled)
+        return;
+    if (!frmChangeLogOptions)
+        throw Error(QStringLiteral("The change log options have not been created"));
+    if (!frmChangeLogOptions->IsChangeLogged(TableName, ActionId))
+        return;
+    connection();
+    SetCommandParam(*m_qrChangeLog, QStringLiteral("Contact_id"), session.CurrentUserID, FieldType::Integer);
+    SetCommandParam(*m_qrChangeLog, QStringLiteral("tablename"), TableName, FieldType::String);
+    SetCommandParam(*m_qrChangeLog, QStringLiteral("Action_id"), ActionId, FieldType::Integer);
+    SetCommandParam(*m_qrChangeLog, QStringLiteral("Subj_id"), SubjId != 0 ? QVariant(SubjId) : QVariant(),
+                    FieldType::Integer);
+    SetCommandParam(*m_qrChangeLog, QStringLiteral("Description"), Description, FieldType::Memo);
+    m_qrChangeLog->execSql();
+}
+
+void TdmModify::notifyUpdate(const QString& table, int action, qint64 id)
+{
+    if (IVLCRMConnectorEvents* sink = ConnectorEventSink())
+        sink->OnUpdateRecord(table, action, id);
+}
+
+QString ChangedFieldText(const Field& field)
+{
+    if (field.oldValue() == field.value())
+        return QString();
+    return TranslateText(field.fieldName()) + QStringLiteral(" (") + field.fieldName() + QStringLiteral(") = ")
+           + field.asString() + QStringLiteral("\r\n");
+}
+
+void SetParamFromField(Param& param, const Field& field)
+{
+    // a blob goes over as it is stored (bytes, or the text of a memo); the
+    // other types as their stored form too, which the parameter's type takes
+    param.setValue(field.storedValue());
+}
+
+bool IsBlobFieldType(FieldType type)
+{
+    return isBlobType(type);
+}
+
+void WriteErrorLog(const QString& Text)
+{
+    QString line = Text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\n', u' ');
+    QSaveFile file(logsDir() + QStringLiteral("ErrorLog.txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(line.toUtf8() + "\r\n") < 0 || !file.commit())
+        // the failure being logged is reported to the user anyway; this one must not hide it
+        qWarning("Cannot write the error log %s: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
+}
+
+} // namespace vcrm
+
+#include "moc_TdmModify.cpp"

@@ -1,0 +1,152 @@
+#include "core/TimeViewRoutines.h"
+
+#include "controls/PaintUtils.h"
+#include "controls/TRBTimeView.h"
+#include "controls/TRBTimeViewItem.h"
+#include "controls/TRBTimeViewItems.h"
+#include "controls/TRBTimeviewDay.h"
+#include "core/ServiceRoutines.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/MathUtil.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vcrm {
+
+namespace {
+
+constexpr WinColor kOverdueColor = 0xDFDFFF;
+constexpr WinColor kViewColor = 0xCDD9DD;
+constexpr WinColor kWorkingHoursColor = 0xD9E5E9;
+constexpr WinColor kPrivateItemColor = 0xF2F2F2;
+constexpr WinColor kSelectedItemColor = 0xFFD7D7;
+
+double timeOfDay(double dateTime)
+{
+    return dateTime - std::floor(dateTime);
+}
+
+double fieldDays(const Field& field)
+{
+    return dateTimeToDays(field.asDateTime());
+}
+
+// A day's begin can only be set before its end and the other way round, so
+// a work day that lies after the default one moves its end first.
+void setWorkingHours(TRBTimeviewDay& day, double begin, double end)
+{
+    if (begin >= day.EndWork()) {
+        day.SetEndWork(end);
+        day.SetBeginWork(begin);
+    } else {
+        day.SetBeginWork(begin);
+        day.SetEndWork(end);
+    }
+}
+
+void addTaskItem(TRBTimeView& view, const DataSet& tasks, double now, double& earliest)
+{
+    const Field& end = tasks.fieldByName(QStringLiteral("EndDateTime"));
+    const Field& color = tasks.fieldByName(QStringLiteral("Color"));
+    const double start = fieldDays(tasks.fieldByName(QStringLiteral("StartDateTime")));
+    // A task without an end passes 0; the list gives it the minimum length.
+    const double finish = end.isNull() ? 0.0 : fieldDays(end);
+    TRBTimeViewItem* item = view.Items().Add(tasks.fieldByName(QStringLiteral("Name")).asString(), false, start,
+                                             finish, int(tasks.fieldByName(QStringLiteral("id")).asInteger()));
+    earliest = std::min(earliest, timeOfDay(start));
+    const Field& finished = tasks.fieldByName(QStringLiteral("isFinish"));
+    if (!end.isNull() && finish < now && (finished.isNull() || finished.asInteger() != 1))
+        item->setColor(kOverdueColor);
+    item->setTextColor(color.isNull() ? WinColors::Black : WinColor(color.asInteger()));
+    item->setPrivate(true);
+    item->SetReminder(!tasks.fieldByName(QStringLiteral("StartCounter")).isNull());
+}
+
+} // namespace
+
+TimeViewWorkOptions TimeViewWorkOptions::current()
+{
+    TimeViewWorkOptions options;
+    for (int day = 1; day <= 7; ++day)
+        options.workDays[size_t(day - 1)] = vcrm::IsWorkDay(day);
+    return options;
+}
+
+bool TimeViewWorkOptions::IsWorkDay(int dayOfWeek) const
+{
+    return workDays[size_t(dayOfWeek >= 1 && dayOfWeek <= 7 ? dayOfWeek - 1 : 0)];
+}
+
+void FillTimeView(TRBTimeView& View, DataSet& DataSet, double FromDate, double ToDate,
+                  const TimeViewWorkOptions& options)
+{
+    double earliest = (23 * 60 + 59) / 1440.0;
+    const QVariant currentId = DataSet.isEmpty() ? QVariant() : DataSet.fieldByName(QStringLiteral("id")).value();
+    DataSet.disableControls();
+    View.Items().BeginUpdate();
+    // Scrolling, returning to the row and selecting its item also happen
+    // when the filling fails half-way.
+    auto finish = [&] {
+        View.Items().EndUpdate();
+        View.ScrollToTime(std::min(options.startTime, earliest));
+        if (currentId.isValid())
+            DataSet.locate(QStringLiteral("id"), currentId);
+        DataSet.enableControls();
+        TRBTimeViewItem* selected = nullptr;
+        if (!DataSet.isEmpty()) {
+            const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+            for (int i = 0; i < View.Items().GetCount() && !selected; ++i)
+                if (View.Items().GetItem(i)->data() == id)
+                    selected = View.Items().GetItem(i);
+        }
+        View.SetSelectedItem(selected);
+    };
+    try {
+        DataSet.first();
+        View.Items().Clear();
+        View.SetPeriod(int(bankersRound(ToDate - FromDate)), FromDate);
+        const double now = dateTimeToDays(QDateTime::currentDateTime());
+        for (; !DataSet.eof(); DataSet.next())
+            addTaskItem(View, DataSet, now, earliest);
+        View.setColor(kViewColor);
+        View.setWorkingHoursColor(kWorkingHoursColor);
+        for (int i = 0; i < View.daysCount(); ++i) {
+            TRBTimeviewDay& day = View.GetDay(i);
+            day.SetWorkDay(options.IsWorkDay(daysToDateTime(day.Date()).date().dayOfWeek()));
+            setWorkingHours(day, options.startTime, options.endTime);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void DrawTimeViewItem(TRBTimeView& View, QPainter& Canvas, TRBTimeViewItem& Item, const QRect& Rect)
+{
+    WinColor fill = Item.isPrivate() ? kPrivateItemColor : Item.color();
+    if (Item.Selected())
+        fill = kSelectedItemColor;
+    drawRectangle(Canvas, Rect, Qt::black, colorFromWin(fill));
+    const QRect text = Rect.adjusted(4, 4, -2, -2);
+    QFont font = View.font();
+    font.setBold(Item.reminder());
+    Canvas.setFont(font);
+    Canvas.setPen(colorFromWin(Item.textColor()));
+    drawText(Canvas, text, Item.caption(), TextFormat::WordBreak | TextFormat::EndEllipsis | TextFormat::NoPrefix);
+}
+
+void SetTimeViewScale(TRBTimeView& View, int Index)
+{
+    if (Index < 0 || Index > 5)
+        return;
+    View.setRulerMarkMinutes(TRBTVRulerMarkMinutes(Index));
+}
+
+} // namespace vcrm

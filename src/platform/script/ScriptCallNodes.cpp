@@ -1,0 +1,498 @@
+// Calls and the host: script routines, the library, host routines, host
+// variables, named objects, the unknown-identifier hook and object members.
+
+#include "platform/script/ScriptBuiltins.h"
+#include "platform/script/ScriptIdentifierResolver.h"
+#include "platform/script/ScriptMeta.h"
+#include "platform/script/ScriptNodes.h"
+
+#include <QObject>
+
+namespace vcrm::script {
+
+namespace {
+
+// Room left on the stack for script recursion; beyond it the script fails
+// with "Stack overflow" instead of crashing the program.
+constexpr std::ptrdiff_t kMaxStackUse = 2 * 1024 * 1024;
+
+class ScriptCall final : public Expr
+{
+public:
+    ScriptCall(const Routine* r, ExprList args) : Expr(r->resultType), m_routine(r), m_args(std::move(args)) {}
+
+    Value eval(Frame& f) const override
+    {
+        const Routine& r = *m_routine;
+        const size_t n = m_args.size();
+        std::vector<Value> values(n);
+        if (!r.hasVarParams) {
+            for (size_t i = 0; i < n; ++i)
+                values[i] = m_args[i]->eval(f);
+            return invokeRoutine(*f.ip, r, values, nullptr);
+        }
+        // var parameters: the variable itself, or a copy written back afterwards
+        std::vector<Value*> refs(n, nullptr);
+        std::vector<Value> temps(n);
+        std::vector<bool> writeBack(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            if (r.params[i].mode != Param::ByVar) {
+                values[i] = m_args[i]->eval(f);
+                continue;
+            }
+            refs[i] = m_args[i]->ref(f);
+            if (!refs[i]) {
+                temps[i] = m_args[i]->eval(f);
+                refs[i] = &temps[i];
+                writeBack[i] = true;
+            }
+        }
+        Value result = invokeRoutine(*f.ip, r, values, refs.data());
+        for (size_t i = 0; i < n; ++i)
+            if (writeBack[i])
+                m_args[i]->assign(f, std::move(temps[i]));
+        return result;
+    }
+
+private:
+    const Routine* m_routine;
+    ExprList m_args;
+};
+
+class BuiltinCall final : public Expr
+{
+public:
+    BuiltinCall(const Builtin* b, ExprList args) : Expr(b->result), m_builtin(b), m_args(std::move(args)) {}
+    Value eval(Frame& f) const override
+    {
+        Value args[4];
+        const int n = int(m_args.size());
+        for (int i = 0; i < n; ++i)
+            args[i] = m_args[size_t(i)]->eval(f);
+        return m_builtin->call(*f.ip, args, n);
+    }
+
+private:
+    const Builtin* m_builtin;
+    ExprList m_args;
+};
+
+class HostCall final : public Expr
+{
+public:
+    HostCall(std::shared_ptr<const ScriptRegistry::Function> fn, ExprList args)
+        : m_fn(std::move(fn)), m_args(std::move(args))
+    {
+    }
+    Value eval(Frame& f) const override
+    {
+        QVariantList args;
+        args.reserve(qsizetype(m_args.size()));
+        for (const ExprPtr& a : m_args)
+            args.append(toVariant(a->eval(f)));
+        const QVariant result = guardHost([&] { return m_fn->call(args); });
+        return fromVariant(result);
+    }
+
+private:
+    std::shared_ptr<const ScriptRegistry::Function> m_fn;
+    ExprList m_args;
+};
+
+class HostVariable final : public Expr
+{
+public:
+    explicit HostVariable(std::shared_ptr<const ScriptRegistry::Variable> var) : m_var(std::move(var)) {}
+    Value eval(Frame&) const override
+    {
+        return fromVariant(guardHost([&] { return m_var->get ? m_var->get() : QVariant(); }));
+    }
+    void assign(Frame&, Value v) const override
+    {
+        if (!m_var->set)
+            raiseError(QStringLiteral("Variable '%1' is read-only").arg(m_var->name));
+        const QVariant value = toVariant(v);
+        guardHost([&] { m_var->set(value); });
+    }
+    bool isAssignable() const override { return true; }
+
+private:
+    std::shared_ptr<const ScriptRegistry::Variable> m_var;
+};
+
+class NamedObject final : public Expr
+{
+public:
+    explicit NamedObject(std::shared_ptr<const ScriptRegistry::Object> obj) : m_obj(std::move(obj)) {}
+    Value eval(Frame&) const override { return Value::object(m_obj->object.data()); }
+
+private:
+    std::shared_ptr<const ScriptRegistry::Object> m_obj;
+};
+
+[[noreturn]] void undeclared(const QString& name)
+{
+    raiseError(QStringLiteral("Undeclared identifier: '%1'").arg(name));
+}
+
+bool hookHas(Frame& f, const QString& name)
+{
+    return f.ip->resolver && guardHost([&] { return f.ip->resolver->hasIdentifier(name); });
+}
+
+Value hookRead(Frame& f, const QString& name)
+{
+    if (!hookHas(f, name))
+        undeclared(name);
+    return fromVariant(guardHost([&] { return f.ip->resolver->readIdentifier(name); }));
+}
+
+void hookWrite(Frame& f, const QString& name, const Value& v)
+{
+    if (!hookHas(f, name))
+        undeclared(name);
+    const QVariant value = toVariant(v);
+    guardHost([&] { f.ip->resolver->writeIdentifier(name, value); });
+}
+
+class HookVariable final : public Expr
+{
+public:
+    explicit HookVariable(const QString& name) : m_name(name) {}
+    Value eval(Frame& f) const override { return hookRead(f, m_name); }
+    void assign(Frame& f, Value v) const override { hookWrite(f, m_name, v); }
+    bool isAssignable() const override { return true; }
+
+private:
+    QString m_name;
+};
+
+bool isFree(const QString& name)
+{
+    return name.compare(QLatin1String("free"), Qt::CaseInsensitive) == 0;
+}
+
+// obj.Free on an object the host gave the script to own deletes it; on any
+// other object it does nothing, so a script cannot delete what the host owns.
+Value freeObject(QObject* o)
+{
+    if (isScriptOwned(o))
+        delete o;
+    return Value();
+}
+
+QObject* requireObject(const Value& v, const QString& member)
+{
+    QObject* o = v.objectValue();
+    if (!o) {
+        if (v.kind() == Kind::Object)
+            raiseError(QStringLiteral("Cannot use '%1' of a nil object").arg(member));
+        raiseError(QStringLiteral("'%1' is not a member of a value of type (%2)")
+                       .arg(member, QLatin1String(kindName(v.kind()))));
+    }
+    return o;
+}
+
+[[noreturn]] void noMember(QObject* o, const QString& name)
+{
+    raiseError(QStringLiteral("Class %1 has no member '%2'")
+                   .arg(QString::fromLatin1(o->metaObject()->className()).section(QLatin1String("::"), -1), name));
+}
+
+Value readObjectMember(const Value& target, const QString& name, MemberCache& cache)
+{
+    if (const ExceptionData* e = target.exceptionData()) {
+        if (name.compare(QLatin1String("message"), Qt::CaseInsensitive) == 0)
+            return Value(e->message);
+        if (name.compare(QLatin1String("classname"), Qt::CaseInsensitive) == 0)
+            return Value(e->className);
+    }
+    QObject* o = requireObject(target, name);
+    Value out;
+    if (readMember(o, name, cache, out))
+        return out;
+    if (isFree(name))
+        return freeObject(o);
+    noMember(o, name);
+}
+
+class MemberNode final : public Expr
+{
+public:
+    MemberNode(ExprPtr object, const QString& name) : m_object(std::move(object)), m_name(name) {}
+    Value eval(Frame& f) const override { return readObjectMember(m_object->eval(f), m_name, m_cache); }
+    void assign(Frame& f, Value v) const override
+    {
+        const Value target = m_object->eval(f);
+        QObject* o = requireObject(target, m_name);
+        if (!writeMember(o, m_name, m_cache, v))
+            noMember(o, m_name);
+    }
+    bool isAssignable() const override { return true; }
+
+private:
+    ExprPtr m_object;
+    QString m_name;
+    mutable MemberCache m_cache;
+};
+
+std::vector<Value> evalArgs(Frame& f, const ExprList& args)
+{
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const ExprPtr& a : args)
+        values.push_back(a->eval(f));
+    return values;
+}
+
+class MemberCall final : public Expr
+{
+public:
+    MemberCall(ExprPtr object, const QString& name, ExprList args)
+        : m_object(std::move(object)), m_name(name), m_args(std::move(args))
+    {
+    }
+    Value eval(Frame& f) const override
+    {
+        const Value target = m_object->eval(f);
+        QObject* o = requireObject(target, m_name);
+        const std::vector<Value> args = evalArgs(f, m_args);
+        Value out;
+        if (callMethod(o, m_name, args, m_cache, out))
+            return out;
+        if (args.empty() && isFree(m_name))
+            return freeObject(o);
+        noMember(o, m_name);
+    }
+
+private:
+    ExprPtr m_object;
+    QString m_name;
+    ExprList m_args;
+    mutable MemberCache m_cache;
+};
+
+// obj.Name[a, b]: an invokable method Name(a, b) reads it and setName(a, b, value)
+// writes it; otherwise the property's value is indexed.
+class IndexedMember final : public Expr
+{
+public:
+    IndexedMember(ExprPtr object, const QString& name, ExprList args)
+        : m_object(std::move(object)), m_name(name), m_setter(QStringLiteral("set") + name), m_args(std::move(args))
+    {
+    }
+    Value eval(Frame& f) const override
+    {
+        const Value target = m_object->eval(f);
+        const std::vector<Value> args = evalArgs(f, m_args);
+        if (QObject* o = target.objectValue()) {
+            Value out;
+            if (callMethod(o, m_name, args, m_readCache, out))
+                return out;
+        }
+        Value v = readObjectMember(target, m_name, m_propCache);
+        for (const Value& index : args)
+            v = indexOf(v, toInt(index));
+        return v;
+    }
+    void assign(Frame& f, Value v) const override
+    {
+        const Value target = m_object->eval(f);
+        QObject* o = requireObject(target, m_name);
+        std::vector<Value> args = evalArgs(f, m_args);
+        args.push_back(v);
+        Value ignored;
+        if (callMethod(o, m_setter, args, m_writeCache, ignored))
+            return;
+        args.pop_back();
+        if (args.size() != 1)
+            raiseError(QStringLiteral("Cannot assign to indexed property '%1'").arg(m_name));
+        Value container = readObjectMember(target, m_name, m_propCache);
+        storeAt(container, toInt(args[0]), std::move(v));
+        if (!writeMember(o, m_name, m_propCache, container))
+            noMember(o, m_name);
+    }
+    bool isAssignable() const override { return true; }
+
+private:
+    ExprPtr m_object;
+    QString m_name;
+    QString m_setter;
+    ExprList m_args;
+    mutable MemberCache m_readCache;
+    mutable MemberCache m_writeCache;
+    mutable MemberCache m_propCache;
+};
+
+class ExceptionCreate final : public Expr
+{
+public:
+    ExceptionCreate(const QString& className, ExprPtr message) : m_className(className), m_message(std::move(message)) {}
+    Value eval(Frame& f) const override { return Value::exception(m_className, toStr(m_message->eval(f))); }
+
+private:
+    QString m_className;
+    ExprPtr m_message;
+};
+
+class WithName final : public Expr
+{
+public:
+    WithName(std::vector<int> withSlots, const QString& name, ExprList args, bool hasParens)
+        : m_slots(std::move(withSlots)), m_name(name), m_key(name.toLower()), m_args(std::move(args)),
+          m_hasParens(hasParens), m_caches(m_slots.size())
+    {
+    }
+
+    Value eval(Frame& f) const override
+    {
+        std::vector<Value> args;
+        bool argsDone = false;
+        for (size_t i = m_slots.size(); i-- > 0;) {
+            QObject* o = f.locals[m_slots[i]].objectValue();
+            if (!o)
+                continue;
+            Value out;
+            if (!m_hasParens) {
+                if (readMember(o, m_name, m_caches[i], out))
+                    return out;
+                continue;
+            }
+            if (!argsDone) {
+                args = evalArgs(f, m_args);
+                argsDone = true;
+            }
+            if (callMethod(o, m_name, args, m_caches[i], out))
+                return out;
+        }
+        if (const Routine* r = f.ip->program ? f.ip->program->byName.value(m_key) : nullptr) {
+            if (!argsDone)
+                args = evalArgs(f, m_args);
+            if (args.size() != r->params.size())
+                raiseError(QStringLiteral("Wrong number of arguments for '%1'").arg(m_name));
+            return invokeRoutine(*f.ip, *r, args, nullptr);
+        }
+        if (m_hasParens)
+            undeclared(m_name);
+        return hookRead(f, m_name);
+    }
+    void assign(Frame& f, Value v) const override
+    {
+        for (size_t i = m_slots.size(); i-- > 0;) {
+            if (QObject* o = f.locals[m_slots[i]].objectValue())
+                if (writeMember(o, m_name, m_caches[i], v))
+                    return;
+        }
+        hookWrite(f, m_name, v);
+    }
+    bool isAssignable() const override { return true; }
+
+private:
+    std::vector<int> m_slots;
+    QString m_name;
+    QString m_key;
+    ExprList m_args;
+    bool m_hasParens;
+    mutable std::vector<MemberCache> m_caches;
+};
+
+} // namespace
+
+void Interp::budgetExceeded()
+{
+    budget = 0;
+    raiseError(QStringLiteral("Script step limit exceeded"));
+}
+
+void Interp::checkStack()
+{
+    char marker = 0;
+    if (stackBase && stackBase - &marker > kMaxStackUse)
+        raise(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+}
+
+Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs)
+{
+    ip.checkStack();
+    ip.step();
+    const size_t n = r.slotInit.size();
+    std::unique_ptr<Value[]> locals(new Value[n]);
+    for (size_t i = 0; i < n; ++i)
+        locals[i] = r.slotInit[i];
+    std::unique_ptr<Value*[]> slotRefs;
+    if (r.hasVarParams)
+        slotRefs.reset(new Value*[n]());
+    for (size_t p = 0; p < r.params.size(); ++p) {
+        const size_t slot = size_t(r.firstParamSlot) + p;
+        const Param& param = r.params[p];
+        const bool byRef = param.mode == Param::ByVar && refs && p < args.size() && refs[p];
+        if (byRef) {
+            slotRefs[slot] = refs[p];
+            continue;
+        }
+        if (p < args.size())
+            locals[slot] = param.type == SType::Variant ? std::move(args[p]) : coerce(std::move(args[p]), param.type);
+        if (slotRefs)
+            slotRefs[slot] = &locals[slot];
+    }
+    Frame f{locals.get(), slotRefs.get(), &ip, &r};
+    r.body->run(f);
+    return r.isFunction ? std::move(locals[0]) : Value();
+}
+
+ExprPtr makeScriptCall(const Routine* r, ExprList args)
+{
+    return std::make_unique<ScriptCall>(r, std::move(args));
+}
+
+ExprPtr makeBuiltinCall(const Builtin* b, ExprList args)
+{
+    return std::make_unique<BuiltinCall>(b, std::move(args));
+}
+
+ExprPtr makeHostCall(std::shared_ptr<const ScriptRegistry::Function> fn, ExprList args)
+{
+    return std::make_unique<HostCall>(std::move(fn), std::move(args));
+}
+
+ExprPtr makeHostVariable(std::shared_ptr<const ScriptRegistry::Variable> var)
+{
+    return std::make_unique<HostVariable>(std::move(var));
+}
+
+ExprPtr makeNamedObject(std::shared_ptr<const ScriptRegistry::Object> obj)
+{
+    return std::make_unique<NamedObject>(std::move(obj));
+}
+
+ExprPtr makeHookVariable(const QString& name)
+{
+    return std::make_unique<HookVariable>(name);
+}
+
+ExprPtr makeMember(ExprPtr object, const QString& name)
+{
+    return std::make_unique<MemberNode>(std::move(object), name);
+}
+
+ExprPtr makeMemberCall(ExprPtr object, const QString& name, ExprList args)
+{
+    return std::make_unique<MemberCall>(std::move(object), name, std::move(args));
+}
+
+ExprPtr makeIndexedMember(ExprPtr object, const QString& name, ExprList args)
+{
+    return std::make_unique<IndexedMember>(std::move(object), name, std::move(args));
+}
+
+ExprPtr makeExceptionCreate(const QString& className, ExprPtr message)
+{
+    return std::make_unique<ExceptionCreate>(className, std::move(message));
+}
+
+ExprPtr makeWithName(std::vector<int> withSlots, const QString& name, ExprList args, bool hasParens)
+{
+    return std::make_unique<WithName>(std::move(withSlots), name, std::move(args), hasParens);
+}
+
+} // namespace vcrm::script

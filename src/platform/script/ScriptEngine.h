@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/script/ScriptError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace vcrm {
+
+class ScriptIdentifierResolver;
+class ScriptRegistry;
+
+// Runs user scripts written in the Pascal dialect: a script is a list of
+// procedures and functions (plus global var/const sections and an optional
+// main block), names are case-insensitive. The engine compiles the text on
+// first use, after every change of the text and after names were added to a
+// registry; host objects are reached through Qt's meta-object system only.
+//
+// A script is data: it reaches files, processes or the database only through
+// what the host registered. No error in a script escapes as anything but a
+// ScriptError (or the host's own vcrm::Abort, which passes through untouched).
+class ScriptEngine
+{
+public:
+    explicit ScriptEngine(ScriptRegistry* shared = nullptr); // nullptr: ScriptRegistry::global()
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    void setScriptText(const QString& text);
+    const QString& scriptText() const;
+
+    // Compiles the text; the first error with its position, or nothing.
+    std::optional<ScriptSyntaxError> checkSyntax();
+    // Whether the script declares the routine (case-insensitive).
+    // Throws ScriptError when the text does not compile.
+    bool hasRoutine(const QString& name);
+    QStringList routineNames();
+
+    // Runs a routine with arguments and returns its result (QVariant() for a
+    // procedure; Null is an invalid QVariant too). Arguments the routine does
+    // not declare are ignored and missing ones take their type's default, so
+    // the host can fire events whose parameters the script left out.
+    // Throws ScriptError for a syntax error, an unknown routine or an
+    // exception the script did not handle.
+    QVariant call(const QString& name, const QVariantList& args = {});
+
+    // This engine's own names (named objects, routines, variables), seen
+    // before the shared registry's.
+    ScriptRegistry& registry();
+    void setObject(const QString& name, QObject* object); // not owned
+    void setResolver(ScriptIdentifierResolver* resolver);  // not owned
+    // ShowMessage goes here (the program's message box).
+    void setMessageHandler(std::function<void(const QString&)> handler);
+    // At most this many loop iterations and calls per outermost call; 0 means
+    // no limit. Beyond it the script fails with "Script step limit exceeded".
+    void setStepLimit(qint64 steps);
+
+    // The dialect's own routines (IntToStr, Format, ...), for the object browser.
+    static QStringList libraryRoutines();
+
+    // Marks an object a host routine hands to the script as the script's own:
+    // its Free deletes it. Free on any other object does nothing.
+    static QVariant scriptOwned(QObject* object);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vcrm

@@ -1,0 +1,538 @@
+// Expressions over values: constants, variables, operators, arrays, indexing.
+
+#include "platform/script/ScriptNodes.h"
+
+namespace vcrm::script {
+
+void Expr::assign(Frame&, Value) const
+{
+    raiseError(QStringLiteral("Left side cannot be assigned to"));
+}
+
+namespace {
+
+class ConstNode final : public Expr
+{
+public:
+    explicit ConstNode(Value v) : Expr(kindType(v.kind())), m_value(std::move(v)) { isConst = true; }
+    Value eval(Frame&) const override { return m_value; }
+    qint64 evalInt(Frame& f) const override
+    {
+        return m_value.kind() == Kind::Int ? m_value.intValue() : Expr::evalInt(f);
+    }
+    bool evalBool(Frame& f) const override
+    {
+        return m_value.kind() == Kind::Bool ? m_value.boolValue() : Expr::evalBool(f);
+    }
+
+private:
+    Value m_value;
+};
+
+// A variable in a slot of the frame, of the globals, or behind a var parameter.
+template <int Where> // 0 local slot, 1 var parameter, 2 global
+class VarNode final : public Expr
+{
+public:
+    VarNode(int slot, SType t) : Expr(t), m_slot(slot) {}
+
+    Value& at(Frame& f) const
+    {
+        if constexpr (Where == 0)
+            return f.locals[m_slot];
+        else if constexpr (Where == 1)
+            return *f.refs[m_slot];
+        else
+            return f.ip->globals[size_t(m_slot)];
+    }
+    Value eval(Frame& f) const override { return at(f); }
+    qint64 evalInt(Frame& f) const override
+    {
+        const Value& v = at(f);
+        return v.kind() == Kind::Int ? v.intValue() : toInt(v);
+    }
+    bool evalBool(Frame& f) const override
+    {
+        const Value& v = at(f);
+        return v.kind() == Kind::Bool ? v.boolValue() : toBool(v);
+    }
+    void assign(Frame& f, Value v) const override
+    {
+        if (type == SType::Variant)
+            at(f) = std::move(v);
+        else
+            at(f) = coerce(std::move(v), type);
+    }
+    bool isAssignable() const override { return true; }
+    Value* ref(Frame& f) const override { return &at(f); }
+    int localSlot() const override { return Where == 0 ? m_slot : -1; }
+
+private:
+    int m_slot;
+};
+
+class BinaryNode : public Expr
+{
+public:
+    BinaryNode(SType t, BinOp op, ExprPtr a, ExprPtr b) : Expr(t), op(op), a(std::move(a)), b(std::move(b))
+    {
+        isConst = this->a->isConst && this->b->isConst;
+    }
+    BinOp op;
+    ExprPtr a;
+    ExprPtr b;
+};
+
+class GenericBinary final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override { return binary(op, a->eval(f), b->eval(f)); }
+    bool evalBool(Frame& f) const override
+    {
+        if (op >= BinOp::Eq)
+            return compare(op, a->eval(f), b->eval(f));
+        return toBool(eval(f));
+    }
+};
+
+// and / or: Booleans short-circuit; integers are combined bitwise.
+class LogicBinary final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override
+    {
+        Value left = a->eval(f);
+        if (left.kind() == Kind::Bool) {
+            if (op == BinOp::And && !left.boolValue())
+                return left;
+            if (op == BinOp::Or && left.boolValue())
+                return left;
+        }
+        return binary(op, left, b->eval(f));
+    }
+    bool evalBool(Frame& f) const override { return toBool(eval(f)); }
+};
+
+class BoolBinary final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override { return Value(evalBool(f)); }
+    bool evalBool(Frame& f) const override
+    {
+        switch (op) {
+        case BinOp::And: return a->evalBool(f) && b->evalBool(f);
+        case BinOp::Or: return a->evalBool(f) || b->evalBool(f);
+        case BinOp::Xor: return a->evalBool(f) != b->evalBool(f);
+        case BinOp::Eq: return a->evalBool(f) == b->evalBool(f);
+        default: return a->evalBool(f) != b->evalBool(f);
+        }
+    }
+};
+
+class IntBinary final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override { return Value(evalInt(f)); }
+    qint64 evalInt(Frame& f) const override
+    {
+        const qint64 x = a->evalInt(f);
+        const qint64 y = b->evalInt(f);
+        switch (op) {
+        case BinOp::Add: return qint64(quint64(x) + quint64(y));
+        case BinOp::Sub: return qint64(quint64(x) - quint64(y));
+        case BinOp::Mul: return qint64(quint64(x) * quint64(y));
+        default: return intArith(op, x, y);
+        }
+    }
+    double evalDouble(Frame& f) const override { return double(evalInt(f)); }
+};
+
+class IntCompare final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override { return Value(evalBool(f)); }
+    bool evalBool(Frame& f) const override
+    {
+        const qint64 x = a->evalInt(f);
+        const qint64 y = b->evalInt(f);
+        switch (op) {
+        case BinOp::Eq: return x == y;
+        case BinOp::Ne: return x != y;
+        case BinOp::Lt: return x < y;
+        case BinOp::Le: return x <= y;
+        case BinOp::Gt: return x > y;
+        default: return x >= y;
+        }
+    }
+};
+
+class StringConcat final : public BinaryNode
+{
+public:
+    using BinaryNode::BinaryNode;
+    Value eval(Frame& f) const override
+    {
+        const Value x = a->eval(f);
+        const Value y = b->eval(f);
+        return Value(concat(toStr(x), toStr(y)));
+    }
+};
+
+class NegateNode final : public Expr
+{
+public:
+    explicit NegateNode(ExprPtr a) : Expr(a->type == SType::Int ? SType::Int : SType::Variant), m_a(std::move(a))
+    {
+        isConst = m_a->isConst;
+    }
+    Value eval(Frame& f) const override { return negate(m_a->eval(f)); }
+    qint64 evalInt(Frame& f) const override
+    {
+        return type == SType::Int ? qint64(0ULL - quint64(m_a->evalInt(f))) : Expr::evalInt(f);
+    }
+
+private:
+    ExprPtr m_a;
+};
+
+class NotNode final : public Expr
+{
+public:
+    explicit NotNode(ExprPtr a) : Expr(a->type == SType::Bool ? SType::Bool : SType::Variant), m_a(std::move(a))
+    {
+        isConst = m_a->isConst;
+    }
+    Value eval(Frame& f) const override
+    {
+        if (type == SType::Bool)
+            return Value(!m_a->evalBool(f));
+        return logicalNot(m_a->eval(f));
+    }
+    bool evalBool(Frame& f) const override
+    {
+        if (type == SType::Bool)
+            return !m_a->evalBool(f);
+        return toBool(eval(f));
+    }
+
+private:
+    ExprPtr m_a;
+};
+
+bool allConst(const std::vector<SetElement>& elements)
+{
+    for (const SetElement& e : elements)
+        if (!e.low->isConst || (e.high && !e.high->isConst))
+            return false;
+    return true;
+}
+
+class ArrayLiteral final : public Expr
+{
+public:
+    explicit ArrayLiteral(std::vector<SetElement> elements) : m_elements(std::move(elements))
+    {
+        isConst = allConst(m_elements);
+    }
+    Value eval(Frame& f) const override
+    {
+        std::vector<Value> items;
+        for (const SetElement& e : m_elements) {
+            if (!e.high) {
+                items.push_back(e.low->eval(f));
+                continue;
+            }
+            const qint64 lo = e.low->evalInt(f);
+            const qint64 hi = e.high->evalInt(f);
+            if (hi >= lo && (quint64(hi) - quint64(lo) >= quint64(kMaxArrayLength)
+                             || qsizetype(items.size()) + (hi - lo) >= kMaxArrayLength))
+                raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+            for (qint64 v = lo; v <= hi; ++v) {
+                items.push_back(Value(v));
+                if (v == hi)
+                    break;
+            }
+        }
+        return makeArray(std::move(items));
+    }
+
+private:
+    std::vector<SetElement> m_elements;
+};
+
+bool inRange(const Value& v, const Value& lo, const Value& hi)
+{
+    try {
+        return compare(BinOp::Ge, v, lo) && compare(BinOp::Le, v, hi);
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+class InLiteral final : public Expr
+{
+public:
+    InLiteral(ExprPtr value, std::vector<SetElement> elements)
+        : Expr(SType::Bool), m_value(std::move(value)), m_elements(std::move(elements))
+    {
+        isConst = m_value->isConst && allConst(m_elements);
+    }
+    Value eval(Frame& f) const override { return Value(evalBool(f)); }
+    bool evalBool(Frame& f) const override
+    {
+        const Value v = m_value->eval(f);
+        for (const SetElement& e : m_elements) {
+            if (e.high) {
+                if (inRange(v, e.low->eval(f), e.high->eval(f)))
+                    return true;
+            } else if (looseEquals(v, e.low->eval(f))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ExprPtr m_value;
+    std::vector<SetElement> m_elements;
+};
+
+class InValue final : public Expr
+{
+public:
+    InValue(ExprPtr value, ExprPtr array) : Expr(SType::Bool), m_value(std::move(value)), m_array(std::move(array)) {}
+    Value eval(Frame& f) const override { return Value(evalBool(f)); }
+    bool evalBool(Frame& f) const override
+    {
+        const Value v = m_value->eval(f);
+        const Value arr = m_array->eval(f);
+        const ArrayData* a = arr.arrayData();
+        if (!a)
+            raise(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
+        for (const Value& item : a->items)
+            if (looseEquals(v, item))
+                return true;
+        return false;
+    }
+
+private:
+    ExprPtr m_value;
+    ExprPtr m_array;
+};
+
+[[noreturn]] void outOfBounds(qint64 index)
+{
+    raise(QStringLiteral("ERangeError"), QStringLiteral("Index %1 out of bounds").arg(index));
+}
+
+Value indexValue(const Value& base, qint64 index)
+{
+    if (const ArrayData* a = base.arrayData()) {
+        const qint64 pos = qint64(quint64(index) - quint64(a->low));
+        if (pos < 0 || pos >= qint64(a->items.size()))
+            outOfBounds(index);
+        return a->items[size_t(pos)];
+    }
+    if (base.kind() == Kind::String) {
+        // strings count from 1
+        if (index < 1 || index > base.stringValue().size())
+            outOfBounds(index);
+        return Value(QString(base.stringValue()[index - 1]));
+    }
+    raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(base.kind()))));
+}
+
+Value* elementRef(Value& container, qint64 index)
+{
+    ArrayData* a = container.detachArray();
+    if (!a)
+        return nullptr;
+    const qint64 pos = qint64(quint64(index) - quint64(a->low));
+    if (pos < 0 || pos >= qint64(a->items.size()))
+        outOfBounds(index);
+    return &a->items[size_t(pos)];
+}
+
+void storeElement(Value& container, qint64 index, Value v)
+{
+    if (container.kind() == Kind::Array) {
+        const SType elemType = container.arrayData()->elemType;
+        Value* slot = elementRef(container, index);
+        *slot = elemType == SType::Variant ? std::move(v) : coerce(std::move(v), elemType);
+        return;
+    }
+    if (container.kind() == Kind::String) {
+        QString& s = container.stringRef();
+        if (index < 1 || index > s.size())
+            outOfBounds(index);
+        const QString c = toStr(v);
+        if (c.size() != 1)
+            raiseError(QStringLiteral("A single character is expected"));
+        s[index - 1] = c[0];
+        return;
+    }
+    raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(container.kind()))));
+}
+
+class IndexNode final : public Expr
+{
+public:
+    IndexNode(ExprPtr base, ExprPtr index) : m_base(std::move(base)), m_index(std::move(index))
+    {
+        isConst = m_base->isConst && m_index->isConst;
+    }
+    Value eval(Frame& f) const override
+    {
+        if (Value* r = m_base->ref(f)) // no copy of the whole array for one element
+            return indexValue(*r, m_index->evalInt(f));
+        const Value base = m_base->eval(f);
+        return indexValue(base, m_index->evalInt(f));
+    }
+    void assign(Frame& f, Value v) const override
+    {
+        const qint64 index = m_index->evalInt(f);
+        if (Value* r = m_base->ref(f)) {
+            storeElement(*r, index, std::move(v));
+            return;
+        }
+        Value base = m_base->eval(f);
+        storeElement(base, index, std::move(v));
+        m_base->assign(f, std::move(base));
+    }
+    bool isAssignable() const override { return m_base->isAssignable(); }
+    Value* ref(Frame& f) const override
+    {
+        Value* r = m_base->ref(f);
+        if (!r || r->kind() != Kind::Array)
+            return nullptr;
+        return elementRef(*r, m_index->evalInt(f));
+    }
+
+private:
+    ExprPtr m_base;
+    ExprPtr m_index;
+};
+
+} // namespace
+
+ExprPtr makeConst(Value v)
+{
+    return std::make_unique<ConstNode>(std::move(v));
+}
+
+ExprPtr makeLocal(int slot, SType type, bool byRef)
+{
+    if (byRef)
+        return std::make_unique<VarNode<1>>(slot, type);
+    return std::make_unique<VarNode<0>>(slot, type);
+}
+
+ExprPtr makeGlobal(int slot, SType type)
+{
+    return std::make_unique<VarNode<2>>(slot, type);
+}
+
+ExprPtr makeBinary(BinOp op, ExprPtr a, ExprPtr b)
+{
+    const SType ta = a->type;
+    const SType tb = b->type;
+    const bool ints = ta == SType::Int && tb == SType::Int;
+    const bool bools = ta == SType::Bool && tb == SType::Bool;
+    switch (op) {
+    case BinOp::Add:
+        if (ints)
+            return std::make_unique<IntBinary>(SType::Int, op, std::move(a), std::move(b));
+        if (ta == SType::String && tb == SType::String)
+            return std::make_unique<StringConcat>(SType::String, op, std::move(a), std::move(b));
+        break;
+    case BinOp::Sub:
+    case BinOp::Mul:
+    case BinOp::IntDiv:
+    case BinOp::Mod:
+    case BinOp::Shl:
+    case BinOp::Shr:
+        if (ints)
+            return std::make_unique<IntBinary>(SType::Int, op, std::move(a), std::move(b));
+        break;
+    case BinOp::And:
+    case BinOp::Or:
+    case BinOp::Xor:
+        if (ints)
+            return std::make_unique<IntBinary>(SType::Int, op, std::move(a), std::move(b));
+        if (bools)
+            return std::make_unique<BoolBinary>(SType::Bool, op, std::move(a), std::move(b));
+        if (op != BinOp::Xor)
+            return std::make_unique<LogicBinary>(SType::Variant, op, std::move(a), std::move(b));
+        break;
+    case BinOp::Eq:
+    case BinOp::Ne:
+    case BinOp::Lt:
+    case BinOp::Le:
+    case BinOp::Gt:
+    case BinOp::Ge:
+        if (ints)
+            return std::make_unique<IntCompare>(SType::Bool, op, std::move(a), std::move(b));
+        if (bools && (op == BinOp::Eq || op == BinOp::Ne))
+            return std::make_unique<BoolBinary>(SType::Bool, op, std::move(a), std::move(b));
+        return std::make_unique<GenericBinary>(SType::Bool, op, std::move(a), std::move(b));
+    case BinOp::Div: return std::make_unique<GenericBinary>(SType::Double, op, std::move(a), std::move(b));
+    }
+    return std::make_unique<GenericBinary>(SType::Variant, op, std::move(a), std::move(b));
+}
+
+ExprPtr takeAppendedOperand(Expr& value, int slot)
+{
+    auto* bin = dynamic_cast<BinaryNode*>(&value);
+    if (!bin || bin->op != BinOp::Add || bin->a->localSlot() != slot || bin->a->localSlot() < 0)
+        return nullptr;
+    if (!dynamic_cast<StringConcat*>(bin) && !dynamic_cast<GenericBinary*>(bin))
+        return nullptr;
+    return std::move(bin->b);
+}
+
+ExprPtr makeNegate(ExprPtr a)
+{
+    return std::make_unique<NegateNode>(std::move(a));
+}
+
+ExprPtr makeNot(ExprPtr a)
+{
+    return std::make_unique<NotNode>(std::move(a));
+}
+
+ExprPtr makeArrayLiteral(std::vector<SetElement> elements)
+{
+    return std::make_unique<ArrayLiteral>(std::move(elements));
+}
+
+ExprPtr makeIn(ExprPtr value, std::vector<SetElement> literal)
+{
+    return std::make_unique<InLiteral>(std::move(value), std::move(literal));
+}
+
+ExprPtr makeInValue(ExprPtr value, ExprPtr array)
+{
+    return std::make_unique<InValue>(std::move(value), std::move(array));
+}
+
+ExprPtr makeIndex(ExprPtr base, ExprPtr index)
+{
+    return std::make_unique<IndexNode>(std::move(base), std::move(index));
+}
+
+Value indexOf(const Value& base, qint64 index)
+{
+    return indexValue(base, index);
+}
+
+void storeAt(Value& container, qint64 index, Value v)
+{
+    storeElement(container, index, std::move(v));
+}
+
+} // namespace vcrm::script

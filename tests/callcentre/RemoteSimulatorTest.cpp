@@ -1,0 +1,158 @@
+#include "ClientSession.h"
+#include "OrbFixture.h"
+#include "SimulatorProcess.h"
+#include "SimulatorTestSupport.h"
+
+#include "callcentre/CorbaText.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace vcrm;
+using vcrm::test::ClientSession;
+using vcrm::test::eventTexts;
+using vcrm::test::SimulatorProcess;
+
+namespace {
+
+// The simulator executable serving over loopback IIOP; the test process is
+// the client, bound to the environment by host and port.
+class RemoteSimulatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        m_orb = Orb::init(vcrm::test::loopbackOrbOptions());
+        m_orb.activatePoaManager();
+        CORBA::Object_var object = m_orb.bind(CallCenter::Environment::_PD_repoId, QStringLiteral("127.0.0.1"),
+                                              m_server.port());
+        m_env = CallCenter::Environment::_narrow(object);
+        ASSERT_FALSE(CORBA::is_nil(m_env));
+        m_client = std::make_unique<ClientSession>(m_orb, m_env);
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        m_env = CallCenter::Environment::_nil();
+        m_orb.destroy();
+    }
+    void connect()
+    {
+        m_client->registerOperator(7, QStringLiteral("Иван Петров"), QStringLiteral("WS-7"));
+        ASSERT_TRUE(m_client->openLine(101));
+    }
+
+    SimulatorProcess m_server;
+    Orb m_orb;
+    CallCenter::Environment_var m_env;
+    std::unique_ptr<ClientSession> m_client;
+};
+
+} // namespace
+
+TEST_F(RemoteSimulatorTest, ClientRegistersAndTextsCrossAsUtf8)
+{
+    EXPECT_EQ(m_env->GetServerType(), CallCenter::Distributed);
+    connect();
+    CORBA::String_var name = m_client->op->GetObjectName();
+    EXPECT_EQ(fromCorbaString(name), QStringLiteral("Иван Петров"));
+    const QStringList journal = m_server.command(QStringLiteral("journal"));
+    EXPECT_TRUE(journal.contains(QStringLiteral("J Operator#1.SetObjectName(\"Иван Петров\")")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("J Line#101.SetLineEventsListener(ref)")));
+}
+
+TEST_F(RemoteSimulatorTest, CallEventsAndErrorsArriveAsCallbacksInOrder)
+{
+    connect();
+    const int id = m_server.commandValue(QStringLiteral("incoming 101 4957654321"));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(m_client->lineEvents->waitForEvents(5, 3000));
+    EXPECT_EQ(eventTexts(m_client->lineEvents->events()),
+              (QStringList{"NewCall", "Offering", "IncomingCall", "CallerID", "Ring"}));
+    CORBA::String_var caller = m_client->line->GetTrueCallerID(id);
+    EXPECT_STREQ(caller, "4957654321");
+
+    m_client->lineEvents->clear();
+    m_client->line->Answer(id); // one-way: seen in the events that follow
+    ASSERT_TRUE(m_client->lineEvents->waitForEvents(2, 3000));
+    EXPECT_EQ(eventTexts(m_client->lineEvents->events()), (QStringList{"Connected", "IncomingCallConnected"}));
+    EXPECT_TRUE(m_server.waitForJournal(QStringLiteral("Line#101.Answer(%1)").arg(id)));
+
+    m_client->lineEvents->clear();
+    EXPECT_EQ(m_server.command(QStringLiteral("event 101 ForwardState %1").arg(id)), QStringList{"ok"});
+    ASSERT_TRUE(m_client->lineEvents->waitForEvents(1, 3000));
+    EXPECT_EQ(m_client->lineEvents->events().front().first, CallCenter::ForwardState);
+
+    EXPECT_EQ(m_server.command(QStringLiteral("error Line#101 Нет гудка")), QStringList{"ok"});
+    ASSERT_TRUE(m_client->lineErrors->waitForErrors(1, 3000));
+    CORBA::String_var last = m_client->line->GetLastError();
+    EXPECT_EQ(fromCorbaString(last), QStringLiteral("Нет гудка"));
+    EXPECT_EQ(m_server.command(QStringLiteral("finish %1").arg(id)), QStringList{"ok"});
+    EXPECT_FALSE(m_client->line->GetIsCallExists(id));
+}
+
+TEST_F(RemoteSimulatorTest, ReferencesOfTheWrongInterfaceNarrowToNil)
+{
+    CORBA::String_var linesText = m_env->GetLinesReference();
+    CORBA::Object_var lines = m_orb.stringToObject(fromCorbaString(linesText));
+    EXPECT_TRUE(CORBA::is_nil(CallCenter::Operators::_narrow(lines)));
+    EXPECT_FALSE(CORBA::is_nil(CallCenter::Container::_narrow(lines)));
+    // the server is asked: its environment is no list of lines
+    CORBA::Object_var notLines = m_orb.bind(CallCenter::Lines::_PD_repoId, QStringLiteral("127.0.0.1"), m_server.port());
+    EXPECT_TRUE(CORBA::is_nil(notLines));
+}
+
+TEST_F(RemoteSimulatorTest, AStalledServerTimesOutInsteadOfHanging)
+{
+    ASSERT_EQ(m_server.command(QStringLiteral("stall 1500")), QStringList{"ok"});
+    omniORB::setClientCallTimeout(m_env, 300);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(CORBA::String_var name = m_env->GetObjectName(), CORBA::TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+}
+
+TEST_F(RemoteSimulatorTest, AServerThatVanishesMidCallRaises)
+{
+    ASSERT_EQ(m_server.command(QStringLiteral("stall 20000")), QStringList{"ok"});
+    CallCenter::Environment_var env = CallCenter::Environment::_duplicate(m_env);
+    auto call = std::async(std::launch::async, [env] {
+        CORBA::String_var name = env->GetObjectName();
+        return QString::fromUtf8(name.in());
+    });
+    ASSERT_TRUE(m_server.waitForJournal(QStringLiteral("Environment.GetObjectName()")));
+    m_server.kill();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(call.get(), CORBA::SystemException);
+    // later calls fail at once as well
+    EXPECT_THROW(m_env->GetServerType(), CORBA::SystemException);
+}
+
+TEST_F(RemoteSimulatorTest, CallbacksWhileTheClientOrbShutsDownHarmNoOne)
+{
+    connect();
+    ASSERT_EQ(m_server.command(QStringLiteral("burst 101 400")), QStringList{"ok"});
+    ASSERT_TRUE(m_client->lineEvents->waitForEvents(5, 3000));
+    m_orb.shutdown();
+    m_client.reset();
+    m_env = CallCenter::Environment::_nil();
+    m_orb.destroy(); // waits for callbacks still running, refuses the rest
+    EXPECT_EQ(m_server.command(QStringLiteral("ping")), QStringList{"ok"});
+}
+
+TEST(RemoteSimulator, ServesOnPort10002ByDefault)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start({}));
+    EXPECT_EQ(server.port(), 10002);
+    Orb orb = Orb::init(vcrm::test::loopbackOrbOptions());
+    {
+        CORBA::Object_var object = orb.bind(CallCenter::Environment::_PD_repoId, QStringLiteral("127.0.0.1"), 10002);
+        CallCenter::Environment_var env = CallCenter::Environment::_narrow(object);
+        ASSERT_FALSE(CORBA::is_nil(env));
+        EXPECT_EQ(env->GetServerType(), CallCenter::Distributed);
+    }
+    orb.destroy();
+}

@@ -1,0 +1,244 @@
+#include "CoreDataFixture.h"
+#include "MessageBoxRecorder.h"
+
+#include "core/RsaBlockCipher.h"
+#include "core/SecuredConnection.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Version.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const QByteArray kSeedSection = "[SecuredConnection]\nKeyNumber=314159265358979323\nKeyText=Vantorell key seed 1\n";
+
+// --- the cipher
+
+TEST(RsaBlockCipher, RoundTripsAnyText)
+{
+    const RsaBlockCipher cipher("314159265358979323", "Vantorell key seed 1");
+    EXPECT_GT(cipher.modulusBits(), 200);
+    const QByteArray texts[] = {
+        QByteArray(),
+        QByteArray("A"),
+        QByteArray("\0\0\x01leading zero bytes", 21),
+        QByteArray("Provider=SQLite;Data Source=/srv/crm/Vantorell CRM.db"),
+        QStringLiteral("Источник данных: база.db").toUtf8(),
+        QByteArray(900, '\xff'),
+    };
+    for (const QByteArray& plain : texts) {
+        SCOPED_TRACE(plain.left(20).toStdString());
+        const QByteArray encrypted = cipher.encrypt(plain);
+        EXPECT_NE(encrypted, plain);
+        EXPECT_EQ(cipher.decrypt(encrypted), plain);
+    }
+}
+
+TEST(RsaBlockCipher, KeysFromOtherSeedsDoNotDecrypt)
+{
+    const RsaBlockCipher ours("314159265358979323", "Vantorell key seed 1");
+    const RsaBlockCipher theirs("271828182845904523", "Vantorell key seed 2");
+    const QByteArray plain("Provider=SQLite;Data Source=crm.db");
+    EXPECT_NE(theirs.decrypt(ours.encrypt(plain)), plain);
+    EXPECT_NE(ours.encrypt(plain), theirs.encrypt(plain));
+    // garbage decrypts to something, never throws
+    EXPECT_NO_THROW(ours.decrypt(QByteArray(300, '\x5a')));
+    EXPECT_EQ(ours.decrypt(QByteArray(8, '\0')), QByteArray());
+    EXPECT_THROW(RsaBlockCipher("12ab", "x"), Error);
+}
+
+// --- the connecting step
+
+struct ConnectCase
+{
+    const char* name;
+    QByteArray settings;            // Settings.ini; "<none>" for no file
+    std::function<QByteArray()> rsa; // SecuredConnection.rsa; empty function: no file
+    const char* versionSql;         // run on the database before connecting
+    TdmConnection::ConnectResult result;
+    std::vector<std::string> boxes; // a part of each box's text, in order
+};
+
+const QByteArray kPlain = "[Connection]\nConnectionString=Provider=SQLite;Data Source=crm.db\n";
+const QByteArray kSecured = "[Connection]\nConnectionString=secured\n" + kSeedSection;
+const std::string kAborted = "Operation aborted";
+
+QByteArray encryptedConnection()
+{
+    return RsaBlockCipher("314159265358979323", "Vantorell key seed 1").encrypt("Provider=SQLite;Data Source=crm.db");
+}
+
+const std::string kProgramVersionText = QString::number(kProgramVersion).toStdString();
+
+const ConnectCase kConnectCases[] = {
+    {"plain connection string", kPlain, {}, "", TdmConnection::ConnectResult::Connected, {}},
+    {"no Settings.ini", "<none>", {}, "", TdmConnection::ConnectResult::Failed,
+     {"Cannot connect to the database:\nCannot read the connection string ([Connection] ConnectionString) from"}},
+    {"lower-case error is a connection string", "[Connection]\nConnectionString=error\n", {}, "",
+     TdmConnection::ConnectResult::Failed, {"names no provider"}},
+    {"secured in lower case reads the file", kSecured, encryptedConnection, "", TdmConnection::ConnectResult::Connected, {}},
+    {"secured without the file", kSecured, {}, "", TdmConnection::ConnectResult::Failed, {"names no provider"}},
+    {"secured with an empty file", kSecured, [] { return QByteArray(); }, "", TdmConnection::ConnectResult::Failed,
+     {"names no provider"}},
+    {"secured with an oversized file", kSecured, [] { return QByteArray(1025, 'x'); }, "",
+     TdmConnection::ConnectResult::Failed, {"is larger than 1024 bytes"}},
+    {"secured with a damaged file", kSecured, [] { return encryptedConnection().mid(3); }, "",
+     TdmConnection::ConnectResult::Failed, {"Cannot connect to the database"}},
+    {"secured without key seeds", "[Connection]\nConnectionString=SECURED\n", encryptedConnection, "",
+     TdmConnection::ConnectResult::Failed, {"KeyNumber is missing or malformed"}},
+    {"not a database file", "[Connection]\nConnectionString=Provider=SQLite;Data Source=Settings.ini\n", {}, "",
+     TdmConnection::ConnectResult::Failed, {"is not a SQLite database"}},
+    {"empty cm_Version", kPlain, {}, "DELETE FROM cm_Version", TdmConnection::ConnectResult::Connected, {}},
+    {"no cm_Version table", kPlain, {}, "DROP TABLE cm_Version", TdmConnection::ConnectResult::Connected, {}},
+    {"version equal after rounding", kPlain, {}, "UPDATE cm_Version SET version = version + 0.004",
+     TdmConnection::ConnectResult::Connected, {}},
+    {"version differs in the hundredths", kPlain, {}, "UPDATE cm_Version SET version = version + 0.01",
+     TdmConnection::ConnectResult::Failed, {"the program version is " + kProgramVersionText, kAborted}},
+    {"wrong type", kPlain, {}, "UPDATE cm_Version SET type = 0", TdmConnection::ConnectResult::Failed,
+     {"the program works with the type \"MS Access\", the database is of the type \"MS SQL\"", kAborted}},
+    {"type and version wrong: type first", kPlain, {}, "UPDATE cm_Version SET type = 7, version = 9.5",
+     TdmConnection::ConnectResult::Failed, {"\"unknown (7)\"", "the database version is 9.5", kAborted}},
+};
+
+TEST(ConnectingStep, ReadsTheConnectionStringAndChecksTheDatabase)
+{
+    loadProgramDictionary();
+    for (const ConnectCase& c : kConnectCases) {
+        SCOPED_TRACE(c.name);
+        TempAppDir dir;
+        {
+            TempDatabase db;
+            if (*c.versionSql)
+                db.connection().execute(QString::fromLatin1(c.versionSql));
+            db.connection().close();
+            ASSERT_TRUE(QFile::copy(db.filePath(), dir.filePath(QStringLiteral("crm.db"))));
+        }
+        if (c.settings != "<none>")
+            dir.writeFile(QStringLiteral("Settings.ini"), c.settings);
+        if (c.rsa)
+            dir.writeFile(QString::fromLatin1(kSecuredConnectionFile), c.rsa());
+
+        TdmConnection connection;
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(connection.Connect(), c.result);
+        EXPECT_EQ(connection.ADOConnection().isOpen(), c.result == TdmConnection::ConnectResult::Connected);
+        ASSERT_EQ(size_t(boxes.boxes().size()), c.boxes.size())
+            << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_THAT(boxes.boxes().at(qsizetype(i)).text.toStdString(), HasSubstr(c.boxes[i]));
+        if (c.result == TdmConnection::ConnectResult::Failed) {
+            EXPECT_THAT(boxes.boxes().last().text.toStdString(), HasSubstr("Cannot connect to the database:\n"));
+            EXPECT_EQ(boxes.boxes().last().caption, QStringLiteral("Warning"));
+        }
+    }
+}
+
+TEST(ConnectingStep, VersionBoxesAreErrorsAndComeBeforeTheFailure)
+{
+    loadProgramDictionary();
+    TempAppDir dir;
+    {
+        TempDatabase db;
+        db.connection().execute(QStringLiteral("UPDATE cm_Version SET type = 2, version = 0.5"));
+        db.connection().close();
+        ASSERT_TRUE(QFile::copy(db.filePath(), dir.filePath(QStringLiteral("crm.db"))));
+    }
+    dir.writeFile(QStringLiteral("Settings.ini"), kPlain);
+    TdmConnection connection;
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Failed);
+    ASSERT_EQ(boxes.boxes().size(), 3);
+    EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.boxes().at(1).caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.boxes().at(2).text, QStringLiteral("Cannot connect to the database:\nOperation aborted"));
+}
+
+TEST(ConnectingStep, AnOpenConnectionEndsStartUpWithoutClosing)
+{
+    TempAppDir dir;
+    TempDatabase db;
+    TdmConnection connection;
+    connection.ADOConnection().open(db.connectionString());
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::AlreadyConnected);
+    EXPECT_TRUE(connection.ADOConnection().isOpen());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_THAT(boxes.boxes().at(0).text.toStdString(), HasSubstr("dmConnection.ADOConnection.Connected = true"));
+}
+
+// --- the admin tool writes what the program reads
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+ToolRun runAdmin(const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.start(QStringLiteral(VCRM_ADMIN_TOOL), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)
+{
+    loadProgramDictionary();
+    TempAppDir dir;
+    {
+        TempDatabase db;
+        db.connection().close();
+        ASSERT_TRUE(QFile::copy(db.filePath(), dir.filePath(QStringLiteral("crm.db"))));
+    }
+    const QString settings = dir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=SECURED\n" + kSeedSection);
+    const QString rsa = dir.filePath(QString::fromLatin1(kSecuredConnectionFile));
+    const ToolRun run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--settings"), settings,
+                                  QStringLiteral("--output"), rsa},
+                                 "Provider=SQLite;Data Source=crm.db\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("crm.db;"))) << "the connection string is never echoed";
+    QFile file(rsa);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Provider")) << "the file holds no clear text";
+
+    EXPECT_EQ(ReadSecuredConnectionString(), QStringLiteral("Provider=SQLite;Data Source=crm.db"));
+    TdmConnection connection;
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Connected) << boxes.texts().join(u'|').toStdString();
+}
+
+TEST(SecureConnectionTool, RefusesWithoutSeedsOrForAnOversizedResult)
+{
+    TempAppDir dir;
+    const QString noSeeds = dir.writeFile(QStringLiteral("plain.ini"), "[Connection]\nConnectionString=SECURED\n");
+    const QString seeds = dir.writeFile(QStringLiteral("seeds.ini"), kSeedSection);
+    const QString rsa = dir.filePath(QStringLiteral("out.rsa"));
+    ToolRun run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--settings"), noSeeds,
+                            QStringLiteral("--output"), rsa},
+                           "Provider=SQLite;Data Source=crm.db\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("KeyNumber"));
+    run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--settings"), seeds, QStringLiteral("--output"), rsa},
+                   QByteArray(2000, 'x') + '\n');
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1024"));
+    EXPECT_FALSE(QFile::exists(rsa));
+    run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--bogus")}, "");
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+} // namespace
+} // namespace vcrm::test

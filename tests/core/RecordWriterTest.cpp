@@ -1,0 +1,411 @@
+#include "CoreDataFixture.h"
+#include "CountryDataSet.h"
+#include "MessageBoxRecorder.h"
+
+#include "platform/util/AppPaths.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+using Event = RecordingSink::Event;
+
+class RecordWriter : public CoreDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreDataFixture::SetUp();
+        SetConnectorEventSink(&sink);
+    }
+
+    QString errorLog()
+    {
+        QFile f(applicationDir() + QStringLiteral("Logs/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    RecordingSink sink;
+};
+
+TEST_F(RecordWriter, InsertStoresTheNewIdAndLogsAndNotifiesWithIt)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Norway"), QStringLiteral("north"));
+
+    const qint64 id = countries.field("id").asInteger();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(countries.data().state(), DataSet::State::Browse);
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Country where id = %1").arg(id)).toString(), QStringLiteral("Norway"));
+
+    QSqlQuery log(db().database());
+    ASSERT_TRUE(log.exec(QStringLiteral("select Contact_id, TableName, Action_id, Subj_id, Description, DateDone from cm_ChangeLog")));
+    ASSERT_TRUE(log.next());
+    EXPECT_EQ(log.value(0).toInt(), 7);
+    EXPECT_EQ(log.value(1).toString(), QStringLiteral("cm_Country"));
+    EXPECT_EQ(log.value(2).toInt(), ChangeLogActionInsert);
+    EXPECT_EQ(log.value(3).toLongLong(), id);
+    EXPECT_EQ(log.value(4).toString(), QStringLiteral("[Name], [Description]"));
+    const QDateTime done = QDateTime::fromString(log.value(5).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_LE(qAbs(done.secsTo(QDateTime::currentDateTime())), 60) << log.value(5).toString().toStdString();
+    EXPECT_FALSE(log.next());
+
+    EXPECT_EQ(sink.events, (QList<Event>{{QStringLiteral("cm_Country"), ChangeLogActionInsert, id}}));
+}
+
+TEST_F(RecordWriter, IdentityIsThisConnectionsLastInsert)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Chile"));
+    const qint64 id = countries.field("id").asInteger();
+    m_db.connection().execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('elsewhere')"));
+    EXPECT_EQ(dmConnection->GetIdentity(), scalar(QStringLiteral("select max(id) from cm_ChangeLog")).toLongLong());
+    EXPECT_EQ(scalar(QStringLiteral("select Subj_id from cm_ChangeLog")).toLongLong(), id);
+}
+
+TEST_F(RecordWriter, EditLogsOnlyTheChangedFieldsAndAnUnchangedEditWritesNothing)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Peru"), QStringLiteral("andes"));
+    const qint64 id = countries.field("id").asInteger();
+    const int logsBefore = count(QStringLiteral("cm_ChangeLog"));
+
+    countries.data().edit();
+    countries.field("Name").setValue(QStringLiteral("Peru"));
+    countries.data().post();
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), logsBefore) << "an edit that changed nothing logs nothing";
+    EXPECT_EQ(sink.events.size(), 1);
+
+    countries.data().edit();
+    countries.field("Description").clear();
+    countries.field("Name").setValue(QStringLiteral("Republic of Peru"));
+    countries.data().post();
+    EXPECT_EQ(scalar(QStringLiteral("select Name || '/' || ifnull(Description, 'null') from cm_Country where id = %1").arg(id)).toString(),
+              QStringLiteral("Republic of Peru/null"));
+    EXPECT_EQ(scalar(QStringLiteral("select Description from cm_ChangeLog where Action_id = 2")).toString(),
+              QStringLiteral("Name (Name) = Republic of Peru\r\nDescription (Description) = \r\n"));
+    EXPECT_EQ(sink.events.last(), (Event{QStringLiteral("cm_Country"), ChangeLogActionUpdate, id}));
+}
+
+TEST_F(RecordWriter, DeleteRemovesTheRowAndLogsWithoutDescription)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Mali"));
+    const qint64 id = countries.field("id").asInteger();
+    countries.data().deleteRecord();
+    EXPECT_TRUE(countries.data().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("id = %1").arg(id)), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 3 and Subj_id = %1 and Description is null").arg(id)), 1);
+    EXPECT_EQ(sink.events.last(), (Event{QStringLiteral("cm_Country"), ChangeLogActionDelete, id}));
+}
+
+TEST_F(RecordWriter, ParamsCallbackSeesTheFieldValuesAndMaySetParameters)
+{
+    CountryDataSet countries(db());
+    countries.data().setBeforePost([](DataSet& d) {
+        dmModify->SaveRecord(QStringLiteral("cm_Country"), d, [](Params& params) {
+            Param* description = params.find(QStringLiteral("Description"));
+            ASSERT_NE(description, nullptr);
+            EXPECT_EQ(params.find(QStringLiteral("Name"))->value().toString(), QStringLiteral("Laos"));
+            description->setValue(QStringLiteral("set by the callback"));
+        });
+    });
+    countries.add(QStringLiteral("Laos"));
+    EXPECT_EQ(scalar(QStringLiteral("select Description from cm_Country where Name = 'Laos'")).toString(),
+              QStringLiteral("set by the callback"));
+}
+
+TEST_F(RecordWriter, ChangeLogOffWritesNoRowYetTheEventFires)
+{
+    session.ChangeLogEnabled = false;
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Fiji"));
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 0);
+    EXPECT_EQ(sink.events.size(), 1);
+}
+
+TEST_F(RecordWriter, LoginRowStoresNullTableAndSubject)
+{
+    dmModify->WriteChangeLog(QString(), ChangeLogActionLogin, 0, QStringLiteral("UserName: Ann\r\nComputerName: pc"));
+    QSqlQuery log(db().database());
+    ASSERT_TRUE(log.exec(QStringLiteral("select TableName is null, Subj_id is null, Action_id, Description from cm_ChangeLog")));
+    ASSERT_TRUE(log.next());
+    EXPECT_TRUE(log.value(0).toBool());
+    EXPECT_TRUE(log.value(1).toBool());
+    EXPECT_EQ(log.value(2).toInt(), 0);
+    EXPECT_EQ(log.value(3).toString(), QStringLiteral("UserName: Ann\r\nComputerName: pc"));
+}
+
+TEST_F(RecordWriter, WithoutMarkedFieldsThePostFailsWithTheSystemError)
+{
+    CountryDataSet countries(db());
+    countries.field("Name").setTag(0);
+    countries.field("Description").setTag(1);
+    try {
+        countries.add(QStringLiteral("Oman"));
+        FAIL() << "posted without written fields";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Обновление \"cm_Country\" СИСТЕМНАЯ ОШИБКА: Не найдено ни одного поля для "
+                                              "обновления. (Проверяется второй бит - должен быть равен 1)."));
+    }
+    EXPECT_EQ(countries.data().state(), DataSet::State::Insert);
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 0);
+}
+
+TEST_F(RecordWriter, AHundredMarkedFieldsAreWrittenAndMoreAreRefused)
+{
+    QStringList columns;
+    for (int i = 1; i <= kMaxWrittenFields + 1; ++i)
+        columns.append(QStringLiteral("c%1 INTEGER").arg(i));
+    db().execute(QStringLiteral("CREATE TABLE t_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, ") + columns.join(u',') + u')');
+    SqlQuery query(&db());
+    query.setSql(QStringLiteral("select * from t_wide"));
+    ClientDataSet wide;
+    wide.setProvider(&query);
+    wide.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("t_wide"), d); });
+    wide.open();
+    for (int i = 1; i <= kMaxWrittenFields; ++i)
+        wide.fieldByName(QStringLiteral("c%1").arg(i)).setTag(kWrittenFieldTag);
+
+    wide.append();
+    for (int i = 1; i <= kMaxWrittenFields + 1; ++i)
+        wide.fieldByName(QStringLiteral("c%1").arg(i)).setValue(i);
+    wide.post();
+    EXPECT_EQ(scalar(QStringLiteral("select c1 + c100 + ifnull(c101, 0) from t_wide")).toInt(), 101);
+
+    wide.fieldByName(QStringLiteral("c101")).setTag(kWrittenFieldTag);
+    wide.append();
+    wide.fieldByName(QStringLiteral("c1")).setValue(1);
+    EXPECT_THROW(wide.post(), Error);
+    EXPECT_EQ(count(QStringLiteral("t_wide")), 1);
+}
+
+// Where a save fails: the data statement, the change-log row or the event.
+// Whatever fails, nothing is written, the dataset keeps its pending row, and
+// once the cause is gone the same post writes exactly one row.
+struct FailureCase
+{
+    const char* name;
+    std::function<void(Connection&, RecordingSink&)> breakIt;
+    std::function<void(Connection&, RecordingSink&)> mendIt;
+    const char* message;
+};
+
+const FailureCase kFailures[] = {
+    {"the database refuses the row (NOT NULL)", {}, {}, "NOT NULL"},
+    {"the change-log row is refused",
+     [](Connection& c, RecordingSink&) {
+         c.execute(QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON cm_ChangeLog BEGIN SELECT RAISE(ABORT, 'log refused'); END"));
+     },
+     [](Connection& c, RecordingSink&) { c.execute(QStringLiteral("DROP TRIGGER no_log")); }, "log refused"},
+    {"the automation client refuses the event", [](Connection&, RecordingSink& s) { s.refuse = true; },
+     [](Connection&, RecordingSink& s) { s.refuse = false; }, "the automation client refused"},
+};
+
+TEST_F(RecordWriter, AFailedInsertWritesNothingAndKeepsThePendingRow)
+{
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM cm_Country"));
+        db().execute(QStringLiteral("DELETE FROM cm_ChangeLog"));
+        const bool refusedByData = !c.breakIt;
+        CountryDataSet countries(db());
+        if (c.breakIt)
+            c.breakIt(db(), sink);
+        countries.data().append();
+        if (!refusedByData)
+            countries.field("Name").setValue(QStringLiteral("Chad"));
+        try {
+            countries.data().post();
+            ADD_FAILURE() << "the post went through";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr(c.message));
+        }
+        EXPECT_EQ(countries.data().state(), DataSet::State::Insert);
+        EXPECT_TRUE(countries.field("id").isNull()) << "the id of a rolled-back row stays unset";
+        EXPECT_EQ(count(QStringLiteral("cm_Country")), 0);
+        EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 0);
+
+        if (c.mendIt)
+            c.mendIt(db(), sink);
+        else
+            countries.field("Name").setValue(QStringLiteral("Chad"));
+        countries.data().post();
+        EXPECT_EQ(count(QStringLiteral("cm_Country")), 1) << "a retry inserts once";
+        EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Subj_id = %1").arg(countries.field("id").asInteger())), 1);
+    }
+}
+
+TEST_F(RecordWriter, AFailedUpdateWritesNothingAndKeepsTheEdit)
+{
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM cm_ChangeLog"));
+        db().execute(QStringLiteral("DELETE FROM cm_Country"));
+        db().execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('Togo')"));
+        CountryDataSet countries(db());
+        if (c.breakIt)
+            c.breakIt(db(), sink);
+        countries.data().edit();
+        if (c.breakIt)
+            countries.field("Name").setValue(QStringLiteral("Togolese Republic"));
+        else
+            countries.field("Name").clear();
+        EXPECT_THROW(countries.data().post(), Error);
+        EXPECT_EQ(countries.data().state(), DataSet::State::Edit);
+        EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Country")).toString(), QStringLiteral("Togo"));
+        EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 0);
+        if (c.mendIt)
+            c.mendIt(db(), sink);
+        countries.field("Name").setValue(QStringLiteral("Togolese Republic"));
+        countries.data().post();
+        EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Country")).toString(), QStringLiteral("Togolese Republic"));
+        EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 1);
+    }
+}
+
+TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Nepal"));
+    const qint64 id = countries.field("id").asInteger();
+    db().execute(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Kathmandu', %1)").arg(id));
+    sink.events.clear();
+
+    MessageBoxRecorder boxes;
+    EXPECT_THROW(countries.data().deleteRecord(), Abort);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("msgDeleteCountry")});
+    EXPECT_EQ(boxes.boxes().value(0).caption, QStringLiteral("Warning"));
+    EXPECT_THAT(errorLog().toStdString(), HasSubstr("FOREIGN KEY"));
+    EXPECT_EQ(errorLog().count(u'\n'), 1) << "the log holds one line";
+    EXPECT_EQ(countries.data().recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 3")), 0);
+    EXPECT_TRUE(sink.events.isEmpty());
+
+    // a failing event takes the same path and leaves the database row too
+    db().execute(QStringLiteral("DELETE FROM cm_City"));
+    sink.refuse = true;
+    EXPECT_THROW(countries.data().deleteRecord(), Abort);
+    EXPECT_THAT(errorLog().toStdString(), HasSubstr("the automation client refused"));
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
+    EXPECT_EQ(countries.data().recordCount(), 1);
+}
+
+struct DeleteRightsCase
+{
+    const char* name;
+    const char* table;
+    bool userCanDelete;
+    bool admin;
+    bool allowed;
+};
+
+const DeleteRightsCase kDeleteRights[] = {
+    {"protected table, plain user", "cm_Contact", false, false, false},
+    {"protected table in other letter case", "CM_contact", false, false, false},
+    {"protected table, setting on", "cm_Contact", true, false, true},
+    {"protected table, administrator", "cm_Contact", false, true, true},
+    {"unprotected table, plain user", "cm_Country", false, false, true},
+};
+
+TEST_F(RecordWriter, ProtectedTablesNeedTheSettingOrAnAdministrator)
+{
+    for (const DeleteRightsCase& c : kDeleteRights) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        db().execute(QStringLiteral("INSERT INTO %1 (Name) VALUES ('x')").arg(table));
+        const int before = count(table);
+        session.UserCanDeleteRecords = c.userCanDelete;
+        session.CurrentUserIsAdmin = c.admin;
+        SqlQuery query(&db());
+        query.setSql(QStringLiteral("select id, Name from %1").arg(table));
+        ClientDataSet rows;
+        rows.setProvider(&query);
+        rows.setBeforeDelete([&](DataSet& d) { dmModify->DeleteRecord(table, d, QStringLiteral("msgDeleteContact")); });
+        rows.open();
+        rows.last();
+        MessageBoxRecorder boxes;
+        if (c.allowed) {
+            rows.deleteRecord();
+            EXPECT_EQ(count(table), before - 1);
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+        } else {
+            EXPECT_THROW(rows.deleteRecord(), Abort);
+            EXPECT_EQ(count(table), before);
+            EXPECT_EQ(rows.recordCount(), before);
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("You are not allowed to delete records of this kind."));
+        }
+    }
+}
+
+TEST_F(RecordWriter, ALockedDatabaseFailsThePostAndTheRetryLandsOnce)
+{
+    CountryDataSet countries(db());
+    Connection other;
+    other.open(m_db.connectionString());
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other.execute(QStringLiteral("INSERT INTO cm_Country (Name) VALUES ('held')"));
+    db().setCommandTimeout(0);
+
+    countries.data().append();
+    countries.field("Name").setValue(QStringLiteral("Cuba"));
+    try {
+        countries.data().post();
+        ADD_FAILURE() << "wrote through another writer's lock";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.message().toStdString(), HasSubstr("locked"));
+    }
+    EXPECT_EQ(countries.data().state(), DataSet::State::Insert);
+
+    other.execute(QStringLiteral("COMMIT"));
+    countries.data().post();
+    EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Cuba'")), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 1);
+}
+
+struct LoggedCase
+{
+    const char* name;
+    const char* table;
+    int action;
+    const char* setup; // SQL run before the lists are opened again
+    bool otherTables;
+    bool logged;
+};
+
+const LoggedCase kLogged[] = {
+    {"section logged", "cm_Contact", 2, "", false, true},
+    {"section name in other letter case", "CM_CONTACT", 2, "", false, true},
+    {"section not logged", "cm_Contact", 2, "UPDATE cm_Sections SET ChangeLog = 0 WHERE TableName = 'cm_Contact'", true, false},
+    {"action disabled", "cm_Contact", 2, "UPDATE cm_ChangeLogAction SET Enabled = 0 WHERE id = 2", true, false},
+    {"other action still on", "cm_Contact", 1, "UPDATE cm_ChangeLogAction SET Enabled = 0 WHERE id = 2", true, true},
+    {"table without a section, other tables on", "cm_City", 1, "", true, true},
+    {"table without a section, other tables off", "cm_City", 1, "", false, false},
+    {"login, action enabled", "", 0, "", false, true},
+    {"login, action disabled", "", 0, "UPDATE cm_ChangeLogAction SET Enabled = 0 WHERE id = 0", true, false},
+    {"an action without a row", "cm_Contact", 9, "", true, false},
+};
+
+TEST_F(RecordWriter, IsChangeLoggedFollowsActionsSectionsAndTheOtherTablesSetting)
+{
+    for (const LoggedCase& c : kLogged) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = 1"));
+        db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 1"));
+        if (*c.setup)
+            db().execute(QString::fromLatin1(c.setup));
+        frmChangeLogOptions->OpenLists();
+        session.ChangeLogOtherTables = c.otherTables;
+        EXPECT_EQ(frmChangeLogOptions->IsChangeLogged(QString::fromLatin1(c.table), c.action), c.logged);
+    }
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,226 @@
+#include "ScriptTestHost.h"
+
+#include "platform/script/ScriptEngine.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+
+namespace {
+
+struct EvalCase
+{
+    const char* name;
+    const char* script; // declares function Test
+    QVariant expected;
+};
+
+void PrintTo(const EvalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScriptEval : public ::testing::TestWithParam<EvalCase>
+{
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(ScriptEval, GivesExpectedResult)
+{
+    const EvalCase& c = GetParam();
+    ScriptEngine engine;
+    engine.setScriptText(QString::fromUtf8(c.script));
+    const auto error = engine.checkSyntax();
+    ASSERT_FALSE(error) << error->line << ":" << error->column << " " << error->message.toStdString();
+    QVariant result;
+    try {
+        result = engine.call(QStringLiteral("Test"));
+    } catch (const ScriptError& e) {
+        FAIL() << "line " << e.line() << ": " << e.message().toStdString();
+    }
+    EXPECT_EQ(result, c.expected) << result.toString().toStdString();
+}
+
+// The dialect differs from C-like languages in ways scripts rely on.
+const EvalCase kSemantics[] = {
+    {"div is integer division", "function Test: Integer; begin Result := 7 div 2; end;", 3},
+    {"mod takes the dividend's sign", "function Test: Integer; begin Result := -7 mod 3; end;", -1},
+    {"slash always divides as reals", "function Test: Variant; begin Result := 7 / 2; end;", 3.5},
+    {"and binds tighter than comparison", "function Test: Boolean; begin Result := (1 < 2) and (3 < 4); end;", true},
+    {"arithmetic precedence", "function Test: Integer; begin Result := 2 + 3 * 4 - 10 div 5; end;", 12},
+    {"unary minus and not", "function Test: Variant; begin Result := -(2 - 5) + Ord(not False); end;", 4},
+    {"shl shr xor", "function Test: Integer; begin Result := (1 shl 4) + (256 shr 4) + (5 xor 3); end;", 38},
+    {"integers and/or are bitwise", "function Test: Integer; begin Result := (12 and 10) or 1; end;", 9},
+    {"and short-circuits", "function Test: Boolean; var x: Integer; begin x := 0;"
+                           " Result := (x <> 0) and (10 div x > 1); end;", false},
+    {"or short-circuits", "function Test: Boolean; var x: Integer; begin x := 0;"
+                          " Result := (x = 0) or (10 div x > 1); end;", true},
+    {"names are case-insensitive", "function Test: Integer; var Total: Integer; begin TOTAL := 2; total := total + 1;"
+                                   " RESULT := ToTaL; end;", 3},
+    {"strings index from 1", "function Test: String; var s: String; begin s := 'abc'; Result := s[1] + s[3]; end;",
+     QStringLiteral("ac")},
+    {"string element assignment", "function Test: String; var s: String; begin s := 'abc'; s[2] := 'X';"
+                                  " Result := s; end;", QStringLiteral("aXc")},
+    {"Null equals only Null", "function Test: Variant; var v: Variant; begin v := Null;"
+                              " Result := IntToStr(Ord(v = Null)) + IntToStr(Ord(v = 0)) + IntToStr(Ord(v <> 'x')); end;",
+     QStringLiteral("101")},
+    {"Null orders first", "function Test: Boolean; begin Result := Null < 0; end;", true},
+    {"Null propagates in arithmetic", "function Test: Boolean; begin Result := VarIsNull(Null + 1); end;", true},
+    {"Unassigned acts as zero and empty", "function Test: Variant; var v: Variant; begin"
+                                          " Result := IntToStr(v + 1) + (v + 'x'); end;", QStringLiteral("1x")},
+    {"numeric text converts in arithmetic", "function Test: Variant; var v: Variant; begin v := '10'; Result := v * 2; end;", 20},
+    {"string comparison is case-sensitive", "function Test: Boolean; begin Result := 'abc' = 'ABC'; end;", false},
+    {"integer overflow wraps", "function Test: Boolean; var i: Int64; begin i := $7FFFFFFFFFFFFFFF; i := i + 1;"
+                               " Result := i < 0; end;", true},
+    {"typed variable converts on store", "function Test: Integer; var i: Integer; begin i := '12'; Result := i + 1; end;", 13},
+    {"real to integer rounds half to even", "function Test: Integer; var i: Integer; begin i := 2.5; Result := i; end;", 2},
+};
+INSTANTIATE_TEST_SUITE_P(Semantics, ScriptEval, ::testing::ValuesIn(kSemantics));
+
+const EvalCase kGrammar[] = {
+    {"quotes and character codes", "function Test: String; begin Result := 'it''s'#65#$42'!'; end;",
+     QStringLiteral("it'sAB!")},
+    {"hex and reals", "function Test: Variant; begin Result := $FF + 1.5e1 + 0.5; end;", 270.5},
+    {"three comment styles", "// line\n{ brace } (* paren *)\nfunction Test: Integer; begin { x := } Result := 1; (* 2 *) end;", 1},
+    {"function name as result", "function Test: Integer; begin Test := 5; end;", 5},
+    {"if else chain", "function Test: String; var i: Integer; begin i := 2; if i = 1 then Result := 'one'"
+                      " else if i = 2 then Result := 'two' else Result := 'many'; end;", QStringLiteral("two")},
+    {"case with lists ranges and else",
+     "function Test: String; var i: Integer; begin Result := '';"
+     " for i := 1 to 6 do case i of 1, 2: Result := Result + 'a'; 3..4: Result := Result + 'b'; else Result := Result + 'c'; end; end;",
+     QStringLiteral("aabbcc")},
+    {"case on strings", "function Test: Integer; begin case 'x' of 'a': Result := 1; 'x': Result := 2; end; end;", 2},
+    {"while loop", "function Test: Integer; var i: Integer; begin i := 0; while i < 10 do i := i + 3; Result := i; end;", 12},
+    {"repeat until", "function Test: Integer; var i: Integer; begin i := 0; repeat Inc(i, 2); until i >= 5; Result := i; end;", 6},
+    {"for downto", "function Test: String; var i: Integer; begin Result := ''; for i := 3 downto 1 do"
+                   " Result := Result + IntToStr(i); end;", QStringLiteral("321")},
+    {"for with empty range", "function Test: Integer; var i: Integer; begin Result := 7; for i := 2 to 1 do Result := 0; end;", 7},
+    {"break and continue", "function Test: Integer; var i: Integer; begin Result := 0; for i := 1 to 10 do begin"
+                           " if i mod 2 = 0 then continue; if i > 7 then break; Result := Result + i; end; end;", 16},
+    {"exit with value", "function Test: Integer; begin Exit(3); Result := 4; end;", 3},
+    {"exit from procedure", "var g: Integer; procedure P; begin g := 1; Exit; g := 2; end;"
+                            " function Test: Integer; begin P; Result := g; end;", 1},
+    {"var and const parameters", "procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t; end;"
+                                 " function Twice(const x: Integer): Integer; begin Result := x * 2; end;"
+                                 " function Test: Integer; var x, y: Integer; begin x := 1; y := 5; Swap(x, y);"
+                                 " Result := x * 10 + Twice(y); end;", 52},
+    {"untyped parameters", "function Join(a, b): String; begin Result := a + '-' + b; end;"
+                           " function Test: String; begin Result := Join('x', 'y'); end;", QStringLiteral("x-y")},
+    {"routine declared later", "function Test: Integer; begin Result := Later(4); end;"
+                               " function Later(n: Integer): Integer; begin Result := n + 1; end;", 5},
+    {"recursion", "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;"
+                  " function Test: Integer; begin Result := Fib(15); end;", 610},
+    {"globals keep values between statements", "var Counter: Integer = 10; const Step = 5;"
+                                               " function Test: Integer; begin Counter := Counter + Step; Result := Counter; end;", 15},
+    {"local const", "function Test: String; const Sep = ', '; begin Result := 'a' + Sep + 'b'; end;", QStringLiteral("a, b")},
+    {"try except catches and reads the message",
+     "function Test: String; begin try raise Exception.Create('boom'); except on E: Exception do Result := E.Message; end; end;",
+     QStringLiteral("boom")},
+    {"except picks the matching class",
+     "function Test: String; var i: Integer; begin i := 0; try i := 1 div i; except on E: EConvertError do Result := 'conv';"
+     " on E: EDivByZero do Result := 'div'; end; end;", QStringLiteral("div")},
+    {"bare except", "function Test: Integer; begin Result := 1; try StrToInt('x'); except Result := 2; end; end;", 2},
+    {"finally runs on exit", "var log: String; procedure P; begin try Exit; finally log := 'done'; end; end;"
+                             " function Test: String; begin P; Result := log; end;", QStringLiteral("done")},
+    {"re-raise keeps the exception",
+     "function Test: String; begin try try raise Exception.Create('inner'); except raise; end;"
+     " except on E: Exception do Result := E.Message; end; end;", QStringLiteral("inner")},
+    {"arrays of variants", "function Test: Variant; var a: array of Variant; i: Integer; begin a := [1, 'two', 3.5];"
+                           " Result := IntToStr(Length(a)) + a[1]; end;", QStringLiteral("3two")},
+    {"static array with bounds", "function Test: Integer; var a: array[1..3] of Integer; i: Integer; begin"
+                                 " for i := Low(a) to High(a) do a[i] := i * i; Result := a[1] + a[2] + a[3]; end;", 14},
+    {"arrays are values", "function Test: Integer; var a, b: array of Integer; begin SetLength(a, 2); a[0] := 1;"
+                          " b := a; b[0] := 9; Result := a[0]; end;", 1},
+    {"in with a set", "function Test: Boolean; var c: String; begin c := 'b'; Result := (c in ['a', 'b']) and"
+                      " not (5 in [1..4, 6]); end;", true},
+    {"string append in a loop", "function Test: Integer; var s: String; i: Integer; begin s := '';"
+                                " for i := 1 to 1000 do s := s + 'ab'; Result := Length(s); end;", 2000},
+    {"nil and Assigned", "function Test: Boolean; var o: Variant; begin o := nil; Result := not Assigned(o); end;", true},
+    {"main block initialises globals", "var G: Integer; function Test: Integer; begin Result := G; end; begin G := 7; end.", 7},
+    {"uses clause is accepted", "uses Classes, SysUtils; function Test: Integer; begin Result := 1; end;", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Grammar, ScriptEval, ::testing::ValuesIn(kGrammar));
+
+// The default texts the program offers for a section and for an edit dialog.
+QString defaultSectionScript()
+{
+    const QString body = QStringLiteral("begin\n  //Place your code here.\nend;\n\n");
+    QString text = QStringLiteral("// Default Event Handler. \n\n// Generated by admin at 01.02.2024 10:00}\n\n");
+    const char* headers[] = {
+        "procedure OnCreate;", "procedure OnInitialize;", "procedure OnDestroy;",
+        "procedure OnGroupChange(GroupID: Variant);", "procedure OnBeforeOpen;", "procedure OnAfterOpen;",
+        "procedure OnBeforeClose;", "procedure OnAfterClose;", "procedure OnRecordChange(ID: Integer);",
+        "procedure OnBeforeInsert;", "procedure OnAfterInsert;", "procedure OnBeforeCopy;", "procedure OnAfterCopy;",
+        "procedure OnBeforeUpdate;", "procedure OnAfterUpdate;", "procedure OnBeforeDelete;", "procedure OnAfterDelete;",
+        "procedure OnDetailsPageChange(DetailsPageCaption: String);"};
+    for (const char* h : headers)
+        text += QStringLiteral("// Procedure called.\n") + QString::fromLatin1(h) + QLatin1Char('\n') + body;
+    text += QStringLiteral("// Procedures below called when user clicked on the actions label\n\n");
+    text += QStringLiteral("procedure OnSendExecute;\n") + body;
+    return text;
+}
+
+QString defaultFormScript()
+{
+    return QStringLiteral(
+        "{ Default Event Handler. Generated by admin at 01.02.2024 10:00} \n \n"
+        "// Procedure called when the form is shown.\n"
+        "  procedure OnFormShow;    \n  begin                                     \n    //Place your code here.\n  end; \n \n"
+        "// Function called when the user press OK button.\n"
+        "// Return value determines whether a form is allowed to close\n"
+        "  function OnFormClose: boolean;    \n  begin                                     \n    //Place your code here.\n"
+        "    result := true;            \n  end; \n \n"
+        "// Occurs when the user changes the data in the edit control.\n"
+        "  procedure OnDataChange(FieldName: string);    \n  begin                                     \n"
+        "    //Place your code here.\n  end;");
+}
+
+TEST(ScriptDefaults, SectionScriptParsesAndEveryEventRuns)
+{
+    ScriptEngine engine;
+    engine.setScriptText(defaultSectionScript());
+    ASSERT_FALSE(engine.checkSyntax());
+    EXPECT_TRUE(engine.hasRoutine(QStringLiteral("OnSENDExecute")));
+    EXPECT_TRUE(engine.hasRoutine(QStringLiteral("onrecordchange")));
+    EXPECT_FALSE(engine.hasRoutine(QStringLiteral("OnPrintExecute")));
+    for (const QString& name : engine.routineNames())
+        EXPECT_NO_THROW(engine.call(name, {1}));
+    // the inner template fires OnDetailsPageChange without its parameter
+    EXPECT_NO_THROW(engine.call(QStringLiteral("OnDetailsPageChange")));
+}
+
+TEST(ScriptDefaults, FormScriptLetsTheDialogClose)
+{
+    ScriptEngine engine;
+    engine.setScriptText(defaultFormScript());
+    ASSERT_FALSE(engine.checkSyntax());
+    EXPECT_EQ(engine.call(QStringLiteral("OnFormClose")), QVariant(true));
+    EXPECT_EQ(engine.call(QStringLiteral("OnFormShow")), QVariant());
+    EXPECT_EQ(engine.call(QStringLiteral("OnDataChange"), {QStringLiteral("fName")}), QVariant());
+}
+
+TEST(ScriptEngineState, GlobalsPersistBetweenCallsAndResetWithNewText)
+{
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral("var n: Integer; function Next: Integer; begin n := n + 1; Result := n; end;"));
+    EXPECT_EQ(engine.call(QStringLiteral("Next")), QVariant(1));
+    EXPECT_EQ(engine.call(QStringLiteral("next")), QVariant(2));
+    engine.setScriptText(engine.scriptText());
+    EXPECT_EQ(engine.call(QStringLiteral("Next")), QVariant(1));
+}
+
+TEST(ScriptEngineState, ArgumentsFromTheHostConvertToParameterTypes)
+{
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral(
+        "function Sum(a: Integer; b: Double; c: String): String; begin Result := FloatToStr(a + b) + c; end;"));
+    EXPECT_EQ(engine.call(QStringLiteral("Sum"), {QStringLiteral("2"), 0.5, 7}), QVariant(QStringLiteral("2.57")));
+    // missing arguments take their defaults, extra ones are ignored
+    EXPECT_EQ(engine.call(QStringLiteral("Sum"), {1}), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(engine.call(QStringLiteral("Sum"), {1, 1, QStringLiteral("x"), 99}), QVariant(QStringLiteral("2x")));
+}
+
+} // namespace
