@@ -8,6 +8,8 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
 
+#include "RecordingReporter.h"
+
 #include <QApplication>
 #include <QPixmap>
 #include <QTreeView>
@@ -16,8 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 using namespace vcrm;
@@ -139,23 +139,6 @@ void BM_GridFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_GridFirstPaint)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> msPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0)
-                msPerIteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,20 +148,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     table(); // built before timing
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.msPerIteration;
-    const auto ratio = [&t](const char* name, const char* baseline, const char* what) {
-        const auto a = t.find(name), b = t.find(baseline);
-        if (a != t.end() && b != t.end())
-            std::printf("%s: %.1f ms, std::stable_sort %.1f ms; ratio %.2f (goal <= 3.0)\n", what, a->second,
-                        b->second, a->second / b->second);
+    const auto ms = [&reporter](const char* name) { return reporter.perIteration(name, benchmark::kMillisecond); };
+    const auto ratio = [&ms](const char* name, const char* baseline, const char* what) {
+        const double a = ms(name), b = ms(baseline);
+        if (a > 0 && b > 0)
+            std::printf("%s: %.1f ms, std::stable_sort %.1f ms; ratio %.2f (goal <= 3.0)\n", what, a, b, a / b);
     };
     ratio("BM_GridSortByName", "BM_StableSortNames", "Sort by one text column over 100,000 rows");
     ratio("BM_GridGroupByCityWithSum", "BM_StableSortCities", "Group by one column with a Sum footer");
-    if (const auto paint = t.find("BM_GridFirstPaint"); paint != t.end())
-        std::printf("First paint of a grid over an open 100,000-row dataset: %.1f ms (goal < 100 ms)\n",
-                    paint->second);
+    if (const double paint = ms("BM_GridFirstPaint"); paint > 0)
+        std::printf("First paint of a grid over an open 100,000-row dataset: %.1f ms (goal < 100 ms)\n", paint);
     benchmark::Shutdown();
     return 0;
 }

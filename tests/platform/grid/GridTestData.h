@@ -3,6 +3,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/GridColumn.h"
+#include "support/WarningsFail.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,6 @@
 #include <vector>
 
 namespace vcrm::test {
-
-// Any warning (of the model tester, or of Qt) fails the test.
-class WarningsFail
-{
-public:
-    WarningsFail() { s_previous = qInstallMessageHandler(&handler); }
-    ~WarningsFail() { qInstallMessageHandler(s_previous); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-            ADD_FAILURE() << "warning: " << message.toStdString();
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 struct Company
 {
