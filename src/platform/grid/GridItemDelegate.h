@@ -15,6 +15,9 @@ public:
     explicit GridItemDelegate(CustomGrid* grid);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // One more line for a row with a preview text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static int previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index);
 
 private:
     CustomGrid* m_grid; // not owned

@@ -1,6 +1,7 @@
 #include "platform/grid/GridTreeView.h"
 
 #include "platform/grid/CustomGrid.h"
+#include "platform/grid/GridItemDelegate.h"
 #include "platform/grid/GridModelBase.h"
 
 #include <QDrag>
@@ -39,6 +40,19 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
         drawGroupFooter(painter, option, index);
     else
         QTreeView::drawRow(painter, option, index);
+    const int preview = GridItemDelegate::previewHeight(option, index);
+    if (kind != GridRowKind::Data || preview == 0)
+        return;
+    // the preview line runs under the row's cells from the tree column on
+    const int first = header()->logicalIndex(0);
+    const int x = header()->sectionViewportPosition(first < 0 ? 0 : first) + rowIndent(index) + 3;
+    const QRect line(x, option.rect.bottom() - preview + 1, viewport()->width() - x - 3, preview);
+    painter->save();
+    painter->setPen(palette().color(QPalette::PlaceholderText));
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      painter->fontMetrics().elidedText(index.data(GridRole::Preview).toString(), Qt::ElideRight,
+                                                        line.width()));
+    painter->restore();
 }
 
 void GridTreeView::drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option,

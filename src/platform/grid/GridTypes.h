@@ -25,6 +25,7 @@ inline constexpr int Value = Qt::UserRole + 1; // same number as DataSetModel::V
 inline constexpr int RowKind = Qt::UserRole + 10; // GridRowKind as int
 inline constexpr int SourceRow = Qt::UserRole + 11; // dataset row, -1 for group rows
 inline constexpr int GroupLevel = Qt::UserRole + 12;
+inline constexpr int Preview = Qt::UserRole + 13; // a tree node's preview line
 } // namespace GridRole
 
 // Where a point of a grid lies, for the header, footer and data-area menus.

@@ -49,6 +49,19 @@ void TreeList::setParentField(const QString& name)
     model()->setParentField(name);
 }
 
+void TreeList::setPreviewField(const QString& name)
+{
+    model()->setPreviewField(name);
+    // rows with and without a preview differ in height
+    treeView()->setUniformRowHeights(name.isEmpty());
+    treeView()->doItemsLayout();
+}
+
+QString TreeList::previewField() const
+{
+    return model()->previewField();
+}
+
 void TreeList::setImages(const QList<QIcon>& images)
 {
     m_images = images;

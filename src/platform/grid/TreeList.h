@@ -40,6 +40,10 @@ public:
     QString parentField() const;
     void setParentField(const QString& name);
 
+    // A field shown as a second line under every node (empty: none).
+    void setPreviewField(const QString& name);
+    QString previewField() const;
+
     // --- pictures: the image list and which image a node shows (-1: none)
     void setImages(const QList<QIcon>& images);
     void setImageIndexHook(ImageIndexHook hook);

@@ -165,6 +165,8 @@ QVariant TreeListModel::extraData(int sourceRow, int column, int role) const
 {
     if (role == Qt::DecorationRole && column == m_decorationColumn && m_decoration)
         return m_decoration(sourceRow);
+    if (role == GridRole::Preview && !m_previewField.isEmpty())
+        return fieldValue(sourceRow, m_previewField).toString().simplified();
     return QVariant();
 }
 

@@ -134,6 +134,12 @@ TEST_F(TreeLists, PicturesPerNodeAndLayoutRoundTrip)
     EXPECT_TRUE(one.data(Qt::DecorationRole).canConvert<QIcon>());
     EXPECT_FALSE(one.siblingAtColumn(2).data(Qt::DecorationRole).isValid()) << "only in the tree column";
 
+    const int plainHeight = tree.view()->visualRect(one).height();
+    tree.setPreviewField("City");
+    EXPECT_EQ(one.data(GridRole::Preview).toString(), "Oslo");
+    EXPECT_GT(tree.view()->visualRect(one).height(), plainHeight) << "a second line for the preview";
+    tree.setPreviewField(QString());
+
     TempAppDir dir;
     Registry registry(dir.filePath("registry.ini"));
     tree.sortByColumn(1, GridSortOrder::Descending);
