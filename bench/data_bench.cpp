@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -143,23 +145,6 @@ void BM_LocateIntegerKey(benchmark::State& state)
 BENCHMARK(BM_LocateIntegerKey)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's real time per iteration for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> msPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0)
-                msPerIteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
@@ -186,17 +171,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     db(); // build the file before timing
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.msPerIteration;
-    const auto raw = t.find("BM_RawSqliteLoop/min_time:2.000");
-    const auto cds = t.find("BM_ClientDataSetOpen/min_time:2.000");
-    const auto locate = t.find("BM_LocateIntegerKey");
-    if (raw != t.end() && cds != t.end())
+    const double raw = reporter.perIteration("BM_RawSqliteLoop/min_time:2.000", benchmark::kMillisecond);
+    const double cds = reporter.perIteration("BM_ClientDataSetOpen/min_time:2.000", benchmark::kMillisecond);
+    const double locate = reporter.perIteration("BM_LocateIntegerKey", benchmark::kMillisecond);
+    if (raw > 0 && cds > 0)
         std::printf("Open time: ClientDataSet %.1f ms, raw sqlite3_step loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
-                    cds->second, raw->second, cds->second / raw->second);
-    if (locate != t.end())
-        std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate->second);
+                    cds, raw, cds / raw);
+    if (locate >= 0)
+        std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate);
     printMemoryRatio();
     benchmark::Shutdown();
     return 0;

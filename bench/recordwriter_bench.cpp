@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -153,24 +155,6 @@ void BM_PlainPreparedInserts(benchmark::State& state)
 BENCHMARK(BM_PlainPreparedInserts)->MinTime(2.0);
 BENCHMARK(BM_SaveRecordInsert)->MinTime(2.0);
 
-// Keeps each benchmark's real time per iteration for the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> usPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0)
-                usPerIteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond)
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,14 +163,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     db(); // build the database before timing
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.usPerIteration;
-    const auto plain = t.find("BM_PlainPreparedInserts/min_time:2.000");
-    const auto save = t.find("BM_SaveRecordInsert/min_time:2.000");
-    if (plain != t.end() && save != t.end())
+    const double plain = reporter.perIteration("BM_PlainPreparedInserts/min_time:2.000", benchmark::kMicrosecond);
+    const double save = reporter.perIteration("BM_SaveRecordInsert/min_time:2.000", benchmark::kMicrosecond);
+    if (plain > 0 && save > 0)
         std::printf("Insert with change log: SaveRecord %.1f us, plain prepared inserts %.1f us; ratio %.2f (goal <= 1.5)\n",
-                    save->second, plain->second, save->second / plain->second);
+                    save, plain, save / plain);
     benchmark::Shutdown();
     return 0;
 }

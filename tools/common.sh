@@ -11,7 +11,7 @@ VCRM_PACKAGES=(
   libsqlite3-dev sqlite3 libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   omniidl libomniorb4-dev omniorb
-  libxlsxwriter-dev
+  libxlsxwriter-dev zlib1g-dev
   qt6-declarative-dev
 )
 

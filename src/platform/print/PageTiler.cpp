@@ -19,4 +19,32 @@ QList<QRect> PageTiler::tile(const QSize& report, const QSize& page)
     return pages;
 }
 
+QList<QRect> PageTiler::tile(const QSize& report, const QSize& page, const QList<int>& breaks)
+{
+    if (breaks.isEmpty() || report.isEmpty())
+        return tile(report, page);
+    if (page.width() <= 0 || page.height() <= 0)
+        return {};
+    const int columns = qMax(1, (report.width() + page.width() - 1) / page.width());
+    QList<QRect> pages;
+    for (int top = 0; top < report.height();) {
+        int bottom = qMin(top + page.height(), report.height());
+        if (bottom < report.height()) {
+            int lowest = -1;
+            for (int b : breaks) {
+                if (b > top && b <= bottom)
+                    lowest = qMax(lowest, b);
+            }
+            if (lowest > top)
+                bottom = lowest;
+        }
+        for (int column = 0; column < columns; ++column) {
+            const QRect full(column * page.width(), top, page.width(), bottom - top);
+            pages.append(full & QRect(QPoint(0, 0), report));
+        }
+        top = bottom;
+    }
+    return pages;
+}
+
 } // namespace vcrm

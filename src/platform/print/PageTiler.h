@@ -15,6 +15,10 @@ public:
     // The part of the report each page shows, in printing order; an empty
     // report still prints one empty page.
     static QList<QRect> tile(const QSize& report, const QSize& page);
+    // The same, ending each row of pages at the lowest of `breaks` (report y
+    // positions, ascending) that fits the page, so rows of a table are not
+    // cut; a page without a break inside is cut at its full height.
+    static QList<QRect> tile(const QSize& report, const QSize& page, const QList<int>& breaks);
 };
 
 } // namespace vcrm

@@ -14,6 +14,7 @@ namespace vcrm {
 namespace {
 
 constexpr double kReportDpi = 96.0;
+constexpr int kBandHeight = 24; // report units of a page header or footer line
 
 QPageLayout defaultPageLayout()
 {
@@ -58,6 +59,8 @@ void ReportLink::setTransparent(bool transparent)
 void ReportLink::assign(const ReportLink& source)
 {
     m_reportCaption = source.m_reportCaption;
+    m_pageHeaderText = source.m_pageHeaderText;
+    m_pageFooterText = source.m_pageFooterText;
     m_pageLayout = source.m_pageLayout;
     setColor(source.m_color);
     setTransparent(source.m_transparent);
@@ -85,6 +88,7 @@ void ReportLink::rebuildReport()
     m_root.reset();
     m_rebuildRequired = false;
     m_reportBorderColor = WinColors::Black;
+    m_pageBreaks.clear();
     if (!m_component)
         return;
     auto root = std::make_unique<ReportCell>();
@@ -96,9 +100,10 @@ QList<QRect> ReportLink::pageTiles(const QPagedPaintDevice& device) const
 {
     const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const double scale = device.logicalDpiX() / kReportDpi;
-    const QSize page(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale)));
+    const int bands = (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
+    const QSize page(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale) - bands));
     const QSize report = m_root ? m_root->bounds.size() : QSize();
-    return PageTiler::tile(report, page);
+    return PageTiler::tile(report, page, m_pageBreaks);
 }
 
 void ReportLink::printTo(QPagedPaintDevice& device) const
@@ -106,14 +111,26 @@ void ReportLink::printTo(QPagedPaintDevice& device) const
     const QList<QRect> tiles = pageTiles(device);
     QPainter painter(&device);
     const double scale = device.logicalDpiX() / kReportDpi;
+    const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const int pageHeight = int(paint.height() / scale);
+    const int top = m_pageHeaderText.isEmpty() ? 0 : kBandHeight;
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         if (i > 0)
             device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        const int width = int(paint.width() / scale);
+        if (!m_pageHeaderText.isEmpty())
+            painter.drawText(QRect(0, 0, qMax(width, 1), kBandHeight), Qt::AlignLeft | Qt::AlignVCenter, m_pageHeaderText);
+        if (!m_pageFooterText.isEmpty())
+            painter.drawText(QRect(0, pageHeight - kBandHeight, qMax(width, 1), kBandHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, m_pageFooterText);
+        painter.restore();
         if (!m_root)
             continue;
         painter.save();
         painter.scale(scale, scale);
-        painter.translate(-tiles.at(i).topLeft());
+        painter.translate(QPoint(0, top) - tiles.at(i).topLeft());
         painter.setClipRect(tiles.at(i));
         m_root->paint(painter, QPoint(0, 0), m_reportBorderColor);
         painter.restore();

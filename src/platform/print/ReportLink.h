@@ -41,6 +41,11 @@ public:
     void setColor(WinColor color);
     bool transparent() const { return m_transparent; }
     void setTransparent(bool transparent);
+    // Texts printed at the top and the bottom of every page (none when empty).
+    QString pageHeaderText() const { return m_pageHeaderText; }
+    void setPageHeaderText(const QString& text) { m_pageHeaderText = text; }
+    QString pageFooterText() const { return m_pageFooterText; }
+    void setPageFooterText(const QString& text) { m_pageFooterText = text; }
 
     // Copies the settings of another link (derived links add theirs).
     virtual void assign(const ReportLink& source);
@@ -71,6 +76,9 @@ protected:
     // Fills the new root cell; the base builds nothing.
     virtual void constructReport(ReportCell& root);
     void setReportBorderColor(WinColor color) { m_reportBorderColor = color; }
+    // Report y positions where a page may end (between table rows), set by
+    // constructReport; without any, pages are cut at their full height.
+    void setPageBreaks(QList<int> breaks) { m_pageBreaks = std::move(breaks); }
     // A setting that changes the report's content was changed.
     void requestRebuild();
 
@@ -82,6 +90,9 @@ private:
     bool m_transparent = true;
     WinColor m_reportBorderColor = WinColors::Black;
     bool m_rebuildRequired = true;
+    QString m_pageHeaderText;
+    QString m_pageFooterText;
+    QList<int> m_pageBreaks;
     std::unique_ptr<ReportCell> m_root;
 };
 

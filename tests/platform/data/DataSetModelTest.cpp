@@ -3,6 +3,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/util/Error.h"
+#include "support/WarningsFail.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -13,23 +14,7 @@ using namespace vcrm;
 
 namespace {
 
-// Any warning of the model tester fails the test.
-class TesterWarningsFail
-{
-public:
-    TesterWarningsFail() { s_previous = qInstallMessageHandler(&handler); }
-    ~TesterWarningsFail() { qInstallMessageHandler(s_previous); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-            ADD_FAILURE() << "model tester: " << message.toStdString();
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
+using TesterWarningsFail = vcrm::test::WarningsFail;
 
 std::unique_ptr<MemTable> makeTable()
 {

@@ -1,0 +1,154 @@
+// CustomGrid: the layout kept in the Registry.
+//
+// Under the caller's key: "AutoWidth" and "Footer", and one subkey per column
+// below "Columns", named after the column's field, holding "Index" (visual
+// position), "Width", "Visible", "SortOrder", "SortIndex", "GroupIndex",
+// "Summary", "SummaryField" and "Alignment" (-1: the field's default).
+#include "platform/grid/CustomGrid.h"
+
+#include "platform/grid/GridModelBase.h"
+#include "platform/store/Registry.h"
+#include "platform/util/Error.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <optional>
+
+namespace vcrm {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLayout, "vcrm.grid.layout")
+
+QString absoluteKey(const QString& key)
+{
+    return key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
+}
+
+// A stored value that is missing or of another type is left out, never fatal.
+std::optional<int> readInt(const Registry& registry, const QString& name)
+{
+    if (!registry.valueExists(name))
+        return std::nullopt;
+    try {
+        return registry.readInteger(name);
+    } catch (const Error&) {
+        qCWarning(lcLayout) << "layout value" << name << "is not an integer; ignored";
+        return std::nullopt;
+    }
+}
+
+// Sort or group positions renumbered 0, 1, 2 ... keeping their order (a
+// sorted column without a position goes last).
+void compact(std::vector<GridColumn>& columns, int GridColumn::*position, bool sorting)
+{
+    std::vector<GridColumn*> used;
+    for (GridColumn& c : columns) {
+        if (sorting ? c.sortOrder != GridSortOrder::None : c.groupIndex >= 0)
+            used.push_back(&c);
+        else
+            c.*position = -1;
+    }
+    const auto key = [position](const GridColumn* c) { return c->*position < 0 ? INT_MAX : c->*position; };
+    std::stable_sort(used.begin(), used.end(), [&key](auto* a, auto* b) { return key(a) < key(b); });
+    for (size_t i = 0; i < used.size(); ++i)
+        used[i]->*position = int(i);
+}
+
+} // namespace
+
+void CustomGrid::storeLayout(Registry& registry, const QString& key) const
+{
+    const QString root = absoluteKey(key);
+    registry.deleteKey(root + QStringLiteral("\\Columns"));
+    registry.openKey(root, true);
+    registry.writeBool(QStringLiteral("AutoWidth"), m_autoWidth);
+    registry.writeBool(QStringLiteral("Footer"), isFooterVisible());
+    for (int c = 0; c < columnCount(); ++c) {
+        const GridColumn& col = column(c);
+        if (col.fieldName.isEmpty())
+            continue;
+        registry.openKey(root + QStringLiteral("\\Columns\\") + col.fieldName, true);
+        registry.writeInteger(QStringLiteral("Index"), visualIndex(c));
+        registry.writeInteger(QStringLiteral("Width"), col.width);
+        registry.writeBool(QStringLiteral("Visible"), col.visible);
+        registry.writeInteger(QStringLiteral("SortOrder"), int(col.sortOrder));
+        registry.writeInteger(QStringLiteral("SortIndex"), col.sortIndex);
+        registry.writeInteger(QStringLiteral("GroupIndex"), col.groupIndex);
+        registry.writeInteger(QStringLiteral("Summary"), int(col.footerSummary));
+        registry.writeString(QStringLiteral("SummaryField"), col.footerSummaryField);
+        registry.writeInteger(QStringLiteral("Alignment"), col.alignment ? int(*col.alignment) : -1);
+    }
+    registry.closeKey();
+}
+
+void CustomGrid::restoreLayout(Registry& registry, const QString& key)
+{
+    const QString root = absoluteKey(key);
+    if (!registry.openKey(root, false))
+        return;
+    if (const auto v = readInt(registry, QStringLiteral("AutoWidth")))
+        setAutoWidth(*v != 0);
+    if (const auto v = readInt(registry, QStringLiteral("Footer")))
+        setFooterVisible(*v != 0);
+    QStringList names;
+    if (registry.openKey(root + QStringLiteral("\\Columns"), false))
+        names = registry.getKeyNames();
+    std::map<int, int> storedIndex; // column -> stored visual position
+    changeColumns([&](std::vector<GridColumn>& columns) {
+        for (const QString& name : std::as_const(names)) {
+            const int c = columnOfField(name);
+            if (c < 0 || !registry.openKey(root + QStringLiteral("\\Columns\\") + name, false))
+                continue; // a column the grid no longer has
+            GridColumn& col = columns[size_t(c)];
+            if (const auto v = readInt(registry, QStringLiteral("Index")); v && *v >= 0)
+                storedIndex[c] = *v;
+            if (const auto v = readInt(registry, QStringLiteral("Width")); v && *v > 0)
+                col.width = *v;
+            if (const auto v = readInt(registry, QStringLiteral("Visible")))
+                col.visible = *v != 0;
+            if (const auto v = readInt(registry, QStringLiteral("SortOrder")); v && *v >= 0 && *v <= 2)
+                col.sortOrder = GridSortOrder(*v);
+            if (const auto v = readInt(registry, QStringLiteral("SortIndex")))
+                col.sortIndex = *v;
+            if (const auto v = readInt(registry, QStringLiteral("GroupIndex")))
+                col.groupIndex = *v;
+            if (const auto v = readInt(registry, QStringLiteral("Summary")); v && *v >= 0 && *v <= 5)
+                col.footerSummary = SummaryKind(*v);
+            if (registry.valueExists(QStringLiteral("SummaryField")))
+                col.footerSummaryField = registry.readString(QStringLiteral("SummaryField"));
+            if (const auto v = readInt(registry, QStringLiteral("Alignment")))
+                col.alignment = *v >= 0 && *v <= 2 ? std::optional(ColumnAlignment(*v)) : std::nullopt;
+        }
+        compact(columns, &GridColumn::sortIndex, true);
+        compact(columns, &GridColumn::groupIndex, false);
+        // columns without a stored position keep theirs among the others
+        std::vector<std::pair<double, int>> order;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const auto it = storedIndex.find(c);
+            order.emplace_back(it != storedIndex.end() ? it->second : visualIndex(c) + 0.5, c);
+        }
+        std::stable_sort(order.begin(), order.end());
+        m_visualOrder.clear();
+        for (const auto& entry : order)
+            m_visualOrder.push_back(entry.second);
+    });
+    registry.closeKey();
+}
+
+void CustomGrid::storeLayout(const QString& key) const
+{
+    Registry registry;
+    storeLayout(registry, key);
+}
+
+void CustomGrid::restoreLayout(const QString& key)
+{
+    Registry registry;
+    restoreLayout(registry, key);
+}
+
+} // namespace vcrm

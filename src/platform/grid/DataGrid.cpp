@@ -1,0 +1,280 @@
+#include "platform/grid/DataGrid.h"
+
+#include "platform/data/Field.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/grid/GridExporter.h"
+#include "platform/grid/GridGroupPanel.h"
+#include "platform/grid/GridHeaderView.h"
+#include "platform/grid/GridTreeView.h"
+#include "platform/store/Registry.h"
+
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+const QChar kPathSeparator(0x1F);
+
+} // namespace
+
+DataGrid::DataGrid(QWidget* parent)
+    : CustomGrid(new DataGridModel, parent)
+    , m_groupPanel(new GridGroupPanel(this))
+{
+    mainLayout()->insertWidget(0, m_groupPanel);
+    m_groupPanel->installEventFilter(this);
+    header()->setColumnDragEnabled(true);
+    connect(header(), &GridHeaderView::groupDropped, this, &DataGrid::ungroupColumn);
+}
+
+DataGrid::~DataGrid() = default;
+
+DataGridModel* DataGrid::model() const
+{
+    return static_cast<DataGridModel*>(gridModel());
+}
+
+std::vector<int> DataGrid::groupedColumns() const
+{
+    return model()->groupedColumns();
+}
+
+bool DataGrid::canGroupBy(int column) const
+{
+    const Field* f = model()->field(column);
+    return f && this->column(column).customizable && this->column(column).groupIndex < 0
+           && f->dataType() != FieldType::Memo && f->dataType() != FieldType::Blob;
+}
+
+void DataGrid::groupByColumn(int column, int level)
+{
+    if (!canGroupBy(column))
+        return;
+    std::vector<int> grouped = groupedColumns();
+    if (level < 0 || level > int(grouped.size()))
+        level = int(grouped.size());
+    grouped.insert(grouped.begin() + level, column);
+    changeColumns([&](std::vector<GridColumn>& columns) {
+        for (size_t l = 0; l < grouped.size(); ++l)
+            columns[size_t(grouped[l])].groupIndex = int(l);
+        GridColumn& c = columns[size_t(column)];
+        if (c.sortOrder == GridSortOrder::None)
+            c.sortOrder = GridSortOrder::Ascending;
+    });
+}
+
+void DataGrid::ungroupColumn(int column)
+{
+    if (column < 0 || column >= columnCount() || this->column(column).groupIndex < 0)
+        return;
+    std::vector<int> grouped = groupedColumns();
+    grouped.erase(std::find(grouped.begin(), grouped.end(), column));
+    changeColumns([&](std::vector<GridColumn>& columns) {
+        columns[size_t(column)].groupIndex = -1;
+        for (size_t l = 0; l < grouped.size(); ++l)
+            columns[size_t(grouped[l])].groupIndex = int(l);
+    });
+}
+
+void DataGrid::clearGrouping()
+{
+    changeColumns([](std::vector<GridColumn>& columns) {
+        for (GridColumn& c : columns)
+            c.groupIndex = -1;
+    });
+}
+
+bool DataGrid::isGroupPanelVisible() const
+{
+    return !m_groupPanel->isHidden();
+}
+
+void DataGrid::setGroupPanelVisible(bool visible)
+{
+    m_groupPanel->setVisible(visible);
+}
+
+void DataGrid::expandAll()
+{
+    treeView()->expandAll();
+}
+
+void DataGrid::collapseAll()
+{
+    treeView()->collapseAll();
+}
+
+bool DataGrid::groupFootersVisible() const
+{
+    return model()->groupFootersVisible();
+}
+
+void DataGrid::setGroupFootersVisible(bool visible)
+{
+    model()->setGroupFootersVisible(visible);
+}
+
+const std::vector<GroupSummaryItem>& DataGrid::groupSummaryItems() const
+{
+    return model()->groupSummaryItems();
+}
+
+void DataGrid::setGroupSummaryItems(std::vector<GroupSummaryItem> items)
+{
+    model()->setGroupSummaryItems(std::move(items));
+}
+
+void DataGrid::setGroupSummaryKind(int item, SummaryKind kind)
+{
+    model()->setGroupSummaryKind(item, kind);
+}
+
+void DataGrid::collectRows(const QModelIndex& index, std::vector<int>& rows) const
+{
+    const int node = model()->groupNode(index);
+    if (node < 0) {
+        CustomGrid::collectRows(index, rows);
+        return;
+    }
+    const std::vector<int> inside = model()->groupSourceRows(node);
+    rows.insert(rows.end(), inside.begin(), inside.end());
+}
+
+GridHitInfo DataGrid::hitTest(const QPoint& pos) const
+{
+    if (isGroupPanelVisible()) {
+        const QPoint p = m_groupPanel->mapFrom(this, pos);
+        if (m_groupPanel->rect().contains(p)) {
+            GridHitInfo hit;
+            hit.area = GridHitInfo::Area::GroupPanel;
+            hit.column = m_groupPanel->columnAt(p);
+            return hit;
+        }
+    }
+    GridHitInfo hit = CustomGrid::hitTest(pos);
+    if (hit.area == GridHitInfo::Area::GroupFooterCell) {
+        const std::vector<int> items = model()->groupSummaryItemsOfColumn(hit.column);
+        hit.summaryItem = items.empty() ? -1 : items.front();
+    }
+    return hit;
+}
+
+QString DataGrid::groupingSignature() const
+{
+    QStringList parts;
+    for (int c : groupedColumns())
+        parts << column(c).fieldName;
+    return parts.join(QLatin1Char(';'));
+}
+
+// Kept across an empty moment (a refresh closes and opens the dataset) like
+// the tree list's expand state.
+void DataGrid::aboutToResetModel()
+{
+    const DataGridModel* m = model();
+    if (m->rowCount() == 0)
+        return;
+    m_expanded.clear();
+    m_expandedSignature = groupingSignature();
+    if (!m->isGrouped())
+        return;
+    // only expanded groups are walked, so a mostly collapsed grid costs little
+    std::vector<QModelIndex> pending;
+    for (int r = 0; r < m->rowCount(); ++r)
+        pending.push_back(m->index(r, 0));
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        const int node = m->groupNode(index);
+        if (node < 0 || !treeView()->isExpanded(index))
+            continue;
+        m_expanded.insert(m->groupPath(node).join(kPathSeparator));
+        if (!m->groups().isLastLevel(node)) {
+            for (int r = 0; r < m->groups().node(node).childCount; ++r)
+                pending.push_back(m->index(r, 0, index));
+        }
+    }
+}
+
+void DataGrid::modelWasReset()
+{
+    const DataGridModel* m = model();
+    treeView()->setRootIsDecorated(m->isGrouped());
+    if (m->isGrouped() && !m_expanded.isEmpty() && m_expandedSignature == groupingSignature()) {
+        for (int node = 0; node < m->groups().nodeCount(); ++node) {
+            if (m_expanded.contains(m->groupPath(node).join(kPathSeparator)))
+                treeView()->expand(m->indexOfGroupNode(node));
+        }
+    }
+    if (m->rowCount() > 0)
+        m_expanded.clear();
+    CustomGrid::modelWasReset();
+}
+
+void DataGrid::storeLayout(Registry& registry, const QString& key) const
+{
+    CustomGrid::storeLayout(registry, key);
+    const QString root = key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
+    registry.openKey(root, true);
+    registry.writeBool(QStringLiteral("GroupPanel"), isGroupPanelVisible());
+    registry.writeBool(QStringLiteral("GroupFooters"), groupFootersVisible());
+    registry.deleteKey(root + QStringLiteral("\\GroupSummaries"));
+    registry.openKey(root + QStringLiteral("\\GroupSummaries"), true);
+    const auto& items = groupSummaryItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        registry.writeString(QStringLiteral("Item%1").arg(i), QStringLiteral("%1;%2;%3")
+                                                                    .arg(items[i].columnField, items[i].fieldName)
+                                                                    .arg(int(items[i].kind)));
+    }
+    registry.closeKey();
+}
+
+void DataGrid::restoreLayout(Registry& registry, const QString& key)
+{
+    CustomGrid::restoreLayout(registry, key);
+    const QString root = key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
+    if (!registry.openKey(root, false))
+        return;
+    const auto readBool = [&registry](const QString& name, bool fallback) {
+        try {
+            return registry.valueExists(name) ? registry.readBool(name) : fallback;
+        } catch (const std::exception&) {
+            return fallback; // a value of another type is ignored
+        }
+    };
+    setGroupPanelVisible(readBool(QStringLiteral("GroupPanel"), isGroupPanelVisible()));
+    setGroupFootersVisible(readBool(QStringLiteral("GroupFooters"), groupFootersVisible()));
+    if (registry.openKey(root + QStringLiteral("\\GroupSummaries"), false)) {
+        std::vector<GroupSummaryItem> items;
+        for (const QString& name : registry.getValueNames()) {
+            QStringList parts;
+            try {
+                parts = registry.readString(name).split(QLatin1Char(';'));
+            } catch (const std::exception&) {
+                continue; // not a text: ignored
+            }
+            bool ok = false;
+            const int kind = parts.size() == 3 ? parts[2].toInt(&ok) : -1;
+            if (!ok || kind < 0 || kind > 5 || columnOfField(parts[0]) < 0)
+                continue; // an item of a column the grid no longer has
+            items.push_back(GroupSummaryItem{parts[0], parts[1], SummaryKind(kind)});
+        }
+        setGroupSummaryItems(std::move(items));
+    }
+    registry.closeKey();
+}
+
+void DataGrid::exportToXlsx(const QString& fileName) const
+{
+    GridExporter(*this).writeXlsx(fileName);
+}
+
+void DataGrid::exportToHtml(const QString& fileName) const
+{
+    GridExporter(*this).writeHtml(fileName);
+}
+
+} // namespace vcrm
+
+#include "moc_DataGrid.cpp"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QHeaderView;
+
+namespace vcrm {
+
+class GridModelBase;
+
+// The summary footer under a grid's rows: one cell per visible column, kept
+// under its header section as columns move, resize and scroll.
+class GridFooterBar : public QWidget
+{
+    Q_OBJECT
+public:
+    GridFooterBar(const GridModelBase* model, QHeaderView* header, QWidget* parent);
+
+    // The column whose footer cell holds this point, -1 when none.
+    int columnAt(const QPoint& pos) const;
+    QRect cellRect(int column) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int originX() const;
+
+    const GridModelBase* m_model; // not owned
+    QHeaderView* m_header;        // not owned
+};
+
+} // namespace vcrm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHeaderView>
+
+#include <functional>
+
+namespace vcrm {
+
+class GridModelBase;
+
+// The column header of a grid: sort arrows of every sorted column, clicks that
+// report their modifiers (Shift adds a sort column), dragging a header down
+// onto the group panel, and taking back a grouped column dropped from it.
+class GridHeaderView : public QHeaderView
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kColumnMime = "application/x-vcrm-grid-column";
+    static constexpr const char* kGroupMime = "application/x-vcrm-grid-group";
+
+    explicit GridHeaderView(QWidget* parent = nullptr);
+
+    void setGridModel(const GridModelBase* model) { m_gridModel = model; }
+    // Dragging a header out of the header band starts a column drag.
+    void setColumnDragEnabled(bool enabled) { m_columnDrag = enabled; }
+
+Q_SIGNALS:
+    void columnClicked(int column, Qt::KeyboardModifiers modifiers);
+    // A grouped column's button was dragged from the group panel onto the header.
+    void groupDropped(int column);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    const GridModelBase* m_gridModel = nullptr; // not owned
+    Qt::KeyboardModifiers m_pressModifiers;
+    QPoint m_pressPos;
+    int m_pressSection = -1;
+    bool m_columnDrag = false;
+};
+
+} // namespace vcrm

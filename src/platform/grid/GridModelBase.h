@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/grid/GridColumn.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vcrm {
+
+class DataSet;
+class DataSetModel;
+class Field;
+class SortKey;
+
+// What the data grid's and the tree list's models share: the columns bound
+// to dataset fields by name, the cell values and texts of dataset rows, the
+// sort keys and the footer summaries. Subclasses lay the rows out (groups or
+// a tree). The dataset is followed through a DataSetModel the model owns.
+class GridModelBase : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    explicit GridModelBase(QObject* parent = nullptr);
+    ~GridModelBase() override;
+
+    DataSet* dataSet() const;
+    void setDataSet(DataSet* dataSet);
+    DataSetModel* sourceModel() const { return m_source; }
+
+    // --- columns
+    int gridColumnCount() const { return int(m_columns.size()); }
+    const GridColumn& column(int column) const { return m_columns[size_t(column)]; }
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    void setColumns(std::vector<GridColumn> columns);
+    int addColumn(const GridColumn& column);
+    // Changes a column in place; `restructure` when its sorting or grouping
+    // changed (the rows are laid out again).
+    void updateColumn(int column, const std::function<void(GridColumn&)>& change, bool restructure = false);
+    // The grid column bound to a field (first match, case-insensitive), -1 when none.
+    int columnOfField(const QString& fieldName) const;
+    int fieldIndex(int column) const; // the dataset field, -1 when unbound
+    const Field* field(int column) const;
+    QString caption(int column) const;
+    Qt::Alignment alignment(int column) const;
+    ColumnAlignment columnAlignment(int column) const;
+
+    // --- rows
+    virtual int sourceRow(const QModelIndex& index) const = 0; // -1 for group rows
+    virtual QModelIndex indexOfSourceRow(int row) const = 0;
+    virtual GridRowKind rowKind(const QModelIndex& index) const;
+    int sourceRowCount() const;
+
+    // --- values of dataset rows
+    QVariant cellValue(int sourceRow, int column) const; // typed, Null outside
+    QString cellText(int sourceRow, int column) const;   // under the column's display format
+    QVariant fieldValue(int sourceRow, const QString& fieldName) const;
+
+    // --- sorting: the columns' sortIndex and sortOrder; lays the rows out again
+    void applySorting();
+    // Sorted columns in sort order.
+    std::vector<int> sortedColumns() const;
+
+    // --- footer summaries (computed on demand, cached until the data changes)
+    QVariant footerValue(int column) const;
+    QString footerText(int column) const;
+    bool hasFooterSummaries() const;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // Footer or group summaries may show other values.
+    void summariesChanged();
+    // The dataset's cursor moved to this dataset row (-1: none).
+    void currentSourceRowChanged(int row);
+
+protected:
+    // Lays the rows out from scratch; called between begin/endResetModel.
+    virtual void rebuild() = 0;
+    // Data rows changed in place (a whole row when `wholeRow`).
+    virtual void sourceRowsChanged(int first, int last, bool wholeRow);
+    // Rows inserted or removed in the dataset. The defaults reset the model.
+    virtual void sourceAboutToInsert(int first, int last);
+    virtual void sourceInserted(int first, int last);
+    virtual void sourceAboutToRemove(int first, int last);
+    virtual void sourceRemoved(int first, int last);
+    // Data of non-data rows (groups, footers).
+    virtual QVariant specialData(const QModelIndex& index, int role) const;
+    // Roles of data rows the base does not answer (pictures of tree nodes).
+    virtual QVariant extraData(int sourceRow, int column, int role) const;
+
+    // Builds the sort keys of the sorted columns, first `leading` columns in
+    // front (grouping columns), each in its own direction.
+    std::vector<std::unique_ptr<SortKey>> buildKeys(const std::vector<int>& leading) const;
+    void invalidateSummaries();
+    void resetFromSource();
+    bool resetting() const { return m_resetting; }
+
+private:
+    void resolveFields();
+    void connectSource();
+
+    DataSetModel* m_source; // owned (child)
+    std::vector<GridColumn> m_columns;
+    std::vector<int> m_fields; // dataset field per column, -1 when unbound
+    mutable std::vector<QVariant> m_footerCache;
+    mutable bool m_footerValid = false;
+    bool m_resetting = false;
+};
+
+} // namespace vcrm

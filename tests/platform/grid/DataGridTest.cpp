@@ -1,0 +1,315 @@
+#include "GridTestData.h"
+
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/store/Registry.h"
+#include "support/TempDir.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+class DataGrids : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        ds = makeCompanies();
+        grid = std::make_unique<DataGrid>();
+        grid->setColumns(companyColumns());
+        grid->setDataSet(ds.get());
+        grid->resize(600, 400);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    QPoint headerCenter(int column) const
+    {
+        QHeaderView* h = grid->view()->header();
+        return QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+    }
+    void clickHeader(int column, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid->view()->header()->viewport(), Qt::LeftButton, modifiers, headerCenter(column));
+    }
+    std::vector<qint64> shownIds() const
+    {
+        std::vector<qint64> ids;
+        const QAbstractItemModel* m = grid->view()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            ids.push_back(m->index(r, 0).data(GridRole::Value).toLongLong());
+        return ids;
+    }
+    QPoint toGrid(QWidget* w, const QPoint& p) const { return w->mapTo(grid.get(), p); }
+
+    std::unique_ptr<MemTable> ds;
+    std::unique_ptr<DataGrid> grid;
+};
+
+} // namespace
+
+TEST_F(DataGrids, HeaderClicksSortShiftAddsAColumnCtrlRemovesIt)
+{
+    clickHeader(2); // City ascending
+    EXPECT_EQ(grid->sortOrder(2), GridSortOrder::Ascending);
+    EXPECT_EQ(shownIds(), (std::vector<qint64>{4, 7, 1, 3, 6, 8, 2, 5}));
+    clickHeader(3, Qt::ShiftModifier); // then Amount
+    clickHeader(3, Qt::ShiftModifier); // Amount descending
+    EXPECT_EQ(grid->sortOrder(3), GridSortOrder::Descending);
+    EXPECT_EQ(grid->column(2).sortIndex, 0);
+    EXPECT_EQ(grid->column(3).sortIndex, 1);
+    EXPECT_EQ(shownIds(), (std::vector<qint64>{4, 7, 6, 1, 3, 8, 5, 2}));
+    clickHeader(2, Qt::ControlModifier); // City no longer sorts
+    EXPECT_EQ(grid->sortOrder(2), GridSortOrder::None);
+    EXPECT_EQ(grid->column(3).sortIndex, 0);
+    clickHeader(1); // a plain click sorts by Name alone
+    EXPECT_EQ(grid->sortOrder(3), GridSortOrder::None);
+    EXPECT_EQ(shownIds(), (std::vector<qint64>{3, 2, 6, 1, 5, 7, 4, 8}));
+}
+
+TEST_F(DataGrids, SortingKeepsTheGroupingColumnsOrder)
+{
+    grid->groupByColumn(2);
+    grid->sortByColumn(1, GridSortOrder::Descending);
+    EXPECT_EQ(grid->sortOrder(2), GridSortOrder::Ascending) << "a grouping column keeps its sort";
+    grid->sortByColumn(3, GridSortOrder::Ascending);
+    EXPECT_EQ(grid->sortOrder(1), GridSortOrder::None);
+    EXPECT_FALSE(grid->canGroupBy(2)) << "already grouped";
+    EXPECT_FALSE(grid->canGroupBy(99));
+}
+
+TEST_F(DataGrids, FocusedRowFollowsTheCursorAndBack)
+{
+    grid->sortByColumn(1, GridSortOrder::Ascending);
+    ASSERT_TRUE(ds->locate("id", 6));
+    EXPECT_EQ(grid->focusedKeyValue().toLongLong(), 6);
+    EXPECT_EQ(grid->view()->currentIndex().row(), 2);
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    EXPECT_EQ(ds->fieldByName("id").asInteger(), 1); // "beta" follows "alpha"
+    EXPECT_TRUE(grid->locateKey(8));
+    EXPECT_EQ(grid->focusedKeyValue().toLongLong(), 8);
+    EXPECT_FALSE(grid->locateKey(42));
+
+    // grouped: the cursor's group opens to show its row
+    grid->groupByColumn(2);
+    ASSERT_TRUE(ds->locate("id", 5));
+    const QModelIndex current = grid->view()->currentIndex();
+    EXPECT_EQ(grid->focusedSourceRow(), ds->currentIndex());
+    EXPECT_TRUE(grid->view()->isExpanded(current.parent()));
+}
+
+TEST_F(DataGrids, SelectionMapsToKeysAndGroupRowsStandForTheirRows)
+{
+    grid->setMultiSelect(true);
+    QItemSelectionModel* sel = grid->view()->selectionModel();
+    const QAbstractItemModel* m = grid->view()->model();
+    sel->clearSelection();
+    for (int r : {4, 1, 6})
+        sel->select(m->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->selectedCount(), 3);
+    EXPECT_EQ(grid->selectedKeyValues(), (QVariantList{2, 5, 7}));
+
+    grid->groupByColumn(2);
+    sel->clearSelection();
+    const QModelIndex oslo = m->index(1, 0);
+    sel->select(oslo, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(m->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows); // Rome
+    EXPECT_EQ(grid->selectedKeyValues(), (QVariantList{1, 3, 6, 2, 5}));
+
+    EXPECT_EQ(grid->deleteSelectedRecords(), 5);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_FALSE(ds->locate("id", 6));
+}
+
+TEST_F(DataGrids, FooterSummariesAndColumnOperations)
+{
+    grid->setFooterVisible(true);
+    grid->setFooterSummary(3, SummaryKind::Sum);
+    grid->setFooterSummary(1, SummaryKind::Count);
+    EXPECT_EQ(grid->footerText(3), "118.25");
+    EXPECT_EQ(grid->footerText(1), "8");
+    EXPECT_TRUE(grid->summaryApplies(3, SummaryKind::Average));
+    EXPECT_FALSE(grid->summaryApplies(1, SummaryKind::Sum));
+    EXPECT_TRUE(grid->summaryApplies(5, SummaryKind::Min));
+
+    ASSERT_TRUE(ds->locate("id", 8));
+    ds->edit();
+    ds->fieldByName("Amount").setAsFloat(1.25);
+    ds->post();
+    EXPECT_EQ(grid->footerText(3), "119.25") << "summaries follow edits";
+
+    grid->setColumnVisible(0, false);
+    EXPECT_TRUE(grid->view()->header()->isSectionHidden(0));
+    EXPECT_EQ(grid->visibleColumnCount(), 5);
+    grid->moveColumn(5, 0);
+    EXPECT_EQ(grid->visibleColumnsInOrder().front(), 5);
+    EXPECT_EQ(grid->view()->header()->logicalIndex(0), 5);
+    grid->setColumnWidth(1, 10);
+    grid->bestFit(1);
+    EXPECT_GT(grid->columnWidth(1), 30);
+    grid->setColumnAlignment(1, ColumnAlignment::Right);
+    EXPECT_EQ(grid->view()->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
+
+    grid->setAutoWidth(true);
+    int total = 0;
+    for (int c : grid->visibleColumnsInOrder())
+        total += grid->view()->header()->sectionSize(c);
+    EXPECT_EQ(total, grid->view()->viewport()->width());
+
+    grid->showColumnChooser();
+    EXPECT_TRUE(grid->isColumnChooserVisible());
+    grid->hideColumnChooser();
+    EXPECT_FALSE(grid->isColumnChooserVisible());
+}
+
+TEST_F(DataGrids, HitTestFindsHeaderFooterCellsGroupsAndTheirFooters)
+{
+    grid->setFooterVisible(true);
+    grid->setFooterSummary(3, SummaryKind::Sum);
+    grid->setGroupPanelVisible(true);
+    grid->groupByColumn(2);
+    grid->setGroupFootersVisible(true);
+    grid->setGroupSummaryItems({{"Amount", "", SummaryKind::Sum}});
+    grid->expandAll();
+    QCoreApplication::processEvents();
+    QTreeView* view = grid->view();
+    const QAbstractItemModel* m = view->model();
+
+    QHeaderView* header = view->header();
+    GridHitInfo hit = grid->hitTest(toGrid(header->viewport(), headerCenter(3)));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::Header);
+    EXPECT_EQ(hit.column, 3);
+    const int edge = header->sectionViewportPosition(3) + header->sectionSize(3) - 1;
+    hit = grid->hitTest(toGrid(header->viewport(), QPoint(edge, 5)));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::HeaderEdge);
+    EXPECT_EQ(hit.column, 3);
+
+    const QModelIndex oslo = m->index(1, 0);
+    const QModelIndex row = m->index(0, 3, oslo);
+    QRect r = view->visualRect(row);
+    hit = grid->hitTest(toGrid(view->viewport(), r.center()));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::DataCell);
+    EXPECT_EQ(hit.column, 3);
+    EXPECT_EQ(grid->keyValueAt(hit.sourceRow).toLongLong(), 1);
+
+    hit = grid->hitTest(toGrid(view->viewport(), view->visualRect(oslo).center()));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::GroupRow);
+    EXPECT_EQ(hit.index, oslo);
+
+    const QModelIndex groupFooter = m->index(3, 3, oslo);
+    r = view->visualRect(groupFooter);
+    hit = grid->hitTest(toGrid(view->viewport(), r.center()));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::GroupFooterCell);
+    EXPECT_EQ(hit.column, 3);
+    EXPECT_EQ(hit.summaryItem, 0);
+    EXPECT_EQ(hit.index, oslo);
+
+    QWidget* footer = nullptr;
+    for (QWidget* w : grid->findChildren<QWidget*>()) {
+        if (w->metaObject()->className() == QByteArray("vcrm::GridFooterBar"))
+            footer = w;
+    }
+    ASSERT_NE(footer, nullptr);
+    const int footerX =
+        footer->mapFromGlobal(view->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(3) + 5, 0))).x();
+    const QPoint footerCell(footerX, footer->height() / 2);
+    hit = grid->hitTest(toGrid(footer, footerCell));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::Footer);
+    EXPECT_EQ(hit.column, 3);
+
+    hit = grid->hitTest(QPoint(10, 5));
+    EXPECT_EQ(hit.area, GridHitInfo::Area::GroupPanel);
+
+    QSignalSpy popups(grid.get(), &CustomGrid::popupRequested);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, headerCenter(2));
+    QTest::mouseClick(header->viewport(), Qt::RightButton, Qt::ShiftModifier, headerCenter(2));
+    ASSERT_EQ(popups.count(), 1) << "only without Shift, Ctrl and Alt";
+    const auto popup = popups.at(0).at(0).value<GridHitInfo>();
+    EXPECT_EQ(popup.area, GridHitInfo::Area::Header);
+    EXPECT_EQ(popup.column, 2);
+}
+
+TEST_F(DataGrids, ExpandedGroupsSurviveANewLayout)
+{
+    grid->groupByColumn(2);
+    const QAbstractItemModel* m = grid->view()->model();
+    grid->collapseAll();
+    grid->view()->expand(m->index(3, 0)); // Rome
+    ds->append();
+    ds->fieldByName("id").setAsInteger(11);
+    ds->fieldByName("City").setAsString("Berlin");
+    ds->post();
+    QCoreApplication::processEvents(); // the posted row is sorted in after the edit
+    ASSERT_EQ(m->index(1, 0).data().toString(), "City: Berlin (1)");
+    EXPECT_TRUE(grid->view()->isExpanded(m->index(4, 0))) << "Rome stays open";
+    EXPECT_FALSE(grid->view()->isExpanded(m->index(2, 0)));
+}
+
+TEST_F(DataGrids, LayoutRoundTripAndStaleLayoutsAreIgnoredColumnByColumn)
+{
+    TempAppDir dir;
+    Registry registry(dir.filePath("registry.ini"));
+    const QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\fmTest\\grdData");
+    grid->setColumnWidth(1, 150);
+    grid->setColumnVisible(4, false);
+    grid->moveColumn(3, 0);
+    grid->sortByColumn(1, GridSortOrder::Descending);
+    grid->groupByColumn(2);
+    grid->setFooterVisible(true);
+    grid->setFooterSummary(3, SummaryKind::Average);
+    grid->setColumnAlignment(5, ColumnAlignment::Center);
+    grid->setGroupPanelVisible(false);
+    grid->setGroupFootersVisible(true);
+    grid->setGroupSummaryItems({{"Amount", "", SummaryKind::Max}});
+    grid->storeLayout(registry, key);
+
+    DataGrid other;
+    other.setColumns(companyColumns());
+    other.setDataSet(ds.get());
+    other.restoreLayout(registry, key);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(other.columnWidth(c), grid->columnWidth(c));
+        EXPECT_EQ(other.isColumnVisible(c), grid->isColumnVisible(c));
+        EXPECT_EQ(other.sortOrder(c), grid->sortOrder(c));
+        EXPECT_EQ(other.column(c).groupIndex, grid->column(c).groupIndex);
+        EXPECT_EQ(other.footerSummary(c), grid->footerSummary(c));
+        EXPECT_EQ(other.columnAlignment(c), grid->columnAlignment(c));
+    }
+    EXPECT_EQ(other.visibleColumnsInOrder(), grid->visibleColumnsInOrder());
+    EXPECT_TRUE(other.isFooterVisible());
+    EXPECT_FALSE(other.isGroupPanelVisible());
+    EXPECT_TRUE(other.groupFootersVisible());
+    ASSERT_EQ(other.groupSummaryItems().size(), 1u);
+    EXPECT_EQ(other.groupSummaryItems()[0].kind, SummaryKind::Max);
+
+    // a layout written for other columns, with a value of the wrong type
+    ASSERT_TRUE(registry.openKey(key + "\\Columns\\Vanished", true));
+    registry.writeInteger("Width", 333);
+    registry.writeInteger("GroupIndex", 0);
+    ASSERT_TRUE(registry.openKey(key + "\\Columns\\Name", false));
+    registry.writeString("Width", "wide");
+    registry.writeInteger("Summary", 42);
+    registry.closeKey();
+    DataGrid third;
+    std::vector<GridColumn> fewer = companyColumns();
+    fewer.erase(fewer.begin() + 2); // no City column any more
+    third.setColumns(fewer);
+    third.setDataSet(ds.get());
+    third.restoreLayout(registry, key);
+    EXPECT_EQ(third.columnWidth(1), 80) << "a width of the wrong type keeps the default";
+    EXPECT_EQ(third.footerSummary(1), SummaryKind::None);
+    EXPECT_TRUE(third.groupedColumns().empty()) << "the grouping column is gone";
+    EXPECT_EQ(third.sortOrder(1), GridSortOrder::Descending);
+    EXPECT_EQ(third.model()->rowCount(), 8);
+}
