@@ -55,7 +55,9 @@ public:
     // This engine's own names (named objects, routines, variables), seen
     // before the shared registry's.
     ScriptRegistry& registry();
-    void setObject(const QString& name, QObject* object); // not owned
+    // Not owned. A DataSet (cdCompany, an edit dialog's dataset) can be named
+    // as it is: scripts see it through its ScriptDataSet wrapper.
+    void setObject(const QString& name, QObject* object);
     void setResolver(ScriptIdentifierResolver* resolver);  // not owned
     // ShowMessage goes here (the program's message box).
     void setMessageHandler(std::function<void(const QString&)> handler);

@@ -1,5 +1,7 @@
 #include "platform/script/ScriptMeta.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/script/ScriptDataSet.h"
 #include "platform/script/ScriptOps.h"
 #include "platform/util/DateTimeUtil.h"
 
@@ -62,6 +64,10 @@ QVariant toParam(const Value& v, QMetaType type, const QString& what)
         QObject* o = v.objectValue();
         if (v.kind() != Kind::Object && !v.isNull() && !v.isEmpty())
             raiseConvert(v, type.name());
+        // a host method that takes a dataset gets the one behind the script's wrapper
+        if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject()))
+            if (QObject* ds = ScriptDataSet::dataSetOf(o); ds && ds->metaObject()->inherits(type.metaObject()))
+                o = ds;
         if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject()))
             raiseError(QStringLiteral("Object of class %1 cannot be passed as %2")
                            .arg(QLatin1String(o->metaObject()->className()), what));
@@ -122,7 +128,7 @@ Value fromVariant(const QVariant& v)
     }
     const QMetaType type = v.metaType();
     if (type.flags() & QMetaType::PointerToQObject)
-        return Value::object(*static_cast<QObject* const*>(v.constData()));
+        return Value::object(ScriptDataSet::forScript(*static_cast<QObject* const*>(v.constData())));
     if (type.flags() & QMetaType::IsEnumeration)
         return Value(qint64(v.toLongLong()));
     if (v.canConvert<QString>())

@@ -1,5 +1,7 @@
 #include "platform/script/ScriptRegistry.h"
 
+#include "platform/script/ScriptDataSet.h"
+
 #include <QMetaEnum>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -32,7 +34,11 @@ auto find(const Hash& hash, const QString& name)
 
 ScriptRegistry& ScriptRegistry::global()
 {
-    static ScriptRegistry registry;
+    static ScriptRegistry registry = [] {
+        ScriptRegistry r;
+        ScriptDataSet::registerClasses(r); // dsBrowse, loCaseInsensitive, ...
+        return r;
+    }();
     return registry;
 }
 
@@ -57,6 +63,7 @@ void ScriptRegistry::addConstant(const QString& name, const QVariant& value)
 
 void ScriptRegistry::setObject(const QString& name, QObject* object)
 {
+    object = ScriptDataSet::forScript(object); // a dataset is seen through its wrapper
     const QString key = name.toLower();
     auto it = m_objects.find(key);
     if (it != m_objects.end()) {

@@ -54,6 +54,7 @@ public:
     void addVariable(const QString& name, ScriptGetter get, ScriptSetter set = {});
     void addConstant(const QString& name, const QVariant& value);
     // Not owned. Replacing the object of a known name keeps compiled scripts.
+    // A DataSet is seen through its ScriptDataSet wrapper (ScriptDataSet.h).
     void setObject(const QString& name, QObject* object);
     // The class's enum keys become constants; the browser lists its members.
     void addClass(const QMetaObject& meta);
