@@ -72,12 +72,7 @@ QDateTime textToDateTime(const QString& text)
     if (dt.isValid())
         return dt;
     const QString t = text.trimmed();
-    dt = QDateTime::fromString(t, shortDateFormat() + QLatin1Char(' ') + shortTimeFormat());
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, shortDateFormat());
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
+    dt = parseTypedDateTime(t);
     if (!dt.isValid()) {
         QTime tm = QTime::fromString(t, QLatin1String(kStoredTimeFormat));
         if (!tm.isValid())

@@ -100,4 +100,21 @@ QString formatShortDateTime(const QDateTime& value)
     return value.toString(shortDateFormat() + QLatin1Char(' ') + shortTimeFormat());
 }
 
+QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat)
+{
+    const QString t = text.trimmed();
+    QDateTime result = QDateTime::fromString(t, dateFormat + QLatin1Char(' ') + timeFormat);
+    if (!result.isValid()) {
+        const QDate date = QDate::fromString(t, dateFormat);
+        if (date.isValid())
+            result = QDateTime(date, QTime(0, 0));
+    }
+    return result;
+}
+
+QDateTime parseTypedDateTime(const QString& text)
+{
+    return parseTypedDateTime(text, shortDateFormat(), shortTimeFormat());
+}
+
 } // namespace vcrm
