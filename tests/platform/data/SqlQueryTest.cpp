@@ -272,3 +272,96 @@ TEST(ClientDataSets, ABookmarkOfARowDeletedMeanwhileStaysInvalidAfterRefresh)
     EXPECT_FALSE(cd.gotoBookmark(bob));
     EXPECT_EQ(cd.fieldByName("Name").asString(), "Ann"); // the cursor did not move
 }
+
+// A detail's unsaved edit must be posted before its master moves away (the
+// detail then re-opens for the new master row); a refused post keeps the
+// master where it was and the edit in place.
+namespace {
+
+struct MasterWithDetail
+{
+    explicit MasterWithDetail(Connection* connection)
+        : masterQuery(connection), contacts(connection)
+    {
+        masterQuery.setSql("select id as Company_id, Name from company order by id");
+        master.setProvider(&masterQuery);
+        contacts.setSql("select id, Name from contact where Company_id = :Company_id order by id");
+        detail.setProvider(&contacts);
+        detail.setMasterSource(&masterSource);
+        detail.setBeforePost([this](DataSet& d) {
+            if (refusePost)
+                throw Error("refused");
+            posted.append(d.fieldByName("Name").asString());
+        });
+        master.open();
+        detail.paramByName("Company_id").setAsInteger(1);
+        detail.open();
+    }
+
+    void editDetail(const QString& name)
+    {
+        detail.edit();
+        detail.fieldByName("Name").setAsString(name);
+    }
+
+    SqlQuery masterQuery;
+    ClientDataSet master;
+    DataSource masterSource{&master};
+    SqlQuery contacts;
+    ClientDataSet detail;
+    QStringList posted;
+    bool refusePost = false;
+};
+
+} // namespace
+
+TEST(MasterDetail, ADetailsUnsavedEditIsLostWhenTheMasterMoves)
+{
+    DataTestDb db;
+    struct Case { const char* name; std::function<void(DataSet&)> move; };
+    const Case cases[] = {
+        {"next", [](DataSet& m) { m.next(); }},
+        {"last", [](DataSet& m) { m.last(); }},
+        {"locate", [](DataSet& m) { m.locate("Company_id", 3); }},
+        {"refresh", [](DataSet& m) { m.refresh(); }},
+        {"close", [](DataSet& m) { m.close(); }},
+        {"insert", [](DataSet& m) { m.insert(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MasterWithDetail md(db.connection());
+        md.editDetail("Anna");
+        c.move(md.master);
+        EXPECT_EQ(md.posted, QStringList{"Anna"});
+        EXPECT_FALSE(md.detail.isEditing());
+    }
+}
+
+TEST(MasterDetail, ARefusedDetailPostKeepsTheMasterOnItsRow)
+{
+    DataTestDb db;
+    MasterWithDetail md(db.connection());
+    md.editDetail("Anna");
+    md.refusePost = true;
+    EXPECT_THROW(md.master.next(), Error);
+    EXPECT_EQ(md.master.recNo(), 1);
+    EXPECT_THROW(md.master.close(), Error);
+    EXPECT_TRUE(md.master.isActive());
+    EXPECT_EQ(md.detail.state(), DataSet::State::Edit);
+    EXPECT_EQ(md.detail.fieldByName("Name").asString(), "Anna");
+
+    // an unchanged pending edit is simply cancelled
+    md.refusePost = false;
+    md.detail.cancel();
+    md.detail.edit();
+    md.master.next();
+    EXPECT_TRUE(md.posted.isEmpty());
+    EXPECT_EQ(md.detail.recordCount(), 1);
+
+    // a disabled source leaves its details alone, as it leaves them open
+    md.masterSource.setEnabled(false);
+    md.editDetail("Cyd");
+    md.master.first();
+    EXPECT_EQ(md.detail.state(), DataSet::State::Edit);
+}
+
