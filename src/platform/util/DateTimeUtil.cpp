@@ -9,6 +9,7 @@ namespace vcrm {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+constexpr double kMaxDays = 1e12; // far beyond year 9999, well inside qint64
 } // namespace
 
 double dateTimeToDays(const QDateTime& value)
@@ -24,6 +25,10 @@ double dateTimeToDays(const QDateTime& value)
 
 QDateTime daysToDateTime(double days)
 {
+    // NaN, infinity and counts beyond any calendar are no date; converting
+    // them to an integer would be undefined behaviour
+    if (!std::isfinite(days) || std::fabs(days) > kMaxDays)
+        return {};
     const double whole = std::trunc(days);
     const double fraction = std::fabs(days - whole);
     qint64 msecs = std::llround(fraction * double(kMsecsPerDay));

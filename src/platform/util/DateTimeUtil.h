@@ -9,6 +9,7 @@ namespace vcrm {
 // The platform's date-times are day counts: whole days since 1899-12-30 plus
 // the fraction of the day. Conversions go through here and nowhere else.
 double dateTimeToDays(const QDateTime& value);
+// NaN, infinity or a count beyond any calendar gives an invalid QDateTime.
 QDateTime daysToDateTime(double days);
 
 // The one stored text format for dates and times: ISO-8601 local time,

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace vcrm;
 
 TEST(Colors, WindowsValueIsBlueInHighByte)
@@ -79,4 +82,15 @@ TEST(Errors, AbortIsNotAnError)
     }
     const Error e(QStringLiteral("Нет связи"));
     EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Нет связи"));
+}
+
+TEST(DayCountDates, NotANumberOrInfinityIsUndefinedBehaviour)
+{
+    const double cases[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (double days : cases) {
+        SCOPED_TRACE(days);
+        EXPECT_FALSE(daysToDateTime(days).isValid());
+        EXPECT_FALSE(variantToDateTime(QVariant(days)).isValid());
+    }
 }
