@@ -13,8 +13,6 @@ namespace vcrm::fieldvalue {
 
 namespace {
 
-constexpr char kStoredTimeFormat[] = "HH:mm:ss";
-
 bool isText(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
@@ -104,9 +102,9 @@ std::optional<QDateTime> anyToDateTime(const QVariant& v)
 QString storeDateTime(FieldType type, const QDateTime& dt)
 {
     switch (type) {
-    case FieldType::Date: return dt.date().toString(QLatin1String(kStoredDateFormat));
-    case FieldType::Time: return dt.time().toString(QLatin1String(kStoredTimeFormat));
-    default: return dt.toString(QLatin1String(kStoredDateTimeFormat));
+    case FieldType::Date: return dateToStored(dt.date());
+    case FieldType::Time: return timeToStored(dt.time());
+    default: return dateTimeToStored(dt);
     }
 }
 
@@ -183,6 +181,8 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant& value)
             return QVariant(dateTimeToStored(value.toDateTime()));
         if (value.typeId() == QMetaType::QDate)
             return QVariant(dateToStored(value.toDate()));
+        if (value.typeId() == QMetaType::QTime)
+            return QVariant(timeToStored(value.toTime()));
         if (value.typeId() == QMetaType::Bool)
             return QVariant(value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
         if (!value.canConvert<QString>())

@@ -51,6 +51,11 @@ QString dateToStored(const QDate& value)
                            : QString();
 }
 
+QString timeToStored(const QTime& value)
+{
+    return value.isValid() ? value.toString(QLatin1String(kStoredTimeFormat)) : QString();
+}
+
 QDateTime storedToDateTime(const QString& text)
 {
     const QString t = text.trimmed();

@@ -17,9 +17,14 @@ QDateTime daysToDateTime(double days);
 // compares and sorts correctly against date-times in the same column.
 inline constexpr const char kStoredDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 inline constexpr const char kStoredDateFormat[] = "yyyy-MM-dd";
+// Times alone: "HH:MM:SS", without milliseconds, like the date-times.
+inline constexpr const char kStoredTimeFormat[] = "HH:mm:ss";
 
+// Every value written to the database goes through these (empty for an
+// invalid value).
 QString dateTimeToStored(const QDateTime& value);
 QString dateToStored(const QDate& value);
+QString timeToStored(const QTime& value);
 // Reads the stored text (with or without the time, 'T' or blank between);
 // an empty or unreadable text gives an invalid QDateTime.
 QDateTime storedToDateTime(const QString& text);

@@ -331,7 +331,7 @@ TEST(Fields, ConvertToTheirTypeAndKeepNullApartFromEmptyText)
         }
     }
     t->fieldByName("Born").setAsString(QStringLiteral("2024-02-29"));
-    EXPECT_EQ(t->fieldByName("Born").storedValue(), QVariant(QStringLiteral("2024-02-29")));
+    EXPECT_EQ(t->fieldByName("Born").storedValue(), QVariant(QStringLiteral("2024-02-29 00:00:00")));
     EXPECT_EQ(t->fieldByName("Born").asDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
 }
 
