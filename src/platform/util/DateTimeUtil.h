@@ -39,7 +39,8 @@ QString formatShortDateTime(const QDateTime& value);
 
 // Reads a date the user typed: the date format followed by the time format,
 // or the date alone (at 00:00:00). An unreadable text gives an invalid
-// QDateTime. Every typed date goes through here.
+// QDateTime. Every typed date goes through here. A two-digit year ("yy")
+// takes the century that puts it nearest today (current year -50 .. +49).
 QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat);
 // The same in the user's short formats.
 QDateTime parseTypedDateTime(const QString& text);
