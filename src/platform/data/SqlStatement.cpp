@@ -7,6 +7,7 @@
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
+#include "platform/db/StatementCache.h"
 #include "platform/util/Error.h"
 
 #include <sqlite3.h>
@@ -87,6 +88,7 @@ FieldType typeOfValue(int sqliteType)
 
 SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
     : m_db(nativeHandle(connection, owner))
+    , m_cache(&connection.statements())
     , m_sql(sql)
     , m_owner(owner)
     , m_text(sql.toUtf8())
@@ -101,7 +103,7 @@ SqlStatement::~SqlStatement()
 void SqlStatement::finalize()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        m_cache->release(m_stmt);
         m_stmt = nullptr;
     }
 }
@@ -116,12 +118,11 @@ bool SqlStatement::prepareNext()
 {
     finalize();
     while (m_offset < m_text.size()) {
-        const char* start = m_text.constData() + m_offset;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, start, int(m_text.size() - m_offset), &m_stmt, &tail);
+        int tail = 0;
+        const int rc = m_cache->acquire(m_db, m_text, m_offset, &m_stmt, &tail);
         if (rc != SQLITE_OK)
             fail(rc);
-        m_offset = int(tail - m_text.constData());
+        m_offset = tail;
         if (m_stmt) // null for a text of blanks, comments or a lone ';'
             return true;
     }
