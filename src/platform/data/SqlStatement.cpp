@@ -18,7 +18,7 @@ namespace {
 
 sqlite3* nativeHandle(const Connection& connection, const QString& owner)
 {
-    sqlite3* native = connection.isOpen() ? connection.handle() : nullptr;
+    sqlite3* native = connection.handle(); // nullptr while closed
     if (!native)
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(owner));
     return native;
@@ -135,7 +135,11 @@ void SqlStatement::bind(const Params& params)
     for (int i = 1; i <= count; ++i) {
         const char* raw = sqlite3_bind_parameter_name(m_stmt, i);
         const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
-        const Param* p = params.find(name);
+        // the engine numbers the names in the order they first appear, as
+        // the parameter list does: try that position before searching
+        const Param* p = i <= params.count() && params.at(i - 1).name().compare(name, Qt::CaseInsensitive) == 0
+                             ? &params.at(i - 1)
+                             : params.find(name);
         if (!p || !p->hasValue())
             throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name, m_owner));
         const QVariant& v = p->value();

@@ -188,6 +188,7 @@ void Connection::prepareOpenedDatabase()
 void Connection::close()
 {
     m_fileName.clear();
+    m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
     if (!QSqlDatabase::contains(m_name))
         return;
@@ -217,12 +218,17 @@ QSqlDatabase Connection::database() const
 
 sqlite3* Connection::handle() const
 {
+    // kept while open: every statement asks, and the Qt lookup of the
+    // connection by name takes a global lock
+    if (m_handle)
+        return m_handle;
     if (!isOpen())
         return nullptr;
     const QVariant value = database().driver()->handle();
     if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
         return nullptr;
-    return *static_cast<sqlite3* const*>(value.constData());
+    m_handle = *static_cast<sqlite3* const*>(value.constData());
+    return m_handle;
 }
 
 qint64 Connection::lastInsertId() const

@@ -83,6 +83,7 @@ private:
     int m_commandTimeout = 30;
     SqlDialect m_dialect;
     std::unique_ptr<StatementCache> m_statements; // owned; the pointer never changes
+    mutable sqlite3* m_handle = nullptr; // not owned: the driver's, cached while open
 };
 
 } // namespace vcrm
