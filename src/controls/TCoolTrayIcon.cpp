@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +77,17 @@ QSystemTrayIcon::MessageIcon messageIcon(int infoFlags)
 }
 
 } // namespace
+
+TrayBalloonTexts trayBalloonTexts(const QString& title, const QString& body, bool notificationsReadMarkup)
+{
+    if (notificationsReadMarkup)
+        return {title, body.toHtmlEscaped()}; // a notification's summary is plain text
+    // The built-in balloon's title takes what looks like markup as markup:
+    // such a title goes as markup that shows the text itself.
+    if (Qt::mightBeRichText(title))
+        return {QStringLiteral("<span>") + title.toHtmlEscaped() + QStringLiteral("</span>"), body};
+    return {title, body};
+}
 
 TCoolTrayIcon::TCoolTrayIcon(QObject* parent)
     : QObject(parent)
@@ -293,8 +305,8 @@ bool TCoolTrayIcon::showTrayMessage()
         logOnce(s_noMessagesReported, "This desktop shows no tray balloon messages; balloon notes are not shown");
         return false;
     }
-    const QString body = notificationsReadMarkup() ? m_data.info.toHtmlEscaped() : m_data.info;
-    m_tray->showMessage(m_data.infoTitle, body, messageIcon(m_data.infoFlags), int(m_data.timeout));
+    const TrayBalloonTexts shown = trayBalloonTexts(m_data.infoTitle, m_data.info, notificationsReadMarkup());
+    m_tray->showMessage(shown.title, shown.body, messageIcon(m_data.infoFlags), int(m_data.timeout));
     m_balloonShown = true;
     m_balloonTimer->start(int(m_data.timeout > 0 ? m_data.timeout : kDefaultBalloonTimeout));
     return true;

@@ -41,6 +41,16 @@ struct TrayIconData
     int infoFlags = 0;    // a TBalloonHintIcon
 };
 
+// The balloon's title and text as handed to the desktop, so that both show
+// as written: desktop notifications read the text as markup, the built-in
+// balloon guesses its title's format. Senders' and callers' names travel here.
+struct TrayBalloonTexts
+{
+    QString title;
+    QString body;
+};
+TrayBalloonTexts trayBalloonTexts(const QString& title, const QString& body, bool notificationsReadMarkup);
+
 // The notification area's messages about the icon, numbered as the shell
 // numbers them. HandleIconMessage dispatches them; on this desktop they are
 // synthesised from what the system tray reports.

@@ -99,10 +99,15 @@ void TfrmAbout::lblSupportClick()
 
 void TfrmAbout::lblwwwClick()
 {
+    // The address comes from Settings.ini: whoever opens it gets only a web or
+    // mail link, never a file or a program.
+    const QUrl link = safeExternalLink(m_www->caption());
+    if (!link.isValid())
+        return;
     if (openSiteHandler())
-        openSiteHandler()(m_www->caption());
+        openSiteHandler()(link.toString());
     else
-        openExternalLink(m_www->caption());
+        openExternalLink(link.toString());
 }
 
 void TfrmAbout::setOpenSiteHandler(std::function<void(const QString&)> handler)

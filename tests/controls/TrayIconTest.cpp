@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -431,3 +432,34 @@ TEST(TrayIcon, StartupMayHideTheMainWindow)
         EXPECT_EQ(mainWindow.isVisible(), c.visibleAfter);
     }
 }
+
+// What a label that guesses the format (plain or rich) would show.
+static QString shownByAutoTextLabel(const QString& text)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(text))
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
+    return document.toPlainText();
+}
+
+TEST(TrayIcon, BalloonTitleWithTagsShowsAsTextInTheBuiltInBalloon)
+{
+    // The built-in balloon guesses its title's format; a sender named with
+    // tags must still show as written, never as formatting.
+    const char* titles[] = {"Ann", "<b>Ann</b>", "Tom <tom@example.com>", "a & b", "&lt;x&gt;",
+                            "<img src=\"file:///etc/x.png\">", "  <i>x</i>  "};
+    for (const char* raw : titles) {
+        SCOPED_TRACE(raw);
+        const QString title = QString::fromUtf8(raw);
+        const TrayBalloonTexts shown = trayBalloonTexts(title, QStringLiteral("<b>body</b>"), false);
+        EXPECT_EQ(shownByAutoTextLabel(shown.title).trimmed().toStdString(), title.trimmed().toStdString());
+        EXPECT_EQ(shown.body, QStringLiteral("<b>body</b>")); // the body label shows plain text
+    }
+    // Desktop notifications read the body as markup and the title as text.
+    const TrayBalloonTexts notified = trayBalloonTexts(QStringLiteral("<b>Ann</b>"), QStringLiteral("a <i>&</i>"), true);
+    EXPECT_EQ(notified.title, QStringLiteral("<b>Ann</b>"));
+    EXPECT_EQ(notified.body, QStringLiteral("a &lt;i&gt;&amp;&lt;/i&gt;"));
+}
+

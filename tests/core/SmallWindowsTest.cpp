@@ -227,5 +227,18 @@ TEST(SmallWindows, AboutMailsWithTheVersionLineAndOpensTheSite)
     TfrmAbout::setOpenSiteHandler({});
 }
 
+TEST(SmallWindows, AboutSiteLinkFromSettingsIsNeverAFileOrProgram)
+{
+    test::TempAppDir dir;
+    dir.writeFile(QStringLiteral("Settings.ini"), "[Contacts]\nurl=file:///etc/passwd\n");
+    QString site = QStringLiteral("untouched");
+    TfrmAbout::setOpenSiteHandler([&](const QString& url) { site = url; });
+    TfrmAbout about;
+    about.show();
+    about.lblwww()->click();
+    EXPECT_EQ(site, QStringLiteral("untouched"));
+    TfrmAbout::setOpenSiteHandler({});
+}
+
 } // namespace
 } // namespace vcrm

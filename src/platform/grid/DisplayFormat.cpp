@@ -78,9 +78,12 @@ QString DisplayFormat::toQtDateTimeFormat(const QString& f)
 
 QString DisplayFormat::formatNumber(double value, const QString& pattern)
 {
-    const int start = int(pattern.indexOf(QRegularExpression(QStringLiteral("[0#]"))));
+    int start = int(pattern.indexOf(QRegularExpression(QStringLiteral("[0#]"))));
     if (start < 0)
         return QLocale().toString(value, 'g', 15);
+    // a comma right before the digits (",0.00") asks for thousands separators
+    while (start > 0 && pattern.at(start - 1) == QLatin1Char(','))
+        --start;
     int end = start;
     while (end < pattern.size() && QStringLiteral("0#,.").contains(pattern.at(end)))
         ++end;

@@ -28,6 +28,20 @@ namespace {
                     .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
+// The most characters a spreadsheet cell holds; the writer refuses a longer
+// text outright, which would leave the cell empty without a word.
+constexpr qsizetype kMaxCellText = 32767;
+
+QByteArray sheetText(const QString& text)
+{
+    if (text.size() <= kMaxCellText)
+        return text.toUtf8();
+    qsizetype length = kMaxCellText;
+    if (text.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    return text.left(length).toUtf8();
+}
+
 } // namespace
 
 GridExporter::GridExporter(const DataGrid& grid)
@@ -211,13 +225,13 @@ void GridExporter::writeXlsx(const QString& fileName) const
         }
         default:
             if (!text.isEmpty())
-                worksheet_write_string(sheet, r, c, text.toUtf8().constData(), format);
+                worksheet_write_string(sheet, r, c, sheetText(text).constData(), format);
         }
     };
     lxw_row_t r = 0;
     for (const Row& row : rows()) {
         if (row.kind == Row::Kind::Group) {
-            worksheet_write_string(sheet, r, 0, (QString(row.level * 2, QLatin1Char(' ')) + row.text).toUtf8().constData(), bold);
+            worksheet_write_string(sheet, r, 0, sheetText(QString(row.level * 2, QLatin1Char(' ')) + row.text).constData(), bold);
         } else {
             lxw_format* format = row.kind == Row::Kind::Data ? nullptr : boldGrey;
             for (qsizetype i = 0; i < row.texts.size(); ++i)

@@ -125,6 +125,23 @@ TEST_F(GridExport, XlsxHoldsTextsNumbersGroupsAndFooter)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"grid.xlsx"}) << "no temporary file left";
 }
 
+// A cell holds at most 32767 characters; a longer text (a memo) is cut to
+// that, not left out of the sheet without a word.
+TEST_F(GridExport, XlsxCutsATextLongerThanACellHoldsInsteadOfDroppingIt)
+{
+    ASSERT_TRUE(ds->locate("id", 8));
+    ds->edit();
+    ds->fieldByName("Name").setAsString(QString(32767, u'x') + QString(100, QChar(0x00e6)));
+    ds->post();
+    const QString file = dir.filePath("long.xlsx");
+    grid.exportToXlsx(file);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString strings = QString::fromUtf8(zipMember(in.readAll(), "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains(QString(32767, u'x'))) << "the text is in the sheet";
+    EXPECT_FALSE(strings.contains(QChar(0x00e6))) << "cut at the cell limit";
+}
+
 TEST_F(GridExport, UnwritablePathIsAClearErrorAndLeavesNothing)
 {
     const QString missing = dir.filePath("no/such/folder/grid.xlsx");

@@ -150,6 +150,16 @@ TEST_F(DisplayFormats, NumbersAndPlatformDateTokens)
     }
 }
 
+// A format that starts with the thousands comma (",0.00", as the currency
+// rate and ABC grids use) groups the digits; the comma is no literal prefix.
+TEST_F(DisplayFormats, LeadingCommaMeansThousandsSeparators)
+{
+    EXPECT_EQ(DisplayFormat::formatNumber(1234.5, QStringLiteral(",0.0000")), QStringLiteral("1,234.5000"));
+    EXPECT_EQ(DisplayFormat::formatNumber(1234567.25, QStringLiteral(",0.00")), QStringLiteral("1,234,567.25"));
+    EXPECT_EQ(DisplayFormat::formatNumber(1234.0, QStringLiteral(",0")), QStringLiteral("1,234"));
+    EXPECT_EQ(DisplayFormat::format(FieldType::Float, -98765.5, QStringLiteral(",0.00")), QStringLiteral("-98,765.50"));
+}
+
 TEST_F(GridModels, GroupsWithCountsFootersAndSummariesUnderTheTester)
 {
     WarningsFail failOnWarning;
