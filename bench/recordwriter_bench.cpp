@@ -1,7 +1,7 @@
 // The record writer's performance figure: SaveRecord of an insert with ten
 // written fields and the change log on, against a plain prepared INSERT of
 // the same row plus a plain INSERT of the log row in one transaction (goal:
-// at most 1.5x the time).
+// at most 1.5x the time), once with the file on disk and once on a RAM disk.
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
@@ -13,6 +13,7 @@
 #include "platform/db/SchemaInstaller.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "RecordingReporter.h"
@@ -21,8 +22,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace vcrm;
 
@@ -30,7 +32,8 @@ namespace {
 
 constexpr int kWrittenFields = 10;
 
-// The program's schema with a table of ten mixed columns, on dmConnection.
+// The program's schema with a table of ten mixed columns, in a folder made
+// from `folderTemplate`; makeCurrent() puts it on dmConnection.
 struct BenchDb
 {
     QTemporaryDir dir;
@@ -38,31 +41,35 @@ struct BenchDb
     TdmModify modify;
     TfrmChangeLogOptions options;
 
-    BenchDb()
+    explicit BenchDb(const QString& folderTemplate)
+        : dir(folderTemplate)
     {
         Connection& c = connection.ADOConnection();
         c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
         SchemaInstaller::install(c);
         c.execute(QStringLiteral("CREATE TABLE cm_Bench (id INTEGER PRIMARY KEY AUTOINCREMENT, i1 INTEGER, i2 INTEGER, "
                                  "i3 INTEGER, r1 REAL, r2 REAL, t1 TEXT(40), t2 TEXT(40), t3 TEXT(100), t4 TEXT, d1 TEXT)"));
+        makeCurrent();
+        options.OpenLists();
+    }
+
+    void makeCurrent()
+    {
         dmConnection = &connection;
         dmModify = &modify;
         frmChangeLogOptions = &options;
-        SetWriterSessionSource([] {
-            TWriterSession session;
-            session.CurrentUserID = 1;
-            session.ChangeLogEnabled = true;
-            session.ChangeLogOtherTables = true;
-            return session;
-        });
-        options.OpenLists();
     }
 };
 
-BenchDb& db()
+void useWriterSession()
 {
-    static BenchDb instance;
-    return instance;
+    SetWriterSessionSource([] {
+        TWriterSession session;
+        session.CurrentUserID = 1;
+        session.ChangeLogEnabled = true;
+        session.ChangeLogOtherTables = true;
+        return session;
+    });
 }
 
 void fillRow(DataSet& data, qint64 n)
@@ -79,9 +86,10 @@ void fillRow(DataSet& data, qint64 n)
     data.fieldByName(QStringLiteral("d1")).setValue(QStringLiteral("2024-01-01 10:00:00"));
 }
 
-void BM_SaveRecordInsert(benchmark::State& state)
+void BM_SaveRecordInsert(benchmark::State& state, BenchDb* db)
 {
-    Connection& c = db().connection.ADOConnection();
+    db->makeCurrent();
+    Connection& c = db->connection.ADOConnection();
     SqlQuery query(&c);
     query.setSql(QStringLiteral("select * from cm_Bench where 0 = 1"));
     ClientDataSet data;
@@ -111,9 +119,9 @@ void check(sqlite3* db, int rc, benchmark::State& state)
         state.SkipWithError(sqlite3_errmsg(db));
 }
 
-void BM_PlainPreparedInserts(benchmark::State& state)
+void BM_PlainPreparedInserts(benchmark::State& state, BenchDb* db)
 {
-    sqlite3* h = db().connection.ADOConnection().handle();
+    sqlite3* h = db->connection.ADOConnection().handle();
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* log = nullptr;
     check(h, sqlite3_prepare_v2(h, "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
@@ -152,24 +160,42 @@ void BM_PlainPreparedInserts(benchmark::State& state)
     sqlite3_finalize(log);
 }
 
-BENCHMARK(BM_PlainPreparedInserts)->MinTime(2.0);
-BENCHMARK(BM_SaveRecordInsert)->MinTime(2.0);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    db(); // build the database before timing
+    useWriterSession();
+    // Where the file lies decides what a commit costs: on a disk the sync
+    // outweighs everything, on a RAM disk the statements' own cost shows.
+    struct Place { const char* name; std::unique_ptr<BenchDb> db; };
+    std::vector<Place> places;
+    places.push_back({"disk", std::make_unique<BenchDb>(QCoreApplication::applicationDirPath()
+                                                        + QStringLiteral("/bench-XXXXXX"))});
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        places.push_back({"ramdisk", std::make_unique<BenchDb>(QStringLiteral("/dev/shm/vcrm-bench-XXXXXX"))});
+    else
+        std::printf("No RAM disk (/dev/shm) here: only the on-disk figure is measured\n");
+    for (const Place& place : places) {
+        BenchDb* db = place.db.get();
+        benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
+                                     BM_PlainPreparedInserts, db)->MinTime(2.0);
+        benchmark::RegisterBenchmark((std::string("BM_SaveRecordInsert/") + place.name).c_str(),
+                                     BM_SaveRecordInsert, db)->MinTime(2.0);
+    }
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.perIteration("BM_PlainPreparedInserts/min_time:2.000", benchmark::kMicrosecond);
-    const double save = reporter.perIteration("BM_SaveRecordInsert/min_time:2.000", benchmark::kMicrosecond);
-    if (plain > 0 && save > 0)
-        std::printf("Insert with change log: SaveRecord %.1f us, plain prepared inserts %.1f us; ratio %.2f (goal <= 1.5)\n",
-                    save, plain, save / plain);
+    for (const Place& place : places) {
+        const std::string suffix = std::string("/") + place.name + "/min_time:2.000";
+        const double plain = reporter.perIteration("BM_PlainPreparedInserts" + suffix, benchmark::kMicrosecond);
+        const double save = reporter.perIteration("BM_SaveRecordInsert" + suffix, benchmark::kMicrosecond);
+        if (plain > 0 && save > 0)
+            std::printf("Insert with change log (%s): SaveRecord %.1f us, plain prepared inserts %.1f us; "
+                        "ratio %.2f (goal <= 1.5)\n",
+                        place.name, save, plain, save / plain);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -36,9 +36,15 @@ bool isProtectedDeleteTable(const QString& table)
 }
 
 // Table and column names come from code; quoting keeps any name one identifier.
-QString quoted(const Connection& connection, const QString& name, QSqlDriver::IdentifierType type)
+QString quoted(const QSqlDriver& driver, const QString& name, QSqlDriver::IdentifierType type)
 {
-    return connection.database().driver()->escapeIdentifier(name, type);
+    return driver.escapeIdentifier(name, type);
+}
+
+// Looked up once per statement: finding the connection's driver takes a lock.
+const QSqlDriver& driverOf(const Connection& connection)
+{
+    return *connection.database().driver();
 }
 
 QString errorText(const std::exception& error)
@@ -136,18 +142,20 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
 void TdmModify::insertRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
                              const QString& columnsText, const ParamsCallback& callback)
 {
-    const Connection& c = *m_qrInsert->connection();
+    const QSqlDriver& driver = driverOf(*m_qrInsert->connection());
     QString columns, values;
     for (const Field* f : fields) {
         if (!columns.isEmpty()) {
             columns += QStringLiteral(", ");
             values += QStringLiteral(", ");
         }
-        columns += quoted(c, f->fieldName(), QSqlDriver::FieldName);
+        columns += quoted(driver, f->fieldName(), QSqlDriver::FieldName);
         values += u':' + f->fieldName();
     }
-    m_qrInsert->setSql(QStringLiteral("INSERT INTO ") + quoted(c, table, QSqlDriver::TableName) + QStringLiteral(" (")
-                       + columns + QStringLiteral(") VALUES (") + values + u')');
+    const QString sql = QStringLiteral("INSERT INTO ") + quoted(driver, table, QSqlDriver::TableName)
+                        + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + values + u')';
+    if (sql != m_qrInsert->sql()) // every parameter gets its value below
+        m_qrInsert->setSql(sql);
     for (const Field* f : fields) {
         Param& p = m_qrInsert->paramByName(f->fieldName());
         p.setDataType(f->dataType());
@@ -166,15 +174,17 @@ void TdmModify::insertRecord(const QString& table, DataSet& data, const QList<Fi
 void TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
                              const ParamsCallback& callback)
 {
-    const Connection& c = *m_cmdExec->connection();
+    const QSqlDriver& driver = driverOf(*m_cmdExec->connection());
     QString assignments;
     for (const Field* f : fields) {
         if (!assignments.isEmpty())
             assignments += QStringLiteral(", ");
-        assignments += quoted(c, f->fieldName(), QSqlDriver::FieldName) + QStringLiteral(" = :") + f->fieldName();
+        assignments += quoted(driver, f->fieldName(), QSqlDriver::FieldName) + QStringLiteral(" = :") + f->fieldName();
     }
-    m_cmdExec->setSql(QStringLiteral("UPDATE ") + quoted(c, table, QSqlDriver::TableName) + QStringLiteral(" SET ")
-                      + assignments + QStringLiteral(" WHERE id = :id"));
+    const QString sql = QStringLiteral("UPDATE ") + quoted(driver, table, QSqlDriver::TableName) + QStringLiteral(" SET ")
+                        + assignments + QStringLiteral(" WHERE id = :id");
+    if (sql != m_cmdExec->sql()) // every parameter gets its value below
+        m_cmdExec->setSql(sql);
     QString description;
     for (const Field* f : fields) {
         SetParamFromField(m_cmdExec->paramByName(f->fieldName()), *f);
@@ -200,7 +210,7 @@ void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const Q
         Connection& c = connection();
         Transaction transaction(c);
         const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
-        m_cmdExec->setSql(QStringLiteral("delete from ") + quoted(c, TableName, QSqlDriver::TableName)
+        m_cmdExec->setSql(QStringLiteral("delete from ") + quoted(driverOf(c), TableName, QSqlDriver::TableName)
                           + QStringLiteral(" where id = :id"));
         m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
         m_cmdExec->execSql();

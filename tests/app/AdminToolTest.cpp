@@ -1,9 +1,10 @@
 #include "platform/db/Connection.h"
 #include "platform/util/PasswordHash.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QFileInfo>
-#include <QProcess>
+
 #include <QSqlQuery>
 
 #include <gmock/gmock.h>
@@ -13,28 +14,10 @@ using namespace vcrm;
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // Runs the built vantorell-admin with the given arguments and standard input.
-ToolRun runAdmin(const QStringList& args, const QByteArray& input = {})
+test::ToolRun runAdmin(const QStringList& args, const QByteArray& input = {})
 {
-    const QString tool = QStringLiteral(VCRM_ADMIN_TOOL);
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << "cannot start " << tool.toStdString();
-        return {};
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return test::runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
 }
 
 } // namespace
@@ -43,7 +26,7 @@ TEST(AdminTool, CreatesADatabaseTheAdministratorCanLogInTo)
 {
     test::TempAppDir dir;
     const QString file = dir.filePath(QStringLiteral("crm.db"));
-    const ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")}, "Тайна 1\n");
+    const test::ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")}, "Тайна 1\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.out.toStdString(), ::testing::HasSubstr("Administrator"));
 
@@ -71,7 +54,7 @@ TEST(AdminTool, PasswordFromAFile)
     test::TempAppDir dir;
     const QString passwordFile = dir.writeFile(QStringLiteral("pw.txt"), "from file\r\nsecond line\n");
     const QString file = dir.filePath(QStringLiteral("crm.db"));
-    const ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-file"), passwordFile});
+    const test::ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-file"), passwordFile});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     Connection connection;
     connection.open(Connection::sqliteConnectionString(file));
@@ -100,7 +83,7 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = runAdmin(c.args, c.input);
+        const test::ToolRun run = runAdmin(c.args, c.input);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_THAT(run.err.toStdString(), ::testing::HasSubstr(c.message.toStdString()));
     }

@@ -3,12 +3,12 @@
 
 #include "core/RsaBlockCipher.h"
 #include "core/SecuredConnection.h"
+#include "support/ToolRun.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Version.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gmock/gmock.h>
 
@@ -175,23 +175,9 @@ TEST(ConnectingStep, AnOpenConnectionEndsStartUpWithoutClosing)
 
 // --- the admin tool writes what the program reads
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
 ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 {
-    QProcess process;
-    process.start(QStringLiteral(VCRM_ADMIN_TOOL), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
 }
 
 TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)

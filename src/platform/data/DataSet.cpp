@@ -158,6 +158,7 @@ void DataSet::close()
 {
     if (!isActive())
         return;
+    beforeLeavingRecord();
     runBefore(m_beforeClose);
     endEdit();
     doClose();
@@ -554,9 +555,33 @@ void DataSet::setMasterSource(DataSource* source)
 {
     if (m_masterConnection)
         disconnect(m_masterConnection);
+    if (m_masterSource)
+        m_masterSource->removeDetail(this);
     m_masterSource = source;
-    if (source)
+    if (source) {
+        source->addDetail(this);
         m_masterConnection = connect(source, &DataSource::dataSetChanged, this, &DataSet::onMasterChanged);
+    }
+}
+
+void DataSet::beforeLeavingRecord()
+{
+    const std::vector<QPointer<DataSource>> sources = m_sources; // a post may re-link
+    for (const QPointer<DataSource>& source : sources) {
+        if (source && source->dataSet() == this)
+            source->checkDetailsBrowseMode();
+    }
+}
+
+void DataSet::linkSource(DataSource* source)
+{
+    std::erase_if(m_sources, [](const QPointer<DataSource>& s) { return s.isNull(); });
+    m_sources.emplace_back(source);
+}
+
+void DataSet::unlinkSource(DataSource* source)
+{
+    std::erase_if(m_sources, [source](const QPointer<DataSource>& s) { return s.isNull() || s == source; });
 }
 
 DataSource* DataSet::masterSource() const

@@ -98,7 +98,8 @@ public:
     void cancel();
     void deleteRecord();
     bool isModified() const { return m_modified; }
-    // Posts a changed pending edit, cancels an unchanged one.
+    // Posts a changed pending edit, cancels an unchanged one; the details
+    // linked through a DataSource do so first (see beforeLeavingRecord).
     void checkBrowseMode();
 
     // --- search. keyFields are ';'-separated, keyValues one value or a
@@ -202,6 +203,14 @@ protected:
 
 private:
     friend class Field; // reads and writes the active record's values
+    friend class DataSource; // links itself as a source of this dataset
+
+    // Before the current record goes away (scroll, post, cancel, delete,
+    // refresh, close) every detail of this dataset leaves Edit/Insert; a
+    // refused detail post throws, and the operation does not happen.
+    void beforeLeavingRecord();
+    void linkSource(DataSource* source);
+    void unlinkSource(DataSource* source);
 
     // Field access
     const QVariant& activeValue(int field) const;
@@ -279,6 +288,7 @@ private:
 
     QPointer<DataSource> m_masterSource;
     QMetaObject::Connection m_masterConnection;
+    std::vector<QPointer<DataSource>> m_sources; // not owned: sources of this dataset
 
     Hook m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose;
     Hook m_beforeInsert, m_afterInsert, m_onNewRecord;

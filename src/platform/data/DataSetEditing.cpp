@@ -243,6 +243,7 @@ void DataSet::post()
 {
     requireActive("Post");
     requireEditing("Post");
+    beforeLeavingRecord(); // the posted record re-opens the details
     // Checked before BeforePost, whose handler may write to the database: a
     // refused post must not leave a written row behind.
     checkRequiredFields();
@@ -289,6 +290,7 @@ void DataSet::cancel()
 {
     if (!isEditing())
         return;
+    beforeLeavingRecord();
     runBefore(m_beforeCancel);
     if (!isEditing())
         return;
@@ -310,6 +312,7 @@ void DataSet::cancel()
 
 void DataSet::checkBrowseMode()
 {
+    beforeLeavingRecord();
     if (!isEditing())
         return;
     if (m_modified)
@@ -327,6 +330,7 @@ void DataSet::deleteRecord()
     }
     if (isEmpty())
         throw Error(dataText("Cannot delete from the empty dataset \"%1\"").arg(displayName()));
+    beforeLeavingRecord();
     runBefore(m_beforeDelete);
     if (!isActive() || isEmpty() || m_state == State::Insert)
         return;

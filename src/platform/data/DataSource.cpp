@@ -19,11 +19,15 @@ void DataSource::setDataSet(DataSet* dataSet)
 {
     if (dataSet == m_dataSet)
         return;
+    checkDetails(); // the details re-open for the new dataset's record
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    if (m_dataSet)
+        m_dataSet->unlinkSource(this);
     m_dataSet = dataSet;
     if (dataSet) {
+        dataSet->linkSource(this);
         m_connections << connect(dataSet, &DataSet::recordChanged, this, [this] {
             if (m_enabled)
                 Q_EMIT dataSetChanged();
@@ -52,6 +56,8 @@ void DataSource::setEnabled(bool enabled)
 {
     if (enabled == m_enabled)
         return;
+    if (enabled)
+        checkDetails(); // enabling re-opens the details for the current record
     m_enabled = enabled;
     Q_EMIT dataSetChanged();
 }
@@ -59,6 +65,33 @@ void DataSource::setEnabled(bool enabled)
 bool DataSource::isLinked() const
 {
     return m_enabled && m_dataSet && m_dataSet->isActive();
+}
+
+void DataSource::checkDetailsBrowseMode()
+{
+    // a disabled source does not re-open its details, so their edits stay
+    if (m_enabled)
+        checkDetails();
+}
+
+void DataSource::checkDetails()
+{
+    const std::vector<QPointer<DataSet>> details = m_details; // a post may re-link
+    for (const QPointer<DataSet>& detail : details) {
+        if (detail && detail->masterSource() == this)
+            detail->checkBrowseMode();
+    }
+}
+
+void DataSource::addDetail(DataSet* detail)
+{
+    std::erase_if(m_details, [](const QPointer<DataSet>& d) { return d.isNull(); });
+    m_details.emplace_back(detail);
+}
+
+void DataSource::removeDetail(DataSet* detail)
+{
+    std::erase_if(m_details, [detail](const QPointer<DataSet>& d) { return d.isNull() || d == detail; });
 }
 
 } // namespace vcrm

@@ -13,8 +13,6 @@ namespace vcrm::fieldvalue {
 
 namespace {
 
-constexpr char kStoredTimeFormat[] = "HH:mm:ss";
-
 bool isText(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
@@ -72,12 +70,7 @@ QDateTime textToDateTime(const QString& text)
     if (dt.isValid())
         return dt;
     const QString t = text.trimmed();
-    dt = QDateTime::fromString(t, shortDateFormat() + QLatin1Char(' ') + shortTimeFormat());
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, shortDateFormat());
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
+    dt = parseTypedDateTime(t);
     if (!dt.isValid()) {
         QTime tm = QTime::fromString(t, QLatin1String(kStoredTimeFormat));
         if (!tm.isValid())
@@ -109,9 +102,9 @@ std::optional<QDateTime> anyToDateTime(const QVariant& v)
 QString storeDateTime(FieldType type, const QDateTime& dt)
 {
     switch (type) {
-    case FieldType::Date: return dt.date().toString(QLatin1String(kStoredDateFormat));
-    case FieldType::Time: return dt.time().toString(QLatin1String(kStoredTimeFormat));
-    default: return dt.toString(QLatin1String(kStoredDateTimeFormat));
+    case FieldType::Date: return dateToStored(dt.date());
+    case FieldType::Time: return timeToStored(dt.time());
+    default: return dateTimeToStored(dt);
     }
 }
 
@@ -188,6 +181,8 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant& value)
             return QVariant(dateTimeToStored(value.toDateTime()));
         if (value.typeId() == QMetaType::QDate)
             return QVariant(dateToStored(value.toDate()));
+        if (value.typeId() == QMetaType::QTime)
+            return QVariant(timeToStored(value.toTime()));
         if (value.typeId() == QMetaType::Bool)
             return QVariant(value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
         if (!value.canConvert<QString>())

@@ -36,6 +36,8 @@ void Param::setValue(const QVariant& value)
         m_value = dateTimeToStored(value.toDateTime()); // the stored text form
     } else if (value.typeId() == QMetaType::QDate) {
         m_value = dateToStored(value.toDate());
+    } else if (value.typeId() == QMetaType::QTime) {
+        m_value = timeToStored(value.toTime());
     } else {
         m_value = value;
     }

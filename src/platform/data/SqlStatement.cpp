@@ -7,6 +7,7 @@
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
+#include "platform/db/StatementCache.h"
 #include "platform/util/Error.h"
 
 #include <sqlite3.h>
@@ -17,7 +18,7 @@ namespace {
 
 sqlite3* nativeHandle(const Connection& connection, const QString& owner)
 {
-    sqlite3* native = connection.isOpen() ? connection.handle() : nullptr;
+    sqlite3* native = connection.handle(); // nullptr while closed
     if (!native)
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(owner));
     return native;
@@ -87,6 +88,7 @@ FieldType typeOfValue(int sqliteType)
 
 SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
     : m_db(nativeHandle(connection, owner))
+    , m_cache(&connection.statements())
     , m_sql(sql)
     , m_owner(owner)
     , m_text(sql.toUtf8())
@@ -101,7 +103,7 @@ SqlStatement::~SqlStatement()
 void SqlStatement::finalize()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        m_cache->release(m_stmt);
         m_stmt = nullptr;
     }
 }
@@ -116,12 +118,11 @@ bool SqlStatement::prepareNext()
 {
     finalize();
     while (m_offset < m_text.size()) {
-        const char* start = m_text.constData() + m_offset;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, start, int(m_text.size() - m_offset), &m_stmt, &tail);
+        int tail = 0;
+        const int rc = m_cache->acquire(m_db, m_text, m_offset, &m_stmt, &tail);
         if (rc != SQLITE_OK)
             fail(rc);
-        m_offset = int(tail - m_text.constData());
+        m_offset = tail;
         if (m_stmt) // null for a text of blanks, comments or a lone ';'
             return true;
     }
@@ -134,7 +135,11 @@ void SqlStatement::bind(const Params& params)
     for (int i = 1; i <= count; ++i) {
         const char* raw = sqlite3_bind_parameter_name(m_stmt, i);
         const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
-        const Param* p = params.find(name);
+        // the engine numbers the names in the order they first appear, as
+        // the parameter list does: try that position before searching
+        const Param* p = i <= params.count() && params.at(i - 1).name().compare(name, Qt::CaseInsensitive) == 0
+                             ? &params.at(i - 1)
+                             : params.find(name);
         if (!p || !p->hasValue())
             throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name, m_owner));
         const QVariant& v = p->value();

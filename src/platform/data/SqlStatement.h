@@ -18,6 +18,7 @@ class Connection;
 class DataSet;
 class Params;
 class RowStore;
+class StatementCache;
 
 // Where one result column goes: the field it fills (-1: none) and its type.
 struct ColumnTarget
@@ -31,7 +32,8 @@ using ColumnBinder = std::function<std::vector<ColumnTarget>(const QList<FieldDe
 // copies every value once more through its row cache, and opening a large
 // list must stay close to a plain sqlite3_step loop. The Qt
 // connection and this statement share the handle, so transactions, pragmas
-// and registered functions apply to both. Values are always bound, never
+// and registered functions apply to both. Statements come from the
+// connection's StatementCache and go back to it when done. Values are always bound, never
 // written into the text. Errors throw Error naming the owner and the SQL.
 class SqlStatement
 {
@@ -61,7 +63,8 @@ private:
     void finalize();
 
     sqlite3* m_db = nullptr; // not owned: the connection's handle
-    sqlite3_stmt* m_stmt = nullptr; // owned
+    StatementCache* m_cache = nullptr; // not owned: the connection's
+    sqlite3_stmt* m_stmt = nullptr; // the cache's, ours until released
     QString m_sql;
     QString m_owner;
     QByteArray m_text; // UTF-8 of m_sql

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/SqliteFunctions.h"
+#include "platform/db/StatementCache.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
@@ -84,6 +85,7 @@ QString sqliteMessage(sqlite3* db)
 
 Connection::Connection()
     : m_name(uniqueConnectionName())
+    , m_statements(std::make_unique<StatementCache>())
 {
 }
 
@@ -186,6 +188,8 @@ void Connection::prepareOpenedDatabase()
 void Connection::close()
 {
     m_fileName.clear();
+    m_handle = nullptr;
+    m_statements->clear(); // a handle with statements left open does not close
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -214,12 +218,17 @@ QSqlDatabase Connection::database() const
 
 sqlite3* Connection::handle() const
 {
+    // kept while open: every statement asks, and the Qt lookup of the
+    // connection by name takes a global lock
+    if (m_handle)
+        return m_handle;
     if (!isOpen())
         return nullptr;
     const QVariant value = database().driver()->handle();
     if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
         return nullptr;
-    return *static_cast<sqlite3* const*>(value.constData());
+    m_handle = *static_cast<sqlite3* const*>(value.constData());
+    return m_handle;
 }
 
 qint64 Connection::lastInsertId() const
@@ -232,9 +241,27 @@ qint64 Connection::lastInsertId() const
 
 void Connection::execute(const QString& sql)
 {
-    QSqlQuery query(database());
-    if (!query.exec(sql))
-        throw Error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql));
+    sqlite3* db = handle();
+    if (!db)
+        throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    int tail = 0;
+    int rc = m_statements->acquire(db, text, 0, &statement, &tail);
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("%1\n%2").arg(sqliteMessage(db), sql));
+    if (!statement)
+        return; // blanks and comments only
+    if (!text.mid(tail).trimmed().isEmpty()) {
+        m_statements->release(statement);
+        throw Error(QStringLiteral("Only one statement can run at a time\n%1").arg(sql));
+    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    const QString message = rc == SQLITE_DONE ? QString() : sqliteMessage(db);
+    m_statements->release(statement);
+    if (rc != SQLITE_DONE)
+        throw Error(QStringLiteral("%1\n%2").arg(message, sql));
 }
 
 void Connection::executeScript(const QString& sql)

@@ -124,7 +124,7 @@ Value dateTimeToStrFn(Interp&, A a, int) { return Value(dateTimeToStr(coerce(a[0
 Value strToDateFn(Interp&, A a, int)
 {
     const QString text = toStr(a[0]).trimmed();
-    QDate date = QDate::fromString(text, shortDateFormat());
+    QDate date = parseTypedDateTime(text, shortDateFormat(), QString()).date();
     if (!date.isValid())
         date = storedToDateTime(text).date();
     if (!date.isValid())

@@ -56,8 +56,13 @@ QVariant toParam(const Value& v, QMetaType type, const QString& what)
     case QMetaType::Float: return QVariant(float(toDouble(v)));
     case QMetaType::Bool: return QVariant(toBool(v));
     case QMetaType::QString: return QVariant(toStr(v));
-    case QMetaType::QDateTime: return QVariant(daysToDateTime(coerce(v, SType::Date).doubleValue()));
-    case QMetaType::QDate: return QVariant(daysToDateTime(coerce(v, SType::Date).doubleValue()).date());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const QDateTime when = daysToDateTime(coerce(v, SType::Date).doubleValue());
+        if (!when.isValid())
+            raiseConvert(v, type.name());
+        return type.id() == QMetaType::QDate ? QVariant(when.date()) : QVariant(when);
+    }
     default: break;
     }
     if (type.flags() & QMetaType::PointerToQObject) {

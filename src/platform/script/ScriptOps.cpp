@@ -375,10 +375,7 @@ Value coerce(Value v, SType t)
             double d = 0;
             if (parseDouble(v.stringValue(), &d))
                 return Value::date(d);
-            QDateTime when = QDateTime::fromString(v.stringValue().trimmed(),
-                                                   shortDateFormat() + QStringLiteral(" HH:mm:ss"));
-            if (!when.isValid())
-                when = QDateTime(QDate::fromString(v.stringValue().trimmed(), shortDateFormat()), QTime(0, 0));
+            QDateTime when = parseTypedDateTime(v.stringValue(), shortDateFormat(), QStringLiteral("HH:mm:ss"));
             if (!when.isValid())
                 when = storedToDateTime(v.stringValue());
             if (!when.isValid())

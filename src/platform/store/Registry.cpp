@@ -318,7 +318,10 @@ double Registry::readFloat(const QString& name) const
 
 QDateTime Registry::readDateTime(const QString& name) const
 {
-    return daysToDateTime(readFloat(name));
+    const QDateTime value = daysToDateTime(readFloat(name));
+    if (!value.isValid())
+        throwWrongType(name);
+    return value;
 }
 
 QByteArray Registry::readBinaryData(const QString& name) const

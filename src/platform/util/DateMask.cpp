@@ -94,12 +94,10 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
             i += len;
             continue;
         }
-        case 'z': {
-            const int len = n >= 3 ? 3 : 1;
-            out += len == 1 ? QString::number(time.msec()) : padded(time.msec(), 3);
-            i += len;
+        case 'z': // the whole run is one section: "zz" is three digits once
+            out += n == 1 ? QString::number(time.msec()) : padded(time.msec(), 3);
+            i += n;
             continue;
-        }
         case '/':
             out += dateSeparator(locale);
             break;

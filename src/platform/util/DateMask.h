@@ -12,7 +12,9 @@ namespace vcrm {
 //   m mm mmm mmmm  month, two-digit month, short and long month name
 //                  (m or mm right after an hour means minutes)
 //   yy yyyy        two- and four-digit year
-//   h hh n nn s ss z zzz   hour, minute, second, millisecond
+//   h hh n nn s ss         hour, minute, second
+//   z zzz          millisecond without leading zeros, three digits (a run
+//                  of two or more z is three digits, written once)
 //   /              the locale's date separator
 //   "..." '...'    literal text
 // Letters are case-insensitive; anything else is copied as it stands.

@@ -1,14 +1,17 @@
 #include "platform/util/DateTimeUtil.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace vcrm {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+constexpr double kMaxDays = 1e12; // far beyond year 9999, well inside qint64
 } // namespace
 
 double dateTimeToDays(const QDateTime& value)
@@ -24,6 +27,10 @@ double dateTimeToDays(const QDateTime& value)
 
 QDateTime daysToDateTime(double days)
 {
+    // NaN, infinity and counts beyond any calendar are no date; converting
+    // them to an integer would be undefined behaviour
+    if (!std::isfinite(days) || std::fabs(days) > kMaxDays)
+        return {};
     const double whole = std::trunc(days);
     const double fraction = std::fabs(days - whole);
     qint64 msecs = std::llround(fraction * double(kMsecsPerDay));
@@ -44,6 +51,11 @@ QString dateToStored(const QDate& value)
 {
     return value.isValid() ? QDateTime(value, QTime(0, 0)).toString(QLatin1String(kStoredDateTimeFormat))
                            : QString();
+}
+
+QString timeToStored(const QTime& value)
+{
+    return value.isValid() ? value.toString(QLatin1String(kStoredTimeFormat)) : QString();
 }
 
 QDateTime storedToDateTime(const QString& text)
@@ -98,6 +110,107 @@ QString formatShortDateTime(const QDateTime& value)
     if (!value.isValid())
         return {};
     return value.toString(shortDateFormat() + QLatin1Char(' ') + shortTimeFormat());
+}
+
+namespace {
+
+// Where the two-digit year ("yy", not "yyyy") of a Qt format lies in a text
+// written in that format; a regular expression per section, the year
+// captured. Returns nullopt when the format has no two-digit year.
+std::optional<QRegularExpression> twoDigitYearPattern(const QString& format)
+{
+    QString pattern = QStringLiteral("^");
+    bool found = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) { // quoted literal text, '' is a quote
+            const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? format.size() : close;
+            pattern += end == i + 1 ? QStringLiteral("'") : QRegularExpression::escape(format.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        switch (c.unicode()) {
+        case 'y':
+            if (n == 2 && !found) {
+                pattern += QStringLiteral("(\\d{2})");
+                found = true;
+            } else {
+                pattern += QStringLiteral("[-+]?\\d{1,4}");
+            }
+            break;
+        case 'd': case 'M':
+            pattern += n <= 2 ? QStringLiteral("\\d{1,2}") : QStringLiteral(".+?");
+            break;
+        case 'h': case 'H': case 'm': case 's':
+            pattern += QStringLiteral("\\d{1,2}");
+            break;
+        case 'z':
+            pattern += QStringLiteral("\\d{1,3}");
+            break;
+        case 'a': case 'A': case 't':
+            pattern += QStringLiteral(".+?");
+            break;
+        default:
+            pattern += QRegularExpression::escape(format.mid(i, n));
+            break;
+        }
+        i += n;
+    }
+    if (!found)
+        return std::nullopt;
+    return QRegularExpression(pattern + QLatin1Char('$'));
+}
+
+// The century rule of typed dates: a two-digit year is the year nearest to
+// today, within the current year -50 .. +49.
+int yearOfTwoDigits(int twoDigits)
+{
+    const int first = QDate::currentDate().year() - 50;
+    return first + ((twoDigits - first % 100) % 100 + 100) % 100;
+}
+
+// Qt reads "yy" as 19yy, and refuses 29.02.00 as a day of 1900; the text is
+// read with four digits in that place instead.
+QDateTime parseWithCentury(const QString& text, const QString& format)
+{
+    const auto pattern = twoDigitYearPattern(format);
+    if (!pattern)
+        return QDateTime::fromString(text, format);
+    const QRegularExpressionMatch match = pattern->match(text);
+    if (!match.hasMatch())
+        return {};
+    QString fourDigits = text;
+    fourDigits.replace(match.capturedStart(1), 2,
+                       QString::number(yearOfTwoDigits(match.captured(1).toInt())));
+    QString fullFormat = format;
+    const qsizetype at = fullFormat.indexOf(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")));
+    fullFormat.replace(at, 2, QStringLiteral("yyyy"));
+    return QDateTime::fromString(fourDigits, fullFormat);
+}
+
+} // namespace
+
+QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat)
+{
+    const QString t = text.trimmed();
+    QDateTime result;
+    if (!timeFormat.isEmpty())
+        result = parseWithCentury(t, dateFormat + QLatin1Char(' ') + timeFormat);
+    if (!result.isValid()) {
+        const QDateTime date = parseWithCentury(t, dateFormat);
+        if (date.isValid())
+            result = QDateTime(date.date(), QTime(0, 0));
+    }
+    return result;
+}
+
+QDateTime parseTypedDateTime(const QString& text)
+{
+    return parseTypedDateTime(text, shortDateFormat(), shortTimeFormat());
 }
 
 } // namespace vcrm

@@ -9,6 +9,7 @@ namespace vcrm {
 // The platform's date-times are day counts: whole days since 1899-12-30 plus
 // the fraction of the day. Conversions go through here and nowhere else.
 double dateTimeToDays(const QDateTime& value);
+// NaN, infinity or a count beyond any calendar gives an invalid QDateTime.
 QDateTime daysToDateTime(double days);
 
 // The one stored text format for dates and times: ISO-8601 local time,
@@ -16,9 +17,14 @@ QDateTime daysToDateTime(double days);
 // compares and sorts correctly against date-times in the same column.
 inline constexpr const char kStoredDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 inline constexpr const char kStoredDateFormat[] = "yyyy-MM-dd";
+// Times alone: "HH:MM:SS", without milliseconds, like the date-times.
+inline constexpr const char kStoredTimeFormat[] = "HH:mm:ss";
 
+// Every value written to the database goes through these (empty for an
+// invalid value).
 QString dateTimeToStored(const QDateTime& value);
 QString dateToStored(const QDate& value);
+QString timeToStored(const QTime& value);
 // Reads the stored text (with or without the time, 'T' or blank between);
 // an empty or unreadable text gives an invalid QDateTime.
 QDateTime storedToDateTime(const QString& text);
@@ -30,5 +36,13 @@ QString shortDateFormat();
 QString shortTimeFormat();
 QString formatShortDate(const QDate& value);
 QString formatShortDateTime(const QDateTime& value);
+
+// Reads a date the user typed: the date format followed by the time format,
+// or the date alone (at 00:00:00). An unreadable text gives an invalid
+// QDateTime. Every typed date goes through here. A two-digit year ("yy")
+// takes the century that puts it nearest today (current year -50 .. +49).
+QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat);
+// The same in the user's short formats.
+QDateTime parseTypedDateTime(const QString& text);
 
 } // namespace vcrm

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -329,8 +331,20 @@ TEST(Fields, ConvertToTheirTypeAndKeepNullApartFromEmptyText)
         }
     }
     t->fieldByName("Born").setAsString(QStringLiteral("2024-02-29"));
-    EXPECT_EQ(t->fieldByName("Born").storedValue(), QVariant(QStringLiteral("2024-02-29")));
+    EXPECT_EQ(t->fieldByName("Born").storedValue(), QVariant(QStringLiteral("2024-02-29 00:00:00")));
     EXPECT_EQ(t->fieldByName("Born").asDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+}
+
+TEST(Fields, ADayCountThatIsNoDateIsUndefinedBehaviour)
+{
+    auto t = makePeople();
+    t->edit();
+    Field& born = t->fieldByName("Born");
+    for (double days : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300}) {
+        SCOPED_TRACE(days);
+        EXPECT_THROW(born.setAsFloat(days), Error);
+        EXPECT_TRUE(born.isNull());
+    }
 }
 
 TEST(DataSetSearch, LocateAndLookup)

@@ -3,8 +3,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/SqlStatement.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +273,161 @@ TEST(ClientDataSets, ABookmarkOfARowDeletedMeanwhileStaysInvalidAfterRefresh)
     EXPECT_FALSE(cd.bookmarkValid(bob));
     EXPECT_FALSE(cd.gotoBookmark(bob));
     EXPECT_EQ(cd.fieldByName("Name").asString(), "Ann"); // the cursor did not move
+}
+
+// A detail's unsaved edit must be posted before its master moves away (the
+// detail then re-opens for the new master row); a refused post keeps the
+// master where it was and the edit in place.
+namespace {
+
+struct MasterWithDetail
+{
+    explicit MasterWithDetail(Connection* connection)
+        : masterQuery(connection), contacts(connection)
+    {
+        masterQuery.setSql("select id as Company_id, Name from company order by id");
+        master.setProvider(&masterQuery);
+        contacts.setSql("select id, Name from contact where Company_id = :Company_id order by id");
+        detail.setProvider(&contacts);
+        detail.setMasterSource(&masterSource);
+        detail.setBeforePost([this](DataSet& d) {
+            if (refusePost)
+                throw Error("refused");
+            posted.append(d.fieldByName("Name").asString());
+        });
+        master.open();
+        detail.paramByName("Company_id").setAsInteger(1);
+        detail.open();
+    }
+
+    void editDetail(const QString& name)
+    {
+        detail.edit();
+        detail.fieldByName("Name").setAsString(name);
+    }
+
+    SqlQuery masterQuery;
+    ClientDataSet master;
+    DataSource masterSource{&master};
+    SqlQuery contacts;
+    ClientDataSet detail;
+    QStringList posted;
+    bool refusePost = false;
+};
+
+} // namespace
+
+TEST(MasterDetail, ADetailsUnsavedEditIsLostWhenTheMasterMoves)
+{
+    DataTestDb db;
+    struct Case { const char* name; std::function<void(DataSet&)> move; };
+    const Case cases[] = {
+        {"next", [](DataSet& m) { m.next(); }},
+        {"last", [](DataSet& m) { m.last(); }},
+        {"locate", [](DataSet& m) { m.locate("Company_id", 3); }},
+        {"refresh", [](DataSet& m) { m.refresh(); }},
+        {"close", [](DataSet& m) { m.close(); }},
+        {"insert", [](DataSet& m) { m.insert(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MasterWithDetail md(db.connection());
+        md.editDetail("Anna");
+        c.move(md.master);
+        EXPECT_EQ(md.posted, QStringList{"Anna"});
+        EXPECT_FALSE(md.detail.isEditing());
+    }
+}
+
+TEST(MasterDetail, ARefusedDetailPostKeepsTheMasterOnItsRow)
+{
+    DataTestDb db;
+    MasterWithDetail md(db.connection());
+    md.editDetail("Anna");
+    md.refusePost = true;
+    EXPECT_THROW(md.master.next(), Error);
+    EXPECT_EQ(md.master.recNo(), 1);
+    EXPECT_THROW(md.master.close(), Error);
+    EXPECT_TRUE(md.master.isActive());
+    EXPECT_EQ(md.detail.state(), DataSet::State::Edit);
+    EXPECT_EQ(md.detail.fieldByName("Name").asString(), "Anna");
+
+    // an unchanged pending edit is simply cancelled
+    md.refusePost = false;
+    md.detail.cancel();
+    md.detail.edit();
+    md.master.next();
+    EXPECT_TRUE(md.posted.isEmpty());
+    EXPECT_EQ(md.detail.recordCount(), 1);
+
+    // a disabled source leaves its details alone, as it leaves them open
+    md.masterSource.setEnabled(false);
+    md.editDetail("Cyd");
+    md.master.first();
+    EXPECT_EQ(md.detail.state(), DataSet::State::Edit);
+}
+
+// Every path that writes a date must write the one stored form (a date at
+// 00:00:00), or equal dates stop comparing equal in SQL; times are HH:mm:ss.
+TEST(StoredDates, DateFieldsAndTypedDateParametersStoreAnotherFormThanTheRest)
+{
+    DataTestDb db;
+    db.connection()->execute("CREATE TABLE v (x)");
+    const auto storedByParameter = [&](const std::function<void(Param&)>& assign) {
+        db.connection()->execute("DELETE FROM v");
+        SqlQuery cmd(db.connection());
+        cmd.setSql("insert into v (x) values (:x)");
+        assign(cmd.paramByName("x"));
+        cmd.execSql();
+        SqlQuery q(db.connection());
+        q.setSql("select x from v");
+        q.open();
+        return q.field(0).asString();
+    };
+    const auto storedByField = [](FieldType type, const QVariant& value) {
+        MemTable t;
+        t.createDataSet({{"x", type}});
+        t.append();
+        t.field(0).setValue(value);
+        t.post();
+        return t.field(0).storedValue().toString();
+    };
+    const QDate day(2024, 2, 29);
+    const QTime time(15, 30, 12, 345);
+    const auto typed = [](FieldType type, const QVariant& value) {
+        return [=](Param& p) { p.setDataType(type); p.setValue(value); };
+    };
+    const auto untyped = [](const QVariant& value) { return [=](Param& p) { p.setValue(value); }; };
+    struct Case { const char* name; QString stored; const char* expected; };
+    const Case cases[] = {
+        {"Date field from a date", storedByField(FieldType::Date, day), "2024-02-29 00:00:00"},
+        {"Date field from a date-time", storedByField(FieldType::Date, QDateTime(day, time)), "2024-02-29 00:00:00"},
+        {"Date field from short text", storedByField(FieldType::Date, "2024-02-29"), "2024-02-29 00:00:00"},
+        {"DateTime field", storedByField(FieldType::DateTime, QDateTime(day, time)), "2024-02-29 15:30:12"},
+        {"Time field", storedByField(FieldType::Time, time), "15:30:12"},
+        {"typed Date parameter", storedByParameter(typed(FieldType::Date, day)), "2024-02-29 00:00:00"},
+        {"typed DateTime parameter", storedByParameter(typed(FieldType::DateTime, QDateTime(day, time))),
+         "2024-02-29 15:30:12"},
+        {"typed Time parameter", storedByParameter(typed(FieldType::Time, time)), "15:30:12"},
+        {"untyped QDate parameter", storedByParameter(untyped(day)), "2024-02-29 00:00:00"},
+        {"untyped QDateTime parameter", storedByParameter(untyped(QDateTime(day, time))), "2024-02-29 15:30:12"},
+        {"untyped QTime parameter", storedByParameter(untyped(time)), "15:30:12"},
+        {"dialect date", SqlDialect().dateValue(day).toString(), "2024-02-29 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.stored, QString::fromLatin1(c.expected));
+    }
+
+    // reading stays tolerant of the short form already in a database
+    SqlQuery q(db.connection());
+    q.setSql("select Founded from company where id in (1, 3) order by id");
+    ClientDataSet cd;
+    cd.addField({"Founded", FieldType::Date});
+    cd.setProvider(&q);
+    cd.open();
+    EXPECT_EQ(cd.field(0).asDateTime().date(), QDate(2001, 2, 3));
+    cd.next();
+    EXPECT_EQ(cd.field(0).asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(0, 0)));
+    EXPECT_TRUE(cd.locate("Founded", QDate(1999, 12, 31)));
 }

@@ -268,3 +268,19 @@ TEST_F(RegistryTest, DefaultFileCanBeRedirected)
     EXPECT_TRUE(Registry::defaultFileName().endsWith(QStringLiteral("/Vantorell/registry.ini")));
     EXPECT_TRUE(QFile::exists(file()));
 }
+
+// A day count that is no date (NaN, infinity, out of range) is refused like
+// any other value of the wrong type, never turned into a date.
+TEST_F(RegistryTest, ADayCountThatIsNoDateReadsAsUndefinedBehaviour)
+{
+    Registry reg(file());
+    ASSERT_TRUE(reg.openKey(kRoot + QStringLiteral("\\Dates"), true));
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300};
+    for (double days : cases) {
+        SCOPED_TRACE(days);
+        reg.writeFloat(QStringLiteral("When"), days);
+        EXPECT_THROW(reg.readDateTime(QStringLiteral("When")), Error);
+    }
+    reg.writeFloat(QStringLiteral("When"), 2.5);
+    EXPECT_EQ(reg.readDateTime(QStringLiteral("When")), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+}

@@ -56,6 +56,21 @@ INSTANTIATE_TEST_SUITE_P(Masks, DateMaskTest, ::testing::ValuesIn(kMaskCases),
                              return name;
                          });
 
+// z is the milliseconds without leading zeros; zz and zzz are three digits,
+// written once.
+TEST(DateMask, TwoZsPrintTheMillisecondsTwice)
+{
+    struct Case { const char* mask; int msec; const char* expected; };
+    const Case cases[] = {
+        {"z", 45, "45"}, {"zz", 45, "045"}, {"zzz", 45, "045"}, {"ss.zz", 7, "04.007"}, {"zzz", 999, "999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const QDateTime value(QDate(2003, 3, 5), QTime(7, 9, 4, c.msec));
+        EXPECT_EQ(formatDateMask(QString::fromUtf8(c.mask), value).toStdString(), c.expected);
+    }
+}
+
 TEST(DateMask, RussianMonthNamesAreNominative)
 {
     const QLocale saved;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace vcrm;
 
 TEST(Colors, WindowsValueIsBlueInHighByte)
@@ -79,4 +82,44 @@ TEST(Errors, AbortIsNotAnError)
     }
     const Error e(QStringLiteral("Нет связи"));
     EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Нет связи"));
+}
+
+// A two-digit year takes the century that puts it nearest today: the current
+// year -50 .. +49. The formats are explicit so the machine's locale does not
+// matter.
+TEST(TypedDates, TwoDigitYearsAreReadAsNineteenHundreds)
+{
+    const int year = QDate::currentDate().year();
+    const auto twoDigits = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
+    const QString format = QStringLiteral("dd.MM.yy");
+    struct Case { const char* name; QString text; QDate expected; };
+    const Case cases[] = {
+        {"this year", "05.03." + twoDigits(year), QDate(year, 3, 5)},
+        {"49 years ahead", "05.03." + twoDigits(year + 49), QDate(year + 49, 3, 5)},
+        {"50 years back", "05.03." + twoDigits(year - 50), QDate(year - 50, 3, 5)},
+        {"a leap day of a century year", "29.02.00", QDate(2000, 2, 29)},
+        {"four digits stay as typed", "05.03.1931", QDate()}, // "yy" takes two digits only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseTypedDateTime(c.text, format, QStringLiteral("HH:mm")).date(), c.expected);
+    }
+    EXPECT_EQ(parseTypedDateTime(QStringLiteral("05.03.1931"), QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm")),
+              QDateTime(QDate(1931, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(parseTypedDateTime("7/4/" + twoDigits(year + 1) + " 10:30", QStringLiteral("M/d/yy"),
+                                 QStringLiteral("HH:mm")),
+              QDateTime(QDate(year + 1, 7, 4), QTime(10, 30)));
+    EXPECT_FALSE(parseTypedDateTime(QStringLiteral("31.02.24"), format, QStringLiteral("HH:mm")).isValid());
+    EXPECT_FALSE(parseTypedDateTime(QStringLiteral("next week"), format, QStringLiteral("HH:mm")).isValid());
+}
+
+TEST(DayCountDates, NotANumberOrInfinityIsUndefinedBehaviour)
+{
+    const double cases[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (double days : cases) {
+        SCOPED_TRACE(days);
+        EXPECT_FALSE(daysToDateTime(days).isValid());
+        EXPECT_FALSE(variantToDateTime(QVariant(days)).isValid());
+    }
 }

@@ -1,0 +1,24 @@
+#include "support/ToolRun.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace vcrm::test {
+
+ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "cannot start " << program.toStdString();
+        return {};
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace vcrm::test
