@@ -9,7 +9,7 @@ class TSQLFieldItem;
 // The kind of grid column a statement column gets, by its data type.
 enum class TSQLColumnClass { Mask, Date, Time, Check, Memo, Blob, Calc };
 
-struct TSQLColumnSpec
+struct TSQLColumnInfo
 {
     TSQLColumnClass ColumnClass = TSQLColumnClass::Mask;
     QString Caption;
@@ -31,7 +31,7 @@ public:
     virtual TSQLFieldItem* ColumnTag(int index) const = 0;
     virtual void SetColumnTag(int index, TSQLFieldItem* item) = 0;
     virtual void RemoveAllColumns() = 0;
-    virtual void CreateColumn(const TSQLColumnSpec& spec) = 0;
+    virtual void CreateColumn(const TSQLColumnInfo& column) = 0;
 
 protected:
     ~ISQLGrid() = default;

@@ -158,14 +158,14 @@ void TSQLFieldItem::CreateColumn(ISQLGrid& grid)
 {
     if (!(Flags & ffGridColumn))
         return;
-    TSQLColumnSpec spec;
-    spec.ColumnClass = GetColumnClass();
-    spec.Caption = StripTrailingColons(Caption);
-    spec.Visible = Enabled;
-    spec.Width = GetColumnWidth();
-    spec.FieldName = Alias;
-    spec.Tag = this;
-    grid.CreateColumn(spec);
+    TSQLColumnInfo column;
+    column.ColumnClass = GetColumnClass();
+    column.Caption = StripTrailingColons(Caption);
+    column.Visible = Enabled;
+    column.Width = GetColumnWidth();
+    column.FieldName = Alias;
+    column.Tag = this;
+    grid.CreateColumn(column);
 }
 
 // ---- TSQLFields -------------------------------------------------------------

@@ -14,18 +14,18 @@ namespace {
 class FakeGrid : public ISQLGrid
 {
 public:
-    std::vector<TSQLColumnSpec> columns;
+    std::vector<TSQLColumnInfo> columns;
 
     int ColumnCount() const override { return int(columns.size()); }
     bool ColumnVisible(int i) const override { return columns.at(size_t(i)).Visible; }
     TSQLFieldItem* ColumnTag(int i) const override { return columns.at(size_t(i)).Tag; }
     void SetColumnTag(int i, TSQLFieldItem* item) override { columns.at(size_t(i)).Tag = item; }
     void RemoveAllColumns() override { columns.clear(); }
-    void CreateColumn(const TSQLColumnSpec& spec) override { columns.push_back(spec); }
+    void CreateColumn(const TSQLColumnInfo& column) override { columns.push_back(column); }
 
     void setVisible(const QString& fieldName, bool visible)
     {
-        for (TSQLColumnSpec& c : columns) {
+        for (TSQLColumnInfo& c : columns) {
             if (c.FieldName == fieldName)
                 c.Visible = visible;
         }
@@ -33,7 +33,7 @@ public:
     QStringList fieldNames() const
     {
         QStringList names;
-        for (const TSQLColumnSpec& c : columns)
+        for (const TSQLColumnInfo& c : columns)
             names << c.FieldName;
         return names;
     }
@@ -210,7 +210,7 @@ TEST(SqlEngine, GridColumnsAndGridStatement)
     d.engine.CreateGridColumns(grid);
     // group 0, then 1, then -1; only columns with a grid column
     EXPECT_EQ(grid.fieldNames(), (QStringList{QStringLiteral("ModifierName"), QStringLiteral("CreatorName")}));
-    const TSQLColumnSpec& modifier = grid.columns.at(0);
+    const TSQLColumnInfo& modifier = grid.columns.at(0);
     EXPECT_EQ(modifier.Caption, QStringLiteral("Modified by"));
     EXPECT_FALSE(modifier.Visible); // Enabled was False
     EXPECT_EQ(modifier.Tag, d.modifierName);

@@ -34,10 +34,10 @@ QString groupThousands(const QString& digits)
     return out;
 }
 
-[[noreturn]] void badFormat(const QString& spec)
+[[noreturn]] void badFormat(const QString& item)
 {
     raise(QStringLiteral("EConvertError"),
-          QStringLiteral("Format '%1' invalid or incompatible with argument").arg(spec));
+          QStringLiteral("Format '%1' invalid or incompatible with argument").arg(item));
 }
 
 QString exponentForm(double value, int digits)
@@ -53,7 +53,7 @@ QString exponentForm(double value, int digits)
         + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) + exp;
 }
 
-struct Spec
+struct FormatItem
 {
     int index = -1;
     bool left = false;
@@ -62,24 +62,24 @@ struct Spec
     QChar type;
 };
 
-QString formatOne(const Spec& spec, const Value& arg, const QString& specText)
+QString formatOne(const FormatItem& item, const Value& arg, const QString& itemText)
 {
-    const QChar t = spec.type.toLower();
+    const QChar t = item.type.toLower();
     QString text;
     switch (t.unicode()) {
     case 'd':
     case 'u':
     case 'x': {
         if (arg.kind() != Kind::Int)
-            badFormat(specText);
+            badFormat(itemText);
         qint64 v = arg.intValue();
         const bool negative = v < 0 && t == QLatin1Char('d');
         QString digits = t == QLatin1Char('x')
             ? QString::number(quint64(v), 16).toUpper()
             : (t == QLatin1Char('u') ? QString::number(quint64(v))
                                      : QString::number(v).remove(QLatin1Char('-')));
-        if (spec.precision > 0)
-            digits = digits.rightJustified(spec.precision, QLatin1Char('0'));
+        if (item.precision > 0)
+            digits = digits.rightJustified(item.precision, QLatin1Char('0'));
         text = negative ? QLatin1Char('-') + digits : digits;
         break;
     }
@@ -89,18 +89,18 @@ QString formatOne(const Spec& spec, const Value& arg, const QString& specText)
     case 'n':
     case 'm': {
         if (arg.kind() != Kind::Int && arg.kind() != Kind::Double && arg.kind() != Kind::Date)
-            badFormat(specText);
+            badFormat(itemText);
         const double v = toDouble(arg);
         if (!std::isfinite(v)) {
             text = floatToStr(v);
         } else if (t == QLatin1Char('e')) {
-            text = exponentForm(v, spec.precision < 0 ? 15 : std::min(spec.precision, 18));
+            text = exponentForm(v, item.precision < 0 ? 15 : std::min(item.precision, 18));
         } else if (t == QLatin1Char('g')) {
             text = floatToStr(v);
         } else if (t == QLatin1Char('m')) {
             text = QLocale().toCurrencyString(v);
         } else {
-            const int decimals = spec.precision < 0 ? 2 : std::min(spec.precision, 18);
+            const int decimals = item.precision < 0 ? 2 : std::min(item.precision, 18);
             const DecimalText d = roundDecimal(v, decimals);
             const QString whole = d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
             text = (t == QLatin1Char('n') ? groupThousands(whole) : whole);
@@ -113,15 +113,15 @@ QString formatOne(const Spec& spec, const Value& arg, const QString& specText)
     }
     case 's':
         if (arg.kind() == Kind::Object || arg.kind() == Kind::Array)
-            badFormat(specText);
+            badFormat(itemText);
         text = toStr(arg);
-        if (spec.precision >= 0 && text.size() > spec.precision)
-            text.truncate(spec.precision);
+        if (item.precision >= 0 && text.size() > item.precision)
+            text.truncate(item.precision);
         break;
-    default: badFormat(specText);
+    default: badFormat(itemText);
     }
-    if (spec.width > text.size())
-        text = spec.left ? text.leftJustified(spec.width) : text.rightJustified(spec.width);
+    if (item.width > text.size())
+        text = item.left ? text.leftJustified(item.width) : text.rightJustified(item.width);
     return text;
 }
 
@@ -193,7 +193,7 @@ QString formatString(const QString& format, const std::vector<Value>& args)
             out += QLatin1Char('%');
             continue;
         }
-        Spec spec;
+        FormatItem item;
         auto number = [&]() -> int {
             if (i < n && format[i] == QLatin1Char('*')) {
                 ++i;
@@ -210,30 +210,30 @@ QString formatString(const QString& format, const std::vector<Value>& args)
         };
         int first = number();
         if (i < n && format[i] == QLatin1Char(':')) {
-            spec.index = std::max(first, 0);
+            item.index = std::max(first, 0);
             ++i;
             first = -1;
         }
         if (first < 0 && i < n && format[i] == QLatin1Char('-')) {
-            spec.left = true;
+            item.left = true;
             ++i;
         }
-        spec.width = first >= 0 ? first : number();
+        item.width = first >= 0 ? first : number();
         if (i < n && format[i] == QLatin1Char('.')) {
             ++i;
-            spec.precision = std::max(number(), 0);
+            item.precision = std::max(number(), 0);
         }
         if (i >= n)
             badFormat(format.mid(start));
-        spec.type = format[i];
-        const QString specText = format.mid(start, i - start + 1);
-        if (spec.width > kMaxWidth || spec.precision > kMaxWidth)
-            badFormat(specText);
-        if (spec.index >= 0)
-            next = size_t(spec.index);
+        item.type = format[i];
+        const QString itemText = format.mid(start, i - start + 1);
+        if (item.width > kMaxWidth || item.precision > kMaxWidth)
+            badFormat(itemText);
+        if (item.index >= 0)
+            next = size_t(item.index);
         if (next >= args.size())
-            badFormat(specText);
-        out += formatOne(spec, args[next++], specText);
+            badFormat(itemText);
+        out += formatOne(item, args[next++], itemText);
         if (out.size() > kMaxStringLength)
             raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     }

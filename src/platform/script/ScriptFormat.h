@@ -17,7 +17,7 @@ struct DecimalText
 DecimalText roundDecimal(double value, int decimals);
 
 // The dialect's Format: %[index:][-][width][.precision]type with the types
-// d u x e f g n m s; raises EConvertError for a spec that does not fit its argument.
+// d u x e f g n m s; raises EConvertError for a format item that does not fit its argument.
 QString formatString(const QString& format, const std::vector<Value>& args);
 // FormatFloat's picture: 0 # . , E+ E- quoted literals and up to three sections.
 QString formatFloat(const QString& picture, double value);
