@@ -1,5 +1,6 @@
 #include "core/ServiceRoutines.h"
 
+#include "core/TStorage.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/DateTimeUtil.h"
@@ -292,14 +293,13 @@ Registry& SharedRegistry()
 
 namespace {
 
-const QString kRegistryRoot = QStringLiteral("\\Software\\Vantorell\\Q&R\\");
 
 // Runs an action on the open key and closes it whatever happens.
 template <class Action>
 auto withRegistryKey(const QString& subKey, Action action)
 {
     Registry& registry = SharedRegistry();
-    registry.openKey(kRegistryRoot + subKey, true);
+    registry.openKey(TStorage::defaultRoot() + QLatin1Char('\\') + subKey, true);
     struct Closer { Registry& r; ~Closer() { r.closeKey(); } } closer{registry};
     return action(registry);
 }
