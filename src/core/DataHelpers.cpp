@@ -28,7 +28,9 @@ QVariant GetDataSetFieldValue(const DataSet* DataSet, const QString& FieldName)
 // stream of their own and both routines come to the same.
 void SetParamValue(Param& Param, const QVariant& Value, FieldType DataType)
 {
-    Param.setDataType(DataType);
+    // the value is replaced below: a type it has already needs no second conversion
+    if (!Param.hasDataType() || Param.dataType() != DataType)
+        Param.setDataType(DataType);
     if (HasValue(Value) && !Value.toString().isEmpty())
         Param.setValue(Value);
     else

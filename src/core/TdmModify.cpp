@@ -8,6 +8,7 @@
 #include "core/WriterSession.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -106,15 +107,11 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
 {
     Connection& c = connection();
     QList<Field*> fields;
-    QString columnsText; // the bracketed list, also the description of an insert
+    fields.reserve(DataSet.fieldCount());
     for (int i = 0; i < DataSet.fieldCount(); ++i) {
         Field& f = DataSet.field(i);
-        if (!(f.tag() & kWrittenFieldTag))
-            continue;
-        if (!fields.isEmpty())
-            columnsText += QStringLiteral(", ");
-        columnsText += u'[' + f.fieldName() + u']';
-        fields.append(&f);
+        if (f.tag() & kWrittenFieldTag)
+            fields.append(&f);
     }
     if (fields.isEmpty())
         throw Error(QStringLiteral("Обновление \"") + TableName
@@ -127,7 +124,7 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                         .arg(kMaxWrittenFields));
     if (DataSet.state() == DataSet::State::Insert) {
         Transaction transaction(c);
-        insertRecord(TableName, DataSet, fields, columnsText, ParamsCallback);
+        insertRecord(c, TableName, DataSet, fields, ParamsCallback);
         transaction.commit();
         return;
     }
@@ -139,35 +136,66 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
     transaction.commit();
 }
 
-void TdmModify::insertRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
-                             const QString& columnsText, const ParamsCallback& callback)
+bool TdmModify::insertShapeIs(const Connection& connection, const QString& table, const QList<Field*>& fields) const
 {
-    const QSqlDriver& driver = driverOf(*m_qrInsert->connection());
-    QString columns, values;
-    for (const Field* f : fields) {
-        if (!columns.isEmpty()) {
-            columns += QStringLiteral(", ");
-            values += QStringLiteral(", ");
-        }
-        columns += quoted(driver, f->fieldName(), QSqlDriver::FieldName);
-        values += u':' + f->fieldName();
+    if (m_insertConnection != &connection || m_insertTable != table || m_insertNames.size() != fields.size()
+        || m_insertSql != m_qrInsert->sql())
+        return false;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (m_insertNames.at(i) != fields.at(i)->fieldName())
+            return false;
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + quoted(driver, table, QSqlDriver::TableName)
-                        + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + values + u')';
-    if (sql != m_qrInsert->sql()) // every parameter gets its value below
-        m_qrInsert->setSql(sql);
-    for (const Field* f : fields) {
-        Param& p = m_qrInsert->paramByName(f->fieldName());
-        p.setDataType(f->dataType());
+    return true;
+}
+
+void TdmModify::insertRecord(const Connection& connection, const QString& table, DataSet& data,
+                             const QList<Field*>& fields, const ParamsCallback& callback)
+{
+    // A form saves the same table with the same fields again and again: the
+    // text, its parameter list and the description are built once for them.
+    if (!insertShapeIs(connection, table, fields)) {
+        const QSqlDriver& driver = driverOf(connection);
+        QString columns, values, columnsText;
+        QStringList names;
+        for (const Field* f : fields) {
+            if (!columns.isEmpty()) {
+                columns += QStringLiteral(", ");
+                values += QStringLiteral(", ");
+                columnsText += QStringLiteral(", ");
+            }
+            columns += quoted(driver, f->fieldName(), QSqlDriver::FieldName);
+            values += u':' + f->fieldName();
+            columnsText += u'[' + f->fieldName() + u']'; // the bracketed list is the description
+            names.append(f->fieldName());
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + quoted(driver, table, QSqlDriver::TableName)
+                            + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + values + u')';
+        m_insertConnection = nullptr; // until the text below is in place
+        if (sql != m_qrInsert->sql()) // every parameter gets its value below
+            m_qrInsert->setSql(sql);
+        m_insertSql = sql;
+        m_insertTable = table;
+        m_insertNames = names;
+        m_insertColumns = columnsText;
+        m_insertConnection = &connection;
+    }
+    Params& params = m_qrInsert->params();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const Field* f = fields.at(i);
+        // the parameters stand in the fields' order; a name used twice is one
+        Param& p = i < params.count() && params.at(int(i)).name() == f->fieldName() ? params.at(int(i))
+                                                                                   : m_qrInsert->paramByName(f->fieldName());
+        if (!p.hasDataType() || p.dataType() != f->dataType())
+            p.setDataType(f->dataType());
         SetParamFromField(p, *f);
     }
     if (callback)
-        callback(m_qrInsert->params());
+        callback(params);
     m_qrInsert->execSql();
     // read at once: the change-log row is an insert of its own
     const qint64 id = dmConnection->GetIdentity();
     storeNewId(data, id);
-    WriteChangeLog(table, ChangeLogActionInsert, id, columnsText);
+    WriteChangeLog(table, ChangeLogActionInsert, id, m_insertColumns);
     notifyUpdate(table, ChangeLogActionInsert, id);
 }
 
@@ -234,12 +262,19 @@ void TdmModify::WriteChangeLog(const QString& TableName, int ActionId, qint64 Su
     if (!frmChangeLogOptions->IsChangeLogged(TableName, ActionId))
         return;
     connection();
-    SetCommandParam(*m_qrChangeLog, QStringLiteral("Contact_id"), session.CurrentUserID, FieldType::Integer);
-    SetCommandParam(*m_qrChangeLog, QStringLiteral("tablename"), TableName, FieldType::String);
-    SetCommandParam(*m_qrChangeLog, QStringLiteral("Action_id"), ActionId, FieldType::Integer);
-    SetCommandParam(*m_qrChangeLog, QStringLiteral("Subj_id"), SubjId != 0 ? QVariant(SubjId) : QVariant(),
-                    FieldType::Integer);
-    SetCommandParam(*m_qrChangeLog, QStringLiteral("Description"), Description, FieldType::Memo);
+    // the text is fixed: its parameters stand in this order
+    Params& params = m_qrChangeLog->params();
+    const auto set = [&](int index, const QString& name, const QVariant& value, FieldType type) {
+        if (index < params.count() && params.at(index).name() == name)
+            SetParamValue(params.at(index), value, type);
+        else
+            SetCommandParam(*m_qrChangeLog, name, value, type);
+    };
+    set(0, QStringLiteral("Contact_id"), session.CurrentUserID, FieldType::Integer);
+    set(1, QStringLiteral("tablename"), TableName, FieldType::String);
+    set(2, QStringLiteral("Action_id"), ActionId, FieldType::Integer);
+    set(3, QStringLiteral("Subj_id"), SubjId != 0 ? QVariant(SubjId) : QVariant(), FieldType::Integer);
+    set(4, QStringLiteral("Description"), Description, FieldType::Memo);
     m_qrChangeLog->execSql();
 }
 

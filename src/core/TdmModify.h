@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -60,8 +61,10 @@ public:
 private:
     // dmConnection's connection, also given to the three statements.
     Connection& connection();
-    void insertRecord(const QString& table, DataSet& data, const QList<Field*>& fields, const QString& columnsText,
+    void insertRecord(const Connection& connection, const QString& table, DataSet& data, const QList<Field*>& fields,
                       const ParamsCallback& callback);
+    // Whether the INSERT text in m_qrInsert was built for these fields.
+    bool insertShapeIs(const Connection& connection, const QString& table, const QList<Field*>& fields) const;
     void updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
                       const ParamsCallback& callback);
     void notifyUpdate(const QString& table, int action, qint64 id);
@@ -69,6 +72,12 @@ private:
     SqlQuery* m_qrInsert;    // child
     SqlQuery* m_cmdExec;     // child
     SqlQuery* m_qrChangeLog; // child
+    // What the INSERT text in m_qrInsert was built for, and its description.
+    const Connection* m_insertConnection = nullptr;
+    QString m_insertTable;
+    QStringList m_insertNames;
+    QString m_insertSql;
+    QString m_insertColumns;
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

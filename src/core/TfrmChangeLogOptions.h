@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QString>
 
 namespace vcrm {
 
@@ -30,8 +32,14 @@ public:
     bool IsChangeLogged(const QString& TableName, int ActionId);
 
 private:
+    void forgetLookups();
+
     SqlQuery* m_qrSections;     // child
     SqlQuery* m_qrUpdateAction; // child
+    // What the lists said so far, dropped whenever either list is opened,
+    // closed or changes: an action's "enabled", a table's ChangeLog (-1: no row).
+    QHash<int, bool> m_actionEnabled;
+    QHash<QString, int> m_tableLogged;
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

@@ -10,6 +10,9 @@
 #include "platform/db/StatementCache.h"
 #include "platform/util/Error.h"
 
+#include <QAnyStringView>
+#include <QUtf8StringView>
+
 #include <sqlite3.h>
 
 namespace vcrm {
@@ -134,14 +137,15 @@ void SqlStatement::bind(const Params& params)
     const int count = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= count; ++i) {
         const char* raw = sqlite3_bind_parameter_name(m_stmt, i);
-        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const QUtf8StringView name = raw ? QUtf8StringView(raw + 1) : QUtf8StringView();
         // the engine numbers the names in the order they first appear, as
         // the parameter list does: try that position before searching
-        const Param* p = i <= params.count() && params.at(i - 1).name().compare(name, Qt::CaseInsensitive) == 0
+        const Param* p = i <= params.count()
+                                 && QAnyStringView::compare(params.at(i - 1).name(), name, Qt::CaseInsensitive) == 0
                              ? &params.at(i - 1)
-                             : params.find(name);
+                             : params.find(name.toString());
         if (!p || !p->hasValue())
-            throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name, m_owner));
+            throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name.toString(), m_owner));
         const QVariant& v = p->value();
         int rc = SQLITE_OK;
         switch (v.typeId()) {
