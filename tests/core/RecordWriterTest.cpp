@@ -2,6 +2,8 @@
 #include "CountryDataSet.h"
 #include "MessageBoxRecorder.h"
 
+#include "core/TfrmChangeLogOptions.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/util/AppPaths.h"
 
 #include <QFile>
@@ -405,6 +407,50 @@ TEST_F(RecordWriter, IsChangeLoggedFollowsActionsSectionsAndTheOtherTablesSettin
         session.ChangeLogOtherTables = c.otherTables;
         EXPECT_EQ(frmChangeLogOptions->IsChangeLogged(QString::fromLatin1(c.table), c.action), c.logged);
     }
+}
+
+TEST_F(RecordWriter, InsertFollowsAChangeOfTheWrittenFieldsBetweenSaves)
+{
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Norway"), QStringLiteral("north"));
+    countries.field("Description").setTag(0); // no longer written
+    countries.add(QStringLiteral("Chile"), QStringLiteral("south"));
+    countries.field("Description").setTag(kWrittenFieldTag);
+    countries.add(QStringLiteral("Peru"), QStringLiteral("west"));
+
+    QSqlQuery rows(db().database());
+    ASSERT_TRUE(rows.exec(QStringLiteral("select Name, Description from cm_Country order by id")));
+    const QStringList expected = {QStringLiteral("Norway=north"), QStringLiteral("Chile="), QStringLiteral("Peru=west")};
+    QStringList got;
+    while (rows.next())
+        got << rows.value(0).toString() + u'=' + rows.value(1).toString();
+    EXPECT_EQ(got, expected);
+    QSqlQuery log(db().database());
+    ASSERT_TRUE(log.exec(QStringLiteral("select Description from cm_ChangeLog order by id")));
+    QStringList descriptions;
+    while (log.next())
+        descriptions << log.value(0).toString();
+    EXPECT_EQ(descriptions, (QStringList{QStringLiteral("[Name], [Description]"), QStringLiteral("[Name]"),
+                                         QStringLiteral("[Name], [Description]")}));
+}
+
+TEST_F(RecordWriter, IsChangeLoggedReadsTheListsAgainAfterTheyAreReopened)
+{
+    db().execute(QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = 1"));
+    db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 1"));
+    frmChangeLogOptions->OpenLists();
+    ASSERT_TRUE(frmChangeLogOptions->IsChangeLogged(QStringLiteral("cm_Contact"), 2));
+
+    db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 0 WHERE TableName = 'cm_Contact'"));
+    frmChangeLogOptions->qrSections().close(); // the writer opens it again
+    EXPECT_FALSE(frmChangeLogOptions->IsChangeLogged(QStringLiteral("cm_Contact"), 2));
+
+    db().execute(QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = 0 WHERE id = 2"));
+    db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 1"));
+    frmChangeLogOptions->qrUpdateAction().refresh();
+    frmChangeLogOptions->qrSections().refresh();
+    EXPECT_FALSE(frmChangeLogOptions->IsChangeLogged(QStringLiteral("cm_Contact"), 2));
+    EXPECT_TRUE(frmChangeLogOptions->IsChangeLogged(QStringLiteral("cm_Contact"), 1));
 }
 
 } // namespace
