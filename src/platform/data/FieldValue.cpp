@@ -171,10 +171,13 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant& value)
 {
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
         return QVariant();
-    const bool emptyText = isText(value) && value.toString().trimmed().isEmpty();
+    // only the non-text types read blank text as Null: decided when asked
+    const auto emptyText = [&value] { return isText(value) && value.toString().trimmed().isEmpty(); };
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
+        if (value.typeId() == QMetaType::QString)
+            return value; // already the stored form
         if (value.typeId() == QMetaType::QByteArray)
             return QVariant(QString::fromUtf8(value.toByteArray()));
         if (value.typeId() == QMetaType::QDateTime)
@@ -189,19 +192,19 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant& value)
             return std::nullopt;
         return QVariant(value.toString());
     case FieldType::Integer: {
-        if (emptyText)
+        if (emptyText())
             return QVariant();
         const auto v = toInteger(value);
         return v ? std::optional<QVariant>(QVariant(qlonglong(*v))) : std::nullopt;
     }
     case FieldType::Float: {
-        if (emptyText)
+        if (emptyText())
             return QVariant();
         const auto v = toFloat(value);
         return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
     }
     case FieldType::Boolean: {
-        if (emptyText)
+        if (emptyText())
             return QVariant();
         const auto v = toBoolean(value);
         return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
@@ -209,7 +212,7 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant& value)
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime: {
-        if (emptyText)
+        if (emptyText())
             return QVariant();
         const auto dt = anyToDateTime(value);
         if (!dt || !dt->isValid())
