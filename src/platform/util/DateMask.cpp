@@ -1,5 +1,7 @@
 #include "platform/util/DateMask.h"
 
+#include "platform/util/DateTimeUtil.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -53,6 +55,13 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
         const int n = runLength(mask, i, c);
         switch (c.unicode()) {
         case 'd': {
+            if (n >= 5) { // the whole date in the locale's short or long form
+                const int len = qMin(n, 6);
+                out += len == 5 ? locale.toString(date, shortDateFormat())
+                                : locale.toString(date, locale.dateFormat(QLocale::LongFormat));
+                i += len;
+                continue;
+            }
             const int len = qMin(n, 4);
             if (len == 1) out += QString::number(date.day());
             else if (len == 2) out += padded(date.day(), 2);
@@ -91,6 +100,13 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
         case 's': {
             const int len = qMin(n, 2);
             out += len == 1 ? QString::number(time.second()) : padded(time.second(), 2);
+            i += len;
+            continue;
+        }
+        case 't': { // the time in the locale's short or long form
+            const int len = qMin(n, 2);
+            out += len == 1 ? locale.toString(time, shortTimeFormat())
+                            : locale.toString(time, locale.timeFormat(QLocale::LongFormat));
             i += len;
             continue;
         }

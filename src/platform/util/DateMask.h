@@ -9,10 +9,12 @@ namespace vcrm {
 // Formats a date-time with the platform's date masks ("dd.mm.yyyy",
 // "mmmm yyyy", "hh:nn"), which the controls store as their settings:
 //   d dd ddd dddd  day, two-digit day, short and long day name
+//   ddddd dddddd   the locale's short and long date
 //   m mm mmm mmmm  month, two-digit month, short and long month name
 //                  (m or mm right after an hour means minutes)
 //   yy yyyy        two- and four-digit year
 //   h hh n nn s ss         hour, minute, second
+//   t tt           the locale's short and long time
 //   z zzz          millisecond without leading zeros, three digits (a run
 //                  of two or more z is three digits, written once)
 //   /              the locale's date separator

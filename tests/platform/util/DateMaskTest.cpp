@@ -71,6 +71,22 @@ TEST(DateMask, TwoZsPrintTheMillisecondsTwice)
     }
 }
 
+// ddddd/dddddd and t/tt are whole dates and times in the locale's forms, not
+// a day name followed by stray letters.
+TEST(DateMask, LocaleDateAndTimeTokensAreOneSection)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const QDateTime value(QDate(2003, 3, 5), QTime(7, 9, 4));
+    const QString longDate = QLocale::c().toString(value.date(), QLocale::c().dateFormat(QLocale::LongFormat));
+    const QString longTime = QLocale::c().toString(value.time(), QLocale::c().timeFormat(QLocale::LongFormat));
+    EXPECT_EQ(formatDateMask(QStringLiteral("dddddd"), value), longDate);
+    EXPECT_EQ(formatDateMask(QStringLiteral("dddddd tt"), value), longDate + QLatin1Char(' ') + longTime);
+    EXPECT_FALSE(formatDateMask(QStringLiteral("ddddd"), value).contains(QLatin1String("Wednesday")));
+    EXPECT_FALSE(formatDateMask(QStringLiteral("t"), value).contains(QLatin1Char('t')));
+    QLocale::setDefault(saved);
+}
+
 TEST(DateMask, RussianMonthNamesAreNominative)
 {
     const QLocale saved;
