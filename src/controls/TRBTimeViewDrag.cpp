@@ -6,6 +6,7 @@
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TRBTimeviewDay.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QApplication>
 
@@ -13,15 +14,6 @@
 #include <cmath>
 
 namespace vcrm {
-
-namespace {
-
-double dateOf(double dateTime)
-{
-    return std::floor(dateTime);
-}
-
-} // namespace
 
 TRBTimeView* TRBTimeView::viewAt(const QPoint& globalPos)
 {
@@ -85,7 +77,7 @@ void TRBTimeView::DragEnter(TRBTimeViewItem& item, TRBTimeView& source, const QP
         m_dragCopy = false;
         if (m_takeGrabOffset) {
             const double date = m_dragOptions.testFlag(doItemToOtherDay) && day ? day->Date()
-                                                                                : dateOf(item.startTime());
+                                                                                : dayCountDate(item.startTime());
             m_grabOffset = item.startTime() - YToTime(pos.y(), m_itemDragResolution, true) - date;
             m_takeGrabOffset = false;
         }
@@ -101,7 +93,7 @@ void TRBTimeView::DragEnter(TRBTimeViewItem& item, TRBTimeView& source, const QP
         day = &m_geometry.day(0);
     if (!day)
         return;
-    const double start = day->Date() + (item.startTime() - dateOf(item.startTime()));
+    const double start = day->Date() + (item.startTime() - dayCountDate(item.startTime()));
     TRBTimeViewItem* copy =
         m_items->AddItem(item.caption(), item.allDay(), start, start + (item.endTime() - item.startTime()));
     m_dragItem = copy;
@@ -132,7 +124,7 @@ void TRBTimeView::DragItem(const QPoint& pos)
     } else {
         const double length = item->endTime() - item->startTime();
         t = std::max(0.0, std::min(t, 1.0 - length));
-        t += dateOf(item->startTime());
+        t += dayCountDate(item->startTime());
     }
     if (y >= m_geometry.timeAreaTop()) {
         if (item->allDay()) {

@@ -2,6 +2,7 @@
 
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeviewDay.h"
+#include "platform/util/DateTimeUtil.h"
 #include "platform/util/MathUtil.h"
 
 #include <QPoint>
@@ -22,11 +23,6 @@ int minutesOf(double time)
 {
     time = std::clamp(time, 0.0, 1.0);
     return int(std::llround(time * 86400000.0) / 60000);
-}
-
-double timeOfDay(double dateTime)
-{
-    return dateTime - std::floor(dateTime);
 }
 
 int nearest(double value)
@@ -255,8 +251,8 @@ QRect TRBTimeViewGeometry::GetItemRect(const TRBTimeviewDay& day, const TRBTimeV
         return QRect(left, top, right - left, bottom - top);
     }
     const double date = day.Date();
-    const int top = TimeToY(1, item.startTime() >= date ? timeOfDay(item.startTime()) : 0.0);
-    const int bottom = TimeToY(1, item.endTime() < date + 1 ? timeOfDay(item.endTime()) : 1.0);
+    const int top = TimeToY(1, item.startTime() >= date ? dayCountTime(item.startTime()) : 0.0);
+    const int bottom = TimeToY(1, item.endTime() < date + 1 ? dayCountTime(item.endTime()) : 1.0);
     const int cover = m_daysGapCover ? m_daysGapWidth - 1 : 0;
     int left = 0;
     int right = 0;

@@ -7,6 +7,7 @@
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TRBTimeviewDay.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,11 +26,6 @@ constexpr int kClickToEditMs = 500;
 constexpr double kMinute = 1.0 / 1440.0;
 // Comparisons of minute counts held in day fractions.
 constexpr double kEpsilon = 1e-9;
-
-double dateOf(double dateTime)
-{
-    return std::floor(dateTime);
-}
 
 } // namespace
 
@@ -269,7 +265,7 @@ void TRBTimeView::TrackTimeSelection(const QPoint& pos)
     AutoScroll(pos.y());
     const double step = m_selectResolution * kMinute;
     const double base = m_options.testFlag(tvoMutipleDaySelection) && m_mouseDay ? m_mouseDay->Date()
-                                                                                 : dateOf(m_selAnchor);
+                                                                                 : dayCountDate(m_selAnchor);
     const double m = YToTime(pos.y(), m_selectResolution, false);
     const double d = base + m;
     if (d <= m_selAnchor + kEpsilon)
@@ -307,7 +303,7 @@ double TRBTimeView::snapEdge(const TRBTimeViewItem& item, const TRBTimeviewDay& 
         }
     if (m_options.testFlag(tvoSnapItemToWorkingHours) && day.WorkDay()) {
         // 24:00 belongs to the day it ends
-        const double work = start ? dateOf(t) + day.BeginWork() : dateOf(t - kEpsilon) + day.EndWork();
+        const double work = start ? dayCountDate(t) + day.BeginWork() : dayCountDate(t - kEpsilon) + day.EndWork();
         if (std::abs(t - work) <= snap)
             t = work;
     }
@@ -339,11 +335,11 @@ void TRBTimeView::dragItemEdge(const QPoint& pos, bool start)
         stopAutoScroll();
         item->setAllDay(true);
         const TRBTVDragOption option = start ? doItemEndToOtherDay : doItemStartToOtherDay;
-        t = m_dragOptions.testFlag(option) ? day->Date() : dateOf(item->startTime());
+        t = m_dragOptions.testFlag(option) ? day->Date() : dayCountDate(item->startTime());
     } else {
         item->setAllDay(false);
         const TRBTVDragOption option = start ? doItemStartToOtherDay : doItemEndToOtherDay;
-        const double date = m_dragOptions.testFlag(option) ? day->Date() : dateOf(item->startTime());
+        const double date = m_dragOptions.testFlag(option) ? day->Date() : dayCountDate(item->startTime());
         t = snapEdge(*item, *day, YToTime(y, m_itemDragResolution, true) + date, start);
     }
     if (start) {

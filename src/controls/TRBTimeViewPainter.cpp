@@ -21,11 +21,6 @@ namespace vcrm {
 
 namespace {
 
-double timeOfDay(double dateTime)
-{
-    return dateTime - std::floor(dateTime);
-}
-
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -230,8 +225,8 @@ void TRBTimeViewPainter::DrawDay(TRBTimeviewDay& day)
     const double selStart = m_view.m_selStart;
     const double selEnd = m_view.m_selEnd;
     if (selStart >= 0 && selStart < date + 1 && selEnd > date) {
-        const double from = selStart >= date ? timeOfDay(selStart) : 0.0;
-        const double to = selEnd < date + 1 ? timeOfDay(selEnd) : 1.0;
+        const double from = selStart >= date ? dayCountTime(selStart) : 0.0;
+        const double to = selEnd < date + 1 ? dayCountTime(selEnd) : 1.0;
         fill(L + G, m_geometry.TimeToY(1, from), L + W, m_geometry.TimeToY(1, to), m_view.m_timeSelectionColor);
     }
 

@@ -27,11 +27,6 @@ constexpr WinColor kWorkingHoursColor = 0xD9E5E9;
 constexpr WinColor kPrivateItemColor = 0xF2F2F2;
 constexpr WinColor kSelectedItemColor = 0xFFD7D7;
 
-double timeOfDay(double dateTime)
-{
-    return dateTime - std::floor(dateTime);
-}
-
 double fieldDays(const Field& field)
 {
     return dateTimeToDays(field.asDateTime());
@@ -59,7 +54,7 @@ void addTaskItem(TRBTimeView& view, const DataSet& tasks, double now, double& ea
     const double finish = end.isNull() ? 0.0 : fieldDays(end);
     TRBTimeViewItem* item = view.Items().Add(tasks.fieldByName(QStringLiteral("Name")).asString(), false, start,
                                              finish, int(tasks.fieldByName(QStringLiteral("id")).asInteger()));
-    earliest = std::min(earliest, timeOfDay(start));
+    earliest = std::min(earliest, dayCountTime(start));
     const Field& finished = tasks.fieldByName(QStringLiteral("isFinish"));
     if (!end.isNull() && finish < now && (finished.isNull() || finished.asInteger() != 1))
         item->setColor(kOverdueColor);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
+
 namespace vcrm {
 
 // The platform's date-times are day counts: whole days since 1899-12-30 plus
@@ -11,6 +13,11 @@ namespace vcrm {
 double dateTimeToDays(const QDateTime& value);
 // NaN, infinity or a count beyond any calendar gives an invalid QDateTime.
 QDateTime daysToDateTime(double days);
+
+// The day and the time of day of a day count, as the schedules split them
+// (the day is the whole count below, the time the fraction above it).
+inline double dayCountDate(double days) { return std::floor(days); }
+inline double dayCountTime(double days) { return days - std::floor(days); }
 
 // The one stored text format for dates and times: ISO-8601 local time,
 // "YYYY-MM-DD HH:MM:SS". Dates alone are stored at 00:00:00, so that a date
