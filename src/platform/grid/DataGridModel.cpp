@@ -33,6 +33,7 @@ void DataGridModel::rebuild()
     m_order.clear();
     m_positionOf.clear();
     m_groups.clear();
+    m_groupColumns.clear();
     m_groupSummaryCache.clear();
     m_groupSummaryValid.clear();
     m_resortPending = false;
@@ -52,6 +53,7 @@ void DataGridModel::rebuild()
     if (!grouped.empty()) {
         pointers.resize(grouped.size());
         m_groups.build(m_order, pointers);
+        m_groupColumns = grouped;
     }
     rebuildPositions();
 }
@@ -191,10 +193,9 @@ bool DataGridModel::hasChildren(const QModelIndex& parent) const
 QStringList DataGridModel::groupPath(int node) const
 {
     QStringList path;
-    const std::vector<int> grouped = groupedColumns();
     for (int n = node; n >= 0; n = m_groups.node(n).parent) {
         const GroupIndex::Node& g = m_groups.node(n);
-        path.prepend(cellText(m_order[size_t(g.begin)], grouped[size_t(g.level)]));
+        path.prepend(cellText(m_order[size_t(g.begin)], m_groupColumns[size_t(g.level)]));
     }
     return path;
 }
@@ -202,7 +203,7 @@ QStringList DataGridModel::groupPath(int node) const
 QString DataGridModel::groupText(int node) const
 {
     const GroupIndex::Node& g = m_groups.node(node);
-    const int c = groupedColumns()[size_t(g.level)];
+    const int c = m_groupColumns[size_t(g.level)];
     return QStringLiteral("%1: %2 (%3)").arg(caption(c), cellText(m_order[size_t(g.begin)], c)).arg(g.end - g.begin);
 }
 

@@ -78,6 +78,7 @@ private:
     std::vector<int> m_order;      // dataset rows in view order; empty when neither sorted nor grouped
     std::vector<int> m_positionOf; // dataset row -> position in m_order
     GroupIndex m_groups;
+    std::vector<int> m_groupColumns; // the grouping columns the groups were built from, by level
     std::vector<GroupSummaryItem> m_groupSummaries;
     mutable std::vector<QVariant> m_groupSummaryCache; // node * items
     mutable std::vector<char> m_groupSummaryValid;

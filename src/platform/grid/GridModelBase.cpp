@@ -58,8 +58,18 @@ void GridModelBase::setDataSet(DataSet* dataSet)
 
 void GridModelBase::resetFromSource()
 {
+    resetWith({});
+}
+
+// Views walk the old layout when the reset begins (the grid keeps the paths
+// of its expanded groups then), so the columns change only after that: a
+// layout read with columns that no longer match it reads past its ends.
+void GridModelBase::resetWith(const std::function<void()>& change)
+{
     beginResetModel();
     m_resetting = true;
+    if (change)
+        change();
     resolveFields();
     m_footerValid = false;
     rebuild();
@@ -82,14 +92,12 @@ void GridModelBase::resolveFields()
 
 void GridModelBase::setColumns(std::vector<GridColumn> columns)
 {
-    m_columns = std::move(columns);
-    resetFromSource();
+    resetWith([&] { m_columns = std::move(columns); });
 }
 
 int GridModelBase::addColumn(const GridColumn& column)
 {
-    m_columns.push_back(column);
-    resetFromSource();
+    resetWith([&] { m_columns.push_back(column); });
     return int(m_columns.size()) - 1;
 }
 
@@ -97,12 +105,12 @@ void GridModelBase::updateColumn(int column, const std::function<void(GridColumn
 {
     if (column < 0 || column >= gridColumnCount())
         return;
-    change(m_columns[size_t(column)]);
-    invalidateSummaries();
     if (restructure) {
-        resetFromSource();
+        resetWith([&] { change(m_columns[size_t(column)]); });
         return;
     }
+    change(m_columns[size_t(column)]);
+    invalidateSummaries();
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
     Q_EMIT summariesChanged();
 }

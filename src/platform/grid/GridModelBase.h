@@ -101,6 +101,8 @@ protected:
     std::vector<std::unique_ptr<SortKey>> buildKeys(const std::vector<int>& leading) const;
     void invalidateSummaries();
     void resetFromSource();
+    // Resets the model, running `change` once the reset has begun.
+    void resetWith(const std::function<void()>& change);
     bool resetting() const { return m_resetting; }
 
 private:
