@@ -1,8 +1,11 @@
 #include "platform/grid/GridItemDelegate.h"
 
 #include "platform/grid/CustomGrid.h"
+#include "platform/grid/GridModelBase.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
@@ -19,6 +22,18 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     const GridCellStyle style = m_grid->cellStyle(index, option.state & QStyle::State_Selected);
     const QRect cellRect = option.rect.adjusted(0, 0, 0, -previewHeight(option, index));
+    if (const auto& hook = m_grid->cellPaintHook()) {
+        painter->save();
+        hook(*painter, cellRect, style, [&] { paintCell(painter, option, index, style, cellRect); });
+        painter->restore();
+        return;
+    }
+    paintCell(painter, option, index, style, cellRect);
+}
+
+void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const GridCellStyle& style, const QRect& cellRect) const
+{
     painter->save();
     painter->fillRect(option.rect, style.background);
     const QVariant check = index.data(Qt::CheckStateRole);
@@ -33,6 +48,12 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         s->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
     }
     QRect textRect = cellRect.adjusted(3, 0, -3, 0);
+    const QVariant state = index.data(GridRole::StateImage);
+    if (state.canConvert<QIcon>()) {
+        const int size = qMin(16, cellRect.height() - 2);
+        state.value<QIcon>().paint(painter, QRect(textRect.left(), cellRect.center().y() - size / 2, size, size));
+        textRect.setLeft(textRect.left() + size + 2);
+    }
     const QVariant decoration = index.data(Qt::DecorationRole);
     if (decoration.canConvert<QIcon>()) {
         const QIcon icon = decoration.value<QIcon>();
@@ -48,6 +69,33 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(textRect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
     }
     painter->restore();
+}
+
+bool GridItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    GridModelBase* grid = m_grid->gridModel();
+    const bool checkCell = model == grid && (index.flags() & Qt::ItemIsUserCheckable)
+                           && grid->columnKind(index.column()) == ColumnKind::Check;
+    if (checkCell) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+            && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            return grid->toggleCheck(index);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+            return grid->toggleCheck(index);
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true; // no editor, no second toggle
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    if (m_grid->gridModel()->columnKind(index.column()) == ColumnKind::Check)
+        return nullptr;
+    return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
 int GridItemDelegate::previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index)
