@@ -36,6 +36,7 @@ void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& 
 {
     painter->save();
     painter->fillRect(option.rect, style.background);
+    QRect textRect = cellRect.adjusted(3, 0, -3, 0);
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {
         QStyleOptionViewItem box = option;
@@ -43,11 +44,15 @@ void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& 
                     | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         const int size = qMin(option.rect.height() - 4, 13);
         box.rect = QRect(0, 0, size, size);
-        box.rect.moveCenter(cellRect.center());
+        if (style.text.isEmpty()) {
+            box.rect.moveCenter(cellRect.center());
+        } else { // a box with its Yes/No text: the box first, the text after it
+            box.rect.moveCenter(QPoint(textRect.left() + size / 2, cellRect.center().y()));
+            textRect.setLeft(textRect.left() + size + 4);
+        }
         QStyle* s = option.widget ? option.widget->style() : QApplication::style();
         s->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
     }
-    QRect textRect = cellRect.adjusted(3, 0, -3, 0);
     const QVariant state = index.data(GridRole::StateImage);
     if (state.canConvert<QIcon>()) {
         const int size = qMin(16, cellRect.height() - 2);
@@ -64,7 +69,8 @@ void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& 
     if (!style.text.isEmpty()) {
         painter->setFont(style.font);
         painter->setPen(style.textColor);
-        const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const Qt::Alignment align = check.isValid() ? Qt::AlignLeft // beside its box
+                                                    : index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         const QString text = painter->fontMetrics().elidedText(style.text, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
     }
