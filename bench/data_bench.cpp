@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "Alternating.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -182,6 +183,21 @@ int main(int argc, char** argv)
     if (locate >= 0)
         std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate);
     printMemoryRatio();
+    {
+        Client client;
+        vcrm::bench::compareAlternating(
+            "Open of 100,000 rows by 20 columns", 9,
+            [&client] {
+                client.cd.close();
+                client.cd.open();
+                benchmark::DoNotOptimize(client.cd.recordCount());
+            },
+            [] {
+                RawRows rows = readRaw(rawHandle());
+                benchmark::DoNotOptimize(rows.data());
+            },
+            "raw sqlite3_step loop", 1.5);
+    }
     benchmark::Shutdown();
     return 0;
 }
