@@ -2,7 +2,9 @@
 
 #include "platform/i18n/TranslateText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +50,10 @@ bool ScriptStopWindow::poll(qint64 elapsedMs)
     if (elapsedMs < m_delayMs)
         return m_stopRequested;
     if (!isVisible()) {
+        // over the window the user works in, else in the middle of the screen
+        const QWidget* over = QApplication::activeWindow();
+        const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
+        move(area.center() - rect().center());
         show();
         raise();
     }
