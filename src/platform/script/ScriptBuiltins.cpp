@@ -190,7 +190,15 @@ Value lowFn(Interp&, A a, int)
     return Value(qint64(1));
 }
 
+// The silent exception: handlers may catch it; unhandled, the host sees a
+// silent abort and shows nothing.
+Value abortFn(Interp&, A, int)
+{
+    raise(QStringLiteral("EAbort"), QStringLiteral("Operation aborted"));
+}
+
 const Builtin kBuiltins[] = {
+    {"Abort", 0, 0, SType::Variant, abortFn},
     {"IntToStr", 1, 1, SType::String, intToStr},
     {"StrToInt", 1, 1, SType::Int, strToInt},
     {"StrToIntDef", 2, 2, SType::Int, strToIntDef},

@@ -42,6 +42,7 @@ private:
         bool isArray = false;
         std::vector<std::pair<qint64, qint64>> bounds; // static array dimensions
         SType elemType = SType::Variant;
+        qint64 enumHigh = -1; // an enumeration's last ordinal, -1 for other types
     };
 
     // tokens

@@ -187,8 +187,8 @@ QVariant ScriptEngine::call(const QString& name, const QVariantList& args)
             values.resize(routine->params.size());
         return toVariant(invokeRoutine(ip, *routine, values, nullptr));
     } catch (const RuntimeError& e) {
-        if (e.stopped)
-            throw Abort(); // the user stopped it: nothing to report
+        if (e.stopped || exceptionIs(e.className(), QStringLiteral("EAbort")))
+            throw Abort(); // stopped by the user or aborted on purpose: nothing to report
         throw ScriptError(e.message(), e.routine.isEmpty() ? current->name : e.routine, e.line, e.column,
                           e.className());
     } catch (const Abort&) {

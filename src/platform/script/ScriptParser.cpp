@@ -210,7 +210,7 @@ void Compiler::parseVarSection(bool global)
     Q_UNUSED(global);
     if (!at(Tok::Ident))
         expected(QStringLiteral("Identifier"));
-    while (at(Tok::Ident)) {
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         std::vector<Token> names;
         do
             names.push_back(expectIdent());
@@ -246,7 +246,7 @@ void Compiler::parseConstSection(bool global)
     Q_UNUSED(global);
     if (!at(Tok::Ident))
         expected(QStringLiteral("Identifier"));
-    while (at(Tok::Ident)) {
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         const Token name = expectIdent();
         TypeInfo t;
         if (accept(Tok::Colon))
@@ -329,7 +329,7 @@ void Compiler::parseTypeSection()
     next();
     if (!at(Tok::Ident))
         expected(QStringLiteral("Identifier"));
-    while (at(Tok::Ident)) {
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         const Token name = expectIdent();
         expect(Tok::Eq);
         TypeInfo t;
@@ -345,6 +345,7 @@ void Compiler::parseTypeSection()
             } while (accept(Tok::Comma));
             expect(Tok::RParen);
             t.type = SType::Int;
+            t.enumHigh = ordinal - 1;
         } else {
             t = parseType();
         }

@@ -242,6 +242,17 @@ ExprPtr Compiler::parseDesignator()
         return parsePostfix(parseExceptionCreate(name));
     if (ExprPtr created = parseObjectCreate(name))
         return parsePostfix(std::move(created));
+    // Low(TDay) and High(TDay) of an enumeration type
+    if ((key == QLatin1String("low") || key == QLatin1String("high")) && !findSym(key) && at(Tok::LParen)
+        && peekTok().type == Tok::Ident && peekTok(2).type == Tok::RParen) {
+        auto it = m_types.constFind(peekTok().text.toLower());
+        if (it != m_types.cend() && it->enumHigh >= 0) {
+            next();
+            next();
+            next();
+            return parsePostfix(finish(makeConst(Value(key == QLatin1String("low") ? qint64(0) : it->enumHigh)), name, 0));
+        }
+    }
     return parsePostfix(resolveName(name));
 }
 

@@ -157,8 +157,9 @@ const EvalCase kOrdinals[] = {
      QStringLiteral("FalseTrue")},
     {"for over an enumeration",
      "type TDay = (dMon, dTue, dWed);\nfunction Test: Integer; var d: TDay; begin"
-     " for d := dMon to dWed do Result := Result * 10 + Ord(d) + 1; end;",
-     123},
+     " for d := dMon to dWed do Result := Result * 10 + Ord(d) + 1;"
+     " for d := High(TDay) downto Low(TDay) do Result := Result * 10 + Ord(d); end;",
+     123210},
     {"enumerations are ordinals", "type TColor = (clRed, clGreen, clBlue);\n"
                                   "function Test: Boolean; begin Result := (Succ(clRed) = clGreen) and (clBlue > clGreen); end;",
      true},
@@ -180,6 +181,11 @@ const EvalCase kOrdinals[] = {
      "var Row: TRow = (1.5, 2, 3);\n"
      "function Test: Double; var r: TRow; begin r := Row; r[1] := r[1] * 2; Result := r[1] + Row[1]; end;",
      4.5},
+    {"sections in any order, type among them",
+     "var Total: Integer;\ntype TSize = (szS, szM, szL);\nconst Big = szL;\ntype TSizes = array[0..2] of Integer;\n"
+     "function Test: Integer; var s: TSize; type TLocal = (lA, lB); begin for s := szS to Big do Total := Total + Ord(s);"
+     " Result := Total * 10 + Ord(lB); end;",
+     31},
     {"integers are 64 bits",
      "function Test: String; var i: Integer; begin i := 2147483647; Inc(i); Result := IntToStr(i); end;",
      QStringLiteral("2147483648")},
@@ -210,6 +216,9 @@ const EvalCase kExceptionClasses[] = {
      "function Test: String; var E: Exception; begin E := EConvertError.CreateFmt('bad %d', [7]);"
      " try raise E; except on X: EConvertError do Result := X.Message; end; end;",
      QStringLiteral("bad 7")},
+    {"Abort raises EAbort, which a handler may catch",
+     "function Test: String; begin try Abort; except on E: EAbort do Result := E.ClassName + ': ' + E.Message; end; end;",
+     QStringLiteral("EAbort: Operation aborted")},
     {"a class of the script's own descends from Exception",
      "function Test: String; begin try raise EMyError.Create('mine'); except on E: Exception do Result := E.ClassName; end; end;",
      QStringLiteral("EMyError")},

@@ -59,6 +59,14 @@ TEST(ScriptStop, TheDefaultMonitorWatchesEnginesWithoutTheirOwn)
     ScriptEngine::setDefaultRunMonitor(nullptr);
 }
 
+TEST(ScriptStop, AnUnhandledAbortIsTheHostsSilentAbort)
+{
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral("procedure Run; begin Abort; end;\nprocedure Raised; begin raise EAbort.Create('quiet'); end;"));
+    EXPECT_THROW(engine.call(QStringLiteral("Run")), Abort);
+    EXPECT_THROW(engine.call(QStringLiteral("Raised")), Abort);
+}
+
 TEST(ScriptStop, CatchAndRecurseOnStackOverflowEndsPromptly)
 {
     ScriptEngine engine;
