@@ -7,6 +7,7 @@
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QShortcut>
 
 namespace vcrm {
@@ -120,7 +121,12 @@ void TWebPageControl::setActivePageIndex(int index)
 
 bool TWebPageControl::canChange(TWebTabSheet* page) const
 {
-    return !m_onChanging || m_onChanging(page);
+    if (!m_onChanging)
+        return true;
+    // The handler may delete the page it is asked about (or move it away).
+    const QPointer<TWebTabSheet> guard(page);
+    const bool allowed = m_onChanging(page);
+    return allowed && (!page || (guard && guard->pageControl() == this));
 }
 
 void TWebPageControl::changeActivePage(TWebTabSheet* page)
@@ -130,10 +136,21 @@ void TWebPageControl::changeActivePage(TWebTabSheet* page)
     TWebTabSheet* old = m_activePage;
     QWidget* focus = QApplication::focusWidget();
     const bool focusWasInOld = old && focus && old->isAncestorOf(focus);
+    const QPointer<TWebPageControl> self(this);
     if (page) {
+        const QPointer<TWebTabSheet> guard(page);
         page->setGeometry(contentsRect());
         page->raise();
-        page->show();
+        page->changeVisibility(true);
+        // Its OnShow may have deleted the page, this control, or changed the
+        // page itself; whatever it did has already settled the active page.
+        if (!self || m_destroying)
+            return;
+        if (!guard || guard->pageControl() != this || m_activePage != old) {
+            if (guard && guard != m_activePage && guard->pageControl() == this)
+                guard->hide();
+            return;
+        }
     }
     m_activePage = page;
     if (focusWasInOld) {
@@ -143,8 +160,13 @@ void TWebPageControl::changeActivePage(TWebTabSheet* page)
         else
             setFocus(Qt::OtherFocusReason);
     }
-    if (old)
-        old->hide();
+    if (old) {
+        // OnHide may delete the old page (it is no longer active) or the new
+        // one (its removal then picks the next page itself).
+        old->changeVisibility(false);
+        if (!self || m_destroying)
+            return;
+    }
     doChange();
 }
 
@@ -230,10 +252,12 @@ void TWebPageControl::removePage(TWebTabSheet* sheet)
     }
     sheet->m_pageControl = nullptr;
     m_pages.removeOne(sheet);
+    const QPointer<TWebTabSheet> nextGuard(next);
     setActivePage(next);
     if (m_activePage == sheet) {
-        // A refused change must not leave a page of no control active.
-        changeActivePage(next);
+        // A refused change must not leave a page of no control active; its
+        // handler may even have deleted the next page.
+        changeActivePage(nextGuard ? nextGuard.data() : findNextPage(nullptr, true, true));
         makeActiveTabVisible();
     }
     if (sheet->isVisible())

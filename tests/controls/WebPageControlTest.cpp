@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -341,8 +344,71 @@ TEST_F(PageControlTest, HideButtonsLeavesNoStrip)
         EXPECT_FALSE(pc->isInTabStrip(p));
 }
 
+// A handler may delete a sheet in the middle of a page change: the page asked
+// about in OnChanging, the page being shown from its OnShow, or either page
+// from the old page's OnHide. The control must end on a page it still holds,
+// with exactly that page showing.
+TEST_F(PageControlTest, ASheetDeletedFromTheChangeCallbacksLeavesASoundControl)
+{
+    enum class Victim { NewFromChanging, NewFromItsShow, OldFromItsHide, NewFromOldHide };
+    const struct
+    {
+        const char* name;
+        Victim victim;
+    } cases[] = {
+        {"new page deleted in OnChanging", Victim::NewFromChanging},
+        {"new page deleted in its OnShow", Victim::NewFromItsShow},
+        {"old page deleted in its OnHide", Victim::OldFromItsHide},
+        {"new page deleted in the old page's OnHide", Victim::NewFromOldHide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc = std::make_unique<TWebPageControl>();
+        pc->resize(300, 200);
+        sheets.clear();
+        addPages(3);
+        pc->show();
+        QPointer<TWebTabSheet> oldPage = sheets[0];
+        QPointer<TWebTabSheet> newPage = sheets[1];
+        QObject connections; // goes before the pointers the handlers use
+        auto deleteOnce = [](QPointer<TWebTabSheet>& sheet) {
+            if (sheet)
+                delete sheet.data();
+        };
+        switch (c.victim) {
+        case Victim::NewFromChanging:
+            pc->setOnChanging([&](TWebTabSheet* page) {
+                if (page == newPage)
+                    deleteOnce(newPage);
+                return true;
+            });
+            break;
+        case Victim::NewFromItsShow:
+            QObject::connect(newPage, &TWebTabSheet::pageShown, &connections, [&] { deleteOnce(newPage); });
+            break;
+        case Victim::OldFromItsHide:
+            QObject::connect(oldPage, &TWebTabSheet::pageHidden, &connections, [&] { deleteOnce(oldPage); });
+            break;
+        case Victim::NewFromOldHide:
+            QObject::connect(oldPage, &TWebTabSheet::pageHidden, &connections, [&] { deleteOnce(newPage); });
+            break;
+        }
+        pc->setActivePage(sheets[1]);
+        EXPECT_EQ(pc->pageCount(), 2);
+        TWebTabSheet* active = pc->activePage();
+        ASSERT_NE(active, nullptr);
+        EXPECT_GE(pc->indexOfPage(active), 0);
+        for (int i = 0; i < pc->pageCount(); ++i)
+            EXPECT_EQ(pc->page(i)->isVisible(), pc->page(i) == active) << "page " << i;
+        pc->selectNextPage(true); // the control still works afterwards
+        EXPECT_NE(pc->activePage(), active);
+        pc->setOnChanging({});
+    }
+}
+
 TEST_F(PageControlTest, ActivatingTheLastOfManyPagesScrollsItIntoView)
 {
+    pc->show(); // the strip scrolls once the window exists
     addPages(10);
     EXPECT_TRUE(pc->buttons().scrollingNeeded());
     pc->setActivePage(sheets[9]);
