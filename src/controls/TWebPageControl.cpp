@@ -36,6 +36,18 @@ QWidget* firstFocusable(QWidget* page)
     return nullptr;
 }
 
+// The page control nearest above the focus widget (the focus widget itself
+// when it is one) switches its page.
+void switchInnermostPageControl(bool forward)
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* control = qobject_cast<TWebPageControl*>(w)) {
+            control->selectNextPage(forward, true);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TWebPageControl::TWebPageControl(QWidget* parent)
@@ -47,13 +59,17 @@ TWebPageControl::TWebPageControl(QWidget* parent)
     // TabStop; a press in the strip focuses only where the style says so
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
-    // Ctrl+Tab works while the control or anything on its pages has the focus
+    // Ctrl+Tab works while the control or anything on its pages has the focus.
+    // With one control inside another both shortcuts match and Qt reports them
+    // ambiguous: then the innermost control holding the focus switches.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     next->setContext(Qt::WidgetWithChildrenShortcut);
     connect(next, &QShortcut::activated, this, [this] { selectNextPage(true, true); });
+    connect(next, &QShortcut::activatedAmbiguously, this, [] { switchInnermostPageControl(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     previous->setContext(Qt::WidgetWithChildrenShortcut);
     connect(previous, &QShortcut::activated, this, [this] { selectNextPage(false, true); });
+    connect(previous, &QShortcut::activatedAmbiguously, this, [] { switchInnermostPageControl(false); });
     recalcTabs();
 }
 
@@ -105,7 +121,9 @@ void TWebPageControl::setActivePage(TWebTabSheet* page)
     if (!canChange(page))
         return;
     changeActivePage(page);
-    makeActiveTabVisible();
+    // Before the window exists its width is not known yet: showing it does this.
+    if (testAttribute(Qt::WA_WState_Created))
+        makeActiveTabVisible();
     recalcTabs();
 }
 
@@ -508,6 +526,24 @@ QPoint TWebPageControl::toStrip(const QPoint& widgetPoint) const
 void TWebPageControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitStripToSize();
+}
+
+void TWebPageControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitStripToSize();
+}
+
+void TWebPageControl::fitStripToSize()
+{
+    recalcTabs(); // the strip learns its new length first
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;
+    // A strip that has grown to hold every tab shows them all from the first;
+    // otherwise the active tab is scrolled into view.
+    m_buttons->scrollHomeWhenAllFit();
+    makeActiveTabVisible();
     recalcTabs();
 }
 

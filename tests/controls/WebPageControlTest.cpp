@@ -418,6 +418,70 @@ TEST_F(PageControlTest, ActivatingTheLastOfManyPagesScrollsItIntoView)
     EXPECT_LE(last.right() + 1, pc->buttons().leftArrowRect().left());
 }
 
+// Given its last page before it is first shown, a control laid out wider
+// than it was built shows every tab from the first; narrowed again, it
+// scrolls the active tab into view, and widened, back to the first.
+TEST_F(PageControlTest, TheStripFitsTheWidthTheControlIsShownAndResizedTo)
+{
+    addPages(10); // 600 pixels of tabs
+    pc->resize(200, 200);
+    pc->setActivePage(sheets[9]);
+    QWidget window;
+    const auto giveBack = qScopeGuard([this] { pc->setParent(nullptr); }); // the fixture owns it
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pc.get());
+    window.resize(800, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pc->width(), 800);
+    EXPECT_EQ(pc->buttons().firstVisible(), 0);
+    EXPECT_FALSE(pc->buttons().scrollingNeeded());
+    EXPECT_FALSE(pc->tabRect(0).isEmpty());
+
+    window.resize(250, 200);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pc->buttons().scrollingNeeded());
+    const QRect active = pc->tabRect(9);
+    ASSERT_FALSE(active.isEmpty()) << "the active tab stays in view";
+    EXPECT_LE(active.right() + 1, pc->buttons().leftArrowRect().left());
+
+    window.resize(800, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pc->buttons().firstVisible(), 0);
+    EXPECT_FALSE(pc->buttons().scrollingNeeded());
+}
+
+// One page control on a page of another: Ctrl+Tab switches the innermost
+// control around the focus, and only the outer one from outside the inner.
+TEST_F(PageControlTest, CtrlTabSwitchesTheInnermostControlAroundTheFocus)
+{
+    addPages(2);
+    auto* inner = new TWebPageControl(sheets[0]);
+    inner->setGeometry(0, 0, 250, 120);
+    for (int i = 0; i < 3; ++i)
+        new TWebTabSheet(inner, QStringLiteral("Inner %1").arg(i));
+    auto* innerEdit = new QLineEdit(inner->page(0));
+    auto* outerEdit = new QLineEdit(sheets[0]);
+    outerEdit->move(0, 150);
+    pc->show();
+    pc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pc.get()));
+
+    innerEdit->setFocus();
+    QTest::keyClick(innerEdit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(inner->activePageIndex(), 1);
+    EXPECT_EQ(activeIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(inner->activePageIndex(), 0);
+    EXPECT_EQ(activeIndex(), 0);
+
+    outerEdit->setFocus();
+    QTest::keyClick(outerEdit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(activeIndex(), 1);
+    EXPECT_EQ(inner->activePageIndex(), 0);
+}
+
 // Polls the event loop until the condition holds (at most 5 s).
 bool waitFor(const std::function<bool()>& condition)
 {
