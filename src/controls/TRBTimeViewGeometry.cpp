@@ -103,6 +103,11 @@ void TRBTimeViewGeometry::recreateDays(double firstDate, int count, TRBTimeViewH
         m_days.push_back(std::make_unique<TRBTimeviewDay>(host, i, firstDate + i));
 }
 
+bool TRBTimeViewGeometry::holdsDay(const TRBTimeviewDay* day) const
+{
+    return std::any_of(m_days.begin(), m_days.end(), [day](const auto& shown) { return shown.get() == day; });
+}
+
 TRBTimeviewDay* TRBTimeViewGeometry::dayOfDate(double dateTime) const
 {
     for (const auto& d : m_days)

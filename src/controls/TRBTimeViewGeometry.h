@@ -89,6 +89,8 @@ public:
     void recreateDays(double firstDate, int count, TRBTimeViewHost* host);
     int dayCount() const { return int(m_days.size()); }
     TRBTimeviewDay& day(int index) const { return *m_days[size_t(index)]; }
+    // Whether the day is one of the shown ones (a period change replaces them).
+    bool holdsDay(const TRBTimeviewDay* day) const;
     // The shown day holding that date-time, nullptr when none.
     TRBTimeviewDay* dayOfDate(double dateTime) const;
     // The day column under x, nullptr outside the days.

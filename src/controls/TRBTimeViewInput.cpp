@@ -489,8 +489,11 @@ void TRBTimeView::createOnType(const QString& text)
     else
         SetTimeSelection(-1, -1);
     item->setCreatedOnType(true);
+    ItemGuard created(*this, item);
     if (m_events.OnCreatedOnType)
         m_events.OnCreatedOnType(*this, *item);
+    if (!created)
+        return;
     if (EditItem(item, m_geometry.dayOfDate(item->startTime())) && m_editor)
         m_editor->setText(text);
 }
