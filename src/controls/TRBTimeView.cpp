@@ -106,6 +106,7 @@ TRBTimeviewDay& TRBTimeView::GetDay(int index) const
 {
     if (index < 0 || index >= m_geometry.dayCount())
         throw Error(TranslateText(QStringLiteral("Index out of range")));
+    ensureLayout();
     return m_geometry.day(index);
 }
 
@@ -113,6 +114,7 @@ TRBTimeviewDay* TRBTimeView::DayOfDate(double date) const
 {
     if (date < 0)
         throw Error(TranslateText(QStringLiteral("Invalid date")));
+    ensureLayout();
     return m_geometry.dayOfDate(date);
 }
 
@@ -125,6 +127,7 @@ QRect TRBTimeView::clientRect() const
 
 QRect TRBTimeView::GetItemRect(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const
 {
+    ensureLayout();
     return m_geometry.GetItemRect(day, item);
 }
 
@@ -132,6 +135,7 @@ void TRBTimeView::LayoutDays()
 {
     if (m_items->updating())
         return;
+    m_layoutPending = false;
     m_geometry.setClientSize(viewport()->width(), viewport()->height());
     if (m_geometry.LayoutDays()) {
         updateScrollBar();
@@ -213,6 +217,7 @@ void TRBTimeView::scrollContentsBy(int, int)
 
 void TRBTimeView::paintEvent(QPaintEvent*)
 {
+    ensureLayout();
     m_geometry.setClientSize(viewport()->width(), viewport()->height());
     QPainter painter(viewport());
     TRBTimeViewPainter(*this, painter).Paint();

@@ -80,7 +80,11 @@ public:
 
     TRBTimeViewEvents& events() { return m_events; }
     TRBTimeViewItems& Items() const { return *m_items; }
-    const TRBTimeViewGeometry& viewGeometry() const { return m_geometry; }
+    const TRBTimeViewGeometry& viewGeometry() const
+    {
+        ensureLayout();
+        return m_geometry;
+    }
 
     // --- period and days
     double date() const { return m_date; }
@@ -100,6 +104,8 @@ public:
     int GetTopSpace() const { return m_geometry.topSpace(); }
     int timeAreaHeight() const { return m_geometry.timeAreaHeight(); }
     void LayoutDays();
+    // Lays out now when items were added since the last layout.
+    void ensureLayout() const;
     QRect clientRect() const;
 
     // --- scrolling

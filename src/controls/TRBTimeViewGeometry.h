@@ -98,6 +98,8 @@ public:
     static bool touches(const TRBTimeViewItem& item, double dayDate);
     // Adds the item to the days it touches; Unregister takes it out of all.
     void registerItem(TRBTimeViewItem& item);
+    // The same for an item that is in no day yet.
+    void registerNewItem(TRBTimeViewItem& item);
     void unregisterItem(TRBTimeViewItem& item);
     // First and last shown day the item touches (-1 when none).
     int firstDayOf(const TRBTimeViewItem& item) const;
@@ -117,8 +119,6 @@ public:
     TRBTVHit HitTest(const TRBTimeviewDay* day, const QPoint& point, TRBTVDragOptions dragOptions) const;
 
 private:
-    int FreeAllDayRow(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const;
-
     int m_captionHeight = 22;
     int m_rulerMarkHeight = 20;
     int m_markMinutes = 30;
