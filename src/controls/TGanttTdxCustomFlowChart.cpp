@@ -194,7 +194,9 @@ void TGanttTdxCustomFlowChart::paintBackground(QPainter& painter, const QRectF& 
     // The grid maps its points with the scroll offsets; the painter already
     // works in chart coordinates, so the offsets are taken back out here.
     painter.translate(-m_grid->offsetX(), -m_grid->offsetY());
-    m_grid->Paint(painter);
+    // Only the exposed part: a grid over centuries costs no more to repaint
+    // than one over a month.
+    m_grid->Paint(painter, rect.toAlignedRect().translated(m_grid->offsetX(), m_grid->offsetY()));
 }
 
 void TGanttTdxCustomFlowChart::scrolledBy(int dx, int dy)
