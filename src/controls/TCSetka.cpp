@@ -211,12 +211,43 @@ int TCSetka::tallestCaption() const
 {
     if (!m_rowCaptions)
         return 0;
-    const QFontMetrics metrics(m_look.leftBorderFont);
+    // Word-wrapped measuring is dear; a caption is measured once while it,
+    // the font and the border width stay the same. The cache holds a copy of
+    // each caption, so an unchanged one still shares its text with the list
+    // (a caption changed in place gets text of its own).
+    if (m_measuredFont != m_look.leftBorderFont || m_measuredWidth != m_leftBorderSize) {
+        m_measured.clear();
+        m_measuredFont = m_look.leftBorderFont;
+        m_measuredWidth = m_leftBorderSize;
+    }
+    const QStringList& captions = *m_rowCaptions;
+    if (m_measured.size() > size_t(captions.size()))
+        m_measured.resize(size_t(captions.size()));
+    std::optional<QFontMetrics> metrics;
     int tallest = 0;
-    for (const QString& caption : *m_rowCaptions)
-        tallest = qMax(tallest, metrics.boundingRect(QRect(0, 0, m_leftBorderSize, 100000), kCaptionFlags, caption).height());
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QString& caption = captions.at(i);
+        if (size_t(i) < m_measured.size()) {
+            MeasuredCaption& known = m_measured[size_t(i)];
+            if (known.text.constData() == caption.constData() && known.text.size() == caption.size()) {
+                tallest = qMax(tallest, known.height);
+                continue;
+            }
+        }
+        if (!metrics)
+            metrics.emplace(m_look.leftBorderFont);
+        const int height = metrics->boundingRect(QRect(0, 0, m_leftBorderSize, 100000), kCaptionFlags, caption).height();
+        ++m_captionMeasurements;
+        if (size_t(i) < m_measured.size())
+            m_measured[size_t(i)] = {caption, height};
+        else
+            m_measured.push_back({caption, height});
+        tallest = qMax(tallest, height);
+    }
     return tallest;
 }
+
+
 
 void TCSetka::Recalc()
 {
@@ -248,8 +279,14 @@ void TCSetka::recalcMetrics()
 TGanttBarRecord& TCSetka::AddBarRecord(int row, WinColor barColor, double start, double end, WinColor progressColor,
                                        int progress, bool markers)
 {
-    m_gridEnabled = true;
     Recalc();
+    return appendBarRecord(row, barColor, start, end, progressColor, progress, markers);
+}
+
+TGanttBarRecord& TCSetka::appendBarRecord(int row, WinColor barColor, double start, double end,
+                                          WinColor progressColor, int progress, bool markers)
+{
+    m_gridEnabled = true;
     TGanttBarRecord record;
     record.start = start;
     record.end = end;

@@ -205,6 +205,16 @@ private:
     QList<int> m_separators;
     std::vector<TGanttBarRecord> m_records;
     WeekEndQuery m_weekEndQuery;
+
+    struct MeasuredCaption
+    {
+        QString text; // shares its data with the caption while it is unchanged
+        int height = 0;
+    };
+    mutable std::vector<MeasuredCaption> m_measured;
+    mutable QFont m_measuredFont;
+    mutable int m_measuredWidth = -1;
+    mutable int m_captionMeasurements = 0;
 };
 
 } // namespace vcrm
