@@ -115,4 +115,9 @@ QVariant SqlDialect::dateValue(const QDate& value) const
     return value.isValid() ? QVariant(dateToStored(value)) : QVariant(QMetaType(QMetaType::QString));
 }
 
+QString SqlDialect::dayMonthYearText(const QString& expression) const
+{
+    return QStringLiteral("strftime('%d.%m.%Y', ") + expression + u')';
+}
+
 } // namespace vcrm

@@ -50,6 +50,10 @@ public:
     // elsewhere); rest starts with the from clause.
     QString selectFirstRow(const QString& columns, const QString& rest) const;
 
+    // The text "dd.mm.yyyy" of a date-time expression (Null stays Null), for
+    // display columns built in SQL ("CONVERT(varchar, x, 104)" elsewhere).
+    QString dayMonthYearText(const QString& expression) const;
+
     // Values for date and date-time parameters: always the stored text
     // "YYYY-MM-DD HH:MM:SS" in local time (a date at 00:00:00), never a bound
     // QDateTime, so they compare correctly with the stored values. An invalid
