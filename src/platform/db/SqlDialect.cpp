@@ -100,6 +100,11 @@ QString SqlDialect::stringLiteral(const QString& text) const
     return u'\'' + inner + u'\'';
 }
 
+QString SqlDialect::readOnlySessionStatement() const
+{
+    return QStringLiteral("PRAGMA query_only = ON");
+}
+
 QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
 {
     return QStringLiteral("select ") + columns + u' ' + rest + u' ' + limitClause(1);
