@@ -100,6 +100,11 @@ QString SqlDialect::stringLiteral(const QString& text) const
     return u'\'' + inner + u'\'';
 }
 
+QString SqlDialect::readOnlySessionStatement() const
+{
+    return QStringLiteral("PRAGMA query_only = ON");
+}
+
 QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
 {
     return QStringLiteral("select ") + columns + u' ' + rest + u' ' + limitClause(1);
@@ -113,6 +118,11 @@ QVariant SqlDialect::dateTimeValue(const QDateTime& value) const
 QVariant SqlDialect::dateValue(const QDate& value) const
 {
     return value.isValid() ? QVariant(dateToStored(value)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QString SqlDialect::dayMonthYearText(const QString& expression) const
+{
+    return QStringLiteral("strftime('%d.%m.%Y', ") + expression + u')';
 }
 
 } // namespace vcrm

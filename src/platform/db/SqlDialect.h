@@ -49,6 +49,13 @@ public:
     // "select <columns> <rest>" limited to its first row ("select top 1"
     // elsewhere); rest starts with the from clause.
     QString selectFirstRow(const QString& columns, const QString& rest) const;
+    // The statement that turns a connection into a query-only one for the rest
+    // of its life (report datasets run on such a connection).
+    QString readOnlySessionStatement() const;
+
+    // The text "dd.mm.yyyy" of a date-time expression (Null stays Null), for
+    // display columns built in SQL ("CONVERT(varchar, x, 104)" elsewhere).
+    QString dayMonthYearText(const QString& expression) const;
 
     // Values for date and date-time parameters: always the stored text
     // "YYYY-MM-DD HH:MM:SS" in local time (a date at 00:00:00), never a bound
