@@ -2,9 +2,11 @@
 // view over 1, 10 and 100 years (goal: the 100-year repaint within 1.5x of the
 // 1-year one), its fill of 10,000 captioned bars (goal: under 1 s), and the
 // day planner's layout of 10,000 items (goal: under 100 ms).
+#include "controls/TCSetka.h"
 #include "controls/TGanttTdxFlowChart.h"
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItems.h"
+#include "controls/TRBTimeviewDay.h"
 #include "platform/util/DateTimeUtil.h"
 
 #include "RecordingReporter.h"
