@@ -29,11 +29,9 @@ RuntimeClient::~RuntimeClient()
 
 void RuntimeClient::registerOperator(CORBA::Long userId, const QString& name)
 {
-    CORBA::String_var operatorsText = environment->GetOperatorsReference();
-    CORBA::Object_var operatorsObject = m_orb.stringToObject(fromCorbaString(operatorsText));
+    CORBA::Object_var operatorsObject = objectOf(environment->GetOperatorsReference());
     CallCenter::Operators_var operators = CallCenter::Operators::_narrow(operatorsObject);
-    CORBA::String_var reference = operators->CreateItemReference(false);
-    CORBA::Object_var object = m_orb.stringToObject(fromCorbaString(reference));
+    CORBA::Object_var object = objectOf(operators->CreateItemReference(false));
     op = CallCenter::Operator::_narrow(object);
     op->SetID(userId);
     CORBA::String_var wireName = toCorbaString(name);
@@ -45,11 +43,9 @@ void RuntimeClient::registerOperator(CORBA::Long userId, const QString& name)
 
 void RuntimeClient::openLine(CORBA::Long deviceId)
 {
-    CORBA::String_var linesText = environment->GetLinesReference();
-    CORBA::Object_var linesObject = m_orb.stringToObject(fromCorbaString(linesText));
+    CORBA::Object_var linesObject = objectOf(environment->GetLinesReference());
     CallCenter::Lines_var lines = CallCenter::Lines::_narrow(linesObject);
-    CORBA::String_var reference = lines->GetItemReferenceByID(deviceId);
-    CORBA::Object_var object = m_orb.stringToObject(fromCorbaString(reference));
+    CORBA::Object_var object = objectOf(lines->GetItemReferenceByID(deviceId));
     line = CallCenter::Line::_narrow(object);
     op->SetLine(line);
     auto errors = std::make_shared<TBaseEvents_Impl>(window.postBox(), WM_CC_LINE_ERROR, -1);
@@ -74,6 +70,12 @@ void RuntimeClient::closeLine()
     m_lineErrorsServant = nullptr;
     m_lineEventsServant = nullptr;
     line = CallCenter::Line::_nil();
+}
+
+CORBA::Object_ptr RuntimeClient::objectOf(char* reference) const
+{
+    const CORBA::String_var owned = reference; // a reference operation's result is ours to free
+    return m_orb.stringToObject(fromCorbaString(owned));
 }
 
 bool RuntimeClient::waitForPosted(std::size_t n, int timeoutMs)

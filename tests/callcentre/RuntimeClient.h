@@ -53,6 +53,9 @@ public:
     std::weak_ptr<ILineEvents> lineEvents;
 
 private:
+    // The object of a stringified reference an operation returned (takes it over).
+    CORBA::Object_ptr objectOf(char* reference) const;
+
     Orb m_orb;
     PortableServer::Servant_var<TBaseEvents_serv> m_operatorListener;
     PortableServer::Servant_var<TBaseEvents_serv> m_lineErrorsServant;
