@@ -185,8 +185,23 @@ void Connection::prepareOpenedDatabase()
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
+void Connection::runAfterCommit(std::function<void()> action)
+{
+    sqlite3* db = handle();
+    if (db && !sqlite3_get_autocommit(db)) {
+        m_afterCommit.push_back(std::move(action));
+        return;
+    }
+    try {
+        action();
+    } catch (const std::exception& e) {
+        qWarning("An action after a commit failed: %s", e.what());
+    }
+}
+
 void Connection::close()
 {
+    m_afterCommit.clear();
     m_fileName.clear();
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close

@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -73,7 +75,17 @@ public:
     // call it inside a Transaction.
     void executeScript(const QString& sql);
 
+    // Runs the action once what was written so far is committed, where other
+    // connections can read it: at once outside a transaction, otherwise after
+    // the outermost Transaction commits. It is dropped when the transaction or
+    // savepoint it was queued in rolls back, and when the connection closes.
+    // The action must not throw (one that does is logged and skipped).
+    void runAfterCommit(std::function<void()> action);
+
 private:
+    friend class Transaction; // keeps the queue of runAfterCommit in step
+
+
     void checkDatabaseFile(const QString& file, OpenMode mode) const;
     void prepareOpenedDatabase();
 
@@ -84,6 +96,7 @@ private:
     SqlDialect m_dialect;
     std::unique_ptr<StatementCache> m_statements; // owned; the pointer never changes
     mutable sqlite3* m_handle = nullptr; // not owned: the driver's, cached while open
+    std::vector<std::function<void()>> m_afterCommit; // waiting for the outermost commit
 };
 
 } // namespace vcrm

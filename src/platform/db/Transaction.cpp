@@ -24,6 +24,7 @@ Transaction::Transaction(Connection& connection)
     sqlite3* db = connection.handle();
     if (!db)
         throw Error(QStringLiteral("Cannot begin a transaction: the database is not open"));
+    m_afterCommitMark = connection.m_afterCommit.size();
     if (sqlite3_get_autocommit(db)) {
         m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
@@ -56,6 +57,18 @@ void Transaction::commit()
         throw;
     }
     m_active = false;
+    if (!m_savepoint.isEmpty())
+        return; // the actions wait for the outermost commit
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_connection.m_afterCommit);
+    for (const std::function<void()>& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            // the data is committed: an action cannot make the commit fail
+            qWarning("An action after a commit failed: %s", e.what());
+        }
+    }
 }
 
 void Transaction::rollback()
@@ -63,6 +76,9 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    // what was queued for this unit of work goes with it
+    if (m_connection.m_afterCommit.size() > m_afterCommitMark)
+        m_connection.m_afterCommit.resize(m_afterCommitMark);
     // A failed statement may already have ended the transaction (SQLite rolls
     // back by itself on some errors); then there is nothing left to undo.
     sqlite3* db = m_connection.handle();

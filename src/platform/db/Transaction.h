@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace vcrm {
 
 class Connection;
@@ -16,7 +18,8 @@ class Connection;
 // that it waits its turn behind another writer instead of failing half-way;
 // one started while a transaction is already open on the connection (our own
 // or the Qt handle's) becomes a savepoint, and its rollback undoes only its own
-// statements.
+// statements. Actions queued with Connection::runAfterCommit run after the
+// outermost commit, and are dropped with the work they belong to.
 class Transaction
 {
 public:
@@ -35,6 +38,7 @@ public:
 private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
+    std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
 };
 
