@@ -176,6 +176,12 @@ TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
                                     "(select * from cm_admDefaultRight order by id)")).toString(),
               QStringLiteral("1:0,2:0,12:1"));
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    choose(12);
+    defaults.resize(560, 160);
+    defaults.show();
+    const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
+    if (!dir.isEmpty())
+        defaults.grab().save(dir + QStringLiteral("/default-rights.png"));
 }
 
 TEST_F(RightsFrame, LooksRightWithAFewRows)
