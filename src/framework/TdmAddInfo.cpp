@@ -187,6 +187,19 @@ void TdmAddInfo::OpenDictionaryValues(int DictionaryId)
     m_dictValue.cd->open();
 }
 
+void TdmAddInfo::MoveSysInfoToGroup(qint64 ItemId, qint64 GroupId)
+{
+    ClientDataSet& list = *m_sysInfo.cd;
+    if (!list.isActive())
+        list.open();
+    list.checkBrowseMode();
+    if (!list.locate(QStringLiteral("id"), ItemId))
+        throw Error(QStringLiteral("The system parameter %1 is not in the list").arg(ItemId));
+    list.edit();
+    list.fieldByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
+    list.post();
+}
+
 QString TdmAddInfo::GetScriptBody(const QString& Code)
 {
     if (!dmConnection)

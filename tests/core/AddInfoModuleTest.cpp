@@ -90,6 +90,15 @@ TEST_F(AddInfoModule, SystemParameterListShowsEachValueAsText)
     list.post();
     EXPECT_EQ(TdmAddInfo::GetSysInfo(dmAddInfo->OpenSysInfo(QStringLiteral("Fresh")), QStringLiteral("Fresh"), 0),
               QVariant(3));
+
+    // a drop moves the parameter it names, whichever row is current
+    exec("insert into cm_SysInfoGroup (id, Name, IsRoot, Parent_id) values (2, 'Mail', 0, 1)");
+    const qint64 limit = scalar(QStringLiteral("select id from cm_SysInfo where Code = 'Limit'")).toLongLong();
+    ASSERT_TRUE(list.locate(QStringLiteral("Code"), QStringLiteral("Greeting")));
+    dmAddInfo->MoveSysInfoToGroup(limit, 2);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(Code, ',') from cm_SysInfo where Group_id = 2")).toString(),
+              QStringLiteral("Limit"));
+    EXPECT_THROW(dmAddInfo->MoveSysInfoToGroup(99999, 2), Error);
 }
 
 TEST_F(AddInfoModule, ScriptsParametersAndDictionaryValues)
