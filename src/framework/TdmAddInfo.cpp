@@ -49,14 +49,11 @@ TdmAddInfo::TdmAddInfo(QObject* parent)
     m_sysInfoGroup = MakeDataChain(this, QStringLiteral("SysInfoGroup"),
                                    QStringLiteral("SELECT *\r\nFROM cm_SysInfoGroup\r\nORDER BY cm_SysInfoGroup.Name"));
     m_sysInfo = MakeDataChain(this, QStringLiteral("SysInfo"), sysInfoSql(SqlDialect()));
-    m_sysInfo.cd->setBeforeOpen([provider = m_sysInfo.qr](DataSet&) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrSysInfo"));
-        Connection& connection = dmConnection->ADOConnection();
-        provider->setConnection(&connection);
-        const QString sql = sysInfoSql(connection.dialect());
-        if (sql != provider->sql())
-            provider->setSql(sql);
+    SetChainBeforeOpen(m_sysInfo, [](SqlQuery& provider) {
+        // the display texts in the engine's own conversions
+        const QString sql = sysInfoSql(provider.connection()->dialect());
+        if (sql != provider.sql())
+            provider.setSql(sql);
     });
     m_actualSysInfo = MakeDataChain(this, QStringLiteral("ActualSysInfo"),
                                     QStringLiteral("SELECT id, Group_id, Code, FieldDataType, DateValue, IntValue, "
