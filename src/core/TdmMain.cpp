@@ -15,7 +15,7 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
-#include <QSqlDriver>
+#include <QRegularExpression>
 
 namespace vcrm {
 
@@ -320,12 +320,14 @@ int TdmMain::HasRows(const QString& TableName, const QString& FieldName, qint64 
 {
     if (!dmConnection)
         throw Error(QStringLiteral("No database connection for qrCheckGroup"));
-    Connection& connection = dmConnection->ADOConnection();
-    const QSqlDriver& driver = *connection.database().driver();
-    SqlQuery query(&connection);
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ")
-                 + driver.escapeIdentifier(TableName, QSqlDriver::TableName) + QStringLiteral(" WHERE ")
-                 + driver.escapeIdentifier(FieldName, QSqlDriver::FieldName) + QStringLiteral(" = :Value"));
+    // the names come from code; a plain identifier is all they may be, and
+    // unquoted they name the table on every engine
+    static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!kIdentifier.match(TableName).hasMatch() || !kIdentifier.match(FieldName).hasMatch())
+        throw Error(QStringLiteral("Not a table or column name: %1.%2").arg(TableName, FieldName));
+    SqlQuery query(&dmConnection->ADOConnection());
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ") + TableName + QStringLiteral(" WHERE ") + FieldName
+                 + QStringLiteral(" = :Value"));
     query.paramByName(QStringLiteral("Value")).setAsInteger(Value);
     query.open();
     return !query.isEmpty() && query.fieldByName(QStringLiteral("cnt")).asInteger() > 0 ? 1 : -1;

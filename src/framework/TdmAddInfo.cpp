@@ -11,6 +11,8 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
+#include <QRegularExpression>
+
 namespace vcrm {
 
 TdmAddInfo* dmAddInfo = nullptr;
@@ -58,7 +60,7 @@ TdmAddInfo::TdmAddInfo(QObject* parent)
     m_actualSysInfo = MakeDataChain(this, QStringLiteral("ActualSysInfo"),
                                     QStringLiteral("SELECT id, Group_id, Code, FieldDataType, DateValue, IntValue, "
                                                    "FloatValue, StringValue, Description\r\n"
-                                                   "FROM cm_SysInfo\r\nWHERE Code LIKE :Code"),
+                                                   "FROM cm_SysInfo"),
                                     false);
     m_interest = MakeDataChain(this, QStringLiteral("Interest"),
                                QStringLiteral("SELECT *\r\nFROM cm_Interest\r\nORDER BY Name"));
@@ -119,9 +121,21 @@ TdmAddInfo::~TdmAddInfo() = default;
 
 TSysInfoSnapshot TdmAddInfo::OpenSysInfo(const QString& CodeMask)
 {
+    // The mask is a LIKE pattern ("%" any text, "_" one character, letters in
+    // either case), matched here rather than by the engine: the table is
+    // small, and engines differ in how LIKE treats case.
+    QString pattern;
+    for (const QChar c : CodeMask)
+        pattern += c == u'%' ? QStringLiteral(".*") : c == u'_' ? QStringLiteral(".")
+                                                                : QRegularExpression::escape(QString(c));
+    const QRegularExpression mask(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     ClientDataSet& cd = *m_actualSysInfo.cd;
     cd.close();
-    m_actualSysInfo.qr->paramByName(QStringLiteral("Code")).setAsString(CodeMask);
+    cd.setFilterPredicate([mask](const DataSet& d) {
+        return mask.match(d.fieldByName(QStringLiteral("Code")).asString()).hasMatch();
+    });
+    cd.setFiltered(true);
     cd.open();
     TSysInfoSnapshot snapshot;
     snapshot.Valid = true;

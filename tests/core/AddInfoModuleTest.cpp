@@ -96,8 +96,7 @@ TEST_F(AddInfoModule, SystemParameterListShowsEachValueAsText)
     const qint64 limit = scalar(QStringLiteral("select id from cm_SysInfo where Code = 'Limit'")).toLongLong();
     ASSERT_TRUE(list.locate(QStringLiteral("Code"), QStringLiteral("Greeting")));
     dmAddInfo->MoveSysInfoToGroup(limit, 2);
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(Code, ',') from cm_SysInfo where Group_id = 2")).toString(),
-              QStringLiteral("Limit"));
+    EXPECT_EQ(column(QStringLiteral("select Code from cm_SysInfo where Group_id = 2")), QStringList{QStringLiteral("Limit")});
     EXPECT_THROW(dmAddInfo->MoveSysInfoToGroup(99999, 2), Error);
 }
 

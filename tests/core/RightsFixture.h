@@ -13,7 +13,7 @@ namespace vcrm::test {
 
 // The rights module, the shared lookup module and the additional-information
 // module over a database with a few users, groups and companies:
-//   1 Admin (administrator), 15 User, 16 Other, 17 Third: workers; 20 Customer: not.
+//   5 Admin (administrator), 15 User, 16 Other, 17 Third: workers; 20 Customer: not.
 //   Group 7 "Sales" public (User is a member), 8 private of User, 9 private of
 //   Other, 11 public but dynamic; group 1 is the root.
 class RightsFixture : public CoreDataFixture
@@ -35,7 +35,7 @@ protected:
         m_admin->RegisterLookups();
         for (const char* sql : {
                  "insert into cm_Contact (id, Name, IsAdmin, isWorker, EMailAddress1) values "
-                 "(1, 'Admin', 1, 1, 'admin@example.org'), (15, 'User', 0, 1, 'user@example.org'), "
+                 "(5, 'Admin', 1, 1, 'admin@example.org'), (15, 'User', 0, 1, 'user@example.org'), "
                  "(16, 'Other', 0, 1, 'other@example.org'), (17, 'Third', 0, 1, null), "
                  "(20, 'Customer', 0, 0, 'customer@example.org')",
                  "insert into cm_Group (id, Name, IsRoot, IsPrivate, Owner_id, IsFiltered) values "
@@ -76,6 +76,17 @@ protected:
 
     void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
     void exec(const QString& sql) { db().execute(sql); }
+
+    // The first column of every row, as text.
+    QStringList column(const QString& sql)
+    {
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (q.next())
+            values << (q.value(0).isNull() ? QStringLiteral("null") : q.value(0).toString());
+        return values;
+    }
 
     // The rights rows of a record as "who:read/write" texts, in id order.
     QStringList rightsRows(const QString& table, qint64 subj)

@@ -172,9 +172,11 @@ TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
     defaults.cdRights().first();
     defaults.ToggleRight(0, QStringLiteral("CanWrite"));
     // only the contacts section's row changed
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(DataType || ':' || CanWrite, ',') from "
-                                    "(select * from cm_admDefaultRight order by id)")).toString(),
-              QStringLiteral("1:0,2:0,12:1"));
+    QStringList rows;
+    for (const QString& type : column(QStringLiteral("select DataType from cm_admDefaultRight order by id")))
+        rows << type + u':'
+                    + column(QStringLiteral("select CanWrite from cm_admDefaultRight where DataType = %1").arg(type)).join(u',');
+    EXPECT_EQ(rows.join(u','), QStringLiteral("1:0,2:0,12:1"));
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     choose(12);
     defaults.resize(560, 160);

@@ -32,9 +32,9 @@ TEST_F(Rights, LevelIsTheLargestReadPlusTwiceTheLargestWriteOverOwnAndGroupRows)
         {"a group he is not in grants nothing", "(100, null, 8, 1, 1)", 15, false, 15, kRightNone},
         {"a row with nothing granted", "(100, 15, null, 0, 0)", 15, false, 15, kRightNone},
         {"another record's rows do not count", "(101, 15, null, 1, 1)", 15, false, 15, kRightNone},
-        {"an administrator about himself, no rows", "", 1, true, 1, kRightReadWrite},
-        {"an administrator about another user", "(100, null, 7, 1, 0)", 1, true, 15, kRightRead},
-        {"a user about an administrator without rows", "", 15, false, 1, kRightNone},
+        {"an administrator about himself, no rows", "", 5, true, 5, kRightReadWrite},
+        {"an administrator about another user", "(100, null, 7, 1, 0)", 5, true, 15, kRightRead},
+        {"a user about an administrator without rows", "", 15, false, 5, kRightNone},
         {"a contact that does not exist", "(100, null, 7, 1, 1)", 15, false, 999, kRightNone},
     };
     for (const Case& c : cases) {
@@ -53,8 +53,8 @@ TEST_F(Rights, DirectRightsIgnoreGroupsAndTheAdministratorShortcut)
     exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
          "(100, null, 7, 1, 1), (100, 15, null, 1, 0)");
     EXPECT_EQ(dmAdmin->GetDirectRights(kCompanyRights, 100, 15), kRightRead);
-    login(1, true);
-    EXPECT_EQ(dmAdmin->GetDirectRights(kCompanyRights, 100, 1), kRightNone);
+    login(5, true);
+    EXPECT_EQ(dmAdmin->GetDirectRights(kCompanyRights, 100, 5), kRightNone);
 }
 
 TEST_F(Rights, TableNamesComeOnlyFromTheSectionTable)

@@ -19,7 +19,7 @@ protected:
         // User reads Other himself and Admin through his group; Customer and
         // Third only have a row without read access.
         exec("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
-             "(16, 15, null, 1, 0), (1, null, 7, 1, 1), (20, 15, null, 0, 1)");
+             "(16, 15, null, 1, 0), (5, null, 7, 1, 1), (20, 15, null, 0, 1)");
         exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
              "(100, 15, null, 1, 1), (101, null, 7, 1, 0), (102, 16, null, 1, 1)");
     }
@@ -71,7 +71,7 @@ TEST_F(SharedLookups, UserSeesEveryContactButUnreadableOnesShowNoAccess)
 
 TEST_F(SharedLookups, AdministratorLookupsAreNotFiltered)
 {
-    login(1, true);
+    login(5, true);
     const QStringList rows = contactLookup();
     ASSERT_EQ(rows.size(), 5);
     for (const QString& row : rows)
@@ -123,9 +123,14 @@ TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
     exec("update cm_admContactRight set CanRead = 1 where Subj_id = 20");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        login(c.admin ? 1 : 15, c.admin);
-        const QString before = scalar(QStringLiteral("select group_concat(id || Name || isWorker || IsAdmin || "
-                                                     "coalesce(Passwd, '-'), ',') from cm_Contact")).toString();
+        login(c.admin ? 5 : 15, c.admin);
+        const auto contactsNow = [this] {
+            QStringList rows;
+            for (const char* c : {"Name", "isWorker", "IsAdmin", "Passwd"})
+                rows << column(QStringLiteral("select %1 from cm_Contact order by id").arg(QLatin1String(c)));
+            return rows;
+        };
+        const QStringList before = contactsNow();
         ClientDataSet& cd = contacts();
         MessageBoxRecorder boxes;
         c.change(cd);
@@ -136,16 +141,14 @@ TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
             EXPECT_THROW(cd.post(), Abort);
             EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights"))});
             cd.cancel();
-            EXPECT_EQ(scalar(QStringLiteral("select group_concat(id || Name || isWorker || IsAdmin || "
-                                            "coalesce(Passwd, '-'), ',') from cm_Contact")).toString(),
-                      before);
+            EXPECT_EQ(contactsNow(), before);
         }
     }
 }
 
 TEST_F(SharedLookups, PasswordIsStoredHashedLoggedMaskedAndNeverKeptInTheList)
 {
-    login(1, true);
+    login(5, true);
     ClientDataSet& cd = contacts();
     ASSERT_TRUE(cd.locate(QStringLiteral("id"), 16));
     EXPECT_TRUE(cd.fieldByName(QStringLiteral("Passwd")).isNull());
@@ -155,8 +158,9 @@ TEST_F(SharedLookups, PasswordIsStoredHashedLoggedMaskedAndNeverKeptInTheList)
     const QString stored = storedPassword(16);
     EXPECT_TRUE(verifyPassword(QStringLiteral("s3cret"), stored)) << stored.toStdString();
     EXPECT_TRUE(cd.fieldByName(QStringLiteral("Passwd")).isNull());
-    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Description like '%s3cret%' or Description like '%pbkdf2%'")), 0);
-    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Description like '%********%'")), 1);
+    const QString log = column(QStringLiteral("select Description from cm_ChangeLog order by id")).join(u'|');
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret")) || log.contains(QStringLiteral("pbkdf2"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("********")), 1) << log.toStdString();
 
     // editing anything else keeps the stored password
     cd.edit();
@@ -167,11 +171,11 @@ TEST_F(SharedLookups, PasswordIsStoredHashedLoggedMaskedAndNeverKeptInTheList)
 
 TEST_F(SharedLookups, SavingContactsGivesRightsAndFollowsTheLoggedInUser)
 {
-    login(1, true);
+    login(5, true);
     CurrentUserName = QStringLiteral("Admin");
     ClientDataSet& cd = contacts();
     cd.append();
-    EXPECT_EQ(cd.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 1);
+    EXPECT_EQ(cd.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 5);
     EXPECT_EQ(cd.fieldByName(QStringLiteral("ManagerName")).asString(), QStringLiteral("Admin"));
     cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("New worker"));
     cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(1); // an administrator is a worker
@@ -181,11 +185,11 @@ TEST_F(SharedLookups, SavingContactsGivesRightsAndFollowsTheLoggedInUser)
     const qint64 id = cd.fieldByName(QStringLiteral("id")).asInteger();
     // the creator's row, and the worker's own read-and-write row
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admContactRight"), id),
-              (QStringList{QStringLiteral("c1:1/1"), QStringLiteral("c%1:1/1").arg(id)}));
-    EXPECT_EQ(scalar(QStringLiteral("select RecordCreator_id from cm_Contact where id = %1").arg(id)).toInt(), 1);
+              (QStringList{QStringLiteral("c5:1/1"), QStringLiteral("c%1:1/1").arg(id)}));
+    EXPECT_EQ(scalar(QStringLiteral("select RecordCreator_id from cm_Contact where id = %1").arg(id)).toInt(), 5);
 
     // the logged-in administrator clears his own flag: he is no administrator any more
-    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 1));
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 5));
     cd.edit();
     cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(0);
     cd.fieldByName(QStringLiteral("EMailAddress1")).setAsString(QStringLiteral("boss@example.org"));
@@ -213,10 +217,10 @@ TEST_F(SharedLookups, GroupDeletionRules)
 {
     struct Case { const char* name; int user; bool admin; int group; bool deleted; };
     const Case cases[] = {
-        {"root, even for an administrator", 1, true, 1, false},
+        {"root, even for an administrator", 5, true, 1, false},
         {"a user's public group", 15, false, 7, false},
         {"a user's own private group", 15, false, 8, true},
-        {"an administrator's public group", 1, true, 11, true},
+        {"an administrator's public group", 5, true, 11, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,9 +246,10 @@ TEST_F(SharedLookups, NewPrivateGroupBelongsToItsCreatorAndHasNoParentSentinel)
     groups.append();
     groups.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Fresh"));
     groups.post();
-    EXPECT_EQ(scalar(QStringLiteral("select Owner_id || ':' || IsPrivate || ':' || coalesce(Parent_id, 'null') "
-                                    "from cm_Group where Name = 'Fresh'")).toString(),
-              QStringLiteral("15:1:null"));
+    QStringList fresh;
+    for (const char* c : {"Owner_id", "IsPrivate", "Parent_id"})
+        fresh << column(QStringLiteral("select %1 from cm_Group where Name = 'Fresh'").arg(QLatin1String(c)));
+    EXPECT_EQ(fresh, (QStringList{QStringLiteral("15"), QStringLiteral("1"), QStringLiteral("null")}));
 }
 
 TEST_F(SharedLookups, GroupUsageFindsTheFirstRightsTableThenMembers)
@@ -265,7 +270,7 @@ TEST_F(SharedLookups, GroupUsageFindsTheFirstRightsTableThenMembers)
 
 TEST_F(SharedLookups, EveryListOpensAndTheDictionariesWriteThroughTheWriter)
 {
-    login(1, true);
+    login(5, true);
     exec("insert into cm_Country (id, Name) values (3, 'Norway')");
     // the detail lists open for their master's record
     dmMain->Chain(QStringLiteral("CompanyActivity")).qr->paramByName(QStringLiteral("Company_id")).setAsInteger(100);
