@@ -15,7 +15,7 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
-#include <QSqlDriver>
+#include <QRegularExpression>
 
 namespace vcrm {
 
@@ -48,9 +48,10 @@ QStringList nameAndDescription(int size)
     return {QStringLiteral("Name!") + QString::number(size), QStringLiteral("Description")};
 }
 
-void setContactParam(DataSet& d, const QString& name = QStringLiteral("Contact_id"))
+// The lists that show the user's own private groups besides the public ones.
+void setContactParam(SqlQuery& query)
 {
-    static_cast<ClientDataSet&>(d).paramByName(name).setAsInteger(CurrentUserID);
+    query.paramByName(QStringLiteral("Contact_id")).setAsInteger(CurrentUserID);
 }
 
 QString now()
@@ -147,15 +148,7 @@ void TdmMain::buildDictionaries()
         WireRecordWriter(*chain.cd, latin(spec.table), spec.written, latin(spec.deleteKey), hooks);
     }
     // the company's groups: only the public ones and the user's own
-    ClientDataSet* inGroup = m_chains[QStringLiteral("CompanyInGroup")].cd;
-    SqlQuery* inGroupQuery = m_chains[QStringLiteral("CompanyInGroup")].qr;
-    auto connectionHook = [inGroupQuery](DataSet& d) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrCompanyInGroup"));
-        inGroupQuery->setConnection(&dmConnection->ADOConnection());
-        setContactParam(d);
-    };
-    inGroup->setBeforeOpen(connectionHook);
+    SetChainBeforeOpen(m_chains[QStringLiteral("CompanyInGroup")], setContactParam);
     // a new date belongs to the current contact and falls on today
     m_chains[QStringLiteral("ContactDateByPerson")].cd->setOnNewRecord([this](DataSet& d) {
         ClientDataSet& contacts = cdContact();
@@ -221,13 +214,7 @@ void TdmMain::buildGroups()
                                {"CompanyGroup", "cm_CompanyGroup", mainsql::kCompanyGroup, false}};
     for (const GroupSpec& spec : specs) {
         DataChain& chain = add(latin(spec.name), latin(spec.sql));
-        SqlQuery* query = chain.qr;
-        chain.cd->setBeforeOpen([query](DataSet& d) {
-            if (!dmConnection)
-                throw Error(QStringLiteral("No database connection for %1").arg(query->objectName()));
-            query->setConnection(&dmConnection->ADOConnection());
-            setContactParam(d);
-        });
+        SetChainBeforeOpen(chain, setContactParam);
         const bool contacts = spec.contacts;
         WriterHooks hooks;
         hooks.BeforeSave = [](DataSet& d) {
@@ -298,43 +285,33 @@ void TdmMain::buildLookups()
 {
     DataChain& contacts = add(QStringLiteral("ContactLookup"),
                               latin(mainsql::kContactLookupColumns) + QStringLiteral("ORDER BY Name"));
-    SqlQuery* contactQuery = contacts.qr;
-    contacts.cd->setBeforeOpen([this, contactQuery](DataSet& d) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrContactLookup"));
-        contactQuery->setConnection(&dmConnection->ADOConnection());
+    SetChainBeforeOpen(contacts, [this](SqlQuery& query) {
         // decided at the first opening, for the run
         if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
-            contactQuery->setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
-                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("IN"))
-                                 + QStringLiteral("UNION\r\n") + latin(mainsql::kContactLookupNoAccess)
-                                 + QStringLiteral("WHERE ")
-                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
-                                 + QStringLiteral("ORDER BY Name"));
+            query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
+                         + latin(mainsql::kContactReadable).arg(QStringLiteral("IN")) + QStringLiteral("UNION\r\n")
+                         + latin(mainsql::kContactLookupNoAccess) + QStringLiteral("WHERE ")
+                         + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
+                         + QStringLiteral("ORDER BY Name"));
         }
         m_contactLookupDecided = true;
-        if (Param* p = contactQuery->params().find(QStringLiteral("Contact_id")))
+        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
             p->setAsInteger(CurrentUserID);
-        if (Param* p = contactQuery->params().find(QStringLiteral("NoAccess")))
+        if (Param* p = query.params().find(QStringLiteral("NoAccess")))
             p->setAsString(TranslateText(QStringLiteral("no access")));
-        (void)d;
     });
     add(QStringLiteral("WorkerLookup"), latin(mainsql::kWorkerLookup));
 
     DataChain& companies = add(QStringLiteral("CompanyLookup"), latin(mainsql::kCompanyLookup));
-    SqlQuery* companyQuery = companies.qr;
-    companies.cd->setBeforeOpen([this, companyQuery](DataSet&) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrCompanyLookup"));
-        companyQuery->setConnection(&dmConnection->ADOConnection());
+    SetChainBeforeOpen(companies, [this](SqlQuery& query) {
         if (!m_companyLookupDecided) {
-            QString sql = companyQuery->sql();
+            QString sql = query.sql();
             if (!CurrentUserIsAdmin)
                 sql += QStringLiteral("\r\n") + latin(mainsql::kCompanyReadable);
-            companyQuery->setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
+            query.setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
             m_companyLookupDecided = true;
         }
-        if (Param* p = companyQuery->params().find(QStringLiteral("Contact_id")))
+        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
             p->setAsInteger(CurrentUserID);
     });
 }
@@ -343,12 +320,14 @@ int TdmMain::HasRows(const QString& TableName, const QString& FieldName, qint64 
 {
     if (!dmConnection)
         throw Error(QStringLiteral("No database connection for qrCheckGroup"));
-    Connection& connection = dmConnection->ADOConnection();
-    const QSqlDriver& driver = *connection.database().driver();
-    SqlQuery query(&connection);
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ")
-                 + driver.escapeIdentifier(TableName, QSqlDriver::TableName) + QStringLiteral(" WHERE ")
-                 + driver.escapeIdentifier(FieldName, QSqlDriver::FieldName) + QStringLiteral(" = :Value"));
+    // the names come from code; a plain identifier is all they may be, and
+    // unquoted they name the table on every engine
+    static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!kIdentifier.match(TableName).hasMatch() || !kIdentifier.match(FieldName).hasMatch())
+        throw Error(QStringLiteral("Not a table or column name: %1.%2").arg(TableName, FieldName));
+    SqlQuery query(&dmConnection->ADOConnection());
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ") + TableName + QStringLiteral(" WHERE ") + FieldName
+                 + QStringLiteral(" = :Value"));
     query.paramByName(QStringLiteral("Value")).setAsInteger(Value);
     query.open();
     return !query.isEmpty() && query.fieldByName(QStringLiteral("cnt")).asInteger() > 0 ? 1 : -1;
