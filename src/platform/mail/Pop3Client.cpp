@@ -11,6 +11,8 @@
 #include <vmime/net/pop3/POP3Utils.hpp>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace vcrm {
 
@@ -38,7 +40,13 @@ struct Pop3Client::Private
     int count = 0;
     bool listed = false, uidsRead = false;
     std::map<size_t, vmime::string> sizes, uids;
-    QList<ReceivedMessage> downloaded;
+    // raw until first asked for, then parsed; mutable: parsing is a cache
+    struct Downloaded
+    {
+        QByteArray raw;
+        std::optional<ReceivedMessage> parsed;
+    };
+    mutable std::vector<Downloaded> downloaded;
 
     vmime::shared_ptr<vmime::net::pop3::POP3Connection> connection() const
     {
@@ -196,7 +204,20 @@ QString Pop3Client::lastErrorText() const { return d->lastError; }
 void Pop3Client::cancel() { d->guard.cancelled = true; }
 bool Pop3Client::isConnected() const { return d->connected(); }
 int Pop3Client::messageCount() const { return d->count; }
-const QList<ReceivedMessage>& Pop3Client::downloaded() const { return d->downloaded; }
+int Pop3Client::downloadedCount() const { return int(d->downloaded.size()); }
+
+const ReceivedMessage& Pop3Client::downloaded(int index) const
+{
+    static const ReceivedMessage kNone;
+    if (index < 1 || index > int(d->downloaded.size()))
+        return kNone;
+    Private::Downloaded& m = d->downloaded[size_t(index - 1)];
+    if (!m.parsed) {
+        m.parsed = ReceivedMessage::parse(m.raw);
+        m.raw = QByteArray(); // the parsed message keeps what is needed
+    }
+    return *m.parsed;
+}
 
 QString Pop3Client::peerFingerprint() const
 {
@@ -349,7 +370,7 @@ int Pop3Client::download(int n)
         std::string raw;
         POP3Command::RETR(size_t(n))->send(d->connection());
         d->readMessage(raw, listed);
-        d->downloaded.append(ReceivedMessage::parse(QByteArray(raw.data(), qsizetype(raw.size()))));
+        d->downloaded.push_back({QByteArray(raw.data(), qsizetype(raw.size())), std::nullopt});
         return int(d->downloaded.size());
     } catch (const std::bad_alloc&) {
         d->lastError = TranslateText(QStringLiteral("The message does not fit in memory"));

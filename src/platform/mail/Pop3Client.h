@@ -22,8 +22,8 @@ struct Pop3Settings
 };
 
 // Receives messages over POP3 into memory. Messages are numbered from 1 as on
-// the server; downloaded messages collect in downloaded(), counted from 1 by
-// the index download() returns. Deletions take effect when disconnect() sends
+// the server; downloaded messages collect in downloaded(index), counted from 1
+// by the index download() returns. Deletions take effect when disconnect() sends
 // QUIT. One thread drives it; cancel() may come from any other thread and
 // ends the current operation promptly; the cancel stays in force until the
 // next connect(). Results are Pop3Result codes.
@@ -60,7 +60,11 @@ public:
     // Marks message n for deletion; 0 when the server accepted it.
     int deleteMessage(int n);
 
-    const QList<ReceivedMessage>& downloaded() const;
+    // The number of messages downloaded since connect().
+    int downloadedCount() const;
+    // The downloaded message at `index` (from 1), parsed when first asked for
+    // so that receiving costs only the transfer.
+    const ReceivedMessage& downloaded(int index) const;
 
     void setProgressCallback(ProgressCallback cb);
     // Each line of the POP3 dialogue, with the password hidden. The callbacks

@@ -152,7 +152,7 @@ ScriptedServer::ScriptedServer(const QString& mode)
     m_process.start(kPython, {script("scripted_server.py"), mode});
 }
 
-DovecotServer::DovecotServer()
+DovecotServer::DovecotServer(bool tls)
 {
     const QString base = m_dir.path();
     const bool root = ::geteuid() == 0;
@@ -186,34 +186,33 @@ DovecotServer::DovecotServer()
     passwd.close();
     const TestCertificates& certs = TestCertificates::get();
     const QString dh = QFile::exists("/usr/share/dovecot/dh.pem") ? "ssl_dh = </usr/share/dovecot/dh.pem\n" : "";
+    const QString sslConf = tls ? QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n").arg(certs.certFile, certs.keyFile) + dh
+                                : QStringLiteral("ssl = no\n");
     QString conf = QStringLiteral(
         "protocols = pop3\n"
         "listen = 127.0.0.1\n"
         "base_dir = %1/run\n"
         "state_dir = %1/state\n"
         "log_path = %1/dovecot.log\n"
-        "ssl = yes\n"
-        "ssl_cert = <%2\n"
-        "ssl_key = <%3\n"
-        "%4"
+        "%2"
         "disable_plaintext_auth = no\n"
         "auth_mechanisms = plain login\n"
-        "default_internal_user = %5\n"
-        "default_internal_group = %6\n"
-        "default_login_user = %7\n"
+        "default_internal_user = %3\n"
+        "default_internal_group = %4\n"
+        "default_login_user = %5\n"
         "first_valid_uid = 0\n"
         "mail_location = maildir:%1/mail\n"
         "pop3_uidl_format = %g\n"
         "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
-        "userdb {\n  driver = static\n  args = uid=%8 gid=%9 home=%1/mail\n}\n")
-        .arg(base, certs.certFile, certs.keyFile, dh, user, group, loginUser, mailUser, mailGroup);
+        "userdb {\n  driver = static\n  args = uid=%6 gid=%7 home=%1/mail\n}\n")
+        .arg(base, sslConf, user, group, loginUser, mailUser, mailGroup);
     conf += QStringLiteral(
         "service pop3-login {\n"
         "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = %1\n  }\n"
         "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = %2\n    ssl = yes\n  }\n"
         "  chroot =\n  user = %3\n}\n"
         "service anvil {\n  chroot =\n}\n")
-        .arg(m_port).arg(m_tlsPort).arg(loginUser);
+        .arg(m_port).arg(tls ? m_tlsPort : 0).arg(loginUser);
     for (const char* service : {"auth", "auth-worker", "log", "config", "stats"})
         conf += QStringLiteral("service %1 {\n  user = %2\n}\n").arg(QLatin1String(service), user);
     QFile f(base + "/dovecot.conf");

@@ -84,7 +84,8 @@ public:
     static constexpr const char* kUser = "tester";
     static constexpr const char* kPassword = "pop-secret-7";
 
-    DovecotServer();
+    // Without `tls` the server offers no STLS and no TLS port (for the benchmark's plain comparison).
+    explicit DovecotServer(bool tls = true);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;

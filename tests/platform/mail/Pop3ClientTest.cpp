@@ -93,7 +93,7 @@ TEST_F(Pop3Dovecot, ListsDownloadsAndDeletesOnlyWhatWasAskedAtQuit)
 
     const int index = client.download(2);
     ASSERT_EQ(index, 1) << client.lastErrorText().toStdString();
-    const ReceivedMessage& m = client.downloaded()[index - 1];
+    const ReceivedMessage& m = client.downloaded(index);
     EXPECT_EQ(m.subject(), QStringLiteral("Message 2"));
     EXPECT_EQ(m.senderAddress(), QStringLiteral("sender2@example.com"));
     EXPECT_EQ(m.size(), message(2, 2000).size());
@@ -110,7 +110,7 @@ TEST_F(Pop3Dovecot, ListsDownloadsAndDeletesOnlyWhatWasAskedAtQuit)
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     EXPECT_EQ(client.messageCount(), 2);
     EXPECT_EQ(client.uidl(1), uids[1]) << "downloading alone never deletes";
-    EXPECT_TRUE(client.downloaded().isEmpty());
+    EXPECT_TRUE(client.downloadedCount() == 0);
     EXPECT_EQ(client.disconnect(), Pop3Result::Ok);
     EXPECT_EQ(server.messagesInMailbox(), 2);
 }
@@ -171,7 +171,7 @@ TEST(Pop3Scripted, UidlErrorAndRefusedDownloadLeaveTheConnectionUsable)
     EXPECT_EQ(client.download(3), Pop3Result::DownloadServerError);
     EXPECT_TRUE(client.lastErrorText().contains(QLatin1String("locked")));
     EXPECT_EQ(client.download(1), 1);
-    EXPECT_EQ(client.downloaded()[0].subject(), QStringLiteral("first"));
+    EXPECT_EQ(client.downloaded(1).subject(), QStringLiteral("first"));
 }
 
 struct DownloadFault
@@ -200,7 +200,7 @@ TEST_P(Pop3DownloadFaults, EndInTimeWithTheirCode)
     EXPECT_EQ(client.download(2), c.expected) << client.lastErrorText().toStdString();
     EXPECT_LT(t.elapsed(), 4000);
     EXPECT_FALSE(client.lastErrorText().isEmpty());
-    EXPECT_TRUE(client.downloaded().isEmpty());
+    EXPECT_TRUE(client.downloadedCount() == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
