@@ -117,6 +117,8 @@ SmtpSink::SmtpSink(const Options& o)
         args << "--implicit-tls";
     for (const QString& r : o.refuse)
         args << "--refuse" << r;
+    if (o.maxSize > 0)
+        args << "--max-size" << QString::number(o.maxSize);
     m_process.start(kPython, args);
 }
 

@@ -47,6 +47,7 @@ public:
         bool starttls = false;
         bool implicitTls = false;
         QStringList refuse;      // recipient addresses answered with 550
+        int maxSize = 0;         // the SIZE limit the server announces; none when 0
     };
     struct Received
     {

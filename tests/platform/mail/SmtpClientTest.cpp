@@ -307,6 +307,24 @@ TEST(SmtpClient, RefusedRecipientGivesCode8AndTheConnectionStaysUsable)
     EXPECT_EQ(sink.received(1).value(0).rcptTos, QStringList{"real@example.com"});
 }
 
+TEST(SmtpClient, OversizedMessageIsRefusedAndTheConnectionStaysUsable)
+{
+    SmtpSink::Options o;
+    o.maxSize = 20000;
+    SmtpSink sink(o);
+    SmtpClient client;
+    point(client, sink.port());
+    ASSERT_EQ(client.connect(), SmtpResult::Ok);
+    simpleMessage(client);
+    client.message().html = QString(50000, 'x');
+    EXPECT_EQ(client.send(), SmtpResult::MessageRefused);
+    EXPECT_EQ(SmtpErrorText(SmtpResult::MessageRefused), QStringLiteral("Unknown error"));
+    EXPECT_FALSE(client.lastErrorText().isEmpty());
+    simpleMessage(client);
+    ASSERT_EQ(client.send(), SmtpResult::Ok) << client.lastErrorText().toStdString();
+    EXPECT_EQ(sink.received(1).size(), 1);
+}
+
 TEST(SmtpClient, RefusesToSendWithoutConnectionOrRecipients)
 {
     SmtpSink sink;

@@ -83,6 +83,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--implicit-tls", action="store_true")
     p.add_argument("--refuse", action="append", default=[])
+    p.add_argument("--max-size", type=int, default=0)
     a = p.parse_args()
 
     users = dict(u.split(":", 1) for u in a.user)
@@ -98,6 +99,8 @@ def main():
 
     def factory():
         kwargs = dict(hostname="sink.test")
+        if a.max_size:
+            kwargs.update(data_size_limit=a.max_size)
         if users:
             kwargs.update(authenticator=check, auth_required=True, auth_require_tls=False)
         if tls and not a.implicit_tls:
