@@ -156,7 +156,7 @@ void RunReport(const QString& Code, bool WithFilters)
     q.open();
     if (q.isEmpty()) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgReportWithCodeNotFound")).replace(QStringLiteral("%s"), Code),
-                       mtWarning, OK, 0);
+                       mtWarning, MsgButtons::OK, 0);
         return;
     }
     const qint64 id = q.fieldByName(QStringLiteral("id")).value().toLongLong();
@@ -167,7 +167,7 @@ void RunReport(const QString& Code, bool WithFilters)
     const bool allowed = g_hooks.canRead ? g_hooks.canRead(id) : CurrentUserCanReadReport(id);
     if (!allowed) {
         ShowMessageDlg(TranslateText(QStringLiteral("You have no right to read the report \"%1\"")).arg(name),
-                       mtWarning, OK, 0);
+                       mtWarning, MsgButtons::OK, 0);
         return;
     }
 

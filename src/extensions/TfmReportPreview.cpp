@@ -53,7 +53,7 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
         return QFileDialog::getOpenFileName(this, caption, proposed, filter);
     };
     m_question = [](const QString& text) {
-        return ShowMessageDlg(text, mtConfirmation, YesNo, 0, mbYes) == msgDlgModalResult(mbYes);
+        return ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbYes) == msgDlgModalResult(mbYes);
     };
     m_opener = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
 

@@ -1,5 +1,6 @@
 #include "extensions/ReportsFixture.h"
 
+#include "platform/data/Field.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportTestData.h"
 #include "platform/util/Error.h"
@@ -59,8 +60,8 @@ TEST_F(ReportRunner, ChecksTheReadRight)
         {"insert into cm_admReportRight (Subj_id, Contact_id, CanRead) values (%1, 7, 0)", false, false},
         {"", true, true},
         {"insert into cm_admReportRight (Subj_id, Contact_id, CanRead) values (%1, 7, 1)", false, true},
-        {"insert into cm_ContactInGroup (Contact_id, Group_id) values (7, 1);"
-         "insert into cm_admReportRight (Subj_id, Group_id, CanRead) values (%1, 1, 1)",
+        {"insert into cm_ContactInGroup (Contact_id, Group_id) values (7, 901);"
+         "insert into cm_admReportRight (Subj_id, Group_id, CanRead) values (%1, 901, 1)",
          false, true},
     };
     for (const Case& c : cases) {
@@ -167,9 +168,9 @@ TEST_F(ReportRunner, NewReportsGetACodeAndDuplicateCodesAreRefused)
 {
     addReport(QStringLiteral("Sales5"), textReport(QStringLiteral("x")));
     dmReport->cdReportGroup.open();
-    ASSERT_TRUE(dmReport->cdReportGroup.locate(QStringLiteral("id"), 2));
+    ASSERT_TRUE(dmReport->cdReportGroup.locate(QStringLiteral("id"), 902));
     dmReport->qrReport.setSql(dmReport->tmpReportByGroup + QStringLiteral("order by name"));
-    dmReport->qrReport.paramByName(QStringLiteral("ReportGroup_id")).setAsInteger(2);
+    dmReport->qrReport.paramByName(QStringLiteral("ReportGroup_id")).setAsInteger(902);
     dmReport->cdReport.open();
     ASSERT_EQ(dmReport->cdReport.recordCount(), 1);
     // the random part is drawn again when the code is taken: the first draw
@@ -188,7 +189,7 @@ TEST_F(ReportRunner, NewReportsGetACodeAndDuplicateCodesAreRefused)
     EXPECT_EQ(draws, 2);
     const QString generated = QStringLiteral("Sales%1").arg(counted + 41);
     EXPECT_EQ(reports.fieldByName(QStringLiteral("Code")).asString(), generated);
-    EXPECT_EQ(reports.fieldByName(QStringLiteral("ReportGroup_id")).value().toInt(), 2);
+    EXPECT_EQ(reports.fieldByName(QStringLiteral("ReportGroup_id")).value().toInt(), 902);
     EXPECT_EQ(reports.fieldByName(QStringLiteral("NeedFilterForm")).value().toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("cm_Report"), QStringLiteral("Code = '%1'").arg(generated)), 1);
 
@@ -207,12 +208,12 @@ TEST_F(ReportRunner, NewReportsGetACodeAndDuplicateCodesAreRefused)
 
 TEST_F(ReportRunner, GroupsAndTemplatesAreWritten)
 {
-    dmReport->NewGroupParentId = 2;
+    dmReport->NewGroupParentId = 902;
     dmReport->cdReportGroup.open();
     dmReport->cdReportGroup.append();
     dmReport->cdReportGroup.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Sub"));
     dmReport->cdReportGroup.post();
-    EXPECT_EQ(count(QStringLiteral("cm_ReportGroup"), QStringLiteral("Name = 'Sub' and Parent_id = 2 and IsRoot = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ReportGroup"), QStringLiteral("Name = 'Sub' and Parent_id = 902 and IsRoot = 0")), 1);
 
     const qint64 id = addReport(QStringLiteral("T"), textReport(QStringLiteral("old")));
     dmReport->SaveReportBody(id, textReport(QStringLiteral("new")));
@@ -279,7 +280,7 @@ TEST_F(ReportRunner, PreviewFrameZoomAndExport)
     frame.setSaveFileChooser([&](const QString&, const QString&, const QString&) { return prepared; });
     frame.SaveToFile();
     frame.frPreview->setReport(nullptr);
-    frame.setOpenFileChooser([&](const QString&, const QString&, const QString&) { return prepared + QStringLiteral(".vrp"); });
+    frame.setOpenFileChooser([&](const QString&, const QString&, const QString&) { return QString(prepared + QStringLiteral(".vrp")); });
     frame.OpenFromFile();
     EXPECT_EQ(shownText(frame.frPreview->report()), QStringLiteral("exported"));
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 

@@ -8,6 +8,7 @@
 #include "extensions/TfmReportPreview.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
 
@@ -28,8 +29,8 @@ protected:
         CurrentUserName = QStringLiteral("Ann");
         CurrentUserIsAdmin = false;
         exec(QStringLiteral("insert into cm_Contact (id, Name) values (7, 'Ann'), (8, 'Bob')"));
-        exec(QStringLiteral("insert into cm_Group (id, Name) values (1, 'Sales')"));
-        exec(QStringLiteral("insert into cm_ReportGroup (id, Name, IsRoot) values (1, 'All', 1), (2, 'Sales', 0)"));
+        exec(QStringLiteral("insert into cm_Group (id, Name) values (901, 'Report readers')"));
+        exec(QStringLiteral("insert into cm_ReportGroup (id, Name, IsRoot) values (902, 'Sales', 0)"));
         SetReportRunnerHooks({});
         reportRunnerHooks().showPreview = [this](const QString& name, std::shared_ptr<const PreparedReport> r) {
             shownName = name;
@@ -58,8 +59,8 @@ protected:
     {
         QSqlQuery q(db().database());
         q.prepare(QStringLiteral("insert into cm_Report (Name, Code, Body, FilterSet, ReportGroup_id) "
-                                 "values (:name, :code, :body, :filters, 2)"));
-        q.bindValue(QStringLiteral(":name"), QStringLiteral("Report ") + code);
+                                 "values (:name, :code, :body, :filters, 902)"));
+        q.bindValue(QStringLiteral(":name"), QString(QStringLiteral("Report ") + code));
         q.bindValue(QStringLiteral(":code"), code);
         q.bindValue(QStringLiteral(":body"), body);
         q.bindValue(QStringLiteral(":filters"), filterSet.isEmpty() ? QVariant() : QVariant(filterSet));

@@ -224,7 +224,8 @@ private:
             const QString s = a.value(QStringLiteral("size")).trimmed().toLower();
             static const QHash<QString, QPageSize::PageSizeId> sizes = {
                 {QStringLiteral("a3"), QPageSize::A3},         {QStringLiteral("a4"), QPageSize::A4},
-                {QStringLiteral("a5"), QPageSize::A5},         {QStringLiteral("letter"), QPageSize::Letter},
+                {QStringLiteral("a5"), QPageSize::A5},         {QStringLiteral("a6"), QPageSize::A6},
+                {QStringLiteral("letter"), QPageSize::Letter},
                 {QStringLiteral("legal"), QPageSize::Legal},
             };
             if (!sizes.contains(s))
