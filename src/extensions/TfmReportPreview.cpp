@@ -73,6 +73,10 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
     side->setFixedWidth(170);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(4, 4, 4, 4);
+    for (TWebPanel* panel : {pnlAction, pnlView}) {
+        panel->contentLayout()->addStretch(1);
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
     sideLayout->addWidget(pnlAction);
     sideLayout->addWidget(pnlView);
     sideLayout->addStretch(1);
