@@ -3,6 +3,7 @@
 #include "core/MessageDlg.h"
 #include "core/ReportFunctions.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "extensions/TdmReport.h"
 #include "extensions/TfmReportPreview.h"
@@ -118,6 +119,8 @@ bool CurrentUserCanReadReport(qint64 reportId)
 {
     if (CurrentUserIsAdmin)
         return true;
+    if (dmAdmin)
+        return dmAdmin->GetRights(QStringLiteral("cm_admReportRight"), reportId, CurrentUserID) >= kRightRead;
     SqlQuery q(&reportModule().connection());
     q.setSql(QStringLiteral(
         "select count(*) as n from cm_admReportRight r where r.Subj_id = :Subj_id and r.CanRead = 1 "
