@@ -117,7 +117,7 @@ TEST_F(RightsFrame, AddGrantsOnlyWhereTheUserMayWriteAndReportsTheRest)
     boxes.clear();
     frame.AddRights(); // the same grant again
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_TRUE(boxes.texts().at(1).contains(TranslateText(QStringLiteral("msgAlreadyHaveRights")).arg(1)));
+    EXPECT_TRUE(boxes.texts().at(1).simplified().contains(TranslateText(QStringLiteral("msgAlreadyHaveRights")).arg(1).simplified()));
 
     boxes.clear();
     ASSERT_TRUE(companies.locateKey(101)); // read access only
@@ -125,7 +125,7 @@ TEST_F(RightsFrame, AddGrantsOnlyWhereTheUserMayWriteAndReportsTheRest)
     frame.AddRights();
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 101), QStringList{QStringLiteral("c15:1/0")});
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_TRUE(boxes.texts().at(1).contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight")).arg(1)));
+    EXPECT_TRUE(boxes.texts().at(1).simplified().contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight")).arg(1).simplified()));
 
     boxes.clear();
     pick = {};

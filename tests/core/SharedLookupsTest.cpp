@@ -139,7 +139,10 @@ TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
             EXPECT_TRUE(boxes.boxes().isEmpty());
         } else {
             EXPECT_THROW(cd.post(), Abort);
-            EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights"))});
+            // the box breaks long texts into the lines it shows
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_EQ(boxes.texts().at(0).simplified(),
+                      TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights")).simplified());
             cd.cancel();
             EXPECT_EQ(contactsNow(), before);
         }
