@@ -40,12 +40,22 @@ TdmReport& reportModule()
     return *dmReport;
 }
 
+// Report variables are named without regard to case.
+Param* findReportParam(const QString& name)
+{
+    Params& params = reportModule().ReportParams;
+    for (int i = 0; i < params.count(); ++i)
+        if (params.at(i).name().compare(name, Qt::CaseInsensitive) == 0)
+            return &params.at(i);
+    return nullptr;
+}
+
 ReportEngine::VariableLookup variableLookup()
 {
     return [](const QString& name, QVariant& value) {
         if (!dmReport)
             return false;
-        const Param* p = dmReport->ReportParams.find(name);
+        const Param* p = findReportParam(name);
         if (!p || !p->hasValue())
             return false;
         value = p->value();
@@ -68,7 +78,10 @@ PreparedReport prepareBody(const QByteArray& body, const QString& name)
 
 void SetReportParam(const QString& Name, const QVariant& Value)
 {
-    reportModule().ReportParams.add(Name).setValue(Value);
+    if (Param* p = findReportParam(Name))
+        p->setValue(Value);
+    else
+        reportModule().ReportParams.add(Name).setValue(Value);
 }
 
 void SetReportLocale()

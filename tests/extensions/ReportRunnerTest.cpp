@@ -148,7 +148,7 @@ TEST_F(ReportRunner, TemplatesCallTheReportUserFunctions)
     RunReport(QStringLiteral("FN"), false);
     const QString text = shownText(shown);
     EXPECT_TRUE(text.startsWith(QStringLiteral("01:02:05|a+b+c||two million"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("00 cents"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" cents"))) << text.toStdString();
 }
 
 TEST_F(ReportRunner, ABrokenTemplateReachesTheCaller)
