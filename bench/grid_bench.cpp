@@ -16,6 +16,7 @@
 #include "platform/grid/DataGridModel.h"
 
 #include "Alternating.h"
+#include "RawSqliteRow.h"
 #include "RecordingReporter.h"
 
 #include <QApplication>
@@ -232,21 +233,8 @@ void rawRows(sqlite3* db, const char* sql, qlonglong bound, bool bind, RawRows& 
     if (bind)
         sqlite3_bind_int64(stmt, 1, bound);
     const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<QVariant> row(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: row[size_t(c)] = qlonglong(sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: row[size_t(c)] = sqlite3_column_double(stmt, c); break;
-            case SQLITE_TEXT:
-                row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                   sqlite3_column_bytes(stmt, c));
-                break;
-            default: break;
-            }
-        }
-        out.push_back(std::move(row));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out.push_back(bench::rawSqliteRow(stmt, columns));
     sqlite3_finalize(stmt);
 }
 
