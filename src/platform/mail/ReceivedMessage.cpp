@@ -41,31 +41,28 @@ QString rawHeader(const QByteArray& raw, const QByteArray& name)
 {
     qsizetype pos = 0;
     const qsizetype n = raw.size();
-    while (pos < n) {
+    // The line at pos without its line break; pos moves past it.
+    const auto takeLine = [&] {
         qsizetype eol = raw.indexOf('\n', pos);
         if (eol < 0)
             eol = n;
         QByteArray line = raw.mid(pos, eol - pos);
         if (line.endsWith('\r'))
             line.chop(1);
+        pos = eol + 1;
+        return line;
+    };
+    while (pos < n) {
+        const QByteArray line = takeLine();
         if (line.isEmpty())
             return {};
-        pos = eol + 1;
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t'
             || line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
             continue;
         QByteArray value = line.mid(colon + 1);
-        while (pos < n && (raw.at(pos) == ' ' || raw.at(pos) == '\t')) {
-            qsizetype next = raw.indexOf('\n', pos);
-            if (next < 0)
-                next = n;
-            QByteArray cont = raw.mid(pos, next - pos);
-            if (cont.endsWith('\r'))
-                cont.chop(1);
-            value += cont;
-            pos = next + 1;
-        }
+        while (pos < n && (raw.at(pos) == ' ' || raw.at(pos) == '\t'))
+            value += takeLine();
         return QString::fromUtf8(value.simplified());
     }
     return {};

@@ -294,15 +294,8 @@ QString ReportEngine::Run::rewriteFieldReferences(const QString& text) const
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text[i];
-        if (c == u'\'') {
-            qsizetype j = text.indexOf(u'\'', i + 1);
-            j = j < 0 ? n : j + 1;
-            out += QStringView(text).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'{') {
-            qsizetype j = text.indexOf(u'}', i + 1);
+        if (c == u'\'' || c == u'{') { // a string or a comment is copied as it stands
+            qsizetype j = text.indexOf(c == u'{' ? u'}' : u'\'', i + 1);
             j = j < 0 ? n : j + 1;
             out += QStringView(text).mid(i, j - i);
             i = j;
