@@ -34,7 +34,7 @@ QString byName(const char* table, const char* order = "order by name")
     return QStringLiteral("select * from ") + latin(table) + QStringLiteral("\r\n") + latin(order);
 }
 
-struct DictionarySpec
+struct DictionaryDef
 {
     const char* name;
     const char* table;
@@ -101,7 +101,7 @@ void TdmMain::markChanged(const QString& name)
 
 void TdmMain::buildDictionaries()
 {
-    const DictionarySpec specs[] = {
+    const DictionaryDef defs[] = {
         {"ContactType", "cm_ContactType",
          QStringLiteral("SELECT ID, Name, Description\r\nFROM cm_ContactType\r\nORDER BY cm_ContactType.Name"),
          nameAndDescription(40), "msgDeleteContactType"},
@@ -140,12 +140,12 @@ void TdmMain::buildDictionaries()
           QStringLiteral("ContactDate!")},
          "msgDeleteContactDate"},
     };
-    for (const DictionarySpec& spec : specs) {
-        DataChain& chain = add(latin(spec.name), spec.sql);
+    for (const DictionaryDef& def : defs) {
+        DataChain& chain = add(latin(def.name), def.sql);
         WriterHooks hooks;
-        if (QLatin1String(spec.name) == QLatin1String("Bank"))
+        if (QLatin1String(def.name) == QLatin1String("Bank"))
             hooks.AfterDelete = [this](DataSet&) { markChanged(QStringLiteral("Company")); };
-        WireRecordWriter(*chain.cd, latin(spec.table), spec.written, latin(spec.deleteKey), hooks);
+        WireRecordWriter(*chain.cd, latin(def.table), def.written, latin(def.deleteKey), hooks);
     }
     // the company's groups: only the public ones and the user's own
     SetChainBeforeOpen(m_chains[QStringLiteral("CompanyInGroup")], setContactParam);
@@ -209,13 +209,13 @@ QString TdmMain::tmpContactByGroup()
 
 void TdmMain::buildGroups()
 {
-    struct GroupSpec { const char* name; const char* table; const char* sql; bool contacts; };
-    const GroupSpec specs[] = {{"Group", "cm_Group", mainsql::kGroup, true},
+    struct GroupDef { const char* name; const char* table; const char* sql; bool contacts; };
+    const GroupDef defs[] = {{"Group", "cm_Group", mainsql::kGroup, true},
                                {"CompanyGroup", "cm_CompanyGroup", mainsql::kCompanyGroup, false}};
-    for (const GroupSpec& spec : specs) {
-        DataChain& chain = add(latin(spec.name), latin(spec.sql));
+    for (const GroupDef& def : defs) {
+        DataChain& chain = add(latin(def.name), latin(def.sql));
         SetChainBeforeOpen(chain, setContactParam);
-        const bool contacts = spec.contacts;
+        const bool contacts = def.contacts;
         WriterHooks hooks;
         hooks.BeforeSave = [](DataSet& d) {
             Field& owner = d.fieldByName(QStringLiteral("Owner_id"));
@@ -243,7 +243,7 @@ void TdmMain::buildGroups()
             if (contacts)
                 markChanged(QStringLiteral("Contact"));
         };
-        WireRecordWriter(*chain.cd, latin(spec.table),
+        WireRecordWriter(*chain.cd, latin(def.table),
                          {QStringLiteral("Name!40"), QStringLiteral("parent_id"), QStringLiteral("Description"),
                           QStringLiteral("IsRoot"), QStringLiteral("IsPrivate"), QStringLiteral("Owner_id"),
                           QStringLiteral("Filter"), QStringLiteral("IsFiltered")},
