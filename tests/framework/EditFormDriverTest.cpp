@@ -1,4 +1,5 @@
 #include "EditDialogFixture.h"
+#include "platform/grid/GridTestData.h"
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleLabel.h"
@@ -9,6 +10,8 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/GridTypes.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListModel.h"
 #include "platform/util/Colors.h"
 
 #include <QAction>
@@ -370,6 +373,35 @@ TEST(GridRoutinesTest, PickEditsAndShortcuts)
         QObject::connect(action, &QAction::triggered, [&fired] { ++fired; });
     ExecuteShortCut(QKeySequence(QStringLiteral("Ctrl+N")), root.menuAction());
     EXPECT_EQ(fired, 2);
+}
+
+TEST(GridRoutinesTest, TreeExpandsWhollyWhenItFitsElseToTheDepth)
+{
+    // 1 root; 2 and 3 under 1; 4 under 2; 5..8 roots
+    std::unique_ptr<MemTable> ds = makeCompanies();
+    for (const auto& [id, parent] : {std::pair{2, 1}, {3, 1}, {4, 2}}) {
+        ASSERT_TRUE(ds->locate("id", id));
+        ds->edit();
+        ds->fieldByName("parent_id").setAsInteger(parent);
+        ds->post();
+    }
+    ds->first();
+    TreeList tree;
+    tree.setColumns(companyColumns());
+    tree.setDataSet(ds.get());
+    const auto rowOf = [&tree](int id) { return tree.model()->rowOfKey(id); };
+    tree.resize(400, 60); // room for two rows
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.fullCollapse();
+    ExpandTreeList(&tree, 1);
+    EXPECT_TRUE(tree.isExpanded(rowOf(1)));
+    EXPECT_FALSE(tree.isExpanded(rowOf(2)));
+
+    tree.fullCollapse();
+    tree.resize(400, 600);
+    ExpandTreeList(&tree, 1);
+    EXPECT_TRUE(tree.isExpanded(rowOf(2)));
 }
 
 } // namespace
