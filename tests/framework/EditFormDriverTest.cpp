@@ -378,14 +378,7 @@ TEST(GridRoutinesTest, PickEditsAndShortcuts)
 TEST(GridRoutinesTest, TreeExpandsWhollyWhenItFitsElseToTheDepth)
 {
     // 1 root; 2 and 3 under 1; 4 under 2; 5..8 roots
-    std::unique_ptr<MemTable> ds = makeCompanies();
-    for (const auto& [id, parent] : {std::pair{2, 1}, {3, 1}, {4, 2}}) {
-        ASSERT_TRUE(ds->locate("id", id));
-        ds->edit();
-        ds->fieldByName("parent_id").setAsInteger(parent);
-        ds->post();
-    }
-    ds->first();
+    std::unique_ptr<MemTable> ds = makeCompanyTree();
     TreeList tree;
     tree.setColumns(companyColumns());
     tree.setDataSet(ds.get());
