@@ -13,6 +13,7 @@ VCRM_PACKAGES=(
   omniidl libomniorb4-dev omniorb
   libxlsxwriter-dev zlib1g-dev
   qt6-declarative-dev
+  postgresql libpq-dev libqt6sql6-psql
 )
 
 vcrm_sudo() {

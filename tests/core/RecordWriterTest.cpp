@@ -283,7 +283,7 @@ TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow
     EXPECT_THROW(countries.data().deleteRecord(), Abort);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("msgDeleteCountry")});
     EXPECT_EQ(boxes.boxes().value(0).caption, QStringLiteral("Warning"));
-    EXPECT_THAT(errorLog().toStdString(), HasSubstr("FOREIGN KEY"));
+    EXPECT_THAT(errorLog().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
     EXPECT_EQ(errorLog().count(u'\n'), 1) << "the log holds one line";
     EXPECT_EQ(countries.data().recordCount(), 1);
     EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
@@ -349,6 +349,8 @@ TEST_F(RecordWriter, ProtectedTablesNeedTheSettingOrAnAdministrator)
 
 TEST_F(RecordWriter, ALockedDatabaseFailsThePostAndTheRetryLandsOnce)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's database-wide write lock; the server locks rows, and a statement blocked too "
+                        "long is ServerFaults.AStatementOverTheCommandTimeoutIsCancelled");
     CountryDataSet countries(db());
     Connection other;
     other.open(m_db.connectionString());

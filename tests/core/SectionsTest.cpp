@@ -243,7 +243,7 @@ TEST_F(DatabaseHelpers, DeleteTreeReportsEachFailureAndGoesOn)
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("msgDeleteGroup"), QStringLiteral("msgDeleteGroup")}));
     QFile log(applicationDir() + QStringLiteral("Logs/ErrorLog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_THAT(log.readAll().toStdString(), ::testing::HasSubstr("FOREIGN KEY"));
+    EXPECT_THAT(log.readAll().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
 
     // a cycle (each row the other's parent) is walked once and ends; the
     // references keep both rows

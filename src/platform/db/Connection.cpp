@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/PgStatementCache.h"
+#include "platform/db/PgText.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/StatementCache.h"
 #include "platform/util/AppPaths.h"
@@ -11,7 +13,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace vcrm {
@@ -44,9 +48,16 @@ QString readQuoted(const QString& text, qsizetype& pos)
     return value;
 }
 
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
 // "Key=Value;Key=Value" with keys compared without regard to case; a value may
 // be quoted so that it can hold a ';'.
-QString connectionValue(const QString& connectionString, const QString& key)
+QString Connection::connectionValue(const QString& connectionString, const QString& key)
 {
     qsizetype pos = 0;
     const qsizetype size = connectionString.size();
@@ -76,16 +87,10 @@ QString connectionValue(const QString& connectionString, const QString& key)
     return {};
 }
 
-QString sqliteMessage(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-} // namespace
-
 Connection::Connection()
     : m_name(uniqueConnectionName())
     , m_statements(std::make_unique<StatementCache>())
+    , m_pgStatements(std::make_unique<PgStatementCache>())
 {
 }
 
@@ -111,8 +116,16 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     const QString provider = connectionValue(connectionString, QStringLiteral("Provider"));
     if (provider.isEmpty())
         throw Error(QStringLiteral("The connection string names no provider"));
-    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        openSqlite(connectionString, mode);
+    else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        openPostgreSql(connectionString);
+    else
         throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
+}
+
+void Connection::openSqlite(const QString& connectionString, OpenMode mode)
+{
     QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty())
         throw Error(QStringLiteral("The connection string names no data source"));
@@ -134,12 +147,93 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     }
     m_connectionString = connectionString;
     m_fileName = file;
+    m_displayName = file;
+    m_dialect = SqlDialect(SqlEngine::Sqlite);
     try {
         prepareOpenedDatabase();
     } catch (...) {
         close();
         throw;
     }
+}
+
+// The password goes to the driver only: it never appears in a message.
+void Connection::openPostgreSql(const QString& connectionString)
+{
+    const QString host = connectionValue(connectionString, QStringLiteral("Host"));
+    const QString portText = connectionValue(connectionString, QStringLiteral("Port"));
+    const QString database = connectionValue(connectionString, QStringLiteral("Database"));
+    const QString user = connectionValue(connectionString, QStringLiteral("User ID"));
+    if (host.isEmpty() || database.isEmpty())
+        throw Error(QStringLiteral("The connection string names no host or no database"));
+    bool portOk = true;
+    const int port = portText.isEmpty() ? 5432 : portText.toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        throw Error(QStringLiteral("The connection string names an invalid port \"%1\"").arg(portText));
+    const QString display = QStringLiteral("%1@%2:%3").arg(database, host).arg(port);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("The PostgreSQL driver of Qt is not installed"));
+        }
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(database);
+        db.setUserName(user);
+        db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qBound(2, m_commandTimeout, 30)));
+        if (!db.open()) {
+            const QString message = db.lastError().databaseText().trimmed();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("Cannot connect to the database server \"%1\": %2").arg(display, message));
+        }
+    }
+    m_connectionString = connectionString;
+    m_displayName = display;
+    m_dialect = SqlDialect(SqlEngine::PostgreSql);
+    try {
+        if (!pgHandle())
+            throw Error(QStringLiteral("The PostgreSQL driver gives no handle for \"%1\"").arg(display));
+        prepareServerSession();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// The stored dates are the workstation's local time, and the server's own
+// clock (now()) must write the same; every statement gets the command
+// timeout. Quiet notices: the server's "there is no transaction in progress"
+// and the like are no concern of the user's.
+void Connection::prepareServerSession() const
+{
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    executeServer(QStringLiteral("SET client_min_messages = warning"));
+    if (!zone.isEmpty())
+        executeServer(QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone)));
+    executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+}
+
+void Connection::ensureSession() const
+{
+    pg_conn* conn = pgHandle();
+    if (!conn || PQstatus(conn) == CONNECTION_OK)
+        return;
+    // a transaction the server dropped is gone: its statements must not go on
+    // in a new session as if nothing had happened
+    if (m_openTransactions > 0)
+        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                        .arg(m_displayName));
+    m_pgStatements->forget();
+    PQreset(conn);
+    ++m_generation;
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost and cannot be opened again: %2")
+                        .arg(m_displayName, pg::connectionMessage(conn)));
+    prepareServerSession();
 }
 
 // Everything that can be refused is refused here, before SQLite touches the
@@ -188,8 +282,14 @@ void Connection::prepareOpenedDatabase()
 void Connection::close()
 {
     m_fileName.clear();
+    m_displayName.clear();
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
+    if (m_pgHandle && PQstatus(m_pgHandle) == CONNECTION_OK)
+        m_pgStatements->clear(m_pgHandle);
+    m_pgStatements->forget();
+    m_pgHandle = nullptr;
+    m_returnedIdentity.reset();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -209,6 +309,8 @@ void Connection::setCommandTimeout(int seconds)
     m_commandTimeout = seconds;
     if (sqlite3* db = handle())
         sqlite3_busy_timeout(db, seconds * 1000);
+    if (pgHandle())
+        executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
 }
 
 QSqlDatabase Connection::database() const
@@ -231,8 +333,42 @@ sqlite3* Connection::handle() const
     return m_handle;
 }
 
+pg_conn* Connection::pgHandle() const
+{
+    if (m_pgHandle)
+        return m_pgHandle;
+    if (!m_dialect.isServer() || !isOpen())
+        return nullptr;
+    const QVariant value = database().driver()->handle();
+    if (!value.isValid() || (qstrcmp(value.typeName(), "PGconn*") != 0 && qstrcmp(value.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    m_pgHandle = *static_cast<pg_conn* const*>(value.constData());
+    return m_pgHandle;
+}
+
+void Connection::executeServer(const QString& sql) const
+{
+    pg_conn* conn = pgHandle();
+    if (!conn)
+        throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
+    ensureSession();
+    pg::Result result(PQexec(conn, sql.toUtf8().constData()));
+    if (!result.succeeded())
+        throw Error(pg::errorMessage(conn, result.get(), m_displayName) + u'\n' + sql);
+}
+
 qint64 Connection::lastInsertId() const
 {
+    if (pg_conn* conn = pgHandle()) {
+        if (m_returnedIdentity)
+            return *m_returnedIdentity;
+        ensureSession();
+        pg::Result result(PQexec(conn, "SELECT lastval()"));
+        if (!result.succeeded() || PQntuples(result.get()) != 1)
+            throw Error(QStringLiteral("Cannot read the identity of the last insert: %1")
+                            .arg(pg::errorMessage(conn, result.get(), m_displayName)));
+        return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    }
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("Cannot read the identity of the last insert: the database is not open"));
@@ -241,6 +377,8 @@ qint64 Connection::lastInsertId() const
 
 void Connection::execute(const QString& sql)
 {
+    if (pgHandle())
+        return executeServer(sql);
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
@@ -266,6 +404,11 @@ void Connection::execute(const QString& sql)
 
 void Connection::executeScript(const QString& sql)
 {
+    if (pgHandle()) {
+        for (const QString& statement : pg::splitStatements(sql))
+            executeServer(statement);
+        return;
+    }
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("Cannot run the script: the database is not open"));
