@@ -73,6 +73,8 @@ bool holdsTables(Connection& connection)
 void DatabaseCreator::createOnServer(const QString& connectionString, const QString& administratorPassword,
                                      int hashIterations)
 {
+    if (Connection::connectionValue(connectionString, QStringLiteral("Provider")).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+        throw Error(QStringLiteral("The connection string names no database server (Provider=PostgreSQL)"));
     if (administratorPassword.trimmed().isEmpty())
         throw Error(QStringLiteral("The administrator password must not be empty"));
     const QString database = Connection::connectionValue(connectionString, QStringLiteral("Database"));
@@ -93,8 +95,6 @@ void DatabaseCreator::createOnServer(const QString& connectionString, const QStr
         created = true;
         connection.open(connectionString);
     }
-    if (!connection.dialect().isServer())
-        throw Error(QStringLiteral("The connection string names no database server"));
     try {
         if (holdsTables(connection))
             throw Error(QStringLiteral("The database \"%1\" already holds tables; it is left as it is").arg(database));

@@ -285,9 +285,7 @@ void Connection::close()
     m_displayName.clear();
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
-    if (m_pgHandle && PQstatus(m_pgHandle) == CONNECTION_OK)
-        m_pgStatements->clear(m_pgHandle);
-    m_pgStatements->forget();
+    m_pgStatements->forget(); // the server drops them with the session
     m_pgHandle = nullptr;
     m_returnedIdentity.reset();
     if (!QSqlDatabase::contains(m_name))

@@ -85,13 +85,6 @@ void PgStatementCache::makeRoom(pg_conn* conn)
     m_entries.erase(oldest);
 }
 
-void PgStatementCache::clear(pg_conn* conn)
-{
-    for (const Entry& entry : std::as_const(m_entries))
-        pg::Result(PQexec(conn, QByteArray("DEALLOCATE " + entry.prepared->name).constData()));
-    forget();
-}
-
 void PgStatementCache::forget()
 {
     m_entries.clear();

@@ -47,9 +47,8 @@ public:
     // The prepared form of one statement; throws Error with the server's
     // message and the statement when it cannot be prepared.
     std::shared_ptr<const PgPrepared> prepare(pg_conn* conn, const QString& statement, const QString& database);
-    // Deallocates every statement on the server (before the connection closes).
-    void clear(pg_conn* conn);
-    // Forgets every statement without telling the server (its session is gone).
+    // Forgets every statement without telling the server (its session is
+    // gone or going).
     void forget();
     int size() const { return int(m_entries.size()); }
 
