@@ -1,6 +1,8 @@
 // The script engine against QJSEngine in its interpreter mode on the same
-// loop: 1,000,000 iterations of integer arithmetic and a comparison, with a
-// string append every 1,000th step. The goal is within 2x of QJSEngine.
+// work: an arithmetic loop (1,000,000 iterations of integer arithmetic and a
+// comparison, a string append every 1,000th step), a string-building loop and
+// a routine-call loop. The goal for each is at most 1.0x QJSEngine's time.
+// The two engines run alternately, so that a busy machine slows both alike.
 
 #include "platform/script/ScriptEngine.h"
 
@@ -15,7 +17,7 @@
 
 namespace {
 
-const char kPascalLoop[] = R"(
+const char kPascal[] = R"(
 function Loop: Integer;
 var
   i, s: Integer;
@@ -31,6 +33,32 @@ begin
   end;
   Result := s + Length(t);
 end;
+
+function Build: Integer;
+var
+  i: Integer;
+  s: string;
+begin
+  s := '';
+  for i := 1 to 200000 do
+    s := s + IntToStr(i mod 10) + ',';
+  Result := Length(s);
+end;
+
+function Add3(a, b, c: Integer): Integer;
+begin
+  Result := a + b + c;
+end;
+
+function Calls: Integer;
+var
+  i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to 300000 do
+    s := Add3(s, i, 1) mod 1000003;
+  Result := s;
+end;
 )";
 
 const char kJsLoop[] = R"((function () {
@@ -44,19 +72,48 @@ const char kJsLoop[] = R"((function () {
   return s + t.length;
 }))";
 
+const char kJsBuild[] = R"((function () {
+  var s = '';
+  for (var i = 1; i <= 200000; i++)
+    s = s + String(i % 10) + ',';
+  return s.length;
+}))";
+
+const char kJsCalls[] = R"((function () {
+  function add3(a, b, c) { return a + b + c; }
+  var s = 0;
+  for (var i = 1; i <= 300000; i++)
+    s = add3(s, i, 1) % 1000003;
+  return s;
+}))";
+
+struct Workload
+{
+    const char* title;
+    const char* routine;
+    const char* js;
+};
+
+const Workload kWorkloads[] = {
+    {"arithmetic loop, 1,000,000 iterations", "Loop", kJsLoop},
+    {"string building, 200,000 appends", "Build", kJsBuild},
+    {"routine calls, 300,000 calls", "Calls", kJsCalls},
+};
+
 struct Runners
 {
     Runners()
     {
-        script.setScriptText(QString::fromLatin1(kPascalLoop));
-        jsLoop = js.evaluate(QString::fromLatin1(kJsLoop));
+        script.setScriptText(QString::fromLatin1(kPascal));
+        for (const Workload& w : kWorkloads)
+            jsFunctions.push_back(js.evaluate(QString::fromLatin1(w.js)));
     }
-    qint64 runScript() { return script.call(QStringLiteral("Loop")).toLongLong(); }
-    qint64 runJs() { return qint64(jsLoop.call().toNumber()); }
+    qint64 runScript(size_t i) { return script.call(QString::fromLatin1(kWorkloads[i].routine)).toLongLong(); }
+    qint64 runJs(size_t i) { return qint64(jsFunctions[i].call().toNumber()); }
 
     vcrm::ScriptEngine script;
     QJSEngine js;
-    QJSValue jsLoop;
+    std::vector<QJSValue> jsFunctions;
 };
 
 Runners& runners()
@@ -65,31 +122,23 @@ Runners& runners()
     return r;
 }
 
-void BM_ScriptEngineLoop(benchmark::State& state)
+void BM_ScriptEngine(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(runners().runScript());
+        benchmark::DoNotOptimize(runners().runScript(size_t(state.range(0))));
 }
-BENCHMARK(BM_ScriptEngineLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_QJSEngineInterpreterLoop(benchmark::State& state)
+void BM_QJSEngineInterpreter(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(runners().runJs());
+        benchmark::DoNotOptimize(runners().runJs(size_t(state.range(0))));
 }
-BENCHMARK(BM_QJSEngineInterpreterLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJSEngineInterpreter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double bestOf(int runs, F&& f)
+double elapsedMs(const QElapsedTimer& timer)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -102,18 +151,34 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     Runners& r = runners();
-    const qint64 a = r.runScript();
-    const qint64 b = r.runJs();
-    if (a != b) {
-        std::fprintf(stderr, "results differ: script %lld, QJSEngine %lld\n", static_cast<long long>(a),
-                     static_cast<long long>(b));
-        return 1;
+    bool allMet = true;
+    for (size_t i = 0; i < std::size(kWorkloads); ++i) {
+        const qint64 a = r.runScript(i);
+        const qint64 b = r.runJs(i);
+        if (a != b) {
+            std::fprintf(stderr, "%s: results differ: script %lld, QJSEngine %lld\n", kWorkloads[i].title,
+                         static_cast<long long>(a), static_cast<long long>(b));
+            return 1;
+        }
+        // alternating runs, best of each
+        double scriptMs = 1e300;
+        double jsMs = 1e300;
+        for (int run = 0; run < 7; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            r.runScript(i);
+            scriptMs = std::min(scriptMs, elapsedMs(timer));
+            timer.start();
+            r.runJs(i);
+            jsMs = std::min(jsMs, elapsedMs(timer));
+        }
+        const double ratio = scriptMs / jsMs;
+        allMet = allMet && ratio <= 1.0;
+        std::printf("%s, best of 7 alternating: script engine %.1f ms, QJSEngine (interpreter) %.1f ms, "
+                    "ratio %.2fx (goal: at most 1.0x)\n",
+                    kWorkloads[i].title, scriptMs, jsMs, ratio);
     }
-    const double scriptMs = bestOf(5, [&] { r.runScript(); });
-    const double jsMs = bestOf(5, [&] { r.runJs(); });
-    std::printf("1,000,000-iteration loop, best of 5: script engine %.1f ms, QJSEngine (interpreter) %.1f ms, "
-                "ratio %.2fx (goal: at most 2x)\n",
-                scriptMs, jsMs, scriptMs / jsMs);
+    std::printf("%s\n", allMet ? "all goals met" : "GOAL MISSED");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "core/ExceptionReporter.h"
+#include "platform/widgets/ScriptStopWindow.h"
 
 int main(int argc, char* argv[])
 {
@@ -7,6 +8,10 @@ int main(int argc, char* argv[])
     vcrm::CrmApplication::setApplicationName(QStringLiteral("Vantorell CRM"));
     vcrm::CrmApplication::setApplicationDisplayName(QStringLiteral("Vantorell CRM"));
     vcrm::installCrashHandlers();
+
+    // a script that runs for more than a few seconds can be stopped
+    vcrm::ScriptStopWindow scriptStopWindow;
+    vcrm::ScriptEngine::setDefaultRunMonitor(&scriptStopWindow);
 
     vcrm::MainWindow window;
     vcrm::setExceptionReportOwner(&window);

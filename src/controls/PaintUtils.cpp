@@ -118,6 +118,22 @@ void drawText(QPainter& painter, const QRect& r, const QString& text, unsigned f
     painter.setLayoutDirection(oldDirection);
 }
 
+QFont fontFittingWidth(QFont font, const QString& sample, int width, const QFont& smallest)
+{
+    while (QFontMetrics(font).horizontalAdvance(sample) > width) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() - 0.5 < smallest.pointSizeF())
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        } else {
+            if (font.pixelSize() - 1 < smallest.pixelSize())
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    return font;
+}
+
 QString captionForMeasuring(const QString& caption, bool showAccelChar)
 {
     if (caption.isEmpty() || (showAccelChar && caption == QLatin1String("&")))

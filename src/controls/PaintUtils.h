@@ -51,6 +51,11 @@ void drawText(QPainter& painter, const QRect& r, const QString& text, unsigned f
 // anything was left out. Lines are joined with '\n'.
 QString elideText(const QFont& font, const QString& text, int width, int height, bool wordWrap);
 
+// The font made smaller, step by step, until `sample` fits `width` pixels,
+// but never below `smallest` (its size, points or pixels as the font uses).
+// A font the sample already fits comes back unchanged.
+QFont fontFittingWidth(QFont font, const QString& sample, int width, const QFont& smallest);
+
 // What a caption is measured as: an empty caption, or a lone "&" while the
 // access key is shown, still takes one line's height.
 QString captionForMeasuring(const QString& caption, bool showAccelChar);

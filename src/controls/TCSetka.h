@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -85,17 +86,29 @@ public:
     // Swaps reversed dates, raises the row height to the tallest row caption,
     // and measures the column width, the grid width and the grid height.
     void Recalc();
-    // Paints the grid (only while GridEnabled); the row height is left as it is.
+    // Paints the grid (only while GridEnabled); the row height is left as it
+    // is. With an exposed rectangle (in the painter's coordinates) only what
+    // lies in it is worked out and painted, however long the date range.
     void Paint(QPainter& painter);
+    void Paint(QPainter& painter, const QRect& exposed);
     // Enables the grid, recalculates and appends a record with its x computed.
     TGanttBarRecord& AddBarRecord(int row, WinColor barColor, double start, double end, WinColor progressColor,
                                   int progress, bool markers);
+    // The same without the Recalc, for a fill that lays the bars out once at
+    // its end (their x values are refreshed then).
+    TGanttBarRecord& appendBarRecord(int row, WinColor barColor, double start, double end, WinColor progressColor,
+                                     int progress, bool markers);
     std::vector<TGanttBarRecord>& barRecords() { return m_records; }
     const std::vector<TGanttBarRecord>& barRecords() const { return m_records; }
     void clearBarRecords() { m_records.clear(); }
 
-    // The scale as Paint draws it (gathers Separators as well).
+    // The scale as Paint draws it (gathers Separators as well): the whole of
+    // it, or the columns and groups that reach into grid x fromX..toX.
     TCSetkaScale scale() const;
+    TCSetkaScale scale(int fromX, int toX) const;
+    // The date of a column of the scale, and how many columns it has.
+    double columnDate(int index) const;
+    int scaleColumnCount() const;
     bool isWeekEnd(double date) const;
 
     TcsScaleType scaleType() const { return m_scaleType; }
@@ -152,15 +165,20 @@ public:
     // The captions of the rows (item i in row i); the list belongs to the chart.
     void setRowCaptions(const QStringList* captions) { m_rowCaptions = captions; }
     void setWeekEndQuery(WeekEndQuery query) { m_weekEndQuery = std::move(query); }
+    // How many times a row caption was measured, word-wrapped (for tests).
+    int captionMeasurements() const { return m_captionMeasurements; }
 
 private:
     void recalcMetrics();
     int tallestCaption() const;
-    double columnDate(int index, double previous) const;
-    void paintRowCaptions(QPainter& painter) const;
-    void paintScales(QPainter& painter, const TCSetkaScale& scale) const;
-    void paintVertLines(QPainter& painter) const;
-    void paintHorLines(QPainter& painter) const;
+    qint64 groupOf(double date) const;
+    int columnBound() const;
+    int lineColumnCount() const;
+    std::pair<int, int> rowsIn(int top, int bottom, int rows) const;
+    void paintRowCaptions(QPainter& painter, const QRect& area) const;
+    void paintScales(QPainter& painter, const TCSetkaScale& scale, const QRect& area) const;
+    void paintVertLines(QPainter& painter, const QRect& area) const;
+    void paintHorLines(QPainter& painter, const QRect& area) const;
     QRect captionRect(int row) const;
     int X(int x) const { return x + m_leftBorderSize + m_offsetX; }
     int Y(int y) const { return y + m_offsetY; }
@@ -187,6 +205,16 @@ private:
     QList<int> m_separators;
     std::vector<TGanttBarRecord> m_records;
     WeekEndQuery m_weekEndQuery;
+
+    struct MeasuredCaption
+    {
+        QString text; // shares its data with the caption while it is unchanged
+        int height = 0;
+    };
+    mutable std::vector<MeasuredCaption> m_measured;
+    mutable QFont m_measuredFont;
+    mutable int m_measuredWidth = -1;
+    mutable int m_captionMeasurements = 0;
 };
 
 } // namespace vcrm

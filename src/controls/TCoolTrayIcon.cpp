@@ -1,7 +1,7 @@
 #include "controls/TCoolTrayIcon.h"
 
 #include "controls/TSimpleTimer.h"
-#include "core/ExceptionReporter.h"
+#include "platform/util/CallbackErrors.h"
 
 #include <QApplication>
 #include <QCursor>

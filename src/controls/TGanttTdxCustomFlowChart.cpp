@@ -48,15 +48,34 @@ TGanttTdxFcObject* TGanttTdxCustomFlowChart::createPart(FlowChartShape shape, Wi
     return part;
 }
 
+void TGanttTdxCustomFlowChart::BeginUpdate()
+{
+    ++m_updateCount;
+}
+
+void TGanttTdxCustomFlowChart::EndUpdate()
+{
+    if (m_updateCount == 0)
+        return;
+    if (--m_updateCount == 0)
+        relayoutAndRepaint();
+}
+
 TGanttTdxFcObject* TGanttTdxCustomFlowChart::AddBar(int row, int progress, double start, double end, bool markers)
 {
-    m_grid->Recalc();
+    const bool updating = m_updateCount > 0;
+    if (!updating)
+        m_grid->Recalc();
     progress = qBound(0, progress, 100);
     if (m_grid->dateTo() < end)
         changeDateTo(end);
     if (m_grid->dateFrom() > start)
         changeDateFrom(start);
-    m_grid->AddBarRecord(row, m_defaultWorkColor, start, end, m_defaultProgressColor, progress, markers);
+    // Inside an update the bar is placed with all the others at its end.
+    if (updating)
+        m_grid->appendBarRecord(row, m_defaultWorkColor, start, end, m_defaultProgressColor, progress, markers);
+    else
+        m_grid->AddBarRecord(row, m_defaultWorkColor, start, end, m_defaultProgressColor, progress, markers);
     const std::size_t index = m_grid->barRecords().size() - 1;
 
     TGanttTdxFcObject* bar = createPart(FlowChartShape::Rectangle, m_defaultWorkColor);
@@ -73,7 +92,8 @@ TGanttTdxFcObject* TGanttTdxCustomFlowChart::AddBar(int row, int progress, doubl
     }
     TGanttBarRecord& record = m_grid->barRecords().at(index);
     record.bar = bar;
-    layoutBar(record);
+    if (!updating)
+        layoutBar(record);
     return bar;
 }
 
@@ -88,6 +108,8 @@ TGanttTdxFcObject* TGanttTdxCustomFlowChart::addFactBar(TGanttTdxFcObject& bar, 
         bar.m_factBar = createPart(FlowChartShape::Rectangle, m_defaultFactColor);
     bar.m_factBar->m_factDateFrom = start;
     bar.m_factBar->m_factDateTo = end;
+    if (m_updateCount > 0)
+        return bar.m_factBar;
     for (const TGanttBarRecord& record : m_grid->barRecords()) {
         if (record.bar == &bar)
             layoutBar(record);
@@ -164,6 +186,8 @@ void TGanttTdxCustomFlowChart::changeDateTo(double date)
 
 void TGanttTdxCustomFlowChart::relayoutAndRepaint()
 {
+    if (m_updateCount > 0)
+        return; // EndUpdate does it once
     RelayoutBars();
     repaintGrid();
 }
@@ -194,7 +218,9 @@ void TGanttTdxCustomFlowChart::paintBackground(QPainter& painter, const QRectF& 
     // The grid maps its points with the scroll offsets; the painter already
     // works in chart coordinates, so the offsets are taken back out here.
     painter.translate(-m_grid->offsetX(), -m_grid->offsetY());
-    m_grid->Paint(painter);
+    // Only the exposed part: a grid over centuries costs no more to repaint
+    // than one over a month.
+    m_grid->Paint(painter, rect.toAlignedRect().translated(m_grid->offsetX(), m_grid->offsetY()));
 }
 
 void TGanttTdxCustomFlowChart::scrolledBy(int dx, int dy)

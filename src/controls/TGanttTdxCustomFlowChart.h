@@ -52,6 +52,11 @@ public:
     TGanttTdxFcObject* AddBar(int row, int progress, double start, double end, bool markers);
     // Lays every bar out again and repaints; callers run it once after filling.
     void Rebuild();
+    // A fill between the two lays its bars out once, at EndUpdate: bars added
+    // meanwhile have their records and objects but no place yet.
+    void BeginUpdate();
+    void EndUpdate();
+    bool updating() const { return m_updateCount > 0; }
     // Removes every bar and part; the grid is not painted until the next AddBar.
     void Clear();
     // Recalculates the grid and moves every bar and its parts to their place.
@@ -92,6 +97,7 @@ private:
 
     std::unique_ptr<TCSetka> m_grid;
     QStringList m_rowCaptions;
+    int m_updateCount = 0;
     WinColor m_defaultWorkColor;
     WinColor m_defaultProgressColor;
     WinColor m_defaultFactColor;

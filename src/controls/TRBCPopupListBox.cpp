@@ -1,5 +1,7 @@
 #include "controls/TRBCPopupListBox.h"
 
+#include "controls/TRBMonthData.h"
+
 #include "platform/i18n/InterfaceLocale.h"
 
 #include <QGuiApplication>
@@ -56,6 +58,7 @@ void TRBCPopupListBox::fillMonths()
 {
     const QLocale locale = interfaceLocale();
     m_items.clear();
+    m_centreMonth = monthWithinCalendarRange(m_centreMonth, m_listDays, m_listDays);
     for (int m = -m_listDays; m <= m_listDays; ++m) {
         const QDate month = m_centreMonth.addMonths(m);
         QString name = locale.standaloneMonthName(month.month(), QLocale::LongFormat);

@@ -107,8 +107,12 @@ void TRBCalendar::setOnMark(TRBCMarkEvent handler)
 
 void TRBCalendar::RebuildMonths(bool withEvent)
 {
-    m_firstDate = QDate(m_year, m_month, 1);
     const int count = m_monthsInWidth * m_monthsInHeight;
+    // Every displayed month lies within the calendar's range, the last one
+    // included: the first moves back when more months are shown.
+    m_firstDate = monthWithinCalendarRange(QDate(m_year, m_month, 1), 0, count - 1);
+    m_year = m_firstDate.year();
+    m_month = m_firstDate.month();
     const QDate lastMonth = m_firstDate.addMonths(count - 1);
     m_lastDate = QDate(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
     if (withEvent && m_onDatesChanged)

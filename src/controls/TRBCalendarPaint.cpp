@@ -5,6 +5,7 @@
 #include "controls/PaintUtils.h"
 #include "platform/i18n/InterfaceLocale.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyle>
@@ -163,6 +164,22 @@ void TRBCalendar::paintDays(QPainter& painter, int monthIndex)
 {
     const TRBMonthData& data = m_months[std::size_t(monthIndex)];
     const QColor fontColor = palette().color(QPalette::WindowText);
+    // Two-digit days must not run into each other: where the widest number
+    // (bold, as marked days are) is wider than a cell less its margins, the
+    // numbers are drawn smaller.
+    QFont smallest = font();
+    if (smallest.pointSizeF() > 0)
+        smallest.setPointSizeF(std::min(smallest.pointSizeF(), 5.0));
+    else
+        smallest.setPixelSize(std::min(smallest.pixelSize(), 7));
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    boldFont = fontFittingWidth(boldFont, QStringLiteral("88"), m_dayWidth - 5, smallest);
+    QFont plainFont = font();
+    if (QFontMetrics(plainFont).horizontalAdvance(QStringLiteral("88")) > m_dayWidth - 5) {
+        plainFont = boldFont;
+        plainFont.setBold(false);
+    }
     for (int i = 0; i < TRBMonthData::Rows; ++i) {
         for (int j = 0; j < TRBMonthData::Columns; ++j) {
             const TRBDayCell& cell = data.days[i][j];
@@ -171,9 +188,7 @@ void TRBCalendar::paintDays(QPainter& painter, int monthIndex)
             const QRect r = cellRect(monthIndex, i, j);
             const bool marked = cell.flags & TRBDayCell::Marked;
             const bool selected = IsSelected(cell.date);
-            QFont cellFont = font();
-            cellFont.setBold(marked);
-            painter.setFont(cellFont);
+            painter.setFont(marked ? boldFont : plainFont);
             const QColor brush = colorFromWin(selected ? m_selectionColor : m_color);
             QColor text = selected ? colorFromWin(m_selectionTextColor) : fontColor;
             if (cell.flags & TRBDayCell::PrevMonth)

@@ -1,5 +1,7 @@
 #include "controls/TRBMonthData.h"
 
+#include <algorithm>
+
 namespace vcrm {
 
 int weekDayNumber(const QDate& date)
@@ -78,6 +80,16 @@ TRBMonthData buildMonthData(int year, int month, const TRBMonthBuildOptions& opt
         data.weekNumbers[i] = weekNumber(data, i);
     }
     return data;
+}
+
+QDate monthWithinCalendarRange(const QDate& month, int before, int after)
+{
+    constexpr int kFirst = 1 * 12;         // January of year 1, in months
+    constexpr int kLast = 9999 * 12 + 11;  // December 9999
+    const int index = month.year() * 12 + month.month() - 1;
+    const int clamped = std::max(kFirst + before, std::min(index, kLast - after));
+    const int at = std::max(kFirst, clamped);
+    return QDate(at / 12, at % 12 + 1, 1);
 }
 
 } // namespace vcrm

@@ -66,4 +66,9 @@ int weekDayNumber(const QDate& date);
 
 TRBMonthData buildMonthData(int year, int month, const TRBMonthBuildOptions& options);
 
+// The first of `month`, moved just enough that `before` months before it and
+// `after` months after it still lie within January 1 to December 9999 (the
+// calendar's range); January 1 when they cannot.
+QDate monthWithinCalendarRange(const QDate& month, int before, int after);
+
 } // namespace vcrm

@@ -106,6 +106,7 @@ TRBTimeviewDay& TRBTimeView::GetDay(int index) const
 {
     if (index < 0 || index >= m_geometry.dayCount())
         throw Error(TranslateText(QStringLiteral("Index out of range")));
+    ensureLayout();
     return m_geometry.day(index);
 }
 
@@ -113,6 +114,7 @@ TRBTimeviewDay* TRBTimeView::DayOfDate(double date) const
 {
     if (date < 0)
         throw Error(TranslateText(QStringLiteral("Invalid date")));
+    ensureLayout();
     return m_geometry.dayOfDate(date);
 }
 
@@ -125,6 +127,7 @@ QRect TRBTimeView::clientRect() const
 
 QRect TRBTimeView::GetItemRect(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const
 {
+    ensureLayout();
     return m_geometry.GetItemRect(day, item);
 }
 
@@ -132,6 +135,7 @@ void TRBTimeView::LayoutDays()
 {
     if (m_items->updating())
         return;
+    m_layoutPending = false;
     m_geometry.setClientSize(viewport()->width(), viewport()->height());
     if (m_geometry.LayoutDays()) {
         updateScrollBar();
@@ -213,6 +217,7 @@ void TRBTimeView::scrollContentsBy(int, int)
 
 void TRBTimeView::paintEvent(QPaintEvent*)
 {
+    ensureLayout();
     m_geometry.setClientSize(viewport()->width(), viewport()->height());
     QPainter painter(viewport());
     TRBTimeViewPainter(*this, painter).Paint();
@@ -258,16 +263,33 @@ void TRBTimeView::SetAllDaySelection(double start, double end)
 
 // --- editing -----------------------------------------------------------------------
 
+TRBTimeView::ItemGuard::ItemGuard(TRBTimeView& view, TRBTimeViewItem* item)
+    : m_view(view)
+    , m_item(item)
+{
+    m_view.m_itemGuards.push_back(this);
+}
+
+TRBTimeView::ItemGuard::~ItemGuard()
+{
+    std::erase(m_view.m_itemGuards, this);
+}
+
 bool TRBTimeView::EditItem(TRBTimeViewItem* item, TRBTimeviewDay* day)
 {
-    EndEdit(true);
-    if (!item || item == m_editedItem)
+    ItemGuard guard(*this, item);
+    ensureLayout();
+    EndEdit(true); // its OnEditedItem may delete items
+    if (!guard || guard.get() == m_editedItem)
         return false;
     bool canEdit = true;
     if (m_events.OnEditingItem)
         m_events.OnEditingItem(*this, *item, canEdit);
-    if (!canEdit)
+    if (!canEdit || !guard)
         return false;
+    // A handler that replaced the days left `day` pointing at freed memory.
+    if (!m_geometry.holdsDay(day))
+        day = nullptr;
     if (!day) {
         const int first = m_geometry.firstDayOf(*item);
         day = first >= 0 ? &m_geometry.day(first) : nullptr;
@@ -279,8 +301,11 @@ bool TRBTimeView::EditItem(TRBTimeViewItem* item, TRBTimeviewDay* day)
         const int bottom = std::min(r.top() + r.height(), viewport()->height());
         r = QRect(r.left(), top, r.width(), bottom - top);
     }
-    if (m_customEditing && m_events.OnGetEditRect)
+    if (m_customEditing && m_events.OnGetEditRect) {
         m_events.OnGetEditRect(*this, day, *item, r);
+        if (!guard)
+            return false;
+    }
     m_editor = new TRBTVEditor(*this, viewport());
     m_editor->setColor(item->allDay() ? m_allDayItemSelectionColor : item->color());
     m_editor->setFont(font());
@@ -306,17 +331,20 @@ void TRBTimeView::EndEdit(bool accept)
     m_editor = nullptr;
     if (hadFocus)
         setFocus();
-    TRBTimeViewItem* item = m_editedItem;
+    ItemGuard item(*this, m_editedItem);
     m_editedItem = nullptr;
     if (!item)
         return;
     if (accept) {
         if (m_events.OnEditedItem)
-            m_events.OnEditedItem(*this, *item, text);
+            m_events.OnEditedItem(*this, *item.get(), text);
+        // The handler may have refreshed the list and freed the item.
+        if (!item)
+            return;
         item->setCaption(text);
         item->setCreatedOnType(false);
     } else if (item->createdOnType()) {
-        m_items->Delete(item);
+        m_items->Delete(item.get());
     }
 }
 
@@ -338,12 +366,28 @@ void TRBTimeView::itemTimesChanged(TRBTimeViewItem& item)
 
 void TRBTimeView::itemAdded(TRBTimeViewItem& item)
 {
-    m_geometry.registerItem(item);
-    LayoutDays();
+    m_geometry.registerNewItem(item);
+    // Items added one after another are laid out once, when the view next
+    // needs its layout (painting, geometry, input) or the event loop runs.
+    if (m_items->updating() || m_layoutPending)
+        return;
+    m_layoutPending = true;
+    QMetaObject::invokeMethod(this, [this] { ensureLayout(); }, Qt::QueuedConnection);
+}
+
+void TRBTimeView::ensureLayout() const
+{
+    if (!m_layoutPending || m_items->updating())
+        return;
+    auto* self = const_cast<TRBTimeView*>(this);
+    self->LayoutDays();
 }
 
 void TRBTimeView::itemDeleting(TRBTimeViewItem& item)
 {
+    for (ItemGuard* guard : m_itemGuards)
+        if (guard->m_item == &item)
+            guard->m_item = nullptr;
     if (&item == m_editedItem) {
         if (item.createdOnType()) {
             // Its editor is dropped without writing a caption to it.

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 namespace vcrm {
 
@@ -79,7 +80,11 @@ public:
 
     TRBTimeViewEvents& events() { return m_events; }
     TRBTimeViewItems& Items() const { return *m_items; }
-    const TRBTimeViewGeometry& viewGeometry() const { return m_geometry; }
+    const TRBTimeViewGeometry& viewGeometry() const
+    {
+        ensureLayout();
+        return m_geometry;
+    }
 
     // --- period and days
     double date() const { return m_date; }
@@ -99,6 +104,8 @@ public:
     int GetTopSpace() const { return m_geometry.topSpace(); }
     int timeAreaHeight() const { return m_geometry.timeAreaHeight(); }
     void LayoutDays();
+    // Lays out now when items were added since the last layout.
+    void ensureLayout() const;
     QRect clientRect() const;
 
     // --- scrolling
@@ -264,6 +271,25 @@ private:
 
     enum class Operation { None, BeginWork, EndWork, ItemStart, ItemEnd, ItemPressed, TimeSelecting, AllDaySelecting };
 
+    // Holds an item across a callback: the owner's handler may delete items
+    // (a refresh clears the list), and a deleted item reads back as nullptr.
+    class ItemGuard
+    {
+    public:
+        ItemGuard(TRBTimeView& view, TRBTimeViewItem* item);
+        ~ItemGuard();
+        ItemGuard(const ItemGuard&) = delete;
+        ItemGuard& operator=(const ItemGuard&) = delete;
+        TRBTimeViewItem* get() const { return m_item; }
+        explicit operator bool() const { return m_item != nullptr; }
+        TRBTimeViewItem* operator->() const { return m_item; }
+
+    private:
+        friend class TRBTimeView;
+        TRBTimeView& m_view;
+        TRBTimeViewItem* m_item;
+    };
+
     void setLook(WinColor& member, WinColor value);
     void relayout();
     void updateScrollBar();
@@ -402,6 +428,8 @@ private:
     bool m_editing = false;
 
     std::unique_ptr<TRBTimeViewHintWindow> m_hint;
+    std::vector<ItemGuard*> m_itemGuards; // items held across callbacks
+    bool m_layoutPending = false;          // items were added, the layout waits
 };
 
 } // namespace vcrm

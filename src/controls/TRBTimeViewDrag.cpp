@@ -111,7 +111,7 @@ void TRBTimeView::DragOver(const QPoint& pos)
 
 void TRBTimeView::DragItem(const QPoint& pos)
 {
-    TRBTimeViewItem* item = m_dragItem;
+    ItemGuard item(*this, m_dragItem);
     if (!item)
         return;
     TRBTimeviewDay* day = trackDay(pos.x());
@@ -130,23 +130,27 @@ void TRBTimeView::DragItem(const QPoint& pos)
         if (item->allDay()) {
             bool canDrag = true;
             if (m_events.OnDragItemFromAllDay)
-                m_events.OnDragItemFromAllDay(*this, *item, canDrag);
+                m_events.OnDragItemFromAllDay(*this, *item.get(), canDrag);
+            if (!item)
+                return;
             if (canDrag)
                 item->setAllDay(false);
         }
     } else if (!item->allDay()) {
         bool canDrag = true;
         if (m_events.OnDragItemToAllDay)
-            m_events.OnDragItemToAllDay(*this, *item, canDrag);
+            m_events.OnDragItemToAllDay(*this, *item.get(), canDrag);
+        if (!item)
+            return;
         if (canDrag) {
             item->setAllDay(true);
             stopAutoScroll();
         }
     }
     item->MoveTo(t);
-    hintForItem(hoItemDrag, m_events.OnItemDragHint, *item, QPoint(pos.x(), pos.y() + 16));
-    if (m_events.OnDragItem)
-        m_events.OnDragItem(*this, *item, TRBTVDragMode::dmMove);
+    hintForItem(hoItemDrag, m_events.OnItemDragHint, *item.get(), QPoint(pos.x(), pos.y() + 16));
+    if (item && m_events.OnDragItem)
+        m_events.OnDragItem(*this, *item.get(), TRBTVDragMode::dmMove);
 }
 
 void TRBTimeView::DragLeave(const QPoint& pos)

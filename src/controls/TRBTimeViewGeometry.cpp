@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
+#include <set>
+#include <vector>
 
 namespace vcrm {
 
@@ -103,6 +106,11 @@ void TRBTimeViewGeometry::recreateDays(double firstDate, int count, TRBTimeViewH
         m_days.push_back(std::make_unique<TRBTimeviewDay>(host, i, firstDate + i));
 }
 
+bool TRBTimeViewGeometry::holdsDay(const TRBTimeviewDay* day) const
+{
+    return std::any_of(m_days.begin(), m_days.end(), [day](const auto& shown) { return shown.get() == day; });
+}
+
 TRBTimeviewDay* TRBTimeViewGeometry::dayOfDate(double dateTime) const
 {
     for (const auto& d : m_days)
@@ -131,6 +139,13 @@ void TRBTimeViewGeometry::registerItem(TRBTimeViewItem& item)
         if (touches(item, d->Date()))
             d->addItem(&item);
     }
+}
+
+void TRBTimeViewGeometry::registerNewItem(TRBTimeViewItem& item)
+{
+    for (const auto& d : m_days)
+        if (touches(item, d->Date()))
+            d->addItem(&item);
 }
 
 void TRBTimeViewGeometry::unregisterItem(TRBTimeViewItem& item)
@@ -182,17 +197,6 @@ bool TRBTimeViewGeometry::LayoutDays()
     return true;
 }
 
-int TRBTimeViewGeometry::FreeAllDayRow(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const
-{
-    for (int row = 0;; ++row) {
-        const bool used = std::any_of(day.items().begin(), day.items().end(), [&](const TRBTimeViewItem* other) {
-            return other != &item && other->allDay() && other->allDayRow() == row;
-        });
-        if (!used)
-            return row;
-    }
-}
-
 bool TRBTimeViewGeometry::overlaps(const TRBTimeViewItem& q, const TRBTimeViewItem& p)
 {
     return q.endTime() > p.startTime() + kMinute && q.startTime() < p.endTime() - kMinute;
@@ -200,37 +204,85 @@ bool TRBTimeViewGeometry::overlaps(const TRBTimeViewItem& q, const TRBTimeViewIt
 
 void TRBTimeViewGeometry::ArrangeItems(TRBTimeviewDay& day)
 {
+    day.sortItems(); // in case times changed without the day hearing of it
     const QList<TRBTimeViewItem*>& items = day.items();
     const int dayIndex = day.index();
+
+    // All-day items: each one without a row takes the lowest row no other
+    // all-day item of the day uses. That row is never above the count, so
+    // rows beyond it need no bookkeeping.
     int allDay = 0;
+    for (const TRBTimeViewItem* item : items)
+        allDay += item->allDay() ? 1 : 0;
+    std::vector<bool> rowUsed(size_t(allDay) + 1, false);
+    for (const TRBTimeViewItem* item : items)
+        if (item->allDay() && item->allDayRow() >= 0 && item->allDayRow() <= allDay)
+            rowUsed[size_t(item->allDayRow())] = true;
+    size_t lowestFree = 0;
     for (TRBTimeViewItem* item : items) {
         item->setColumn(dayIndex, 0);
-        if (item->allDay()) {
-            ++allDay;
-            if (item->allDayRow() == -1)
-                item->setAllDayRow(FreeAllDayRow(day, *item));
-        }
+        if (!item->allDay() || item->allDayRow() != -1)
+            continue;
+        while (rowUsed[lowestFree])
+            ++lowestFree;
+        rowUsed[lowestFree] = true;
+        item->setAllDayRow(int(lowestFree));
     }
     day.setAllDayCount(allDay);
 
-    auto arranged = [](const TRBTimeViewItem* item) { return !item->dragging() && !item->allDay(); };
+    // Timed items take the first column no earlier item of the list that
+    // overlaps them holds. The list is in start order, so one sweep finds it:
+    // an earlier item overlaps a later one exactly while it has not ended (a
+    // minute's grace) by the later one's start, and once ended it overlaps no
+    // later item either. Items under two minutes long are the one exception
+    // (an earlier item may end after their start without overlapping them):
+    // for those the holders still running are checked one by one.
+    struct Running
+    {
+        double end;
+        double start;
+        int column;
+        bool operator>(const Running& other) const { return end > other.end; }
+    };
+    std::priority_queue<Running, std::vector<Running>, std::greater<>> running; // by end
+    std::vector<int> holders;      // running items per column
+    std::set<int> freeColumns;     // columns below holders.size() that no running item holds
     int columns = 1;
-    for (qsizetype i = 1; i < items.size(); ++i) {
-        TRBTimeViewItem& p = *items[i];
-        if (!arranged(&p))
+    bool first = true;
+    for (TRBTimeViewItem* item : items) {
+        const bool arranged = !item->dragging() && !item->allDay();
+        if (!arranged) {
+            first = false;
             continue;
-        for (int c = 0;; ++c) {
-            bool taken = false;
-            for (qsizetype j = 0; j < i && !taken; ++j) {
-                const TRBTimeViewItem& q = *items[j];
-                taken = arranged(&q) && q.column(dayIndex) == c && overlaps(q, p);
-            }
-            if (!taken) {
-                p.setColumn(dayIndex, c);
-                columns = std::max(columns, c + 1);
-                break;
-            }
         }
+        const double start = item->startTime();
+        const double end = item->endTime();
+        while (!running.empty() && !(running.top().end > start + kMinute)) {
+            const int column = running.top().column;
+            running.pop();
+            if (--holders[size_t(column)] == 0)
+                freeColumns.insert(column);
+        }
+        int column = 0;
+        if (first) {
+            column = 0; // the first item of the list always keeps column 0
+        } else if (start < end - kMinute) {
+            column = freeColumns.empty() ? int(holders.size()) : *freeColumns.begin();
+        } else {
+            std::vector<bool> blocked(holders.size(), false);
+            for (auto copy = running; !copy.empty(); copy.pop())
+                if (copy.top().start < end - kMinute)
+                    blocked[size_t(copy.top().column)] = true;
+            column = int(std::find(blocked.begin(), blocked.end(), false) - blocked.begin());
+        }
+        first = false;
+        if (column >= int(holders.size()))
+            holders.resize(size_t(column) + 1, 0);
+        if (holders[size_t(column)]++ == 0)
+            freeColumns.erase(column);
+        running.push({end, start, column});
+        item->setColumn(dayIndex, column);
+        columns = std::max(columns, column + 1);
     }
     day.setColumns(columns);
 }

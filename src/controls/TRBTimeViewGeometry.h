@@ -89,6 +89,8 @@ public:
     void recreateDays(double firstDate, int count, TRBTimeViewHost* host);
     int dayCount() const { return int(m_days.size()); }
     TRBTimeviewDay& day(int index) const { return *m_days[size_t(index)]; }
+    // Whether the day is one of the shown ones (a period change replaces them).
+    bool holdsDay(const TRBTimeviewDay* day) const;
     // The shown day holding that date-time, nullptr when none.
     TRBTimeviewDay* dayOfDate(double dateTime) const;
     // The day column under x, nullptr outside the days.
@@ -96,6 +98,8 @@ public:
     static bool touches(const TRBTimeViewItem& item, double dayDate);
     // Adds the item to the days it touches; Unregister takes it out of all.
     void registerItem(TRBTimeViewItem& item);
+    // The same for an item that is in no day yet.
+    void registerNewItem(TRBTimeViewItem& item);
     void unregisterItem(TRBTimeViewItem& item);
     // First and last shown day the item touches (-1 when none).
     int firstDayOf(const TRBTimeViewItem& item) const;
@@ -115,8 +119,6 @@ public:
     TRBTVHit HitTest(const TRBTimeviewDay* day, const QPoint& point, TRBTVDragOptions dragOptions) const;
 
 private:
-    int FreeAllDayRow(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const;
-
     int m_captionHeight = 22;
     int m_rulerMarkHeight = 20;
     int m_markMinutes = 30;

@@ -58,6 +58,7 @@ void TRBTimeView::refreshHotZone(const QPoint& pos)
 
 void TRBTimeView::mousePressEvent(QMouseEvent* event)
 {
+    ensureLayout();
     setFocus();
     m_clickTimer.stop();
     EndEdit(true);
@@ -142,6 +143,7 @@ void TRBTimeView::pressOperation(const QPoint& pos)
 
 void TRBTimeView::mouseMoveEvent(QMouseEvent* event)
 {
+    ensureLayout();
     const QPoint pos = event->position().toPoint();
     m_lastMousePos = pos;
     if (m_itemDragging && m_dragSourceItem) {
@@ -165,6 +167,7 @@ void TRBTimeView::mouseMoveEvent(QMouseEvent* event)
 
 void TRBTimeView::mouseReleaseEvent(QMouseEvent* event)
 {
+    ensureLayout();
     if (event->button() != Qt::LeftButton)
         return;
     if (m_itemDragging && m_dragSourceItem)
@@ -214,6 +217,7 @@ void TRBTimeView::finishOperation()
 
 void TRBTimeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    ensureLayout();
     // A double click never edits: the second press stops the click timer.
     setFocus();
     m_clickTimer.stop();
@@ -452,6 +456,7 @@ void TRBTimeView::onClickTimer()
 
 void TRBTimeView::keyPressEvent(QKeyEvent* event)
 {
+    ensureLayout();
     // The view itself has no key commands; scroll keys are not the scroll bar's.
     QWidget::keyPressEvent(event);
     createOnType(event->text());
@@ -489,8 +494,11 @@ void TRBTimeView::createOnType(const QString& text)
     else
         SetTimeSelection(-1, -1);
     item->setCreatedOnType(true);
+    ItemGuard created(*this, item);
     if (m_events.OnCreatedOnType)
         m_events.OnCreatedOnType(*this, *item);
+    if (!created)
+        return;
     if (EditItem(item, m_geometry.dayOfDate(item->startTime())) && m_editor)
         m_editor->setText(text);
 }

@@ -143,6 +143,11 @@ void TRBTimeViewPainter::drawFineMarks(bool twelve)
         big.setPixelSize(big.pixelSize() * 2);
     m_painter.setFont(small);
     const int w = m_painter.fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    // The hour is drawn in a font twice the ruler's, right-aligned left of the
+    // minutes; at the program's ruler widths that box is narrower than two
+    // doubled digits, and the first digit was cut. The font shrinks until the
+    // widest hour fits (never below the ruler's own font).
+    big = fontFittingWidth(big, QStringLiteral("00"), width - w - 12, small);
     m_painter.setPen(m_view.palette().color(QPalette::WindowText));
     bool firstVisible = true;
     for (int i = 0; i < 24; ++i) {

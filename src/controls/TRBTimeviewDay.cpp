@@ -1,6 +1,9 @@
 #include "controls/TRBTimeviewDay.h"
 
 #include "controls/TRBTimeViewHost.h"
+#include "controls/TRBTimeViewItem.h"
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -9,6 +12,28 @@ TRBTimeviewDay::TRBTimeviewDay(TRBTimeViewHost* host, int index, double date)
     , m_index(index)
     , m_date(date)
 {
+}
+
+void TRBTimeviewDay::addItem(TRBTimeViewItem* item)
+{
+    // Items mostly arrive in time order: the place is then at the end.
+    const double start = item->startTime();
+    if (m_items.isEmpty() || m_items.back()->startTime() <= start) {
+        m_items.append(item);
+        return;
+    }
+    const auto at = std::upper_bound(m_items.begin(), m_items.end(), start,
+                                     [](double t, const TRBTimeViewItem* other) { return t < other->startTime(); });
+    m_items.insert(at, item);
+}
+
+void TRBTimeviewDay::sortItems()
+{
+    const auto earlier = [](const TRBTimeViewItem* a, const TRBTimeViewItem* b) {
+        return a->startTime() < b->startTime();
+    };
+    if (!std::is_sorted(m_items.begin(), m_items.end(), earlier))
+        std::stable_sort(m_items.begin(), m_items.end(), earlier);
 }
 
 void TRBTimeviewDay::SetWorkDay(bool workDay)

@@ -8,7 +8,9 @@ class TRBTimeViewHost;
 class TRBTimeViewItem;
 
 // One shown day column: its date, its place on screen, its working hours and
-// the items that touch it (in the order they were registered). Made only by
+// the items that touch it, in order of start time (items starting together in
+// the order they were registered), the order they are packed into columns,
+// painted and hit in. Made only by
 // the view's geometry; every change of period replaces all days.
 class TRBTimeviewDay
 {
@@ -33,7 +35,9 @@ public:
     void SetEndWork(double time);
 
     const QList<TRBTimeViewItem*>& items() const { return m_items; }
-    void addItem(TRBTimeViewItem* item) { m_items.append(item); }
+    void addItem(TRBTimeViewItem* item);
+    // Restores the start order (a cheap check when it holds).
+    void sortItems();
     void removeItem(TRBTimeViewItem* item) { m_items.removeAll(item); }
     void clearItems() { m_items.clear(); }
 

@@ -1,6 +1,6 @@
 #include "controls/TSimpleTimer.h"
 
-#include "core/ExceptionReporter.h"
+#include "platform/util/CallbackErrors.h"
 
 #include <QTimer>
 

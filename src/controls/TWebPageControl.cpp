@@ -7,6 +7,7 @@
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QShortcut>
 
 namespace vcrm {
@@ -35,6 +36,18 @@ QWidget* firstFocusable(QWidget* page)
     return nullptr;
 }
 
+// The page control nearest above the focus widget (the focus widget itself
+// when it is one) switches its page.
+void switchInnermostPageControl(bool forward)
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* control = qobject_cast<TWebPageControl*>(w)) {
+            control->selectNextPage(forward, true);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TWebPageControl::TWebPageControl(QWidget* parent)
@@ -46,13 +59,17 @@ TWebPageControl::TWebPageControl(QWidget* parent)
     // TabStop; a press in the strip focuses only where the style says so
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
-    // Ctrl+Tab works while the control or anything on its pages has the focus
+    // Ctrl+Tab works while the control or anything on its pages has the focus.
+    // With one control inside another both shortcuts match and Qt reports them
+    // ambiguous: then the innermost control holding the focus switches.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     next->setContext(Qt::WidgetWithChildrenShortcut);
     connect(next, &QShortcut::activated, this, [this] { selectNextPage(true, true); });
+    connect(next, &QShortcut::activatedAmbiguously, this, [] { switchInnermostPageControl(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     previous->setContext(Qt::WidgetWithChildrenShortcut);
     connect(previous, &QShortcut::activated, this, [this] { selectNextPage(false, true); });
+    connect(previous, &QShortcut::activatedAmbiguously, this, [] { switchInnermostPageControl(false); });
     recalcTabs();
 }
 
@@ -104,7 +121,9 @@ void TWebPageControl::setActivePage(TWebTabSheet* page)
     if (!canChange(page))
         return;
     changeActivePage(page);
-    makeActiveTabVisible();
+    // Before the window exists its width is not known yet: showing it does this.
+    if (testAttribute(Qt::WA_WState_Created))
+        makeActiveTabVisible();
     recalcTabs();
 }
 
@@ -120,7 +139,12 @@ void TWebPageControl::setActivePageIndex(int index)
 
 bool TWebPageControl::canChange(TWebTabSheet* page) const
 {
-    return !m_onChanging || m_onChanging(page);
+    if (!m_onChanging)
+        return true;
+    // The handler may delete the page it is asked about (or move it away).
+    const QPointer<TWebTabSheet> guard(page);
+    const bool allowed = m_onChanging(page);
+    return allowed && (!page || (guard && guard->pageControl() == this));
 }
 
 void TWebPageControl::changeActivePage(TWebTabSheet* page)
@@ -130,10 +154,21 @@ void TWebPageControl::changeActivePage(TWebTabSheet* page)
     TWebTabSheet* old = m_activePage;
     QWidget* focus = QApplication::focusWidget();
     const bool focusWasInOld = old && focus && old->isAncestorOf(focus);
+    const QPointer<TWebPageControl> self(this);
     if (page) {
+        const QPointer<TWebTabSheet> guard(page);
         page->setGeometry(contentsRect());
         page->raise();
-        page->show();
+        page->changeVisibility(true);
+        // Its OnShow may have deleted the page, this control, or changed the
+        // page itself; whatever it did has already settled the active page.
+        if (!self || m_destroying)
+            return;
+        if (!guard || guard->pageControl() != this || m_activePage != old) {
+            if (guard && guard != m_activePage && guard->pageControl() == this)
+                guard->hide();
+            return;
+        }
     }
     m_activePage = page;
     if (focusWasInOld) {
@@ -143,8 +178,13 @@ void TWebPageControl::changeActivePage(TWebTabSheet* page)
         else
             setFocus(Qt::OtherFocusReason);
     }
-    if (old)
-        old->hide();
+    if (old) {
+        // OnHide may delete the old page (it is no longer active) or the new
+        // one (its removal then picks the next page itself).
+        old->changeVisibility(false);
+        if (!self || m_destroying)
+            return;
+    }
     doChange();
 }
 
@@ -230,10 +270,12 @@ void TWebPageControl::removePage(TWebTabSheet* sheet)
     }
     sheet->m_pageControl = nullptr;
     m_pages.removeOne(sheet);
+    const QPointer<TWebTabSheet> nextGuard(next);
     setActivePage(next);
     if (m_activePage == sheet) {
-        // A refused change must not leave a page of no control active.
-        changeActivePage(next);
+        // A refused change must not leave a page of no control active; its
+        // handler may even have deleted the next page.
+        changeActivePage(nextGuard ? nextGuard.data() : findNextPage(nullptr, true, true));
         makeActiveTabVisible();
     }
     if (sheet->isVisible())
@@ -484,6 +526,24 @@ QPoint TWebPageControl::toStrip(const QPoint& widgetPoint) const
 void TWebPageControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitStripToSize();
+}
+
+void TWebPageControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitStripToSize();
+}
+
+void TWebPageControl::fitStripToSize()
+{
+    recalcTabs(); // the strip learns its new length first
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;
+    // A strip that has grown to hold every tab shows them all from the first;
+    // otherwise the active tab is scrolled into view.
+    m_buttons->scrollHomeWhenAllFit();
+    makeActiveTabVisible();
     recalcTabs();
 }
 

@@ -133,6 +133,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -157,6 +158,7 @@ private:
     void changeActivePage(TWebTabSheet* page);
     void doChange();
     void makeActiveTabVisible();
+    void fitStripToSize();
     void layoutPages();
     void selectNeighbourPage(bool forward);
 

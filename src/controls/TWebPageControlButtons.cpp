@@ -239,6 +239,17 @@ void TWebPageControlButtons::makeActiveTabVisible(int active)
         m_firstVisible = active;
 }
 
+void TWebPageControlButtons::scrollHomeWhenAllFit()
+{
+    if (m_settings.multiLine)
+        return;
+    int total = 0;
+    for (const Tab& t : m_tabs)
+        total += t.naturalLength;
+    if (total <= tabsAreaLength())
+        m_firstVisible = 0;
+}
+
 bool TWebPageControlButtons::scrollTo(int n)
 {
     if (m_tabs.empty())

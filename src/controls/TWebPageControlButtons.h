@@ -110,6 +110,8 @@ public:
     // Moves the first visible tab so that tab `active` shows (single line;
     // nothing in multi-line mode). Call recalculate afterwards.
     void makeActiveTabVisible(int active);
+    // After the strip has grown: with room for every tab, none is scrolled away.
+    void scrollHomeWhenAllFit();
     // A scroll-arrow step to first visible tab n; true when it moved (the
     // layout is then recalculated).
     bool scrollTo(int n);

@@ -2,7 +2,7 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebFlatPanel.h"
-#include "core/TStorage.h"
+#include "controls/WebPanelStateStore.h"
 #include "platform/util/Error.h"
 
 #include <QHBoxLayout>
@@ -14,6 +14,26 @@
 
 
 namespace vcrm {
+
+namespace {
+
+IWebPanelStateStore*& installedStore()
+{
+    static IWebPanelStateStore* store = nullptr;
+    return store;
+}
+
+} // namespace
+
+IWebPanelStateStore* webPanelStateStore()
+{
+    return installedStore();
+}
+
+void setWebPanelStateStore(IWebPanelStateStore* store)
+{
+    installedStore() = store;
+}
 
 namespace {
 
@@ -102,7 +122,8 @@ TWebPanel::~TWebPanel()
     if (m_storeToRegistry && m_loaded && !m_registryPath.isEmpty()) {
         recordOpenHeight();
         try {
-            TStorage::writeWebPanelState(m_registryPath, m_opened, m_openHeight);
+            if (IWebPanelStateStore* store = webPanelStateStore())
+                store->writeWebPanelState(m_registryPath, m_opened, m_openHeight);
         } catch (const Error&) {
             // A destructor cannot report it; the registry has logged the
             // failed write, and the panel only loses its remembered state.
@@ -213,7 +234,10 @@ void TWebPanel::loaded()
 
 void TWebPanel::readRegistry()
 {
-    const TStorage::WebPanelState stored = TStorage::readWebPanelState(m_registryPath);
+    IWebPanelStateStore* store = webPanelStateStore();
+    if (!store)
+        return;
+    const IWebPanelStateStore::State stored = store->readWebPanelState(m_registryPath);
     if (m_align != ControlTypes::alClient && stored.openHeight)
         m_openHeight = std::max(*stored.openHeight, foldedHeight());
     if (stored.opened)

@@ -2,6 +2,7 @@
 
 #include "controls/TWebPageControl.h"
 
+#include <QPointer>
 #include <QShowEvent>
 
 namespace vcrm {
@@ -123,15 +124,37 @@ void TWebTabSheet::updateTabShowing()
 void TWebTabSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (event->spontaneous())
+        return;
+    if (m_holdShowHide)
+        m_heldShow = true;
+    else
         Q_EMIT pageShown();
 }
 
 void TWebTabSheet::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (event->spontaneous())
+        return;
+    if (m_holdShowHide)
+        m_heldHide = true;
+    else
         Q_EMIT pageHidden();
+}
+
+bool TWebTabSheet::changeVisibility(bool visible)
+{
+    m_holdShowHide = true;
+    m_heldShow = m_heldHide = false;
+    setVisible(visible);
+    m_holdShowHide = false;
+    const QPointer<TWebTabSheet> self(this);
+    if (m_heldShow)
+        Q_EMIT pageShown();
+    else if (m_heldHide)
+        Q_EMIT pageHidden();
+    return !self.isNull();
 }
 
 } // namespace vcrm

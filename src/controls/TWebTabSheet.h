@@ -60,6 +60,11 @@ protected:
 private:
     friend class TWebPageControl;
     void updateTabShowing();
+    // Shows or hides the sheet for a page change and fires OnShow/OnHide only
+    // after Qt's show or hide has returned: a handler may delete the sheet,
+    // which must not happen inside Qt's own handling of that very widget.
+    // False when the sheet is gone afterwards.
+    bool changeVisibility(bool visible);
 
     TWebPageControl* m_pageControl = nullptr; // not owned: the parent control
     QString m_caption;
@@ -68,6 +73,9 @@ private:
     bool m_tabShowing = false;
     bool m_highlighted = false;
     int m_borderWidth = 0;
+    bool m_holdShowHide = false;  // inside changeVisibility
+    bool m_heldShow = false;      // a show event arrived while held
+    bool m_heldHide = false;
 };
 
 } // namespace vcrm

@@ -1,5 +1,6 @@
 #include "core/DataHelpers.h"
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -48,6 +49,32 @@ void SetQueryParam(SqlQuery& Query, const QString& Name, const QVariant& Value, 
     for (int i = 0; i < params.count(); ++i) {
         if (params.at(i).name() == Name)
             SetParamValue(params.at(i), Value, DataType);
+    }
+}
+
+QString GetDataFieldName(const QObject* Control)
+{
+    if (!Control)
+        return QString();
+    for (const char* name : {"DataField", "FieldName"}) {
+        const QVariant value = Control->property(name);
+        if (value.isValid())
+            return value.toString();
+    }
+    return QString();
+}
+
+void ClearFieldsReadOnly(const QObject* Owner, DataSet& DataSet)
+{
+    (void)Owner; // our client datasets know their provider themselves
+    vcrm::DataSet* current = &DataSet;
+    QList<const vcrm::DataSet*> seen;
+    while (current && !seen.contains(current)) {
+        seen.append(current);
+        for (int i = 0; i < current->fieldCount(); ++i)
+            current->field(i).setReadOnly(false);
+        const auto* client = qobject_cast<ClientDataSet*>(current);
+        current = client ? static_cast<vcrm::DataSet*>(client->provider()) : nullptr;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+class QObject;
+
 namespace vcrm {
 
 class DataSet;
@@ -36,5 +38,14 @@ inline void SetCommandParam(SqlQuery& Command, const QString& Name, const QVaria
 {
     SetQueryParam(Command, Name, Value, DataType);
 }
+
+// The field a data-aware control is bound to: its DataField property, else
+// its FieldName property, else empty.
+QString GetDataFieldName(const QObject* Control);
+// Clears the read-only mark of every field of DataSet and, for a client
+// dataset, of the datasets behind it (its provider, and the provider's own
+// provider, and so on). Owner is the form or module holding them; the
+// provider is reached through the client dataset itself.
+void ClearFieldsReadOnly(const QObject* Owner, DataSet& DataSet);
 
 } // namespace vcrm

@@ -1,7 +1,8 @@
 #include "core/ExceptionReporter.h"
 
-#include "platform/i18n/TranslateText.h"
+#include "core/TStorage.h"
 #include "core/TfrmBugReport.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
@@ -100,16 +101,8 @@ void onTerminate()
 
 QString describeException(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return TranslateText(QStringLiteral("msgUnknownError"));
+    const QString message = exceptionMessage(error);
+    return message.isEmpty() ? TranslateText(QStringLiteral("msgUnknownError")) : message;
 }
 
 void setExceptionReportOwner(QWidget* owner)
@@ -160,6 +153,8 @@ void installCrashHandlers()
 CrmApplication::CrmApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    installExceptionReportSink();
+    TStorage::installWebPanelStateStore();
 }
 
 bool CrmApplication::notify(QObject* receiver, QEvent* event)
@@ -167,16 +162,9 @@ bool CrmApplication::notify(QObject* receiver, QEvent* event)
     return deliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
-bool deliverGuarded(const std::function<bool()>& deliver)
+void installExceptionReportSink()
 {
-    try {
-        return deliver();
-    } catch (const Abort&) {
-        return false;
-    } catch (...) {
-        ShowException(describeException(std::current_exception()));
-        return false;
-    }
+    setCallbackErrorSink([](std::exception_ptr error) { ShowException(describeException(error)); });
 }
 
 } // namespace vcrm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/util/CallbackErrors.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -31,14 +33,14 @@ void writeCrashReport(const QString& text);
 // ends; the terminate handler also shows the report window when it can.
 void installCrashHandlers();
 
-// Delivers an event the way the application object does: an exception that
-// escapes is shown in the error report window (a silent abort is dropped) and
-// the event counts as not handled.
-bool deliverGuarded(const std::function<bool()>& deliver);
+// Makes the platform's callback-error sink (deliverGuarded, used by the
+// controls and the application object) show errors in the error report window.
+void installExceptionReportSink();
 
 // The application object: an exception that escapes an event handler is
 // shown in the error report window instead of ending the program; a silent
-// abort is dropped.
+// abort is dropped. It installs the core services the controls use: the
+// error report sink and the web panels' state store.
 class CrmApplication : public QApplication
 {
     Q_OBJECT

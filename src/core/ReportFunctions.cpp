@@ -136,13 +136,17 @@ qint64 toCurrencyUnits(const QVariant& amount)
     return std::llround(bankersRound(value, 4) * 10000.0);
 }
 
-// The fraction's digits as written after the decimal separator, at least two
-// (0.5 -> "50", 0.05 -> "05", 0.125 -> "125", none -> "00").
+// The digits after the currency word. A zero fraction is "0"; a fraction in
+// whole hundredths is their number (0.5 -> "50", 0.45 -> "45", 0.05 -> "5");
+// a finer one keeps its digits as written (0.125 -> "125", 0.015 -> "015",
+// 0.0001 -> "0001"), so that it never reads like a coarser amount.
 QString fractionDigits(qint64 units)
 {
     const qint64 fraction = (units < 0 ? -units : units) % 10000;
+    if (fraction % 100 == 0)
+        return QString::number(fraction / 100);
     QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
-    while (digits.size() > 2 && digits.endsWith(u'0'))
+    while (digits.endsWith(u'0'))
         digits.chop(1);
     return digits;
 }

@@ -1,5 +1,6 @@
 #include "core/Sections.h"
 
+#include "framework/TSQLEngine.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <algorithm>
@@ -169,6 +170,20 @@ void TranslatePeriodNames()
     PeriodNames.clear();
     for (const char* source : kPeriodSources)
         PeriodNames.append(TranslateText(QString::fromLatin1(source)));
+}
+
+void FillAddInfoTypeList(TListItems& Items, QStringList* Codes)
+{
+    Items.clear();
+    if (Codes)
+        Codes->clear();
+    for (int code = 0; code < 12; ++code) {
+        if (code == dtLargeText || code == dtBinary)
+            continue;
+        Items.append({DataTypeNames[code], code});
+        if (Codes)
+            Codes->append(QString::number(code));
+    }
 }
 
 void FillPeriodList(TListItems& Items)

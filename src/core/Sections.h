@@ -74,6 +74,11 @@ void FillAddInfoSectionList(TListItems& Items, QStringList* Codes, TSectionKinds
 // The same, only sections offered as a report chapter.
 void FillReportSectionList(TListItems& Items, QStringList* Codes, TSectionKinds Kinds);
 
+// Clears Items (and Codes when given) and adds the column data types 0 to 11
+// that an additional field may take (not 7 "Large text" nor 8 the binary
+// object): display name with the code as object, and the code in Codes.
+void FillAddInfoTypeList(TListItems& Items, QStringList* Codes);
+
 // Periods: 0 "None", 1 "Today" ... 12 "Next year".
 inline constexpr int kPeriodCount = 13;
 void TranslatePeriodNames();

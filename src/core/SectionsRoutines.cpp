@@ -58,7 +58,7 @@ QString GetDictionaryTableName(int Code)
         {42, "cm_ActivityType"},  {43, "cm_InvoiceState"},   {49, "cm_InvoicePaymentType"},
         {50, "cm_EventState"},    {51, "cm_EventType"},      {52, "cm_EventStage"},
         {53, "cm_EventRole"},     {55, "cm_MarketingEvent"}, {58, "cm_ProductType"},
-        {65, "cm_LibraryType"},   {66, "cm_ABCCalculations"},
+        {65, "cm_LibraryType"},   {66, "cm_ABCCalculation"},
     };
     for (const Entry& e : kTables) {
         if (e.code == Code)

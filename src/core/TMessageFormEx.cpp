@@ -13,6 +13,7 @@
 #include <QStyle>
 
 #include <array>
+#include <limits>
 
 namespace vcrm {
 
@@ -74,14 +75,25 @@ TWebStyleButton* TMessageFormEx::button(TMsgDlgBtn kind) const
 void TMessageFormEx::keyPressEvent(QKeyEvent* event)
 {
     // Escape belongs to the cancel button alone; without one it does nothing
-    // (the dialog's own Escape would close the box with no result).
+    // (the dialog's own Escape would close the box with no result), unless no
+    // button can close the box: then Escape answers Cancel.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (m_cancelButton && m_cancelButton->isEnabled())
             m_cancelButton->click();
+        else if (m_closesWithCancel)
+            done(ModalResult::mrCancel);
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TMessageFormEx::reject()
+{
+    if (m_closesWithCancel)
+        done(ModalResult::mrCancel);
+    else
+        QDialog::reject();
 }
 
 std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsgDlgType type,
@@ -113,13 +125,18 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
     // The text is shown as it stands: an '&' in a message is not an access key.
     const QRect screen = screenRect();
     const unsigned textFormat = TextFormat::WordBreak | TextFormat::ExpandTabs | TextFormat::NoPrefix;
+    // The box wraps the text itself, into lines no wider than half the
+    // screen, and the label shows exactly those lines: measured and drawn by
+    // one rule, so no word ends up on a line of its own.
+    const QString lines =
+        elideText(form->font(), message, screen.width() / 2, std::numeric_limits<int>::max() / 2, true);
     auto* text = new QLabel(form.get());
     text->setObjectName(QStringLiteral("Message"));
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setText(message);
-    QSize textSize = calcTextRect(metrics, QRect(0, 0, screen.width() / 2, 0), message, textFormat).size();
-    textSize.setHeight(std::max(textSize.height(), text->heightForWidth(textSize.width())));
+    text->setWordWrap(false);
+    text->setText(lines);
+    QSize textSize = calcTextRect(metrics, QRect(), lines, textFormat & ~TextFormat::WordBreak).size();
+    textSize = textSize.expandedTo(text->sizeHint());
 
     bool hasIcon = false;
     const QStyle::StandardPixmap iconKind = typeIcon(type, &hasIcon);
@@ -146,6 +163,16 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
         place(image, hMargin, vMargin, kIconSize, kIconSize);
     }
     place(text, iconTextWidth - textSize.width() + hMargin, vMargin, textSize.width(), textSize.height());
+
+    bool anyCloses = false;
+    for (int b = 0; b < kMsgDlgButtonCount; ++b) {
+        const auto kind = TMsgDlgBtn(b);
+        anyCloses = anyCloses || (hasButton(buttons, kind) && msgDlgModalResult(kind) != ModalResult::mrNone);
+    }
+    if (!anyCloses) {
+        form->m_closesWithCancel = true;
+        form->setWindowFlag(Qt::WindowCloseButtonHint, true);
+    }
 
     const TMsgDlgBtn defaultKind = msgDlgDefaultButton(buttons, defaultButton);
     const TMsgDlgBtn cancelKind = msgDlgCancelButton(buttons);

@@ -10,8 +10,9 @@ namespace vcrm {
 
 class TWebStyleButton;
 
-// The message box's form, built at run time: icon "Image", word-wrapped text
-// "Message" and one web-style button per button of the set, named after it.
+// The message box's form, built at run time: icon "Image", the text
+// "Message" (wrapped by the box itself, one line per label line) and one
+// web-style button per button of the set, named after it.
 class TMessageFormEx : public QDialog
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     TWebStyleButton* defaultButton() const { return m_defaultButton; }
     TWebStyleButton* cancelButton() const { return m_cancelButton; }
 
+    // No button of the box closes it (none, or Help alone): Escape and the
+    // close box then close it with Cancel's result.
+    bool closesWithCancel() const { return m_closesWithCancel; }
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -38,6 +44,7 @@ private:
     TWebStyleButton* m_buttons[kMsgDlgButtonCount] = {}; // children
     TWebStyleButton* m_defaultButton = nullptr;          // one of m_buttons
     TWebStyleButton* m_cancelButton = nullptr;           // one of m_buttons
+    bool m_closesWithCancel = false;
 };
 
 // Builds the box (not shown yet); used by ShowMessageDlg.

@@ -313,4 +313,24 @@ void TStorage::writeWebPanelState(const QString& registryPath, bool opened, int 
     registry.closeKey();
 }
 
+void TStorage::installWebPanelStateStore()
+{
+    // The panels' state lives in the registry beside the rest of what this
+    // store keeps, so both go through one place.
+    class RegistryPanelStore : public IWebPanelStateStore
+    {
+    public:
+        State readWebPanelState(const QString& registryPath) override
+        {
+            return TStorage::readWebPanelState(registryPath);
+        }
+        void writeWebPanelState(const QString& registryPath, bool opened, int openHeight) override
+        {
+            TStorage::writeWebPanelState(registryPath, opened, openHeight);
+        }
+    };
+    static RegistryPanelStore store;
+    setWebPanelStateStore(&store);
+}
+
 } // namespace vcrm

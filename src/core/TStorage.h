@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/WebPanelStateStore.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -83,13 +85,11 @@ public:
     // "OpenHeight", each absent when never stored. A value of another type
     // counts as absent: the panel keeps the state it was built with rather
     // than failing its whole form.
-    struct WebPanelState
-    {
-        std::optional<bool> opened;
-        std::optional<int> openHeight;
-    };
+    using WebPanelState = IWebPanelStateStore::State;
     static WebPanelState readWebPanelState(const QString& registryPath);
     static void writeWebPanelState(const QString& registryPath, bool opened, int openHeight);
+    // Makes the web panels keep their state through the two functions above.
+    static void installWebPanelStateStore();
 
 private:
     bool hasValue(const QString& name) const; // in the open section

@@ -72,6 +72,32 @@ void storeNewId(DataSet& data, qint64 id)
     field.setReadOnly(readOnly);
 }
 
+// A contact's administrator and worker flags and his password decide who may
+// log in and with which rights: only an administrator writes them, whichever
+// form or script sends the row.
+bool writesPrivilegedContactColumns(const QString& table, const DataSet& data, const QList<Field*>& fields)
+{
+    if (table.compare(QLatin1String("cm_Contact"), Qt::CaseInsensitive) != 0)
+        return false;
+    const bool inserting = data.state() == DataSet::State::Insert;
+    for (const Field* f : fields) {
+        const QString& name = f->fieldName();
+        const bool password = name.compare(QLatin1String("Passwd"), Qt::CaseInsensitive) == 0;
+        const bool flag = name.compare(QLatin1String("IsAdmin"), Qt::CaseInsensitive) == 0
+                          || name.compare(QLatin1String("isWorker"), Qt::CaseInsensitive) == 0;
+        if (!password && !flag)
+            continue;
+        if (inserting) {
+            // a new contact may carry the defaults: no flags, no password
+            if (password ? !f->isNull() && !f->asString().isEmpty() : !f->isNull() && f->asInteger() != 0)
+                return true;
+        } else if (f->oldValue() != f->value()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TdmModify::TdmModify(QObject* parent)
@@ -120,6 +146,11 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                         .arg(TableName)
                         .arg(fields.size())
                         .arg(kMaxWrittenFields));
+    if (!CurrentWriterSession().CurrentUserIsAdmin && writesPrivilegedContactColumns(TableName, DataSet, fields)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights")), mtWarning, MsgButtons::OK, 0,
+                       mbOK);
+        abortOperation();
+    }
     if (DataSet.state() == DataSet::State::Insert) {
         Transaction transaction(c);
         insertRecord(c, TableName, DataSet, fields, ParamsCallback);

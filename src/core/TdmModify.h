@@ -46,7 +46,9 @@ public:
     // Writes the pending insert or edit of DataSet into TableName: the fields
     // tagged kWrittenFieldTag are the columns. An insert stores the new id in
     // the dataset's "id" field; an edit that changed no written field writes
-    // nothing. Errors propagate (the post fails) with nothing written.
+    // nothing. Errors propagate (the post fails) with nothing written. Only an
+    // administrator sets a contact's IsAdmin, isWorker and Passwd: anyone else
+    // gets a warning and the silent abort.
     void SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback = {});
     // Deletes the current row of DataSet from TableName by its id. A refusal
     // (rights, or the database: a row still referenced) shows a warning and

@@ -1,6 +1,8 @@
 #include "framework/TSQLConditions.h"
 
+#include "core/Sections.h"
 #include "core/SectionsRoutines.h"
+#include "core/ServiceRoutines.h"
 #include "framework/TSQLEngine.h"
 
 namespace vcrm {
@@ -48,6 +50,14 @@ TSQLConditionItem* TSQLConditions::AddRights(const QString& SubjectTable, const 
          QString::fromLatin1(SqlLineBreakTab), QString::fromLatin1(SqlLineBreak),
          QString::fromLatin1(SqlTab)});
     return AddCondition(text, Enabled, Always, Dependencies);
+}
+
+TSQLConditionItem* TSQLConditions::AddSectionRights(int SectionId, const QString& SubjectTable,
+                                                    const QString& KeyField)
+{
+    const TSectionInfo section = FindSection(SectionId);
+    const QString subject = SubjectTable.isEmpty() ? section.TableName : SubjectTable;
+    return AddRights(subject, KeyField, section.RightsTable, CurrentUserID, false, false);
 }
 
 QString TSQLOrderItem::GetText() const

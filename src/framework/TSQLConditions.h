@@ -26,6 +26,11 @@ public:
     TSQLConditionItem* AddRights(const QString& SubjectTable, const QString& KeyField,
                                  const QString& AdminTable, int ContactId, bool Enabled, bool Always,
                                  std::initializer_list<TSQLBaseItem*> Dependencies = {});
+    // AddRights for the current user with the section's rights table, on
+    // SubjectTable (the section's main table when empty), switched off and
+    // without dependencies. Null for an administrator, or for a section that
+    // has no rights table (an unknown code included).
+    TSQLConditionItem* AddSectionRights(int SectionId, const QString& SubjectTable, const QString& KeyField);
 };
 
 class TSQLOrderItem : public TSQLBaseItem

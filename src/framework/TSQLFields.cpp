@@ -1,5 +1,6 @@
 #include "framework/TSQLFields.h"
 
+#include "core/Sections.h"
 #include "core/SectionsRoutines.h"
 #include "core/ServiceRoutines.h"
 #include "framework/ISQLGrid.h"
@@ -284,6 +285,17 @@ void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, cons
         if (field)
             field->AddInfoTypeId = id;
     }
+}
+
+void TSQLFields::AddSectionAddInfoFields(int SectionId, int SubjTypeId)
+{
+    const TSectionInfo section = FindSection(SectionId);
+    // the tables come from the section table only; an unknown section or one
+    // without values has nothing to add
+    if (section.Code == 0 || section.AddInfoTable.isEmpty() || section.AddInfoTypeTable.isEmpty())
+        return;
+    AddAddInfoFields(section.Code, section.AddInfoTable, section.TableName, section.AddInfoTypeTable,
+                     SubjTypeId);
 }
 
 bool TSQLFields::AddInfoTypeApplies(int TypeId, const QString& TypeTable, int SubjTypeId) const

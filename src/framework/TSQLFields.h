@@ -85,6 +85,10 @@ public:
     // an unreadable one does. Database errors reach the caller.
     void AddAddInfoFields(int DataType, const QString& ValuesTable, const QString& SubjectTable,
                           const QString& TypeTable, int SubjTypeId);
+    // AddAddInfoFields with the section's code and tables (FindSection);
+    // SubjTypeId -1: every field of the section. A section without
+    // additional information adds nothing.
+    void AddSectionAddInfoFields(int SectionId, int SubjTypeId);
     bool AddInfoTypeApplies(int TypeId, const QString& TypeTable, int SubjTypeId) const;
     bool CanReadAddInfoType(int TypeId, int ContactId) const;
 

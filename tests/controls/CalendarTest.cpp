@@ -132,7 +132,8 @@ TEST_F(CalendarTest, DefaultsAndTheDisplayedRange)
 
     cal.setYear(9999);
     cal.setMonth(12);
-    EXPECT_EQ(cal.lastDate(), QDate(10000, 5, 31)) << "months past the last year are still built";
+    EXPECT_EQ(cal.lastDate(), QDate(9999, 12, 31)) << "no month past the last year is shown";
+    EXPECT_EQ(cal.firstDate(), QDate(9999, 7, 1));
 }
 
 TEST_F(CalendarTest, DatesChangedComesWithTheMonthDefiningProperties)
@@ -593,3 +594,66 @@ TEST_F(CalendarTest, TodayIsFramedAndDaysFollowTheAlignment)
     EXPECT_LT(centre.first, right.first);
     EXPECT_LE(std::abs(centre.first - centre.second), 2);
 }
+
+// At the default cell size two-digit days keep apart: every day number's ink
+// stays inside its cell less the 2-pixel margins, for plain and marked days.
+TEST_F(CalendarTest, TwoDigitDaysStayInsideTheirCellsAtTheDefaultSize)
+{
+    cal.setShowToday(false);
+    cal.setOnMark([](QObject*, const QDate& day, bool& mark) { mark = day.day() % 2 == 0; });
+    ASSERT_EQ(cal.dayWidth(), 16);
+    QImage image(cal.size(), QImage::Format_RGB32);
+    cal.render(&image);
+    int checked = 0;
+    for (int i = 0; i < TRBMonthData::Rows; ++i) {
+        for (int j = 0; j < TRBMonthData::Columns; ++j) {
+            const TRBDayCell& cell = cal.monthData(0).days[i][j];
+            if (!cell.shown() || cell.date.day() < 10 || cal.IsSelected(cell.date))
+                continue;
+            const QRect r = cal.cellRect(0, i, j);
+            int outside = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x : {r.left(), r.left() + 1, r.right() - 1, r.right()})
+                    outside += image.pixelColor(x, y).lightness() < 160 ? 1 : 0;
+            EXPECT_EQ(outside, 0) << cell.date.toString(Qt::ISODate).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 15);
+}
+
+// The months shown never pass December 9999, however many are shown and
+// however the calendar is paged; the month list stops there too.
+TEST_F(CalendarTest, NoMonthPastDecember9999IsShown)
+{
+    cal.setMonthsInWidth(3);
+    cal.setYear(9999);
+    cal.setMonth(12);
+    EXPECT_EQ(cal.monthData(0).month, 10);
+    EXPECT_EQ(cal.monthData(2).year, 9999);
+    EXPECT_EQ(cal.monthData(2).month, 12);
+    cal.NextMonth();
+    EXPECT_EQ(cal.monthData(2).year, 9999);
+    EXPECT_EQ(cal.monthData(2).month, 12);
+    cal.setMonthsInHeight(2); // six months now: the first moves back
+    EXPECT_EQ(cal.monthData(0).year, 9999);
+    EXPECT_EQ(cal.monthData(0).month, 7);
+    EXPECT_EQ(cal.monthData(5).month, 12);
+    cal.setYear(1);
+    cal.setMonth(1);
+    cal.PrevMonth();
+    EXPECT_EQ(cal.monthData(0).year, 1);
+    EXPECT_EQ(cal.monthData(0).month, 1);
+
+    // The month list around December 9999 ends with it.
+    TRBCPopupListBox list(&cal);
+    list.setListDays(3);
+    list.open(QDate(9999, 12, 1), cal.font(), QPoint(0, 0));
+    ASSERT_EQ(list.items().size(), 7);
+    EXPECT_TRUE(list.items().last().endsWith(QStringLiteral("9999"))) << list.items().last().toStdString();
+    for (const QString& item : list.items())
+        EXPECT_FALSE(item.contains(QStringLiteral("10000"))) << item.toStdString();
+    list.hide();
+}
+
+

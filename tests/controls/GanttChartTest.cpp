@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QScrollBar>
 
+#include <cstdlib>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace vcrm {
@@ -230,6 +233,88 @@ TEST_F(GanttChartTest, WeekEndEventShadesTheDaysItNames)
             shaded.append(column.label.toInt());
     }
     EXPECT_EQ(shaded, QList<int>({4, 5, 11, 12, 18, 19, 25, 26}));
+}
+
+// A repaint works out only the columns it shows: the weekend question, asked
+// once per column the grid walks, is asked as often for a century as for a
+// year, and about as often as columns fit into the view.
+TEST_F(GanttChartTest, RepaintWalksOnlyTheVisibleColumnsWhateverTheRange)
+{
+    int asked = 0;
+    chart.setOnGetWeekEndEvent([&](int dayOfWeek, bool& result) {
+        ++asked;
+        result = dayOfWeek >= 6;
+    });
+    const int visibleColumns = chart.viewport()->width() / cw + 2;
+    std::vector<int> askedPerRange;
+    for (const int years : {1, 100, 7990}) {
+        SCOPED_TRACE(years);
+        chart.setDateTo(day(2003 + years, 4, 1));
+        chart.AddBar(0, 0, day(2003 + years - 1, 4, 1), day(2003 + years, 4, 1), false); // reach the far end
+        QCoreApplication::processEvents();
+        chart.SetLeftEdge(chart.grid().DateToX(day(2003, 4, 1) + years * 365 / 2));
+        asked = 0;
+        const QImage shown = chart.viewport()->grab().toImage();
+        EXPECT_GT(asked, 0);
+        EXPECT_LE(asked, visibleColumns + 4);
+        askedPerRange.push_back(asked);
+        // The view still shows the scale: mostly the upper band's colour along its middle.
+        int band = 0;
+        for (int px = 0; px < shown.width(); ++px)
+            band += QColor(shown.pixel(px, 10)) == colorFromWin(chart.scale1Color()) ? 1 : 0;
+        EXPECT_GT(band, shown.width() / 2);
+    }
+    EXPECT_LE(std::abs(askedPerRange.front() - askedPerRange.back()), 2);
+}
+
+// Captions are measured once each, however many bars a fill adds; a caption
+// changed in its list is measured again.
+TEST_F(GanttChartTest, CaptionsAreMeasuredOnceAcrossAFill)
+{
+    const int before = chart.grid().captionMeasurements();
+    for (int row = 0; row < 200; ++row) {
+        chart.RowCaptions().append(QStringLiteral("Project %1: a stage with a long name").arg(row));
+        chart.AddBar(row, 0, day(2003, 4, 2) + row, day(2003, 4, 5) + row, false);
+    }
+    chart.Rebuild();
+    EXPECT_EQ(chart.grid().captionMeasurements() - before, 200);
+    chart.RowCaptions()[7] = QStringLiteral("A stage renamed");
+    chart.Rebuild();
+    EXPECT_EQ(chart.grid().captionMeasurements() - before, 201);
+    chart.setLeftBorderSize(120); // another width wraps every caption anew
+    EXPECT_EQ(chart.grid().captionMeasurements() - before, 401);
+}
+
+// Bars added inside an update are placed once, at its end, exactly where a
+// fill without the update puts them; dates the bars reach widen the grid.
+TEST_F(GanttChartTest, AFillInsideAnUpdateIsLaidOutOnceAtItsEnd)
+{
+    TGanttTdxFlowChart plain;
+    test::showSectionChart(plain, QSize(400, 300));
+    const auto fill = [](TGanttTdxFlowChart& target) {
+        std::vector<TGanttTdxFcObject*> bars;
+        for (int row = 0; row < 30; ++row) {
+            target.RowCaptions().append(QStringLiteral("Stage %1").arg(row));
+            TGanttTdxFcObject* bar = target.AddBar(row, row * 3, day(2003, 3, 20) + row * 2, day(2003, 4, 2) + row * 3,
+                                                   row % 4 == 0);
+            if (row % 5 == 0)
+                bar->AddFactBar(day(2003, 3, 25) + row, day(2003, 4, 10) + row);
+            bars.push_back(bar);
+        }
+        return bars;
+    };
+    const std::vector<TGanttTdxFcObject*> want = fill(plain);
+    chart.BeginUpdate();
+    const std::vector<TGanttTdxFcObject*> got = fill(chart);
+    EXPECT_TRUE(chart.updating());
+    EXPECT_TRUE(got[3]->bounds().isNull()) << "not placed during the update";
+    chart.EndUpdate();
+    EXPECT_FALSE(chart.updating());
+    EXPECT_EQ(chart.dateFrom(), plain.dateFrom());
+    EXPECT_EQ(chart.dateTo(), plain.dateTo());
+    ASSERT_EQ(chart.objects().size(), plain.objects().size());
+    for (qsizetype i = 0; i < chart.objects().size(); ++i)
+        EXPECT_EQ(chart.objects()[i]->bounds(), plain.objects()[i]->bounds()) << "object " << i;
 }
 
 TEST_F(GanttChartTest, DeletedBarTakesItsRecordWithIt)

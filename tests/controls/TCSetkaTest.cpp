@@ -256,5 +256,73 @@ TEST_F(TCSetkaTest, PaintShadesWeekendsAndFillsTheScale)
     EXPECT_EQ(at(-1, 100), QColor(Qt::black)) << "primary line between captions and grid";
 }
 
+// Painting only an exposed window gives there what painting the whole grid
+// gives: for each scale, windows that start inside a group, straddle a group
+// change, or take in the left border with the row captions.
+TEST_F(TCSetkaTest, AnExposedWindowLooksAsInTheWholeGrid)
+{
+    struct Case
+    {
+        const char* name;
+        TcsScaleType type;
+        double from;
+        double to;
+        double windowAt; // the date at the window's left edge (0: the left border)
+    };
+    const Case cases[] = {
+        {"days, inside a month", TcsScaleType::stDay, day(2003, 1, 30), day(2003, 9, 3), day(2003, 5, 11)},
+        {"days, across a month's end", TcsScaleType::stDay, day(2003, 1, 30), day(2003, 9, 3), day(2003, 6, 27)},
+        {"days, with the captions", TcsScaleType::stDay, day(2003, 1, 30), day(2003, 9, 3), 0},
+        {"hours, across midnight", TcsScaleType::stHour, day(2003, 4, 1), day(2003, 4, 6), day(2003, 4, 3) + 0.8},
+        {"months from the 31st, across a year", TcsScaleType::stMonth, day(2001, 1, 31), day(2009, 5, 1),
+         day(2004, 9, 30)},
+    };
+    captions = {QStringLiteral("Design"), QStringLiteral("Build: a longer stage name"), QStringLiteral("Test")};
+    grid.setGridEnabled(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.setScaleType(c.type);
+        grid.setDateFrom(c.from);
+        grid.setDateTo(c.to);
+        grid.Recalc();
+        const QImage whole = paintGrid(grid);
+        const int left = c.windowAt == 0 ? 0 : grid.DateToX(c.windowAt) + 200 + 7;
+        const QRect window(left, 0, std::min(333, whole.width() - left), grid.gridHeight() + 5);
+        QImage part(whole.size(), QImage::Format_RGB32);
+        part.fill(Qt::white);
+        {
+            QPainter painter(&part);
+            painter.setClipRect(window);
+            grid.Paint(painter, window);
+        }
+        int differing = 0;
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right(); ++x)
+                differing += whole.pixel(x, y) != part.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The whole scale of a grid over a few millennia is never built to show a
+// part of it: a window's worth of columns comes back, with the group it
+// starts in and the separators inside it.
+TEST_F(TCSetkaTest, AWindowOfAVeryLongGridHoldsOnlyItsColumns)
+{
+    grid.setDateTo(day(9999, 12, 31));
+    grid.Recalc();
+    const int from = grid.DateToX(day(6000, 2, 20));
+    const TCSetkaScale window = grid.scale(from, from + 1000);
+    EXPECT_EQ(window.columns.size(), 1000 / cw + 1);
+    EXPECT_EQ(window.columns.first().label, QStringLiteral("20"));
+    ASSERT_FALSE(window.groups.isEmpty());
+    EXPECT_EQ(window.groups.first().label, QStringLiteral("February.6000"));
+    EXPECT_EQ(window.groups.first().from, grid.DateToX(day(6000, 2, 1)));
+    // The lines where February (just left of the window) and March begin.
+    ASSERT_GE(window.separators.size(), 2);
+    EXPECT_EQ(window.separators.at(0), grid.DateToX(day(6000, 2, 1)));
+    EXPECT_EQ(window.separators.at(1), grid.DateToX(day(6000, 3, 1)));
+    EXPECT_EQ(grid.scaleColumnCount(), int(day(9999, 12, 31) - day(2003, 4, 1)));
+}
+
 } // namespace
 } // namespace vcrm

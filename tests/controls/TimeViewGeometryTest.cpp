@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -176,6 +177,113 @@ TEST(TimeViewGeometry, OverlappingItemsShareColumns)
     EXPECT_EQ(rb.left() + rb.width(), int(std::lround(2 * cw)) + day.Left() - 6);
     EXPECT_EQ(rb.top(), p.g.TimeToY(1, hm(9, 30)));
     EXPECT_EQ(rb.top() + rb.height(), p.g.TimeToY(1, hm(11, 0)));
+}
+
+// The packing rule read literally: in the day's list order, each timed item
+// after the first takes the lowest column that no earlier item overlapping it
+// holds.
+std::vector<int> columnsByTheRule(const TRBTimeviewDay& day)
+{
+    const QList<TRBTimeViewItem*>& items = day.items();
+    std::vector<int> column(size_t(items.size()), 0);
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        if (items[i]->allDay() || items[i]->dragging())
+            continue;
+        for (int c = 0;; ++c) {
+            bool taken = false;
+            for (qsizetype j = 0; j < i && !taken; ++j)
+                taken = !items[j]->allDay() && !items[j]->dragging() && column[size_t(j)] == c
+                     && TRBTimeViewGeometry::overlaps(*items[j], *items[i]);
+            if (!taken) {
+                column[size_t(i)] = c;
+                break;
+            }
+        }
+    }
+    return column;
+}
+
+// Items in any order of adding, of any length (down to seconds, where the
+// minute's grace lets an item end after another starts without overlapping),
+// some sharing starts, some dragged: the packing is the rule's.
+TEST(TimeViewGeometry, PackingFollowsTheRuleForAnyMixOfItems)
+{
+    std::srand(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Planner p;
+        for (int i = 0; i < 150; ++i) {
+            const int startMinute = std::rand() % 1380;
+            const int kind = std::rand() % 10;
+            const double length = kind == 0 ? (1 + std::rand() % 100) / 86400.0 // seconds
+                                : kind == 1 ? (60 + std::rand() % 60) / 86400.0 // about the grace
+                                            : (5 + std::rand() % 120) / 1440.0;
+            TRBTimeViewItem& item = p.add(kDay + startMinute / 1440.0, kDay + startMinute / 1440.0 + length);
+            item.setDragging(kind == 2 && i % 3 == 0);
+        }
+        p.g.LayoutDays();
+        const TRBTimeviewDay& day = p.g.day(0);
+        const std::vector<int> want = columnsByTheRule(day);
+        int columns = 1;
+        for (qsizetype i = 0; i < day.items().size(); ++i) {
+            EXPECT_EQ(day.items()[i]->column(0), want[size_t(i)]) << "item " << i;
+            columns = std::max(columns, want[size_t(i)] + 1);
+        }
+        EXPECT_EQ(day.columns(), columns);
+        // Every pair of overlapping items that are packed sits in different columns.
+        for (qsizetype i = 0; i < day.items().size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                const TRBTimeViewItem& a = *day.items()[i];
+                const TRBTimeViewItem& b = *day.items()[j];
+                if (!a.dragging() && !b.dragging() && TRBTimeViewGeometry::overlaps(a, b)) {
+                    EXPECT_NE(a.column(0), b.column(0));
+                }
+            }
+        }
+    }
+}
+
+// Ten thousand items over the same hours need ten thousand columns, and as
+// many all-day items as many rows: the layout stays quick at that volume
+// (the benchmark measures it).
+TEST(TimeViewGeometry, TenThousandOverlappingItemsGetAColumnOrRowEach)
+{
+    Planner p;
+    constexpr int kCount = 10000;
+    for (int i = 0; i < kCount; ++i) {
+        p.add(kDay + hm(9, 0), kDay + hm(17, 0));
+        p.add(kDay, kDay + 1, true);
+    }
+    p.g.LayoutDays();
+    const TRBTimeviewDay& day = p.g.day(0);
+    EXPECT_EQ(day.columns(), kCount);
+    EXPECT_EQ(day.allDayCount(), kCount);
+    std::vector<bool> columnSeen(kCount, false);
+    std::vector<bool> rowSeen(kCount, false);
+    for (const TRBTimeViewItem* item : day.items()) {
+        std::vector<bool>& seen = item->allDay() ? rowSeen : columnSeen;
+        const int at = item->allDay() ? item->allDayRow() : item->column(0);
+        ASSERT_TRUE(at >= 0 && at < kCount);
+        EXPECT_FALSE(seen[size_t(at)]);
+        seen[size_t(at)] = true;
+    }
+}
+
+// A day lists its items by start, so items added out of order are packed,
+// painted and hit in time order.
+TEST(TimeViewGeometry, DayListsItsItemsByStart)
+{
+    Planner p;
+    TRBTimeViewItem& late = p.add(kDay + hm(10, 0), kDay + hm(11, 0));
+    TRBTimeViewItem& early = p.add(kDay + hm(9, 0), kDay + hm(10, 30));
+    TRBTimeViewItem& sameStart = p.add(kDay + hm(9, 0), kDay + hm(9, 30));
+    EXPECT_EQ(p.g.day(0).items(), (QList<TRBTimeViewItem*>{&early, &sameStart, &late}));
+    late.MoveTo(kDay + hm(8, 0)); // no view hears of it: the layout restores the order
+    p.g.LayoutDays();
+    EXPECT_EQ(p.g.day(0).items(), (QList<TRBTimeViewItem*>{&late, &early, &sameStart}));
+    EXPECT_EQ(late.column(0), 0);
+    EXPECT_EQ(early.column(0), 0); // late ends as it starts
+    EXPECT_EQ(sameStart.column(0), 1);
 }
 
 TEST(TimeViewGeometry, DraggingAndAllDayItemsStayOutOfTheColumns)

@@ -288,6 +288,51 @@ TEST(TimeViewInput, EditingCanBeRefusedAndTheTextChangedOnAccept)
     EXPECT_EQ(item->caption(), QStringLiteral("NEW"));
 }
 
+// An owner that refreshes its list from a handler frees the items the view
+// was working on; the view must not touch them afterwards. The refreshed list
+// gets a new item, which the allocator usually places where the old one was,
+// so a write through a stale pointer shows up as a changed caption.
+TEST(TimeViewInput, HandlersThatRefreshTheItemsLeaveTheViewSound)
+{
+    const auto refresh = [](TRBTimeView& view) {
+        view.Items().Clear();
+        view.Items().AddItem(QStringLiteral("fresh"), false, kMonday + hm(14, 0), kMonday + hm(15, 0));
+    };
+    {
+        SCOPED_TRACE("OnEditedItem refreshes");
+        TasksView t;
+        TRBTimeViewItem* item = t.add(10 * 60, 11 * 60, QStringLiteral("old"));
+        t.view.events().OnEditedItem = [&](TRBTimeView& view, TRBTimeViewItem&, QString&) { refresh(view); };
+        ASSERT_TRUE(t.view.EditItem(item, &t.view.GetDay(0)));
+        t.view.editor()->setText(QStringLiteral("typed"));
+        t.view.EndEdit(true);
+        ASSERT_EQ(t.view.Items().GetCount(), 1);
+        EXPECT_EQ(t.view.Items().GetItem(0)->caption(), QStringLiteral("fresh"));
+        EXPECT_EQ(t.view.editedItem(), nullptr);
+    }
+    {
+        SCOPED_TRACE("OnEditingItem refreshes");
+        TasksView t;
+        TRBTimeViewItem* item = t.add(10 * 60, 11 * 60, QStringLiteral("old"));
+        t.view.events().OnEditingItem = [&](TRBTimeView& view, TRBTimeViewItem&, bool&) { refresh(view); };
+        EXPECT_FALSE(t.view.EditItem(item, &t.view.GetDay(0)));
+        EXPECT_EQ(t.view.editor(), nullptr);
+        EXPECT_EQ(t.view.editedItem(), nullptr);
+    }
+    {
+        SCOPED_TRACE("OnCreatedOnType refreshes");
+        TasksView t;
+        t.view.setCreateOnType(true);
+        t.view.events().OnCreatedOnType = [&](TRBTimeView& view, TRBTimeViewItem&) { refresh(view); };
+        press(t.view, QPoint(t.x(), yOf(t.view, 9 * 60)));
+        release(t.view, QPoint(t.x(), yOf(t.view, 9 * 60)));
+        QTest::keyClicks(&t.view, QStringLiteral("x"));
+        ASSERT_EQ(t.view.Items().GetCount(), 1);
+        EXPECT_EQ(t.view.Items().GetItem(0)->caption(), QStringLiteral("fresh"));
+        EXPECT_EQ(t.view.editor(), nullptr);
+    }
+}
+
 TEST(TimeViewInput, TypingOverASelectionCreatesAnItem)
 {
     for (const bool accept : {false, true}) {

@@ -128,6 +128,26 @@ TEST(TimeViewItems, UpdatesDeferTheLayout)
     EXPECT_EQ(view.GetDay(0).columns(), 2);
 }
 
+// Items added one by one, outside any update, are laid out together: once
+// the event loop runs, or at once when the view is asked for its layout.
+TEST(TimeViewItems, AddsOneByOneShareOneLayout)
+{
+    for (const bool askTheView : {false, true}) {
+        SCOPED_TRACE(askTheView ? "asked" : "event loop");
+        TRBTimeView view;
+        view.SetPeriod(1, kMonday);
+        TRBTimeViewItem* a = view.Items().AddItem(QStringLiteral("a"), false, kMonday + hm(9, 0), kMonday + hm(10, 0));
+        TRBTimeViewItem* b = view.Items().AddItem(QStringLiteral("b"), false, kMonday + hm(9, 0), kMonday + hm(10, 0));
+        EXPECT_EQ(b->column(0), 0) << "no layout per add";
+        if (askTheView)
+            EXPECT_EQ(view.GetDay(0).columns(), 2);
+        else
+            QCoreApplication::processEvents();
+        EXPECT_EQ(a->column(0), 0);
+        EXPECT_EQ(b->column(0), 1);
+    }
+}
+
 // --- the "Data" stream ---------------------------------------------------------------
 
 TEST(TimeViewItems, StreamRoundTripKeepsEveryStoredField)

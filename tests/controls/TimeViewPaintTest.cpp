@@ -125,6 +125,37 @@ TEST(TimeViewPaint, MarksTellOfItemsOutsideTheVisibleHours)
     EXPECT_NE(plain.pixel(x, view.captionHeight()), QColor(Qt::yellow).rgb());
 }
 
+// The hour labels of the ruler fit it at the program's ruler widths: no ink
+// is cut off at its left edge, and the hours are there.
+TEST(TimeViewPaint, RulerHoursFitTheProgramsRulerWidths)
+{
+    for (const int rulerWidth : {45, 50}) {
+        for (const TRBTVRulerMarkMinutes marks : {TRBTVRulerMarkMinutes::rmm15Minutes, TRBTVRulerMarkMinutes::rmm30Minutes}) {
+            SCOPED_TRACE(testing::Message() << rulerWidth << " pixels, " << rulerMarkMinutesValue(marks) << " minutes");
+            TRBTimeView view;
+            view.setOptions(view.options() & ~TRBTVOptions(tvoAutoTimeScaleAdjust | tvoItemsAboveMark | tvoItemsBelowMark));
+            view.setRulerWidth(rulerWidth);
+            view.setRulerMarkMinutes(marks);
+            view.setRulerColor(WinColors::White);
+            test::showPlainView(view, kMonday, 1, QSize(300, 700));
+            view.ScrollToTime(hm(8, 0));
+            const QImage image = render(view);
+            const int top = view.captionHeight() + view.GetTopSpace();
+            const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+            int cut = 0;
+            int ink = 0;
+            for (int y = top; y < image.height(); ++y) {
+                for (int x = 0; x < 2; ++x)
+                    cut += dark(x, y) ? 1 : 0;
+                for (int x = 2; x < rulerWidth / 2; ++x)
+                    ink += dark(x, y) ? 1 : 0;
+            }
+            EXPECT_EQ(cut, 0);
+            EXPECT_GT(ink, 100) << "the hours are drawn";
+        }
+    }
+}
+
 TEST(TimeViewPaint, AViewAsHighAsItsDayPrintsTheWholeDay)
 {
     // Printing makes the view as high as its captions plus its scroll range:

@@ -1,7 +1,6 @@
 #include "controls/TCoolTrayIcon.h"
 #include "controls/TSimpleTimer.h"
-#include "core/ExceptionReporter.h"
-#include "core/TfrmBugReport.h"
+#include "platform/util/CallbackErrors.h"
 #include "platform/util/Error.h"
 
 #include <QApplication>
@@ -30,26 +29,19 @@ QList<QIcon> threeIcons()
     return {colouredIcon(Qt::red), colouredIcon(Qt::green), colouredIcon(Qt::blue)};
 }
 
-// Closes the error report window whenever it comes up, keeping its texts.
+// Collects what reaches the callback-error sink while it lives (the program
+// installs the error report window there).
 class CapturedErrors
 {
 public:
     CapturedErrors()
     {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            TfrmBugReport* window = exceptionReportWindow();
-            if (window && window->isVisible()) {
-                messages << window->errorText();
-                window->accept();
-            }
-        });
-        m_poll.start();
+        setCallbackErrorSink([this](std::exception_ptr error) { messages << exceptionMessage(error); });
     }
+    ~CapturedErrors() { setCallbackErrorSink({}); }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
     QStringList messages;
-
-private:
-    QTimer m_poll;
 };
 
 // A tray icon whose events write a line each into `log`.

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -341,8 +344,71 @@ TEST_F(PageControlTest, HideButtonsLeavesNoStrip)
         EXPECT_FALSE(pc->isInTabStrip(p));
 }
 
+// A handler may delete a sheet in the middle of a page change: the page asked
+// about in OnChanging, the page being shown from its OnShow, or either page
+// from the old page's OnHide. The control must end on a page it still holds,
+// with exactly that page showing.
+TEST_F(PageControlTest, ASheetDeletedFromTheChangeCallbacksLeavesASoundControl)
+{
+    enum class Victim { NewFromChanging, NewFromItsShow, OldFromItsHide, NewFromOldHide };
+    const struct
+    {
+        const char* name;
+        Victim victim;
+    } cases[] = {
+        {"new page deleted in OnChanging", Victim::NewFromChanging},
+        {"new page deleted in its OnShow", Victim::NewFromItsShow},
+        {"old page deleted in its OnHide", Victim::OldFromItsHide},
+        {"new page deleted in the old page's OnHide", Victim::NewFromOldHide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc = std::make_unique<TWebPageControl>();
+        pc->resize(300, 200);
+        sheets.clear();
+        addPages(3);
+        pc->show();
+        QPointer<TWebTabSheet> oldPage = sheets[0];
+        QPointer<TWebTabSheet> newPage = sheets[1];
+        QObject connections; // goes before the pointers the handlers use
+        auto deleteOnce = [](QPointer<TWebTabSheet>& sheet) {
+            if (sheet)
+                delete sheet.data();
+        };
+        switch (c.victim) {
+        case Victim::NewFromChanging:
+            pc->setOnChanging([&](TWebTabSheet* page) {
+                if (page == newPage)
+                    deleteOnce(newPage);
+                return true;
+            });
+            break;
+        case Victim::NewFromItsShow:
+            QObject::connect(newPage, &TWebTabSheet::pageShown, &connections, [&] { deleteOnce(newPage); });
+            break;
+        case Victim::OldFromItsHide:
+            QObject::connect(oldPage, &TWebTabSheet::pageHidden, &connections, [&] { deleteOnce(oldPage); });
+            break;
+        case Victim::NewFromOldHide:
+            QObject::connect(oldPage, &TWebTabSheet::pageHidden, &connections, [&] { deleteOnce(newPage); });
+            break;
+        }
+        pc->setActivePage(sheets[1]);
+        EXPECT_EQ(pc->pageCount(), 2);
+        TWebTabSheet* active = pc->activePage();
+        ASSERT_NE(active, nullptr);
+        EXPECT_GE(pc->indexOfPage(active), 0);
+        for (int i = 0; i < pc->pageCount(); ++i)
+            EXPECT_EQ(pc->page(i)->isVisible(), pc->page(i) == active) << "page " << i;
+        pc->selectNextPage(true); // the control still works afterwards
+        EXPECT_NE(pc->activePage(), active);
+        pc->setOnChanging({});
+    }
+}
+
 TEST_F(PageControlTest, ActivatingTheLastOfManyPagesScrollsItIntoView)
 {
+    pc->show(); // the strip scrolls once the window exists
     addPages(10);
     EXPECT_TRUE(pc->buttons().scrollingNeeded());
     pc->setActivePage(sheets[9]);
@@ -350,6 +416,70 @@ TEST_F(PageControlTest, ActivatingTheLastOfManyPagesScrollsItIntoView)
     const QRect last = pc->tabRect(9);
     ASSERT_FALSE(last.isEmpty());
     EXPECT_LE(last.right() + 1, pc->buttons().leftArrowRect().left());
+}
+
+// Given its last page before it is first shown, a control laid out wider
+// than it was built shows every tab from the first; narrowed again, it
+// scrolls the active tab into view, and widened, back to the first.
+TEST_F(PageControlTest, TheStripFitsTheWidthTheControlIsShownAndResizedTo)
+{
+    addPages(10); // 600 pixels of tabs
+    pc->resize(200, 200);
+    pc->setActivePage(sheets[9]);
+    QWidget window;
+    const auto giveBack = qScopeGuard([this] { pc->setParent(nullptr); }); // the fixture owns it
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pc.get());
+    window.resize(800, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pc->width(), 800);
+    EXPECT_EQ(pc->buttons().firstVisible(), 0);
+    EXPECT_FALSE(pc->buttons().scrollingNeeded());
+    EXPECT_FALSE(pc->tabRect(0).isEmpty());
+
+    window.resize(250, 200);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pc->buttons().scrollingNeeded());
+    const QRect active = pc->tabRect(9);
+    ASSERT_FALSE(active.isEmpty()) << "the active tab stays in view";
+    EXPECT_LE(active.right() + 1, pc->buttons().leftArrowRect().left());
+
+    window.resize(800, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pc->buttons().firstVisible(), 0);
+    EXPECT_FALSE(pc->buttons().scrollingNeeded());
+}
+
+// One page control on a page of another: Ctrl+Tab switches the innermost
+// control around the focus, and only the outer one from outside the inner.
+TEST_F(PageControlTest, CtrlTabSwitchesTheInnermostControlAroundTheFocus)
+{
+    addPages(2);
+    auto* inner = new TWebPageControl(sheets[0]);
+    inner->setGeometry(0, 0, 250, 120);
+    for (int i = 0; i < 3; ++i)
+        new TWebTabSheet(inner, QStringLiteral("Inner %1").arg(i));
+    auto* innerEdit = new QLineEdit(inner->page(0));
+    auto* outerEdit = new QLineEdit(sheets[0]);
+    outerEdit->move(0, 150);
+    pc->show();
+    pc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pc.get()));
+
+    innerEdit->setFocus();
+    QTest::keyClick(innerEdit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(inner->activePageIndex(), 1);
+    EXPECT_EQ(activeIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(inner->activePageIndex(), 0);
+    EXPECT_EQ(activeIndex(), 0);
+
+    outerEdit->setFocus();
+    QTest::keyClick(outerEdit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(activeIndex(), 1);
+    EXPECT_EQ(inner->activePageIndex(), 0);
 }
 
 // Polls the event loop until the condition holds (at most 5 s).

@@ -1,5 +1,6 @@
 #include "controls/TWebFlatPanel.h"
 #include "controls/TWebPanel.h"
+#include "core/TStorage.h"
 #include "platform/store/Registry.h"
 
 #include <QSignalSpy>
@@ -18,8 +19,17 @@ class WebPanel : public ::testing::Test
 {
 protected:
     // Each test gets a registry file of its own.
-    void SetUp() override { Registry::setDefaultFileName(m_dir.filePath(QStringLiteral("registry.ini"))); }
-    void TearDown() override { Registry::setDefaultFileName(QString()); }
+    // The panels keep their state through the store the application installs.
+    void SetUp() override
+    {
+        Registry::setDefaultFileName(m_dir.filePath(QStringLiteral("registry.ini")));
+        TStorage::installWebPanelStateStore();
+    }
+    void TearDown() override
+    {
+        setWebPanelStateStore(nullptr);
+        Registry::setDefaultFileName(QString());
+    }
 
     QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\Contacts\\Filters");
 

@@ -114,6 +114,35 @@ TEST(MessageDlgForm, LongTextWrapsAtHalfTheScreen)
     EXPECT_LT(shortForm->width(), longForm->width());
 }
 
+// The text is wrapped by one rule and shown as wrapped: every line fits the
+// label, no line could have taken the first word of the next, and the label
+// is as tall as its lines.
+TEST(MessageDlgForm, TextIsShownInTheLinesItWasMeasuredIn)
+{
+    const QString message = QStringLiteral("The record could not be saved because another user changed it "
+                                           "while you were editing; reopen it and make your changes again. ")
+                                .repeated(6)
+                                .trimmed();
+    const int halfScreen = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const auto form = CreateMessageFormEx(message, mtWarning, MsgButtons::OK, mbOK);
+    const QLabel* label = form->findChild<QLabel*>(QStringLiteral("Message"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->wordWrap()) << "the box wraps, the label does not wrap again";
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), message.simplified()) << "no word lost";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(lines[i]), label->width());
+        if (i + 1 < lines.size()) {
+            const QString longer = lines[i] + QLatin1Char(' ') + lines[i + 1].section(QLatin1Char(' '), 0, 0);
+            EXPECT_GT(metrics.horizontalAdvance(longer), halfScreen - 2);
+        }
+    }
+    EXPECT_GE(label->height(), lines.size() * metrics.lineSpacing());
+}
+
 TEST(MessageDlgForm, TypeGivesCaptionAndIcon)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantorell CRM"));
@@ -166,6 +195,16 @@ TEST(ShowMessageDlg, ReturnsTheModalResultOfThePressedButton)
          },
          5},
         {"closed otherwise", MsgButtons::YesNo, mbYes, [](TMessageFormEx& f) { f.reject(); }, 0},
+        {"Escape closes a box without buttons with Cancel's result", 0, mbOK,
+         [](TMessageFormEx& f) { QTest::keyClick(&f, Qt::Key_Escape); }, 2},
+        {"Escape closes a box with Help alone with Cancel's result", msgButtons({mbHelp}), mbOK,
+         [](TMessageFormEx& f) { QTest::keyClick(&f, Qt::Key_Escape); }, 2},
+        {"its close box answers Cancel too", 0, mbOK,
+         [](TMessageFormEx& f) {
+             EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+             f.close();
+         },
+         2},
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.name);

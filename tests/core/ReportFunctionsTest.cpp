@@ -34,30 +34,34 @@ TEST(AmountInWords, ThreeLanguages)
     const QVariant cur(QStringLiteral("CUR ")), tail(QStringLiteral(" cents"));
     const SumCase cases[] = {
         // the last group takes the feminine forms
-        {"ru 1001", SumByString, 1001, "одна тысяча одна CUR 00 cents"},
-        {"ru 2 002", SumByString, 2002, "две тысячи две CUR 00 cents"},
-        {"ru 5 000 (round amounts keep the currency word)", SumByString, 5000, "пять тысяч CUR 00 cents"},
-        {"ru 11 and teens take the plural", SumByString, 11000, "одиннадцать тысяч CUR 00 cents"},
-        {"ru millions are masculine", SumByString, 2000000, "два миллиона CUR 00 cents"},
-        {"ru 21 million", SumByString, 21000000, "двадцать один миллион CUR 00 cents"},
+        {"ru 1001", SumByString, 1001, "одна тысяча одна CUR 0 cents"},
+        {"ru 2 002", SumByString, 2002, "две тысячи две CUR 0 cents"},
+        {"ru 5 000 (round amounts keep the currency word)", SumByString, 5000, "пять тысяч CUR 0 cents"},
+        {"ru 11 and teens take the plural", SumByString, 11000, "одиннадцать тысяч CUR 0 cents"},
+        {"ru millions are masculine", SumByString, 2000000, "два миллиона CUR 0 cents"},
+        {"ru 21 million", SumByString, 21000000, "двадцать один миллион CUR 0 cents"},
         {"ru 999 999 999 999", SumByString, 999999999999.0,
          "девятьсот девяносто девять миллиардов девятьсот девяносто девять миллионов девятьсот "
-         "девяносто девять тысяч девятьсот девяносто девять CUR 00 cents"},
-        {"ru above 2^31", SumByString, 3000000000.0, "три миллиарда CUR 00 cents"},
+         "девяносто девять тысяч девятьсот девяносто девять CUR 0 cents"},
+        {"ru above 2^31", SumByString, 3000000000.0, "три миллиарда CUR 0 cents"},
         {"ru fraction only", SumByString, 0.75, "75 cents"},
-        {"ru 0.05 keeps its zero", SumByString, 0.05, "05 cents"},
+        {"ru 0.05 is five hundredths", SumByString, 0.05, "5 cents"},
+        {"ru 0.5 is fifty hundredths", SumByString, 1.5, "одна CUR 50 cents"},
+        {"ru 0.015 keeps its zero", SumByString, 0.015, "015 cents"},
+        {"ru a ten-thousandth", SumByString, 7.0001, "семь CUR 0001 cents"},
+        {"ru below a ten-thousandth rounds away", SumByString, 7.00004, "семь CUR 0 cents"},
         {"ru 0.125", SumByString, 0.125, "125 cents"},
-        {"ru currency rounding halves to even", SumByString, 1.00005, "одна CUR 00 cents"},
+        {"ru currency rounding halves to even", SumByString, 1.00005, "одна CUR 0 cents"},
         {"ru negative", SumByString, -2.5, "минус две CUR 50 cents"},
-        {"ru text amount", SumByString, QStringLiteral("345"), "триста сорок пять CUR 00 cents"},
-        {"en two million", SumByStringEng, 2000000, "two million CUR 00 cents"},
+        {"ru text amount", SumByString, QStringLiteral("345"), "триста сорок пять CUR 0 cents"},
+        {"en two million", SumByStringEng, 2000000, "two million CUR 0 cents"},
         {"en 1 234 567", SumByStringEng, 1234567,
-         "one million two hundred thirty four thousand five hundred sixty seven CUR 00 cents"},
+         "one million two hundred thirty four thousand five hundred sixty seven CUR 0 cents"},
         {"en 19.9", SumByStringEng, 19.9, "nineteen CUR 90 cents"},
         {"uk 21.5", SumByStringUkr, 21.5, "двадцять одна CUR 50 cents"},
         {"uk spelling", SumByStringUkr, 18050000,
-         "вісімнадцять мільйонів п'ятдесят тисяч CUR 00 cents"},
-        {"uk 2 billion 2 million", SumByStringUkr, 2002000000.0, "два мільярди два мільйони CUR 00 cents"},
+         "вісімнадцять мільйонів п'ятдесят тисяч CUR 0 cents"},
+        {"uk 2 billion 2 million", SumByStringUkr, 2002000000.0, "два мільярди два мільйони CUR 0 cents"},
     };
     for (const SumCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +74,8 @@ TEST(AmountInWords, BadInput)
     const QVariant cur(QStringLiteral("CUR ")), tail(QStringLiteral("!"));
     EXPECT_FALSE(SumByString(QVariant(), cur, tail).isValid()); // Null in, Null out
     EXPECT_FALSE(SumByStringEng(QString(), cur, tail).isValid());
-    EXPECT_EQ(SumByString(12, cur, QVariant()).toString(), QStringLiteral("двенадцать CUR 00"));
-    EXPECT_EQ(SumByString(0, cur, tail).toString(), QStringLiteral("00!"));
+    EXPECT_EQ(SumByString(12, cur, QVariant()).toString(), QStringLiteral("двенадцать CUR 0"));
+    EXPECT_EQ(SumByString(0, cur, tail).toString(), QStringLiteral("0!"));
     EXPECT_THROW(SumByString(1e12, cur, tail), Error);
     EXPECT_THROW(SumByString(-1e15, cur, tail), Error);
     EXPECT_THROW(SumByString(QStringLiteral("twelve"), cur, tail), Error);

@@ -158,6 +158,7 @@ TEST(ExceptionReport, UncaughtErrorsReachOneReportWindowInTurn)
 
 TEST(ExceptionReport, EventHandlersThatThrowReachTheReportWindow)
 {
+    installExceptionReportSink();
     QString shown;
     QTimer::singleShot(0, [&shown] {
         shown = exceptionReportWindow()->errorText();
@@ -168,6 +169,7 @@ TEST(ExceptionReport, EventHandlersThatThrowReachTheReportWindow)
     // The silent abort shows nothing.
     EXPECT_FALSE(deliverGuarded([]() -> bool { throw Abort(); }));
     EXPECT_TRUE(deliverGuarded([] { return true; }));
+    setCallbackErrorSink({}); // later tests log instead of opening the window
 }
 
 TEST(ExceptionReportDeathTest, FatalSignalLeavesAReportInLogs)

@@ -22,7 +22,11 @@ const QString kRoot = QStringLiteral("\\Software\\Vantorell\\Q&R");
 class StorageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini"))); }
+    void SetUp() override
+    {
+        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
+        TStorage::installWebPanelStateStore();
+    }
     void TearDown() override { Registry::setDefaultFileName(QString()); }
 
     // A value as another registry object sees it once the store has written it.

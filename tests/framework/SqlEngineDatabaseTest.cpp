@@ -1,3 +1,4 @@
+#include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "framework/TSQLEngine.h"
 #include "platform/db/Connection.h"
@@ -213,4 +214,41 @@ TEST_F(SqlEngineDatabase, ErrorsReachTheCaller)
                                                      QStringLiteral("cm_Company"), QStringLiteral("a"),
                                                      QString(), true, false, 999),
                  Error); // unknown dictionary
+}
+
+TEST_F(SqlEngineDatabase, SectionAddersTakeTheirTablesFromTheSectionTable)
+{
+    InitSections();
+    struct Case { const char* name; int user; bool admin; int section; int columns; bool rights; };
+    const Case cases[] = {
+        {"companies, user", 15, false, 1, 3, true},
+        {"companies, administrator", 1, true, 1, 5, false},
+        {"contacts: the other section's one field", 15, false, 2, 0, true},
+        {"change log: no values, no rights table", 15, false, 13, 0, false},
+        {"unknown section", 15, false, 99, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.user, c.admin);
+        TSQLEngine engine(&m_connection);
+        TSQLFromItem* from = engine.From().AddTable(QStringLiteral("cm_Company"), QString(), true);
+        from->Fields.AddSectionAddInfoFields(c.section, -1);
+        EXPECT_EQ(from->Fields.Count(), c.columns);
+        TSQLConditionItem* rights = engine.Conditions().AddSectionRights(c.section, QString(), QStringLiteral("id"));
+        EXPECT_EQ(rights != nullptr, c.rights);
+        if (rights) {
+            EXPECT_FALSE(rights->Enabled);
+            EXPECT_FALSE(rights->Always);
+            EXPECT_TRUE(rights->Text.startsWith(FindSection(c.section).TableName + QStringLiteral(".id in")));
+        }
+    }
+    // the rights of the user's section as the list reads them
+    login(15, false);
+    TSQLEngine engine(&m_connection);
+    companyEngine(engine, -1);
+    engine.Conditions().AddSectionRights(1, QString(), QStringLiteral("id"))->Enabled = true;
+    QList<int> ids;
+    for (const QVariantMap& row : rows(engine.GetSQL()))
+        ids << row.value(QStringLiteral("id")).toInt();
+    EXPECT_EQ(ids, (QList<int>{100, 101}));
 }

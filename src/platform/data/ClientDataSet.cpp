@@ -50,10 +50,12 @@ void ClientDataSet::doOpen()
     Connection* connection = m_provider->connection();
     if (!connection || !connection->isOpen())
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(displayName()));
-    SqlStatement statement(*connection, m_provider->sql(), displayName());
-    statement.fetch(m_provider->params(), store(), [this](const QList<FieldDef>& columns) {
-        return SqlStatement::targets(*this, bindColumns(columns));
-    });
+    const SqlQuery::Runnable run = m_provider->runnable();
+    SqlStatement statement(*connection, run.sql, displayName());
+    statement.fetch(
+        run.params, store(),
+        [this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
+        [this](int field, FieldType type) { retypeField(field, type); });
 }
 
 void ClientDataSet::copyRowsOf(const DataSet& source)

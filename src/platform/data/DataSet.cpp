@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/DataText.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/FilterExpression.h"
 #include "platform/data/Params.h"
 #include "platform/util/Error.h"
@@ -295,10 +296,15 @@ Field& DataSet::addField(const FieldDef& def)
     if (!m_ownFields) {
         m_fields.clear(); // fields made from an earlier result give way to declared ones
         m_ownFields = true;
+        m_declaredCount = 0;
+    } else if (fieldCount() > m_declaredCount) {
+        m_fields.resize(size_t(m_declaredCount)); // so do fields made beside them; the next open makes them again
+        rebuildFieldIndex();
     }
     if (fieldIndexOf(def.name) >= 0)
         throw Error(dataText("Field \"%1\" is defined twice in dataset \"%2\"").arg(def.name, displayName()));
     m_fields.push_back(std::make_unique<Field>(this, fieldCount(), def));
+    m_declaredCount = fieldCount();
     rebuildFieldIndex();
     m_store.reset(fieldCount());
     return *m_fields.back();
@@ -311,6 +317,7 @@ void DataSet::clearFields()
     m_fields.clear();
     m_fieldIndex.clear();
     m_ownFields = false;
+    m_declaredCount = 0;
     m_store.reset(0);
 }
 
@@ -327,44 +334,72 @@ QList<FieldDef> DataSet::fieldDefs() const
 std::vector<int> DataSet::bindColumns(const QList<FieldDef>& columns)
 {
     std::vector<int> map(size_t(columns.size()), -1);
+    // the columns that get fields of their own, named apart the platform's
+    // way (a second "Name" is "Name_1") from each other and the declared fields
+    QList<FieldDef> defs;
+    std::vector<int> columnOfDef;
+    QSet<QString> seen;
     if (m_ownFields) {
-        std::vector<char> bound(size_t(fieldCount()), 0);
+        std::vector<char> bound(size_t(m_declaredCount), 0);
         for (int c = 0; c < columns.size(); ++c) {
             const int i = fieldIndexOf(columns[c].name);
-            if (i >= 0 && !field(i).isCalculated() && !bound[size_t(i)]) {
+            if (i >= 0 && i < m_declaredCount && !field(i).isCalculated() && !bound[size_t(i)]) {
                 map[size_t(c)] = i;
                 bound[size_t(i)] = 1;
             }
         }
-        for (int i = 0; i < fieldCount(); ++i) {
+        for (int i = 0; i < m_declaredCount; ++i) {
             if (!field(i).isCalculated() && !bound[size_t(i)])
                 throwUnknownField(field(i).fieldName());
+            seen.insert(field(i).fieldName().toLower());
         }
-    } else {
-        // Names made unique the platform's way: a second "Name" is "Name_1".
-        QList<FieldDef> defs = columns;
-        QSet<QString> seen;
-        for (FieldDef& d : defs) {
-            QString name = d.name;
-            for (int n = 1; seen.contains(name.toLower()); ++n)
-                name = d.name + QLatin1Char('_') + QString::number(n);
-            d.name = name;
-            seen.insert(name.toLower());
-        }
-        bool same = fieldCount() == defs.size();
-        for (int i = 0; same && i < fieldCount(); ++i)
-            same = field(i).fieldName() == defs[i].name && field(i).dataType() == defs[i].type;
-        if (!same) { // the same columns keep their fields, with their tags and flags
-            m_fields.clear();
-            for (const FieldDef& d : defs)
-                m_fields.push_back(std::make_unique<Field>(this, fieldCount(), d));
-            rebuildFieldIndex();
-        }
-        for (size_t c = 0; c < map.size(); ++c)
-            map[c] = int(c);
     }
+    for (int c = 0; c < columns.size(); ++c) {
+        if (map[size_t(c)] >= 0)
+            continue;
+        FieldDef d = columns[c];
+        QString name = d.name;
+        for (int n = 1; seen.contains(name.toLower()); ++n)
+            name = d.name + QLatin1Char('_') + QString::number(n);
+        d.name = name;
+        seen.insert(name.toLower());
+        defs.append(d);
+        columnOfDef.push_back(c);
+    }
+    const int first = m_ownFields ? m_declaredCount : 0;
+    bool same = fieldCount() - first == defs.size();
+    for (int i = 0; same && i < defs.size(); ++i)
+        same = field(first + i).fieldName() == defs[i].name && field(first + i).dataType() == defs[i].type;
+    if (!same) { // the same columns keep their fields, with their tags and flags
+        m_fields.resize(size_t(first));
+        for (const FieldDef& d : defs)
+            m_fields.push_back(std::make_unique<Field>(this, fieldCount(), d));
+        rebuildFieldIndex();
+    }
+    for (size_t i = 0; i < columnOfDef.size(); ++i)
+        map[size_t(columnOfDef[i])] = first + int(i);
     m_store.reset(fieldCount());
     return map;
+}
+
+void DataSet::retypeField(int index, FieldType type)
+{
+    Field& f = field(index);
+    if (f.dataType() == type)
+        return;
+    f.m_def.type = type;
+    for (int r = 0; r < m_store.count(); ++r) {
+        if (!m_store.row(r))
+            continue;
+        QVariant& cell = m_store.row(r)[index];
+        if (cell.isValid())
+            cell = fieldvalue::toStorage(type, cell).value_or(cell);
+    }
+}
+
+QVariant* DataSet::loadRow(int)
+{
+    return nullptr;
 }
 
 // --- calculated fields
@@ -397,8 +432,10 @@ void DataSet::calculateAllRows()
 {
     if (!m_onCalcFields)
         return;
-    for (int i = 0; i < m_store.count(); ++i)
-        calculate(m_store.row(i));
+    for (int i = 0; i < m_store.count(); ++i) {
+        if (QVariant* cells = m_store.row(i)) // rows not in memory are calculated when loaded
+            calculate(cells);
+    }
 }
 
 // --- cursor
@@ -506,7 +543,47 @@ const QVariant& DataSet::storedValue(int row, int field) const
         return kNull;
     if (isEditing() && row == m_cursor)
         return m_buffer[size_t(field)];
-    return m_store.row(storeIndex(row))[field];
+    const QVariant* cells = m_store.row(storeIndex(row));
+    if (Q_UNLIKELY(!cells) && !(cells = const_cast<DataSet*>(this)->loadRow(storeIndex(row))))
+        return kNull;
+    return cells[field];
+}
+
+void DataSet::moveStoreRow(int from, int to)
+{
+    if (from == to)
+        return;
+    const quint64 id = m_store.rowId(from);
+    m_store.moveRow(from, to);
+    rebuildView();
+    const int index = m_store.indexOfId(id, to);
+    if (m_viewActive) {
+        const auto it = std::find(m_view.begin(), m_view.end(), index);
+        m_cursor = it == m_view.end() ? qMin(m_cursor, visibleCount() - 1) : int(it - m_view.begin());
+    } else {
+        m_cursor = index;
+    }
+    notifyReset();
+}
+
+void DataSet::reorderStoreRows(const std::vector<int>& order)
+{
+    const quint64 current = recordId();
+    m_store.reorder(order);
+    rebuildView();
+    m_cursor = -1;
+    if (current != 0) {
+        const int index = m_store.indexOfId(current);
+        if (m_viewActive) {
+            const auto it = std::find(m_view.begin(), m_view.end(), index);
+            m_cursor = it == m_view.end() ? -1 : int(it - m_view.begin());
+        } else {
+            m_cursor = index;
+        }
+    }
+    if (m_cursor < 0 && visibleCount() > 0)
+        m_cursor = 0;
+    notifyReset();
 }
 
 // --- bookmarks

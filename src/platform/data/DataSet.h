@@ -72,9 +72,14 @@ public:
     Field* findField(const QString& name);
     const Field* findField(const QString& name) const;
     // Declares a field of its own (with its tags and flags) while inactive;
-    // opening then maps the result's columns to these fields by name.
+    // opening then maps the result's columns to these fields by name: a
+    // declared data field may give its column another type (Boolean over an
+    // INTEGER flag), calculated fields need no column, and the columns no
+    // field was declared for still get fields of their own after them.
     Field& addField(const FieldDef& def);
     void clearFields();
+    // Declared by addField, not made from a result column.
+    bool isDeclaredField(int index) const { return m_ownFields && index < m_declaredCount; }
     QList<FieldDef> fieldDefs() const;
 
     // --- cursor (positions among the rows the filter lets through)
@@ -124,6 +129,8 @@ public:
 
     // --- bookmarks
     Bookmark bookmark() const;
+    // The current row's id: stable while the row exists, never reused.
+    quint64 recordId() const { return bookmark().id; }
     bool bookmarkValid(const Bookmark& bookmark) const;
     bool gotoBookmark(const Bookmark& bookmark); // false when the row is gone
 
@@ -200,6 +207,33 @@ protected:
     std::vector<int> bindColumns(const QList<FieldDef>& columns);
     // Runs OnCalcFields for every row after the rows were filled.
     void calculateAllRows();
+    // The values of a stored row; a row not in memory yet (partial loading)
+    // is asked of loadRow, and null when that cannot give it.
+    const QVariant* cellsOf(int storeIndex) const
+    {
+        const QVariant* cells = m_store.row(storeIndex);
+        return cells ? cells : const_cast<DataSet*>(this)->loadRow(storeIndex);
+    }
+    // Brings a stored row that is not in memory into it (attached to the
+    // store) and returns its values; the default has none to bring.
+    virtual QVariant* loadRow(int storeIndex);
+    // Runs OnCalcFields for rows just brought into memory.
+    void calculateRow(QVariant* cells) { calculate(cells); }
+    // Around a post: before the required fields are checked (the record is
+    // still being edited) and after the row was stored (in Browse state).
+    virtual void postingRecord() {}
+    virtual void recordPosted() {}
+    // Moves a stored row to another store position; the cursor stays on it
+    // and views are reset.
+    void moveStoreRow(int from, int to);
+    // Puts the stored rows in this order (store positions); the same.
+    void reorderStoreRows(const std::vector<int>& order);
+    // The store position of the current row, -1 when none.
+    int currentStoreIndex() const { return m_cursor < 0 ? -1 : storeIndex(m_cursor); }
+    // A field made from a computed column turned out, from its values, to be
+    // of another type (its first value was Null, or integers were followed by
+    // fractions): the field takes the type and its values the type's form.
+    void retypeField(int index, FieldType type);
 
 private:
     friend class Field; // reads and writes the active record's values
@@ -258,6 +292,7 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields; // owned
     QHash<QString, int> m_fieldIndex;             // lower-case name -> index
     bool m_ownFields = false;                     // declared by addField
+    int m_declaredCount = 0;                      // the first fields are the declared ones
 
     RowStore m_store;
     std::vector<int> m_view; // store indexes of the visible rows, when filtered

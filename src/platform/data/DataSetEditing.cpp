@@ -23,7 +23,8 @@ const QVariant& DataSet::activeValue(int field) const
         return m_buffer[size_t(field)];
     if (!isActive() || m_cursor < 0)
         return kNull;
-    return m_store.row(storeIndex(m_cursor))[field];
+    const QVariant* cells = cellsOf(storeIndex(m_cursor));
+    return cells ? cells[field] : kNull;
 }
 
 const QVariant& DataSet::activeOldValue(int field) const
@@ -34,7 +35,8 @@ const QVariant& DataSet::activeOldValue(int field) const
         return kNull;
     if (!isActive() || m_cursor < 0)
         return kNull;
-    return m_store.row(storeIndex(m_cursor))[field];
+    const QVariant* cells = cellsOf(storeIndex(m_cursor));
+    return cells ? cells[field] : kNull;
 }
 
 bool DataSet::activeModified(int field) const
@@ -88,8 +90,8 @@ void DataSet::beginEdit(State state, int row)
     const int width = fieldCount();
     m_buffer.assign(size_t(width), QVariant());
     if (state == State::Edit) {
-        const QVariant* cells = m_store.row(storeIndex(row));
-        for (int i = 0; i < width; ++i)
+        const QVariant* cells = cellsOf(storeIndex(row));
+        for (int i = 0; cells && i < width; ++i)
             m_buffer[size_t(i)] = cells[i];
     }
     m_touched.assign(size_t(width), 0);
@@ -244,6 +246,7 @@ void DataSet::post()
     requireActive("Post");
     requireEditing("Post");
     beforeLeavingRecord(); // the posted record re-opens the details
+    postingRecord();
     // Checked before BeforePost, whose handler may write to the database: a
     // refused post must not leave a written row behind.
     checkRequiredFields();
@@ -251,6 +254,7 @@ void DataSet::post()
     if (!isEditing())
         return;
     finishPost();
+    recordPosted();
     runHook(m_afterPost);
 }
 

@@ -95,7 +95,8 @@ void DataSet::rebuildView()
     std::vector<int> view;
     view.reserve(size_t(m_store.count()));
     for (int i = 0; i < m_store.count(); ++i) {
-        if (rowPasses(m_store.row(i)))
+        const QVariant* cells = cellsOf(i);
+        if (cells && rowPasses(cells))
             view.push_back(i);
     }
     m_view = std::move(view);
@@ -198,14 +199,19 @@ int DataSet::findRow(const std::vector<int>& fields, const QVariantList& values,
         const int f = keys[0].field;
         const qlonglong wanted = keys[0].integer;
         for (int row = 0; row < count; ++row) {
-            const QVariant& cell = m_store.row(storeIndex(row))[f];
+            const QVariant* cells = cellsOf(storeIndex(row));
+            if (!cells)
+                continue;
+            const QVariant& cell = cells[f];
             if (cell.typeId() == QMetaType::LongLong && *static_cast<const qlonglong*>(cell.constData()) == wanted)
                 return row;
         }
         return -1;
     }
     for (int row = 0; row < count; ++row) {
-        const QVariant* cells = m_store.row(storeIndex(row));
+        const QVariant* cells = cellsOf(storeIndex(row));
+        if (!cells)
+            continue;
         bool all = true;
         for (const SearchKey& key : keys) {
             if (!keyMatches(key, cells[key.field], options)) {
@@ -246,7 +252,9 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariant& keyValues, co
     const int row = findRow(fields, keyValueList(keyValues, fields.size()), {});
     if (row < 0)
         return QVariant();
-    const QVariant* cells = m_store.row(storeIndex(row));
+    const QVariant* cells = cellsOf(storeIndex(row));
+    if (!cells)
+        return QVariant();
     if (results.size() == 1)
         return fieldvalue::typed(field(results[0]).dataType(), cells[results[0]]);
     QVariantList list;

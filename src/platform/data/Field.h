@@ -77,6 +77,7 @@ public:
     QString displayText() const;
 
 private:
+    friend class DataSet; // retypes a field made from a computed column
     [[noreturn]] void throwConversion(const QString& value, const char* target) const;
 
     DataSet* m_dataSet; // not owned: the owner

@@ -31,6 +31,9 @@ struct FieldDef
     int size = 0; // characters of a String field, 0 = unlimited
     bool required = false;
     FieldKind kind = FieldKind::Data;
+    // An Integer a memory table fills with one more than the largest so far
+    // when a record is inserted without it.
+    bool autoIncrement = false;
 };
 
 // Blob, memo and the other large-object types.

@@ -44,12 +44,21 @@ QVariant* RowStore::insertRow(int index)
     return it->cells;
 }
 
+void RowStore::appendPlaceholders(int count)
+{
+    m_rows.reserve(m_rows.size() + size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_rows.push_back(Row{nullptr, m_nextId++});
+}
+
 void RowStore::removeRow(int index)
 {
     QVariant* cells = m_rows[size_t(index)].cells;
-    for (int i = 0; i < m_width; ++i)
-        cells[i] = QVariant(); // free the values now; the array is reused
-    m_free.push_back(cells);
+    if (cells) {
+        for (int i = 0; i < m_width; ++i)
+            cells[i] = QVariant(); // free the values now; the array is reused
+        m_free.push_back(cells);
+    }
     m_rows.erase(m_rows.begin() + index);
 }
 
@@ -62,6 +71,22 @@ int RowStore::indexOfId(quint64 id, int hint) const
             return i;
     }
     return -1;
+}
+
+void RowStore::reorder(const std::vector<int>& order)
+{
+    std::vector<Row> rows;
+    rows.reserve(order.size());
+    for (int i : order)
+        rows.push_back(m_rows[size_t(i)]);
+    m_rows = std::move(rows);
+}
+
+void RowStore::moveRow(int from, int to)
+{
+    const Row row = m_rows[size_t(from)];
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, row);
 }
 
 } // namespace vcrm

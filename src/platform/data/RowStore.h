@@ -33,10 +33,21 @@ public:
     const QVariant* row(int index) const { return m_rows[size_t(index)].cells; }
     quint64 rowId(int index) const { return m_rows[size_t(index)].id; }
 
+    // Rows whose values are not in memory yet (a partly loaded result):
+    // row() is null for them until values are attached; the values stay
+    // owned by whoever attached them.
+    void appendPlaceholders(int count);
+    void attach(int index, QVariant* cells) { m_rows[size_t(index)].cells = cells; }
+    void detach(int index) { m_rows[size_t(index)].cells = nullptr; }
+
     // A new row of Nulls at the end or at `index`; returns its values.
     QVariant* appendRow();
     QVariant* insertRow(int index);
     void removeRow(int index);
+    // Moves a row (values and id) to position `to`.
+    void moveRow(int from, int to);
+    // Puts the rows in this order of their current positions (a permutation).
+    void reorder(const std::vector<int>& order);
 
     // The index of the row with this serial number, or -1; `hint` is tried first.
     int indexOfId(quint64 id, int hint = -1) const;

@@ -120,7 +120,7 @@ void SqlStatement::bind(const Params& params)
         // the parameter list does: try that position before searching
         const Param* p = i <= params.count()
                                  && QAnyStringView::compare(params.at(i - 1).name(), name, Qt::CaseInsensitive) == 0
-                             ? &params.at(i - 1)
+                             ? &params.effective(i - 1)
                              : params.find(name.toString());
         if (!p || !p->hasValue())
             throw Error(dataText("Parameter \"%1\" of dataset \"%2\" has no value").arg(name.toString(), m_owner));
@@ -195,11 +195,12 @@ std::vector<ColumnTarget> SqlStatement::targets(const DataSet& dataSet, const st
     std::vector<ColumnTarget> result;
     result.reserve(fieldOfColumn.size());
     for (int f : fieldOfColumn)
-        result.push_back({f, f >= 0 ? dataSet.field(f).dataType() : FieldType::String});
+        result.push_back({f, f >= 0 ? dataSet.field(f).dataType() : FieldType::String, !dataSet.isDeclaredField(f)});
     return result;
 }
 
-void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBinder& binder)
+void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBinder& binder,
+                         const ColumnRetyper& retype)
 {
     if (!m_db)
         return fetchFromServer(params, store, binder);
@@ -224,7 +225,18 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
             def.type = typeOfValue(sqlite3_column_type(m_stmt, c));
         defs.append(def);
     }
-    const std::vector<ColumnTarget> targets = binder(defs);
+    std::vector<ColumnTarget> targets = binder(defs);
+    // computed columns: the widest type their values have shown so far
+    std::vector<int> computed;
+    std::vector<FieldType> seen;
+    for (int c = 0; c < columns; ++c) {
+        if (!sqlite3_column_decltype(m_stmt, c) && targets[size_t(c)].field >= 0 && targets[size_t(c)].madeFromColumn) {
+            computed.push_back(c);
+            seen.push_back(rc == SQLITE_ROW && sqlite3_column_type(m_stmt, c) != SQLITE_NULL
+                               ? targets[size_t(c)].type
+                               : FieldType::Boolean); // Boolean here: no value yet
+        }
+    }
 
     while (rc == SQLITE_ROW) {
         QVariant* cells = store.appendRow();
@@ -233,11 +245,33 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
             if (t.field >= 0)
                 cells[t.field] = readCell(m_stmt, c, t.type);
         }
+        for (size_t i = 0; i < computed.size(); ++i) {
+            const int c = computed[i];
+            const int kind = sqlite3_column_type(m_stmt, c);
+            if (kind == SQLITE_NULL)
+                continue;
+            const FieldType own = typeOfValue(kind);
+            FieldType& widest = seen[i];
+            if (widest == FieldType::Boolean || (widest == FieldType::Integer && own == FieldType::Float))
+                widest = own;
+            else if (widest != own && !(widest == FieldType::Float && own == FieldType::Integer))
+                widest = FieldType::String; // numbers mixed with text: text
+            if (widest != targets[size_t(c)].type) {
+                // from here on read in the new type; earlier rows are converted at the end
+                targets[size_t(c)].type = widest;
+                cells[targets[size_t(c)].field] = readCell(m_stmt, c, widest);
+            }
+        }
         rc = sqlite3_step(m_stmt);
     }
     if (rc != SQLITE_DONE)
         fail(rc);
     finalize();
+    for (size_t i = 0; i < computed.size(); ++i) {
+        const ColumnTarget& t = targets[size_t(computed[i])];
+        if (retype && seen[i] != FieldType::Boolean && seen[i] != defs[computed[i]].type)
+            retype(t.field, seen[i]);
+    }
 }
 
 qint64 SqlStatement::execute(const Params& params)

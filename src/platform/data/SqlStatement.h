@@ -25,8 +25,12 @@ struct ColumnTarget
 {
     int field = -1;
     FieldType type = FieldType::String;
+    bool madeFromColumn = true; // the field's type came from the column, not a declaration
 };
 using ColumnBinder = std::function<std::vector<ColumnTarget>(const QList<FieldDef>& columns)>;
+// A field made from a computed column is of another type than its first row
+// said (Null first, or integers followed by fractions).
+using ColumnRetyper = std::function<void(int field, FieldType type)>;
 
 // One SQL text run on the engine's own handle directly (SQLite's sqlite3, the
 // server's libpq connection): the Qt driver copies every value once more
@@ -49,7 +53,10 @@ public:
     // Runs the (single) query and streams its rows into `store`; `binder`
     // decides the fields from the columns. Throws when a parameter has no
     // value or the text returns no rows.
-    void fetch(const Params& params, RowStore& store, const ColumnBinder& binder);
+    // A computed column (no declared type) is read in its values' own form
+    // and typed by them; `retype` hears when that differs from the first row.
+    void fetch(const Params& params, RowStore& store, const ColumnBinder& binder,
+               const ColumnRetyper& retype = {});
     // Runs every statement of the text; returns the rows they changed.
     qint64 execute(const Params& params);
 

@@ -15,6 +15,60 @@ QString SqlDialect::limitClause(int rows) const
     return QStringLiteral("LIMIT %1").arg(rows);
 }
 
+namespace {
+
+// The statement without a closing semicolon, so it can sit inside another.
+QString bareSelect(const QString& select)
+{
+    QString s = select.trimmed();
+    while (s.endsWith(u';'))
+        s = s.chopped(1).trimmed();
+    return s;
+}
+
+} // namespace
+
+QString SqlDialect::countRows(const QString& select) const
+{
+    // joined, not formatted: the statement may hold "%1" in a LIKE pattern
+    return QStringLiteral("SELECT COUNT(*) FROM (\n") + bareSelect(select) + QStringLiteral("\n) AS counted");
+}
+
+QString SqlDialect::pageOf(const QString& select, int rows, qint64 offset) const
+{
+    // on a line of its own, so a comment closing the statement ends before it
+    return bareSelect(select) + QStringLiteral("\nLIMIT %1 OFFSET %2").arg(rows).arg(offset);
+}
+
+QString SqlDialect::keysetPage(const QString& select, const QString& keyColumn, KeysetPage page, int rows,
+                               const QString& boundParam, qint64 offset) const
+{
+    const QString key = QStringLiteral("paged.") + quoteIdentifier(keyColumn);
+    QString where;
+    QString direction = QStringLiteral("ASC");
+    switch (page) {
+    case KeysetPage::After:
+        where = QStringLiteral(" WHERE ") + key + QStringLiteral(" > :") + boundParam;
+        break;
+    case KeysetPage::Before:
+        where = QStringLiteral(" WHERE ") + key + QStringLiteral(" < :") + boundParam;
+        direction = QStringLiteral("DESC");
+        break;
+    case KeysetPage::Last:
+        direction = QStringLiteral("DESC");
+        break;
+    case KeysetPage::First:
+    case KeysetPage::Offset:
+        break;
+    }
+    QString sql = QStringLiteral("SELECT * FROM (\n") + bareSelect(select) + QStringLiteral("\n) AS paged") + where
+                  + QStringLiteral(" ORDER BY ") + key + u' ' + direction + QStringLiteral(" LIMIT ")
+                  + QString::number(rows);
+    if (page == KeysetPage::Offset)
+        sql += QStringLiteral(" OFFSET ") + QString::number(offset);
+    return sql;
+}
+
 QString SqlDialect::currentDateTime() const
 {
     if (isServer()) // the session's time zone is the workstation's (Connection)
@@ -63,6 +117,13 @@ QString SqlDialect::stringLiteral(const QString& text) const
     QString inner = text;
     inner.replace(QStringLiteral("'"), QStringLiteral("''"));
     return u'\'' + inner + u'\'';
+}
+
+QString SqlDialect::readOnlySessionStatement() const
+{
+    if (isServer())
+        return QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    return QStringLiteral("PRAGMA query_only = ON");
 }
 
 QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
@@ -114,6 +175,13 @@ QVariant SqlDialect::dateValue(const QDate& value) const
 QString SqlDialect::dateTimeLiteral(const QDateTime& value) const
 {
     return value.isValid() ? stringLiteral(dateTimeToStored(value)) : QStringLiteral("NULL");
+}
+
+QString SqlDialect::dayMonthYearText(const QString& expression) const
+{
+    if (isServer()) // the stored text reads as a time stamp
+        return QStringLiteral("to_char(CAST(") + expression + QStringLiteral(" AS timestamp), 'DD.MM.YYYY')");
+    return QStringLiteral("strftime('%d.%m.%Y', ") + expression + u')';
 }
 
 } // namespace vcrm

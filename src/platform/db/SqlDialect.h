@@ -38,6 +38,17 @@ public:
     // The clause that limits a SELECT to its first rows ("TOP n" elsewhere),
     // written at the end of the statement: "LIMIT 5".
     QString limitClause(int rows) const;
+    // Partial loading of a SELECT: the number of its rows, and one page of
+    // them (rows from `offset` on, in the statement's own order).
+    QString countRows(const QString& select) const;
+    QString pageOf(const QString& select, int rows, qint64 offset) const;
+    // One page of a SELECT ordered by a unique key column: the first or last
+    // rows, rows after or before the value of `boundParam` (a parameter name
+    // without its colon), or from an offset. Rows come in key order, except
+    // Last and Before, which come in reverse key order.
+    enum class KeysetPage { First, Last, After, Before, Offset };
+    QString keysetPage(const QString& select, const QString& keyColumn, KeysetPage page, int rows,
+                       const QString& boundParam = QString(), qint64 offset = 0) const;
     // The current local date-time as the stored text "YYYY-MM-DD HH:MM:SS"
     // ("getdate()", "Now()" elsewhere).
     QString currentDateTime() const;
@@ -79,6 +90,14 @@ public:
     // "expression LIKE pattern" comparing without regard to case (Cyrillic
     // included) on both engines, with likeEscapeCharacter() as the escape.
     QString like(const QString& expression, const QString& pattern) const;
+
+    // The statement that turns a connection into a query-only one for the rest
+    // of its life (report datasets run on such a connection).
+    QString readOnlySessionStatement() const;
+
+    // The text "dd.mm.yyyy" of a date-time expression (Null stays Null), for
+    // display columns built in SQL ("CONVERT(varchar, x, 104)" elsewhere).
+    QString dayMonthYearText(const QString& expression) const;
 
     // Values for date and date-time parameters: always the stored text
     // "YYYY-MM-DD HH:MM:SS" in local time (a date at 00:00:00), never a bound

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/grid/GridBandBar.h"
 #include "platform/grid/GridColumnChooser.h"
 #include "platform/grid/GridFooterBar.h"
 #include "platform/grid/GridHeaderView.h"
@@ -47,6 +48,9 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     m_footer->hide();
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_bandBar = new GridBandBar(m_model, m_header, this);
+    m_bandBar->hide();
+    m_layout->addWidget(m_bandBar);
     m_layout->addWidget(m_view, 1);
     m_layout->addWidget(m_footer);
     m_highlight = palette().color(QPalette::Active, QPalette::Highlight);
@@ -217,8 +221,7 @@ int CustomGrid::measureColumn(int column) const
     int width = fm.horizontalAdvance(columnCaption(column)) + 24; // room for the sort arrow
     if (isFooterVisible())
         width = qMax(width, fm.horizontalAdvance(m_model->footerText(column)) + 12);
-    const Field* f = m_model->field(column);
-    if (f && f->dataType() == FieldType::Boolean)
+    if (m_model->columnKind(column) == ColumnKind::Check && !this->column(column).checkShowsText)
         return qMax(width, 24);
     // enough rows for a fair width without measuring a huge list
     const int rows = qMin(m_model->sourceRowCount(), 5000);
@@ -229,16 +232,33 @@ int CustomGrid::measureColumn(int column) const
     return width;
 }
 
+void CustomGrid::setBands(std::vector<GridBand> bands)
+{
+    m_bandBar->setBands(std::move(bands));
+}
+
+const std::vector<GridBand>& CustomGrid::bands() const
+{
+    return m_bandBar->bands();
+}
+
+void CustomGrid::setColumnLink(int column, void* link)
+{
+    m_model->updateColumn(column, [link](GridColumn& c) { c.link = link; });
+}
+
 void CustomGrid::bestFit(int column)
 {
-    if (column >= 0 && column < columnCount() && isColumnVisible(column))
+    if (column >= 0 && column < columnCount() && isColumnVisible(column) && !this->column(column).fixedWidth)
         setColumnWidth(column, measureColumn(column));
 }
 
 void CustomGrid::bestFitAll()
 {
-    for (int c : visibleColumnsInOrder())
-        m_model->updateColumn(c, [w = measureColumn(c)](GridColumn& col) { col.width = w; });
+    for (int c : visibleColumnsInOrder()) {
+        if (!column(c).fixedWidth)
+            m_model->updateColumn(c, [w = measureColumn(c)](GridColumn& col) { col.width = w; });
+    }
     syncHeaderFromColumns();
 }
 
@@ -285,6 +305,7 @@ void CustomGrid::syncHeaderFromColumns()
     for (int c = 0; c < columnCount() && c < m_header->count(); ++c) {
         m_header->setSectionHidden(c, !isColumnVisible(c));
         m_header->resizeSection(c, columnWidth(c));
+        m_header->setSectionResizeMode(c, column(c).fixedWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
     for (int v = 0; v < int(m_visualOrder.size()) && v < m_header->count(); ++v) {
         const int from = m_header->visualIndex(m_visualOrder[size_t(v)]);
@@ -386,6 +407,8 @@ void CustomGrid::clearSorting()
 
 void CustomGrid::onColumnClicked(int column, Qt::KeyboardModifiers modifiers)
 {
+    Q_EMIT columnClicked(column);
+    aboutToSortByHeader(column);
     if (modifiers & Qt::ControlModifier) {
         sortByColumn(column, GridSortOrder::None, true);
         return;
@@ -472,6 +495,19 @@ void CustomGrid::setHideSelectionColor(const QColor& color)
     m_view->viewport()->update();
 }
 
+void CustomGrid::setPreviewField(const QString& name)
+{
+    m_model->setPreviewField(name);
+    // rows with and without a preview differ in height
+    m_view->setUniformRowHeights(name.isEmpty());
+    m_view->doItemsLayout();
+}
+
+QString CustomGrid::previewField() const
+{
+    return m_model->previewField();
+}
+
 GridCellStyle CustomGrid::cellStyle(const QModelIndex& index, bool selected) const
 {
     GridCellStyle s;
@@ -479,6 +515,8 @@ GridCellStyle CustomGrid::cellStyle(const QModelIndex& index, bool selected) con
     s.rowKind = m_model->rowKind(index);
     s.sourceRow = m_model->sourceRow(index);
     s.indexInParent = index.row();
+    if (s.rowKind != GridRowKind::Data)
+        s.groupLevel = index.data(GridRole::GroupLevel).toInt();
     s.selected = selected;
     const QModelIndex current = m_view->currentIndex();
     s.focused = current.isValid() && current.row() == index.row() && current.parent() == index.parent();

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QDropEvent;
+class QItemSelection;
+class QPainter;
 class QMimeData;
 class QModelIndex;
 class QTreeView;
@@ -19,6 +21,7 @@ class QVBoxLayout;
 namespace vcrm {
 
 class DataSet;
+class GridBandBar;
 class GridColumnChooser;
 class GridFooterBar;
 class GridHeaderView;
@@ -39,6 +42,11 @@ public:
     // Called for every painted cell (and once per group row); may change the
     // text, colours and font.
     using CellStyleHook = std::function<void(GridCellStyle& style)>;
+    // Paints a data cell itself: the painter, the cell's rectangle, its
+    // style (after the style hook) and a call that paints it the default way
+    // (for a hook that only adds to it).
+    using CellPaintHook = std::function<void(QPainter& painter, const QRect& rect, const GridCellStyle& style,
+                                             const std::function<void()>& paintDefault)>;
 
     ~CustomGrid() override;
 
@@ -68,10 +76,16 @@ public:
     void moveColumn(int column, int visualIndex);
     ColumnAlignment columnAlignment(int column) const;
     void setColumnAlignment(int column, ColumnAlignment alignment);
+    // The object that made a column (kept with it, never dereferenced here).
+    void setColumnLink(int column, void* link);
     void bestFit(int column);
     void bestFitAll();
     bool autoWidth() const { return m_autoWidth; }
     void setAutoWidth(bool on);
+    // Bands: a line of captions over runs of columns (GridColumn::band);
+    // shown while there are bands.
+    void setBands(std::vector<GridBand> bands);
+    const std::vector<GridBand>& bands() const;
     bool isHeaderVisible() const;
     void setHeaderVisible(bool visible);
 
@@ -102,6 +116,8 @@ public:
     // Selected dataset rows in view order, a group row standing for all its rows.
     std::vector<int> selectedSourceRows() const;
     QVariantList selectedKeyValues() const;
+    // The selected dataset rows in the order the user selected them.
+    std::vector<int> selectionOrder() const;
     int selectedCount() const; // selected rows of the view (a group row counts once)
     bool multiSelect() const { return m_multiSelect; }
     void setMultiSelect(bool on);
@@ -119,6 +135,11 @@ public:
 
     // --- painting
     void setCellStyleHook(CellStyleHook hook) { m_styleHook = std::move(hook); }
+    void setCellPaintHook(CellPaintHook hook) { m_paintHook = std::move(hook); }
+    const CellPaintHook& cellPaintHook() const { return m_paintHook; }
+    // A field shown as a line of text under every data row (empty: none).
+    void setPreviewField(const QString& name);
+    QString previewField() const;
     QColor highlightColor() const { return m_highlight; }
     void setHighlightColor(const QColor& color);
     QColor hideSelectionColor() const { return m_hideSelection; }
@@ -145,6 +166,12 @@ Q_SIGNALS:
     void selectionChanged();
     void rowDoubleClicked(int sourceRow);
     void columnsChanged();
+    // A column header was clicked (before the grid sorts by it).
+    void columnClicked(int column);
+    // A drag of rows begins (the dataset rows dragged) and ends (the action
+    // the drop took, Qt::IgnoreAction when nothing took it).
+    void rowDragStarted(const std::vector<int>& sourceRows);
+    void rowDragEnded(Qt::DropAction action);
 
 protected:
     CustomGrid(GridModelBase* model, QWidget* parent);
@@ -160,6 +187,8 @@ protected:
     virtual QMimeData* createRowDrag() const;
     virtual bool acceptDrop(QDropEvent* event);
     virtual void handleDrop(QDropEvent* event);
+    // A header click is about to sort by a column.
+    virtual void aboutToSortByHeader(int) {}
     // The model was laid out again: restore what the view lost.
     virtual void modelWasReset();
     virtual void aboutToResetModel();
@@ -174,6 +203,7 @@ protected:
 private:
     friend class GridTreeView;
     void onCurrentChanged(const QModelIndex& current);
+    void noteSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void onColumnClicked(int column, Qt::KeyboardModifiers modifiers);
     void onSectionResized(int column, int newSize);
     void onSectionMoved();
@@ -183,10 +213,13 @@ private:
     GridTreeView* m_view;             // owned (child)
     GridHeaderView* m_header;         // owned by the view
     GridFooterBar* m_footer;          // owned (child)
+    GridBandBar* m_bandBar;           // owned (child)
     QVBoxLayout* m_layout;            // owned (child)
     QPointer<GridColumnChooser> m_chooser;
     QString m_keyField = QStringLiteral("id");
     CellStyleHook m_styleHook;
+    CellPaintHook m_paintHook;
+    std::vector<int> m_selectionOrder; // selected dataset rows, first selected first
     QColor m_highlight;
     QColor m_hideSelection;
     bool m_autoWidth = false;

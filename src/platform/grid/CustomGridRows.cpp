@@ -10,6 +10,7 @@
 
 #include <QDataStream>
 #include <QDropEvent>
+#include <QItemSelection>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -81,6 +82,43 @@ std::vector<int> CustomGrid::selectedSourceRows() const
         }
     }
     return unique;
+}
+
+void CustomGrid::noteSelection(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    std::vector<int> gone;
+    for (const QModelIndex& i : deselected.indexes()) {
+        if (i.column() == 0)
+            collectRows(i, gone);
+    }
+    std::erase_if(m_selectionOrder,
+                  [&gone](int r) { return std::find(gone.begin(), gone.end(), r) != gone.end(); });
+    std::vector<int> added;
+    for (const QModelIndex& i : selected.indexes()) {
+        if (i.column() == 0)
+            collectRows(i, added);
+    }
+    for (int r : added) {
+        if (std::find(m_selectionOrder.begin(), m_selectionOrder.end(), r) == m_selectionOrder.end())
+            m_selectionOrder.push_back(r);
+    }
+}
+
+// What is selected now, in the order it was selected; rows whose selection
+// the grid did not see being made (a new layout) follow in view order.
+std::vector<int> CustomGrid::selectionOrder() const
+{
+    const std::vector<int> now = selectedSourceRows();
+    std::vector<int> ordered;
+    for (int r : m_selectionOrder) {
+        if (std::find(now.begin(), now.end(), r) != now.end())
+            ordered.push_back(r);
+    }
+    for (int r : now) {
+        if (std::find(ordered.begin(), ordered.end(), r) == ordered.end())
+            ordered.push_back(r);
+    }
+    return ordered;
 }
 
 QVariantList CustomGrid::selectedKeyValues() const

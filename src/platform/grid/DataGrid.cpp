@@ -1,6 +1,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridModel.h"
 #include "platform/grid/GridExporter.h"
 #include "platform/grid/GridGroupPanel.h"
@@ -8,6 +9,7 @@
 #include "platform/grid/GridTreeView.h"
 #include "platform/store/Registry.h"
 
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -26,6 +28,10 @@ DataGrid::DataGrid(QWidget* parent)
     m_groupPanel->installEventFilter(this);
     header()->setColumnDragEnabled(true);
     connect(header(), &GridHeaderView::groupDropped, this, &DataGrid::ungroupColumn);
+    connect(header(), &GridHeaderView::filterButtonClicked, this, [this](int column, const QPoint& at) {
+        const std::unique_ptr<QMenu> menu = createFilterMenu(column);
+        menu->exec(at);
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -43,8 +49,17 @@ std::vector<int> DataGrid::groupedColumns() const
 bool DataGrid::canGroupBy(int column) const
 {
     const Field* f = model()->field(column);
-    return f && this->column(column).customizable && this->column(column).groupIndex < 0
-           && f->dataType() != FieldType::Memo && f->dataType() != FieldType::Blob;
+    if (!f || !this->column(column).customizable || !this->column(column).groupable || this->column(column).groupIndex >= 0)
+        return false;
+    switch (model()->columnKind(column)) {
+    case ColumnKind::Memo:
+    case ColumnKind::Blob:
+    case ColumnKind::Image:
+        return false;
+    default:
+        break;
+    }
+    return !m_groupingVeto || m_groupingVeto(column);
 }
 
 void DataGrid::groupByColumn(int column, int level)
@@ -83,6 +98,74 @@ void DataGrid::clearGrouping()
         for (GridColumn& c : columns)
             c.groupIndex = -1;
     });
+}
+
+void DataGrid::setSimpleMode(bool simple, int pageRows)
+{
+    if (simple) {
+        // sorting and grouping read every row, which simple mode is there to avoid
+        changeColumns([](std::vector<GridColumn>& columns) {
+            for (GridColumn& c : columns) {
+                c.groupIndex = -1;
+                c.sortOrder = GridSortOrder::None;
+                c.sortIndex = -1;
+            }
+        });
+    }
+    m_simpleMode = simple;
+    if (auto* query = qobject_cast<SqlQuery*>(dataSet())) {
+        const bool wasPartial = query->isPartialLoad();
+        query->setPartialLoad(simple ? pageRows : 0, keyField());
+        if (query->isActive() && wasPartial != simple)
+            query->refresh();
+    }
+    Q_EMIT simpleModeChanged(simple);
+}
+
+bool DataGrid::filterDropDowns() const
+{
+    return header()->filterButtons();
+}
+
+void DataGrid::setFilterDropDowns(bool on)
+{
+    header()->setFilterButtons(on);
+    if (!on)
+        model()->clearColumnFilters();
+}
+
+void DataGrid::setColumnFilter(int column, const QStringList& texts)
+{
+    model()->setColumnFilter(column, texts);
+    header()->viewport()->update();
+}
+
+QStringList DataGrid::columnFilter(int column) const
+{
+    return model()->columnFilter(column);
+}
+
+std::unique_ptr<QMenu> DataGrid::createFilterMenu(int column)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const QStringList current = columnFilter(column);
+    QAction* all = menu->addAction(QStringLiteral("(All)"));
+    all->setCheckable(true);
+    all->setChecked(current.isEmpty());
+    connect(all, &QAction::triggered, this, [this, column] { setColumnFilter(column, {}); });
+    for (const QString& text : model()->columnFilterTexts(column)) {
+        QAction* item = menu->addAction(text.isEmpty() ? QStringLiteral("(Blanks)") : text);
+        item->setCheckable(true);
+        item->setChecked(current.contains(text));
+        connect(item, &QAction::triggered, this, [this, column, text] { setColumnFilter(column, {text}); });
+    }
+    return menu;
+}
+
+void DataGrid::aboutToSortByHeader(int)
+{
+    if (m_simpleMode)
+        setSimpleMode(false); // sorting needs all the rows
 }
 
 bool DataGrid::isGroupPanelVisible() const

@@ -4,6 +4,10 @@
 
 #include <QSet>
 
+#include <memory>
+
+class QMenu;
+
 namespace vcrm {
 
 class DataGridModel;
@@ -24,8 +28,12 @@ public:
 
     // --- grouping
     std::vector<int> groupedColumns() const;
-    // Bound, customizable, not grouped yet and not a memo or blob column.
+    // Bound, customizable, groupable, not grouped yet, not a memo, blob or
+    // image column, and not refused by the grouping veto.
     bool canGroupBy(int column) const;
+    // Asked before a column is grouped (by the user or the program); false refuses.
+    using GroupingVeto = std::function<bool(int column)>;
+    void setGroupingVeto(GroupingVeto veto) { m_groupingVeto = std::move(veto); }
     // Groups by a column at a grouping level (-1: as the innermost level).
     void groupByColumn(int column, int level = -1);
     void ungroupColumn(int column);
@@ -34,6 +42,23 @@ public:
     void setGroupPanelVisible(bool visible);
     void expandAll();
     void collapseAll();
+
+    // --- simple mode: a query dataset reads its rows in pages as the grid
+    // scrolls (pages of `pageRows`, following the key field), sorting and
+    // grouping are off; a header click for sorting first switches back to all
+    // rows. Advanced mode (the default) reads every row at open.
+    bool isSimpleMode() const { return m_simpleMode; }
+    void setSimpleMode(bool simple, int pageRows = 200);
+
+    // --- column filter drop-downs: a button in the header of each filterable
+    // column lists the column's texts; choosing one shows only its rows,
+    // "(All)" shows every row again.
+    bool filterDropDowns() const;
+    void setFilterDropDowns(bool on);
+    void setColumnFilter(int column, const QStringList& texts);
+    QStringList columnFilter(int column) const;
+    // The list the button shows (the caller owns it; the grid pops it up).
+    std::unique_ptr<QMenu> createFilterMenu(int column);
 
     // --- group footers and their summaries
     bool groupFootersVisible() const;
@@ -53,7 +78,11 @@ public:
     void exportToXlsx(const QString& fileName) const;
     void exportToHtml(const QString& fileName) const;
 
+Q_SIGNALS:
+    void simpleModeChanged(bool simple);
+
 protected:
+    void aboutToSortByHeader(int column) override;
     void collectRows(const QModelIndex& index, std::vector<int>& rows) const override;
     void aboutToResetModel() override;
     void modelWasReset() override;
@@ -64,6 +93,8 @@ private:
     GridGroupPanel* m_groupPanel; // owned (child)
     QSet<QString> m_expanded;     // paths of expanded groups kept across a new layout
     QString m_expandedSignature;
+    GroupingVeto m_groupingVeto;
+    bool m_simpleMode = false;
 };
 
 } // namespace vcrm

@@ -33,6 +33,7 @@ void DataGridModel::rebuild()
     m_order.clear();
     m_positionOf.clear();
     m_groups.clear();
+    m_groupColumns.clear();
     m_groupSummaryCache.clear();
     m_groupSummaryValid.clear();
     m_resortPending = false;
@@ -42,23 +43,37 @@ void DataGridModel::rebuild()
     if (!ds || !ds->isActive())
         return;
     const std::vector<int> grouped = groupedColumns();
-    if (grouped.empty() && sortedColumns().empty())
+    if (grouped.empty() && sortedColumns().empty() && !filtered())
         return; // the dataset's own order: no work per row
     const auto keys = buildKeys(grouped);
     std::vector<const SortKey*> pointers;
     for (const auto& k : keys)
         pointers.push_back(k.get());
     m_order = RowSorter::sorted(m_count, pointers);
+    if (filtered()) {
+        std::vector<std::pair<int, const QSet<QString>*>> tests;
+        for (int c = 0; c < gridColumnCount(); ++c) {
+            const auto it = m_filters.constFind(column(c).fieldName.toLower());
+            if (it != m_filters.constEnd() && fieldIndex(c) >= 0)
+                tests.emplace_back(c, &it.value());
+        }
+        std::erase_if(m_order, [&](int row) {
+            return std::any_of(tests.begin(), tests.end(),
+                               [&](const auto& t) { return !t.second->contains(cellText(row, t.first)); });
+        });
+        m_count = int(m_order.size());
+    }
     if (!grouped.empty()) {
         pointers.resize(grouped.size());
         m_groups.build(m_order, pointers);
+        m_groupColumns = grouped;
     }
     rebuildPositions();
 }
 
 void DataGridModel::rebuildPositions()
 {
-    m_positionOf.assign(m_order.size(), -1);
+    m_positionOf.assign(size_t(sourceRowCount()), -1);
     for (size_t p = 0; p < m_order.size(); ++p)
         m_positionOf[size_t(m_order[p])] = int(p);
 }
@@ -191,10 +206,9 @@ bool DataGridModel::hasChildren(const QModelIndex& parent) const
 QStringList DataGridModel::groupPath(int node) const
 {
     QStringList path;
-    const std::vector<int> grouped = groupedColumns();
     for (int n = node; n >= 0; n = m_groups.node(n).parent) {
         const GroupIndex::Node& g = m_groups.node(n);
-        path.prepend(cellText(m_order[size_t(g.begin)], grouped[size_t(g.level)]));
+        path.prepend(cellText(m_order[size_t(g.begin)], m_groupColumns[size_t(g.level)]));
     }
     return path;
 }
@@ -202,7 +216,7 @@ QStringList DataGridModel::groupPath(int node) const
 QString DataGridModel::groupText(int node) const
 {
     const GroupIndex::Node& g = m_groups.node(node);
-    const int c = groupedColumns()[size_t(g.level)];
+    const int c = m_groupColumns[size_t(g.level)];
     return QStringLiteral("%1: %2 (%3)").arg(caption(c), cellText(m_order[size_t(g.begin)], c)).arg(g.end - g.begin);
 }
 
@@ -212,6 +226,56 @@ std::vector<int> DataGridModel::groupSourceRows(int node) const
         return {};
     const GroupIndex::Node& g = m_groups.node(node);
     return std::vector<int>(m_order.begin() + g.begin, m_order.begin() + g.end);
+}
+
+void DataGridModel::setColumnFilter(int c, const QStringList& texts)
+{
+    if (c < 0 || c >= gridColumnCount())
+        return;
+    const QString key = column(c).fieldName.toLower();
+    if (texts.isEmpty())
+        m_filters.remove(key);
+    else
+        m_filters.insert(key, QSet<QString>(texts.begin(), texts.end()));
+    resetFromSource();
+}
+
+QStringList DataGridModel::columnFilter(int c) const
+{
+    if (c < 0 || c >= gridColumnCount())
+        return {};
+    const auto it = m_filters.constFind(column(c).fieldName.toLower());
+    if (it == m_filters.constEnd())
+        return {};
+    QStringList texts(it->begin(), it->end());
+    texts.sort();
+    return texts;
+}
+
+bool DataGridModel::hasColumnFilter(int c) const
+{
+    return c >= 0 && c < gridColumnCount() && m_filters.contains(column(c).fieldName.toLower());
+}
+
+void DataGridModel::clearColumnFilters()
+{
+    if (m_filters.isEmpty())
+        return;
+    m_filters.clear();
+    resetFromSource();
+}
+
+QStringList DataGridModel::columnFilterTexts(int c) const
+{
+    QSet<QString> texts;
+    for (int r = 0; r < sourceRowCount(); ++r)
+        texts.insert(cellText(r, c));
+    QStringList sorted(texts.begin(), texts.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return sorted;
 }
 
 void DataGridModel::setGroupSummaryItems(std::vector<GroupSummaryItem> items)
@@ -337,7 +401,7 @@ void DataGridModel::resortLater()
         const DataSet* ds = dataSet();
         if (!ds || !ds->isActive() || ds->isEditing() || m_order.empty())
             return;
-        if (isGrouped())
+        if (isGrouped() || filtered()) // a changed row may leave or join the filter
             resetFromSource();
         else
             resortFlat();
@@ -373,7 +437,7 @@ void DataGridModel::resortFlat()
 // again.
 void DataGridModel::sourceAboutToInsert(int first, int last)
 {
-    if (isGrouped() || first != last || (!m_order.empty() && m_positionOf.size() != size_t(m_count))) {
+    if (isGrouped() || filtered() || first != last || (!m_order.empty() && m_positionOf.size() != size_t(m_count))) {
         m_pending = Pending::Reset;
         GridModelBase::sourceAboutToInsert(first, last);
         return;
@@ -406,7 +470,7 @@ void DataGridModel::sourceInserted(int first, int last)
 
 void DataGridModel::sourceAboutToRemove(int first, int last)
 {
-    if (isGrouped() || first != last) {
+    if (isGrouped() || filtered() || first != last) {
         m_pending = Pending::Reset;
         GridModelBase::sourceAboutToRemove(first, last);
         return;

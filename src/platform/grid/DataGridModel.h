@@ -3,6 +3,9 @@
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/GroupIndex.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace vcrm {
 
 // The data grid's model: dataset rows in sort order, optionally grouped by
@@ -32,6 +35,16 @@ public:
     std::vector<int> groupSourceRows(int node) const;
     // The group whose footer a footer row is (-1 otherwise).
     int footerGroupNode(const QModelIndex& index) const;
+
+    // --- column filters: only rows whose text in the column (as shown) is one
+    // of the chosen texts; an empty list ends the column's filter. Kept by
+    // field name across column changes.
+    void setColumnFilter(int column, const QStringList& texts);
+    QStringList columnFilter(int column) const;
+    bool hasColumnFilter(int column) const override;
+    void clearColumnFilters();
+    // The distinct texts of a column over every dataset row, sorted, for the drop-down.
+    QStringList columnFilterTexts(int column) const;
 
     // --- group summaries shown in the group footers
     const std::vector<GroupSummaryItem>& groupSummaryItems() const { return m_groupSummaries; }
@@ -78,6 +91,7 @@ private:
     std::vector<int> m_order;      // dataset rows in view order; empty when neither sorted nor grouped
     std::vector<int> m_positionOf; // dataset row -> position in m_order
     GroupIndex m_groups;
+    std::vector<int> m_groupColumns; // the grouping columns the groups were built from, by level
     std::vector<GroupSummaryItem> m_groupSummaries;
     mutable std::vector<QVariant> m_groupSummaryCache; // node * items
     mutable std::vector<char> m_groupSummaryValid;
@@ -89,6 +103,8 @@ private:
     Pending m_pending = Pending::None;
     int m_pendingPosition = -1;
     int m_count = 0; // top-level rows of an ungrouped view
+    QHash<QString, QSet<QString>> m_filters; // lower-case field name -> texts let through
+    bool filtered() const { return !m_filters.isEmpty(); }
 };
 
 } // namespace vcrm

@@ -2,11 +2,27 @@
 
 #include "platform/grid/GridTypes.h"
 
+#include <QIcon>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace vcrm {
+
+// What a column shows its values as. Auto takes the kind from the field's type
+// (numbers, check boxes for Booleans, dates, memos, blobs, text).
+enum class ColumnKind { Auto, Text, Number, Currency, Date, Time, DateTime, Check, Memo, Blob, Image, ValueList };
+
+// One entry of a value-list column: a stored value shown as a caption, an
+// image or both.
+struct ValueListItem
+{
+    QVariant value;
+    QString caption;
+    QIcon image;
+};
 
 // One column of a grid or tree list, bound to a dataset field by name. The
 // grid owns its columns; change them through the grid's operations, which
@@ -26,6 +42,24 @@ struct GridColumn
     // Shown in the column chooser and allowed to be grouped by the user.
     bool customizable = true;
     int tag = 0; // free for the caller's painter hook
+    void* link = nullptr; // the object that made the column (a statement column of the SQL builder)
+
+    ColumnKind kind = ColumnKind::Auto;
+    // Check columns: the stored values of the two states (the schema keeps
+    // flags as INTEGER 0/1); Null and any other value show unchecked.
+    QVariant checkedValue = 1;
+    QVariant uncheckedValue = 0;
+    bool checkShowsText = false; // "Yes"/"No" beside the box
+    // Value-list columns: what each value shows; a value not in the list
+    // shows its own text.
+    std::vector<ValueListItem> valueList;
+    bool valueListShowsCaption = true;
+    bool valueListShowsImage = true;
+
+    bool fixedWidth = false; // the user cannot resize it, best fit leaves it
+    bool groupable = true;
+    bool filterable = true;  // offers a filter drop-down in its header
+    int band = -1;           // the header band it sits under, -1: none
 
     GridSortOrder sortOrder = GridSortOrder::None;
     int sortIndex = -1;  // position among the sorted columns, -1 when not sorted
@@ -34,6 +68,14 @@ struct GridColumn
     QString footerSummaryField; // empty: the column's own field
 
     QString summaryFieldName() const { return footerSummaryField.isEmpty() ? fieldName : footerSummaryField; }
+};
+
+// A band: a caption over a run of columns in a second header line above the
+// column headers; columns name their band by index.
+struct GridBand
+{
+    QString caption;
+    bool visible = true;
 };
 
 // A summary shown under a column in every group footer.

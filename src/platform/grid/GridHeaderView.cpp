@@ -31,10 +31,27 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->restore();
     if (!m_gridModel || logicalIndex >= m_gridModel->gridColumnCount())
         return;
-    const GridSortOrder order = m_gridModel->column(logicalIndex).sortOrder;
+    const GridColumn& column = m_gridModel->column(logicalIndex);
+    int right = rect.right();
+    if (m_filterButtons && column.filterable && rect.width() >= 32) {
+        const QRect button = filterButtonRect(logicalIndex).translated(rect.left() - sectionViewportPosition(logicalIndex), 0);
+        const bool active = m_gridModel->hasColumnFilter(logicalIndex);
+        QPainterPath down;
+        const QPoint c = button.center();
+        down.moveTo(c.x() - 3, c.y() - 1);
+        down.lineTo(c.x() + 4, c.y() - 1);
+        down.lineTo(c.x() + 0.5, c.y() + 3);
+        down.closeSubpath();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(down, active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+        painter->restore();
+        right = button.left() - 1;
+    }
+    const GridSortOrder order = column.sortOrder;
     if (order == GridSortOrder::None || rect.width() < 16)
         return;
-    const int x = rect.right() - 10;
+    const int x = right - 10;
     const int y = rect.center().y();
     QPainterPath arrow;
     if (order == GridSortOrder::Ascending) {
@@ -53,8 +70,32 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->restore();
 }
 
+void GridHeaderView::setFilterButtons(bool on)
+{
+    m_filterButtons = on;
+    viewport()->update();
+}
+
+QRect GridHeaderView::filterButtonRect(int column) const
+{
+    if (!m_filterButtons || !m_gridModel || column < 0 || column >= m_gridModel->gridColumnCount()
+        || !m_gridModel->column(column).filterable || isSectionHidden(column) || sectionSize(column) < 32)
+        return QRect();
+    const int right = sectionViewportPosition(column) + sectionSize(column) - 2;
+    return QRect(right - 13, 2, 12, height() - 4);
+}
+
 void GridHeaderView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        const int column = logicalIndexAt(event->position().toPoint());
+        if (filterButtonRect(column).contains(event->position().toPoint())) {
+            m_pressSection = -1;
+            Q_EMIT filterButtonClicked(column, event->globalPosition().toPoint());
+            event->accept();
+            return; // neither a sort nor a drag
+        }
+    }
     m_pressModifiers = event->modifiers();
     m_pressPos = event->position().toPoint();
     m_pressSection = event->button() == Qt::LeftButton ? logicalIndexAt(m_pressPos) : -1;

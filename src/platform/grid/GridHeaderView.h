@@ -23,11 +23,18 @@ public:
     void setGridModel(const GridModelBase* model) { m_gridModel = model; }
     // Dragging a header out of the header band starts a column drag.
     void setColumnDragEnabled(bool enabled) { m_columnDrag = enabled; }
+    // A drop-down button in the header of every filterable column.
+    void setFilterButtons(bool on);
+    bool filterButtons() const { return m_filterButtons; }
+    // Where a column's filter button is, in the header's viewport.
+    QRect filterButtonRect(int column) const;
 
 Q_SIGNALS:
     void columnClicked(int column, Qt::KeyboardModifiers modifiers);
     // A grouped column's button was dragged from the group panel onto the header.
     void groupDropped(int column);
+    // A column's filter button was pressed (position on the screen for the list).
+    void filterButtonClicked(int column, const QPoint& globalPos);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -44,6 +51,7 @@ private:
     QPoint m_pressPos;
     int m_pressSection = -1;
     bool m_columnDrag = false;
+    bool m_filterButtons = false;
 };
 
 } // namespace vcrm

@@ -1,8 +1,11 @@
 #include "platform/grid/GridItemDelegate.h"
 
 #include "platform/grid/CustomGrid.h"
+#include "platform/grid/GridModelBase.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
@@ -19,8 +22,21 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     const GridCellStyle style = m_grid->cellStyle(index, option.state & QStyle::State_Selected);
     const QRect cellRect = option.rect.adjusted(0, 0, 0, -previewHeight(option, index));
+    if (const auto& hook = m_grid->cellPaintHook()) {
+        painter->save();
+        hook(*painter, cellRect, style, [&] { paintCell(painter, option, index, style, cellRect); });
+        painter->restore();
+        return;
+    }
+    paintCell(painter, option, index, style, cellRect);
+}
+
+void GridItemDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const GridCellStyle& style, const QRect& cellRect) const
+{
     painter->save();
     painter->fillRect(option.rect, style.background);
+    QRect textRect = cellRect.adjusted(3, 0, -3, 0);
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {
         QStyleOptionViewItem box = option;
@@ -28,11 +44,21 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                     | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         const int size = qMin(option.rect.height() - 4, 13);
         box.rect = QRect(0, 0, size, size);
-        box.rect.moveCenter(cellRect.center());
+        if (style.text.isEmpty()) {
+            box.rect.moveCenter(cellRect.center());
+        } else { // a box with its Yes/No text: the box first, the text after it
+            box.rect.moveCenter(QPoint(textRect.left() + size / 2, cellRect.center().y()));
+            textRect.setLeft(textRect.left() + size + 4);
+        }
         QStyle* s = option.widget ? option.widget->style() : QApplication::style();
         s->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
     }
-    QRect textRect = cellRect.adjusted(3, 0, -3, 0);
+    const QVariant state = index.data(GridRole::StateImage);
+    if (state.canConvert<QIcon>()) {
+        const int size = qMin(16, cellRect.height() - 2);
+        state.value<QIcon>().paint(painter, QRect(textRect.left(), cellRect.center().y() - size / 2, size, size));
+        textRect.setLeft(textRect.left() + size + 2);
+    }
     const QVariant decoration = index.data(Qt::DecorationRole);
     if (decoration.canConvert<QIcon>()) {
         const QIcon icon = decoration.value<QIcon>();
@@ -43,11 +69,39 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!style.text.isEmpty()) {
         painter->setFont(style.font);
         painter->setPen(style.textColor);
-        const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const Qt::Alignment align = check.isValid() ? Qt::AlignLeft // beside its box
+                                                    : index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         const QString text = painter->fontMetrics().elidedText(style.text, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
     }
     painter->restore();
+}
+
+bool GridItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    GridModelBase* grid = m_grid->gridModel();
+    const bool checkCell = model == grid && (index.flags() & Qt::ItemIsUserCheckable)
+                           && grid->columnKind(index.column()) == ColumnKind::Check;
+    if (checkCell) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+            && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            return grid->toggleCheck(index);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+            return grid->toggleCheck(index);
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true; // no editor, no second toggle
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    if (m_grid->gridModel()->columnKind(index.column()) == ColumnKind::Check)
+        return nullptr;
+    return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
 int GridItemDelegate::previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/grid/GridTypes.h"
+
 #include <QStyledItemDelegate>
 
 namespace vcrm {
@@ -18,8 +20,16 @@ public:
     // One more line for a row with a preview text.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static int previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index);
+    // A click (or Space) on an editable check cell toggles it; check cells
+    // get no text editor.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                   const GridCellStyle& style, const QRect& cellRect) const;
+
     CustomGrid* m_grid; // not owned
 };
 

@@ -8,9 +8,50 @@
 #include "platform/grid/SortKey.h"
 #include "platform/grid/SummaryCalculator.h"
 
+#include <QPixmap>
+#include <QPixmapCache>
+
 #include <algorithm>
 
 namespace vcrm {
+
+namespace {
+
+// A stored value equal to a column's configured value: numbers by value (1,
+// 1.0 and true are one value), other values by their text.
+bool sameValue(const QVariant& stored, const QVariant& value)
+{
+    if (!stored.isValid() || !value.isValid())
+        return stored.isValid() == value.isValid();
+    const auto a = fieldvalue::toFloat(stored);
+    const auto b = fieldvalue::toFloat(value);
+    if (a && b)
+        return *a == *b;
+    return stored.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
+}
+
+// The type a value is formatted as when the column's kind says more than the
+// field's type (a date kept in a text column, money in an integer one).
+FieldType formatType(ColumnKind kind, FieldType fieldType)
+{
+    switch (kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Currency:
+        return isNumericType(fieldType) ? fieldType : FieldType::Float;
+    case ColumnKind::Date:
+        return FieldType::Date;
+    case ColumnKind::Time:
+        return FieldType::Time;
+    case ColumnKind::DateTime:
+        return FieldType::DateTime;
+    default:
+        return fieldType;
+    }
+}
+
+const QString kCurrencyFormat = QStringLiteral(",0.00");
+
+} // namespace
 
 GridModelBase::GridModelBase(QObject* parent)
     : QAbstractItemModel(parent)
@@ -58,8 +99,18 @@ void GridModelBase::setDataSet(DataSet* dataSet)
 
 void GridModelBase::resetFromSource()
 {
+    resetWith({});
+}
+
+// Views walk the old layout when the reset begins (the grid keeps the paths
+// of its expanded groups then), so the columns change only after that: a
+// layout read with columns that no longer match it reads past its ends.
+void GridModelBase::resetWith(const std::function<void()>& change)
+{
     beginResetModel();
     m_resetting = true;
+    if (change)
+        change();
     resolveFields();
     m_footerValid = false;
     rebuild();
@@ -82,14 +133,12 @@ void GridModelBase::resolveFields()
 
 void GridModelBase::setColumns(std::vector<GridColumn> columns)
 {
-    m_columns = std::move(columns);
-    resetFromSource();
+    resetWith([&] { m_columns = std::move(columns); });
 }
 
 int GridModelBase::addColumn(const GridColumn& column)
 {
-    m_columns.push_back(column);
-    resetFromSource();
+    resetWith([&] { m_columns.push_back(column); });
     return int(m_columns.size()) - 1;
 }
 
@@ -97,12 +146,12 @@ void GridModelBase::updateColumn(int column, const std::function<void(GridColumn
 {
     if (column < 0 || column >= gridColumnCount())
         return;
-    change(m_columns[size_t(column)]);
-    invalidateSummaries();
     if (restructure) {
-        resetFromSource();
+        resetWith([&] { change(m_columns[size_t(column)]); });
         return;
     }
+    change(m_columns[size_t(column)]);
+    invalidateSummaries();
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
     Q_EMIT summariesChanged();
 }
@@ -139,16 +188,49 @@ QString GridModelBase::caption(int column) const
     return f ? f->displayLabel() : c.fieldName;
 }
 
+ColumnKind GridModelBase::columnKind(int column) const
+{
+    if (column < 0 || column >= gridColumnCount())
+        return ColumnKind::Text;
+    if (m_columns[size_t(column)].kind != ColumnKind::Auto)
+        return m_columns[size_t(column)].kind;
+    const Field* f = field(column);
+    switch (f ? f->dataType() : FieldType::String) {
+    case FieldType::Integer:
+    case FieldType::Float:
+        return ColumnKind::Number;
+    case FieldType::Boolean:
+        return ColumnKind::Check;
+    case FieldType::Date:
+        return ColumnKind::Date;
+    case FieldType::Time:
+        return ColumnKind::Time;
+    case FieldType::DateTime:
+        return ColumnKind::DateTime;
+    case FieldType::Memo:
+        return ColumnKind::Memo;
+    case FieldType::Blob:
+        return ColumnKind::Blob;
+    case FieldType::String:
+        break;
+    }
+    return ColumnKind::Text;
+}
+
 ColumnAlignment GridModelBase::columnAlignment(int column) const
 {
     if (column >= 0 && column < gridColumnCount() && m_columns[size_t(column)].alignment)
         return *m_columns[size_t(column)].alignment;
-    const Field* f = field(column);
-    if (f && isNumericType(f->dataType()))
+    switch (columnKind(column)) {
+    case ColumnKind::Number:
+    case ColumnKind::Currency:
         return ColumnAlignment::Right;
-    if (f && f->dataType() == FieldType::Boolean)
+    case ColumnKind::Check:
+    case ColumnKind::Image:
         return ColumnAlignment::Center;
-    return ColumnAlignment::Left;
+    default:
+        return ColumnAlignment::Left;
+    }
 }
 
 Qt::Alignment GridModelBase::alignment(int column) const
@@ -187,8 +269,49 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     const Field* f = field(column);
     if (!f)
         return QString();
-    return DisplayFormat::format(f->dataType(), dataSet()->storedValue(sourceRow, f->index()),
-                                 m_columns[size_t(column)].displayFormat);
+    const GridColumn& c = m_columns[size_t(column)];
+    const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
+    const ColumnKind kind = columnKind(column);
+    switch (kind) {
+    case ColumnKind::Check:
+        if (!c.checkShowsText)
+            return QString();
+        return isChecked(sourceRow, column) ? QStringLiteral("Yes") : QStringLiteral("No");
+    case ColumnKind::ValueList:
+        if (const ValueListItem* item = valueListItem(sourceRow, column))
+            return c.valueListShowsCaption ? item->caption : QString();
+        break;
+    case ColumnKind::Image:
+        return QString();
+    case ColumnKind::Currency:
+        return DisplayFormat::format(formatType(kind, f->dataType()), stored,
+                                     c.displayFormat.isEmpty() ? kCurrencyFormat : c.displayFormat);
+    default:
+        break;
+    }
+    return DisplayFormat::format(formatType(kind, f->dataType()), stored, c.displayFormat);
+}
+
+bool GridModelBase::isChecked(int sourceRow, int column) const
+{
+    const Field* f = field(column);
+    if (!f)
+        return false;
+    const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
+    return stored.isValid() && sameValue(stored, m_columns[size_t(column)].checkedValue);
+}
+
+const ValueListItem* GridModelBase::valueListItem(int sourceRow, int column) const
+{
+    const Field* f = field(column);
+    if (!f)
+        return nullptr;
+    const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
+    for (const ValueListItem& item : m_columns[size_t(column)].valueList) {
+        if (sameValue(stored, item.value))
+            return &item;
+    }
+    return nullptr;
 }
 
 QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) const
@@ -223,9 +346,22 @@ std::vector<std::unique_ptr<SortKey>> GridModelBase::buildKeys(const std::vector
             order.push_back(c);
     }
     for (int c : order) {
-        if (fieldIndex(c) >= 0)
-            keys.push_back(std::make_unique<SortKey>(*ds, fieldIndex(c),
-                                                     m_columns[size_t(c)].sortOrder == GridSortOrder::Descending));
+        if (fieldIndex(c) < 0)
+            continue;
+        const GridColumn& col = m_columns[size_t(c)];
+        const bool descending = col.sortOrder == GridSortOrder::Descending;
+        if (columnKind(c) == ColumnKind::ValueList && col.valueListShowsCaption && !col.valueList.empty()) {
+            // a value list sorts and groups by what it shows
+            keys.push_back(std::make_unique<SortKey>(*ds, fieldIndex(c), descending, [&col](const QVariant& v) {
+                for (const ValueListItem& item : col.valueList) {
+                    if (sameValue(v, item.value))
+                        return item.caption;
+                }
+                return v.toString();
+            }));
+        } else {
+            keys.push_back(std::make_unique<SortKey>(*ds, fieldIndex(c), descending));
+        }
     }
     return keys;
 }
@@ -233,6 +369,13 @@ std::vector<std::unique_ptr<SortKey>> GridModelBase::buildKeys(const std::vector
 void GridModelBase::applySorting()
 {
     resetFromSource();
+}
+
+void GridModelBase::setPreviewField(const QString& name)
+{
+    m_previewField = name;
+    if (rowCount() > 0)
+        Q_EMIT layoutChanged(); // rows change height
 }
 
 void GridModelBase::invalidateSummaries()
@@ -297,22 +440,55 @@ QVariant GridModelBase::data(const QModelIndex& index, int role) const
     const Field* f = field(column);
     if (!f || row < 0)
         return QVariant();
+    const ColumnKind columnKind = this->columnKind(column);
     switch (role) {
     case Qt::DisplayRole:
-        return f->dataType() == FieldType::Boolean ? QVariant() : QVariant(cellText(row, column));
+        if (columnKind == ColumnKind::Check && !m_columns[size_t(column)].checkShowsText)
+            return QVariant(); // shown by the check box
+        return cellText(row, column);
     case Qt::EditRole:
     case GridRole::Value:
         return cellValue(row, column);
     case Qt::CheckStateRole:
-        if (f->dataType() != FieldType::Boolean)
+        if (columnKind != ColumnKind::Check)
             return QVariant();
-        return fieldvalue::toBoolean(dataSet()->storedValue(row, f->index())).value_or(false) ? Qt::Checked
-                                                                                                : Qt::Unchecked;
+        return isChecked(row, column) ? Qt::Checked : Qt::Unchecked;
+    case Qt::DecorationRole:
+        if (columnKind == ColumnKind::ValueList && m_columns[size_t(column)].valueListShowsImage) {
+            const ValueListItem* item = valueListItem(row, column);
+            return item && !item->image.isNull() ? QVariant(item->image) : QVariant();
+        }
+        if (columnKind == ColumnKind::Image)
+            return imageOf(dataSet()->storedValue(row, f->index()));
+        return extraData(row, column, role);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
+    case GridRole::Preview:
+        if (!m_previewField.isEmpty())
+            return fieldValue(row, m_previewField).toString().simplified();
+        return extraData(row, column, role);
     default:
         return extraData(row, column, role);
     }
+}
+
+// Pictures decoded once and kept in the pixmap cache by their bytes' hash,
+// not once per paint.
+QVariant GridModelBase::imageOf(const QVariant& stored)
+{
+    if (stored.typeId() != QMetaType::QByteArray)
+        return QVariant();
+    const QByteArray bytes = stored.toByteArray();
+    if (bytes.isEmpty())
+        return QVariant();
+    const QString key = QStringLiteral("vcrm-grid-image-%1-%2").arg(qHash(bytes)).arg(bytes.size());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        if (!pixmap.loadFromData(bytes))
+            return QVariant();
+        QPixmapCache::insert(key, pixmap);
+    }
+    return QIcon(pixmap);
 }
 
 QVariant GridModelBase::extraData(int, int, int) const
@@ -348,6 +524,8 @@ Qt::ItemFlags GridModelBase::flags(const QModelIndex& index) const
     if (sourceColumn < 0 || m_columns[size_t(index.column())].readOnly)
         return result;
     const Qt::ItemFlags sourceFlags = m_source->flags(m_source->index(sourceRow(index), sourceColumn));
+    if (columnKind(index.column()) == ColumnKind::Check && (sourceFlags & Qt::ItemIsEditable))
+        return result | Qt::ItemIsEditable | Qt::ItemIsUserCheckable;
     return result | (sourceFlags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
 }
 
@@ -356,7 +534,23 @@ bool GridModelBase::setData(const QModelIndex& index, const QVariant& value, int
     if (!(flags(index) & Qt::ItemIsEditable))
         return false;
     const Field* f = field(index.column());
-    return m_source->setData(m_source->index(sourceRow(index), m_source->columnOf(f->fieldName())), value, role);
+    const QModelIndex source = m_source->index(sourceRow(index), m_source->columnOf(f->fieldName()));
+    if (role == Qt::CheckStateRole && columnKind(index.column()) == ColumnKind::Check) {
+        // the column's own stored values, so 0/1 INTEGER flags stay 0/1
+        const GridColumn& c = m_columns[size_t(index.column())];
+        const bool on = value.toInt() == Qt::Checked;
+        const QVariant stored = on ? c.checkedValue : c.uncheckedValue;
+        return m_source->setData(source, f->dataType() == FieldType::Boolean ? QVariant(on) : stored, Qt::EditRole);
+    }
+    return m_source->setData(source, value, role);
+}
+
+bool GridModelBase::toggleCheck(const QModelIndex& index)
+{
+    if (!(flags(index) & Qt::ItemIsUserCheckable) || columnKind(index.column()) != ColumnKind::Check)
+        return false;
+    const int row = sourceRow(index);
+    return setData(index, isChecked(row, index.column()) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 void GridModelBase::sourceRowsChanged(int first, int last, bool)

@@ -45,6 +45,8 @@ public:
     int fieldIndex(int column) const; // the dataset field, -1 when unbound
     const Field* field(int column) const;
     QString caption(int column) const;
+    // The column's kind, Auto resolved from the field's type.
+    ColumnKind columnKind(int column) const;
     Qt::Alignment alignment(int column) const;
     ColumnAlignment columnAlignment(int column) const;
 
@@ -58,6 +60,17 @@ public:
     QVariant cellValue(int sourceRow, int column) const; // typed, Null outside
     QString cellText(int sourceRow, int column) const;   // under the column's display format
     QVariant fieldValue(int sourceRow, const QString& fieldName) const;
+    // Check columns: whether the row's value is the column's checked value.
+    bool isChecked(int sourceRow, int column) const;
+    // Value-list columns: the entry of the row's value, null when none.
+    const ValueListItem* valueListItem(int sourceRow, int column) const;
+
+    // Whether a column's filter drop-down narrows the rows (see DataGridModel).
+    virtual bool hasColumnFilter(int) const { return false; }
+
+    // --- a field shown as a preview line under every data row (empty: none)
+    QString previewField() const { return m_previewField; }
+    void setPreviewField(const QString& name);
 
     // --- sorting: the columns' sortIndex and sortOrder; lays the rows out again
     void applySorting();
@@ -74,6 +87,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A click on an editable check cell: writes the other state's value.
+    bool toggleCheck(const QModelIndex& index);
 
 Q_SIGNALS:
     // Footer or group summaries may show other values.
@@ -101,9 +116,12 @@ protected:
     std::vector<std::unique_ptr<SortKey>> buildKeys(const std::vector<int>& leading) const;
     void invalidateSummaries();
     void resetFromSource();
+    // Resets the model, running `change` once the reset has begun.
+    void resetWith(const std::function<void()>& change);
     bool resetting() const { return m_resetting; }
 
 private:
+    static QVariant imageOf(const QVariant& stored);
     void resolveFields();
     void connectSource();
 
@@ -113,6 +131,7 @@ private:
     mutable std::vector<QVariant> m_footerCache;
     mutable bool m_footerValid = false;
     bool m_resetting = false;
+    QString m_previewField;
 };
 
 } // namespace vcrm

@@ -106,9 +106,11 @@ void GridTreeView::startDrag(Qt::DropActions supportedActions)
     QMimeData* mime = m_grid->createRowDrag();
     if (!mime)
         return;
+    Q_EMIT m_grid->rowDragStarted(m_grid->selectedSourceRows());
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    drag->exec(supportedActions, Qt::MoveAction);
+    const Qt::DropAction action = drag->exec(supportedActions, Qt::MoveAction);
+    Q_EMIT m_grid->rowDragEnded(action);
 }
 
 void GridTreeView::dragEnterEvent(QDragEnterEvent* event)
@@ -146,6 +148,7 @@ void GridTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
 void GridTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
+    m_grid->noteSelection(selected, deselected);
     Q_EMIT m_grid->selectionChanged();
 }
 

@@ -25,7 +25,8 @@ inline constexpr int Value = Qt::UserRole + 1; // same number as DataSetModel::V
 inline constexpr int RowKind = Qt::UserRole + 10; // GridRowKind as int
 inline constexpr int SourceRow = Qt::UserRole + 11; // dataset row, -1 for group rows
 inline constexpr int GroupLevel = Qt::UserRole + 12;
-inline constexpr int Preview = Qt::UserRole + 13; // a tree node's preview line
+inline constexpr int Preview = Qt::UserRole + 13; // the preview line under a row
+inline constexpr int StateImage = Qt::UserRole + 14; // a second picture in front of a tree node's own
 } // namespace GridRole
 
 // Where a point of a grid lies, for the header, footer and data-area menus.
@@ -61,6 +62,7 @@ struct GridCellStyle
     int sourceRow = -1; // -1 for group and group-footer rows
     GridRowKind rowKind = GridRowKind::Data;
     int indexInParent = 0;
+    int groupLevel = -1; // the level of a group or group-footer row (0 = outermost), -1 for data rows
     bool selected = false;
     bool focused = false;
     bool gridHasFocus = false;

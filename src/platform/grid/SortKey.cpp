@@ -61,6 +61,24 @@ SortKey::SortKey(const DataSet& dataSet, int field, bool descending)
     }
 }
 
+SortKey::SortKey(const DataSet& dataSet, int field, bool descending,
+                 const std::function<QString(const QVariant& stored)>& textOf)
+    : m_field(field)
+    , m_descending(descending)
+{
+    const int count = dataSet.recordCount();
+    m_null.assign(size_t(count), 0);
+    m_offsets.reserve(size_t(count) + 1);
+    m_offsets.push_back(0);
+    for (int r = 0; r < count; ++r) {
+        const QVariant& v = dataSet.storedValue(r, field);
+        m_null[size_t(r)] = !v.isValid();
+        if (v.isValid())
+            appendFolded(textOf(v));
+        m_offsets.push_back(quint32(m_chars.size()));
+    }
+}
+
 void SortKey::appendFolded(const QString& text)
 {
     for (const QChar c : text) {

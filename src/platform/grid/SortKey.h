@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +24,10 @@ class SortKey
 {
 public:
     SortKey(const DataSet& dataSet, int field, bool descending = false);
+    // Orders by the text `textOf` gives each stored value (a value list's
+    // captions); Null stays first.
+    SortKey(const DataSet& dataSet, int field, bool descending,
+            const std::function<QString(const QVariant& stored)>& textOf);
 
     bool descending() const { return m_descending; }
     int field() const { return m_field; }

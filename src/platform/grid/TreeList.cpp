@@ -49,19 +49,6 @@ void TreeList::setParentField(const QString& name)
     model()->setParentField(name);
 }
 
-void TreeList::setPreviewField(const QString& name)
-{
-    model()->setPreviewField(name);
-    // rows with and without a preview differ in height
-    treeView()->setUniformRowHeights(name.isEmpty());
-    treeView()->doItemsLayout();
-}
-
-QString TreeList::previewField() const
-{
-    return model()->previewField();
-}
-
 void TreeList::setImages(const QList<QIcon>& images)
 {
     m_images = images;
@@ -71,6 +58,12 @@ void TreeList::setImages(const QList<QIcon>& images)
 void TreeList::setImageIndexHook(ImageIndexHook hook)
 {
     m_imageIndex = std::move(hook);
+    updateDecoration();
+}
+
+void TreeList::setStateImageIndexHook(ImageIndexHook hook)
+{
+    m_stateImageIndex = std::move(hook);
     updateDecoration();
 }
 
@@ -85,6 +78,14 @@ void TreeList::updateDecoration()
             const int image = m_imageIndex(row);
             return image >= 0 && image < m_images.size() ? QVariant(m_images.at(image)) : QVariant();
         }, column);
+    }
+    if (!m_stateImageIndex) {
+        model()->setStateDecoration(nullptr);
+    } else {
+        model()->setStateDecoration([this](int row) {
+            const int image = m_stateImageIndex(row);
+            return image >= 0 && image < m_images.size() ? QVariant(m_images.at(image)) : QVariant();
+        });
     }
     treeView()->viewport()->update();
 }

@@ -40,13 +40,12 @@ public:
     QString parentField() const;
     void setParentField(const QString& name);
 
-    // A field shown as a second line under every node (empty: none).
-    void setPreviewField(const QString& name);
-    QString previewField() const;
-
     // --- pictures: the image list and which image a node shows (-1: none)
     void setImages(const QList<QIcon>& images);
     void setImageIndexHook(ImageIndexHook hook);
+    // A second picture per node from the same list, drawn in front of the
+    // first (a state: checked, locked ...); -1: none.
+    void setStateImageIndexHook(ImageIndexHook hook);
 
     // --- expand state
     bool isExpanded(int sourceRow) const;
@@ -89,6 +88,7 @@ private:
 
     QList<QIcon> m_images;
     ImageIndexHook m_imageIndex;
+    ImageIndexHook m_stateImageIndex;
     DropFilter m_dropFilter;
     bool m_autoMove = false;
     QVariantList m_keptExpanded;

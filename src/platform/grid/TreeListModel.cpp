@@ -165,8 +165,8 @@ QVariant TreeListModel::extraData(int sourceRow, int column, int role) const
 {
     if (role == Qt::DecorationRole && column == m_decorationColumn && m_decoration)
         return m_decoration(sourceRow);
-    if (role == GridRole::Preview && !m_previewField.isEmpty())
-        return fieldValue(sourceRow, m_previewField).toString().simplified();
+    if (role == GridRole::StateImage && column == m_decorationColumn && m_stateDecoration)
+        return m_stateDecoration(sourceRow);
     return QVariant();
 }
 

@@ -28,8 +28,8 @@ public:
     bool isDescendant(int row, int ancestor) const;
     QVariant keyValue(int row) const;
     // A field whose text shows as a second line under each node (empty: none).
-    QString previewField() const { return m_previewField; }
-    void setPreviewField(const QString& name) { m_previewField = name; }
+    // A second picture per node, in front of the node's own.
+    void setStateDecoration(std::function<QVariant(int row)> decoration) { m_stateDecoration = std::move(decoration); }
     // The picture of a node, shown in `column` (the tree's first visible column).
     void setDecoration(std::function<QVariant(int row)> decoration, int column);
     int rowOfKey(const QVariant& key) const; // -1 when not found
@@ -61,7 +61,7 @@ private:
     bool m_rebuildPending = false;
     std::function<QVariant(int row)> m_decoration;
     int m_decorationColumn = 0;
-    QString m_previewField;
+    std::function<QVariant(int row)> m_stateDecoration;
 };
 
 } // namespace vcrm

@@ -107,7 +107,8 @@ QStringList Dictionary::load(const QString& fileName)
 
 void Dictionary::addProblem(int lineNumber, const QString& what)
 {
-    m_problems.append(QStringLiteral("%1, line %2: %3").arg(QDir::toNativeSeparators(m_fileName)).arg(lineNumber).arg(what));
+    // one arg() for all three: a "%2" in the path must stay as it is
+    m_problems.append(QStringLiteral("%1, line %2: %3").arg(QDir::toNativeSeparators(m_fileName), QString::number(lineNumber), what));
 }
 
 void Dictionary::parse(const QByteArray& content)

@@ -2,6 +2,7 @@
 
 #include "platform/script/ScriptFormat.h"
 #include "platform/script/ScriptNodes.h"
+#include "platform/script/ScriptStringList.h"
 #include "platform/util/DateTimeUtil.h"
 
 #include <QDateTime>
@@ -13,7 +14,7 @@ namespace vcrm::script {
 
 namespace {
 
-using A = const Value*;
+using A = Value*;
 
 [[noreturn]] void convertError(const QString& text, const char* what)
 {
@@ -22,11 +23,15 @@ using A = const Value*;
 
 Value intToStr(Interp&, A a, int) { return Value(QString::number(toInt(a[0]))); }
 
+constexpr qint64 kIntegerLow = -2147483648LL;
+constexpr qint64 kIntegerHigh = 2147483647LL;
+
+// An Integer's text: no trailing blank, nothing beyond Integer's range.
 Value strToInt(Interp&, A a, int)
 {
     const QString text = toStr(a[0]);
     qint64 v = 0;
-    if (!parseInt(text, &v))
+    if (!parseStrictInt(text, kIntegerLow, kIntegerHigh, &v))
         convertError(text, "integer value");
     return Value(v);
 }
@@ -34,7 +39,7 @@ Value strToInt(Interp&, A a, int)
 Value strToIntDef(Interp&, A a, int)
 {
     qint64 v = 0;
-    if (a[0].kind() == Kind::Null || !parseInt(toStr(a[0]), &v))
+    if (a[0].kind() == Kind::Null || !parseStrictInt(toStr(a[0]), kIntegerLow, kIntegerHigh, &v))
         return Value(toInt(a[1]));
     return Value(v);
 }
@@ -107,8 +112,6 @@ Value trimFn(Interp&, A a, int)
     return Value(s.mid(b, e - b));
 }
 
-Value upperFn(Interp&, A a, int) { return Value(toStr(a[0]).toUpper()); }
-Value lowerFn(Interp&, A a, int) { return Value(toStr(a[0]).toLower()); }
 
 Value nowFn(Interp&, A, int) { return Value::date(dateTimeToDays(QDateTime::currentDateTime())); }
 Value dateFn(Interp&, A, int) { return Value::date(std::floor(dateTimeToDays(QDateTime::currentDateTime()))); }
@@ -187,7 +190,15 @@ Value lowFn(Interp&, A a, int)
     return Value(qint64(1));
 }
 
+// The silent exception: handlers may catch it; unhandled, the host sees a
+// silent abort and shows nothing.
+Value abortFn(Interp&, A, int)
+{
+    raise(QStringLiteral("EAbort"), QStringLiteral("Operation aborted"));
+}
+
 const Builtin kBuiltins[] = {
+    {"Abort", 0, 0, SType::Variant, abortFn},
     {"IntToStr", 1, 1, SType::String, intToStr},
     {"StrToInt", 1, 1, SType::Int, strToInt},
     {"StrToIntDef", 2, 2, SType::Int, strToIntDef},
@@ -199,8 +210,6 @@ const Builtin kBuiltins[] = {
     {"Pos", 2, 2, SType::Int, posFn},
     {"Length", 1, 1, SType::Int, lengthFn},
     {"Trim", 1, 1, SType::String, trimFn},
-    {"UpperCase", 1, 1, SType::String, upperFn},
-    {"LowerCase", 1, 1, SType::String, lowerFn},
     {"Now", 0, 0, SType::Date, nowFn},
     {"Date", 0, 0, SType::Date, dateFn},
     {"Time", 0, 0, SType::Date, timeFn},
@@ -217,24 +226,60 @@ const Builtin kBuiltins[] = {
     {"Low", 1, 1, SType::Int, lowFn},
 };
 
+const std::vector<const Builtin*>& allBuiltins()
+{
+    static const std::vector<const Builtin*> all = [] {
+        std::vector<const Builtin*> v;
+        for (const Builtin& b : kBuiltins)
+            v.push_back(&b);
+        for (const BuiltinTable& t : {mathBuiltins(), stringBuiltins(), dateBuiltins()})
+            for (size_t i = 0; i < t.count; ++i)
+                v.push_back(&t.items[i]);
+        return v;
+    }();
+    return all;
+}
+
 } // namespace
 
 const Builtin* findBuiltin(const QString& name)
 {
     static const QHash<QString, const Builtin*> table = [] {
         QHash<QString, const Builtin*> t;
-        for (const Builtin& b : kBuiltins)
-            t.insert(QString::fromLatin1(b.name).toLower(), &b);
+        for (const Builtin* b : allBuiltins())
+            t.insert(QString::fromLatin1(b->name).toLower(), b);
         return t;
     }();
     return table.value(name.toLower());
 }
 
+const Value* libraryConstant(const QString& name)
+{
+    static const QHash<QString, Value> constants = {
+        {QStringLiteral("rfreplaceall"), Value(qint64(kReplaceAll))},
+        {QStringLiteral("rfignorecase"), Value(qint64(kIgnoreCase))},
+        {QStringLiteral("maxint"), Value(qint64(2147483647))},
+        {QStringLiteral("dupignore"), Value(qint64(ScriptStringList::dupIgnore))},
+        {QStringLiteral("dupaccept"), Value(qint64(ScriptStringList::dupAccept))},
+        {QStringLiteral("duperror"), Value(qint64(ScriptStringList::dupError))},
+        {QStringLiteral("pi"), Value(3.14159265358979323846)},
+    };
+    auto it = constants.constFind(name.toLower());
+    return it == constants.cend() ? nullptr : &it.value();
+}
+
+ObjectFactory findClassFactory(const QString& name)
+{
+    if (name.compare(QLatin1String("TStringList"), Qt::CaseInsensitive) == 0)
+        return [] { return static_cast<QObject*>(new ScriptStringList); };
+    return nullptr;
+}
+
 QStringList builtinNames()
 {
     QStringList names;
-    for (const Builtin& b : kBuiltins)
-        names.append(QString::fromLatin1(b.name));
+    for (const Builtin* b : allBuiltins())
+        names.append(QString::fromLatin1(b->name));
     // statements that read like routines
     names << QStringLiteral("Inc") << QStringLiteral("Dec") << QStringLiteral("SetLength");
     names.sort(Qt::CaseInsensitive);

@@ -2,11 +2,14 @@
 // variables, named objects, the unknown-identifier hook and object members.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
 
 #include <QObject>
+
+#include <new>
 
 namespace vcrm::script {
 
@@ -25,6 +28,8 @@ public:
     {
         const Routine& r = *m_routine;
         const size_t n = m_args.size();
+        if (!r.hasVarParams && r.slotInit.size() <= kSmallFrame)
+            return callSmall(f, r);
         std::vector<Value> values(n);
         if (!r.hasVarParams) {
             for (size_t i = 0; i < n; ++i)
@@ -55,6 +60,51 @@ public:
     }
 
 private:
+    static constexpr size_t kSmallFrame = 8;
+
+    // The common call: value parameters only and a few slots. The frame
+    // lives on the stack and the arguments go straight into their slots.
+    Value callSmall(Frame& f, const Routine& r) const
+    {
+        // only the slots the routine has are built, copies of their initial values
+        struct SmallFrame
+        {
+            alignas(Value) unsigned char bytes[kSmallFrame * sizeof(Value)];
+            size_t built = 0;
+            Value* at() { return std::launder(reinterpret_cast<Value*>(bytes)); }
+            ~SmallFrame()
+            {
+                for (size_t i = built; i-- > 0;)
+                    at()[i].~Value();
+            }
+        } frame;
+        Value* locals = frame.at();
+        const size_t first = size_t(r.firstParamSlot);
+        const size_t slotCount = r.slotInit.size();
+        for (; frame.built < first; ++frame.built)
+            new (locals + frame.built) Value(r.slotInit[frame.built]);
+        for (size_t p = 0; p < m_args.size(); ++p) {
+            const SType t = r.params[p].type;
+            const Expr& arg = *m_args[p];
+            if (t == SType::Int && arg.type == SType::Int)
+                new (locals + frame.built) Value(arg.evalInt(f));
+            else if (t == SType::Variant)
+                new (locals + frame.built) Value(arg.eval(f));
+            else
+                new (locals + frame.built) Value(coerce(arg.eval(f), t));
+            ++frame.built;
+        }
+        for (; frame.built < slotCount; ++frame.built)
+            new (locals + frame.built) Value(r.slotInit[frame.built]);
+        return runRoutine(*f.ip, r, locals);
+    }
+
+    qint64 evalInt(Frame& f) const override
+    {
+        Value v = eval(f);
+        return v.kind() == Kind::Int ? v.intValue() : toInt(v);
+    }
+
     const Routine* m_routine;
     ExprList m_args;
 };
@@ -65,11 +115,18 @@ public:
     BuiltinCall(const Builtin* b, ExprList args) : Expr(b->result), m_builtin(b), m_args(std::move(args)) {}
     Value eval(Frame& f) const override
     {
-        Value args[4];
+        Value args[kMaxBuiltinArgs];
         const int n = int(m_args.size());
         for (int i = 0; i < n; ++i)
             args[i] = m_args[size_t(i)]->eval(f);
-        return m_builtin->call(*f.ip, args, n);
+        Value result = m_builtin->call(*f.ip, args, n);
+        if (m_builtin->varArgs) {
+            for (int i = 0; i < n; ++i) {
+                if (m_builtin->varArgs & (1u << i))
+                    m_args[size_t(i)]->assign(f, std::move(args[i]));
+            }
+        }
+        return result;
     }
 
 private:
@@ -396,19 +453,85 @@ private:
     mutable std::vector<MemberCache> m_caches;
 };
 
+
+class ObjectCreate final : public Expr
+{
+public:
+    explicit ObjectCreate(ObjectFactory factory) : m_factory(factory) {}
+    Value eval(Frame& f) const override
+    {
+        f.ip->step();
+        QObject* o = m_factory();
+        markScriptOwned(o);
+        f.ip->own(o);
+        return Value::object(o);
+    }
+
+private:
+    ObjectFactory m_factory;
+};
+
 } // namespace
+
+void Interp::own(QObject* o)
+{
+    // forget the ones the script freed before the list grows
+    if (owned.size() >= 64 && owned.size() == owned.capacity())
+        std::erase_if(owned, [](const QPointer<QObject>& p) { return p.isNull(); });
+    owned.emplace_back(o);
+}
+
+void Interp::freeOwned()
+{
+    std::vector<QPointer<QObject>> objects = std::move(owned);
+    owned.clear();
+    for (const QPointer<QObject>& o : objects)
+        delete o.data();
+}
+
+ExprPtr makeObjectCreate(ObjectFactory factory)
+{
+    return std::make_unique<ObjectCreate>(factory);
+}
+
+
+namespace {
+// Steps between two checkpoints: rare enough to cost nothing, frequent
+// enough for the monitor to answer within a few milliseconds.
+constexpr qint64 kCheckpointSteps = 4096;
+} // namespace
+
+void Interp::startBudget(qint64 limit, ScriptRunMonitor* runMonitor)
+{
+    budget = std::min(limit, kCheckpointSteps);
+    reserve = limit - budget;
+    monitor = runMonitor;
+    stopping = false;
+    clock.start();
+}
 
 void Interp::budgetExceeded()
 {
-    budget = 0;
-    raiseError(QStringLiteral("Script step limit exceeded"));
+    if (stopping) // a finally part that loops is stopped as well
+        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+    if (reserve <= 0) {
+        budget = 0;
+        raiseError(QStringLiteral("Script step limit exceeded"));
+    }
+    const qint64 stretch = std::min(reserve, kCheckpointSteps);
+    reserve -= stretch;
+    budget = stretch - 1; // this step is the first of the stretch
+    if (monitor && monitor->poll(clock.elapsed())) {
+        stopping = true;
+        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+    }
 }
 
 void Interp::checkStack()
 {
     char marker = 0;
     if (stackBase && stackBase - &marker > kMaxStackUse)
-        raise(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+        halt(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"), false);
 }
 
 Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs)
@@ -436,6 +559,15 @@ Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Valu
             slotRefs[slot] = &locals[slot];
     }
     Frame f{locals.get(), slotRefs.get(), &ip, &r};
+    r.body->run(f);
+    return r.isFunction ? std::move(locals[0]) : Value();
+}
+
+Value runRoutine(Interp& ip, const Routine& r, Value* locals)
+{
+    ip.checkStack();
+    ip.step();
+    Frame f{locals, nullptr, &ip, &r};
     r.body->run(f);
     return r.isFunction ? std::move(locals[0]) : Value();
 }

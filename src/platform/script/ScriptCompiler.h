@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace vcrm::script {
 
 class Compiler
@@ -40,6 +42,7 @@ private:
         bool isArray = false;
         std::vector<std::pair<qint64, qint64>> bounds; // static array dimensions
         SType elemType = SType::Variant;
+        qint64 enumHigh = -1; // an enumeration's last ordinal, -1 for other types
     };
 
     // tokens
@@ -62,6 +65,11 @@ private:
     void parseUses();
     void parseVarSection(bool global);
     void parseConstSection(bool global);
+    void parseTypeSection();
+    Value parseArrayConst(const TypeInfo& t, size_t dim);
+    // After a syntax error: the first name used before it that nothing
+    // declares, so that the first error in the text is the one reported.
+    std::optional<SyntaxError> undeclaredBefore(const SyntaxError& error) const;
     void parseRoutine(bool isFunction);
     TypeInfo parseType();
     Value typeDefault(const TypeInfo& t) const;
@@ -74,7 +82,7 @@ private:
     StmtPtr parseStatement();
     StmtPtr parseStatementInner();
     StmtList parseStatementList();
-    StmtPtr parseCompound();
+    StmtPtr parseCompound(bool routineBody = false);
     StmtPtr parseIdentStatement();
     StmtPtr parseFor();
     StmtPtr parseCase();
@@ -90,6 +98,9 @@ private:
     ExprPtr parseTerm();
     ExprPtr parseFactor();
     ExprPtr parseDesignator();
+    bool atConstructor() const;
+    ExprPtr parseExceptionCreate(const Token& className);
+    ExprPtr parseObjectCreate(const Token& className);
     ExprPtr parsePostfix(ExprPtr e);
     std::vector<SetElement> parseSetElements();
     ExprList parseArgs(bool* hasParens);
@@ -112,6 +123,7 @@ private:
     Scope m_mainScope;
     Scope* m_scope = &m_mainScope;
     QHash<QString, Sym> m_globals;
+    QHash<QString, TypeInfo> m_types; // declared in type sections, lower-case
     Routine* m_function = nullptr; // the function being compiled, for its name as result
     std::vector<int> m_withSlots;
     std::vector<DeferredExpr*> m_deferred;

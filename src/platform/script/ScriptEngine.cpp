@@ -20,6 +20,7 @@ struct ScriptEngine::Private
     ScriptIdentifierResolver* resolver = nullptr;
     std::function<void(const QString&)> showMessage;
     qint64 stepLimit = 0;
+    ScriptRunMonitor* monitor = nullptr;
 
     bool compiled = false;
     quint64 localGeneration = 0;
@@ -49,6 +50,7 @@ struct ScriptEngine::Private
         localGeneration = local.generation();
         sharedGeneration = shared->generation();
         compiledResolver = resolver;
+        ip.freeOwned(); // the objects the old script created go with it
         program.reset();
         error.reset();
         try {
@@ -71,6 +73,29 @@ struct ScriptEngine::Private
 };
 
 namespace {
+
+ScriptRunMonitor* g_defaultMonitor = nullptr;
+
+// Tells the monitor that the outermost run ended, however it ended.
+class RunGuard
+{
+public:
+    explicit RunGuard(ScriptRunMonitor* monitor) : m_monitor(monitor)
+    {
+        if (m_monitor)
+            m_monitor->runStarted();
+    }
+    ~RunGuard()
+    {
+        if (m_monitor)
+            m_monitor->runFinished();
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    ScriptRunMonitor* m_monitor;
+};
 
 class DepthGuard
 {
@@ -135,10 +160,13 @@ QVariant ScriptEngine::call(const QString& name, const QVariantList& args)
 
     Interp& ip = d->ip;
     char marker = 0;
+    ScriptRunMonitor* monitor = nullptr;
     if (d->depth == 0) {
-        ip.budget = d->stepLimit > 0 ? d->stepLimit : std::numeric_limits<qint64>::max();
+        monitor = d->monitor ? d->monitor : g_defaultMonitor;
+        ip.startBudget(d->stepLimit > 0 ? d->stepLimit : std::numeric_limits<qint64>::max(), monitor);
         ip.stackBase = &marker;
     }
+    RunGuard runGuard(monitor);
     ip.resolver = d->resolver;
     ip.showMessage = &d->showMessage;
     DepthGuard guard(d->depth);
@@ -159,6 +187,8 @@ QVariant ScriptEngine::call(const QString& name, const QVariantList& args)
             values.resize(routine->params.size());
         return toVariant(invokeRoutine(ip, *routine, values, nullptr));
     } catch (const RuntimeError& e) {
+        if (e.stopped || exceptionIs(e.className(), QStringLiteral("EAbort")))
+            throw Abort(); // stopped by the user or aborted on purpose: nothing to report
         throw ScriptError(e.message(), e.routine.isEmpty() ? current->name : e.routine, e.line, e.column,
                           e.className());
     } catch (const Abort&) {
@@ -197,6 +227,21 @@ void ScriptEngine::setMessageHandler(std::function<void(const QString&)> handler
 void ScriptEngine::setStepLimit(qint64 steps)
 {
     d->stepLimit = steps;
+}
+
+void ScriptEngine::setRunMonitor(ScriptRunMonitor* monitor)
+{
+    d->monitor = monitor;
+}
+
+void ScriptEngine::setDefaultRunMonitor(ScriptRunMonitor* monitor)
+{
+    g_defaultMonitor = monitor;
+}
+
+ScriptRunMonitor* ScriptEngine::defaultRunMonitor()
+{
+    return g_defaultMonitor;
 }
 
 QStringList ScriptEngine::libraryRoutines()

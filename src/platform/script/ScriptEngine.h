@@ -17,6 +17,20 @@ namespace vcrm {
 class ScriptIdentifierResolver;
 class ScriptRegistry;
 
+// Watches host runs of scripts so that the user can stop one that goes on
+// too long (the program shows a small Stop window). While a script runs, the
+// engine calls poll() every few thousand steps with the milliseconds since
+// the outermost call began; true stops the script past every `except` and
+// the call ends with vcrm::Abort.
+class ScriptRunMonitor
+{
+public:
+    virtual ~ScriptRunMonitor() = default;
+    virtual void runStarted() {}
+    virtual bool poll(qint64 elapsedMs) = 0;
+    virtual void runFinished() {}
+};
+
 // Runs user scripts written in the Pascal dialect: a script is a list of
 // procedures and functions (plus global var/const sections and an optional
 // main block), names are case-insensitive. The engine compiles the text on
@@ -64,6 +78,12 @@ public:
     // At most this many loop iterations and calls per outermost call; 0 means
     // no limit. Beyond it the script fails with "Script step limit exceeded".
     void setStepLimit(qint64 steps);
+
+    // Not owned. This engine's monitor; without one the default monitor
+    // (setDefaultRunMonitor) watches its runs.
+    void setRunMonitor(ScriptRunMonitor* monitor);
+    static void setDefaultRunMonitor(ScriptRunMonitor* monitor);
+    static ScriptRunMonitor* defaultRunMonitor();
 
     // The dialect's own routines (IntToStr, Format, ...), for the object browser.
     static QStringList libraryRoutines();

@@ -1,5 +1,6 @@
 // Expressions over values: constants, variables, operators, arrays, indexing.
 
+#include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
 
 namespace vcrm::script {
@@ -344,6 +345,13 @@ Value indexValue(const Value& base, qint64 index)
             outOfBounds(index);
         return Value(QString(base.stringValue()[index - 1]));
     }
+    if (QObject* o = base.objectValue()) {
+        // a string list's default property: L[i] is L.Strings[i]
+        MemberCache cache;
+        Value out;
+        if (callMethod(o, QStringLiteral("Strings"), {Value(index)}, cache, out))
+            return out;
+    }
     raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(base.kind()))));
 }
 
@@ -375,6 +383,12 @@ void storeElement(Value& container, qint64 index, Value v)
             raiseError(QStringLiteral("A single character is expected"));
         s[index - 1] = c[0];
         return;
+    }
+    if (QObject* o = container.objectValue()) {
+        MemberCache cache;
+        Value ignored;
+        if (callMethod(o, QStringLiteral("setStrings"), {Value(index), std::move(v)}, cache, ignored))
+            return;
     }
     raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(container.kind()))));
 }
@@ -437,8 +451,148 @@ ExprPtr makeGlobal(int slot, SType type)
     return std::make_unique<VarNode<2>>(slot, type);
 }
 
+namespace {
+
+// The hot shapes of integer loops, x op constant and local op constant,
+// with the operator fixed at compile time: no virtual call for the constant,
+// none for the local, no switch on the operator.
+template <BinOp Op>
+inline qint64 intOp(qint64 x, qint64 c)
+{
+    if constexpr (Op == BinOp::Add)
+        return qint64(quint64(x) + quint64(c));
+    else if constexpr (Op == BinOp::Sub)
+        return qint64(quint64(x) - quint64(c));
+    else if constexpr (Op == BinOp::Mul)
+        return qint64(quint64(x) * quint64(c));
+    else if constexpr (Op == BinOp::Mod)
+        return x % c; // c is neither 0 nor -1
+    else
+        return x / c;
+}
+
+template <BinOp Op>
+inline bool intCmp(qint64 x, qint64 c)
+{
+    if constexpr (Op == BinOp::Eq)
+        return x == c;
+    else if constexpr (Op == BinOp::Ne)
+        return x != c;
+    else if constexpr (Op == BinOp::Lt)
+        return x < c;
+    else if constexpr (Op == BinOp::Le)
+        return x <= c;
+    else if constexpr (Op == BinOp::Gt)
+        return x > c;
+    else
+        return x >= c;
+}
+
+template <bool Local>
+class ConstOperand : public Expr
+{
+public:
+    ConstOperand(SType t, ExprPtr a, qint64 c)
+        : Expr(t), m_a(std::move(a)), m_slot(m_a->localSlot()), m_c(c)
+    {
+    }
+
+protected:
+    qint64 left(Frame& f) const
+    {
+        if constexpr (Local) {
+            const Value& v = f.locals[m_slot];
+            return v.kind() == Kind::Int ? v.intValue() : toInt(v);
+        } else {
+            return m_a->evalInt(f);
+        }
+    }
+    ExprPtr m_a;
+    int m_slot;
+    qint64 m_c;
+};
+
+template <BinOp Op, bool Local>
+class IntOpConst final : public ConstOperand<Local>
+{
+public:
+    IntOpConst(ExprPtr a, qint64 c) : ConstOperand<Local>(SType::Int, std::move(a), c) {}
+    Value eval(Frame& f) const override { return Value(evalInt(f)); }
+    qint64 evalInt(Frame& f) const override { return intOp<Op>(this->left(f), this->m_c); }
+    double evalDouble(Frame& f) const override { return double(evalInt(f)); }
+};
+
+template <BinOp Op, bool Local>
+class IntCmpConst final : public ConstOperand<Local>
+{
+public:
+    IntCmpConst(ExprPtr a, qint64 c) : ConstOperand<Local>(SType::Bool, std::move(a), c) {}
+    Value eval(Frame& f) const override { return Value(evalBool(f)); }
+    bool evalBool(Frame& f) const override { return intCmp<Op>(this->left(f), this->m_c); }
+};
+
+template <template <BinOp, bool> class Node, BinOp Op>
+ExprPtr withOperand(ExprPtr a, qint64 c)
+{
+    if (a->localSlot() >= 0 && a->type == SType::Int)
+        return std::make_unique<Node<Op, true>>(std::move(a), c);
+    return std::make_unique<Node<Op, false>>(std::move(a), c);
+}
+
+// x op y for two integer operands, the operator fixed at compile time.
+template <BinOp Op>
+class IntOp final : public BinaryNode
+{
+public:
+    IntOp(ExprPtr a, ExprPtr b) : BinaryNode(SType::Int, Op, std::move(a), std::move(b)) {}
+    Value eval(Frame& f) const override { return Value(evalInt(f)); }
+    qint64 evalInt(Frame& f) const override { return intOp<Op>(a->evalInt(f), b->evalInt(f)); }
+    double evalDouble(Frame& f) const override { return double(evalInt(f)); }
+};
+
+// x op c for an integer x and an integer constant c; nullptr for other shapes.
+ExprPtr makeIntConstBinary(BinOp op, ExprPtr& a, const Expr& b)
+{
+    if (a->type != SType::Int || b.type != SType::Int || !b.isConst || a->isConst)
+        return nullptr;
+    Frame none{nullptr, nullptr, nullptr, nullptr};
+    const qint64 c = b.evalInt(none);
+    switch (op) {
+    case BinOp::Add: return withOperand<IntOpConst, BinOp::Add>(std::move(a), c);
+    case BinOp::Sub: return withOperand<IntOpConst, BinOp::Sub>(std::move(a), c);
+    case BinOp::Mul: return withOperand<IntOpConst, BinOp::Mul>(std::move(a), c);
+    case BinOp::Mod:
+        if (c == 0 || c == -1)
+            return nullptr; // the division error and the overflow stay with intArith
+        return withOperand<IntOpConst, BinOp::Mod>(std::move(a), c);
+    case BinOp::IntDiv:
+        if (c == 0 || c == -1)
+            return nullptr;
+        return withOperand<IntOpConst, BinOp::IntDiv>(std::move(a), c);
+    case BinOp::Eq: return withOperand<IntCmpConst, BinOp::Eq>(std::move(a), c);
+    case BinOp::Ne: return withOperand<IntCmpConst, BinOp::Ne>(std::move(a), c);
+    case BinOp::Lt: return withOperand<IntCmpConst, BinOp::Lt>(std::move(a), c);
+    case BinOp::Le: return withOperand<IntCmpConst, BinOp::Le>(std::move(a), c);
+    case BinOp::Gt: return withOperand<IntCmpConst, BinOp::Gt>(std::move(a), c);
+    case BinOp::Ge: return withOperand<IntCmpConst, BinOp::Ge>(std::move(a), c);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 ExprPtr makeBinary(BinOp op, ExprPtr a, ExprPtr b)
 {
+    if (ExprPtr fast = makeIntConstBinary(op, a, *b))
+        return fast;
+    if (a->type == SType::Int && b->type == SType::Int && !(a->isConst && b->isConst)) {
+        switch (op) {
+        case BinOp::Add: return std::make_unique<IntOp<BinOp::Add>>(std::move(a), std::move(b));
+        case BinOp::Sub: return std::make_unique<IntOp<BinOp::Sub>>(std::move(a), std::move(b));
+        case BinOp::Mul: return std::make_unique<IntOp<BinOp::Mul>>(std::move(a), std::move(b));
+        default: break;
+        }
+    }
     const SType ta = a->type;
     const SType tb = b->type;
     const bool ints = ta == SType::Int && tb == SType::Int;
@@ -485,14 +639,31 @@ ExprPtr makeBinary(BinOp op, ExprPtr a, ExprPtr b)
     return std::make_unique<GenericBinary>(SType::Variant, op, std::move(a), std::move(b));
 }
 
-ExprPtr takeAppendedOperand(Expr& value, int slot)
+ExprList takeAppendedOperands(Expr& value, int slot, size_t maxParts)
 {
+    ExprList operands;
+    if (slot < 0)
+        return operands;
     auto* bin = dynamic_cast<BinaryNode*>(&value);
-    if (!bin || bin->op != BinOp::Add || bin->a->localSlot() != slot || bin->a->localSlot() < 0)
-        return nullptr;
-    if (!dynamic_cast<StringConcat*>(bin) && !dynamic_cast<GenericBinary*>(bin))
-        return nullptr;
-    return std::move(bin->b);
+    if (!bin || bin->op != BinOp::Add)
+        return operands;
+    if (dynamic_cast<GenericBinary*>(bin)) { // s := s + x on a Variant: one operand only
+        if (bin->a->localSlot() == slot)
+            operands.push_back(std::move(bin->b));
+        return operands;
+    }
+    // s := s + a + b + ... on a string: the left spine of concatenations ends at s
+    std::vector<StringConcat*> spine;
+    Expr* e = &value;
+    while (auto* c = dynamic_cast<StringConcat*>(e)) {
+        spine.push_back(c);
+        e = c->a.get();
+    }
+    if (spine.empty() || spine.size() > maxParts || e->localSlot() != slot)
+        return operands;
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+        operands.push_back(std::move((*it)->b));
+    return operands;
 }
 
 ExprPtr makeNegate(ExprPtr a)

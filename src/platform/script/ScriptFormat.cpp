@@ -53,6 +53,28 @@ QString exponentForm(double value, int digits)
         + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) + exp;
 }
 
+// The shortest text with at most `precision` significant digits: fixed
+// from 1E-5 up to 10^precision, else d.dddEx like FloatToStr's (1.23E3).
+QString generalForm(double value, int precision)
+{
+    const QString sci = QString::number(value, 'e', precision - 1);
+    const qsizetype ePos = sci.indexOf(QLatin1Char('e'));
+    const int exponent = sci.mid(ePos + 1).toInt();
+    if (exponent < -5 || exponent >= precision) {
+        QString mantissa = sci.left(ePos);
+        if (mantissa.contains(QLatin1Char('.'))) {
+            while (mantissa.endsWith(QLatin1Char('0')))
+                mantissa.chop(1);
+            if (mantissa.endsWith(QLatin1Char('.')))
+                mantissa.chop(1);
+        }
+        mantissa.replace(QLatin1Char('.'), decimalPoint());
+        return mantissa + QLatin1Char('E') + QString::number(exponent);
+    }
+    // rounded to the precision's digits, then printed without trailing zeros
+    return floatToStr(QString::number(value, 'e', precision - 1).toDouble());
+}
+
 struct FormatItem
 {
     int index = -1;
@@ -96,9 +118,9 @@ QString formatOne(const FormatItem& item, const Value& arg, const QString& itemT
         } else if (t == QLatin1Char('e')) {
             text = exponentForm(v, item.precision < 0 ? 15 : std::min(item.precision, 18));
         } else if (t == QLatin1Char('g')) {
-            text = floatToStr(v);
+            text = item.precision < 0 || item.precision >= 15 ? floatToStr(v) : generalForm(v, std::max(item.precision, 1));
         } else if (t == QLatin1Char('m')) {
-            text = QLocale().toCurrencyString(v);
+            text = QLocale().toCurrencyString(v, QString(), item.precision < 0 ? -1 : std::min(item.precision, 18));
         } else {
             const int decimals = item.precision < 0 ? 2 : std::min(item.precision, 18);
             const DecimalText d = roundDecimal(v, decimals);

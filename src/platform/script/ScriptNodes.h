@@ -7,6 +7,7 @@
 #include "platform/script/ScriptOps.h"
 #include "platform/script/ScriptRegistry.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <functional>
@@ -15,6 +16,7 @@
 
 namespace vcrm {
 class ScriptIdentifierResolver;
+class ScriptRunMonitor;
 }
 
 namespace vcrm::script {
@@ -29,16 +31,30 @@ struct Interp
     std::vector<Value> globals;
     ScriptIdentifierResolver* resolver = nullptr;        // not owned
     const std::function<void(const QString&)>* showMessage = nullptr; // not owned
-    qint64 budget = 0;          // steps left; counted by loops and calls
+    qint64 budget = 0;          // steps left to the next checkpoint; counted by loops and calls
+    qint64 reserve = 0;         // steps allowed beyond the next checkpoint
+    ScriptRunMonitor* monitor = nullptr; // not owned; polled at checkpoints
+    QElapsedTimer clock;        // since the outermost call began
+    bool stopping = false;      // the monitor asked to stop
     const char* stackBase = nullptr;
     std::vector<Value> handling; // exceptions whose handlers run, for a bare `raise`
+    // Objects the script created (TStringList.Create): freed by the script's
+    // Free, else with the script (freeOwned).
+    std::vector<QPointer<QObject>> owned;
+
+    void own(QObject* o);
+    void freeOwned();
+    ~Interp() { freeOwned(); }
 
     void step()
     {
         if (--budget < 0)
             budgetExceeded();
     }
-    [[noreturn]] void budgetExceeded();
+    // At a checkpoint: ends the script when the step limit is reached or the
+    // monitor asks to stop, else opens the next stretch of steps.
+    void budgetExceeded();
+    void startBudget(qint64 limit, ScriptRunMonitor* runMonitor);
     void checkStack();
 };
 
@@ -131,6 +147,9 @@ struct Routine
 // trailing ones take the type's default); `refs` the variables of var
 // parameters (nullptr entries use the value instead).
 Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs);
+// Runs a routine whose frame the caller filled: every slot initialised, the
+// arguments in their slots, no var parameters.
+Value runRoutine(Interp& ip, const Routine& r, Value* locals);
 
 struct Program
 {
@@ -158,8 +177,10 @@ ExprPtr makeArrayLiteral(std::vector<SetElement> elements);
 ExprPtr makeIn(ExprPtr value, std::vector<SetElement> literal);
 ExprPtr makeInValue(ExprPtr value, ExprPtr array);
 ExprPtr makeIndex(ExprPtr base, ExprPtr index);
-// When `value` is "slot + x", moves x out of it (for appending in place).
-ExprPtr takeAppendedOperand(Expr& value, int slot);
+// When `value` is "slot + x" (or "slot + x + y + ..." on strings), moves the
+// operands out of it (for appending in place); empty for any other shape
+// and for more than maxParts operands.
+ExprList takeAppendedOperands(Expr& value, int slot, size_t maxParts);
 Value indexOf(const Value& base, qint64 index);
 void storeAt(Value& container, qint64 index, Value v);
 
@@ -193,6 +214,8 @@ ExprPtr makeMember(ExprPtr object, const QString& name);
 ExprPtr makeMemberCall(ExprPtr object, const QString& name, ExprList args);
 ExprPtr makeIndexedMember(ExprPtr object, const QString& name, ExprList args);
 ExprPtr makeExceptionCreate(const QString& className, ExprPtr message);
+using ObjectFactory = QObject* (*)();
+ExprPtr makeObjectCreate(ObjectFactory factory);
 // A name inside `with` that the compiler could not bind: a member of the
 // innermost with-object that has it, else a script routine of that name,
 // else the hook, else an error.

@@ -2,6 +2,7 @@
 
 #include "platform/util/DateTimeUtil.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
@@ -167,6 +168,14 @@ QString RuntimeError::className() const
 void raise(const QString& className, const QString& message)
 {
     throw RuntimeError(Value::exception(className, message));
+}
+
+void halt(const QString& className, const QString& message, bool stopped)
+{
+    RuntimeError e(Value::exception(className, message));
+    e.halts = true;
+    e.stopped = stopped;
+    throw e;
 }
 
 void raiseError(const QString& message)
@@ -453,6 +462,98 @@ QString dateTimeToStr(double days)
     if (when.time() == QTime(0, 0))
         return formatShortDate(when.date());
     return when.toString(shortDateFormat() + QStringLiteral(" HH:mm:ss"));
+}
+
+namespace {
+
+// Each class with its parent, lower-case.
+const QHash<QString, QString>& exceptionParents()
+{
+    static const QHash<QString, QString> parents = [] {
+        const char* const pairs[][2] = {
+            {"eabort", "exception"},           {"eheapexception", "exception"},
+            {"eoutofmemory", "eheapexception"}, {"einvalidpointer", "eheapexception"},
+            {"einterror", "exception"},        {"edivbyzero", "einterror"},
+            {"erangeerror", "einterror"},      {"eintoverflow", "einterror"},
+            {"ematherror", "exception"},
+            {"einvalidop", "ematherror"},      {"ezerodivide", "ematherror"},
+            {"eoverflow", "ematherror"},       {"eunderflow", "ematherror"},
+            {"einvalidargument", "ematherror"}, {"econverterror", "exception"},
+            {"evarianterror", "exception"},    {"evarianttypecasterror", "evarianterror"},
+            {"evariantoverflowerror", "evarianterror"}, {"einvalidcast", "exception"},
+            {"eexternal", "exception"},        {"eaccessviolation", "eexternal"},
+            {"estackoverflow", "eexternal"},   {"elisterror", "exception"},
+            {"estringlisterror", "elisterror"}, {"eparsererror", "exception"},
+            {"edatabaseerror", "exception"},   {"einouterror", "exception"},
+            {"eassertionfailed", "exception"}, {"enotsupportedexception", "exception"},
+            {"eargumentexception", "exception"}, {"eargumentoutofrangeexception", "eargumentexception"},
+            {"eoserror", "exception"},         {"eprinter", "exception"},
+            {"exception", ""},
+        };
+        QHash<QString, QString> h;
+        for (const auto& p : pairs)
+            h.insert(QLatin1String(p[0]), QLatin1String(p[1]));
+        return h;
+    }();
+    return parents;
+}
+
+} // namespace
+
+bool isExceptionClass(const QString& name)
+{
+    return exceptionParents().contains(name.toLower());
+}
+
+bool exceptionIs(const QString& raised, const QString& handler)
+{
+    const QString want = handler.toLower();
+    if (want == QLatin1String("exception"))
+        return true;
+    const QHash<QString, QString>& parents = exceptionParents();
+    for (QString c = raised.toLower(); !c.isEmpty(); c = parents.value(c)) {
+        if (c == want)
+            return true;
+    }
+    return false;
+}
+
+Value ordinalStep(const Value& v, qint64 delta)
+{
+    switch (v.kind()) {
+    case Kind::String: {
+        if (v.stringValue().size() != 1)
+            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+        const qint64 code = v.stringValue()[0].unicode() + delta;
+        if (code < 0 || code > 0xFFFF)
+            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+        return Value(QString(QChar(char16_t(code))));
+    }
+    case Kind::Bool: {
+        const qint64 code = (v.boolValue() ? 1 : 0) + delta;
+        if (code < 0 || code > 1)
+            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+        return Value(code == 1);
+    }
+    default: {
+        qint64 out = 0;
+        if (__builtin_add_overflow(toInt(v), delta, &out))
+            raise(QStringLiteral("EIntOverflow"), QStringLiteral("Integer overflow"));
+        return Value(out);
+    }
+    }
+}
+
+qint64 ordinalOf(const Value& v)
+{
+    switch (v.kind()) {
+    case Kind::String:
+        if (v.stringValue().size() != 1)
+            raiseConvert(v, "Ordinal");
+        return v.stringValue()[0].unicode();
+    case Kind::Bool: return v.boolValue() ? 1 : 0;
+    default: return toInt(v);
+    }
 }
 
 qint64 intArith(BinOp op, qint64 a, qint64 b)

@@ -21,13 +21,25 @@ public:
     int line = 0;
     int column = 0;
     QString routine;
+    // Passes every `except` (finally parts still run): the user's Stop, and
+    // a stack overflow that catch-and-recurse would otherwise repeat
+    // without end.
+    bool halts = false;
+    bool stopped = false; // the user's Stop: the host sees a silent abort
 
 private:
     Value m_exception;
 };
 
+// Whether an exception of class `raised` is one of `handler` (the class or a
+// descendant). Classes the library does not know descend from Exception.
+bool exceptionIs(const QString& raised, const QString& handler);
+// Whether the name is one of the library's exception classes.
+bool isExceptionClass(const QString& name);
+
 [[noreturn]] void raise(const QString& className, const QString& message);
 [[noreturn]] void raiseError(const QString& message); // class "Exception"
+[[noreturn]] void halt(const QString& className, const QString& message, bool stopped);
 [[noreturn]] void raiseConvert(const Value& v, const char* target);
 
 // Longest string and array a script may build; beyond it the script fails
@@ -66,6 +78,13 @@ bool compare(BinOp op, const Value& a, const Value& b);
 bool looseEquals(const Value& a, const Value& b);
 Value negate(const Value& v);
 Value logicalNot(const Value& v);
+
+// The ordinal `delta` places after v, of v's own type: a character stays a
+// character (Succ('a') = 'b'), a Boolean a Boolean; beyond the type's range
+// raises ERangeError (EIntOverflow for integers).
+Value ordinalStep(const Value& v, qint64 delta);
+// An ordinal's number: a character's code, False 0 and True 1, an integer itself.
+qint64 ordinalOf(const Value& v);
 
 // Integer arithmetic of the dialect: wraps on overflow, raises on division by zero.
 qint64 intArith(BinOp op, qint64 a, qint64 b);

@@ -4,6 +4,8 @@
 
 #include "platform/script/ScriptIdentifierResolver.h"
 
+#include <QSet>
+
 namespace vcrm::script {
 
 namespace {
@@ -143,6 +145,11 @@ std::unique_ptr<Program> Compiler::run()
         case Tok::Const: next(); parseConstSection(true); break;
         case Tok::Procedure: parseRoutine(false); break;
         case Tok::Function: parseRoutine(true); break;
+        case Tok::Ident:
+            if (!atWord("type"))
+                expected(QStringLiteral("Declaration"));
+            parseTypeSection();
+            break;
         case Tok::Begin:
             mainBody = parseCompound();
             if (!accept(Tok::Dot)) {
@@ -203,7 +210,7 @@ void Compiler::parseVarSection(bool global)
     Q_UNUSED(global);
     if (!at(Tok::Ident))
         expected(QStringLiteral("Identifier"));
-    while (at(Tok::Ident)) {
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         std::vector<Token> names;
         do
             names.push_back(expectIdent());
@@ -212,7 +219,10 @@ void Compiler::parseVarSection(bool global)
         if (accept(Tok::Colon))
             t = parseType();
         Value init = typeDefault(t);
-        if (accept(Tok::Eq)) {
+        const bool initialised = accept(Tok::Eq);
+        if (initialised && t.isArray) {
+            init = parseArrayConst(t, 0);
+        } else if (initialised) {
             const Token at = tok();
             init = constValue(parseExpr(), at);
             try {
@@ -236,7 +246,7 @@ void Compiler::parseConstSection(bool global)
     Q_UNUSED(global);
     if (!at(Tok::Ident))
         expected(QStringLiteral("Identifier"));
-    while (at(Tok::Ident)) {
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         const Token name = expectIdent();
         TypeInfo t;
         if (accept(Tok::Colon))
@@ -245,6 +255,13 @@ void Compiler::parseConstSection(bool global)
         const Token at = tok();
         Sym s;
         s.isConst = true;
+        if (t.isArray) { // const A: array[0..2] of Integer = (1, 2, 3);
+            s.value = parseArrayConst(t, 0);
+            s.type = SType::Variant;
+            expect(Tok::Semi);
+            declare(name, s);
+            continue;
+        }
         s.value = constValue(parseExpr(), at);
         try {
             s.value = coerce(std::move(s.value), t.isArray ? SType::Variant : t.type);
@@ -299,8 +316,83 @@ Compiler::TypeInfo Compiler::parseType()
         parseSimple();
         expect(Tok::RBracket);
     }
+    if (auto it = m_types.constFind(key); it != m_types.cend())
+        return it.value();
     t.type = typeFromName(key);
     return t;
+}
+
+// type TDay = (dMon, dTue); TRow = array[1..3] of Integer; TName = string;
+// An enumeration's names become Integer constants 0, 1, ...
+void Compiler::parseTypeSection()
+{
+    next();
+    if (!at(Tok::Ident))
+        expected(QStringLiteral("Identifier"));
+    while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
+        const Token name = expectIdent();
+        expect(Tok::Eq);
+        TypeInfo t;
+        if (accept(Tok::LParen)) {
+            qint64 ordinal = 0;
+            do {
+                const Token element = expectIdent();
+                Sym s;
+                s.isConst = true;
+                s.value = Value(ordinal++);
+                s.type = SType::Int;
+                declare(element, s);
+            } while (accept(Tok::Comma));
+            expect(Tok::RParen);
+            t.type = SType::Int;
+            t.enumHigh = ordinal - 1;
+        } else {
+            t = parseType();
+        }
+        expect(Tok::Semi);
+        const QString key = name.text.toLower();
+        if (m_types.contains(key))
+            fail(name, QStringLiteral("Identifier redeclared: '%1'").arg(name.text));
+        m_types.insert(key, t);
+    }
+}
+
+// (1, 2, 3) for one dimension, ((1, 2), (3, 4)) for two; as many elements
+// as the bounds declare.
+Value Compiler::parseArrayConst(const TypeInfo& t, size_t dim)
+{
+    NestingGuard guard(*this, tok());
+    expect(Tok::LParen);
+    std::vector<Value> items;
+    const bool last = dim + 1 >= t.bounds.size();
+    do {
+        if (!last) {
+            items.push_back(parseArrayConst(t, dim + 1));
+            continue;
+        }
+        const Token at = tok();
+        Value v = constValue(parseExpr(), at);
+        try {
+            v = coerce(std::move(v), t.elemType);
+        } catch (const RuntimeError& e) {
+            fail(at, e.message());
+        }
+        items.push_back(std::move(v));
+        if (qsizetype(items.size()) > kMaxArrayLength)
+            fail(at, QStringLiteral("Array too large"));
+    } while (accept(Tok::Comma));
+    const Token close = tok();
+    expect(Tok::RParen);
+    qint64 low = 0;
+    if (dim < t.bounds.size()) {
+        low = t.bounds[dim].first;
+        const qint64 declared = t.bounds[dim].second - low + 1;
+        if (qint64(items.size()) != declared)
+            fail(close, QStringLiteral("Number of elements (%1) differs from declaration (%2)")
+                            .arg(items.size())
+                            .arg(declared));
+    }
+    return makeArray(std::move(items), low, last ? t.elemType : SType::Variant);
 }
 
 Value Compiler::arrayDefault(const TypeInfo& t, size_t dim) const
@@ -403,13 +495,15 @@ void Compiler::parseRoutine(bool isFunction)
             parseVarSection(false);
         else if (accept(Tok::Const))
             parseConstSection(false);
+        else if (atWord("type"))
+            parseTypeSection();
         else if (at(Tok::Procedure) || at(Tok::Function))
             fail(tok(), QStringLiteral("Nested routines are not supported"));
         else
             break;
     }
     m_function = isFunction ? r : nullptr;
-    r->body = parseCompound();
+    r->body = parseCompound(true);
     m_function = nullptr;
     m_scope = &m_mainScope;
     if (!at(Tok::End))
@@ -451,11 +545,50 @@ void Compiler::finalizeDeferred()
 std::unique_ptr<Program> Compiler::compile()
 {
     try {
-        return run();
-    } catch (const RuntimeError& e) {
-        // a constant the compiler evaluates can fail (a bound out of range)
-        fail(tok(), e.message());
+        try {
+            return run();
+        } catch (const RuntimeError& e) {
+            // a constant the compiler evaluates can fail (a bound out of range)
+            fail(tok(), e.message());
+        }
+    } catch (const SyntaxError& e) {
+        if (std::optional<SyntaxError> earlier = undeclaredBefore(e))
+            throw *earlier;
+        throw;
     }
+}
+
+std::optional<SyntaxError> Compiler::undeclaredBefore(const SyntaxError& error) const
+{
+    // names the unread rest of the text may still declare: routines, and
+    // names before ':', ',' or '=' (variables, constants, parameters)
+    QSet<QString> declaredLater;
+    for (size_t i = m_pos; i + 1 < m_tokens.size(); ++i) {
+        const Token& t = m_tokens[i];
+        const Tok after = m_tokens[i + 1].type;
+        if ((t.type == Tok::Procedure || t.type == Tok::Function) && after == Tok::Ident)
+            declaredLater.insert(m_tokens[i + 1].text.toLower());
+        else if (t.type == Tok::Ident && (after == Tok::Colon || after == Tok::Comma || after == Tok::Eq))
+            declaredLater.insert(t.text.toLower());
+    }
+    for (const DeferredExpr* d : m_deferred) {
+        if (d->target || d->line > error.line || (d->line == error.line && d->column >= error.column))
+            continue;
+        const QString key = d->name.toLower();
+        if (m_program->byName.contains(key) || m_globals.contains(key) || declaredLater.contains(key))
+            continue;
+        bool hooked = false;
+        if (m_env.resolver && !d->hasParens) {
+            try {
+                hooked = m_env.resolver->hasIdentifier(d->name);
+            } catch (const std::exception&) {
+                hooked = false;
+            }
+        }
+        if (!hooked)
+            return SyntaxError{d->line, d->column, QStringLiteral("Undeclared identifier: '%1'").arg(d->name)};
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<Program> compileScript(const QString& text, const CompileEnv& env)

@@ -238,15 +238,20 @@ ExprPtr Compiler::parseDesignator()
 {
     const Token name = expectIdent();
     const QString key = name.text.toLower();
-    if (key == QLatin1String("exception") && !findSym(key) && at(Tok::Dot) && peekTok().type == Tok::Ident
-        && peekTok().text.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0) {
-        next();
-        next();
-        bool parens = false;
-        ExprList args = parseArgs(&parens);
-        checkCount(name, int(args.size()), 1, 1);
-        const int d = args[0]->depth;
-        return parsePostfix(finish(makeExceptionCreate(name.text, std::move(args[0])), name, d));
+    if (isExceptionClass(key) && !findSym(key) && atConstructor())
+        return parsePostfix(parseExceptionCreate(name));
+    if (ExprPtr created = parseObjectCreate(name))
+        return parsePostfix(std::move(created));
+    // Low(TDay) and High(TDay) of an enumeration type
+    if ((key == QLatin1String("low") || key == QLatin1String("high")) && !findSym(key) && at(Tok::LParen)
+        && peekTok().type == Tok::Ident && peekTok(2).type == Tok::RParen) {
+        auto it = m_types.constFind(peekTok().text.toLower());
+        if (it != m_types.cend() && it->enumHigh >= 0) {
+            next();
+            next();
+            next();
+            return parsePostfix(finish(makeConst(Value(key == QLatin1String("low") ? qint64(0) : it->enumHigh)), name, 0));
+        }
     }
     return parsePostfix(resolveName(name));
 }
@@ -375,10 +380,22 @@ ExprPtr Compiler::resolveKnown(const Token& name)
     }
     if (const Builtin* b = findBuiltin(key)) {
         ExprList args = parseArgs(&parens);
-        checkCount(name, int(args.size()), b->minArgs, b->maxArgs);
+        const int count = int(args.size());
+        if (!m_withSlots.empty() && (count < b->minArgs || count > b->maxArgs)) {
+            // inside `with`, Delete or Insert with other arguments is the object's own
+            const int d = maxDepth(args);
+            return finish(makeWithName(m_withSlots, name.text, std::move(args), parens), name, d);
+        }
+        checkCount(name, count, b->minArgs, b->maxArgs);
+        for (size_t i = 0; i < args.size(); ++i) {
+            if ((b->varArgs & (1u << i)) && !args[i]->isAssignable())
+                fail(args[i]->line, args[i]->column, QStringLiteral("Variable required"));
+        }
         const int d = maxDepth(args);
         return finish(makeBuiltinCall(b, std::move(args)), name, d);
     }
+    if (const Value* c = libraryConstant(key))
+        return finish(makeConst(*c), name, 0);
     if (key == QLatin1String("true") || key == QLatin1String("false"))
         return finish(makeConst(Value(key == QLatin1String("true"))), name, 0);
     if (key == QLatin1String("null"))
@@ -386,6 +403,61 @@ ExprPtr Compiler::resolveKnown(const Token& name)
     if (key == QLatin1String("unassigned"))
         return finish(makeConst(Value()), name, 0);
     return nullptr;
+}
+
+} // namespace vcrm::script
+
+namespace vcrm::script {
+
+bool Compiler::atConstructor() const
+{
+    if (!at(Tok::Dot) || peekTok().type != Tok::Ident)
+        return false;
+    const QString member = peekTok().text;
+    return member.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0
+        || member.compare(QLatin1String("createfmt"), Qt::CaseInsensitive) == 0;
+}
+
+// EClass.Create(Msg) or EClass.CreateFmt(Fmt, Args), positioned at the dot.
+ExprPtr Compiler::parseExceptionCreate(const Token& className)
+{
+    next();
+    const Token ctor = tok();
+    next();
+    const bool fmt = ctor.text.compare(QLatin1String("createfmt"), Qt::CaseInsensitive) == 0;
+    bool parens = false;
+    ExprList args = parseArgs(&parens);
+    checkCount(ctor, int(args.size()), fmt ? 2 : 0, fmt ? 2 : 1);
+    const int d = maxDepth(args);
+    ExprPtr message;
+    if (fmt)
+        message = finish(makeBuiltinCall(findBuiltin(QStringLiteral("Format")), std::move(args)), ctor, d);
+    else
+        message = args.empty() ? makeConst(Value(QString())) : std::move(args[0]);
+    const int md = message->depth;
+    return finish(makeExceptionCreate(className.text, std::move(message)), className, md);
+}
+
+} // namespace vcrm::script
+
+namespace vcrm::script {
+
+// TStringList.Create: a new object the script owns.
+ExprPtr Compiler::parseObjectCreate(const Token& className)
+{
+    const QString key = className.text.toLower();
+    if (findSym(key) || !at(Tok::Dot) || peekTok().type != Tok::Ident
+        || peekTok().text.compare(QLatin1String("create"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const ObjectFactory factory = findClassFactory(key);
+    if (!factory)
+        return nullptr;
+    next();
+    next();
+    bool parens = false;
+    const ExprList args = parseArgs(&parens);
+    checkCount(className, int(args.size()), 0, 0);
+    return finish(makeObjectCreate(factory), className, 0);
 }
 
 } // namespace vcrm::script

@@ -25,12 +25,16 @@ StmtList Compiler::parseStatementList()
     return list;
 }
 
-StmtPtr Compiler::parseCompound()
+StmtPtr Compiler::parseCompound(bool routineBody)
 {
     expect(Tok::Begin);
     StmtList list = parseStatementList();
     if (!accept(Tok::EndKw))
         expectedEnd();
+    // a routine body of one statement runs it directly (no statement places
+    // errors at the body's `begin`, so nothing is lost)
+    if (routineBody && list.size() == 1)
+        return std::move(list.front());
     return makeBlock(std::move(list));
 }
 
@@ -253,18 +257,12 @@ StmtPtr Compiler::parseRaise()
     if (atStatementEnd())
         return makeRaise(nullptr);
     // raise EMyError.Create('text'): any class name will do
-    if (at(Tok::Ident) && peekTok().type == Tok::Dot && peekTok(2).type == Tok::Ident
-        && peekTok(2).text.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 && !findSym(tok().text.toLower())) {
-        const QString className = tok().text;
+    if (at(Tok::Ident) && !findSym(tok().text.toLower()) && peekTok().type == Tok::Dot) {
+        const Token className = tok();
         next();
-        next();
-        next();
-        bool parens = false;
-        ExprList args = parseArgs(&parens);
-        if (args.size() > 1)
-            fail(tok(), QStringLiteral("Too many actual parameters"));
-        ExprPtr message = args.empty() ? makeConst(Value(QString())) : std::move(args[0]);
-        return makeRaise(makeExceptionCreate(className, std::move(message)));
+        if (atConstructor())
+            return makeRaise(parseExceptionCreate(className));
+        m_pos -= 1; // not a constructor: read it as an expression
     }
     return makeRaise(parseExpr());
 }

@@ -88,16 +88,34 @@ private:
     ExprPtr m_value;
 };
 
-// s := s + x on a local string grows the string in place instead of copying it.
+// s := s + x (+ y ...) on a local string grows the string in place instead
+// of copying it. The operands are all read before s changes.
 class AppendLocal final : public Stmt
 {
 public:
-    AppendLocal(int slot, SType type, ExprPtr value) : m_slot(slot), m_type(type), m_value(std::move(value)) {}
+    AppendLocal(int slot, SType type, ExprList values) : m_slot(slot), m_type(type), m_values(std::move(values)) {}
 
 protected:
     Flow exec(Frame& f) const override
     {
-        const Value v = m_value->eval(f);
+        if (m_values.size() == 1)
+            append(f, m_values[0]->eval(f));
+        else {
+            Value parts[kMaxParts];
+            for (size_t i = 0; i < m_values.size(); ++i)
+                parts[i] = m_values[i]->eval(f);
+            for (size_t i = 0; i < m_values.size(); ++i)
+                append(f, std::move(parts[i]));
+        }
+        return Flow::Normal;
+    }
+
+public:
+    static constexpr size_t kMaxParts = 8;
+
+private:
+    void append(Frame& f, const Value& v) const
+    {
         Value& s = f.locals[m_slot];
         if (s.kind() == Kind::String && v.kind() == Kind::String) {
             if (s.stringValue().size() + v.stringValue().size() > kMaxStringLength)
@@ -107,13 +125,11 @@ protected:
             Value sum = binary(BinOp::Add, s, v);
             s = m_type == SType::Variant ? std::move(sum) : coerce(std::move(sum), m_type);
         }
-        return Flow::Normal;
     }
 
-private:
     int m_slot;
     SType m_type;
-    ExprPtr m_value;
+    ExprList m_values;
 };
 
 class If final : public Stmt
@@ -199,15 +215,37 @@ public:
 protected:
     Flow exec(Frame& f) const override
     {
-        const qint64 from = m_from->evalInt(f);
-        const qint64 to = m_to->evalInt(f);
+        if (m_var->type == SType::Int || (m_from->type == SType::Int && m_to->type == SType::Int))
+            return loop(f, m_from->evalInt(f), m_to->evalInt(f), Ordinal::Int);
+        // any ordinal: characters run through their codes, Booleans False to True
+        const Value from = m_from->eval(f);
+        const Value to = m_to->eval(f);
+        const SType t = m_var->type != SType::Variant ? m_var->type : kindType(from.kind());
+        const Ordinal kind = t == SType::String ? Ordinal::Char : t == SType::Bool ? Ordinal::Bool : Ordinal::Int;
+        return loop(f, ordinalOf(from), ordinalOf(to), kind);
+    }
+
+private:
+    enum class Ordinal : quint8 { Int, Char, Bool };
+
+    static Value ordinalValue(qint64 v, Ordinal kind)
+    {
+        switch (kind) {
+        case Ordinal::Char: return Value(QString(QChar(char16_t(v))));
+        case Ordinal::Bool: return Value(v != 0);
+        default: return Value(v);
+        }
+    }
+
+    Flow loop(Frame& f, qint64 from, qint64 to, Ordinal kind) const
+    {
         if (m_down ? from < to : from > to)
             return Flow::Normal;
         for (qint64 v = from;; v += m_down ? -1 : 1) {
-            if (m_slot >= 0)
+            if (m_slot >= 0 && kind == Ordinal::Int)
                 f.locals[m_slot].setInt(v);
             else
-                m_var->assign(f, Value(v));
+                m_var->assign(f, ordinalValue(v, kind));
             f.ip->step();
             const Flow flow = m_body->run(f);
             if (flow == Flow::Break)
@@ -220,7 +258,6 @@ protected:
         return Flow::Normal;
     }
 
-private:
     ExprPtr m_var;
     ExprPtr m_from;
     ExprPtr m_to;
@@ -282,8 +319,7 @@ private:
 
 bool classMatches(const QString& handler, const QString& raised)
 {
-    return handler.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0
-        || handler.compare(raised, Qt::CaseInsensitive) == 0;
+    return exceptionIs(raised, handler);
 }
 
 class TryExcept final : public Stmt
@@ -301,6 +337,8 @@ protected:
         try {
             return m_body->run(f);
         } catch (RuntimeError& e) {
+            if (e.halts)
+                throw;
             error = e;
         } catch (const Abort&) {
             throw; // the host's silent abort is not the script's to handle
@@ -459,7 +497,11 @@ protected:
             r->setInt(qint64(quint64(r->intValue()) + quint64(delta)));
             return Flow::Normal;
         }
-        m_target->assign(f, binary(BinOp::Add, m_target->eval(f), Value(delta)));
+        const Value current = m_target->eval(f);
+        if (current.kind() == Kind::String || current.kind() == Kind::Bool)
+            m_target->assign(f, ordinalStep(current, delta)); // Inc on a Char or a Boolean
+        else
+            m_target->assign(f, binary(BinOp::Add, current, Value(delta)));
         return Flow::Normal;
     }
 
@@ -525,7 +567,8 @@ StmtPtr makeAssign(ExprPtr target, ExprPtr value)
     if (slot >= 0 && target->type == SType::Int && value->type == SType::Int)
         return std::make_unique<AssignLocalInt>(slot, std::move(value));
     if (slot >= 0 && (target->type == SType::String || target->type == SType::Variant)) {
-        if (ExprPtr appended = takeAppendedOperand(*value, slot))
+        ExprList appended = takeAppendedOperands(*value, slot, AppendLocal::kMaxParts);
+        if (!appended.empty())
             return std::make_unique<AppendLocal>(slot, target->type, std::move(appended));
     }
     return std::make_unique<Assign>(std::move(target), std::move(value));

@@ -34,16 +34,26 @@ Value Value::exception(const QString& className, const QString& message)
 
 ArrayData::~ArrayData()
 {
-    std::vector<Value> pending = std::move(items);
-    while (!pending.empty()) {
-        Value v = std::move(pending.back());
-        pending.pop_back();
-        if (std::shared_ptr<HeapData> heap = v.takeUniqueArray()) {
-            auto* a = static_cast<ArrayData*>(heap.get());
-            for (Value& item : a->items)
-                pending.push_back(std::move(item));
-            a->items.clear();
+    // Nested arrays that nothing else shares are moved onto a stack linked
+    // through their own `nextToFree`, then emptied one by one: no recursion,
+    // and no allocation, since this also runs when memory has run out.
+    std::shared_ptr<HeapData> stack;
+    auto collect = [&stack](std::vector<Value>& values) {
+        for (Value& v : values) {
+            if (std::shared_ptr<HeapData> heap = v.takeUniqueArray()) {
+                static_cast<ArrayData*>(heap.get())->nextToFree = std::move(stack);
+                stack = std::move(heap);
+            }
         }
+    };
+    collect(items);
+    while (stack) {
+        std::shared_ptr<HeapData> node = std::move(stack);
+        auto* a = static_cast<ArrayData*>(node.get());
+        stack = std::move(a->nextToFree);
+        collect(a->items);
+        a->items.clear();
+        // node's own destructor now finds nothing left to free
     }
 }
 

@@ -30,7 +30,7 @@ class Value;
 struct ArrayData final : HeapData
 {
     ArrayData() = default;
-    ArrayData(const ArrayData&) = default;
+    ArrayData(const ArrayData& other) : items(other.items), low(other.low), elemType(other.elemType) {}
     // Frees nested arrays without recursion: a script can nest them deeper
     // than the stack would allow.
     ~ArrayData() override;
@@ -38,6 +38,7 @@ struct ArrayData final : HeapData
     std::vector<Value> items;
     qint64 low = 0;
     SType elemType = SType::Variant;
+    std::shared_ptr<HeapData> nextToFree; // used only while freeing
 };
 
 struct ObjectData final : HeapData

@@ -9,7 +9,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vcrm {
 
@@ -64,20 +69,36 @@ QByteArray TextLines::join() const
     return out;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& fileName)
+std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString& reason) {
         throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
-                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                        .arg(QDir::toNativeSeparators(fileName), reason));
+    };
+    // Opened without waiting and checked on the open descriptor: a FIFO under
+    // the name would otherwise block the open until some writer appears, and a
+    // device would never end; checking the name first would leave a gap in
+    // which it could be swapped.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
-                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(file.errorString());
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        fail(TranslateText(QStringLiteral("it is not a regular file")));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray content = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        fail(file.errorString());
     return content;
 }
 

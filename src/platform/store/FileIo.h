@@ -35,9 +35,11 @@ struct TextLines
     QByteArray join() const;
 };
 
-// Reads a whole file. Returns nullopt when the file does not exist; throws
-// Error naming the file when it exists but cannot be read.
-std::optional<QByteArray> readWholeFile(const QString& fileName);
+// Reads a whole file, or its first maxBytes bytes when maxBytes is not
+// negative. Returns nullopt when the file does not exist; throws Error naming
+// the file when it exists but cannot be read or is no regular file (a FIFO,
+// a device or a folder), without waiting on it.
+std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes = -1);
 
 // Replaces the file with the content in one step (a new file renamed over the
 // old one), creating its folder when missing, so readers and other processes

@@ -186,7 +186,8 @@ TEST(ClientDataSets, OwnFieldsKeepTheirFlagsAndAProviderThatIsOpenIsCopied)
     cd.addField({"ID", FieldType::Integer});
     provider.open();
     cd.open();
-    EXPECT_EQ(cd.fieldCount(), 2); // Rating has no field and is left out
+    ASSERT_EQ(cd.fieldCount(), 3); // Rating was not declared and gets a field after the declared ones
+    EXPECT_EQ(cd.field(2).fieldName(), "Rating");
     EXPECT_EQ(cd.fieldByName("name").tag(), 2);
     EXPECT_EQ(cd.recordCount(), 3);
     cd.close();

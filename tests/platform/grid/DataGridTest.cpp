@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
+
 using namespace vcrm;
 using namespace vcrm::test;
 
@@ -312,4 +314,64 @@ TEST_F(DataGrids, LayoutRoundTripAndStaleLayoutsAreIgnoredColumnByColumn)
     EXPECT_TRUE(third.groupedColumns().empty()) << "the grouping column is gone";
     EXPECT_EQ(third.sortOrder(1), GridSortOrder::Descending);
     EXPECT_EQ(third.model()->rowCount(), 8);
+}
+
+// Ungrouping while groups are expanded (the normal case): the view reads the
+// old groups when the reset begins, so the model must still describe them
+// then, and the rows come out right afterwards.
+TEST_F(DataGrids, UngroupingWhileGroupsAreExpandedKeepsTheModelConsistent)
+{
+    DataGridModel* m = grid->model();
+    int checkedResets = 0;
+    QObject::connect(m, &QAbstractItemModel::modelAboutToBeReset, grid.get(), [&] {
+        ++checkedResets;
+        EXPECT_EQ(int(m->groupedColumns().size()), m->groups().levelCount())
+            << "the columns changed before the reset began";
+        for (int node = 0; node < m->groups().nodeCount(); ++node)
+            EXPECT_EQ(m->groupPath(node).size(), m->groups().node(node).level + 1);
+    });
+    const auto groupTwoLevels = [&] {
+        grid->groupByColumn(2); // City
+        grid->groupByColumn(1); // then Name
+        grid->expandAll();
+        ASSERT_EQ(m->groups().levelCount(), 2);
+    };
+    TempAppDir dir;
+    Registry registry(dir.filePath("registry.ini"));
+    const QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\fmTest\\grdUngroup");
+    grid->groupByColumn(2);
+    grid->storeLayout(registry, key); // one level only
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> ungroup;
+        int levelsLeft;
+    } cases[] = {
+        {"inner level", [&] { grid->ungroupColumn(1); }, 1},
+        {"outer level", [&] { grid->ungroupColumn(2); }, 1},
+        {"all levels", [&] { grid->clearGrouping(); }, 0},
+        {"a layout with fewer levels", [&] { grid->restoreLayout(registry, key); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->clearGrouping();
+        groupTwoLevels();
+        checkedResets = 0;
+        c.ungroup();
+        EXPECT_GT(checkedResets, 0);
+        EXPECT_EQ(m->groups().levelCount(), c.levelsLeft);
+        int dataRows = 0;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                const QModelIndex i = m->index(r, 0, parent);
+                if (m->rowKind(i) == GridRowKind::Data)
+                    ++dataRows;
+                else
+                    walk(i);
+            }
+        };
+        walk(QModelIndex());
+        EXPECT_EQ(dataRows, 8);
+    }
 }

@@ -20,7 +20,8 @@ struct SyntaxCase
 TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
 {
     const SyntaxCase cases[] = {
-        {"missing semicolon", "procedure P;\nbegin\n  x := 1\n  y := 2;\nend;", 4, 3, "';' expected but 'y' found"},
+        {"missing semicolon", "procedure P;\nvar x, y: Integer;\nbegin\n  x := 1\n  y := 2;\nend;", 5, 3,
+         "';' expected but 'y' found"},
         {"undeclared identifier", "procedure P;\nvar a: Integer;\nbegin\n  a := Foo + 1;\nend;", 4, 8,
          "Undeclared identifier: 'Foo'"},
         {"comparison chains need parentheses", "function F(a, b: Integer): Boolean;\nbegin\n  Result := a = 1 and b = 2;\nend;",
@@ -41,6 +42,14 @@ TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
         {"array bound beyond the integers", "var a: array[1..99999999999999999999] of Integer;", 1, 14,
          "Could not convert variant of type (Double) into type (Integer)"},
         {"deep nesting is refused, not a crash", nullptr, 1, 0, "Nesting too deep"},
+        {"an undeclared name before a later syntax error",
+         "procedure P;\nbegin\n  Foo := 1;\nend;\nprocedure Q;\nbegin\n  x := (1;\nend;", 3, 3, "Undeclared identifier: 'Foo'"},
+        {"a routine declared after the syntax error is not reported as undeclared",
+         "procedure P;\nbegin\n  Later;\nend;\nprocedure Q;\nbegin\n  if then;\nend;\nprocedure Later; begin end;", 7, 6,
+         "Expression expected but 'then' found"},
+        {"typed constant with too few elements", "const A: array[0..2] of Integer = (1, 2);", 1, 40,
+         "Number of elements (2) differs from declaration (3)"},
+        {"a Delete of a constant", "procedure P;\nbegin\n  Delete('abc', 1, 1);\nend;", 3, 10, "Variable required"},
     };
     for (const SyntaxCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "platform/script/ScriptEngine.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,121 @@ const EvalCase kGrammar[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Grammar, ScriptEval, ::testing::ValuesIn(kGrammar));
 
+// Loops over every ordinal, declared types and typed constants.
+const EvalCase kOrdinals[] = {
+    {"for over characters", "function Test: String; var c: Char; begin for c := 'a' to 'e' do Result := Result + c; end;",
+     QStringLiteral("abcde")},
+    {"for downto over characters",
+     "function Test: String; var c: Char; begin for c := 'c' downto 'a' do Result := Result + c; end;",
+     QStringLiteral("cba")},
+    {"for over Booleans",
+     "function Test: String; var b: Boolean; begin for b := False to True do Result := Result + BoolToStr(b, True); end;",
+     QStringLiteral("FalseTrue")},
+    {"for over an enumeration",
+     "type TDay = (dMon, dTue, dWed);\nfunction Test: Integer; var d: TDay; begin"
+     " for d := dMon to dWed do Result := Result * 10 + Ord(d) + 1;"
+     " for d := High(TDay) downto Low(TDay) do Result := Result * 10 + Ord(d); end;",
+     123210},
+    {"enumerations are ordinals", "type TColor = (clRed, clGreen, clBlue);\n"
+                                  "function Test: Boolean; begin Result := (Succ(clRed) = clGreen) and (clBlue > clGreen); end;",
+     true},
+    {"Inc and Dec on characters and Booleans",
+     "function Test: String; var c: Char; b: Boolean; begin c := 'a'; Inc(c); Inc(c, 2); Dec(c);"
+     " b := False; Inc(b); Result := c + BoolToStr(b, True); end;",
+     QStringLiteral("cTrue")},
+    {"typed constant array",
+     "const Primes: array[0..3] of Integer = (2, 3, 5, 7);\n"
+     "function Test: Integer; var i: Integer; begin for i := Low(Primes) to High(Primes) do Result := Result + Primes[i]; end;",
+     17},
+    {"typed constant array with its own bounds and two dimensions",
+     "const Names: array[1..2] of String = ('one', 'two');\n"
+     "const Grid: array[0..1, 0..2] of Integer = ((1, 2, 3), (4, 5, 6));\n"
+     "function Test: String; begin Result := Names[2] + IntToStr(Grid[1, 2] * 10 + Grid[0][1]); end;",
+     QStringLiteral("two62")},
+    {"array type declared once, used for a local and its initialiser",
+     "type TRow = array[1..3] of Double;\n"
+     "var Row: TRow = (1.5, 2, 3);\n"
+     "function Test: Double; var r: TRow; begin r := Row; r[1] := r[1] * 2; Result := r[1] + Row[1]; end;",
+     4.5},
+    {"sections in any order, type among them",
+     "var Total: Integer;\ntype TSize = (szS, szM, szL);\nconst Big = szL;\ntype TSizes = array[0..2] of Integer;\n"
+     "function Test: Integer; var s: TSize; type TLocal = (lA, lB); begin for s := szS to Big do Total := Total + Ord(s);"
+     " Result := Total * 10 + Ord(lB); end;",
+     31},
+    {"integers are 64 bits",
+     "function Test: String; var i: Integer; begin i := 2147483647; Inc(i); Result := IntToStr(i); end;",
+     QStringLiteral("2147483648")},
+};
+INSTANTIATE_TEST_SUITE_P(Ordinals, ScriptEval, ::testing::ValuesIn(kOrdinals));
+
+// on E: Class catches that class and its descendants.
+const EvalCase kExceptionClasses[] = {
+    {"EIntError catches EDivByZero",
+     "function Test: String; var i: Integer; begin try i := 1 div i; except on E: EIntError do Result := E.ClassName; end; end;",
+     QStringLiteral("EDivByZero")},
+    {"EMathError catches EZeroDivide and EInvalidOp",
+     "function Test: String; var d: Double; begin"
+     " try d := 1 / d; except on E: EMathError do Result := E.ClassName; end;"
+     " try d := Sqrt(-1); except on E: EMathError do Result := Result + ' ' + E.ClassName; end; end;",
+     QStringLiteral("EZeroDivide EInvalidOp")},
+    {"the first matching handler wins",
+     "function Test: String; begin try StrToInt('x');"
+     " except on E: EIntError do Result := 'int'; on E: EConvertError do Result := 'convert'; on E: Exception do Result := 'any'; end; end;",
+     QStringLiteral("convert")},
+    {"a sibling class does not catch",
+     "function Test: String; begin try try raise ERangeError.Create('r'); except on EMathError do Result := 'math'; end;"
+     " except on E: EIntError do Result := E.ClassName + ':' + E.Message; end; end;",
+     QStringLiteral("ERangeError:r")},
+    {"variant errors", "function Test: String; var i: Integer; begin try i := Null; except on E: EVariantError do Result := 'variant'; end; end;",
+     QStringLiteral("variant")},
+    {"exceptions created as values and with a format",
+     "function Test: String; var E: Exception; begin E := EConvertError.CreateFmt('bad %d', [7]);"
+     " try raise E; except on X: EConvertError do Result := X.Message; end; end;",
+     QStringLiteral("bad 7")},
+    {"Abort raises EAbort, which a handler may catch",
+     "function Test: String; begin try Abort; except on E: EAbort do Result := E.ClassName + ': ' + E.Message; end; end;",
+     QStringLiteral("EAbort: Operation aborted")},
+    {"a class of the script's own descends from Exception",
+     "function Test: String; begin try raise EMyError.Create('mine'); except on E: Exception do Result := E.ClassName; end; end;",
+     QStringLiteral("EMyError")},
+};
+INSTANTIATE_TEST_SUITE_P(ExceptionClasses, ScriptEval, ::testing::ValuesIn(kExceptionClasses));
+
+// TStringList.Create: the script's own object, compared with a Delphi-mode compiler.
+const EvalCase kStringLists[] = {
+    {"add, count, strings, delete",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; try L.Add('a'); L.Add('b'); L.Add('c');"
+     " L.Delete(1); L.Strings[0] := 'x'; Result := IntToStr(L.Count) + L.Strings[0] + L.Strings[1]; finally L.Free; end; end;",
+     QStringLiteral("2xc")},
+    {"comma text reads blanks, quotes and empty items",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.CommaText := 'a b,\"c d\",,e';"
+     " Result := IntToStr(L.Count) + '[' + L.CommaText + ']'; L.Free; end;",
+     QStringLiteral("5[a,b,\"c d\",,e]")},
+    {"comma text quotes what needs it",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Add('x y'); L.Add('q\"r'); L.Add(''); L.Add('z');"
+     " Result := L.CommaText; L.Free; end;",
+     QStringLiteral("\"x y\",\"q\"\"r\",,z")},
+    {"sorted lists ignore duplicates and find case-insensitively",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Sorted := True;"
+     " L.Add('pear'); L.Add('Apple'); L.Add('apple'); L.Add('banana');"
+     " Result := L.CommaText + ' ' + IntToStr(L.IndexOf('BANANA')) + IntToStr(L.IndexOf('kiwi')); L.Free; end;",
+     QStringLiteral("Apple,banana,pear 1-1")},
+    {"text lines and name=value pairs",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Text := 'a=1'#13#10'b=2'#10'c';"
+     " L.Values['c'] := '3'; L.Values['a'] := '';"
+     " Result := L.Values['B'] + L.Names[0] + IntToStr(L.Count) + '|' + L.Text; L.Free; end;",
+     QStringLiteral("2b3|b=2\nc\nc=3\n")},
+    {"with reaches the list's own Delete; L[i] is L.Strings[i]",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create;"
+     " with L do begin Add('a'); Add('b'); Add('c'); Delete(0); end; L[0] := L[0] + L[1]; Result := L[0] + IntToStr(L.Count); L.Free; end;",
+     QStringLiteral("bc2")},
+    {"a bad index is an EStringListError",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create;"
+     " try L.Strings[0]; except on E: EListError do Result := E.ClassName + ': ' + E.Message; end; L.Free; end;",
+     QStringLiteral("EStringListError: List index out of bounds (0)")},
+};
+INSTANTIATE_TEST_SUITE_P(StringLists, ScriptEval, ::testing::ValuesIn(kStringLists));
+
 // The default texts the program offers for a section and for an edit dialog.
 QString defaultSectionScript()
 {
@@ -221,6 +337,40 @@ TEST(ScriptEngineState, ArgumentsFromTheHostConvertToParameterTypes)
     // missing arguments take their defaults, extra ones are ignored
     EXPECT_EQ(engine.call(QStringLiteral("Sum"), {1}), QVariant(QStringLiteral("1")));
     EXPECT_EQ(engine.call(QStringLiteral("Sum"), {1, 1, QStringLiteral("x"), 99}), QVariant(QStringLiteral("2x")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptObjects, ObjectsTheScriptCreatesGoWithTheScript)
+{
+    QPointer<QObject> kept;
+    QPointer<QObject> freed;
+    {
+        ScriptEngine engine;
+        engine.setScriptText(QStringLiteral(
+            "var Kept: TStringList;\n"
+            "function Keep: Variant; begin Kept := TStringList.Create; Kept.Add('x'); Result := Kept; end;\n"
+            "function MakeAndFree: Variant; var L: TStringList; begin L := TStringList.Create; Result := L; L.Free; end;\n"
+            "function Count: Integer; begin Result := Kept.Count; end;"));
+        kept = engine.call(QStringLiteral("Keep")).value<QObject*>();
+        freed = engine.call(QStringLiteral("MakeAndFree")).value<QObject*>();
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(freed);
+        EXPECT_EQ(engine.call(QStringLiteral("Count")), QVariant(1)); // kept between calls
+        // a new text is a new script: the old one's objects go
+        engine.setScriptText(QStringLiteral("procedure P; begin end;"));
+        engine.call(QStringLiteral("P"));
+        EXPECT_FALSE(kept);
+    }
+    // and with the engine
+    ScriptEngine* engine = new ScriptEngine;
+    engine->setScriptText(QStringLiteral("function Make: Variant; begin Result := TStringList.Create; end;"));
+    kept = engine->call(QStringLiteral("Make")).value<QObject*>();
+    ASSERT_TRUE(kept);
+    delete engine;
+    EXPECT_FALSE(kept);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
 
+#include "support/FifoUnblocker.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -201,6 +202,26 @@ TEST(IniFile, UnreadableFileGivesDefaultsOrAClearErrorAndIsNeverOverwritten)
     }
     EXPECT_THROW(ini.writeString(QStringLiteral("Localization"), QStringLiteral("Language"), QStringLiteral("english")), Error);
     EXPECT_TRUE(QFileInfo(file).isDir());
+}
+
+TEST(IniFile, NonRegularFileIsRefusedWithoutWaitingOnIt)
+{
+    test::TempAppDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo/Settings.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("fifo"))));
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const QString device = dir.filePath(QStringLiteral("device/Settings.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("device"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device)); // would never end
+    for (const QString& file : {fifo, device}) {
+        SCOPED_TRACE(file.toStdString());
+        test::FifoUnblocker unblocker(file);
+        IniFile ini(file);
+        EXPECT_FALSE(unblocker.finish()) << "the reader waited on the file";
+        EXPECT_EQ(ini.readInteger(QStringLiteral("AutoUpdate"), QStringLiteral("Enabled"), 7), 7);
+        EXPECT_TRUE(ini.loadError().contains(QStringLiteral("not a regular file"))) << ini.loadError().toStdString();
+        EXPECT_THROW(ini.checkReadable(), Error);
+    }
 }
 
 TEST(IniFile, FailedWriteChangesNothing)

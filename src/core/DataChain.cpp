@@ -1,0 +1,85 @@
+#include "core/DataChain.h"
+
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QRegularExpression>
+
+namespace vcrm {
+
+DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql, bool withSource)
+{
+    DataChain chain;
+    chain.qr = new SqlQuery(owner);
+    chain.qr->setObjectName(QStringLiteral("qr") + name);
+    chain.qr->setSql(sql);
+    chain.cd = new ClientDataSet(owner);
+    chain.cd->setObjectName(QStringLiteral("cd") + name);
+    chain.cd->setProvider(chain.qr);
+    if (withSource) {
+        chain.ds = new DataSource(chain.cd, owner);
+        chain.ds->setObjectName(QStringLiteral("ds") + name);
+    }
+    SqlQuery* provider = chain.qr;
+    chain.cd->setBeforeOpen([provider](DataSet&) {
+        if (!dmConnection)
+            throw Error(QStringLiteral("No database connection for %1").arg(provider->objectName()));
+        provider->setConnection(&dmConnection->ADOConnection());
+    });
+    return chain;
+}
+
+void MarkWrittenFields(DataSet& data, const QStringList& fields)
+{
+    for (const QString& entry : fields) {
+        // "Name", "Name!" (required), "Name:40" (size), "Name!40" (both)
+        const qsizetype mark = entry.indexOf(QRegularExpression(QStringLiteral("[!:]")));
+        const QString name = mark < 0 ? entry : entry.left(mark);
+        const bool required = mark >= 0 && entry.at(mark) == u'!';
+        bool sized = false;
+        const int size = mark < 0 ? 0 : entry.mid(mark + 1).toInt(&sized);
+        if (name.isEmpty() || (mark >= 0 && !sized && !entry.mid(mark + 1).isEmpty()))
+            throw Error(QStringLiteral("Malformed written-field entry: %1").arg(entry));
+        Field* f = data.findField(name);
+        if (!f)
+            continue;
+        f->setTag(f->tag() | kWrittenFieldTag);
+        if (required)
+            f->setRequired(true);
+        if (sized)
+            f->setSize(size);
+    }
+}
+
+void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
+                      const QString& DeleteKey, const WriterHooks& hooks)
+{
+    MarkWrittenFields(data, Written);
+    data.setAfterOpen([Written](DataSet& d) { MarkWrittenFields(d, Written); });
+    data.setBeforePost([Table, hooks](DataSet& d) {
+        if (hooks.BeforeSave)
+            hooks.BeforeSave(d);
+        const bool inserting = d.state() == DataSet::State::Insert;
+        TdmModify::ParamsCallback params;
+        if (hooks.SaveParams)
+            params = [&d, &hooks](Params& p) { hooks.SaveParams(d, p); };
+        dmModify->SaveRecord(Table, d, params);
+        if (hooks.AfterSave)
+            hooks.AfterSave(d, inserting);
+    });
+    data.setBeforeDelete([Table, DeleteKey, hooks](DataSet& d) {
+        if (hooks.BeforeDelete)
+            hooks.BeforeDelete(d);
+        dmModify->DeleteRecord(Table, d, hooks.DeleteText ? hooks.DeleteText(d) : TranslateText(DeleteKey));
+        if (hooks.AfterDelete)
+            hooks.AfterDelete(d);
+    });
+}
+
+} // namespace vcrm

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+namespace vcrm {
+
+class ClientDataSet;
+class DataSet;
+class DataSource;
+class Params;
+class SqlQuery;
+
+// The data modules' usual chain for one list: a provider query on the shared
+// connection, the editable client dataset over it and a data source for the
+// controls, named qr, cd and ds followed by the list's name. All three are
+// children of the module.
+struct DataChain
+{
+    SqlQuery* qr = nullptr;
+    ClientDataSet* cd = nullptr;
+    DataSource* ds = nullptr;
+};
+
+// Builds the chain. The provider takes dmConnection's connection each time
+// the client dataset opens, so a module may be created before connecting.
+DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql, bool withSource = true);
+
+// Marks the written fields each time the dataset opens. Each entry is a field
+// name, optionally followed by "!" (required) and/or ":" and a size:
+// "Name!40", "Description", "Country_id!", "PostCode:50". Missing fields are
+// skipped.
+void MarkWrittenFields(DataSet& data, const QStringList& fields);
+
+// Wires the record writer: the written fields are marked after every open;
+// before post SaveRecord into Table, before delete DeleteRecord with the
+// translated DeleteKey (or DeleteText when given). BeforeSave runs before the
+// writer (it may change the row or abort); SaveParams gets the statement's
+// parameters; AfterSave runs after the writer, still inside the post;
+// AfterDelete after a successful delete.
+struct WriterHooks
+{
+    std::function<void(DataSet&)> BeforeSave;
+    std::function<void(DataSet&, Params&)> SaveParams;
+    std::function<QString(DataSet&)> DeleteText;
+    std::function<void(DataSet&, bool inserting)> AfterSave;
+    std::function<void(DataSet&)> BeforeDelete;
+    std::function<void(DataSet&)> AfterDelete;
+};
+void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
+                      const QString& DeleteKey, const WriterHooks& hooks = {});
+
+} // namespace vcrm

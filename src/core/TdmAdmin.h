@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace vcrm {
+
+class Connection;
+class SqlQuery;
+
+// Rights levels: the largest CanRead plus twice the largest CanWrite over the
+// rows considered.
+inline constexpr int kRightNone = 0;
+inline constexpr int kRightRead = 1;
+inline constexpr int kRightWrite = 2;
+inline constexpr int kRightReadWrite = 3;
+
+// The default-rights table: rows that records a user creates receive.
+inline constexpr char kDefaultRightsTable[] = "cm_admDefaultRight";
+
+// The access rights of the main sections' records: reading and writing the
+// rows of the rights tables and giving new records their initial rights.
+// Table names are accepted only when they are a rights table of the section
+// table (or the default-rights or additional-field rights table), so no name
+// from elsewhere reaches a statement; every value is bound.
+class TdmAdmin : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdmAdmin(QObject* parent = nullptr);
+    ~TdmAdmin() override;
+
+    // Public groups and the current user's private ones (neither the root nor
+    // dynamic groups), then every worker: ID, Name, isUser ("0"/"1"),
+    // ImageIndex (0 public group, 1 private group, 2 user).
+    SqlQuery& qrAdmUserAndGroup() { return *m_qrAdmUserAndGroup; }
+    // The workers: Company_id, isAdmin, EMailAddress1, EMailAddress2, ID, Name.
+    // The password column is never read into a list.
+    SqlQuery& qrAdmUser() { return *m_qrAdmUser; }
+
+    // Registers the two lists as following dmMain's contact and company lists
+    // in the dataset change times; the program body calls it once both
+    // modules exist.
+    void RegisterLookups();
+    // Reopens each list when its source changed since (or when never opened).
+    void RefreshUserLists();
+
+    // Level of ContactId on the record: his own rows and his groups' rows.
+    // An administrator asking about himself gets kRightReadWrite unasked.
+    int GetRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const;
+    // Only the contact's own rows; no groups, no administrator shortcut.
+    int GetDirectRights(const QString& TableName, qint64 SubjId, qint64 ContactId) const;
+    // Adds one row. Nothing when both GroupId and ContactId are Null, or when
+    // ContactId is 0. DataType and SubjType are written only when not 0.
+    void InsertRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId, const QVariant& ContactId,
+                     bool CanRead, bool CanWrite, int DataType = 0, int SubjType = 0) const;
+    // Sets the rows of the group (when GroupId is above 0) or else of the
+    // contact on the record; a DataType other than 0 narrows to the default
+    // rights of that section and record type. Returns the rows changed.
+    qint64 UpdateRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId, const QVariant& ContactId,
+                       bool CanRead, bool CanWrite, int DataType = 0, int SubjType = 0) const;
+    // Whether the same grant exists: the group's when ContactId is Null, else
+    // the contact's; DataType and SubjType narrow only when not 0.
+    bool FindRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId, const QVariant& ContactId,
+                   bool CanRead, bool CanWrite, int DataType = 0, int SubjType = 0) const;
+    // Gives the record every default right of the current user for the
+    // section (DataType) and record type (SubjType), each when not 0.
+    void CopyDefaultRights(const QString& TableName, qint64 SubjId, int DataType, int SubjType) const;
+    // The rights a main record receives after it was saved: see the .cpp.
+    void SetRightsAfterPost(bool IsNew, const QString& TableName, qint64 SubjId, qint64 ResponsibleId,
+                            int DataType, int SubjType) const;
+
+    // The system setting SetRightsToResponsible (2 when not set).
+    int SetRightsToResponsibleMode() const;
+
+private:
+    Connection& connection() const;
+
+    SqlQuery* m_qrAdmUserAndGroup; // child
+    SqlQuery* m_qrAdmUser;         // child
+};
+
+// The canonical spelling of a rights table that the section table names (or
+// the default-rights or additional-field rights table); throws Error for any
+// other name. Sections must be initialised.
+QString CheckedRightsTable(const QString& TableName);
+
+// The program's one instance, set by the program body (and by test fixtures).
+extern TdmAdmin* dmAdmin;
+
+} // namespace vcrm

@@ -1,0 +1,373 @@
+#include "core/TdmMain.h"
+
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TDatasetsChangeTimes.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "core/TdmMainSql.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/Error.h"
+
+#include <QSqlDriver>
+
+namespace vcrm {
+
+TdmMain* dmMain = nullptr;
+
+namespace {
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// A simple dictionary: "select * from <table>" ordered by name.
+QString byName(const char* table, const char* order = "order by name")
+{
+    return QStringLiteral("select * from ") + latin(table) + QStringLiteral("\r\n") + latin(order);
+}
+
+struct DictionarySpec
+{
+    const char* name;
+    const char* table;
+    QString sql;
+    QStringList written;
+    const char* deleteKey;
+};
+
+QStringList nameAndDescription(int size)
+{
+    return {QStringLiteral("Name!") + QString::number(size), QStringLiteral("Description")};
+}
+
+void setContactParam(DataSet& d, const QString& name = QStringLiteral("Contact_id"))
+{
+    static_cast<ClientDataSet&>(d).paramByName(name).setAsInteger(CurrentUserID);
+}
+
+QString now()
+{
+    return dateTimeToStored(QDateTime::currentDateTime());
+}
+
+} // namespace
+
+TdmMain::TdmMain(QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmMain"));
+    buildDictionaries();
+    buildCompanies();
+    buildContacts();
+    buildGroups();
+    buildLookups();
+}
+
+TdmMain::~TdmMain() = default;
+
+DataChain& TdmMain::add(const QString& name, const QString& sql)
+{
+    m_order.append(name);
+    return m_chains[name] = MakeDataChain(this, name, sql);
+}
+
+const DataChain& TdmMain::Chain(const QString& Name) const
+{
+    const auto it = m_chains.constFind(Name);
+    if (it == m_chains.cend())
+        throw Error(QStringLiteral("dmMain has no list %1").arg(Name));
+    return *it;
+}
+
+QStringList TdmMain::ChainNames() const
+{
+    return m_order;
+}
+
+void TdmMain::markChanged(const QString& name)
+{
+    if (DatasetsChangeTimes)
+        DatasetsChangeTimes->DatasetChanged(Chain(name).cd);
+}
+
+void TdmMain::buildDictionaries()
+{
+    const DictionarySpec specs[] = {
+        {"ContactType", "cm_ContactType",
+         QStringLiteral("SELECT ID, Name, Description\r\nFROM cm_ContactType\r\nORDER BY cm_ContactType.Name"),
+         nameAndDescription(40), "msgDeleteContactType"},
+        {"PhoneType", "cm_PhoneType", byName("cm_PhoneType"), {QStringLiteral("Name!40")}, "msgDeletePhoneType"},
+        {"Department", "cm_Department", byName("cm_department"), nameAndDescription(80), "msgDeleteDepartment"},
+        {"Country", "cm_Country", byName("cm_country"), nameAndDescription(40), "msgDeleteCountry"},
+        {"City", "cm_City",
+         QStringLiteral("SELECT cm_Country.Name AS CountryName, cm_City.ID, cm_City.Name, cm_City.Description, "
+                        "cm_City.Country_id\r\nFROM cm_City LEFT OUTER JOIN\r\n"
+                        "  cm_Country ON cm_City.Country_id = cm_Country.ID\r\nORDER BY cm_City.Name"),
+         nameAndDescription(40) << QStringLiteral("Country_id!"), "msgDeleteCity"},
+        {"Position", "cm_Position", byName("cm_position"), nameAndDescription(80), "msgDeletePosition"},
+        {"Region", "cm_Region", byName("cm_region"), nameAndDescription(40), "msgDeleteRegion"},
+        {"Industry", "cm_Industry", byName("cm_industry"), nameAndDescription(40), "msgDeleteIndustry"},
+        {"Source", "cm_Source", byName("cm_source"), nameAndDescription(40), "msgDeleteSource"},
+        {"ContactDateType", "cm_ContactDateType", byName("cm_ContactDateType", "order by Name"),
+         nameAndDescription(40), "msgDeleteContactDateType"},
+        {"CompanyType", "cm_CompanyType", byName("cm_companytype"), nameAndDescription(50), "msgDeleteCompanyType"},
+        {"ActivityType", "cm_ActivityType", QStringLiteral("Select *\r\nfrom cm_ActivityType"),
+         nameAndDescription(50), "msgDeleteActivityType"},
+        {"AssRole", "cm_AssRoleType",
+         QStringLiteral("SELECT ID, Name, Description\r\nFROM cm_AssRoleType\r\nORDER BY cm_AssRoleType.Name"),
+         nameAndDescription(40), "msgDeleteAssociationRole"},
+        {"Bank", "cm_Bank", latin(mainsql::kBank),
+         {QStringLiteral("Name!80"), QStringLiteral("Code!30"), QStringLiteral("Country_id"), QStringLiteral("City_id"),
+          QStringLiteral("PostCode:50"), QStringLiteral("Address:100")},
+         "msgDeleteBank"},
+        {"CompanyActivity", "cm_CompanyActivity", latin(mainsql::kCompanyActivity),
+         {QStringLiteral("ActivityType_id"), QStringLiteral("Description"), QStringLiteral("Company_id!"),
+          QStringLiteral("Industry_id!")},
+         "msgDeleteCompanyActivity"},
+        {"CompanyInGroup", "cm_CompanyInGroup", latin(mainsql::kCompanyInGroup),
+         {QStringLiteral("Company_id"), QStringLiteral("CompanyGroup_id")}, "msgDeleteCompanyInGroup"},
+        {"ContactDateByPerson", "cm_ContactDate", latin(mainsql::kContactDateByPerson),
+         {QStringLiteral("Description"), QStringLiteral("Contact_id!"), QStringLiteral("ContactDateType_id!"),
+          QStringLiteral("ContactDate!")},
+         "msgDeleteContactDate"},
+    };
+    for (const DictionarySpec& spec : specs) {
+        DataChain& chain = add(latin(spec.name), spec.sql);
+        WriterHooks hooks;
+        if (QLatin1String(spec.name) == QLatin1String("Bank"))
+            hooks.AfterDelete = [this](DataSet&) { markChanged(QStringLiteral("Company")); };
+        WireRecordWriter(*chain.cd, latin(spec.table), spec.written, latin(spec.deleteKey), hooks);
+    }
+    // the company's groups: only the public ones and the user's own
+    ClientDataSet* inGroup = m_chains[QStringLiteral("CompanyInGroup")].cd;
+    SqlQuery* inGroupQuery = m_chains[QStringLiteral("CompanyInGroup")].qr;
+    auto connectionHook = [inGroupQuery](DataSet& d) {
+        if (!dmConnection)
+            throw Error(QStringLiteral("No database connection for qrCompanyInGroup"));
+        inGroupQuery->setConnection(&dmConnection->ADOConnection());
+        setContactParam(d);
+    };
+    inGroup->setBeforeOpen(connectionHook);
+    // a new date belongs to the current contact and falls on today
+    m_chains[QStringLiteral("ContactDateByPerson")].cd->setOnNewRecord([this](DataSet& d) {
+        ClientDataSet& contacts = cdContact();
+        if (contacts.isActive() && !contacts.isEmpty())
+            d.fieldByName(QStringLiteral("Contact_id")).setValue(contacts.fieldByName(QStringLiteral("id")).value());
+        d.fieldByName(QStringLiteral("ContactDate")).setAsDateTime(QDateTime(QDate::currentDate(), QTime()));
+    });
+}
+
+void TdmMain::buildCompanies()
+{
+    DataChain& chain = add(QStringLiteral("Company"), latin(mainsql::kCompany));
+    WriterHooks hooks;
+    hooks.BeforeSave = [](DataSet& d) {
+        if (d.state() == DataSet::State::Insert) {
+            d.fieldByName(QStringLiteral("RecordCreator_id")).setAsInteger(CurrentUserID);
+            d.fieldByName(QStringLiteral("CreateDate")).setValue(now());
+        }
+        d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
+        d.fieldByName(QStringLiteral("EditDate")).setValue(now());
+    };
+    hooks.AfterSave = [this](DataSet& d, bool inserting) {
+        if (dmAdmin)
+            dmAdmin->SetRightsAfterPost(inserting, QStringLiteral("cm_admCompanyRight"),
+                                        d.fieldByName(QStringLiteral("id")).asInteger(),
+                                        d.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 1, 0);
+        markChanged(QStringLiteral("Company"));
+    };
+    hooks.AfterDelete = [this](DataSet&) { markChanged(QStringLiteral("Company")); };
+    WireRecordWriter(*chain.cd, QStringLiteral("cm_Company"),
+                     {QStringLiteral("Name!80"), QStringLiteral("Phone1:30"), QStringLiteral("Phone2:30"),
+                      QStringLiteral("Phone3:30"), QStringLiteral("Address:100"), QStringLiteral("PostCode:10"),
+                      QStringLiteral("EMailAddress:100"), QStringLiteral("WEBAddress:100"), QStringLiteral("City_id"),
+                      QStringLiteral("Country_id"), QStringLiteral("Region_id"), QStringLiteral("PhoneType1_id"),
+                      QStringLiteral("PhoneType3_id"), QStringLiteral("PhoneType2_id"), QStringLiteral("CompanyType_id"),
+                      QStringLiteral("AccountNumber:30"), QStringLiteral("Bank_id"), QStringLiteral("FullName:200"),
+                      QStringLiteral("Code:50"), QStringLiteral("AccountManager_id"), QStringLiteral("CreateDate"),
+                      QStringLiteral("EditDate"), QStringLiteral("RecordCreator_id"),
+                      QStringLiteral("RecordModifier_id")},
+                     QStringLiteral("msgDeleteCompany"), hooks);
+    chain.cd->setOnNewRecord([](DataSet& d) {
+        d.fieldByName(QStringLiteral("AccountManager_id")).setAsInteger(CurrentUserID);
+        d.fieldByName(QStringLiteral("ManagerName")).setAsString(CurrentUserName);
+        for (const char* name : {"Phone1", "Phone2", "Phone3", "EMailAddress"})
+            d.fieldByName(latin(name)).setAsString(QString());
+    });
+}
+
+QString TdmMain::tmpContactAll()
+{
+    return latin(mainsql::kContactSelect) + latin(mainsql::kContactFrom);
+}
+
+QString TdmMain::tmpContactByGroup()
+{
+    return tmpContactAll() + latin(mainsql::kContactByGroupJoin);
+}
+
+void TdmMain::buildGroups()
+{
+    struct GroupSpec { const char* name; const char* table; const char* sql; bool contacts; };
+    const GroupSpec specs[] = {{"Group", "cm_Group", mainsql::kGroup, true},
+                               {"CompanyGroup", "cm_CompanyGroup", mainsql::kCompanyGroup, false}};
+    for (const GroupSpec& spec : specs) {
+        DataChain& chain = add(latin(spec.name), latin(spec.sql));
+        SqlQuery* query = chain.qr;
+        chain.cd->setBeforeOpen([query](DataSet& d) {
+            if (!dmConnection)
+                throw Error(QStringLiteral("No database connection for %1").arg(query->objectName()));
+            query->setConnection(&dmConnection->ADOConnection());
+            setContactParam(d);
+        });
+        const bool contacts = spec.contacts;
+        WriterHooks hooks;
+        hooks.BeforeSave = [](DataSet& d) {
+            Field& owner = d.fieldByName(QStringLiteral("Owner_id"));
+            if (d.fieldByName(QStringLiteral("IsPrivate")).asInteger() == 1)
+                owner.setAsInteger(CurrentUserID);
+            else
+                owner.clear();
+        };
+        hooks.AfterSave = [this, contacts](DataSet&, bool) {
+            if (contacts)
+                markChanged(QStringLiteral("Contact"));
+        };
+        hooks.BeforeDelete = [](DataSet& d) {
+            if (d.fieldByName(QStringLiteral("IsRoot")).asInteger() == 1) {
+                ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteGroup")), mtWarning, MsgButtons::OK, 0);
+                abortOperation();
+            }
+            if (d.fieldByName(QStringLiteral("IsPrivate")).asInteger() != 1 && !CurrentUserIsAdmin) {
+                ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeletePublicGroup")), mtWarning,
+                               MsgButtons::OK, 0);
+                abortOperation();
+            }
+        };
+        hooks.AfterDelete = [this, contacts](DataSet&) {
+            if (contacts)
+                markChanged(QStringLiteral("Contact"));
+        };
+        WireRecordWriter(*chain.cd, latin(spec.table),
+                         {QStringLiteral("Name!40"), QStringLiteral("parent_id"), QStringLiteral("Description"),
+                          QStringLiteral("IsRoot"), QStringLiteral("IsPrivate"), QStringLiteral("Owner_id"),
+                          QStringLiteral("Filter"), QStringLiteral("IsFiltered")},
+                         QStringLiteral("msgDeleteGroup"), hooks);
+        chain.cd->setOnNewRecord([this, contacts](DataSet& d) {
+            // no parent is Null, never 0: the column refers to a group
+            if (contacts && d.findField(QStringLiteral("parent_id")))
+                d.fieldByName(QStringLiteral("parent_id"))
+                    .setValue(NewGroupParentId.toLongLong() > 0 ? QVariant(NewGroupParentId.toLongLong()) : QVariant());
+            d.fieldByName(QStringLiteral("IsRoot")).setAsInteger(0);
+            d.fieldByName(QStringLiteral("IsPrivate")).setAsInteger(1);
+            d.fieldByName(QStringLiteral("IsFiltered")).setAsInteger(0);
+        });
+    }
+}
+
+void TdmMain::RegisterLookups()
+{
+    if (!DatasetsChangeTimes)
+        return;
+    DatasetsChangeTimes->RegisterLookup(&cdContact(), &cdContactLookup());
+    DatasetsChangeTimes->RegisterLookup(&cdContact(), &cdWorkerLookup());
+    DatasetsChangeTimes->RegisterLookup(&cdCompany(), &cdCompanyLookup());
+}
+
+void TdmMain::RefreshLookups()
+{
+    for (ClientDataSet* lookup : {&cdContactLookup(), &cdCompanyLookup()}) {
+        if (DatasetsChangeTimes)
+            DatasetsChangeTimes->RefreshIfChanged(lookup);
+        else {
+            lookup->close();
+            lookup->open();
+        }
+    }
+}
+
+void TdmMain::buildLookups()
+{
+    DataChain& contacts = add(QStringLiteral("ContactLookup"),
+                              latin(mainsql::kContactLookupColumns) + QStringLiteral("ORDER BY Name"));
+    SqlQuery* contactQuery = contacts.qr;
+    contacts.cd->setBeforeOpen([this, contactQuery](DataSet& d) {
+        if (!dmConnection)
+            throw Error(QStringLiteral("No database connection for qrContactLookup"));
+        contactQuery->setConnection(&dmConnection->ADOConnection());
+        // decided at the first opening, for the run
+        if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
+            contactQuery->setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
+                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("IN"))
+                                 + QStringLiteral("UNION\r\n") + latin(mainsql::kContactLookupNoAccess)
+                                 + QStringLiteral("WHERE ")
+                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
+                                 + QStringLiteral("ORDER BY Name"));
+        }
+        m_contactLookupDecided = true;
+        if (Param* p = contactQuery->params().find(QStringLiteral("Contact_id")))
+            p->setAsInteger(CurrentUserID);
+        if (Param* p = contactQuery->params().find(QStringLiteral("NoAccess")))
+            p->setAsString(TranslateText(QStringLiteral("no access")));
+        (void)d;
+    });
+    add(QStringLiteral("WorkerLookup"), latin(mainsql::kWorkerLookup));
+
+    DataChain& companies = add(QStringLiteral("CompanyLookup"), latin(mainsql::kCompanyLookup));
+    SqlQuery* companyQuery = companies.qr;
+    companies.cd->setBeforeOpen([this, companyQuery](DataSet&) {
+        if (!dmConnection)
+            throw Error(QStringLiteral("No database connection for qrCompanyLookup"));
+        companyQuery->setConnection(&dmConnection->ADOConnection());
+        if (!m_companyLookupDecided) {
+            QString sql = companyQuery->sql();
+            if (!CurrentUserIsAdmin)
+                sql += QStringLiteral("\r\n") + latin(mainsql::kCompanyReadable);
+            companyQuery->setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
+            m_companyLookupDecided = true;
+        }
+        if (Param* p = companyQuery->params().find(QStringLiteral("Contact_id")))
+            p->setAsInteger(CurrentUserID);
+    });
+}
+
+int TdmMain::HasRows(const QString& TableName, const QString& FieldName, qint64 Value) const
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection for qrCheckGroup"));
+    Connection& connection = dmConnection->ADOConnection();
+    const QSqlDriver& driver = *connection.database().driver();
+    SqlQuery query(&connection);
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ")
+                 + driver.escapeIdentifier(TableName, QSqlDriver::TableName) + QStringLiteral(" WHERE ")
+                 + driver.escapeIdentifier(FieldName, QSqlDriver::FieldName) + QStringLiteral(" = :Value"));
+    query.paramByName(QStringLiteral("Value")).setAsInteger(Value);
+    query.open();
+    return !query.isEmpty() && query.fieldByName(QStringLiteral("cnt")).asInteger() > 0 ? 1 : -1;
+}
+
+int TdmMain::FindGroupUsage(qint64 GroupId) const
+{
+    const char* const kRightsTables[] = {"cm_admContactRight", "cm_admCompanyRight", "cm_admDefaultRight",
+                                         "cm_AdmDocumentRight", "cm_admMarketingEventRight", "cm_admMessageRight",
+                                         "cm_admProductRight", "cm_admSaleRight", "cm_admTaskRight"};
+    int code = 2;
+    for (const char* table : kRightsTables) {
+        if (HasRows(latin(table), QStringLiteral("Group_id"), GroupId) > 0)
+            return code;
+        ++code;
+    }
+    return HasRows(QStringLiteral("cm_ContactInGroup"), QStringLiteral("Group_id"), GroupId);
+}
+
+} // namespace vcrm
+
+#include "moc_TdmMain.cpp"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace vcrm {
+
+class Connection;
+class ScriptRegistry;
+
+// Prepares a report: runs the template's datasets, evaluates its expressions
+// and lays its bands out into pages (PreparedReport).
+//
+// Datasets run on a connection of their own opened read-only on the same
+// database as the program's, so no template can change data. In their SQL
+// "[Filter]" and "[Filter2]" to "[Filter10]" are replaced by " AND (<the
+// variable's text>)", or by nothing when the variable is empty (the filter
+// dialog's conditions, written as SQL by the program); every ":name"
+// parameter is bound, from the master dataset's field of that name or else
+// from the report variable. Other bracketed names are left to the SQL engine
+// (quoted identifiers).
+//
+// Expressions are the script dialect's, evaluated by the script engine. They
+// read "Dataset.Field", the report variables by name (a variable the caller
+// does not have keeps the template's value), the aggregates by name and Page,
+// TotalPages and Line. Page numbers take two passes when TotalPages is used.
+class ReportEngine
+{
+public:
+    // Answers a report variable by name (case-insensitive); false when absent.
+    using VariableLookup = std::function<bool(const QString& name, QVariant& value)>;
+
+    explicit ReportEngine(Connection& connection);
+    ~ReportEngine();
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    void setVariables(VariableLookup lookup);
+    // Functions expressions may call beyond the dialect's library (the report
+    // user functions); nullptr: the global script registry.
+    void setFunctions(ScriptRegistry* registry);
+
+    // Throws Error naming the dataset for failing SQL, naming the object and
+    // band for an expression that does not compile or raises, or a field that
+    // does not exist.
+    PreparedReport prepare(const ReportTemplate& report);
+    // Parses and prepares.
+    PreparedReport prepare(const QByteArray& templateXml);
+
+private:
+    struct Run;
+    Connection& m_connection;
+    VariableLookup m_variables;
+    ScriptRegistry* m_functions = nullptr;
+};
+
+// The SQL a dataset runs: the [FilterN] variables spliced as described above.
+// Throws Error for a filter text with a statement separator or unbalanced
+// parentheses (it could otherwise end the condition early).
+QString spliceReportFilters(const QString& sql, const ReportEngine::VariableLookup& variables);
+
+} // namespace vcrm

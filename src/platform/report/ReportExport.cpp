@@ -1,0 +1,330 @@
+#include "platform/report/ReportExport.h"
+
+#include "platform/util/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace vcrm {
+
+namespace {
+
+[[noreturn]] void writeFailed(const QString& fileName, const QString& why)
+{
+    throw Error(QStringLiteral("Cannot export to the file %1: %2").arg(QDir::toNativeSeparators(fileName), why));
+}
+
+// The report's texts as rows of cells: items of one page whose tops agree
+// form a row; distinct left edges over the whole report form the columns.
+struct Table
+{
+    std::vector<std::vector<QString>> rows; // a row of cells per line
+    std::vector<int> pageStarts;            // first row of each page
+    std::vector<double> columnX;
+};
+
+Table tabulate(const PreparedReport& report)
+{
+    Table t;
+    std::set<long> xs;
+    for (const PreparedPage& page : report.pages)
+        for (const DisplayItem& it : page.items)
+            if (it.kind == DisplayItem::Text && !it.text.isEmpty())
+                xs.insert(std::lround(it.rect.left()));
+    std::map<long, int> column;
+    for (long x : xs) {
+        column.emplace(x, int(t.columnX.size()));
+        t.columnX.push_back(double(x));
+    }
+    for (const PreparedPage& page : report.pages) {
+        t.pageStarts.push_back(int(t.rows.size()));
+        std::map<long, std::vector<const DisplayItem*>> lines;
+        for (const DisplayItem& it : page.items)
+            if (it.kind == DisplayItem::Text && !it.text.isEmpty())
+                lines[std::lround(it.rect.top())].push_back(&it);
+        for (auto& [top, items] : lines) {
+            std::vector<QString> row(t.columnX.size());
+            for (const DisplayItem* it : items) {
+                QString& cell = row[size_t(column[std::lround(it->rect.left())])];
+                cell = cell.isEmpty() ? it->text : cell + u' ' + it->text;
+            }
+            t.rows.push_back(std::move(row));
+        }
+    }
+    return t;
+}
+
+// Writes through a QSaveFile: the target changes only when all was written.
+template<typename Fn>
+void writeAtomically(const QString& fileName, Fn&& fill)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        writeFailed(fileName, file.errorString());
+    fill(file);
+    if (!file.commit())
+        writeFailed(fileName, file.errorString());
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString q = text;
+    q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+} // namespace
+
+std::optional<ReportExportFormat> reportExportFormat(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"pdf")
+        return ReportExportFormat::Pdf;
+    if (ext == u"xlsx")
+        return ReportExportFormat::Xlsx;
+    if (ext == u"html" || ext == u"htm")
+        return ReportExportFormat::Html;
+    if (ext == u"csv")
+        return ReportExportFormat::Csv;
+    if (ext == u"txt")
+        return ReportExportFormat::Txt;
+    return std::nullopt;
+}
+
+bool exportReport(const PreparedReport& report, const QString& fileName, const OverwriteConfirm& confirm)
+{
+    const auto format = reportExportFormat(fileName);
+    if (!format) {
+        const QString ext = QFileInfo(fileName).suffix();
+        throw Error(ext.compare(u"rtf", Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("The export to RTF is not available in this version")
+                        : QStringLiteral("Cannot export to \"%1\": unknown file type \"%2\"")
+                              .arg(QDir::toNativeSeparators(fileName), ext));
+    }
+    if (QFileInfo::exists(fileName) && !(confirm && confirm(fileName)))
+        return false;
+    switch (*format) {
+    case ReportExportFormat::Pdf: writeReportPdf(report, fileName); break;
+    case ReportExportFormat::Xlsx: writeReportXlsx(report, fileName); break;
+    case ReportExportFormat::Html: writeReportHtml(report, fileName); break;
+    case ReportExportFormat::Csv: writeReportCsv(report, fileName); break;
+    case ReportExportFormat::Txt: writeReportTxt(report, fileName); break;
+    }
+    return true;
+}
+
+void printReport(const PreparedReport& report, QPagedPaintDevice& device)
+{
+    device.setPageLayout(report.pageLayout);
+    // the layout's margins are drawn by paintPage itself
+    device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Error(QStringLiteral("Cannot start printing the report"));
+    const double scale = device.logicalDpiX() / 96.0;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        if (i > 0 && !device.newPage())
+            throw Error(QStringLiteral("Cannot start a new page"));
+        painter.save();
+        painter.scale(scale, scale);
+        report.paintPage(painter, i);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw Error(QStringLiteral("Cannot finish printing the report"));
+}
+
+void writeReportPdf(const PreparedReport& report, const QString& fileName)
+{
+    writeAtomically(fileName, [&](QSaveFile& file) {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("Vantorell CRM"));
+        pdf.setTitle(report.name);
+        pdf.setResolution(300);
+        printReport(report, pdf);
+    });
+}
+
+void writeReportCsv(const PreparedReport& report, const QString& fileName)
+{
+    const Table t = tabulate(report);
+    writeAtomically(fileName, [&](QSaveFile& file) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const auto& row : t.rows) {
+            QStringList cells;
+            for (const QString& c : row)
+                cells << csvField(c);
+            out << cells.join(u';') << "\r\n";
+        }
+        out.flush();
+        if (out.status() != QTextStream::Ok)
+            writeFailed(fileName, file.errorString());
+    });
+}
+
+void writeReportTxt(const PreparedReport& report, const QString& fileName)
+{
+    const Table t = tabulate(report);
+    constexpr double kCharWidth = 7; // report units per character column
+    writeAtomically(fileName, [&](QSaveFile& file) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        size_t page = 0;
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            if (page + 1 < t.pageStarts.size() && int(r) == t.pageStarts[page + 1]) {
+                out << "\f\n";
+                ++page;
+            }
+            QString line;
+            for (size_t c = 0; c < t.rows[r].size(); ++c) {
+                const QString& cell = t.rows[r][c];
+                if (cell.isEmpty())
+                    continue;
+                const int at = int(t.columnX[c] / kCharWidth);
+                if (line.size() < at)
+                    line += QString(at - line.size(), u' ');
+                else if (!line.isEmpty())
+                    line += u' ';
+                QString flat = cell;
+                flat.replace(u'\n', u' ');
+                line += flat;
+            }
+            out << line << '\n';
+        }
+        out.flush();
+    });
+}
+
+void writeReportHtml(const PreparedReport& report, const QString& fileName)
+{
+    const Table t = tabulate(report);
+    writeAtomically(fileName, [&](QSaveFile& file) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << report.name.toHtmlEscaped()
+            << "</title>\n<style>table{border-collapse:collapse}td{padding:1px 6px;vertical-align:top}"
+               "tr.page td{border-top:1px solid #888}</style></head><body>\n<table>\n";
+        size_t page = 0;
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            bool pageStart = false;
+            while (page < t.pageStarts.size() && int(r) == t.pageStarts[page]) {
+                pageStart = page > 0;
+                ++page;
+            }
+            out << (pageStart ? "<tr class=\"page\">" : "<tr>");
+            for (const QString& cell : t.rows[r])
+                out << "<td>" << cell.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) << "</td>";
+            out << "</tr>\n";
+        }
+        out << "</table>\n</body></html>\n";
+        out.flush();
+    });
+}
+
+void writeReportXlsx(const PreparedReport& report, const QString& fileName)
+{
+    const Table t = tabulate(report);
+    const QFileInfo target(fileName);
+    // written beside the target under another name and renamed over it, so
+    // a failed export leaves neither a half file nor a damaged old one
+    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".report-XXXXXX.xlsx")));
+    if (!temp.open())
+        writeFailed(fileName, temp.errorString());
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    temp.close();
+    lxw_workbook* book = workbook_new(tempName.constData());
+    if (!book)
+        writeFailed(fileName, QStringLiteral("the workbook could not be created"));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_error err = LXW_NO_ERROR;
+    constexpr qsizetype kMaxCell = 32767;
+    for (size_t r = 0; r < t.rows.size() && r < 1048576 && err == LXW_NO_ERROR; ++r) {
+        for (size_t c = 0; c < t.rows[r].size() && c < 16384 && err == LXW_NO_ERROR; ++c) {
+            const QString& cell = t.rows[r][c];
+            if (cell.isEmpty())
+                continue;
+            bool isNumber = false;
+            const double number = cell.toDouble(&isNumber);
+            if (isNumber && std::isfinite(number))
+                err = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, nullptr);
+            else
+                err = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                             cell.left(kMaxCell).toUtf8().constData(), nullptr);
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (err != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        QFile::remove(temp.fileName());
+        writeFailed(fileName, QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closed)));
+    }
+    temp.setAutoRemove(false);
+    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp.fileName());
+        writeFailed(fileName, QStringLiteral("the file could not be replaced"));
+    }
+}
+
+QImage renderReportPage(const PreparedReport& report, int page, double dpi)
+{
+    const QSizeF paper = report.paperSize();
+    const double scale = dpi / 96.0;
+    QImage image(QSize(int(std::ceil(paper.width() * scale)), int(std::ceil(paper.height() * scale))),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    report.paintPage(painter, page);
+    painter.end();
+    return image;
+}
+
+QString dumpReport(const PreparedReport& report)
+{
+    static const char* kinds[] = {"text", "line", "rect", "image", "checkbox", "richtext"};
+    QString out;
+    QTextStream s(&out);
+    s << "report \"" << report.name << "\" pages " << report.pageCount() << '\n';
+    for (const QString& w : report.warnings)
+        s << "warning " << w << '\n';
+    for (int p = 0; p < report.pageCount(); ++p) {
+        s << "page " << (p + 1) << '\n';
+        for (const DisplayItem& it : report.pages[size_t(p)].items) {
+            s << "  " << kinds[it.kind] << ' ' << QString::number(it.rect.x(), 'f', 1) << ','
+              << QString::number(it.rect.y(), 'f', 1) << ' ' << QString::number(it.rect.width(), 'f', 1) << 'x'
+              << QString::number(it.rect.height(), 'f', 1);
+            if (it.kind == DisplayItem::CheckBox)
+                s << (it.checked ? " checked" : " unchecked");
+            if (it.kind == DisplayItem::Image)
+                s << (it.image >= 0 ? " image" : " no-image");
+            if (it.kind == DisplayItem::Text || it.kind == DisplayItem::RichText) {
+                QString text = it.text;
+                text.replace(u'\n', QStringLiteral("\\n"));
+                s << " \"" << text << '"';
+            }
+            s << '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace vcrm

@@ -1,0 +1,73 @@
+#include "platform/widgets/ScriptStopWindow.h"
+
+#include "platform/i18n/TranslateText.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace vcrm {
+
+namespace {
+// How often a long run lets the program's events through.
+constexpr qint64 kEventsEveryMs = 25;
+} // namespace
+
+ScriptStopWindow::ScriptStopWindow(int delayMs, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      m_delayMs(delayMs)
+{
+    setWindowTitle(TranslateText(QStringLiteral("Script")));
+    setWindowModality(Qt::NonModal);
+    auto* layout = new QHBoxLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    layout->addWidget(icon);
+    layout->addWidget(new QLabel(TranslateText(QStringLiteral("The script is still running")), this), 1);
+    m_stop = new QPushButton(TranslateText(QStringLiteral("Stop")), this);
+    layout->addWidget(m_stop);
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_stopRequested = true; });
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+void ScriptStopWindow::runStarted()
+{
+    // a script started from an event let through during another run shares
+    // the window; only the outermost run resets it
+    if (m_runs++ == 0) {
+        m_stopRequested = false;
+        m_sinceEvents.invalidate();
+    }
+}
+
+bool ScriptStopWindow::poll(qint64 elapsedMs)
+{
+    if (elapsedMs < m_delayMs)
+        return m_stopRequested;
+    if (!isVisible()) {
+        // over the window the user works in, else in the middle of the screen
+        const QWidget* over = QApplication::activeWindow();
+        const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
+        move(area.center() - rect().center());
+        show();
+        raise();
+    }
+    if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMs) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
+    return m_stopRequested;
+}
+
+void ScriptStopWindow::runFinished()
+{
+    if (m_runs > 0 && --m_runs == 0)
+        hide();
+}
+
+} // namespace vcrm

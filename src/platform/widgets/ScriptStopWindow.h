@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/script/ScriptEngine.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace vcrm {
+
+// The small non-modal "The script is still running" window with its Stop
+// button. Installed as the engines' run monitor, it appears once a run has
+// gone on for `delayMs`, keeps the program responsive while the script runs
+// (it lets events through now and then) and stops the script when the user
+// presses Stop; it hides when the run ends.
+class ScriptStopWindow : public QWidget, public ScriptRunMonitor
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptStopWindow(int delayMs = 3000, QWidget* parent = nullptr);
+
+    void runStarted() override;
+    bool poll(qint64 elapsedMs) override;
+    void runFinished() override;
+
+    QPushButton* stopButton() const { return m_stop; }
+    bool stopRequested() const { return m_stopRequested; }
+
+private:
+    int m_delayMs;
+    int m_runs = 0;
+    bool m_stopRequested = false;
+    QElapsedTimer m_sinceEvents;
+    QPushButton* m_stop = nullptr;
+};
+
+} // namespace vcrm
