@@ -194,9 +194,9 @@ RawRows readRawServer(PGconn* conn)
     PGresult* result = PQexecPrepared(conn, "bench_select", 0, nullptr, nullptr, nullptr, 0);
     const int rowCount = PQntuples(result);
     const int columns = PQnfields(result);
-    std::vector<Oid> types(size_t(columns));
+    std::vector<Oid> columnTypes(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c)
-        types[size_t(c)] = PQftype(result, c);
+        columnTypes[size_t(c)] = PQftype(result, c);
     RawRows rows;
     rows.reserve(size_t(rowCount));
     for (int r = 0; r < rowCount; ++r) {
@@ -205,7 +205,7 @@ RawRows readRawServer(PGconn* conn)
             if (PQgetisnull(result, r, c))
                 continue;
             const char* v = PQgetvalue(result, r, c);
-            switch (types[size_t(c)]) {
+            switch (columnTypes[size_t(c)]) {
             case 20: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break;
             case 701: row[size_t(c)] = std::strtod(v, nullptr); break;
             default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;

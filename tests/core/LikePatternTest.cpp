@@ -1,4 +1,5 @@
 #include "core/ServiceRoutines.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "support/TempDatabase.h"
