@@ -169,7 +169,8 @@ QString buildServerTemplate()
 struct ServerTemplate
 {
     QString name;
-    QString unavailable;
+    QString unavailable; // no server to use: the server runs are skipped
+    QString failure;     // a server that cannot hold the schema: they fail
 };
 
 const ServerTemplate& serverTemplate()
@@ -180,9 +181,15 @@ const ServerTemplate& serverTemplate()
         if (!t.unavailable.isEmpty())
             return t;
         try {
-            t.name = buildServerTemplate();
+            AdminSession probe; // throws when the server cannot be reached
         } catch (const Error& e) {
             t.unavailable = e.message();
+            return t;
+        }
+        try {
+            t.name = buildServerTemplate();
+        } catch (const Error& e) {
+            t.failure = QStringLiteral("Cannot build the template database: %1").arg(e.message());
         }
         return t;
     }();
@@ -208,12 +215,17 @@ QString TempDatabase::serverUnavailableReason()
     return onServer() ? serverTemplate().unavailable : QString();
 }
 
+QString TempDatabase::serverFailure()
+{
+    return onServer() ? serverTemplate().failure : QString();
+}
+
 TempDatabase::TempDatabase()
 {
     if (onServer()) {
         const ServerTemplate& t = serverTemplate();
-        if (!t.unavailable.isEmpty())
-            throw Error(QStringLiteral("The test server is unavailable: %1").arg(t.unavailable));
+        if (!t.unavailable.isEmpty() || !t.failure.isEmpty())
+            throw Error(QStringLiteral("The test server is unusable: %1").arg(t.unavailable + t.failure));
         m_serverDatabase = uniqueDatabaseName();
         AdminSession().run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverDatabase, t.name));
         m_connection.open(connectionString());

@@ -48,6 +48,9 @@ public:
     // Why the run's server cannot be used; empty when it can (or the run
     // is on SQLite). Builds the template database on first use.
     static QString serverUnavailableReason();
+    // Why a reachable server cannot hold the schema (a fault to report, not
+    // a reason to skip); empty when it can.
+    static QString serverFailure();
 
 private:
     QTemporaryDir m_dir;

@@ -18,6 +18,9 @@ class ServerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        const QString failure = vcrm::test::TempDatabase::serverFailure();
+        if (!failure.isEmpty())
+            FAIL() << failure.toStdString();
         const QString reason = vcrm::test::TempDatabase::serverUnavailableReason();
         if (reason.isEmpty())
             return;
