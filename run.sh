@@ -9,23 +9,7 @@ vcrm_build
 
 BIN="$VCRM_BUILD/bin"
 if [ ! -f "$BIN/Settings.ini" ]; then
-  cat > "$BIN/Settings.ini" <<'INI'
-[Connection]
-ConnectionString=Provider=SQLite;Data Source=VantorellCRM.db
-
-[Localization]
-Language=english
-Charset=1
-
-[AutoUpdate]
-Enabled=0
-
-; The two seeds of the key that reads SecuredConnection.rsa (used when
-; ConnectionString=SECURED); vantorell-admin secure-connection uses the same.
-[SecuredConnection]
-KeyNumber=482913775061238847
-KeyText=VantorellQRSecureKey
-INI
+  "$VCRM_ROOT/tools/new-settings.sh" "$BIN/Settings.ini"
   echo "Created $BIN/Settings.ini"
 fi
 DB="$BIN/VantorellCRM.db"

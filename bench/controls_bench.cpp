@@ -2,9 +2,11 @@
 // view over 1, 10 and 100 years (goal: the 100-year repaint within 1.5x of the
 // 1-year one), its fill of 10,000 captioned bars (goal: under 1 s), and the
 // day planner's layout of 10,000 items (goal: under 100 ms).
+#include "controls/TCSetka.h"
 #include "controls/TGanttTdxFlowChart.h"
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItems.h"
+#include "controls/TRBTimeviewDay.h"
 #include "platform/util/DateTimeUtil.h"
 
 #include "RecordingReporter.h"
@@ -139,11 +141,11 @@ int main(int argc, char** argv)
         std::printf("Gantt repaint of a 1,000-pixel grid: 1 year %.2f ms, 10 years %.2f ms, 100 years %.2f ms; "
                     "100 years / 1 year %.2f (goal <= 1.5)\n",
                     year1, year10, year100, year100 / year1);
-    if (const double fill = ms("BM_GanttFill10000CaptionedBars"); fill > 0)
+    if (const double fill = ms("BM_GanttFill10000CaptionedBars/iterations:3"); fill > 0)
         std::printf("Gantt fill of 10,000 captioned bars: %.0f ms (goal < 1000 ms)\n", fill);
     if (const double layout = ms("BM_TimeViewLayout10000Items"); layout > 0)
         std::printf("Day planner layout of 10,000 items: %.1f ms (goal < 100 ms)\n", layout);
-    if (const double adds = ms("BM_TimeViewAdd10000ItemsOneByOne"); adds > 0)
+    if (const double adds = ms("BM_TimeViewAdd10000ItemsOneByOne/iterations:3"); adds > 0)
         std::printf("Day planner: 10,000 items added one by one, then laid out: %.0f ms\n", adds);
     benchmark::Shutdown();
     return 0;

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "Alternating.h"
 #include "PgBenchServer.h"
+#include "RawSqliteRow.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -71,25 +73,8 @@ RawRows readRaw(sqlite3* handle)
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(handle, kSelect, -1, &stmt, nullptr);
     const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<QVariant> row(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: row[size_t(c)] = qlonglong(sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: row[size_t(c)] = sqlite3_column_double(stmt, c); break;
-            case SQLITE_TEXT:
-                row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                   sqlite3_column_bytes(stmt, c));
-                break;
-            case SQLITE_BLOB:
-                row[size_t(c)] = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                            sqlite3_column_bytes(stmt, c));
-                break;
-            default: break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back(bench::rawSqliteRow(stmt, columns));
     sqlite3_finalize(stmt);
     return rows;
 }
@@ -288,6 +273,21 @@ int main(int argc, char** argv)
     if (locate >= 0)
         std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate);
     printMemoryRatio();
+    {
+        Client client;
+        vcrm::bench::compareAlternating(
+            "Open of 100,000 rows by 20 columns", 9,
+            [&client] {
+                client.cd.close();
+                client.cd.open();
+                benchmark::DoNotOptimize(client.cd.recordCount());
+            },
+            [] {
+                RawRows rows = readRaw(rawHandle());
+                benchmark::DoNotOptimize(rows.data());
+            },
+            "raw sqlite3_step loop", 1.5);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@ VCRM_PACKAGES=(
   omniidl libomniorb4-dev omniorb
   libxlsxwriter-dev zlib1g-dev
   qt6-declarative-dev
+  libvmime-dev python3-aiosmtpd dovecot-pop3d openssl
   postgresql libpq-dev libqt6sql6-psql
 )
 

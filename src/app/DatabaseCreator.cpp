@@ -10,6 +10,14 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vcrm {
 
@@ -68,6 +76,29 @@ bool holdsTables(Connection& connection)
     return query.value(0).toInt() > 0;
 }
 
+// Gives the file its final name, failing (instead of replacing) when that
+// name was taken meanwhile.
+void moveWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // a file system without that rename: a hard link cannot replace either
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return;
+        }
+        error = errno;
+    }
+    if (error == EEXIST)
+        throw Error(QStringLiteral("The file \"%1\" already exists; it is left as it is").arg(to));
+    throw Error(QStringLiteral("Cannot give the new database its name \"%1\": %2")
+                    .arg(to, QString::fromLocal8Bit(std::strerror(error))));
+}
+
 } // namespace
 
 void DatabaseCreator::createOnServer(const QString& connectionString, const QString& administratorPassword,
@@ -119,23 +150,39 @@ void DatabaseCreator::create(const QString& file, const QString& administratorPa
 {
     const QString path = QFileInfo(file).absoluteFilePath();
     for (const QString& existing : databaseFiles(path)) {
-        if (QFileInfo::exists(existing))
+        if (QFileInfo::exists(existing) || QFileInfo(existing).isSymLink())
             throw Error(QStringLiteral("The file \"%1\" already exists; it is left as it is").arg(existing));
     }
-    if (administratorPassword.isEmpty())
-        throw Error(QStringLiteral("The administrator password must not be empty"));
+    // blanks alone are no password either: a login form would hardly tell them apart
+    if (administratorPassword.trimmed().isEmpty())
+        throw Error(QStringLiteral("The administrator password must not be empty or blank"));
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw Error(QStringLiteral("The folder of \"%1\" does not exist").arg(path));
 
+    // Built under a hidden name in the same folder and given its name only
+    // when complete: a creation killed part-way leaves no file under the name,
+    // which would be taken for a database (and skipped by the set-up script).
+    // The temporary file is made private to the user, and SQLite gives its
+    // journal files the same rights.
+    QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
+                             + QStringLiteral(".creating-XXXXXX"));
+    if (!temporary.open())
+        throw Error(QStringLiteral("Cannot create a file beside \"%1\": %2").arg(path, temporary.errorString()));
+    temporary.close(); // SQLite opens it by name; the object removes it in the end
+    const QString building = temporary.fileName();
     try {
-        Connection connection;
-        connection.open(Connection::sqliteConnectionString(path), OpenMode::CreateIfMissing);
-        Transaction transaction(connection);
-        SchemaInstaller::install(connection);
-        insertAdministrator(connection, administratorPassword, hashIterations);
-        transaction.commit();
+        {
+            Connection connection;
+            connection.open(Connection::sqliteConnectionString(building), OpenMode::CreateIfMissing);
+            fillDatabase(connection, administratorPassword, hashIterations);
+            // the last connection to close folds the journal back into the file
+            connection.close();
+        }
+        if (QFileInfo::exists(building + QStringLiteral("-wal")))
+            throw Error(QStringLiteral("The journal of \"%1\" was not folded back into it").arg(building));
+        moveWithoutReplacing(building, path);
     } catch (...) {
-        for (const QString& created : databaseFiles(path))
+        for (const QString& created : databaseFiles(building))
             QFile::remove(created);
         throw;
     }

@@ -16,8 +16,9 @@ public:
     static QString administratorName();
 
     // Throws Error when the file (or a journal of an earlier database with its
-    // name) exists already, the password is empty, or creation fails; a failed
-    // creation leaves no file behind.
+    // name) exists already, the password is empty or blank, or creation
+    // fails; a failed creation leaves no file behind. The file appears under
+    // its name only complete, readable and writable by its owner alone.
     static void create(const QString& file, const QString& administratorPassword,
                        int hashIterations = kPasswordHashIterations);
 

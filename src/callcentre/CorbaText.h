@@ -8,10 +8,9 @@ class Exception;
 
 namespace vcrm {
 
-// Texts cross the call-centre protocol as UTF-8. Both our ORBs keep omniORB's
-// default Latin-1 native code set, whose transmission is a plain byte copy, so
-// the UTF-8 bytes arrive unchanged whether or not the peer's reference
-// announces code sets (a corbaloc reference does not).
+// Texts cross the call-centre protocol as UTF-8: the ORB's native code set
+// is pinned to UTF-8 (Orb::init), so it converts for a peer that negotiates
+// another code set and passes the bytes unchanged where none is named.
 
 // A new CORBA string (the caller owns it; a servant returns it as its result).
 char* toCorbaString(const QString& text);

@@ -10,6 +10,9 @@ namespace vcrm {
 
 namespace {
 
+constexpr const char* kCharCodeSet = "UTF-8";
+constexpr const char* kWCharCodeSet = "UTF-16";
+
 // omniORB keeps one ORB per process; we remember the one init() started so
 // that instance() never starts one by accident (ORB_init would).
 std::mutex& processOrbMutex()
@@ -73,6 +76,8 @@ Orb Orb::init(const OrbOptions& options)
     const std::string endPoint = endpoint(options);
     const std::string callTimeout = std::to_string(options.callTimeoutMs);
     const std::string connectTimeout = std::to_string(options.connectTimeoutMs);
+    // The options of ORB_init rank above the ORB's environment variables and
+    // its configuration file, so what is set here holds whatever they say.
     const char* settings[][2] = {
         {"endPoint", endPoint.c_str()},
         {"clientCallTimeOutPeriod", callTimeout.c_str()},
@@ -80,6 +85,15 @@ Orb Orb::init(const OrbOptions& options)
         // One request at a time per connection keeps the server's one-way
         // call events in the order it sent them.
         {"maxServerThreadPerConnection", "1"},
+        // Our strings are UTF-8 and the ORB is told so: it converts them
+        // for a peer that negotiates another code set, and announces UTF-8
+        // in our references. A reference or request that names no code set
+        // (a corbaloc reference, an older peer) is read and written as UTF-8
+        // too, so texts cross unchanged between two ends of ours either way.
+        {"nativeCharCodeSet", kCharCodeSet},
+        {"defaultCharCodeSet", kCharCodeSet},
+        {"nativeWCharCodeSet", kWCharCodeSet},
+        {"defaultWCharCodeSet", kWCharCodeSet},
         {nullptr, nullptr}};
     int argc = 0;
     char* argv[] = {nullptr};

@@ -61,7 +61,9 @@ std::shared_ptr<OrbLogger> OrbLogger::create(const QString& fileName, const std:
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // the log may name people and numbers: it is private to the user
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+        || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw vcrm::Error(QStringLiteral("Cannot create the log file %1.").arg(fileName));
     std::shared_ptr<OrbLogger> logger(new OrbLogger(std::move(file), kinds));
     {

@@ -164,9 +164,9 @@ void TRBCalendar::paintDays(QPainter& painter, int monthIndex)
 {
     const TRBMonthData& data = m_months[std::size_t(monthIndex)];
     const QColor fontColor = palette().color(QPalette::WindowText);
-    // Two-digit days must not run into each other: where the widest number
-    // (bold, as marked days are) is wider than a cell less its margins, the
-    // numbers are drawn smaller.
+    // Two-digit days must not be cut or run into each other: where the widest
+    // number (bold, as marked days are) does not fit a cell less its margins
+    // with a pixel to spare on each side, the numbers are drawn smaller.
     QFont smallest = font();
     if (smallest.pointSizeF() > 0)
         smallest.setPointSizeF(std::min(smallest.pointSizeF(), 5.0));
@@ -174,9 +174,9 @@ void TRBCalendar::paintDays(QPainter& painter, int monthIndex)
         smallest.setPixelSize(std::min(smallest.pixelSize(), 7));
     QFont boldFont = font();
     boldFont.setBold(true);
-    boldFont = fontFittingWidth(boldFont, QStringLiteral("88"), m_dayWidth - 5, smallest);
+    boldFont = fontFittingWidth(boldFont, QStringLiteral("88"), m_dayWidth - 6, smallest);
     QFont plainFont = font();
-    if (QFontMetrics(plainFont).horizontalAdvance(QStringLiteral("88")) > m_dayWidth - 5) {
+    if (QFontMetrics(plainFont).horizontalAdvance(QStringLiteral("88")) > m_dayWidth - 6) {
         plainFont = boldFont;
         plainFont.setBold(false);
     }

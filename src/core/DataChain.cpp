@@ -26,13 +26,20 @@ DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql,
         chain.ds = new DataSource(chain.cd, owner);
         chain.ds->setObjectName(QStringLiteral("ds") + name);
     }
+    SetChainBeforeOpen(chain, {});
+    return chain;
+}
+
+void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& provider)> step)
+{
     SqlQuery* provider = chain.qr;
-    chain.cd->setBeforeOpen([provider](DataSet&) {
+    chain.cd->setBeforeOpen([provider, step = std::move(step)](DataSet&) {
         if (!dmConnection)
             throw Error(QStringLiteral("No database connection for %1").arg(provider->objectName()));
         provider->setConnection(&dmConnection->ADOConnection());
+        if (step)
+            step(*provider);
     });
-    return chain;
 }
 
 void MarkWrittenFields(DataSet& data, const QStringList& fields)

@@ -29,6 +29,9 @@ struct DataChain
 // Builds the chain. The provider takes dmConnection's connection each time
 // the client dataset opens, so a module may be created before connecting.
 DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql, bool withSource = true);
+// What runs before the chain's client dataset opens, after its provider took
+// the connection (parameters from the session, a statement decided late).
+void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& provider)> step);
 
 // Marks the written fields each time the dataset opens. Each entry is a field
 // name, optionally followed by "!" (required) and/or ":" and a size:

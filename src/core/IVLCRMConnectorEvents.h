@@ -12,8 +12,9 @@ public:
     virtual ~IVLCRMConnectorEvents() = default;
 
     // Dispatch id 1: a record was inserted (Action 1), updated (2) or deleted
-    // (3), the change-log action ids. Throwing is how the client reports a
-    // failure; the writer then treats it like a database error.
+    // (3), the change-log action ids. Sent after the change is committed, so
+    // the client can read it; a failure the client throws cannot undo the
+    // change and is written to the writer's error log.
     virtual void OnUpdateRecord(const QString& TableName, int Action, qint64 RecordId) = 0;
 };
 

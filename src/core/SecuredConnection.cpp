@@ -2,10 +2,12 @@
 
 #include "core/RsaBlockCipher.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -17,6 +19,11 @@ const QString kSection = QStringLiteral("SecuredConnection");
 constexpr int kNumberSeedDigits = 18;
 constexpr int kTextSeedLength = 20;
 
+// The seeds that early installations shared: they are in the repository's
+// history, so a file secured with either of them is readable by anyone.
+constexpr QLatin1StringView kPublishedNumber("482913775061238847");
+constexpr QLatin1StringView kPublishedText("VantorellQRSecureKey");
+
 [[noreturn]] void badSeed(const IniFile& settings, const QString& key)
 {
     throw Error(TranslateText(QStringLiteral("msgSecuredConnectionBadKey"))
@@ -25,7 +32,8 @@ constexpr int kTextSeedLength = 20;
 
 [[noreturn]] void refuseTooLarge(const QString& path)
 {
-    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionTooLarge")).arg(path).arg(kSecuredConnectionMaxSize));
+    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionTooLarge"))
+                    .arg(QDir::toNativeSeparators(path), QString::number(kSecuredConnectionMaxSize)));
 }
 
 RsaBlockCipher cipherFor(const IniFile& settings)
@@ -47,36 +55,35 @@ SecuredConnectionSeeds ReadSecuredConnectionSeeds(const IniFile& settings)
     const bool singleBytes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
     if (text.size() != kTextSeedLength || !singleBytes)
         badSeed(settings, QStringLiteral("KeyText"));
+    if (number == kPublishedNumber || text == kPublishedText)
+        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionPublishedKey")).arg(settings.fileName(), kSection));
     return {number.toLatin1(), text.toLatin1()};
 }
 
 QString ReadSecuredConnectionString()
 {
     const QString path = applicationFilePath(QString::fromLatin1(kSecuredConnectionFile));
-    QFile file(path);
-    if (!file.exists())
+    // one byte more than allowed tells an oversized file (it may also grow
+    // while it is read); a FIFO or device under the name is refused, not waited on
+    const std::optional<QByteArray> cipher = readWholeFile(path, kSecuredConnectionMaxSize + 1);
+    if (!cipher || cipher->isEmpty())
         return QString();
-    if (file.size() > kSecuredConnectionMaxSize)
+    if (cipher->size() > kSecuredConnectionMaxSize)
         refuseTooLarge(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionCantRead")).arg(path, file.errorString()));
-    // the size is checked again on what was read: the file may grow meanwhile
-    const QByteArray cipher = file.read(kSecuredConnectionMaxSize + 1);
-    if (cipher.size() > kSecuredConnectionMaxSize)
-        refuseTooLarge(path);
-    if (cipher.isEmpty())
-        return QString();
     const IniFile settings(applicationFilePath(QStringLiteral("Settings.ini")));
-    return QString::fromUtf8(cipherFor(settings).decrypt(cipher));
+    return QString::fromUtf8(cipherFor(settings).decrypt(*cipher));
 }
 
 void WriteSecuredConnectionFile(const QString& file, const QString& connectionString, const IniFile& settings)
 {
     const QByteArray cipher = cipherFor(settings).encrypt(connectionString.toUtf8());
     if (cipher.size() > kSecuredConnectionMaxSize)
-        refuseTooLarge(file);
+        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionStringTooLong"))
+                        .arg(QString::number(cipher.size()), QString::number(kSecuredConnectionMaxSize)));
+    // the file opens the database: only its owner may read it
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(cipher) != cipher.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(cipher) != cipher.size() || !out.commit())
         throw Error(TranslateText(QStringLiteral("msgSecuredConnectionCantWrite")).arg(file, out.errorString()));
 }
 

@@ -100,6 +100,7 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
                                                     TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
 {
     auto form = std::make_unique<TMessageFormEx>();
+    form->m_message = message;
     form->setFont(QApplication::font("QMessageBox"));
     form->setLayoutDirection(QGuiApplication::layoutDirection());
     QPalette palette = form->palette();

@@ -21,6 +21,8 @@ public:
     explicit TMessageFormEx(QWidget* parent = nullptr);
     ~TMessageFormEx() override;
 
+    // The text the box was asked to show, before the box wrapped it.
+    const QString& message() const { return m_message; }
     int helpContext() const { return m_helpContext; }
     void setHelpContext(int context) { m_helpContext = context; }
 
@@ -40,6 +42,7 @@ protected:
 private:
     friend std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString&, TMsgDlgType, TMsgDlgButtons,
                                                                TMsgDlgBtn);
+    QString m_message;
     int m_helpContext = 0;
     TWebStyleButton* m_buttons[kMsgDlgButtonCount] = {}; // children
     TWebStyleButton* m_defaultButton = nullptr;          // one of m_buttons

@@ -15,7 +15,7 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
-#include <QSqlDriver>
+#include <QRegularExpression>
 
 namespace vcrm {
 
@@ -34,7 +34,7 @@ QString byName(const char* table, const char* order = "order by name")
     return QStringLiteral("select * from ") + latin(table) + QStringLiteral("\r\n") + latin(order);
 }
 
-struct DictionarySpec
+struct DictionaryDef
 {
     const char* name;
     const char* table;
@@ -48,9 +48,10 @@ QStringList nameAndDescription(int size)
     return {QStringLiteral("Name!") + QString::number(size), QStringLiteral("Description")};
 }
 
-void setContactParam(DataSet& d, const QString& name = QStringLiteral("Contact_id"))
+// The lists that show the user's own private groups besides the public ones.
+void setContactParam(SqlQuery& query)
 {
-    static_cast<ClientDataSet&>(d).paramByName(name).setAsInteger(CurrentUserID);
+    query.paramByName(QStringLiteral("Contact_id")).setAsInteger(CurrentUserID);
 }
 
 QString now()
@@ -100,7 +101,7 @@ void TdmMain::markChanged(const QString& name)
 
 void TdmMain::buildDictionaries()
 {
-    const DictionarySpec specs[] = {
+    const DictionaryDef defs[] = {
         {"ContactType", "cm_ContactType",
          QStringLiteral("SELECT ID, Name, Description\r\nFROM cm_ContactType\r\nORDER BY cm_ContactType.Name"),
          nameAndDescription(40), "msgDeleteContactType"},
@@ -139,23 +140,15 @@ void TdmMain::buildDictionaries()
           QStringLiteral("ContactDate!")},
          "msgDeleteContactDate"},
     };
-    for (const DictionarySpec& spec : specs) {
-        DataChain& chain = add(latin(spec.name), spec.sql);
+    for (const DictionaryDef& def : defs) {
+        DataChain& chain = add(latin(def.name), def.sql);
         WriterHooks hooks;
-        if (QLatin1String(spec.name) == QLatin1String("Bank"))
+        if (QLatin1String(def.name) == QLatin1String("Bank"))
             hooks.AfterDelete = [this](DataSet&) { markChanged(QStringLiteral("Company")); };
-        WireRecordWriter(*chain.cd, latin(spec.table), spec.written, latin(spec.deleteKey), hooks);
+        WireRecordWriter(*chain.cd, latin(def.table), def.written, latin(def.deleteKey), hooks);
     }
     // the company's groups: only the public ones and the user's own
-    ClientDataSet* inGroup = m_chains[QStringLiteral("CompanyInGroup")].cd;
-    SqlQuery* inGroupQuery = m_chains[QStringLiteral("CompanyInGroup")].qr;
-    auto connectionHook = [inGroupQuery](DataSet& d) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrCompanyInGroup"));
-        inGroupQuery->setConnection(&dmConnection->ADOConnection());
-        setContactParam(d);
-    };
-    inGroup->setBeforeOpen(connectionHook);
+    SetChainBeforeOpen(m_chains[QStringLiteral("CompanyInGroup")], setContactParam);
     // a new date belongs to the current contact and falls on today
     m_chains[QStringLiteral("ContactDateByPerson")].cd->setOnNewRecord([this](DataSet& d) {
         ClientDataSet& contacts = cdContact();
@@ -216,19 +209,13 @@ QString TdmMain::tmpContactByGroup()
 
 void TdmMain::buildGroups()
 {
-    struct GroupSpec { const char* name; const char* table; const char* sql; bool contacts; };
-    const GroupSpec specs[] = {{"Group", "cm_Group", mainsql::kGroup, true},
+    struct GroupDef { const char* name; const char* table; const char* sql; bool contacts; };
+    const GroupDef defs[] = {{"Group", "cm_Group", mainsql::kGroup, true},
                                {"CompanyGroup", "cm_CompanyGroup", mainsql::kCompanyGroup, false}};
-    for (const GroupSpec& spec : specs) {
-        DataChain& chain = add(latin(spec.name), latin(spec.sql));
-        SqlQuery* query = chain.qr;
-        chain.cd->setBeforeOpen([query](DataSet& d) {
-            if (!dmConnection)
-                throw Error(QStringLiteral("No database connection for %1").arg(query->objectName()));
-            query->setConnection(&dmConnection->ADOConnection());
-            setContactParam(d);
-        });
-        const bool contacts = spec.contacts;
+    for (const GroupDef& def : defs) {
+        DataChain& chain = add(latin(def.name), latin(def.sql));
+        SetChainBeforeOpen(chain, setContactParam);
+        const bool contacts = def.contacts;
         WriterHooks hooks;
         hooks.BeforeSave = [](DataSet& d) {
             Field& owner = d.fieldByName(QStringLiteral("Owner_id"));
@@ -256,7 +243,7 @@ void TdmMain::buildGroups()
             if (contacts)
                 markChanged(QStringLiteral("Contact"));
         };
-        WireRecordWriter(*chain.cd, latin(spec.table),
+        WireRecordWriter(*chain.cd, latin(def.table),
                          {QStringLiteral("Name!40"), QStringLiteral("parent_id"), QStringLiteral("Description"),
                           QStringLiteral("IsRoot"), QStringLiteral("IsPrivate"), QStringLiteral("Owner_id"),
                           QStringLiteral("Filter"), QStringLiteral("IsFiltered")},
@@ -298,43 +285,33 @@ void TdmMain::buildLookups()
 {
     DataChain& contacts = add(QStringLiteral("ContactLookup"),
                               latin(mainsql::kContactLookupColumns) + QStringLiteral("ORDER BY Name"));
-    SqlQuery* contactQuery = contacts.qr;
-    contacts.cd->setBeforeOpen([this, contactQuery](DataSet& d) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrContactLookup"));
-        contactQuery->setConnection(&dmConnection->ADOConnection());
+    SetChainBeforeOpen(contacts, [this](SqlQuery& query) {
         // decided at the first opening, for the run
         if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
-            contactQuery->setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
-                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("IN"))
-                                 + QStringLiteral("UNION\r\n") + latin(mainsql::kContactLookupNoAccess)
-                                 + QStringLiteral("WHERE ")
-                                 + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
-                                 + QStringLiteral("ORDER BY Name"));
+            query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
+                         + latin(mainsql::kContactReadable).arg(QStringLiteral("IN")) + QStringLiteral("UNION\r\n")
+                         + latin(mainsql::kContactLookupNoAccess) + QStringLiteral("WHERE ")
+                         + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
+                         + QStringLiteral("ORDER BY Name"));
         }
         m_contactLookupDecided = true;
-        if (Param* p = contactQuery->params().find(QStringLiteral("Contact_id")))
+        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
             p->setAsInteger(CurrentUserID);
-        if (Param* p = contactQuery->params().find(QStringLiteral("NoAccess")))
+        if (Param* p = query.params().find(QStringLiteral("NoAccess")))
             p->setAsString(TranslateText(QStringLiteral("no access")));
-        (void)d;
     });
     add(QStringLiteral("WorkerLookup"), latin(mainsql::kWorkerLookup));
 
     DataChain& companies = add(QStringLiteral("CompanyLookup"), latin(mainsql::kCompanyLookup));
-    SqlQuery* companyQuery = companies.qr;
-    companies.cd->setBeforeOpen([this, companyQuery](DataSet&) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrCompanyLookup"));
-        companyQuery->setConnection(&dmConnection->ADOConnection());
+    SetChainBeforeOpen(companies, [this](SqlQuery& query) {
         if (!m_companyLookupDecided) {
-            QString sql = companyQuery->sql();
+            QString sql = query.sql();
             if (!CurrentUserIsAdmin)
                 sql += QStringLiteral("\r\n") + latin(mainsql::kCompanyReadable);
-            companyQuery->setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
+            query.setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
             m_companyLookupDecided = true;
         }
-        if (Param* p = companyQuery->params().find(QStringLiteral("Contact_id")))
+        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
             p->setAsInteger(CurrentUserID);
     });
 }
@@ -343,12 +320,14 @@ int TdmMain::HasRows(const QString& TableName, const QString& FieldName, qint64 
 {
     if (!dmConnection)
         throw Error(QStringLiteral("No database connection for qrCheckGroup"));
-    Connection& connection = dmConnection->ADOConnection();
-    const QSqlDriver& driver = *connection.database().driver();
-    SqlQuery query(&connection);
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ")
-                 + driver.escapeIdentifier(TableName, QSqlDriver::TableName) + QStringLiteral(" WHERE ")
-                 + driver.escapeIdentifier(FieldName, QSqlDriver::FieldName) + QStringLiteral(" = :Value"));
+    // the names come from code; a plain identifier is all they may be, and
+    // unquoted they name the table on every engine
+    static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!kIdentifier.match(TableName).hasMatch() || !kIdentifier.match(FieldName).hasMatch())
+        throw Error(QStringLiteral("Not a table or column name: %1.%2").arg(TableName, FieldName));
+    SqlQuery query(&dmConnection->ADOConnection());
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ") + TableName + QStringLiteral(" WHERE ") + FieldName
+                 + QStringLiteral(" = :Value"));
     query.paramByName(QStringLiteral("Value")).setAsInteger(Value);
     query.open();
     return !query.isEmpty() && query.fieldByName(QStringLiteral("cnt")).asInteger() > 0 ? 1 : -1;

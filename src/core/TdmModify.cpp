@@ -312,8 +312,20 @@ void TdmModify::WriteChangeLog(const QString& TableName, int ActionId, qint64 Su
 
 void TdmModify::notifyUpdate(const QString& table, int action, qint64 id)
 {
-    if (IVLCRMConnectorEvents* sink = ConnectorEventSink())
-        sink->OnUpdateRecord(table, action, id);
+    // A client told of a row reads it through its own connection, so it hears
+    // only of committed rows, never of one a failed commit took back. By then
+    // the row is saved: a client's failure cannot undo it and goes to the log.
+    connection().runAfterCommit([table, action, id] {
+        IVLCRMConnectorEvents* sink = ConnectorEventSink();
+        if (!sink)
+            return;
+        try {
+            sink->OnUpdateRecord(table, action, id);
+        } catch (const std::exception& error) {
+            WriteErrorLog(QStringLiteral("OnUpdateRecord(%1, %2, %3): %4")
+                              .arg(table, QString::number(action), QString::number(id), errorText(error)));
+        }
+    });
 }
 
 QString ChangedFieldText(const Field& field)

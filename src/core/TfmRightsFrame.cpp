@@ -130,6 +130,8 @@ void TfmRightsFrame::buildGrid()
 {
     m_grid->setMultiSelect(true);
     m_grid->setKeyField(QStringLiteral("id"));
+    m_grid->setGroupPanelVisible(false);
+    m_grid->setDataSet(m_cdRights);
     GridColumn kind = column(QStringLiteral("IsUser"), QStringLiteral(" "), 24);
     kind.customizable = false;
     GridColumn id = column(QStringLiteral("id"), QStringLiteral("id"), 40);

@@ -11,6 +11,8 @@
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
+#include <QRegularExpression>
+
 namespace vcrm {
 
 TdmAddInfo* dmAddInfo = nullptr;
@@ -49,19 +51,16 @@ TdmAddInfo::TdmAddInfo(QObject* parent)
     m_sysInfoGroup = MakeDataChain(this, QStringLiteral("SysInfoGroup"),
                                    QStringLiteral("SELECT *\r\nFROM cm_SysInfoGroup\r\nORDER BY cm_SysInfoGroup.Name"));
     m_sysInfo = MakeDataChain(this, QStringLiteral("SysInfo"), sysInfoSql(SqlDialect()));
-    m_sysInfo.cd->setBeforeOpen([provider = m_sysInfo.qr](DataSet&) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for qrSysInfo"));
-        Connection& connection = dmConnection->ADOConnection();
-        provider->setConnection(&connection);
-        const QString sql = sysInfoSql(connection.dialect());
-        if (sql != provider->sql())
-            provider->setSql(sql);
+    SetChainBeforeOpen(m_sysInfo, [](SqlQuery& provider) {
+        // the display texts in the engine's own conversions
+        const QString sql = sysInfoSql(provider.connection()->dialect());
+        if (sql != provider.sql())
+            provider.setSql(sql);
     });
     m_actualSysInfo = MakeDataChain(this, QStringLiteral("ActualSysInfo"),
                                     QStringLiteral("SELECT id, Group_id, Code, FieldDataType, DateValue, IntValue, "
                                                    "FloatValue, StringValue, Description\r\n"
-                                                   "FROM cm_SysInfo\r\nWHERE Code LIKE :Code"),
+                                                   "FROM cm_SysInfo"),
                                     false);
     m_interest = MakeDataChain(this, QStringLiteral("Interest"),
                                QStringLiteral("SELECT *\r\nFROM cm_Interest\r\nORDER BY Name"));
@@ -122,9 +121,21 @@ TdmAddInfo::~TdmAddInfo() = default;
 
 TSysInfoSnapshot TdmAddInfo::OpenSysInfo(const QString& CodeMask)
 {
+    // The mask is a LIKE pattern ("%" any text, "_" one character, letters in
+    // either case), matched here rather than by the engine: the table is
+    // small, and engines differ in how LIKE treats case.
+    QString pattern;
+    for (const QChar c : CodeMask)
+        pattern += c == u'%' ? QStringLiteral(".*") : c == u'_' ? QStringLiteral(".")
+                                                                : QRegularExpression::escape(QString(c));
+    const QRegularExpression mask(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     ClientDataSet& cd = *m_actualSysInfo.cd;
     cd.close();
-    m_actualSysInfo.qr->paramByName(QStringLiteral("Code")).setAsString(CodeMask);
+    cd.setFilterPredicate([mask](const DataSet& d) {
+        return mask.match(d.fieldByName(QStringLiteral("Code")).asString()).hasMatch();
+    });
+    cd.setFiltered(true);
     cd.open();
     TSysInfoSnapshot snapshot;
     snapshot.Valid = true;
@@ -185,6 +196,19 @@ void TdmAddInfo::OpenDictionaryValues(int DictionaryId)
     m_dictValue.cd->close();
     param.setAsInteger(DictionaryId);
     m_dictValue.cd->open();
+}
+
+void TdmAddInfo::MoveSysInfoToGroup(qint64 ItemId, qint64 GroupId)
+{
+    ClientDataSet& list = *m_sysInfo.cd;
+    if (!list.isActive())
+        list.open();
+    list.checkBrowseMode();
+    if (!list.locate(QStringLiteral("id"), ItemId))
+        throw Error(QStringLiteral("The system parameter %1 is not in the list").arg(ItemId));
+    list.edit();
+    list.fieldByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
+    list.post();
 }
 
 QString TdmAddInfo::GetScriptBody(const QString& Code)

@@ -62,6 +62,10 @@ public:
     // Positions cdDictValue on one custom dictionary; the same id again
     // leaves it as it is (an unsaved change survives).
     void OpenDictionaryValues(int DictionaryId);
+    // Moves the parameter ItemId (not whichever row is current) into GroupId
+    // through the writer, as dropping it on a group of the dictionary's tree
+    // does. Throws Error when the parameter is not in the list.
+    void MoveSysInfoToGroup(qint64 ItemId, qint64 GroupId);
     // The stored script of a form or section ("" when there is none).
     QString GetScriptBody(const QString& Code);
 

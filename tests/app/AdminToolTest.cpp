@@ -3,12 +3,18 @@
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include <QSqlQuery>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace vcrm;
 
@@ -74,6 +80,8 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
          "pw\n", 1, QStringLiteral("already exists"), existing},
         {"empty password", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin")}, "\n", 1,
          QStringLiteral("must not be empty"), fresh},
+        {"blank password", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin")}, " \t \n", 1,
+         QStringLiteral("must not be empty or blank"), fresh},
         {"no terminal and no option", {QStringLiteral("create-db"), fresh}, "pw\n", 1, QStringLiteral("--password-stdin"), fresh},
         {"missing password file", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-file"), dir.filePath(QStringLiteral("none"))},
          {}, 1, QStringLiteral("password file"), fresh},
@@ -91,4 +99,48 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
     ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
     EXPECT_EQ(precious.readAll(), QByteArray("precious"));
     EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("existing.db")})
+        << "no temporary file is left behind either";
+}
+
+TEST(AdminTool, TheDatabaseIsPrivateToItsOwner)
+{
+    test::TempAppDir dir;
+    const QString file = dir.filePath(QStringLiteral("crm.db"));
+    const test::ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")}, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    constexpr QFile::Permissions kEveryoneElse = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                 | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(file).permissions() & kEveryoneElse, QFile::Permissions());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("crm.db")});
+}
+
+// A creation killed part-way must not leave a file under the name: the set-up
+// script would skip creating it again and the program would connect to it.
+TEST(AdminTool, ACreationKilledPartWayLeavesNoDatabaseUnderTheName)
+{
+    test::TempAppDir dir;
+    const QString file = dir.filePath(QStringLiteral("crm.db"));
+    QProcess tool;
+    tool.start(QStringLiteral(VCRM_ADMIN_TOOL), {QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")});
+    ASSERT_TRUE(tool.waitForStarted(10000));
+    tool.write("pw\n");
+    tool.closeWriteChannel();
+    // kill it the moment the name appears, or once the work is well under way
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(file) && tool.state() == QProcess::Running && clock.elapsed() < 300)
+        QThread::usleep(200);
+    ::kill(pid_t(tool.processId()), SIGKILL);
+    tool.waitForFinished(10000);
+    if (!QFileInfo::exists(file))
+        return; // killed before it finished: nothing under the name, as it should be
+    Connection connection;
+    connection.open(Connection::sqliteConnectionString(file));
+    QSqlQuery admin(connection.database());
+    ASSERT_TRUE(admin.exec(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE IsWorker = 1")) && admin.next())
+        << "a file under the name is a complete database";
+    EXPECT_EQ(admin.value(0).toInt(), 1);
 }

@@ -6,6 +6,7 @@
 #include "callcentre/simulator/CallCenterSimulator.h"
 #include "callcentre/simulator/SimCommandRunner.h"
 #include "callcentre/simulator/SimJournal.h"
+#include "callcentre/simulator/SimServer.h"
 #include "platform/util/Error.h"
 
 #include <gtest/gtest.h>
@@ -286,15 +287,59 @@ TEST_F(LocalSimulatorTest, WhatTheSimulatorDoesNotServe)
     EXPECT_STREQ(rulesReference, "");
 }
 
-TEST(LocalSimulator, ServesOnPort10001AsTheLocalLibraryDoes)
+// Binds a free port: a fixed one fails whenever something else listens there.
+TEST(LocalSimulator, RunsOnTheGivenPortAndOnlyOnce)
 {
     CallCenterSimulator sim;
-    sim.runEnvironment(QStringLiteral("127.0.0.1"), 10001);
+    sim.runEnvironment(QStringLiteral("127.0.0.1"), 0);
     sim.initEnvironment();
-    EXPECT_EQ(sim.port(), 10001);
-    EXPECT_THROW(sim.runEnvironment(QStringLiteral("127.0.0.1"), 10001), vcrm::Error);
+    EXPECT_NE(sim.port(), 0);
+    EXPECT_THROW(sim.runEnvironment(QStringLiteral("127.0.0.1"), 0), vcrm::Error);
     sim.stopEnvironment();
     EXPECT_FALSE(sim.isRunning());
+    Orb::instance().destroy();
+}
+
+// A simulator that runs for weeks: the journal keeps its latest lines and the
+// registrations a client can pile up are bounded.
+TEST(LocalSimulator, JournalAndRegistrationsStayWithinTheirLimits)
+{
+    SimLimits limits;
+    limits.journalLines = 5;
+    limits.operators = 3;
+    limits.lastContacts = 2;
+    CallCenterSimulator sim(CallCenterSimulator::defaultLines(), limits);
+    sim.runEnvironment(QStringLiteral("127.0.0.1"), 0);
+    sim.initEnvironment();
+    {
+        CORBA::Object_var object = Orb::instance().findObject(QLatin1String(Orb::environmentObjectName));
+        CallCenter::Environment_var env = CallCenter::Environment::_narrow(object);
+        ASSERT_FALSE(CORBA::is_nil(env));
+        CallCenter::Operators_var operators = env->GetOperators();
+        std::vector<CallCenter::ContainerItem_var> made;
+        for (int i = 0; i < 3; ++i)
+            made.push_back(operators->CreateItem(false));
+        EXPECT_THROW(operators->CreateItem(false), CORBA::NO_RESOURCES);
+        EXPECT_EQ(operators->GetItemsCount(), 3);
+        ASSERT_TRUE(operators->DeleteItem(made.back()));
+        EXPECT_NO_THROW(CallCenter::ContainerItem_var again = operators->CreateItem(false)) << "room again";
+
+        CallCenter::Lines_var lines = env->GetLines();
+        CallCenter::Operator_var op = CallCenter::Operator::_narrow(made.front());
+        CallCenter::Operator_var kept = lines->SetLastContact("5550001", op);
+        kept = lines->SetLastContact("5550002", op);
+        kept = lines->SetLastContact("5550001", op); // a known number takes no more room
+        EXPECT_THROW(kept = lines->SetLastContact("5550003", op), CORBA::NO_RESOURCES);
+
+        for (int i = 0; i < 20; ++i)
+            operators->GetItemsCount();
+        operators->GetMaxID();
+    }
+    const QStringList journal = sim.journal().lines();
+    ASSERT_EQ(journal.size(), 5);
+    EXPECT_EQ(journal.last(), QStringLiteral("Operators.GetMaxID()")) << "the latest lines are kept";
+    EXPECT_EQ(journal.first(), QStringLiteral("Operators.GetItemsCount()"));
+    sim.stopEnvironment();
     Orb::instance().destroy();
 }
 

@@ -3,7 +3,10 @@
 #include "SimulatorProcess.h"
 #include "SimulatorTestSupport.h"
 
+#include "callcentre/CallCenterCommonRoutines.h"
 #include "callcentre/CorbaText.h"
+#include "callcentre/simulator/SimulatorArguments.h"
+#include "platform/util/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -142,17 +145,26 @@ TEST_F(RemoteSimulatorTest, CallbacksWhileTheClientOrbShutsDownHarmNoOne)
     EXPECT_EQ(m_server.command(QStringLiteral("ping")), QStringList{"ok"});
 }
 
-TEST(RemoteSimulator, ServesOnPort10002ByDefault)
+// The default is checked without binding it: the port may be taken by a
+// simulator a developer runs beside the suite. Every other test binds a free port.
+TEST(RemoteSimulator, ServesOnLoopbackPort10002ByDefault)
 {
-    SimulatorProcess server;
-    ASSERT_TRUE(server.start({}));
-    EXPECT_EQ(server.port(), 10002);
-    Orb orb = Orb::init(vcrm::test::loopbackOrbOptions());
-    {
-        CORBA::Object_var object = orb.bind(CallCenter::Environment::_PD_repoId, QStringLiteral("127.0.0.1"), 10002);
-        CallCenter::Environment_var env = CallCenter::Environment::_narrow(object);
-        ASSERT_FALSE(CORBA::is_nil(env));
-        EXPECT_EQ(env->GetServerType(), CallCenter::Distributed);
+    const SimulatorArguments defaults = SimulatorArguments::parse({});
+    EXPECT_EQ(defaults.port, 10002);
+    EXPECT_EQ(defaults.port, CallCenterPort(CallCenter::Distributed));
+    EXPECT_EQ(defaults.host, QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(defaults.echoJournal);
+
+    const SimulatorArguments given = SimulatorArguments::parse(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"), QStringLiteral("::1"),
+         QStringLiteral("--echo-journal"), QStringLiteral("--log-dir"), QStringLiteral("/tmp/x")});
+    EXPECT_EQ(given.port, 0);
+    EXPECT_EQ(given.host, QStringLiteral("::1"));
+    EXPECT_TRUE(given.echoJournal);
+    EXPECT_EQ(given.logDir, QStringLiteral("/tmp/x"));
+    for (const QStringList& bad : {QStringList{QStringLiteral("--port"), QStringLiteral("70000")},
+                                   QStringList{QStringLiteral("--port")}, QStringList{QStringLiteral("--bogus")}}) {
+        SCOPED_TRACE(bad.join(u' ').toStdString());
+        EXPECT_THROW(SimulatorArguments::parse(bad), Error);
     }
-    orb.destroy();
 }

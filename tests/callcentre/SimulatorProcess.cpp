@@ -44,12 +44,24 @@ bool SimulatorProcess::readLine(QString* line, int timeoutMs)
 
 QStringList SimulatorProcess::command(const QString& text, int timeoutMs)
 {
+    send(text);
+    return answer(timeoutMs);
+}
+
+void SimulatorProcess::send(const QString& text)
+{
+    m_lastCommand = text;
     m_process.write(text.toUtf8() + '\n');
+    m_process.waitForBytesWritten(5000); // on its way even while the test waits elsewhere
+}
+
+QStringList SimulatorProcess::answer(int timeoutMs)
+{
     QStringList answer;
     const QDeadlineTimer deadline(timeoutMs);
     QString line;
     while (readLine(&line, int(std::max<qint64>(1, deadline.remainingTime())))) {
-        if (line.startsWith(QLatin1String("J ")) && !text.startsWith(QLatin1String("journal")))
+        if (line.startsWith(QLatin1String("J ")) && !m_lastCommand.startsWith(QLatin1String("journal")))
             continue; // echoed as it happened, not part of the answer
         answer.append(line);
         if (line.startsWith(QLatin1String("ok")) || line.startsWith(QLatin1String("error")))

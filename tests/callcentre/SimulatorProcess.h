@@ -21,6 +21,10 @@ public:
     // Sends one command; returns its answer lines, the last starting "ok" or
     // "error" (empty on time-out).
     QStringList command(const QString& line, int timeoutMs = 5000);
+    // The same in two steps, for a command whose answer waits on the test
+    // (a callback the test itself must answer first).
+    void send(const QString& line);
+    QStringList answer(int timeoutMs = 5000);
     // The first word after "ok" of a command's answer, as a number.
     int commandValue(const QString& line);
     // Waits until the journal echo shows this request.
@@ -31,6 +35,7 @@ public:
 
 private:
     bool readLine(QString* line, int timeoutMs);
+    QString m_lastCommand;
 
     QProcess m_process;
     quint16 m_port = 0;

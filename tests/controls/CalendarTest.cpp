@@ -595,8 +595,10 @@ TEST_F(CalendarTest, TodayIsFramedAndDaysFollowTheAlignment)
     EXPECT_LE(std::abs(centre.first - centre.second), 2);
 }
 
-// At the default cell size two-digit days keep apart: every day number's ink
-// stays inside its cell less the 2-pixel margins, for plain and marked days.
+// At the default cell size two-digit days are drawn whole and keep apart:
+// every day number's ink stays clear of its cell's edges and of the edges of
+// the box it is drawn in (the cell less 2 pixels), where a number too wide
+// for the box would be cut; plain and marked (bold) days alike.
 TEST_F(CalendarTest, TwoDigitDaysStayInsideTheirCellsAtTheDefaultSize)
 {
     cal.setShowToday(false);
@@ -613,8 +615,8 @@ TEST_F(CalendarTest, TwoDigitDaysStayInsideTheirCellsAtTheDefaultSize)
             const QRect r = cal.cellRect(0, i, j);
             int outside = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x : {r.left(), r.left() + 1, r.right() - 1, r.right()})
-                    outside += image.pixelColor(x, y).lightness() < 160 ? 1 : 0;
+                for (int x : {r.left(), r.left() + 1, r.left() + 2, r.right() - 2, r.right() - 1, r.right()})
+                    outside += image.pixelColor(x, y).lightness() < 224 ? 1 : 0; // any visible ink
             EXPECT_EQ(outside, 0) << cell.date.toString(Qt::ISODate).toStdString();
             ++checked;
         }

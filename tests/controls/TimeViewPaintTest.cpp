@@ -3,6 +3,7 @@
 
 #include "controls/TImageList.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -125,8 +126,9 @@ TEST(TimeViewPaint, MarksTellOfItemsOutsideTheVisibleHours)
     EXPECT_NE(plain.pixel(x, view.captionHeight()), QColor(Qt::yellow).rgb());
 }
 
-// The hour labels of the ruler fit it at the program's ruler widths: no ink
-// is cut off at its left edge, and the hours are there.
+// The hour labels of the ruler fit it at the program's ruler widths: both
+// digits of "10" show (two separate runs of ink columns left of the minutes),
+// none cut off at the ruler's left edge.
 TEST(TimeViewPaint, RulerHoursFitTheProgramsRulerWidths)
 {
     for (const int rulerWidth : {45, 50}) {
@@ -140,18 +142,24 @@ TEST(TimeViewPaint, RulerHoursFitTheProgramsRulerWidths)
             test::showPlainView(view, kMonday, 1, QSize(300, 700));
             view.ScrollToTime(hm(8, 0));
             const QImage image = render(view);
-            const int top = view.captionHeight() + view.GetTopSpace();
-            const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
-            int cut = 0;
-            int ink = 0;
-            for (int y = top; y < image.height(); ++y) {
-                for (int x = 0; x < 2; ++x)
-                    cut += dark(x, y) ? 1 : 0;
-                for (int x = 2; x < rulerWidth / 2; ++x)
-                    ink += dark(x, y) ? 1 : 0;
+            const int minutesLeft = rulerWidth - QFontMetrics(view.rulerFont()).horizontalAdvance(QStringLiteral("MM")) - 4;
+            const int top = view.TimeToY(1, hm(10, 0)) + 2;
+            const int bottom = top + 2 * view.rulerMarkHeight() - 4;
+            const auto inkIn = [&](int x) {
+                for (int y = top; y < bottom; ++y)
+                    if (qGray(image.pixel(x, y)) < 160)
+                        return true;
+                return false;
+            };
+            int runs = 0;
+            bool previous = false;
+            for (int x = 0; x < minutesLeft; ++x) {
+                const bool ink = inkIn(x);
+                runs += ink && !previous ? 1 : 0;
+                previous = ink;
             }
-            EXPECT_EQ(cut, 0);
-            EXPECT_GT(ink, 100) << "the hours are drawn";
+            EXPECT_EQ(runs, 2) << "the two digits of 10";
+            EXPECT_FALSE(inkIn(0) || inkIn(1)) << "nothing cut at the left edge";
         }
     }
 }

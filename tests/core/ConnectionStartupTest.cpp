@@ -3,12 +3,15 @@
 
 #include "core/RsaBlockCipher.h"
 #include "core/SecuredConnection.h"
+#include "support/FifoUnblocker.h"
 #include "support/ToolRun.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Version.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 
@@ -16,6 +19,10 @@ namespace vcrm::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr QFile::Permissions kEveryoneElse = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                             | QFile::WriteOther | QFile::ExeOther;
 
 const QByteArray kSeedSection = "[SecuredConnection]\nKeyNumber=314159265358979323\nKeyText=Vantorell key seed 1\n";
 
@@ -75,6 +82,14 @@ QByteArray encryptedConnection()
     return RsaBlockCipher("314159265358979323", "Vantorell key seed 1").encrypt("Provider=SQLite;Data Source=crm.db");
 }
 
+// The seeds every early installation shared; they must open nothing.
+const QByteArray kPublishedSeedSection = "[SecuredConnection]\nKeyNumber=482913775061238847\nKeyText=VantorellQRSecureKey\n";
+
+QByteArray connectionEncryptedWithPublishedSeeds()
+{
+    return RsaBlockCipher("482913775061238847", "VantorellQRSecureKey").encrypt("Provider=SQLite;Data Source=crm.db");
+}
+
 const std::string kProgramVersionText = QString::number(kProgramVersion).toStdString();
 
 const ConnectCase kConnectCases[] = {
@@ -93,6 +108,12 @@ const ConnectCase kConnectCases[] = {
      TdmConnection::ConnectResult::Failed, {"Cannot connect to the database"}},
     {"secured without key seeds", "[Connection]\nConnectionString=SECURED\n", encryptedConnection, "",
      TdmConnection::ConnectResult::Failed, {"KeyNumber is missing or malformed"}},
+    {"published key seeds", "[Connection]\nConnectionString=SECURED\n" + kPublishedSeedSection,
+     connectionEncryptedWithPublishedSeeds, "", TdmConnection::ConnectResult::Failed, {"published with the program"}},
+    {"published key number with a key text of its own",
+     "[Connection]\nConnectionString=SECURED\n[SecuredConnection]\nKeyNumber=482913775061238847\nKeyText=Vantorell key seed 1\n",
+     [] { return RsaBlockCipher("482913775061238847", "Vantorell key seed 1").encrypt("Provider=SQLite;Data Source=crm.db"); },
+     "", TdmConnection::ConnectResult::Failed, {"published with the program"}},
     {"not a database file", "[Connection]\nConnectionString=Provider=SQLite;Data Source=Settings.ini\n", {}, "",
      TdmConnection::ConnectResult::Failed, {"is not a SQLite database"}},
     {"empty cm_Version", kPlain, {}, "DELETE FROM cm_Version", TdmConnection::ConnectResult::Connected, {}},
@@ -162,6 +183,52 @@ TEST(ConnectingStep, VersionBoxesAreErrorsAndComeBeforeTheFailure)
     EXPECT_EQ(boxes.boxes().at(2).text, QStringLiteral("Cannot connect to the database:\nOperation aborted"));
 }
 
+TEST(ConnectingStep, RefusesAFifoForEitherFileWithoutWaitingOnIt)
+{
+    loadProgramDictionary();
+    struct Case { const char* name; QString fifo; QByteArray settings; };
+    const Case cases[] = {
+        {"Settings.ini", QStringLiteral("Settings.ini"), "<fifo>"},
+        {"SecuredConnection.rsa", QString::fromLatin1(kSecuredConnectionFile), kSecured},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppDir dir;
+        if (c.settings != "<fifo>")
+            dir.writeFile(QStringLiteral("Settings.ini"), c.settings);
+        ASSERT_TRUE(makeFifo(dir.filePath(c.fifo)));
+        FifoUnblocker unblocker(dir.filePath(c.fifo));
+        TdmConnection connection;
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Failed);
+        EXPECT_FALSE(unblocker.finish()) << "the program waited on the FIFO";
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_THAT(boxes.boxes().at(0).text.toStdString(), HasSubstr("is not a regular file"));
+        EXPECT_THAT(boxes.boxes().at(0).text.toStdString(), HasSubstr(dir.filePath(c.fifo).toStdString()));
+    }
+}
+
+TEST(ConnectingStep, MessagesKeepAPathWithPercentSignsWhole)
+{
+    loadProgramDictionary();
+    TempAppDir outer;
+    // "%1" and "%2" in a folder name are placeholders to a chain of arg() calls
+    const QString folder = outer.filePath(QStringLiteral("50%2 off %1/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setApplicationDirOverride(folder);
+    QFile rsa(folder + QString::fromLatin1(kSecuredConnectionFile));
+    ASSERT_TRUE(rsa.open(QIODevice::WriteOnly));
+    rsa.write(QByteArray(1025, 'x'));
+    rsa.close();
+    try {
+        ReadSecuredConnectionString();
+        ADD_FAILURE() << "an oversized file was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The file %1 is larger than 1024 bytes; it is not a secured connection file.")
+                                   .arg(rsa.fileName()));
+    }
+}
+
 TEST(ConnectingStep, AnOpenConnectionEndsStartUpWithoutClosing)
 {
     TempAppDir dir;
@@ -198,6 +265,7 @@ TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)
                                   QStringLiteral("--output"), rsa},
                                  "Provider=SQLite;Data Source=crm.db\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(rsa).permissions() & kEveryoneElse, QFile::Permissions()) << "the file is private to its owner";
     EXPECT_FALSE(run.out.contains(QStringLiteral("crm.db;"))) << "the connection string is never echoed";
     QFile file(rsa);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -255,9 +323,46 @@ TEST(SecureConnectionTool, RefusesWithoutSeedsOrForAnOversizedResult)
                    QByteArray(2000, 'x') + '\n');
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err.toStdString(), HasSubstr("1024"));
+    // names the string that is too long, not the file that was never written
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("connection string is too long"));
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr(rsa.toStdString())));
+    EXPECT_FALSE(QFile::exists(rsa));
+    const QString published = dir.writeFile(QStringLiteral("published.ini"), kPublishedSeedSection);
+    run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--settings"), published, QStringLiteral("--output"), rsa},
+                   "Provider=SQLite;Data Source=crm.db\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("published with the program"));
     EXPECT_FALSE(QFile::exists(rsa));
     run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--bogus")}, "");
     EXPECT_EQ(run.exitCode, 2);
+}
+
+// --- the set-up script's Settings.ini
+
+TEST(SettingsScript, GivesEveryInstallationPrivateSeedsOfItsOwn)
+{
+    loadProgramDictionary();
+    TempAppDir dir;
+    QList<SecuredConnectionSeeds> seeds;
+    for (const QString name : {QStringLiteral("one.ini"), QStringLiteral("two.ini")}) {
+        const QString file = dir.filePath(name);
+        const ToolRun run = runTool(QStringLiteral(VCRM_SOURCE_DIR "/tools/new-settings.sh"), {file});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QFileInfo(file).permissions() & kEveryoneElse, QFile::Permissions()) << "private to its owner";
+        const IniFile settings(file);
+        EXPECT_EQ(settings.readString(QStringLiteral("Connection"), QStringLiteral("ConnectionString"), QString()),
+                  QStringLiteral("Provider=SQLite;Data Source=VantorellCRM.db"));
+        seeds.append(ReadSecuredConnectionSeeds(settings)); // well formed and not the published pair
+        const QByteArray text = seeds.last().text;
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127 && c != '"' && c != '\''; }))
+            << text.toStdString();
+        // a second run never replaces the file
+        EXPECT_EQ(runTool(QStringLiteral(VCRM_SOURCE_DIR "/tools/new-settings.sh"), {file}).exitCode, 1);
+        EXPECT_EQ(ReadSecuredConnectionSeeds(IniFile(file)).text, text);
+    }
+    ASSERT_EQ(seeds.size(), 2);
+    EXPECT_NE(seeds[0].number, seeds[1].number);
+    EXPECT_NE(seeds[0].text, seeds[1].text);
 }
 
 } // namespace

@@ -46,8 +46,7 @@ private:
         if (!form || form == m_last)
             return;
         m_last = form;
-        const auto* label = form->findChild<QLabel*>(QStringLiteral("Message"));
-        m_boxes.append({form->windowTitle(), label ? label->text() : QString()});
+        m_boxes.append({form->windowTitle(), form->message()});
         if (TWebStyleButton* button = form->defaultButton())
             button->click();
         else

@@ -4,6 +4,7 @@
 
 #include "core/TfrmChangeLogOptions.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/util/AppPaths.h"
 
 #include <QFile>
@@ -187,8 +188,8 @@ TEST_F(RecordWriter, AHundredMarkedFieldsAreWrittenAndMoreAreRefused)
     EXPECT_EQ(count(QStringLiteral("t_wide")), 1);
 }
 
-// Where a save fails: the data statement, the change-log row or the event.
-// Whatever fails, nothing is written, the dataset keeps its pending row, and
+// Where a save fails: the data statement or the change-log row. Whatever
+// fails, nothing is written, the dataset keeps its pending row, and
 // once the cause is gone the same post writes exactly one row.
 struct FailureCase
 {
@@ -205,8 +206,6 @@ const FailureCase kFailures[] = {
          c.execute(QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON cm_ChangeLog BEGIN SELECT RAISE(ABORT, 'log refused'); END"));
      },
      [](Connection& c, RecordingSink&) { c.execute(QStringLiteral("DROP TRIGGER no_log")); }, "log refused"},
-    {"the automation client refuses the event", [](Connection&, RecordingSink& s) { s.refuse = true; },
-     [](Connection&, RecordingSink& s) { s.refuse = false; }, "the automation client refused"},
 };
 
 TEST_F(RecordWriter, AFailedInsertWritesNothingAndKeepsThePendingRow)
@@ -290,13 +289,94 @@ TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow
     EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 3")), 0);
     EXPECT_TRUE(sink.events.isEmpty());
 
-    // a failing event takes the same path and leaves the database row too
-    db().execute(QStringLiteral("DELETE FROM cm_City"));
+}
+
+// The automation client hears of a change once it is committed: it reads the
+// row through a connection of its own, and is never told of a row a failed
+// commit took back.
+class ReadingSink : public IVLCRMConnectorEvents
+{
+public:
+    explicit ReadingSink(const QString& connectionString) { m_own.open(connectionString); }
+    void OnUpdateRecord(const QString& TableName, int Action, qint64 RecordId) override
+    {
+        QSqlQuery q(m_own.database());
+        const bool read = q.exec(QStringLiteral("select count(*) from ") + TableName
+                                 + QStringLiteral(" where id = %1").arg(RecordId))
+                          && q.next();
+        seen.append({TableName, Action, read ? q.value(0).toInt() : -1});
+        if (refuse)
+            throw Error(QStringLiteral("the automation client refused"));
+    }
+    struct Seen
+    {
+        QString table;
+        int action;
+        int rowsVisible; // to the client's own connection when it was told
+        bool operator==(const Seen&) const = default;
+    };
+    QList<Seen> seen;
+    bool refuse = false;
+
+private:
+    Connection m_own;
+};
+
+TEST_F(RecordWriter, TheEventComesAfterTheCommitForRowsOthersCanRead)
+{
+    ReadingSink client(m_db.connectionString());
+    SetConnectorEventSink(&client);
+    using Seen = ReadingSink::Seen;
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Peru"));
+    countries.data().edit();
+    countries.field("Name").setValue(QStringLiteral("Republic of Peru"));
+    countries.data().post();
+    countries.data().deleteRecord();
+    EXPECT_EQ(client.seen, (QList<Seen>{{QStringLiteral("cm_Country"), ChangeLogActionInsert, 1},
+                                        {QStringLiteral("cm_Country"), ChangeLogActionUpdate, 1},
+                                        {QStringLiteral("cm_Country"), ChangeLogActionDelete, 0}}));
+
+    // inside a caller's transaction the event waits for the caller's commit
+    client.seen.clear();
+    {
+        Transaction outer(db());
+        countries.add(QStringLiteral("Chile"));
+        EXPECT_TRUE(client.seen.isEmpty()) << "told before the commit";
+        outer.commit();
+    }
+    EXPECT_EQ(client.seen, (QList<Seen>{{QStringLiteral("cm_Country"), ChangeLogActionInsert, 1}}));
+
+    // work rolled back, or a commit that fails, takes its events with it
+    client.seen.clear();
+    {
+        Transaction outer(db());
+        countries.add(QStringLiteral("Bolivia"));
+    }
+    {
+        Transaction outer(db());
+        db().execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+        countries.add(QStringLiteral("Ecuador"));
+        db().execute(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Nowhere', 999999)"));
+        EXPECT_THROW(outer.commit(), Error);
+    }
+    EXPECT_TRUE(client.seen.isEmpty()) << "told of a row that does not exist";
+    EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name in ('Bolivia', 'Ecuador')")), 0);
+    SetConnectorEventSink(&sink);
+}
+
+TEST_F(RecordWriter, AClientRefusingTheEventCannotUndoTheSavedChange)
+{
     sink.refuse = true;
-    EXPECT_THROW(countries.data().deleteRecord(), Abort);
-    EXPECT_THAT(errorLog().toStdString(), HasSubstr("the automation client refused"));
+    CountryDataSet countries(db());
+    countries.add(QStringLiteral("Chad"));
+    EXPECT_EQ(countries.data().state(), DataSet::State::Browse);
     EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
-    EXPECT_EQ(countries.data().recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 1);
+    EXPECT_THAT(errorLog().toStdString(), HasSubstr("the automation client refused"));
+    countries.data().deleteRecord();
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 0);
+    EXPECT_EQ(countries.data().recordCount(), 0);
 }
 
 struct DeleteRightsCase

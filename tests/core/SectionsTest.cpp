@@ -4,6 +4,7 @@
 #include "core/DataHelpers.h"
 #include "core/DatabaseHelpers.h"
 #include "core/Sections.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Param.h"
@@ -175,6 +176,40 @@ TEST(DataHelpers, DataSetFieldValue)
     EXPECT_FALSE(GetDataSetFieldValue(&table, QStringLiteral("a")).isValid());
 }
 
+TEST(DataHelpers, AddInfoTypeListLeavesOutLargeTextAndBinary)
+{
+    TListItems items;
+    QStringList codes{QStringLiteral("stale")};
+    FillAddInfoTypeList(items, &codes);
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("9"),
+                                  QStringLiteral("10"), QStringLiteral("11")}));
+    ASSERT_EQ(items.size(), 10);
+    EXPECT_EQ(items.at(7).Object, 9);
+    FillAddInfoTypeList(items, nullptr);
+    EXPECT_EQ(items.size(), 10);
+}
+
+TEST(DataHelpers, DataFieldNameAndReadOnlyClearing)
+{
+    QObject bound, named, plain;
+    bound.setProperty("DataField", QStringLiteral("Name"));
+    bound.setProperty("FieldName", QStringLiteral("Other"));
+    named.setProperty("FieldName", QStringLiteral("Code"));
+    EXPECT_EQ(GetDataFieldName(&bound), QStringLiteral("Name"));
+    EXPECT_EQ(GetDataFieldName(&named), QStringLiteral("Code"));
+    EXPECT_EQ(GetDataFieldName(&plain), QString());
+    EXPECT_EQ(GetDataFieldName(nullptr), QString());
+
+    MemTable table;
+    table.createDataSet({FieldDef{QStringLiteral("a"), FieldType::Integer}, FieldDef{QStringLiteral("b")}});
+    table.fieldByName(QStringLiteral("a")).setReadOnly(true);
+    table.fieldByName(QStringLiteral("b")).setReadOnly(true);
+    ClearFieldsReadOnly(nullptr, table);
+    EXPECT_FALSE(table.fieldByName(QStringLiteral("a")).isReadOnly());
+    EXPECT_FALSE(table.fieldByName(QStringLiteral("b")).isReadOnly());
+}
+
 class DatabaseHelpers : public CoreDataFixture
 {
 protected:
@@ -184,6 +219,21 @@ protected:
         InitSections();
     }
 };
+
+TEST_F(DatabaseHelpers, ReadOnlyIsClearedOnTheClientDataSetAndItsProvider)
+{
+    SqlQuery query(&db());
+    query.setSql(QStringLiteral("select id, Name from cm_Country"));
+    query.open();
+    ClientDataSet client;
+    client.setProvider(&query);
+    client.open();
+    for (DataSet* d : {static_cast<DataSet*>(&query), static_cast<DataSet*>(&client)})
+        d->fieldByName(QStringLiteral("id")).setReadOnly(true);
+    ClearFieldsReadOnly(nullptr, client);
+    EXPECT_FALSE(client.fieldByName(QStringLiteral("id")).isReadOnly());
+    EXPECT_FALSE(query.fieldByName(QStringLiteral("id")).isReadOnly());
+}
 
 TEST_F(DatabaseHelpers, SelectTopValueBindsItsValues)
 {

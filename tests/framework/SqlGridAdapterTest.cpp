@@ -11,22 +11,23 @@ using namespace vcrm;
 // caption, visibility and owner, and the grid's visibility feeds the statement.
 TEST(SqlGridAdapter, BuilderColumnsBecomeGridColumnsOfTheirKind)
 {
-    TSQLEngine engine;
-    TSQLFromItem* task = engine.From().AddTable(QStringLiteral("cm_Task"), QString(), false);
-    task->Fields.AddField("cm_Task.id", "id", "Id", dtInteger, ffAlwaysSelected | ffDefaultSelected, -1, true, false);
-    TSQLFieldItem* name =
-        task->Fields.AddField("cm_Task.Name", "Name", "Name:", dtString, ffGridColumn | ffDefaultSelected, -1, true, false);
-    TSQLFieldItem* done =
-        task->Fields.AddField("cm_Task.Done", "Done", "Done", dtBoolean, ffGridColumn | ffDefaultSelected, -1, true, false);
-    TSQLFieldItem* due =
-        task->Fields.AddField("cm_Task.Due", "Due", "Due", dtDateTime, ffGridColumn, -1, false, false);
-    TSQLFieldItem* note =
-        task->Fields.AddField("cm_Task.Note", "Note", "Note", dtLargeText, ffGridColumn, -1, true, false);
-
     DataGrid grid;
     TreeList tree;
     for (CustomGrid* target : {static_cast<CustomGrid*>(&grid), static_cast<CustomGrid*>(&tree)}) {
         SCOPED_TRACE(target->metaObject()->className());
+        // a fresh builder per grid: reading the grid statement takes the grid's visibility in
+        TSQLEngine engine;
+        TSQLFromItem* task = engine.From().AddTable(QStringLiteral("cm_Task"), QString(), false);
+        task->Fields.AddField("cm_Task.id", "id", "Id", dtInteger, ffAlwaysSelected | ffDefaultSelected, -1, true, false);
+        TSQLFieldItem* name =
+            task->Fields.AddField("cm_Task.Name", "Name", "Name:", dtString, ffGridColumn | ffDefaultSelected, -1, true, false);
+        TSQLFieldItem* done =
+            task->Fields.AddField("cm_Task.Done", "Done", "Done", dtBoolean, ffGridColumn | ffDefaultSelected, -1, true, false);
+        TSQLFieldItem* due =
+            task->Fields.AddField("cm_Task.Due", "Due", "Due", dtDateTime, ffGridColumn, -1, false, false);
+        TSQLFieldItem* note =
+            task->Fields.AddField("cm_Task.Note", "Note", "Note", dtLargeText, ffGridColumn, -1, true, false);
+
         target->addColumn(GridColumn{}); // the builder starts from no columns
         SqlGridAdapter adapter(*target);
         engine.CreateGridColumns(adapter);

@@ -11,8 +11,9 @@
 
 namespace vcrm {
 
-CallCenterSimulator::CallCenterSimulator(std::vector<SimLineConfig> lines)
+CallCenterSimulator::CallCenterSimulator(std::vector<SimLineConfig> lines, const SimLimits& limits)
     : m_lineConfigs(std::move(lines))
+    , m_limits(limits)
 {
 }
 
@@ -61,7 +62,7 @@ void CallCenterSimulator::start(CallCenter::ServerType type, const QString& host
         orb = Orb::init(options);
     }
 
-    auto server = std::make_shared<SimServer>(orb, type);
+    auto server = std::make_shared<SimServer>(orb, type, m_limits);
     std::lock_guard lock(server->mutex());
     // each servant starts with one reference, which the server keeps
     auto* environment = new SimEnvironment(*server);

@@ -2,6 +2,7 @@
 
 #include "callcentre/Orb.h"
 #include "callcentre/simulator/SimLine.h"
+#include "callcentre/simulator/SimServer.h"
 
 #include <QString>
 
@@ -12,8 +13,6 @@
 
 namespace vcrm {
 
-class SimJournal;
-class SimServer;
 
 // A call-centre server for trials and tests: an Environment with its Operators
 // and Lines that answers what the client calls, a call generator that plays
@@ -27,7 +26,7 @@ class SimServer;
 class CallCenterSimulator
 {
 public:
-    explicit CallCenterSimulator(std::vector<SimLineConfig> lines = defaultLines());
+    explicit CallCenterSimulator(std::vector<SimLineConfig> lines = defaultLines(), const SimLimits& limits = {});
     ~CallCenterSimulator();
     CallCenterSimulator(const CallCenterSimulator&) = delete;
     CallCenterSimulator& operator=(const CallCenterSimulator&) = delete;
@@ -86,6 +85,7 @@ private:
     bool onLineOfCall(CORBA::Long callId, const std::function<bool(SimLine&)>& step) const;
 
     const std::vector<SimLineConfig> m_lineConfigs;
+    const SimLimits m_limits;
     std::shared_ptr<SimServer> m_server;
     std::vector<std::thread> m_bursts;
 };

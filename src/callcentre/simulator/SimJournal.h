@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -12,10 +13,16 @@ namespace vcrm {
 // What the simulated server received, one line per request in arrival order:
 // "Operator#1.SetID(42)", "Line#101.Dial(0, \"555\", -1)". Lines starting
 // with '!' are callbacks of the server that failed. Safe on any thread; tests
-// wait on it for one-way requests.
+// wait on it for one-way requests. It keeps the latest `capacity` lines (a
+// ring), so a simulator that runs for weeks holds steady memory.
 class SimJournal
 {
 public:
+    static constexpr int kDefaultCapacity = 10000;
+
+    explicit SimJournal(int capacity = kDefaultCapacity);
+    int capacity() const { return m_capacity; }
+
     void record(const QString& line);
     QStringList lines() const;
     bool contains(const QString& line) const;
@@ -30,7 +37,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    QStringList m_lines;
+    const int m_capacity;
+    std::deque<QString> m_lines; // oldest first
     std::function<void(const QString&)> m_observer;
 };
 

@@ -74,6 +74,8 @@ CallCenter::Operator_ptr SimLines::SetLastContact(const char* number, CallCenter
         m_lastContacts.erase(it);
     }
     if (op) {
+        if (int(m_lastContacts.size()) >= m_server.limits().lastContacts)
+            throw CORBA::NO_RESOURCES(0, CORBA::COMPLETED_NO);
         op->_add_ref();
         m_lastContacts[key] = op;
     }

@@ -20,6 +20,8 @@ SimOperator* SimOperators::operatorAt(int index) const
 
 SimItemServant* SimOperators::makeItem()
 {
+    if (int(items().size()) >= m_server.limits().operators)
+        throw CORBA::NO_RESOURCES(0, CORBA::COMPLETED_NO);
     auto* op = new SimOperator(m_server, m_server.nextOperatorSerial());
     m_server.activate(op);
     return op;

@@ -13,8 +13,10 @@
 
 namespace vcrm {
 
-SimServer::SimServer(const Orb& orb, CallCenter::ServerType type)
-    : m_orb(orb)
+SimServer::SimServer(const Orb& orb, CallCenter::ServerType type, const SimLimits& limits)
+    : m_limits(limits)
+    , m_journal(limits.journalLines)
+    , m_orb(orb)
     , m_type(type)
 {
     m_rootPoa = m_orb.rootPoa();

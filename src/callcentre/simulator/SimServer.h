@@ -20,6 +20,15 @@ class SimLines;
 class SimOperator;
 class SimOperators;
 
+// How much a long-running simulator keeps, so that its memory stays steady
+// whatever its clients do.
+struct SimLimits
+{
+    int journalLines = SimJournal::kDefaultCapacity; // the oldest lines give way
+    int operators = 1000;      // registrations beyond it are refused (NO_RESOURCES)
+    int lastContacts = 10000;  // calling numbers beyond it are refused (NO_RESOURCES)
+};
+
 // The state every object of one simulated server shares: the lock that
 // guards the whole model, the journal of requests, the ORB and its POAs, and
 // the top-level objects. The model is touched only under the lock; callbacks
@@ -30,7 +39,7 @@ class SimOperators;
 class SimServer : public std::enable_shared_from_this<SimServer>
 {
 public:
-    SimServer(const Orb& orb, CallCenter::ServerType type);
+    SimServer(const Orb& orb, CallCenter::ServerType type, const SimLimits& limits = {});
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
@@ -38,6 +47,7 @@ public:
     SimJournal& journal() { return m_journal; }
     const Orb& orb() const { return m_orb; }
     CallCenter::ServerType type() const { return m_type; }
+    const SimLimits& limits() const { return m_limits; }
 
     // Every request first passes here: it is journalled, then held for the
     // stall time (tests use a stall to make a request hang on the server).
@@ -83,6 +93,7 @@ public:
 
 private:
     std::recursive_mutex m_mutex;
+    const SimLimits m_limits;
     SimJournal m_journal;
     Orb m_orb;
     PortableServer::POA_var m_rootPoa;

@@ -11,8 +11,9 @@
 #include "callcentre/simulator/CallCenterSimulator.h"
 #include "callcentre/simulator/SimCommandRunner.h"
 #include "callcentre/simulator/SimJournal.h"
+#include "callcentre/simulator/SimulatorArguments.h"
+#include "platform/util/Error.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -38,26 +39,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("callcentre-simulator"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Call-centre server simulator"));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("host"), QStringLiteral("Address to serve on."), QStringLiteral("host"),
-                      QStringLiteral("127.0.0.1")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to serve on (0: any free port)."),
-                      QStringLiteral("port"), QStringLiteral("10002")});
-    parser.addOption({QStringLiteral("echo-journal"), QStringLiteral("Print every request as it arrives.")});
-    parser.addOption({QStringLiteral("log-dir"), QStringLiteral("Folder for the ORB's error log."),
-                      QStringLiteral("dir")});
-    parser.process(app);
-
-    bool portValid = false;
-    const uint port = parser.value(QStringLiteral("port")).toUInt(&portValid);
-    if (!portValid || port > 65535) {
-        print(QStringLiteral("error bad port"));
+    vcrm::SimulatorArguments arguments;
+    try {
+        arguments = vcrm::SimulatorArguments::parse(QCoreApplication::arguments().mid(1));
+    } catch (const vcrm::Error& e) {
+        print(QStringLiteral("error ") + e.message());
+        std::cerr << vcrm::SimulatorArguments::usage().toStdString() << std::endl;
         return 2;
     }
-    if (parser.isSet(QStringLiteral("log-dir"))) {
-        const QString folder = QDir(parser.value(QStringLiteral("log-dir"))).absolutePath() + QLatin1Char('/');
+    if (!arguments.logDir.isEmpty()) {
+        const QString folder = QDir(arguments.logDir).absolutePath() + QLatin1Char('/');
         vcrm::OrbLogger::create(vcrm::OrbLogger::errorLogFileName(folder, QStringLiteral("Server"),
                                                                   QDateTime::currentDateTime()),
                                 {vcrm::OrbLogger::Warning, vcrm::OrbLogger::Error});
@@ -67,12 +58,12 @@ int main(int argc, char** argv)
     {
         vcrm::CallCenterSimulator simulator;
         try {
-            simulator.startDistributed(parser.value(QStringLiteral("host")), quint16(port));
+            simulator.startDistributed(arguments.host, arguments.port);
         } catch (const CORBA::Exception& e) {
             print(QStringLiteral("error cannot serve: ") + vcrm::describeCorbaException(e));
             return 1;
         }
-        if (parser.isSet(QStringLiteral("echo-journal")))
+        if (arguments.echoJournal)
             simulator.journal().setObserver([](const QString& line) { print(QStringLiteral("J ") + line); });
         print(QStringLiteral("ready %1").arg(simulator.port()));
 

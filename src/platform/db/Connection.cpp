@@ -279,8 +279,30 @@ void Connection::prepareOpenedDatabase()
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
+bool Connection::inTransaction() const
+{
+    if (pg_conn* conn = pgHandle())
+        return PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN;
+    sqlite3* db = handle();
+    return db && !sqlite3_get_autocommit(db);
+}
+
+void Connection::runAfterCommit(std::function<void()> action)
+{
+    if (inTransaction()) {
+        m_afterCommit.push_back(std::move(action));
+        return;
+    }
+    try {
+        action();
+    } catch (const std::exception& e) {
+        qWarning("An action after a commit failed: %s", e.what());
+    }
+}
+
 void Connection::close()
 {
+    m_afterCommit.clear();
     m_fileName.clear();
     m_displayName.clear();
     m_handle = nullptr;

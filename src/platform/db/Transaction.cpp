@@ -7,7 +7,6 @@
 #include <QtDebug>
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace vcrm {
 
@@ -17,15 +16,6 @@ QString uniqueSavepointName()
     static QAtomicInt counter;
     return QStringLiteral("vcrm_savepoint_%1").arg(counter.fetchAndAddRelaxed(1));
 }
-
-// Whether a transaction is open on the connection, ours or the Qt handle's.
-bool inTransaction(const Connection& connection)
-{
-    if (pg_conn* conn = connection.pgHandle())
-        return PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN;
-    sqlite3* db = connection.handle();
-    return db && !sqlite3_get_autocommit(db);
-}
 } // namespace
 
 Transaction::Transaction(Connection& connection)
@@ -33,7 +23,8 @@ Transaction::Transaction(Connection& connection)
 {
     if (!connection.handle() && !connection.pgHandle())
         throw Error(QStringLiteral("Cannot begin a transaction: the database is not open"));
-    if (!inTransaction(connection)) {
+    m_afterCommitMark = connection.m_afterCommit.size();
+    if (!connection.inTransaction()) {
         m_connection.ensureSession();
         // SQLite: take the write lock now, so a second writer waits its turn
         // instead of failing half-way; the server locks rows as they are written
@@ -65,7 +56,7 @@ void Transaction::commit()
         throw Error(QStringLiteral("The transaction has already ended"));
     try {
         // the server rolled back what a lost session had written: nothing to commit
-        if (m_connection.sessionGeneration() != m_generation || (m_connection.pgHandle() && !inTransaction(m_connection)))
+        if (m_connection.sessionGeneration() != m_generation || (m_connection.pgHandle() && !m_connection.inTransaction()))
             throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
                             .arg(m_connection.databaseName()));
         m_connection.execute(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
@@ -75,6 +66,18 @@ void Transaction::commit()
     }
     m_active = false;
     --m_connection.m_openTransactions;
+    if (!m_savepoint.isEmpty())
+        return; // the actions wait for the outermost commit
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_connection.m_afterCommit);
+    for (const std::function<void()>& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            // the data is committed: an action cannot make the commit fail
+            qWarning("An action after a commit failed: %s", e.what());
+        }
+    }
 }
 
 void Transaction::rollback()
@@ -83,10 +86,13 @@ void Transaction::rollback()
         return;
     m_active = false;
     --m_connection.m_openTransactions;
+    // what was queued for this unit of work goes with it
+    if (m_connection.m_afterCommit.size() > m_afterCommitMark)
+        m_connection.m_afterCommit.resize(m_afterCommitMark);
     // A failed statement may already have ended the transaction (SQLite rolls
     // back by itself on some errors, a lost server session with it); then
     // there is nothing left to undo.
-    if (m_connection.sessionGeneration() != m_generation || !inTransaction(m_connection))
+    if (m_connection.sessionGeneration() != m_generation || !m_connection.inTransaction())
         return;
     if (pg_conn* conn = m_connection.pgHandle(); conn && PQstatus(conn) != CONNECTION_OK)
         return;

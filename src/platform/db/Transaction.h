@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace vcrm {
 
 class Connection;
@@ -17,7 +19,8 @@ class Connection;
 // failing half-way);
 // one started while a transaction is already open on the connection (our own
 // or the Qt handle's) becomes a savepoint, and its rollback undoes only its own
-// statements.
+// statements. Actions queued with Connection::runAfterCommit run after the
+// outermost commit, and are dropped with the work they belong to.
 class Transaction
 {
 public:
@@ -38,6 +41,7 @@ private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
     int m_generation = 0;     // the connection's session it began on
+    std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
 };
 

@@ -8,17 +8,8 @@
 namespace vcrm {
 
 GridBandBar::GridBandBar(const GridModelBase* model, QHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_header(header)
+    : GridHeaderBar(model, header, parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    const auto repaint = [this] { update(); };
-    connect(header, &QHeaderView::sectionResized, this, repaint);
-    connect(header, &QHeaderView::sectionMoved, this, repaint);
-    connect(header, &QHeaderView::geometriesChanged, this, repaint);
-    connect(model, &QAbstractItemModel::modelReset, this, repaint);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, repaint);
 }
 
 void GridBandBar::setBands(std::vector<GridBand> bands)
@@ -34,11 +25,6 @@ QSize GridBandBar::sizeHint() const
 }
 
 // The header's viewport starts where the view's viewport starts.
-int GridBandBar::originX() const
-{
-    return m_header->mapTo(parentWidget(), QPoint(0, 0)).x() - pos().x();
-}
-
 std::vector<QRect> GridBandBar::bandRects(int band) const
 {
     std::vector<QRect> rects;

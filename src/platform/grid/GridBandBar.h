@@ -2,20 +2,16 @@
 
 #include "platform/grid/GridColumn.h"
 
-#include <QWidget>
+#include "platform/grid/GridHeaderBar.h"
 
 #include <vector>
 
-class QHeaderView;
-
 namespace vcrm {
-
-class GridModelBase;
 
 // The band line over a grid's column headers: each band's caption across the
 // run of visible columns that sit in it, kept over them as columns move,
 // resize and scroll.
-class GridBandBar : public QWidget
+class GridBandBar : public GridHeaderBar
 {
     Q_OBJECT
 public:
@@ -34,10 +30,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int originX() const;
-
-    const GridModelBase* m_model; // not owned
-    QHeaderView* m_header;        // not owned
     std::vector<GridBand> m_bands;
 };
 

@@ -9,18 +9,9 @@
 namespace vcrm {
 
 GridFooterBar::GridFooterBar(const GridModelBase* model, QHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_header(header)
+    : GridHeaderBar(model, header, parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    const auto repaint = [this] { update(); };
-    connect(header, &QHeaderView::sectionResized, this, repaint);
-    connect(header, &QHeaderView::sectionMoved, this, repaint);
-    connect(header, &QHeaderView::geometriesChanged, this, repaint);
-    connect(model, &GridModelBase::summariesChanged, this, repaint);
-    connect(model, &QAbstractItemModel::modelReset, this, repaint);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, repaint);
+    connect(model, &GridModelBase::summariesChanged, this, [this] { update(); });
 }
 
 QSize GridFooterBar::sizeHint() const
@@ -29,11 +20,6 @@ QSize GridFooterBar::sizeHint() const
 }
 
 // The header's viewport starts where the view's viewport starts.
-int GridFooterBar::originX() const
-{
-    return m_header->mapTo(parentWidget(), QPoint(0, 0)).x() - pos().x();
-}
-
 QRect GridFooterBar::cellRect(int column) const
 {
     if (column < 0 || column >= m_header->count() || m_header->isSectionHidden(column))

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QWidget>
-
-class QHeaderView;
+#include "platform/grid/GridHeaderBar.h"
 
 namespace vcrm {
 
-class GridModelBase;
-
 // The summary footer under a grid's rows: one cell per visible column, kept
 // under its header section as columns move, resize and scroll.
-class GridFooterBar : public QWidget
+class GridFooterBar : public GridHeaderBar
 {
     Q_OBJECT
 public:
@@ -23,12 +19,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    int originX() const;
-
-    const GridModelBase* m_model; // not owned
-    QHeaderView* m_header;        // not owned
 };
 
 } // namespace vcrm

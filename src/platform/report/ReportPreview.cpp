@@ -145,6 +145,15 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
         relayout();
 }
 
+bool ReportPreview::viewportEvent(QEvent* event)
+{
+    // the fitted views follow the viewport, which changes after the frame
+    // when scroll bars come and go
+    if (event->type() == QEvent::Resize && m_mode != ViewMode::Zoom && m_report)
+        QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+    return QScrollArea::viewportEvent(event);
+}
+
 void ReportPreview::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;

@@ -53,6 +53,7 @@ public:
         ReportTemplate t;
         if (!nextElement())
             fail(QStringLiteral("the document has no root element"));
+        m_sawRoot = true;
         if (m_xml.name() != u"report")
             fail(QStringLiteral("the root element is <%1>, not <report>: not a report template")
                      .arg(m_xml.name().toString()));
@@ -98,6 +99,9 @@ private:
 
     void checkXml()
     {
+        if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            fail(m_sawRoot ? QStringLiteral("unexpected end of the document")
+                           : QStringLiteral("the document has no root element"));
         if (m_xml.hasError())
             fail(m_xml.errorString());
     }
@@ -220,7 +224,8 @@ private:
             const QString s = a.value(QStringLiteral("size")).trimmed().toLower();
             static const QHash<QString, QPageSize::PageSizeId> sizes = {
                 {QStringLiteral("a3"), QPageSize::A3},         {QStringLiteral("a4"), QPageSize::A4},
-                {QStringLiteral("a5"), QPageSize::A5},         {QStringLiteral("letter"), QPageSize::Letter},
+                {QStringLiteral("a5"), QPageSize::A5},         {QStringLiteral("a6"), QPageSize::A6},
+                {QStringLiteral("letter"), QPageSize::Letter},
                 {QStringLiteral("legal"), QPageSize::Legal},
             };
             if (!sizes.contains(s))
@@ -524,12 +529,14 @@ private:
 
     QXmlStreamReader m_xml;
     std::set<QString> m_names;
+    bool m_sawRoot = false;
 };
 
 } // namespace
 
 ReportTemplateError::ReportTemplateError(const QString& message, int line, int column)
-    : Error(messageWithPosition(message, line, column)), m_reason(message), m_line(line), m_column(column)
+    : Error(messageWithPosition(message, std::max(1, line), std::max(1, column))), m_reason(message),
+      m_line(std::max(1, line)), m_column(std::max(1, column))
 {
 }
 

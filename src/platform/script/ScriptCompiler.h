@@ -77,6 +77,8 @@ private:
     void declare(const Token& name, const Sym& sym);
     int addSlot(SType type, Value init);
     void finalizeDeferred();
+    // Whether the host's hook takes the name (an unknown identifier read as a field).
+    bool hookKnows(const DeferredExpr& d) const;
 
     // statements (ScriptParserStmt.cpp)
     StmtPtr parseStatement();

@@ -510,6 +510,17 @@ void Compiler::parseRoutine(bool isFunction)
         expect(Tok::Semi);
 }
 
+bool Compiler::hookKnows(const DeferredExpr& d) const
+{
+    if (!m_env.resolver || d.hasParens)
+        return false;
+    try {
+        return m_env.resolver->hasIdentifier(d.name);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void Compiler::finalizeDeferred()
 {
     for (DeferredExpr* d : m_deferred) {
@@ -528,15 +539,7 @@ void Compiler::finalizeDeferred()
             d->target = symExpr(it.value());
             continue;
         }
-        bool hooked = false;
-        if (m_env.resolver && !d->hasParens) {
-            try {
-                hooked = m_env.resolver->hasIdentifier(d->name);
-            } catch (const std::exception&) {
-                hooked = false;
-            }
-        }
-        if (!hooked)
+        if (!hookKnows(*d))
             fail(at, QStringLiteral("Undeclared identifier: '%1'").arg(d->name));
         d->target = makeHookVariable(d->name);
     }
@@ -577,15 +580,7 @@ std::optional<SyntaxError> Compiler::undeclaredBefore(const SyntaxError& error) 
         const QString key = d->name.toLower();
         if (m_program->byName.contains(key) || m_globals.contains(key) || declaredLater.contains(key))
             continue;
-        bool hooked = false;
-        if (m_env.resolver && !d->hasParens) {
-            try {
-                hooked = m_env.resolver->hasIdentifier(d->name);
-            } catch (const std::exception&) {
-                hooked = false;
-            }
-        }
-        if (!hooked)
+        if (!hookKnows(*d))
             return SyntaxError{d->line, d->column, QStringLiteral("Undeclared identifier: '%1'").arg(d->name)};
     }
     return std::nullopt;

@@ -1,4 +1,4 @@
-#include "GridTestData.h"
+#include "ShownCompanyGrid.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
@@ -18,22 +18,9 @@ using namespace vcrm::test;
 
 namespace {
 
-class DataGrids : public ::testing::Test
+class DataGrids : public ShownCompanyGrid
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale::c());
-        ds = makeCompanies();
-        grid = std::make_unique<DataGrid>();
-        grid->setColumns(companyColumns());
-        grid->setDataSet(ds.get());
-        grid->resize(600, 400);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
-
     QPoint headerCenter(int column) const
     {
         QHeaderView* h = grid->view()->header();
@@ -43,18 +30,7 @@ protected:
     {
         QTest::mouseClick(grid->view()->header()->viewport(), Qt::LeftButton, modifiers, headerCenter(column));
     }
-    std::vector<qint64> shownIds() const
-    {
-        std::vector<qint64> ids;
-        const QAbstractItemModel* m = grid->view()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            ids.push_back(m->index(r, 0).data(GridRole::Value).toLongLong());
-        return ids;
-    }
     QPoint toGrid(QWidget* w, const QPoint& p) const { return w->mapTo(grid.get(), p); }
-
-    std::unique_ptr<MemTable> ds;
-    std::unique_ptr<DataGrid> grid;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "GridTestData.h"
+#include "ShownCompanyGrid.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
@@ -23,33 +23,8 @@ using namespace vcrm::test;
 
 namespace {
 
-class GridHooks : public ::testing::Test
+class GridHooks : public ShownCompanyGrid
 {
-protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale::c());
-        ds = makeCompanies();
-        grid = std::make_unique<DataGrid>();
-        grid->setColumns(companyColumns());
-        grid->setDataSet(ds.get());
-        grid->resize(600, 400);
-        grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
-
-    std::vector<qint64> shownIds() const
-    {
-        std::vector<qint64> ids;
-        const QAbstractItemModel* m = grid->view()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            ids.push_back(m->index(r, 0).data(GridRole::Value).toLongLong());
-        return ids;
-    }
-
-    std::unique_ptr<MemTable> ds;
-    std::unique_ptr<DataGrid> grid;
 };
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace vcrm::bench {
+
+// Times ours and a baseline in the same process, alternating which runs
+// first in each round, and prints both medians and their ratio: on a shared,
+// noisy machine both sides then see the same conditions, so the ratio holds
+// where absolute times do not. `prepare` (untimed) runs before every timed
+// call, told which side comes next.
+struct Comparison
+{
+    double oursMs = 0;
+    double baselineMs = 0;
+    double ratio() const { return baselineMs > 0 ? oursMs / baselineMs : 0; }
+};
+
+inline double timeOnce(const std::function<void(bool ours)>& prepare, bool isOurs, const std::function<void()>& run)
+{
+    if (prepare)
+        prepare(isOurs);
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline Comparison compareAlternating(const char* what, int rounds, const std::function<void()>& ours,
+                                     const std::function<void()>& baseline, const char* baselineName, double goal,
+                                     const std::function<void(bool ours)>& prepare = {})
+{
+    std::vector<double> a, b;
+    timeOnce(prepare, true, ours); // warm both up once
+    timeOnce(prepare, false, baseline);
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            a.push_back(timeOnce(prepare, true, ours));
+            b.push_back(timeOnce(prepare, false, baseline));
+        } else {
+            b.push_back(timeOnce(prepare, false, baseline));
+            a.push_back(timeOnce(prepare, true, ours));
+        }
+    }
+    Comparison c{median(a), median(b)};
+    std::printf("%s: ours %.2f ms, %s %.2f ms; ratio %.2f (goal <= %.1f; median of %d alternating rounds)\n", what,
+                c.oursMs, baselineName, c.baselineMs, c.ratio(), goal, rounds);
+    std::fflush(stdout);
+    return c;
+}
+
+} // namespace vcrm::bench

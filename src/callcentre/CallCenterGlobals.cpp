@@ -1,0 +1,247 @@
+#include "callcentre/CallCenterGlobals.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CorbaText.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kLocal = CallCenter::Local;
+constexpr int kDistributed = CallCenter::Distributed;
+
+using RunEnvironmentProc = int (*)(const char* computerName, const char* port);
+using PlainProc = int (*)();
+
+// The ORB thread: one per process, started and joined on the main thread.
+struct OrbThread
+{
+    Orb orb;
+    std::thread thread;
+};
+
+std::mutex& threadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<OrbThread>& orbThread()
+{
+    static std::unique_ptr<OrbThread> thread;
+    return thread;
+}
+
+// The library stays loaded until the program ends: code of it may still run
+// on the ORB's threads, and its environment may be started again.
+struct LoadedLibrary
+{
+    std::unique_ptr<QLibrary> library;
+};
+
+LoadedLibrary& loadedLibrary()
+{
+    static LoadedLibrary* loaded = new LoadedLibrary; // never freed, on purpose
+    return *loaded;
+}
+
+// Whether this process started the library's environment, so that shutting
+// down stops it (the server's own answer is not trusted for that).
+bool& localEnvironmentRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+QString endpointAddressText(const QString& address)
+{
+    return address.contains(QLatin1Char(':')) ? QString(QLatin1Char('[') + address + QLatin1Char(']')) : address;
+}
+
+} // namespace
+
+QString CallCenterLibraryFileName(int ServerKind)
+{
+    return ServerKind == 0 ? QStringLiteral("CallCenterClient.so") : QStringLiteral("CallCenterServer.so");
+}
+
+CallCenterGlobals& callCenterGlobals()
+{
+    static CallCenterGlobals globals;
+    return globals;
+}
+
+QString LocalAddressTowards(const QString& host, quint16 port)
+{
+    QUdpSocket probe; // connecting a datagram socket sends nothing; it only picks the route
+    probe.connectToHost(host, port);
+    if (probe.waitForConnected(3000)) {
+        const QHostAddress local = probe.localAddress();
+        if (!local.isNull())
+            return local.toString();
+    }
+    return QStringLiteral("127.0.0.1"); // nothing outside can reach us then, and the bind fails by itself
+}
+
+bool RunORBThread(const Orb& ORB)
+{
+    try {
+        std::lock_guard lock(threadMutex());
+        if (orbThread())
+            throw Error(QStringLiteral("the ORB thread is already running"));
+        auto state = std::make_unique<OrbThread>();
+        state->orb = ORB;
+        state->thread = std::thread([orb = ORB] {
+            try {
+                orb.run();
+            } catch (const CORBA::Exception& e) {
+                CallCenterLog(QStringLiteral("TORBThread.Execute error: %1").arg(describeCorbaException(e)));
+            } catch (const std::exception& e) {
+                CallCenterLog(QStringLiteral("TORBThread.Execute error: %1").arg(QString::fromLocal8Bit(e.what())));
+            }
+        });
+        orbThread() = std::move(state);
+        return true;
+    } catch (const std::exception& e) {
+        CallCenterLog(QStringLiteral("RunORBThread error: %1").arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
+bool StopORBThread()
+{
+    std::unique_ptr<OrbThread> state;
+    {
+        std::lock_guard lock(threadMutex());
+        state = std::move(orbThread());
+    }
+    if (!state)
+        return true;
+    try {
+        state->orb.shutdown();
+        if (state->thread.joinable())
+            state->thread.join();
+        return true;
+    } catch (const CORBA::Exception& e) {
+        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(describeCorbaException(e)));
+    } catch (const std::exception& e) {
+        CallCenterLog(QStringLiteral("StopORBThread error: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (state->thread.joinable())
+        state->thread.detach(); // its ORB ends it; nothing of ours is left for it to touch
+    return false;
+}
+
+bool IsORBThreadRunning()
+{
+    std::lock_guard lock(threadMutex());
+    return orbThread() != nullptr;
+}
+
+bool LoadCallCenterLibrary(int ServerKind)
+{
+    LoadedLibrary& loaded = loadedLibrary();
+    if (loaded.library)
+        return true;
+    // by its full path: a library of that name elsewhere on the search path
+    // (or in the working folder) is never picked up
+    auto library = std::make_unique<QLibrary>(applicationFilePath(CallCenterLibraryFileName(ServerKind)));
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load()) {
+        CallCenterLog(library->errorString());
+        throw Error(TranslateText(QStringLiteral("Error loading Call Centre library.")));
+    }
+    loaded.library = std::move(library);
+    return true;
+}
+
+QFunctionPointer GetCallCenterProc(int ServerKind, const char* Name)
+{
+    LoadCallCenterLibrary(ServerKind);
+    const QFunctionPointer proc = loadedLibrary().library->resolve(Name);
+    if (!proc)
+        throw Error(TranslateText(QStringLiteral("Error loading Call Centre library procedure %1."))
+                        .arg(QString(QLatin1Char('\'') + QLatin1String(Name) + QLatin1Char('\''))));
+    return proc;
+}
+
+void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServer::POA_var& RootPOA,
+                    CallCenter::Environment_var& Environment, const CallCenterStartOptions& options)
+{
+    ShutdownCallCenter(ORB, RootPOA, Environment);
+    // a type the port table does not know can only come from a hand-edited
+    // setting: refused rather than guessed
+    if (ServerType != kLocal && ServerType != kDistributed)
+        throw Error(QStringLiteral("Unknown call-centre server type %1").arg(ServerType));
+    const quint16 port = options.port.value_or(CallCenterPort(ServerType));
+    CallCenterLog(QStringLiteral("InitCallCenter: %1 : %2").arg(Host, QString::number(CallCenterPort(ServerType))));
+    if (ServerType == kDistributed) {
+        OrbOptions orbOptions;
+        orbOptions.endpointHost = endpointAddressText(LocalAddressTowards(Host, port));
+        orbOptions.callTimeoutMs = options.callTimeoutMs;
+        orbOptions.connectTimeoutMs = options.connectTimeoutMs;
+        ORB = Orb::init(orbOptions);
+        CreateCallCenterErrorLog(logsDir(), QStringLiteral("Client"));
+    } else {
+        const auto run = reinterpret_cast<RunEnvironmentProc>(GetCallCenterProc(ServerType, "RunEnvironment"));
+        const QByteArray computer = GetLocalComputerName().toUtf8();
+        const QByteArray portText = QByteArray::number(port);
+        run(computer.constData(), portText.constData());
+        localEnvironmentRunning() = true;
+        reinterpret_cast<PlainProc>(GetCallCenterProc(ServerType, "InitEnvironment"))();
+        ORB = Orb::instance();
+        if (ORB.isNil())
+            throw Error(QStringLiteral("Call Centre server not started."));
+    }
+    RootPOA = ORB.rootPoa();
+    PortableServer::POAManager_var manager = RootPOA->the_POAManager();
+    manager->activate();
+    RunORBThread(ORB);
+    CORBA::Object_var object = ServerType == kDistributed
+                                   ? ORB.bind(CallCenter::Environment::_PD_repoId, Host, port)
+                                   : ORB.findObject(QLatin1String(Orb::environmentObjectName));
+    Environment = CallCenter::Environment::_narrow(object);
+    if (CORBA::is_nil(Environment))
+        throw Error(QStringLiteral("Call Centre server not started."));
+}
+
+void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment)
+{
+    // the references go whatever fails below
+    Environment = CallCenter::Environment::_nil();
+    RootPOA = PortableServer::POA::_nil();
+    Orb orb = ORB;
+    ORB = Orb();
+    std::exception_ptr failure;
+    if (localEnvironmentRunning()) {
+        localEnvironmentRunning() = false;
+        try {
+            reinterpret_cast<PlainProc>(GetCallCenterProc(kLocal, "StopEnvironment"))();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    StopORBThread();
+    if (orb.isNil())
+        orb = Orb::instance(); // a library may have started one that no thread ran yet
+    try {
+        orb.destroy();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace vcrm

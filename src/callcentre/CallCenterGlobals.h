@@ -1,0 +1,76 @@
+#pragma once
+
+#include "callcentre/Orb.h"
+
+#include "CallCenter.hh"
+
+#include <QLibrary>
+#include <QString>
+
+#include <optional>
+
+namespace vcrm {
+
+// The names of the call-centre libraries beside the executable, by kind: 0
+// the client library that runs an environment in this process, any other
+// value the server library with the same three entry points.
+QString CallCenterLibraryFileName(int ServerKind);
+
+// This build's settings of a start-up beyond the server type and host.
+struct CallCenterStartOptions
+{
+    // The port of the environment; the port table's for the server type when
+    // not given (0 lets a local environment take any free port).
+    std::optional<quint16> port;
+    quint32 callTimeoutMs = 10000;   // no remote call waits longer
+    quint32 connectTimeoutMs = 3000; // nor a connection to the server
+};
+
+// The three references of a running call centre, nil while none runs.
+struct CallCenterGlobals
+{
+    Orb CCOrb;
+    PortableServer::POA_var CCRootPOA;
+    CallCenter::Environment_var CCEnvironment;
+};
+CallCenterGlobals& callCenterGlobals();
+
+// Starts the call centre: the ORB, the root POA (active), the thread running
+// the ORB's event loop and the environment, Distributed (1) at host:10002,
+// Local (0) in this process from the client library. A start before is
+// undone first. Throws Error with the library messages, "Call Centre server
+// not started." for no environment, or the ORB's exception; what was set up
+// stays set until ShutdownCallCenter.
+//
+// The client's own objects listen only on the interface that reaches the
+// server (loopback for a local one), and every remote call times out.
+void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServer::POA_var& RootPOA,
+                    CallCenter::Environment_var& Environment, const CallCenterStartOptions& options = {});
+// Stops the local environment this process started, then the ORB: its event
+// loop ends, the thread is joined and the ORB destroyed (it waits for calls
+// still running, each bounded by its time-out). The references become nil
+// also when a step throws. Makes no remote call, so a dead server cannot
+// hold it up.
+void ShutdownCallCenter(Orb& ORB, PortableServer::POA_var& RootPOA, CallCenter::Environment_var& Environment);
+
+// The ORB thread: starts it on the ORB (false, logged, when it cannot be
+// started); stops it by shutting the ORB down and joining it. Without a
+// thread StopORBThread does nothing and gives true.
+bool RunORBThread(const Orb& ORB);
+bool StopORBThread();
+bool IsORBThreadRunning();
+
+// Loads the call-centre library of that kind once per process, by its full
+// path beside the executable (never through the library search path). Throws
+// Error "Error loading Call Centre library." when it cannot be loaded; true
+// once a library is loaded, whatever the kind asked later.
+bool LoadCallCenterLibrary(int ServerKind);
+// An entry point of the library; throws Error "Error loading Call Centre
+// library procedure 'Name'." when it has none.
+QFunctionPointer GetCallCenterProc(int ServerKind, const char* Name);
+
+// The address of this host that a connection to host:port leaves from: where
+// the client's callback objects must listen for that server to reach them.
+QString LocalAddressTowards(const QString& host, quint16 port);
+
+} // namespace vcrm

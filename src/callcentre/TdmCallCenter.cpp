@@ -1,0 +1,277 @@
+#include "callcentre/TdmCallCenter.h"
+
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/Params.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+namespace vcrm {
+
+TdmCallCenter* dmCallCenter = nullptr;
+
+namespace {
+
+constexpr const char* kSubjectTables[] = {"cm_Contact", "cm_Company"};
+constexpr const char* kPhoneTables[] = {"cm_ContactPhone", "cm_CompanyPhone"};
+constexpr const char* kLinkFields[] = {"Contact_id", "Company_id"};
+constexpr const char* kDeleteTexts[] = {"msgDeleteContactPhone", "msgDeleteCompanyPhone"};
+constexpr const char* kMigrationTexts[] = {"Optimizing contacts phone numbers", "Optimizing companies phone numbers"};
+constexpr int kLegacyPhones[] = {4, 3}; // Phone1.. of contacts, of companies
+
+int checkedKind(int kind)
+{
+    if (kind != TdmCallCenter::Contact && kind != TdmCallCenter::Company)
+        throw Error(QStringLiteral("Unknown phone kind %1").arg(kind));
+    return kind;
+}
+
+QString textOf(const QVariantMap& values, const char* name)
+{
+    const QVariant value = values.value(QString::fromLatin1(name));
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+} // namespace
+
+TdmCallCenter::TdmCallCenter(QObject* parent, Connection* connection)
+    : QObject(parent)
+    , m_connection(connection)
+{
+    setObjectName(QStringLiteral("dmCallCenter"));
+    setUpKind(Contact, m_queries[Contact], m_datasets[Contact]);
+    setUpKind(Company, m_queries[Company], m_datasets[Company]);
+}
+
+TdmCallCenter::~TdmCallCenter()
+{
+    for (ClientDataSet* data : m_datasets)
+        data->close();
+}
+
+QString TdmCallCenter::SubjectTable(int Kind)
+{
+    return QString::fromLatin1(kSubjectTables[checkedKind(Kind)]);
+}
+
+QString TdmCallCenter::PhoneTable(int Kind)
+{
+    return QString::fromLatin1(kPhoneTables[checkedKind(Kind)]);
+}
+
+QString TdmCallCenter::LinkField(int Kind)
+{
+    return QString::fromLatin1(kLinkFields[checkedKind(Kind)]);
+}
+
+ClientDataSet& TdmCallCenter::PhoneDataSet(int Kind)
+{
+    return *m_datasets[size_t(checkedKind(Kind))];
+}
+
+Connection& TdmCallCenter::connection() const
+{
+    if (m_connection)
+        return *m_connection;
+    if (!dmConnection)
+        throw Error(QStringLiteral("The database connection has not been created"));
+    return dmConnection->ADOConnection();
+}
+
+void TdmCallCenter::setUpKind(int Kind, SqlQuery*& query, ClientDataSet*& data)
+{
+    const QString table = PhoneTable(Kind);
+    query = new SqlQuery(this);
+    query->setObjectName(Kind == Contact ? QStringLiteral("qrContactPhone") : QStringLiteral("qrCompanyPhone"));
+    // both parameters are named ContactID
+    query->setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + LinkField(Kind)
+                  + QStringLiteral(" = :ContactID"));
+    data = new ClientDataSet(this);
+    data->setObjectName(Kind == Contact ? QStringLiteral("cdContactPhone") : QStringLiteral("cdCompanyPhone"));
+    data->setProvider(query);
+    data->setBeforePost([table](DataSet& d) {
+        Field& optimized = d.fieldByName(QStringLiteral("OptimizedPhone"));
+        optimized.setValue(GetOptimizedPhone(d.fieldByName(QStringLiteral("Phone")).asString()));
+        dmModify->SaveRecord(table, d);
+    });
+    data->setBeforeDelete([table, Kind](DataSet& d) {
+        dmModify->DeleteRecord(table, d, TranslateText(QString::fromLatin1(kDeleteTexts[Kind])));
+    });
+}
+
+void TdmCallCenter::markWrittenFields(int Kind)
+{
+    ClientDataSet& data = PhoneDataSet(Kind);
+    for (const QString& name : {QStringLiteral("Phone"), QStringLiteral("PhoneType_id"), QStringLiteral("OptimizedPhone"),
+                                LinkField(Kind)})
+        data.fieldByName(name).setTag(kWrittenFieldTag);
+}
+
+QString TdmCallCenter::GetOptimizedPhone(const QString& Phone)
+{
+    QString digits;
+    for (const QChar c : Phone) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+bool TdmCallCenter::PhoneTypeExists(qint64 PhoneTypeID)
+{
+    SqlQuery query(&connection());
+    query.setSql(QStringLiteral("select id from cm_PhoneType where id = :id"));
+    query.paramByName(QStringLiteral("id")).setAsInteger(PhoneTypeID);
+    query.open();
+    return !query.isEmpty();
+}
+
+void TdmCallCenter::OpenPhones(int Kind, qint64 SubjectID)
+{
+    ClientDataSet& data = PhoneDataSet(Kind);
+    SqlQuery& query = *m_queries[size_t(Kind)];
+    data.disableControls();
+    query.disableControls();
+    try {
+        data.close();
+        query.close();
+        if (query.connection() != &connection())
+            query.setConnection(&connection());
+        query.paramByName(QStringLiteral("ContactID")).setAsInteger(SubjectID);
+        data.open();
+        markWrittenFields(Kind);
+    } catch (...) {
+        query.enableControls();
+        data.enableControls();
+        throw;
+    }
+    query.enableControls();
+    data.enableControls();
+}
+
+qint64 TdmCallCenter::FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, const QString& Phone)
+{
+    const QString digits = ByOptimized ? Phone : GetOptimizedPhone(Phone);
+    if (digits.isEmpty() || GetOptimizedPhone(digits) != digits)
+        return -1;
+    Connection& c = connection();
+    SqlQuery query(&c);
+    query.setSql(c.dialect().selectFirstRow(QStringLiteral("id"),
+                                            QStringLiteral("from ") + PhoneTable(Kind) + QStringLiteral(" where ")
+                                                + LinkField(Kind)
+                                                + QStringLiteral(" = :subject and OptimizedPhone = :digits order by id")));
+    query.paramByName(QStringLiteral("subject")).setAsInteger(SubjectID);
+    query.paramByName(QStringLiteral("digits")).setAsString(digits);
+    query.open();
+    return query.isEmpty() ? -1 : query.fieldByName(QStringLiteral("id")).asInteger();
+}
+
+qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, bool ByOptimized)
+{
+    const QString link = LinkField(Kind);
+    const qint64 subject = Values.value(link).toLongLong();
+    const QString oldPhone = textOf(Values, "OldPhone");
+    const QString phone = textOf(Values, "Phone");
+    const QString optimized = textOf(Values, "OptimizedPhone");
+    const QString key = ByOptimized ? optimized : phone;
+    if (GetOptimizedPhone(key).isEmpty() || optimized.isEmpty())
+        return -1; // a text without digits is never written
+    const bool byOldNumber = !oldPhone.isEmpty();
+    const qint64 id = FindPhoneID(Kind, subject, ByOptimized && !byOldNumber, byOldNumber ? oldPhone : key);
+
+    OpenPhones(Kind, subject);
+    ClientDataSet& data = PhoneDataSet(Kind);
+    if (id == -1) {
+        data.append();
+    } else {
+        if (!data.locate(QStringLiteral("id"), id))
+            throw Error(TranslateText(QStringLiteral("Can't find specified phone for updating")));
+        if (!SetType)
+            Values.remove(QStringLiteral("PhoneType_id"));
+        // found by its digits, the row keeps its own spelling of the number:
+        // a shorter or differently written text never replaces it
+        if (!byOldNumber)
+            Values.remove(QStringLiteral("Phone"));
+        data.edit();
+    }
+    const auto type = Values.find(QStringLiteral("PhoneType_id"));
+    if (type != Values.end() && type->isValid() && !type->isNull() && !type->toString().isEmpty()
+        && type->toLongLong() <= 0)
+        *type = QVariant();
+    for (auto it = Values.cbegin(); it != Values.cend(); ++it) {
+        if (Field* field = data.findField(it.key()))
+            field->setValue(it.value());
+    }
+    data.post();
+    return data.fieldByName(QStringLiteral("id")).asInteger();
+}
+
+bool TdmCallCenter::SavePhones(int Kind, qint64 SubjectID, const QStringList& Phones,
+                               const QList<QVariant>& PhoneTypes, const QStringList& OldPhones)
+{
+    for (qsizetype i = 0; i < Phones.size(); ++i) {
+        QVariantMap values;
+        values.insert(LinkField(Kind), SubjectID);
+        values.insert(QStringLiteral("Phone"), Phones.at(i));
+        values.insert(QStringLiteral("PhoneType_id"), PhoneTypes.value(i));
+        values.insert(QStringLiteral("OptimizedPhone"), GetOptimizedPhone(Phones.at(i)));
+        if (i < OldPhones.size())
+            values.insert(QStringLiteral("OldPhone"), OldPhones.at(i));
+        WritePhone(Kind, values, true, false);
+    }
+    return true;
+}
+
+bool TdmCallCenter::MigratePhones(int Kind)
+{
+    const int phones = kLegacyPhones[checkedKind(Kind)];
+    report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), 0, 0);
+    bool result = true;
+    try {
+        SqlQuery subjects(&connection());
+        QString columns = QStringLiteral("id");
+        for (int i = 1; i <= phones; ++i)
+            columns += QStringLiteral(", Phone%1, PhoneType%1_id").arg(i);
+        subjects.setSql(QStringLiteral("select ") + columns + QStringLiteral(" from ") + SubjectTable(Kind)
+                        + QStringLiteral(" order by id"));
+        subjects.open();
+        const int count = subjects.recordCount();
+        int row = 0;
+        for (subjects.first(); !subjects.eof(); subjects.next()) {
+            report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), count, ++row);
+            QStringList numbers;
+            QList<QVariant> types;
+            for (int i = 1; i <= phones; ++i) {
+                numbers.append(subjects.fieldByName(QStringLiteral("Phone%1").arg(i)).asString());
+                types.append(subjects.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value());
+            }
+            result = SavePhones(Kind, subjects.fieldByName(QStringLiteral("id")).asInteger(), numbers, types, {})
+                     && result;
+        }
+    } catch (...) {
+        report(QString(), 0, 0);
+        throw;
+    }
+    report(QString(), 0, 0);
+    return result;
+}
+
+bool TdmCallCenter::OptimizePhoneNumbers()
+{
+    return MigratePhones(Contact) && MigratePhones(Company);
+}
+
+void TdmCallCenter::report(const QString& text, int count, int position) const
+{
+    if (m_progress)
+        m_progress(text, count, position);
+}
+
+} // namespace vcrm
+
+#include "moc_TdmCallCenter.cpp"

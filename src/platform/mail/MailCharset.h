@@ -1,0 +1,23 @@
+#pragma once
+
+// Charset conversions of the mail library (iconv through vmime).
+
+#include <QString>
+
+#include <string>
+
+namespace vcrm::mail {
+
+QString fromStd(const std::string& s);
+std::string toStd(const QString& s);
+
+// Bytes in `charset` as text. Bytes without a charset, in ASCII or in an
+// unknown charset read as UTF-8 when they are valid UTF-8, else as
+// windows-1252; invalid sequences become '?'.
+QString decodeText(const std::string& bytes, const std::string& charset);
+
+// The text in `charset`, or nullopt-like false when some character cannot be
+// written in it (the caller then falls back to UTF-8).
+bool encodeText(const QString& text, const std::string& charset, std::string& out);
+
+} // namespace vcrm::mail

@@ -1,0 +1,398 @@
+#include "platform/mail/MailSession.h"
+
+#include "platform/i18n/TranslateText.h"
+
+#include <vmime/net/smtp/SMTPExceptions.hpp>
+#include <vmime/platforms/posix/posixHandler.hpp>
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace vcrm::mail {
+
+// ---- session log ------------------------------------------------------------
+
+namespace {
+const QString kHidden = QStringLiteral("********");
+
+QString oneLine(const vmime::string& line)
+{
+    QString text = fromStd(line);
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
+QString RedactingTracer::redactClientLine(const QString& line, bool& inAuthExchange)
+{
+    const QString trimmed = line.trimmed();
+    const QString upper = trimmed.toUpper();
+    if (upper.startsWith(QLatin1String("PASS")))
+        return QStringLiteral("PASS ") + kHidden;
+    if (upper.startsWith(QLatin1String("AUTH "))) {
+        inAuthExchange = true;
+        const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return words.size() > 2 ? words[0] + QLatin1Char(' ') + words[1] + QLatin1Char(' ') + kHidden
+                                : trimmed;
+    }
+    if (upper.startsWith(QLatin1String("APOP "))) {
+        const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return words.size() > 1 ? words[0] + QLatin1Char(' ') + words[1] + QLatin1Char(' ') + kHidden
+                                : trimmed;
+    }
+    // vmime's own placeholders for hidden data stay as they are
+    if (inAuthExchange && !(trimmed.startsWith(QLatin1Char('{')) && trimmed.endsWith(QLatin1Char('}'))))
+        return kHidden;
+    return line;
+}
+
+void RedactingTracer::traceSend(const vmime::string& line)
+{
+    if (m_sink)
+        m_sink(redactClientLine(oneLine(line), m_inAuth));
+}
+
+void RedactingTracer::traceReceive(const vmime::string& line)
+{
+    // a challenge (334 or "+ ") continues an AUTH exchange; any other answer ends it
+    if (m_inAuth) {
+        const bool challenge = line.rfind("334", 0) == 0 || line.rfind("+ ", 0) == 0 || line == "+";
+        if (!challenge)
+            m_inAuth = false;
+    }
+    if (m_sink)
+        m_sink(oneLine(line));
+}
+
+void RedactingTracer::traceReceiveBytes(const size_t count, const vmime::string& state)
+{
+    if (m_sink)
+        m_sink(QStringLiteral("{%1 bytes of data}").arg(count));
+}
+
+void RedactingTracer::traceSendBytes(const size_t count, const vmime::string& state)
+{
+    if (m_sink)
+        m_sink(QStringLiteral("{%1 bytes of data}").arg(count));
+}
+
+// ---- time-outs and cancel ---------------------------------------------------
+
+namespace {
+
+class GuardTimeoutHandler : public vmime::net::timeoutHandler
+{
+public:
+    explicit GuardTimeoutHandler(OperationGuard& guard) : m_guard(guard) { resetTimeOut(); }
+
+    bool isTimeOut() override
+    {
+        if (m_guard.stopRequested())
+            return true;
+        return std::chrono::steady_clock::now() - m_last >= std::chrono::milliseconds(m_guard.idleLimitMs);
+    }
+    void resetTimeOut() override { m_last = std::chrono::steady_clock::now(); }
+    bool handleTimeOut() override { return false; }
+
+private:
+    OperationGuard& m_guard;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// The platform's socket with two checks of our own: a cancel ends the
+// operation at the next read or write, and an answer that grows past the
+// guard's budget (a server that never ends a line) ends it too.
+class GuardedSocket : public vmime::net::socket
+{
+public:
+    GuardedSocket(vmime::shared_ptr<vmime::net::socket> inner, OperationGuard& guard)
+        : m_inner(std::move(inner)), m_guard(guard)
+    {
+    }
+
+    void connect(const vmime::string& address, const vmime::port_t port) override
+    {
+        check();
+        m_inner->connect(address, port);
+    }
+    void disconnect() override { m_inner->disconnect(); }
+    bool isConnected() const override { return m_inner->isConnected(); }
+    bool waitForRead(const int msecs) override { return m_inner->waitForRead(msecs); }
+    bool waitForWrite(const int msecs) override { return m_inner->waitForWrite(msecs); }
+
+    void receive(vmime::string& buffer) override
+    {
+        check();
+        m_inner->receive(buffer);
+        counted(buffer.size());
+    }
+    size_t receiveRaw(vmime::byte_t* buffer, const size_t count) override
+    {
+        check();
+        return counted(m_inner->receiveRaw(buffer, count));
+    }
+    void send(const vmime::string& buffer) override
+    {
+        check();
+        m_received = 0;
+        m_inner->send(buffer);
+    }
+    void send(const char* str) override
+    {
+        check();
+        m_received = 0;
+        m_inner->send(str);
+    }
+    void sendRaw(const vmime::byte_t* buffer, const size_t count) override
+    {
+        check();
+        m_received = 0;
+        m_inner->sendRaw(buffer, count);
+    }
+    size_t sendRawNonBlocking(const vmime::byte_t* buffer, const size_t count) override
+    {
+        check();
+        m_received = 0;
+        return m_inner->sendRawNonBlocking(buffer, count);
+    }
+    size_t getBlockSize() const override { return m_inner->getBlockSize(); }
+    unsigned int getStatus() const override { return m_inner->getStatus(); }
+    const vmime::string getPeerName() const override { return m_inner->getPeerName(); }
+    const vmime::string getPeerAddress() const override { return m_inner->getPeerAddress(); }
+    vmime::shared_ptr<vmime::net::timeoutHandler> getTimeoutHandler() override
+    {
+        return m_inner->getTimeoutHandler();
+    }
+    void setTracer(vmime::shared_ptr<vmime::net::tracer> tracer) override { m_inner->setTracer(tracer); }
+    vmime::shared_ptr<vmime::net::tracer> getTracer() override { return m_inner->getTracer(); }
+
+private:
+    void check()
+    {
+        if (m_guard.stopRequested())
+            throw vmime::exceptions::operation_cancelled();
+    }
+    size_t counted(size_t n)
+    {
+        m_received += qint64(n);
+        if (m_guard.answerBudget >= 0 && m_received > m_guard.answerBudget) {
+            m_guard.reason = StopReason::TooLong;
+            m_inner->disconnect();
+            throw vmime::exceptions::socket_exception("The server's answer does not end");
+        }
+        return n;
+    }
+
+    vmime::shared_ptr<vmime::net::socket> m_inner;
+    OperationGuard& m_guard;
+    qint64 m_received = 0;
+};
+
+} // namespace
+
+vmime::shared_ptr<vmime::net::timeoutHandler> GuardTimeoutHandlerFactory::create()
+{
+    return vmime::make_shared<GuardTimeoutHandler>(m_guard);
+}
+
+vmime::shared_ptr<vmime::net::socket> GuardedSocketFactory::create()
+{
+    return create(vmime::make_shared<GuardTimeoutHandler>(m_guard));
+}
+
+vmime::shared_ptr<vmime::net::socket> GuardedSocketFactory::create(
+    vmime::shared_ptr<vmime::net::timeoutHandler> th)
+{
+    auto inner = vmime::platform::getHandler()->getSocketFactory()->create(th);
+    return vmime::make_shared<GuardedSocket>(inner, m_guard);
+}
+
+// ---- certificates -----------------------------------------------------------
+
+QString certificateFingerprint(const vmime::security::cert::X509Certificate& cert)
+{
+    std::ostringstream der;
+    vmime::utility::outputStreamAdapter out(der);
+    cert.write(out, vmime::security::cert::X509Certificate::FORMAT_DER);
+    const std::string bytes = der.str();
+    const QByteArray hash = QCryptographicHash::hash(QByteArray(bytes.data(), qsizetype(bytes.size())),
+                                                     QCryptographicHash::Sha256);
+    return QString::fromLatin1(hash.toHex(':').toUpper());
+}
+
+namespace {
+
+std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> loadRoots(const QString& file)
+{
+    std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> roots;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return roots;
+    const QByteArray all = f.readAll();
+    static const QByteArray kBegin("-----BEGIN CERTIFICATE-----");
+    static const QByteArray kEnd("-----END CERTIFICATE-----");
+    qsizetype from = 0;
+    while ((from = all.indexOf(kBegin, from)) >= 0) {
+        const qsizetype end = all.indexOf(kEnd, from);
+        if (end < 0)
+            break;
+        const QByteArray pem = all.mid(from, end + kEnd.size() - from);
+        from = end + kEnd.size();
+        auto cert = vmime::security::cert::X509Certificate::import(
+            reinterpret_cast<const vmime::byte_t*>(pem.constData()), size_t(pem.size()));
+        if (cert)
+            roots.push_back(cert);
+    }
+    return roots;
+}
+
+} // namespace
+
+void AccountCertificateVerifier::verify(vmime::shared_ptr<vmime::security::cert::certificateChain> chain,
+                                        const vmime::string& hostname)
+{
+    using namespace vmime::security::cert;
+    auto leaf = chain->getCount() > 0
+                    ? vmime::dynamicCast<X509Certificate>(chain->getAt(0))
+                    : vmime::shared_ptr<X509Certificate>();
+    if (!leaf)
+        throw unsupportedCertificateTypeException("no X.509 certificate");
+    const QString fingerprint = certificateFingerprint(*leaf);
+    {
+        std::lock_guard lock(m_mutex);
+        m_fingerprint = fingerprint;
+    }
+    if (m_security.acceptSelfSigned && !m_security.trustedFingerprint.isEmpty()
+        && fingerprint.compare(m_security.trustedFingerprint.trimmed(), Qt::CaseInsensitive) == 0)
+        return;
+
+    defaultCertificateVerifier verifier;
+    const QString caFile = m_security.caFile.isEmpty()
+                               ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt")
+                               : m_security.caFile;
+    verifier.setX509RootCAs(loadRoots(caFile));
+    verifier.verify(chain, hostname);
+}
+
+QString AccountCertificateVerifier::peerFingerprint() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fingerprint;
+}
+
+// ---- platform ---------------------------------------------------------------
+
+namespace {
+
+thread_local std::string t_ehloDomain;
+
+class MailPlatformHandler : public vmime::platforms::posix::posixHandler
+{
+public:
+    const vmime::string getHostName() const override
+    {
+        return t_ehloDomain.empty() ? posixHandler::getHostName() : t_ehloDomain;
+    }
+};
+
+} // namespace
+
+void ensurePlatform()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { vmime::platform::setHandler<MailPlatformHandler>(); });
+}
+
+void setEhloDomain(const QString& domain)
+{
+    t_ehloDomain = toStd(domain.trimmed());
+}
+
+// ---- failures ---------------------------------------------------------------
+
+FailureInfo classifyCurrentException(const OperationGuard& guard)
+{
+    FailureInfo info;
+    if (guard.reason == StopReason::Cancelled) {
+        info.kind = Failure::Cancelled;
+        info.text = TranslateText(QStringLiteral("The operation was cancelled"));
+        return info;
+    }
+    if (guard.reason == StopReason::TooLong) {
+        info.kind = Failure::TooLong;
+        info.text = TranslateText(QStringLiteral("The server sent an answer that does not end"));
+        return info;
+    }
+    try {
+        throw;
+    } catch (const vmime::security::cert::certificateException& e) {
+        info.kind = Failure::Certificate;
+        info.text = TranslateText(QStringLiteral("The server's certificate is not trusted: %1"))
+                        .arg(fromStd(e.what()));
+    } catch (const vmime::exceptions::tls_exception& e) {
+        info.kind = Failure::Tls;
+        info.text = TranslateText(QStringLiteral("A secure connection could not be made: %1"))
+                        .arg(fromStd(e.what()));
+    } catch (const vmime::exceptions::operation_timed_out&) {
+        info.kind = Failure::TimedOut;
+        info.text = TranslateText(QStringLiteral("The server did not answer in time"));
+    } catch (const vmime::exceptions::operation_cancelled&) {
+        info.kind = Failure::Cancelled;
+        info.text = TranslateText(QStringLiteral("The operation was cancelled"));
+    } catch (const vmime::exceptions::connection_greeting_error& e) {
+        info.kind = Failure::Greeting;
+        info.text = TranslateText(QStringLiteral("The server refused the connection: %1"))
+                        .arg(fromStd(e.response()));
+    } catch (const vmime::exceptions::authentication_error& e) {
+        info.kind = Failure::Auth;
+        info.text = TranslateText(QStringLiteral("The server refused the user name or password: %1"))
+                        .arg(fromStd(e.response()));
+    } catch (const vmime::exceptions::no_such_mechanism&) {
+        info.kind = Failure::AuthUnavailable;
+        info.text = TranslateText(QStringLiteral("The server offers no login method the account allows"));
+    } catch (const vmime::exceptions::authentication_exception&) {
+        info.kind = Failure::Auth;
+        info.text = TranslateText(QStringLiteral("The server refused the user name or password"));
+    } catch (const vmime::exceptions::connection_error& e) {
+        info.kind = Failure::CannotConnect;
+        info.text = TranslateText(QStringLiteral("The server could not be reached: %1")).arg(fromStd(e.what()));
+    } catch (const vmime::exceptions::not_connected&) {
+        info.kind = Failure::NotConnected;
+        info.text = TranslateText(QStringLiteral("Not connected to the server"));
+    } catch (const vmime::exceptions::socket_exception& e) {
+        info.kind = Failure::ConnectionLost;
+        info.text = TranslateText(QStringLiteral("The connection to the server was lost: %1"))
+                        .arg(fromStd(e.what()));
+    } catch (const vmime::exceptions::command_error& e) {
+        info.kind = Failure::Command;
+        info.command = fromStd(e.command());
+        QString answer = fromStd(e.response()).trimmed();
+        if (auto* smtp = dynamic_cast<const vmime::net::smtp::SMTPCommandError*>(&e)) {
+            info.serverCode = smtp->statusCode();
+            answer = QString::number(info.serverCode) + QLatin1Char(' ') + answer;
+        }
+        // the command's name only: its arguments may carry an address or more
+        info.text = TranslateText(QStringLiteral("The server refused %1: %2"))
+                        .arg(info.command.section(QLatin1Char(' '), 0, 0), answer);
+    } catch (const vmime::exceptions::invalid_response& e) {
+        info.kind = Failure::Protocol;
+        info.text = TranslateText(QStringLiteral("The server's answer was not understood: %1"))
+                        .arg(fromStd(e.response()));
+    } catch (const vmime::exceptions::unsupported_option& e) {
+        info.kind = Failure::Tls;
+        info.text = TranslateText(QStringLiteral("The server does not offer a secure connection"));
+    } catch (const vmime::exceptions::net_exception& e) {
+        info.kind = Failure::Other;
+        info.text = fromStd(e.what());
+    } catch (const vmime::exception& e) {
+        info.kind = Failure::Other;
+        info.text = fromStd(e.what());
+    } catch (const std::exception& e) {
+        info.kind = Failure::Other;
+        info.text = QString::fromLocal8Bit(e.what());
+    }
+    return info;
+}
+
+} // namespace vcrm::mail

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vcrm {
+
+// One recipient of a received message; groups are flattened into their members.
+struct ReceivedRecipient
+{
+    enum Type { To = 1, Copy = 2 };
+    int type = To;
+    QString name;
+    QString address;
+};
+
+// A part of a received message that is kept: a file attachment or an inline
+// object (an image the HTML body shows through its content id).
+struct ReceivedPart
+{
+    enum Kind { File = 2, Inline = 256 };
+    int kind = File;
+    QString name;      // decoded file name, safe as a file name (no folders, no line breaks)
+    QString contentId; // without angle brackets
+    QString mimeType;
+    QByteArray data;   // decoded content
+
+    // Writes the content to `path`; 0 when written, else 1.
+    int saveToFile(const QString& path) const;
+};
+
+// A downloaded message, parsed. Parsing never fails: what cannot be read is
+// left empty, so a malformed message still arrives with what it has.
+class ReceivedMessage
+{
+public:
+    static ReceivedMessage parse(const QByteArray& raw);
+
+    const QString& senderName() const { return m_senderName; }
+    const QString& senderAddress() const { return m_senderAddress; }
+    const QList<ReceivedRecipient>& recipients() const { return m_recipients; }
+    const QString& subject() const { return m_subject; }
+    // The Date header as written (unfolded); empty when the message has none.
+    const QString& dateText() const { return m_dateText; }
+    // The main type of the content ("text", "multipart"), lower case.
+    const QString& contentType() const { return m_contentType; }
+    // The priority as the headers give it ("1 (Highest)", "3", ...); empty when none.
+    const QString& priority() const { return m_priority; }
+    // The HTML body, or the plain one when there is no HTML, as text.
+    const QString& body() const { return m_body; }
+    bool bodyIsHtml() const { return m_bodyIsHtml; }
+    // The charset the body was written in (lower case; empty when not given).
+    const QString& charset() const { return m_charset; }
+    qint64 size() const { return m_size; }
+    const QList<ReceivedPart>& parts() const { return m_parts; }
+    // The number of file attachments.
+    int attachmentCount() const;
+
+private:
+    friend class ReceivedMessageParser;
+    QString m_senderName, m_senderAddress, m_subject, m_dateText, m_contentType, m_priority;
+    QString m_body, m_charset;
+    bool m_bodyIsHtml = false;
+    qint64 m_size = 0;
+    QList<ReceivedRecipient> m_recipients;
+    QList<ReceivedPart> m_parts;
+};
+
+} // namespace vcrm

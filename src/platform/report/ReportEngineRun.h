@@ -1,0 +1,170 @@
+#pragma once
+
+// One preparation of a report: the datasets, the compiled expressions and the
+// layout state. Private to the engine (ReportEngine.cpp prepares,
+// ReportLayout.cpp lays out).
+
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptIdentifierResolver.h"
+
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace vcrm {
+
+class Field;
+
+struct ReportEngine::Run : ScriptIdentifierResolver
+{
+    enum class SlotKind { Variable, Aggregate, Page, TotalPages, Line };
+    struct Slot
+    {
+        SlotKind kind;
+        int index = -1;
+    };
+    struct Expression
+    {
+        QString text;
+        QString owner; // "band \"B\", object \"O\""
+        int dataset = -1; // a plain "Dataset.Field"
+        QString field;
+        std::optional<Slot> slot; // a plain name
+        QString routine;          // anything else: a compiled routine
+    };
+    struct TextPiece
+    {
+        QString literal;
+        int expression = -1;
+    };
+    struct ObjectPlan
+    {
+        const ReportObject* object = nullptr;
+        std::vector<TextPiece> pieces; // text and rich text
+        int expression = -1;           // check box, image from a field
+        qint16 font = -1;
+        int fileImageSource = -1; // index into fileImages
+        qint32 fileImage = -1;    // index into the pass's images
+        bool imageWarned = false;
+    };
+    struct BandPlan
+    {
+        const ReportBand* band = nullptr;
+        std::vector<ObjectPlan> objects;
+        int dataset = -1;
+        int condition = -1; // group header
+        std::vector<int> groups;   // data band: its group headers, outermost first
+        std::vector<int> footers;  // data band: the footer of each group (-1 none)
+        std::vector<int> details;  // data band: detail bands
+    };
+    struct AggregateState
+    {
+        const ReportAggregateDef* def = nullptr;
+        int expression = -1;
+        int band = -1;
+        int resetGroup = -1; // band index of the group header
+        bool resetPage = false;
+        double sum = 0;
+        qint64 count = 0;
+        std::optional<double> min, max;
+        void reset()
+        {
+            sum = 0;
+            count = 0;
+            min.reset();
+            max.reset();
+        }
+        QVariant value() const
+        {
+            switch (def->function) {
+            case AggregateFunction::Sum:
+                return sum;
+            case AggregateFunction::Count:
+                return count;
+            case AggregateFunction::Avg:
+                return count ? QVariant(sum / double(count)) : QVariant();
+            case AggregateFunction::Min:
+                return min ? QVariant(*min) : QVariant();
+            case AggregateFunction::Max:
+                return max ? QVariant(*max) : QVariant();
+            }
+            return {};
+        }
+    };
+
+    Run(ReportEngine& owner, const ReportTemplate& t) : e(owner), tpl(t), script(owner.m_functions) {}
+
+    ReportEngine& e;
+    const ReportTemplate& tpl;
+    Connection readOnly;
+    std::vector<std::unique_ptr<SqlQuery>> datasets;
+    std::vector<Expression> expressions;
+    QHash<QString, Slot> names;
+    std::vector<BandPlan> bands;
+    std::vector<AggregateState> aggregates;
+    ScriptEngine script;
+    bool usesTotalPages = false;
+
+    // layout state
+    PreparedReport out;
+    QSizeF page;
+    double y = 0;
+    int pageNo = 0;
+    int totalPages = 0;
+    int line = 0;
+    bool pageHasBody = false;
+    double bottomLimit = 0;
+    int pageHeader = -1, pageFooter = -1, columnHeader = -1, columnFooter = -1, reportTitle = -1, summary = -1;
+    QStringList warnings;
+
+    std::vector<QImage> fileImages;
+    QStringList planWarnings;
+    double footerHeight = 0;
+    double columnFooterHeight = 0;
+
+    // names expressions read (ScriptIdentifierResolver)
+    bool hasIdentifier(const QString& name) const override;
+    QVariant readIdentifier(const QString& name) override;
+    void writeIdentifier(const QString& name, const QVariant&) override;
+    std::optional<Slot> findSlot(const QString& name) const;
+    QVariant slotValue(const Slot& s, const QString& name) const;
+    int datasetIndex(const QString& name) const;
+    const Field& fieldOf(int ds, const QString& field) const;
+    QVariant fieldValue(int ds, const QString& field) const;
+
+    // preparation (ReportEngine.cpp)
+    void openConnection();
+    void openDataset(int i, const SqlQuery* master);
+    void createDatasets();
+    QString rewriteFieldReferences(const QString& text) const;
+    int addExpression(const QString& text, const QString& owner);
+    void compileExpressions();
+    QVariant evaluate(int index, FieldType* type = nullptr);
+    QString evaluateText(int index, const QString& format);
+    void planBands();
+
+    // layout (ReportLayout.cpp)
+    void resetForPass();
+    double renderBand(int bandIdx, std::vector<DisplayItem>& items);
+    void place(std::vector<DisplayItem>& items, double at);
+    void printFixedBand(int bandIdx, double at);
+    void startPage();
+    void finishPage();
+    void newPage();
+    void printBand(int bandIdx, bool body = true);
+    void accumulate(int bandIdx);
+    void resetGroupAggregates(int groupBand);
+    QVariantList groupValues(const BandPlan& plan);
+    void runDataBand(int bandIdx);
+    void runDetail(int bandIdx, const SqlQuery& master);
+    void pass();
+    PreparedReport run();
+};
+
+} // namespace vcrm

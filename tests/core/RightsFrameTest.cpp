@@ -1,0 +1,202 @@
+#include "MessageBoxRecorder.h"
+#include "RightsFixture.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/TfmDefaultRights.h"
+#include "core/TfmSubjectRights.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTreeView>
+
+namespace vcrm::test {
+namespace {
+
+class RightsFrame : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(100, 15, null, 1, 1), (100, null, 7, 1, 0), (100, 16, null, 0, 0), (101, 15, null, 1, 0)");
+        companies.setDataSet(&dmMain->cdCompany());
+        dmMain->cdCompany().open();
+        { GridColumn name; name.fieldName = QStringLiteral("Name"); companies.setColumns({name}); }
+        frame.SubjectGrid = &companies;
+        frame.SetRightsTable(QStringLiteral("cm_admCompanyRight"));
+        SetRightsPicker([this](DataSet&, TRightsGrantee& picked) {
+            picked = pick;
+            return picked.Id != 0;
+        });
+    }
+    void TearDown() override
+    {
+        SetRightsPicker({});
+        RightsFixture::TearDown();
+    }
+
+    // "Name:read/write" per row of the frame's list.
+    QStringList shown()
+    {
+        QStringList rows;
+        ClientDataSet& cd = frame.cdRights();
+        for (cd.first(); !cd.eof(); cd.next())
+            rows << cd.fieldByName(QStringLiteral("Name")).asString() + u':'
+                        + QString::number(cd.fieldByName(QStringLiteral("CanRead")).asInteger()) + u'/'
+                        + QString::number(cd.fieldByName(QStringLiteral("CanWrite")).asInteger());
+        return rows;
+    }
+    int rowOf(const char* name)
+    {
+        ClientDataSet& cd = frame.cdRights();
+        return cd.locate(QStringLiteral("Name"), QString::fromLatin1(name)) ? cd.recNo() - 1 : -1;
+    }
+
+    DataGrid companies;
+    TfmSubjectRights frame;
+    TRightsGrantee pick;
+};
+
+TEST_F(RightsFrame, ShowsGroupsThenUsersWithTheirRights)
+{
+    frame.ShowRights(100);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Sales:1/0"), QStringLiteral("Other:0/0"), QStringLiteral("User:1/1")}));
+    EXPECT_TRUE(frame.btnAdd().isEnabled());
+    EXPECT_TRUE(frame.btnDelete().isEnabled());
+    ASSERT_GE(rowOf("Other"), 0);
+    EXPECT_TRUE(frame.actGoToContact().isEnabled());
+    ASSERT_GE(rowOf("Sales"), 0);
+    EXPECT_FALSE(frame.actGoToContact().isEnabled()); // a group is no contact
+
+    frame.ShowRights(102);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(frame.btnDelete().isEnabled());
+    EXPECT_THROW(frame.SetRightsTable(QStringLiteral("cm_Company")), Error);
+}
+
+TEST_F(RightsFrame, CheckClicksStoreTheRowAtOnce)
+{
+    struct Case { const char* name; const char* row; const char* field; const char* after; };
+    const Case cases[] = {
+        {"read on a read-and-write row clears both", "User", "CanRead", "User:0/0"},
+        {"read toggles", "User", "CanRead", "User:1/0"},
+        {"write toggles", "Sales", "CanWrite", "Sales:1/1"},
+        {"write off keeps read", "Sales", "CanWrite", "Sales:1/0"},
+        {"write on a row without read sets both", "Other", "CanWrite", "Other:1/1"},
+        {"the name column changes nothing", "Other", "Name", "Other:1/1"},
+    };
+    frame.ShowRights(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.ToggleRight(rowOf(c.row), QString::fromLatin1(c.field));
+        EXPECT_TRUE(shown().contains(QString::fromLatin1(c.after))) << shown().join(u' ').toStdString();
+    }
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 100),
+              (QStringList{QStringLiteral("c15:1/0"), QStringLiteral("g7:1/0"), QStringLiteral("c16:1/1")}));
+    frame.Editable = false;
+    frame.ToggleRight(rowOf("Other"), QStringLiteral("CanRead"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Other:1/1")));
+}
+
+TEST_F(RightsFrame, AddGrantsOnlyWhereTheUserMayWriteAndReportsTheRest)
+{
+    pick = {17, true};
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(companies.locateKey(100)); // User has write access
+    frame.ShowRights(100);
+    frame.AddRights();
+    EXPECT_TRUE(rightsRows(QStringLiteral("cm_admCompanyRight"), 100).contains(QStringLiteral("c17:1/1")));
+    EXPECT_EQ(boxes.boxes().size(), 1); // the question only
+
+    boxes.clear();
+    frame.AddRights(); // the same grant again
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.texts().at(1).simplified().contains(TranslateText(QStringLiteral("msgAlreadyHaveRights")).arg(1).simplified()));
+
+    boxes.clear();
+    ASSERT_TRUE(companies.locateKey(101)); // read access only
+    frame.ShowRights(101);
+    frame.AddRights();
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 101), QStringList{QStringLiteral("c15:1/0")});
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.texts().at(1).simplified().contains(TranslateText(QStringLiteral("msgNotHaveFullAccessRight")).arg(1).simplified()));
+
+    boxes.clear();
+    pick = {};
+    frame.AddRights(); // nothing picked: nothing asked
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_FALSE(dmAdmin->qrAdmUserAndGroup().isFiltered());
+}
+
+TEST_F(RightsFrame, DeleteRemovesTheCurrentRowThroughTheWriter)
+{
+    frame.ShowRights(100);
+    ASSERT_GE(rowOf("Other"), 0);
+    MessageBoxRecorder boxes;
+    frame.DeleteRights();
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), 100),
+              (QStringList{QStringLiteral("c15:1/1"), QStringLiteral("g7:1/0")}));
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("TableName = 'cm_admCompanyRight' and Action_id = 3")), 1);
+}
+
+TEST_F(RightsFrame, DefaultRightsFollowTheChosenSection)
+{
+    exec("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType, Subj_Type) values "
+         "(15, 7, null, 1, 0, 1, null), (15, null, 16, 1, 1, 2, null), (15, null, 17, 1, 1, 12, 1)");
+    exec("insert into cm_DocumentType (id, Name) values (2, 'Contract')");
+    MessageBoxRecorder boxes; // an error would show a box instead of blocking
+    TfmDefaultRights defaults;
+    defaults.FillSections();
+    EXPECT_EQ(defaults.edtSection().count(), 11);
+    const auto choose = [&](int section) {
+        defaults.edtSection().setCurrentIndex(defaults.edtSection().findData(section));
+        Q_EMIT defaults.edtSection().activated(defaults.edtSection().currentIndex());
+    };
+    defaults.OwnerId = 15;
+    choose(1);
+    EXPECT_EQ(defaults.RecordType(), 0);
+    QStringList names;
+    for (ClientDataSet& cd = defaults.cdRights(); names.size() < cd.recordCount(); cd.next())
+        names << cd.fieldByName(QStringLiteral("Name")).asString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Sales")});
+    choose(12);
+    EXPECT_EQ(defaults.RecordType(), 1);
+    EXPECT_EQ(defaults.cdRights().recordCount(), 1);
+    choose(2);
+    defaults.cdRights().first();
+    defaults.ToggleRight(0, QStringLiteral("CanWrite"));
+    // only the contacts section's row changed
+    QStringList rows;
+    for (const QString& type : column(QStringLiteral("select DataType from cm_admDefaultRight order by id")))
+        rows << type + u':'
+                    + column(QStringLiteral("select CanWrite from cm_admDefaultRight where DataType = %1").arg(type)).join(u',');
+    EXPECT_EQ(rows.join(u','), QStringLiteral("1:0,2:0,12:1"));
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    choose(12);
+    defaults.resize(560, 160);
+    defaults.show();
+    const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
+    if (!dir.isEmpty())
+        defaults.grab().save(dir + QStringLiteral("/default-rights.png"));
+}
+
+TEST_F(RightsFrame, LooksRightWithAFewRows)
+{
+    frame.ShowRights(100);
+    frame.resize(420, 180);
+    frame.show();
+    const QString dir = qEnvironmentVariable("VCRM_SHOT_DIR");
+    if (!dir.isEmpty())
+        frame.grab().save(dir + QStringLiteral("/rights-frame.png"));
+    EXPECT_EQ(frame.grdRights().columnCount(), 5);
+    EXPECT_EQ(frame.grdRights().view()->model()->rowCount(), 3);
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,297 @@
+#include "MessageBoxRecorder.h"
+#include "RightsFixture.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/PasswordHash.h"
+
+namespace vcrm::test {
+namespace {
+
+class SharedLookups : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        // User reads Other himself and Admin through his group; Customer and
+        // Third only have a row without read access.
+        exec("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(16, 15, null, 1, 0), (5, null, 7, 1, 1), (20, 15, null, 0, 1)");
+        exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(100, 15, null, 1, 1), (101, null, 7, 1, 0), (102, 16, null, 1, 1)");
+    }
+
+    // "Name:AccessRights:CompanyName:EMailAddress1" per lookup row.
+    QStringList contactLookup()
+    {
+        ClientDataSet& lookup = dmMain->cdContactLookup();
+        lookup.close();
+        lookup.open();
+        QStringList rows;
+        for (lookup.first(); !lookup.eof(); lookup.next()) {
+            QStringList cells;
+            for (const char* name : {"Name", "AccessRights", "CompanyName", "EMailAddress1"})
+                cells << lookup.fieldByName(QString::fromLatin1(name)).asString();
+            rows << cells.join(u':');
+        }
+        return rows;
+    }
+
+    ClientDataSet& contacts()
+    {
+        ClientDataSet& cd = dmMain->cdContact();
+        if (!cd.isActive())
+            cd.open();
+        return cd;
+    }
+
+    QString storedPassword(int id)
+    {
+        return scalar(QStringLiteral("select Passwd from cm_Contact where id = %1").arg(id)).toString();
+    }
+};
+
+TEST_F(SharedLookups, UserSeesEveryContactButUnreadableOnesShowNoAccess)
+{
+    exec("insert into cm_Company (id, Name) values (5, 'Acme')");
+    exec("update cm_Contact set Company_id = 5, Passwd = 'secret-hash'");
+    EXPECT_EQ(contactLookup(),
+              (QStringList{QStringLiteral("Admin:1:Acme:admin@example.org"), QStringLiteral("Customer:0:no access:no access"),
+                           QStringLiteral("Other:1:Acme:other@example.org"), QStringLiteral("Third:0:no access:no access"),
+                           QStringLiteral("User:0:no access:no access")}));
+    const DataChain& chain = dmMain->Chain(QStringLiteral("ContactLookup"));
+    EXPECT_EQ(chain.cd->findField(QStringLiteral("Passwd")), nullptr);
+    // the translated text travels as a value, never inside the statement
+    EXPECT_FALSE(chain.qr->sql().contains(QStringLiteral("no access")));
+    EXPECT_EQ(chain.qr->sql().count(QStringLiteral("ORDER BY")), 1);
+}
+
+TEST_F(SharedLookups, AdministratorLookupsAreNotFiltered)
+{
+    login(5, true);
+    const QStringList rows = contactLookup();
+    ASSERT_EQ(rows.size(), 5);
+    for (const QString& row : rows)
+        EXPECT_EQ(row.section(u':', 1, 1), QStringLiteral("1")) << row.toStdString();
+    ClientDataSet& companies = dmMain->cdCompanyLookup();
+    companies.open();
+    EXPECT_EQ(companies.recordCount(), 3);
+}
+
+TEST_F(SharedLookups, CompanyLookupShowsReadableCompaniesInNameOrder)
+{
+    ClientDataSet& companies = dmMain->cdCompanyLookup();
+    companies.open();
+    QStringList names;
+    for (companies.first(); !companies.eof(); companies.next())
+        names << companies.fieldByName(QStringLiteral("Name")).asString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+}
+
+TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
+{
+    struct Case
+    {
+        const char* name;
+        bool admin;
+        std::function<void(ClientDataSet&)> change;
+        bool written;
+    };
+    const auto editCustomer = [](ClientDataSet& cd) {
+        ASSERT_TRUE(cd.locate(QStringLiteral("id"), 20));
+        cd.edit();
+    };
+    const Case cases[] = {
+        {"a user edits a name", false, [&](ClientDataSet& cd) { editCustomer(cd); cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Renamed")); }, true},
+        {"a user makes a worker", false, [&](ClientDataSet& cd) { editCustomer(cd); cd.fieldByName(QStringLiteral("isWorker")).setAsInteger(1); }, false},
+        {"a user makes an administrator", false, [&](ClientDataSet& cd) { editCustomer(cd); cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(1); }, false},
+        {"a user sets a password", false, [&](ClientDataSet& cd) { editCustomer(cd); cd.fieldByName(QStringLiteral("Passwd")).setAsString(QStringLiteral("pw")); }, false},
+        {"a user adds a worker", false, [](ClientDataSet& cd) {
+             cd.append();
+             cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Sneaky"));
+             cd.fieldByName(QStringLiteral("isWorker")).setAsInteger(1);
+         }, false},
+        {"a user adds a plain contact", false, [](ClientDataSet& cd) {
+             cd.append();
+             cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Plain"));
+         }, true},
+        {"an administrator makes an administrator", true, [&](ClientDataSet& cd) { editCustomer(cd); cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(1); }, true},
+    };
+    exec("update cm_admContactRight set CanRead = 1 where Subj_id = 20");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.admin ? 5 : 15, c.admin);
+        const auto contactsNow = [this] {
+            QStringList rows;
+            for (const char* c : {"Name", "isWorker", "IsAdmin", "Passwd"})
+                rows << column(QStringLiteral("select %1 from cm_Contact order by id").arg(QLatin1String(c)));
+            return rows;
+        };
+        const QStringList before = contactsNow();
+        ClientDataSet& cd = contacts();
+        MessageBoxRecorder boxes;
+        c.change(cd);
+        if (c.written) {
+            EXPECT_NO_THROW(cd.post());
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+        } else {
+            EXPECT_THROW(cd.post(), Abort);
+            // the box breaks long texts into the lines it shows
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_EQ(boxes.texts().at(0).simplified(),
+                      TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights")).simplified());
+            cd.cancel();
+            EXPECT_EQ(contactsNow(), before);
+        }
+    }
+}
+
+TEST_F(SharedLookups, PasswordIsStoredHashedLoggedMaskedAndNeverKeptInTheList)
+{
+    login(5, true);
+    ClientDataSet& cd = contacts();
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 16));
+    EXPECT_TRUE(cd.fieldByName(QStringLiteral("Passwd")).isNull());
+    cd.edit();
+    cd.fieldByName(QStringLiteral("Passwd")).setAsString(QStringLiteral("s3cret"));
+    cd.post();
+    const QString stored = storedPassword(16);
+    EXPECT_TRUE(verifyPassword(QStringLiteral("s3cret"), stored)) << stored.toStdString();
+    EXPECT_TRUE(cd.fieldByName(QStringLiteral("Passwd")).isNull());
+    const QString log = column(QStringLiteral("select Description from cm_ChangeLog order by id")).join(u'|');
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret")) || log.contains(QStringLiteral("pbkdf2"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("********")), 1) << log.toStdString();
+
+    // editing anything else keeps the stored password
+    cd.edit();
+    cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Other renamed"));
+    cd.post();
+    EXPECT_EQ(storedPassword(16), stored);
+}
+
+TEST_F(SharedLookups, SavingContactsGivesRightsAndFollowsTheLoggedInUser)
+{
+    login(5, true);
+    CurrentUserName = QStringLiteral("Admin");
+    ClientDataSet& cd = contacts();
+    cd.append();
+    EXPECT_EQ(cd.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 5);
+    EXPECT_EQ(cd.fieldByName(QStringLiteral("ManagerName")).asString(), QStringLiteral("Admin"));
+    cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("New worker"));
+    cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(1); // an administrator is a worker
+    EXPECT_EQ(cd.fieldByName(QStringLiteral("isWorker")).asInteger(), 1);
+    cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(0);
+    cd.post();
+    const qint64 id = cd.fieldByName(QStringLiteral("id")).asInteger();
+    // the creator's row, and the worker's own read-and-write row
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admContactRight"), id),
+              (QStringList{QStringLiteral("c5:1/1"), QStringLiteral("c%1:1/1").arg(id)}));
+    EXPECT_EQ(scalar(QStringLiteral("select RecordCreator_id from cm_Contact where id = %1").arg(id)).toInt(), 5);
+
+    // the logged-in administrator clears his own flag: he is no administrator any more
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 5));
+    cd.edit();
+    cd.fieldByName(QStringLiteral("IsAdmin")).setAsInteger(0);
+    cd.fieldByName(QStringLiteral("EMailAddress1")).setAsString(QStringLiteral("boss@example.org"));
+    cd.post();
+    EXPECT_FALSE(CurrentUserIsAdmin);
+    EXPECT_EQ(CurrentUserEMail, QStringLiteral("boss@example.org"));
+}
+
+TEST_F(SharedLookups, ContactDeletionNeedsWriteRights)
+{
+    session.UserCanDeleteRecords = true;
+    ClientDataSet& cd = contacts();
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 16)); // read only
+    EXPECT_THROW(cd.deleteRecord(), Abort);
+    EXPECT_EQ(count(QStringLiteral("cm_Contact"), QStringLiteral("id = 16")), 1);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).contains(QStringLiteral("Other")));
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), 20)); // write only: 2 is enough
+    cd.deleteRecord();
+    EXPECT_EQ(count(QStringLiteral("cm_Contact"), QStringLiteral("id = 20")), 0);
+}
+
+TEST_F(SharedLookups, GroupDeletionRules)
+{
+    struct Case { const char* name; int user; bool admin; int group; bool deleted; };
+    const Case cases[] = {
+        {"root, even for an administrator", 5, true, 1, false},
+        {"a user's public group", 15, false, 7, false},
+        {"a user's own private group", 15, false, 8, true},
+        {"an administrator's public group", 5, true, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.user, c.admin);
+        ClientDataSet& groups = dmMain->cdGroup();
+        groups.close();
+        groups.open();
+        ASSERT_TRUE(groups.locate(QStringLiteral("id"), c.group));
+        MessageBoxRecorder boxes;
+        if (c.deleted)
+            EXPECT_NO_THROW(groups.deleteRecord());
+        else
+            EXPECT_THROW(groups.deleteRecord(), Abort);
+        EXPECT_EQ(count(QStringLiteral("cm_Group"), QStringLiteral("id = %1").arg(c.group)), c.deleted ? 0 : 1);
+    }
+}
+
+TEST_F(SharedLookups, NewPrivateGroupBelongsToItsCreatorAndHasNoParentSentinel)
+{
+    ClientDataSet& groups = dmMain->cdGroup();
+    groups.open();
+    dmMain->NewGroupParentId = QString();
+    groups.append();
+    groups.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Fresh"));
+    groups.post();
+    QStringList fresh;
+    for (const char* c : {"Owner_id", "IsPrivate", "Parent_id"})
+        fresh << column(QStringLiteral("select %1 from cm_Group where Name = 'Fresh'").arg(QLatin1String(c)));
+    EXPECT_EQ(fresh, (QStringList{QStringLiteral("15"), QStringLiteral("1"), QStringLiteral("null")}));
+}
+
+TEST_F(SharedLookups, GroupUsageFindsTheFirstRightsTableThenMembers)
+{
+    exec("insert into cm_SaleType (id, Name) values (1, 'Direct')");
+    exec("insert into cm_Sale (id, Name, SaleType_id, StartDate, CurrencyRate) values (1, 'Deal', 1, '2026-01-01 00:00:00', 1)");
+    exec("insert into cm_admSaleRight (Subj_id, Group_id, CanRead, CanWrite) values (1, 11, 1, 0)");
+    exec("insert into cm_ContactInGroup (Contact_id, Group_id) values (17, 11)");
+    EXPECT_EQ(dmMain->FindGroupUsage(11), 9); // a rights table before the members
+    exec("insert into cm_admDefaultRight (Subj_id, Group_id, CanRead, CanWrite, DataType) values (15, 11, 1, 0, 3)");
+    EXPECT_EQ(dmMain->FindGroupUsage(11), 4);
+    EXPECT_EQ(dmMain->FindGroupUsage(7), 2); // the contact rights of the fixture
+    exec("insert into cm_ContactInGroup (Contact_id, Group_id) values (16, 8)");
+    EXPECT_EQ(dmMain->FindGroupUsage(8), 1);
+    EXPECT_EQ(dmMain->FindGroupUsage(9), -1);
+    EXPECT_EQ(dmMain->HasRows(QStringLiteral("cm_CompanyInGroup"), QStringLiteral("CompanyGroup_id"), 1), -1);
+}
+
+TEST_F(SharedLookups, EveryListOpensAndTheDictionariesWriteThroughTheWriter)
+{
+    login(5, true);
+    exec("insert into cm_Country (id, Name) values (3, 'Norway')");
+    // the detail lists open for their master's record
+    dmMain->Chain(QStringLiteral("CompanyActivity")).qr->paramByName(QStringLiteral("Company_id")).setAsInteger(100);
+    dmMain->Chain(QStringLiteral("CompanyInGroup")).qr->paramByName(QStringLiteral("Company_id")).setAsInteger(100);
+    dmMain->Chain(QStringLiteral("ContactDateByPerson")).qr->paramByName(QStringLiteral("Contact_id")).setAsInteger(15);
+    for (const QString& name : dmMain->ChainNames()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NO_THROW(dmMain->Chain(name).cd->open());
+    }
+    ClientDataSet& cities = *dmMain->Chain(QStringLiteral("City")).cd;
+    cities.append();
+    cities.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Oslo"));
+    EXPECT_THROW(cities.post(), Error); // the country is required
+    cities.fieldByName(QStringLiteral("Country_id")).setAsInteger(3);
+    cities.post();
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("TableName = 'cm_City'")), 1);
+    EXPECT_THROW(dmMain->Chain(QStringLiteral("NoSuchList")), Error);
+}
+
+} // namespace
+} // namespace vcrm::test
