@@ -355,7 +355,8 @@ TEST_F(RecordWriter, TheEventComesAfterTheCommitForRowsOthersCanRead)
     }
     {
         Transaction outer(db());
-        db().execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+        db().execute(test::onServer() ? QStringLiteral("SET CONSTRAINTS ALL DEFERRED")
+                                      : QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         countries.add(QStringLiteral("Ecuador"));
         db().execute(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Nowhere', 999999)"));
         EXPECT_THROW(outer.commit(), Error);

@@ -8,6 +8,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
+#include "platform/db/SchemaInstaller.h"
 
 namespace vcrm::test {
 
@@ -45,6 +46,7 @@ protected:
                  "insert into cm_Company (id, Name) values (100, 'Alpha'), (101, 'Beta'), (102, 'Gamma')",
              })
             exec(sql);
+        SchemaInstaller::moveIdentitiesPastRows(db()); // rows written with their ids
         login(15, false);
     }
 

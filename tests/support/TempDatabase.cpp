@@ -253,12 +253,7 @@ TempDatabase::~TempDatabase()
 
 void executeSchemaScript(Connection& connection, const QString& script)
 {
-    if (!connection.dialect().isServer())
-        return connection.executeScript(script);
-    QStringList references;
-    connection.executeScript(SchemaInstaller::serverText(script, connection.dialect(), references));
-    for (const QString& reference : std::as_const(references))
-        connection.execute(reference);
+    SchemaInstaller::executeScript(connection, script);
 }
 
 QString TempDatabase::connectionString() const

@@ -34,6 +34,17 @@ public:
     // transaction: on failure it throws Error and the database is as it was.
     // Inside a caller's Transaction it becomes part of that one.
     static void install(Connection& connection);
+
+    // On a server: moves every identity past the highest id its table holds,
+    // after rows were written with their own ids (as the reference rows are);
+    // else the next generated id would collide with one of them. Nothing on
+    // SQLite, which always goes on after the highest id.
+    static void moveIdentitiesPastRows(Connection& connection);
+
+    // Runs a schema script written as the files of db/ are on the
+    // connection's engine (translated by serverText on a server, the
+    // references added last).
+    static void executeScript(Connection& connection, const QString& script);
 };
 
 } // namespace vcrm

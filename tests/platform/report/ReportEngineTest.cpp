@@ -181,9 +181,11 @@ TEST_F(ReportEngineTest, ErrorsNameTheirDatasetObjectAndBand)
 
 TEST_F(ReportEngineTest, EmptyDatasetsImagesAndOversizedBands)
 {
-    const PreparedReport r = prepare(R"(
+    // three bytes that are no image, written as each engine takes a blob
+    const QString bytes = test::onServer() ? QStringLiteral("decode('00ff00', 'hex')") : QStringLiteral("x'00ff00'");
+    const PreparedReport r = prepare(QString::fromLatin1(R"(
         <dataset name="O">select id, Amount, Note from rpt_Orders where id > 100</dataset>
-        <dataset name="B">select x'00ff00' as Pic, NULL as Blank</dataset>
+        <dataset name="B">select %1 as Pic, NULL as Blank</dataset>
         <aggregate name="S" function="sum" expression="O.Amount" band="Rows"/>
         <aggregate name="A" function="avg" expression="O.Amount" band="Rows"/>
         <band type="columnHeader" height="10"><text width="50" height="10">Head</text></band>
@@ -193,7 +195,8 @@ TEST_F(ReportEngineTest, EmptyDatasetsImagesAndOversizedBands)
           <image name="Empty" width="10" height="10" expression="B.Blank"/>
           <image name="Missing" width="10" height="10" file="/nonexistent/logo.png"/>
           <text y="4000" width="50" height="10">cut away</text></band>
-        <band type="summary" height="10"><text width="90" height="10">[S]/[A]/[O.id]</text></band>)");
+        <band type="summary" height="10"><text width="90" height="10">[S]/[A]/[O.id]</text></band>)")
+                                         .arg(bytes));
     const QStringList pages = texts(r);
     ASSERT_EQ(pages.size(), 2); // the tall band is cut to one page, the summary follows
     EXPECT_EQ(pages[0], QStringLiteral("Head"));
