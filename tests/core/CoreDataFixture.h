@@ -97,6 +97,16 @@ protected:
         }
         return q.value(0);
     }
+    // The first column of every row, as text.
+    QStringList column(const QString& sql)
+    {
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (q.next())
+            values << (q.value(0).isNull() ? QStringLiteral("null") : q.value(0).toString());
+        return values;
+    }
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"))
     {
         return scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where).toInt();

@@ -79,17 +79,6 @@ protected:
     void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
     void exec(const QString& sql) { db().execute(sql); }
 
-    // The first column of every row, as text.
-    QStringList column(const QString& sql)
-    {
-        QSqlQuery q(db().database());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList values;
-        while (q.next())
-            values << (q.value(0).isNull() ? QStringLiteral("null") : q.value(0).toString());
-        return values;
-    }
-
     // The rights rows of a record as "who:read/write" texts, in id order.
     QStringList rightsRows(const QString& table, qint64 subj)
     {

@@ -256,6 +256,30 @@ void executeSchemaScript(Connection& connection, const QString& script)
     SchemaInstaller::executeScript(connection, script);
 }
 
+void refuseNewRows(Connection& connection, const QString& table, const QString& name, const QString& message)
+{
+    const SqlDialect& dialect = connection.dialect();
+    if (!dialect.isServer()) {
+        connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, %3); END")
+                               .arg(name, table, dialect.stringLiteral(message)));
+        return;
+    }
+    connection.execute(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                      "BEGIN RAISE EXCEPTION '%', %2; END $body$")
+                           .arg(name, dialect.stringLiteral(message)));
+    connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table));
+}
+
+void acceptNewRows(Connection& connection, const QString& table, const QString& name)
+{
+    if (!connection.dialect().isServer()) {
+        connection.execute(QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    connection.execute(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+    connection.execute(QStringLiteral("DROP FUNCTION %1()").arg(name));
+}
+
 QString TempDatabase::connectionString() const
 {
     if (!m_serverDatabase.isEmpty())

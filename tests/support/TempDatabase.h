@@ -63,4 +63,10 @@ private:
 // db/ are, on the connection's engine (translated as SchemaInstaller does).
 void executeSchemaScript(Connection& connection, const QString& script);
 
+// Makes `table` refuse every new row with an error whose text holds
+// `message` (a trigger named `name`, in each engine's own words), and takes
+// the refusal away again.
+void refuseNewRows(Connection& connection, const QString& table, const QString& name, const QString& message);
+void acceptNewRows(Connection& connection, const QString& table, const QString& name);
+
 } // namespace vcrm::test

@@ -103,11 +103,13 @@ TEST_F(ReportEngineTest, SplicesOnlyFilterVariablesAndBindsTheRest)
     vars.set(QStringLiteral("Filter"), QStringLiteral("rpt_Orders.Region = 'West'"));
     vars.set(QStringLiteral("Filter2"), QString());
     vars.set(QStringLiteral("Who"), QStringLiteral("x' or 1=1 --"));
-    const PreparedReport r = prepare(R"(
-        <dataset name="O">select id from rpt_Orders where 1 = 1 [Filter] [Filter2] order by [id]</dataset>
+    // a quoted name in brackets ([id] on SQLite) is no filter and stays
+    const PreparedReport r = prepare(QString::fromLatin1(R"(
+        <dataset name="O">select id from rpt_Orders where 1 = 1 [Filter] [Filter2] order by %1</dataset>
         <dataset name="P">select count(*) as n from rpt_Orders where Customer = :Who</dataset>
         <band type="masterData" name="M" dataset="O" height="10"><text width="50" height="10">[O.id]</text></band>
-        <band type="masterData" name="N" dataset="P" height="10"><text width="50" height="10">n=[P.n]</text></band>)");
+        <band type="masterData" name="N" dataset="P" height="10"><text width="50" height="10">n=[P.n]</text></band>)")
+                                         .arg(db.connection().dialect().quoteIdentifier(QStringLiteral("id"))));
     EXPECT_EQ(texts(r).join(u'/'), QStringLiteral("6|7|n=0"));
 }
 
