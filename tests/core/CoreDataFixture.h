@@ -11,6 +11,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -92,7 +93,7 @@ protected:
     {
         QSqlQuery q(db().database());
         if (!q.exec(sql) || !q.next()) {
-            ADD_FAILURE() << "query failed: " << sql.toStdString();
+            ADD_FAILURE() << "query failed: " << sql.toStdString() << ": " << q.lastError().text().toStdString();
             return {};
         }
         return q.value(0);

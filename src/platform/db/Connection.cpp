@@ -10,6 +10,8 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +23,36 @@
 namespace vcrm {
 
 namespace {
+
+// The SQLite files this process has open, by their real path, with how many
+// connections hold each. SQLite's locks are the process's locks on the file,
+// and closing any other descriptor of the file drops them all: another
+// process would then take this one's WAL for unused and remove it under it,
+// corrupting the database. So a file already open here is never opened again
+// outside SQLite (it was checked when it was first opened).
+QMutex& openFilesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, int>& openFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString realPath(const QString& file)
+{
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return canonical.isEmpty() ? file : canonical;
+}
+
+bool isOpenInThisProcess(const QString& file)
+{
+    const QMutexLocker lock(&openFilesMutex());
+    return openFiles().value(realPath(file)) > 0;
+}
 
 QString uniqueConnectionName()
 {
@@ -149,6 +181,11 @@ void Connection::openSqlite(const QString& connectionString, OpenMode mode)
     m_fileName = file;
     m_displayName = file;
     m_dialect = SqlDialect(SqlEngine::Sqlite);
+    {
+        const QMutexLocker lock(&openFilesMutex());
+        m_openFileKey = realPath(file);
+        ++openFiles()[m_openFileKey];
+    }
     try {
         prepareOpenedDatabase();
     } catch (...) {
@@ -249,13 +286,15 @@ void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
     }
     if (!info.isFile())
         throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
-    static const QByteArray kHeader("SQLite format 3\0", 16);
-    const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
-    if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
-        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    if (!isOpenInThisProcess(file)) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
+        static const QByteArray kHeader("SQLite format 3\0", 16);
+        const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
+        if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
+            throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    }
     // A file nobody may write counts as read-only even for a user (root) whom
     // the system would let write anyway.
     constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
@@ -302,6 +341,12 @@ void Connection::runAfterCommit(std::function<void()> action)
 
 void Connection::close()
 {
+    if (!m_openFileKey.isEmpty()) {
+        const QMutexLocker lock(&openFilesMutex());
+        if (--openFiles()[m_openFileKey] <= 0)
+            openFiles().remove(m_openFileKey);
+        m_openFileKey.clear();
+    }
     m_afterCommit.clear();
     m_fileName.clear();
     m_displayName.clear();

@@ -126,6 +126,7 @@ private:
     void executeServer(const QString& sql) const;
 
     QString m_name; // the unique Qt connection name
+    QString m_openFileKey; // the SQLite file as counted among this process's open files
     QString m_connectionString;
     QString m_fileName;
     QString m_displayName;

@@ -5,6 +5,7 @@
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -127,6 +128,24 @@ TEST(ConnectionOpen, ForeignKeysWalAndBusyTimeoutFromTheCommandTimeout)
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 7000);
     connection.setCommandTimeout(2);
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 2000);
+}
+
+// SQLite's locks belong to the process: a second connection to the same file
+// must not drop the first one's (closing any other descriptor of the file
+// would), or another process takes the file for unused and rewrites it under
+// the first connection.
+TEST(ConnectionOpen, ASecondConnectionKeepsTheFirstOnesHoldOnTheFile)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's file locks");
+    test::TempDatabase database;
+    Connection second;
+    second.open(database.connectionString());
+    // leaving WAL needs the file alone; while we hold it, another process cannot
+    const test::ToolRun run = test::runTool(QStringLiteral("sqlite3"),
+                                            {database.filePath(), QStringLiteral("PRAGMA journal_mode=DELETE;")});
+    EXPECT_FALSE(run.out.contains(QLatin1String("delete"))) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(scalar(database.connection(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(second, QStringLiteral("SELECT count(*) FROM cm_Version")).toInt(), 1);
 }
 
 TEST(ConnectionIdentity, IsTheLastInsertOfThisConnectionOnly)
