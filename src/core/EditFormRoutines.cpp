@@ -93,6 +93,24 @@ QVariant currentId(const DataSet& data)
     return id->isNull() ? QVariant(0) : id->value();
 }
 
+// Makes an editor read-only (or editable); false when Control is no editor.
+bool setEditorReadOnly(QWidget* control, bool readOnly)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(readOnly);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setReadOnly(readOnly);
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
+        rich->setReadOnly(readOnly);
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->setReadOnly(readOnly);
+    else if (qobject_cast<QComboBox*>(control))
+        control->setEnabled(!readOnly); // no read-only state: a disabled one cannot be changed
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
@@ -303,29 +321,7 @@ void SetControlsEditable(QWidget* Control, bool Editable)
         Control->setEnabled(Editable);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(Control)) {
-        edit->setReadOnly(!Editable);
-        paint(QPalette::Base);
-        return;
-    }
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(Control)) {
-        memo->setReadOnly(!Editable);
-        paint(QPalette::Base);
-        return;
-    }
-    if (auto* memo = qobject_cast<QTextEdit*>(Control)) {
-        memo->setReadOnly(!Editable);
-        paint(QPalette::Base);
-        return;
-    }
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(Control)) {
-        spin->setReadOnly(!Editable);
-        paint(QPalette::Base);
-        return;
-    }
-    if (qobject_cast<QComboBox*>(Control)) {
-        // a combo box has no read-only state: a disabled one cannot be changed
-        Control->setEnabled(Editable);
+    if (setEditorReadOnly(Control, !Editable)) {
         paint(QPalette::Base);
         return;
     }

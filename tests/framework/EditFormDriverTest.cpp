@@ -1,4 +1,5 @@
 #include "EditDialogFixture.h"
+#include "platform/grid/GridTestData.h"
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleLabel.h"
@@ -9,6 +10,8 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/GridTypes.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListModel.h"
 #include "platform/util/Colors.h"
 
 #include <QAction>
@@ -370,6 +373,28 @@ TEST(GridRoutinesTest, PickEditsAndShortcuts)
         QObject::connect(action, &QAction::triggered, [&fired] { ++fired; });
     ExecuteShortCut(QKeySequence(QStringLiteral("Ctrl+N")), root.menuAction());
     EXPECT_EQ(fired, 2);
+}
+
+TEST(GridRoutinesTest, TreeExpandsWhollyWhenItFitsElseToTheDepth)
+{
+    // 1 root; 2 and 3 under 1; 4 under 2; 5..8 roots
+    std::unique_ptr<MemTable> ds = makeCompanyTree();
+    TreeList tree;
+    tree.setColumns(companyColumns());
+    tree.setDataSet(ds.get());
+    const auto rowOf = [&tree](int id) { return tree.model()->rowOfKey(id); };
+    tree.resize(400, 60); // room for two rows
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.fullCollapse();
+    ExpandTreeList(&tree, 1);
+    EXPECT_TRUE(tree.isExpanded(rowOf(1)));
+    EXPECT_FALSE(tree.isExpanded(rowOf(2)));
+
+    tree.fullCollapse();
+    tree.resize(400, 600);
+    ExpandTreeList(&tree, 1);
+    EXPECT_TRUE(tree.isExpanded(rowOf(2)));
 }
 
 } // namespace

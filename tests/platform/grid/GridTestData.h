@@ -3,6 +3,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/GridColumn.h"
+#include "platform/util/Error.h"
 #include "support/WarningsFail.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,21 @@ inline std::unique_ptr<MemTable> makeCompanies()
         t->fieldByName("Amount").setValue(c.amount);
         t->fieldByName("Qty").setValue(c.qty);
         t->fieldByName("Created").setValue(c.created);
+        t->post();
+    }
+    t->first();
+    return t;
+}
+
+// The companies as a tree: 1 a root; 2 and 3 under 1; 4 under 2; 5..8 roots.
+inline std::unique_ptr<MemTable> makeCompanyTree()
+{
+    std::unique_ptr<MemTable> t = makeCompanies();
+    for (const auto& [id, parent] : {std::pair{2, 1}, {3, 1}, {4, 2}}) {
+        if (!t->locate("id", id))
+            throw Error(QStringLiteral("no company %1").arg(id));
+        t->edit();
+        t->fieldByName("parent_id").setAsInteger(parent);
         t->post();
     }
     t->first();

@@ -22,14 +22,7 @@ class TreeLists : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ds = makeCompanies();
-        for (const auto& [id, parent] : {std::pair{2, 1}, {3, 1}, {4, 2}}) {
-            ASSERT_TRUE(ds->locate("id", id));
-            ds->edit();
-            ds->fieldByName("parent_id").setAsInteger(parent);
-            ds->post();
-        }
-        ds->first();
+        ds = makeCompanyTree();
         tree.setColumns(companyColumns());
         tree.setDataSet(ds.get());
         tree.resize(400, 300);
