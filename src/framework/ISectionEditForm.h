@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TAddInfoValue.h"
+#include "framework/IAddInfoFrame.h"
 
 #include <QString>
 #include <QStringList>

@@ -33,9 +33,9 @@ QString TSectionScriptCaller::GetDefaultScript() const
     return DefaultSectionScript(m_hasActions ? &m_actionCodes : nullptr);
 }
 
-ScriptEngine* TSectionScriptCaller::GetScripter()
+ScriptEngine& TSectionScriptCaller::GetScripter()
 {
-    return m_engine.get();
+    return *m_engine;
 }
 
 QString TSectionScriptCaller::GetScriptText() const
@@ -48,21 +48,21 @@ void TSectionScriptCaller::SetScriptText(const QString& Text)
     m_engine->setScriptText(Text);
 }
 
-void TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVariantList& Params, QVariant& Result)
+QVariant TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVariantList& Params)
 {
-    Result = QVariant();
     if (m_engine->scriptText().trimmed().isEmpty())
-        return;
+        return QVariant();
     try {
         // a script need not handle every event: a routine it leaves out is no error
         if (!m_engine->hasRoutine(Name))
-            return;
-        Result = m_engine->call(Name, Params);
+            return QVariant();
+        return m_engine->call(Name, Params);
     } catch (const ScriptError& error) {
         const QString text = FormatPercentS(TranslateText(QStringLiteral("Error executing script for method %s%s%s")),
                                             {u'\'' + Name + u'\'', QStringLiteral("\r\n"), error.message()});
         ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
     }
+    return QVariant();
 }
 
 } // namespace vcrm

@@ -16,7 +16,7 @@ class TSectionScriptCaller : public IScriptCaller
 {
 public:
     explicit TSectionScriptCaller(QString ObjectName);
-    ~TSectionScriptCaller();
+    ~TSectionScriptCaller() override;
     TSectionScriptCaller(const TSectionScriptCaller&) = delete;
     TSectionScriptCaller& operator=(const TSectionScriptCaller&) = delete;
 
@@ -28,11 +28,11 @@ public:
 
     QString GetScriptObjectName() const override { return m_objectName; }
     QString GetDefaultScript() const override;
-    QObject* GetTypeFrame() const override { return nullptr; }
-    ScriptEngine* GetScripter() override;
+    IAddInfoFrame* GetTypeFrame() const override { return nullptr; }
+    ScriptEngine& GetScripter() override;
     QString GetScriptText() const override;
     void SetScriptText(const QString& Text) override;
-    void RunScriptMethod(const QString& Name, const QVariantList& Params, QVariant& Result) override;
+    QVariant RunScriptMethod(const QString& Name, const QVariantList& Params) override;
 
 private:
     QString m_objectName;

@@ -365,8 +365,7 @@ void TfmSectionData::RunScriptMethod(const QString& Name, const QVariantList& Pa
 {
     if (!ScriptCaller)
         return;
-    QVariant ignored;
-    ScriptCaller->RunScriptMethod(Name, Params, ignored);
+    ScriptCaller->RunScriptMethod(Name, Params); // a section event's result is not used
 }
 
 // --- layout -----------------------------------------------------------------

@@ -192,7 +192,7 @@ protected:
                             "(%1, 15, 1, 0), (%2, 15, 1, 0)")
                  .arg(n(pages), n(author)));
         session.UserCanDeleteRecords = true;
-        m_script.GetScripter()->setMessageHandler([this](const QString& text) { events << text; });
+        m_script.GetScripter().setMessageHandler([this](const QString& text) { events << text; });
     }
 
     void TearDown() override

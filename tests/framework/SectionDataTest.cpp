@@ -2,11 +2,13 @@
 
 #include "core/TDatasetsChangeTimes.h"
 #include "framework/DefaultSectionScript.h"
+#include "framework/TSQLEngine.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
 
 #include <QAction>
 #include <QSqlQuery>
+#include <QToolButton>
 
 using namespace vcrm;
 using namespace vcrm::test;
