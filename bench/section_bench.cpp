@@ -66,10 +66,10 @@ struct BenchDb
                                  "(16, 'Other', 0, 1)"));
         c.execute(QStringLiteral("insert into cm_Group (id, Name) values (7, 'Sales')"));
         c.execute(QStringLiteral("insert into cm_ContactInGroup (Contact_id, Group_id) values (15, 7)"));
-        c.execute(QStringLiteral("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, IsDefault) "
-                                 "values (1, 'Pages', 'Pages', 10, 2, 1), (2, 'Author', 'Author', 10, 1, 1)"));
+        c.execute(QStringLiteral("insert into cm_AddInfoType (Name, Code, DataType, FieldDataType, IsDefault) "
+                                 "values ('Pages', 'Pages', 10, 2, 1), ('Author', 'Author', 10, 1, 1)"));
         c.execute(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
-                                 "values (1, 15, 1, 0), (2, 15, 1, 0)"));
+                                 "select id, 15, 1, 0 from cm_AddInfoType where DataType = 10"));
         // every item: a rights row of user 16; even items user 15's own row,
         // odd items his group's; two values of additional information
         c.execute(QStringLiteral(
@@ -82,8 +82,9 @@ struct BenchDb
             "select id, case when id % 2 = 0 then 15 end, case when id % 2 = 1 then 7 end, 1, 1 from cm_LibraryItem "
             "union all select id, 16, null, 1, 1 from cm_LibraryItem"));
         c.execute(QStringLiteral("insert into cm_LibraryInfo (Subj_id, InfoType_id, IntValue, StringValue) "
-                                 "select id, 1, id % 500, null from cm_LibraryItem "
-                                 "union all select id, 2, null, 'Author ' || (id % 1000) from cm_LibraryItem"));
+                                 "select i.id, t.id, i.id % 500, null from cm_LibraryItem i, cm_AddInfoType t where t.Code = 'Pages' "
+                                 "union all select i.id, t.id, null, 'Author ' || (i.id % 1000) "
+                                 "from cm_LibraryItem i, cm_AddInfoType t where t.Code = 'Author'"));
         c.execute(QStringLiteral("commit"));
         c.execute(QStringLiteral("analyze"));
         dmConnection = &connection;

@@ -34,6 +34,7 @@ namespace {
 const QString kContactParam = QStringLiteral("SectionContactID");
 const QString kRecordParam = QStringLiteral("SectionRecordID");
 const QString kGroupParam = QStringLiteral("SectionGroupID");
+constexpr int kNameColumnWidth = 240;
 
 Connection& sharedConnection()
 {
@@ -323,6 +324,11 @@ void TfmSectionData::Initialize()
     // every additional-information field of the section is a candidate column
     BuildEngine(-1);
     m_engine->CreateGridColumns(*m_gridAdapter);
+    // the record's name is what the user reads first: room for it until he
+    // sizes the columns himself (a stored layout wins)
+    const int name = m_grdData->columnOfField(QStringLiteral("Name"));
+    if (name >= 0)
+        m_grdData->setColumnWidth(name, kNameColumnWidth);
     BuildGoToMenu();
 }
 

@@ -34,8 +34,8 @@ void fill(Connection& c)
 {
     c.execute(QStringLiteral("insert into cm_Contact (id, Name, IsAdmin, isWorker) values (5, 'Anna Berg', 1, 1), "
                              "(6, 'Olav Lind', 0, 1)"));
-    c.execute(QStringLiteral("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, IsDefault) values "
-                             "(1, 'Pages', 'Pages', 10, 2, 1), (2, 'Author', 'Author', 10, 1, 1)"));
+    c.execute(QStringLiteral("insert into cm_AddInfoType (Name, Code, DataType, FieldDataType, IsDefault) values "
+                             "('Pages', 'Pages', 10, 2, 1), ('Author', 'Author', 10, 1, 1)"));
     const char* names[] = {"Price list 2026", "Service contract template", "Installation guide", "Product catalogue",
                            "Warranty terms", "Training slides", "Sales presentation", "Delivery checklist",
                            "Support handbook", "Quality manual", "Safety instructions", "Release notes 4.2"};
@@ -50,8 +50,10 @@ void fill(Connection& c)
                       .arg(n % 2 ? 5 : 6)
                       .arg(1 + n % 9));
         c.execute(QStringLiteral("insert into cm_LibraryInfo (Subj_id, InfoType_id, IntValue, StringValue) "
-                                 "select max(id), 1, %1, null from cm_LibraryItem union all "
-                                 "select max(id), 2, null, '%2' from cm_LibraryItem")
+                                 "select max(id), (select id from cm_AddInfoType where Code = 'Pages'), %1, null "
+                                 "from cm_LibraryItem union all "
+                                 "select max(id), (select id from cm_AddInfoType where Code = 'Author'), null, '%2' "
+                                 "from cm_LibraryItem")
                       .arg(n * 13)
                       .arg(n % 2 ? QStringLiteral("Anna Berg") : QStringLiteral("Olav Lind")));
     }
