@@ -18,6 +18,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
+#include "platform/db/SqliteFunctions.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(db().file().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    registerSqliteFunctions(raw); // the schema's collation, as every connection has it
 
     const vcrm::bench::Comparison open = vcrm::bench::compareAlternating(
         "Open of the section to the first painted grid", 7, [&section] { section.open(); },

@@ -14,6 +14,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/store/Registry.h"
 
 #include <QVBoxLayout>
 
@@ -192,6 +193,8 @@ protected:
                             "(%1, 15, 1, 0), (%2, 15, 1, 0)")
                  .arg(n(pages), n(author)));
         session.UserCanDeleteRecords = true;
+        // grid layouts stay inside the test
+        Registry::setDefaultFileName(m_appDir.filePath(QStringLiteral("registry.ini")));
         m_script.GetScripter().setMessageHandler([this](const QString& text) { events << text; });
     }
 
@@ -199,6 +202,7 @@ protected:
     {
         m_frame.reset();
         m_window.reset();
+        Registry::setDefaultFileName(QString());
         RightsFixture::TearDown();
     }
 

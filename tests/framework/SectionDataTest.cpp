@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -363,6 +364,58 @@ TEST_F(SectionData, DeleteIsRefusedWhenAnySelectedRowIsReadOnly)
     EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Warning"));
     EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), 4);
     EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+}
+
+TEST_F(SectionData, DroppedRowsJoinTheGroupAndGoingToARecordShowsItsGroup)
+{
+    TfmSectionData& frame = openFrame(true, true);
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.PutSelectedInGroup(drafts);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"),
+                    QStringLiteral("Item_id = %1 and Group_id = %2").arg(delta).arg(drafts)),
+              1);
+    EXPECT_EQ(groups.refreshes, 1);
+
+    groups.isRoot = false;
+    filter.condition = {QStringLiteral("1 = 1"), {}};
+    frame.GoToRecord(alpha);
+    EXPECT_EQ(groups.located, manuals);
+    EXPECT_EQ(filter.cleared, 1);
+    exec(QStringLiteral("delete from cm_LibraryItemInGroup where Item_id = %1").arg(alpha));
+    frame.GoToRecord(alpha);
+    EXPECT_EQ(groups.located, 0); // in no group: the root
+}
+
+TEST_F(SectionData, GoToItemsOpenTheReferencedRecord)
+{
+    TfmSectionData& frame = makeFrame();
+    frame.Engine()->From().GetItem(0)->Fields.AddField(QStringLiteral("cm_LibraryItem.RecordCreator_id"),
+                                                        QStringLiteral("Author_id"), QStringLiteral("Author"),
+                                                        dtInteger, ffAlwaysSelected, -1, true, false, -1, 2);
+    frame.BuildGoToMenu();
+    frame.Activate();
+    useEditForm([](DataSet&) { return false; });
+    QList<QPair<int, QVariant>> opened;
+    frame.OnGoToSection = [&opened](int section, const QVariant& id) { opened.append({section, id}); };
+    ASSERT_EQ(frame.GoToItems().size(), 1);
+    QAction* item = frame.GoToItems().at(0);
+    EXPECT_EQ(item->text(), QStringLiteral("Go to 'Author'"));
+    const QList<QAction*> menu = frame.pmnuData().actions();
+    EXPECT_EQ(menu.indexOf(item), 5); // right after the four record commands and their separator
+    ASSERT_TRUE(frame.LocateId(alpha));
+    frame.UpdateGoToMenu();
+    EXPECT_FALSE(item->isEnabled()); // no creator: nothing to go to
+    item->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    exec(QStringLiteral("update cm_LibraryItem set RecordCreator_id = 16 where id = %1").arg(delta));
+    frame.Refresh();
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.UpdateGoToMenu();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).first, 2);
+    EXPECT_EQ(opened.at(0).second.toInt(), 16);
 }
 
 // --- script ----------------------------------------------------------------------
