@@ -20,6 +20,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/store/Registry.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -71,8 +72,9 @@ struct BenchDb
                                  "values ('Pages', 'Pages', 10, 2, 1), ('Author', 'Author', 10, 1, 1)"));
         c.execute(QStringLiteral("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, CanRead, CanWrite) "
                                  "select id, 15, 1, 0 from cm_AddInfoType where DataType = 10"));
-        // every item: a rights row of user 16; even items user 15's own row,
-        // odd items his group's; two values of additional information
+        // every item: a rights row of user 16; of every three items user 15
+        // reads one through his own row, one through his group's and one not
+        // at all; two values of additional information
         c.execute(QStringLiteral(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
             "insert into cm_LibraryItem (id, Name, Code, CreateDate) "
@@ -80,14 +82,16 @@ struct BenchDb
                       .arg(kItems));
         c.execute(QStringLiteral(
             "insert into cm_admLibraryRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
-            "select id, case when id % 2 = 0 then 15 end, case when id % 2 = 1 then 7 end, 1, 1 from cm_LibraryItem "
-            "union all select id, 16, null, 1, 1 from cm_LibraryItem"));
+            "select id, case when id % 3 = 1 then 15 end, case when id % 3 = 2 then 7 end, 1, 1 from cm_LibraryItem "
+            "where id % 3 <> 0 union all select id, 16, null, 1, 1 from cm_LibraryItem"));
         c.execute(QStringLiteral("insert into cm_LibraryInfo (Subj_id, InfoType_id, IntValue, StringValue) "
                                  "select i.id, t.id, i.id % 500, null from cm_LibraryItem i, cm_AddInfoType t where t.Code = 'Pages' "
                                  "union all select i.id, t.id, null, 'Author ' || (i.id % 1000) "
                                  "from cm_LibraryItem i, cm_AddInfoType t where t.Code = 'Author'"));
         c.execute(QStringLiteral("commit"));
         c.execute(QStringLiteral("analyze"));
+        // grid layouts go to the benchmark's folder, not the user's settings
+        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
         dmConnection = &connection;
         dmAdmin = &admin;
         InitSections();

@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 
 #include <QAction>
+#include <QTest>
+#include <QTreeView>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -216,6 +218,26 @@ TEST_F(SectionData, AReadOnlyFrameOpensTheDialogReadOnly)
     EXPECT_EQ(formLog.mode, 1);
     EXPECT_TRUE(formLog.readOnly);
     EXPECT_EQ(formLog.rowsRead, 1);
+}
+
+TEST_F(SectionData, TheMenusKeysWorkInTheGrid)
+{
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    frame.GetGrid().view()->setFocus();
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.UpdateButtons();
+    QTest::keyClick(frame.GetGrid().view(), Qt::Key_F2);
+    EXPECT_EQ(formLog.mode, 1);
+    EXPECT_EQ(formLog.recordIdGiven, delta);
+    QTest::keyClick(frame.GetGrid().view(), Qt::Key_Insert);
+    EXPECT_EQ(formLog.mode, 0);
+    QTest::keyClick(frame.GetGrid().view(), Qt::Key_Insert, Qt::AltModifier);
+    EXPECT_EQ(formLog.mode, 2);
+    EXPECT_EQ(formsMade, 3);
 }
 
 // --- record commands -------------------------------------------------------------
