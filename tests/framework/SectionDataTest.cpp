@@ -1,6 +1,9 @@
 #include "SectionDataFixture.h"
 
+#include "core/IEventsListener.h"
+#include "core/SectionEventCode.h"
 #include "core/TDatasetsChangeTimes.h"
+#include "core/TEventsDispatcher.h"
 #include "framework/DefaultSectionScript.h"
 #include "framework/TSQLEngine.h"
 #include "platform/data/MemTable.h"
@@ -153,6 +156,32 @@ TEST_F(SectionData, RefreshShowsAnotherConnectionsWritesAndKeepsTheFocusedRecord
     frame.btnRefresh().click();
     EXPECT_EQ(listedNames(), (QStringList{"Alpha 2", "Beta", "Delta", "Epsilon"}));
     EXPECT_EQ(frame.GetCurrentId(), delta);
+}
+
+// The section frame listening to the list: what it was told.
+class RecordingListener : public IEventsListener
+{
+public:
+    void HandleEvent(int Code, const QVariant&, QObject*) override { codes.append(Code); }
+    QList<int> codes;
+};
+
+TEST_F(SectionData, RefreshDataLetsTheSectionDecideWhenSomeoneListens)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    RecordingListener listener;
+    frame.Dispatcher().AddListener(&listener);
+    events.clear();
+    frame.RefreshData();
+    EXPECT_EQ(listener.codes, QList<int>{seDataRefresh});
+    EXPECT_TRUE(events.isEmpty()); // the list itself was not read
+    listener.codes.clear();
+    ASSERT_TRUE(frame.LocateId(delta));
+    EXPECT_TRUE(listener.codes.contains(seRecordChanged));
+    frame.Dispatcher().RemoveListener(&listener);
+    frame.RefreshData();
+    EXPECT_EQ(events.count(QStringLiteral("OnBeforeOpen")), 1);
 }
 
 TEST_F(SectionData, RefreshInsideAnUpdateRunsOnceAtTheEnd)
