@@ -1,25 +1,29 @@
 #include "framework/TfmSectionData.h"
 
+#include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
+#include "core/EditFormRoutines.h"
+#include "core/GridRoutines.h"
+#include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TStorage.h"
-#include "core/MessageDlg.h"
 #include "extensions/ServiceReportRoutines.h"
-#include "framework/TdmAddInfo.h"
-#include "platform/grid/DataGridReportLink.h"
 #include "framework/IScriptCaller.h"
 #include "framework/ISectionParts.h"
 #include "framework/SqlGridAdapter.h"
 #include "framework/TSQLEngine.h"
+#include "framework/TdmAddInfo.h"
+#include "framework/TfrmEditTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
@@ -81,6 +85,7 @@ TfmSectionData::TfmSectionData(QWidget* Owner, const QString& RegistryKey, int S
     m_grdData->setKeyField(QStringLiteral("id"));
     m_grdData->setDataSet(m_cdData);
     m_gridAdapter = std::make_unique<SqlGridAdapter>(*m_grdData);
+    InstallRowColoring(*m_grdData);
     buildButtons();
     buildMenu();
     buildLayout();
@@ -183,6 +188,9 @@ void TfmSectionData::connectCommands()
     command(m_btnPrint, &QToolButton::clicked, [this] { PrintGrid(); });
     command(m_pmiPrintData, &QAction::triggered, [this] { PrintGrid(); });
     command(m_btnChooseColumns, &QToolButton::clicked, [this] { CustomizeColumns(); });
+    command(m_btnCustomizeGrid, &QToolButton::clicked,
+            [this] { ShowGridOptions(m_grdData, GetSectionInfo().Caption); });
+    command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
     command(m_iMode, &QToolButton::clicked, [this] { m_grdData->setSimpleMode(!m_grdData->isSimpleMode()); });
     connect(m_pmiSelectAll, &QAction::triggered, m_grdData, &CustomGrid::selectAll);
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { runCommand(this, [this] { EditRecord(); }); });
@@ -359,6 +367,18 @@ void TfmSectionData::UpdateButtons()
     m_pmiCopyItem->setEnabled(m_btnCopyItem->isEnabled());
     m_pmiEditItem->setEnabled(m_btnEditItem->isEnabled());
     m_pmiDeleteItem->setEnabled(m_btnDeleteItem->isEnabled());
+}
+
+bool TfmSectionData::EditScript()
+{
+    if (!ScriptCaller || m_btnScript->isHidden())
+        return false;
+    if (TfrmEditTemplate::ShowScriptEditor(*ScriptCaller, ScriptCaller->GetScripter(), nullptr, this)
+        != ModalResult::mrOk)
+        return false;
+    // the editor stored the text; the section runs what is stored
+    ScriptCaller->SetScriptText(dmAddInfo ? dmAddInfo->GetScriptBody(ScriptCaller->GetScriptObjectName()) : QString());
+    return true;
 }
 
 void TfmSectionData::RunScriptMethod(const QString& Name, const QVariantList& Params)

@@ -21,7 +21,6 @@ class ClientDataSet;
 class DataGrid;
 class DataSet;
 class IScriptCaller;
-class ISectionEditForm;
 class ISectionFilterPanel;
 class ISectionGroupTree;
 class SqlGridAdapter;
@@ -31,6 +30,7 @@ class TSQLConditionItem;
 class TSQLEngine;
 class TSQLFieldItem;
 class TSQLFromItem;
+class TfrmSectionEditItemTemplate;
 class TWebStyleButton;
 struct TSectionFilterCondition;
 struct TSectionInfo;
@@ -48,9 +48,10 @@ class TfmSectionData : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the section's edit dialog, owned by the caller.
-    using TEditFormClass = std::function<std::unique_ptr<ISectionEditForm>(QWidget* Owner)>;
-    using TPrepareEditFormEvent = std::function<void(ISectionEditForm& Form)>;
+    // Makes the section's edit dialog (a TfrmSectionEditItemTemplate
+    // descendant) over Owner; the caller frees it.
+    using TEditFormClass = std::function<std::unique_ptr<TfrmSectionEditItemTemplate>(QWidget* Owner)>;
+    using TPrepareEditFormEvent = std::function<void(TfrmSectionEditItemTemplate& Form)>;
     // Opens a record of another section (the go-to menu); the main window sets it.
     using TGoToSectionHandler = std::function<void(int SectionCode, const QVariant& Id)>;
     // The three statements BuildSQL writes.
@@ -127,6 +128,9 @@ public:
     virtual bool CanAdd() const;
     virtual bool CanEdit() const;
     virtual bool CanDelete() const;
+    // The Script... button: the script editor on the section's script; the
+    // script is read again when the editor closes with OK.
+    virtual bool EditScript();
 
     // --- the statement
     virtual QString BuildSQL(int Kind);
@@ -180,16 +184,16 @@ protected:
     virtual void DataChanged();
     virtual void UpdateDeleteRight();
 
-    virtual std::unique_ptr<ISectionEditForm> CreateEditForm();
-    virtual void PrepareEditForm(ISectionEditForm& Form, int Mode, qint64 Id, bool ReadOnly);
-    virtual void EditFormPrepared(ISectionEditForm& Form);
+    virtual std::unique_ptr<TfrmSectionEditItemTemplate> CreateEditForm();
+    virtual void PrepareEditForm(TfrmSectionEditItemTemplate& Form, int Mode, qint64 Id, bool ReadOnly);
+    virtual void EditFormPrepared(TfrmSectionEditItemTemplate& Form);
     virtual bool ShowEditForm(int Mode, bool ReadOnly, qint64& Id);
     virtual void LoadCopyValues();
     virtual void LoadAddInfoValues();
     virtual void AddAddInfoValue(const DataSet& Values);
-    virtual void ApplyCopyValues(ISectionEditForm& Form);
-    virtual void ApplyAddInfoValues(ISectionEditForm& Form);
-    virtual void DoPrepareEditForm(ISectionEditForm& Form);
+    virtual void ApplyCopyValues(TfrmSectionEditItemTemplate& Form);
+    virtual void ApplyAddInfoValues(TfrmSectionEditItemTemplate& Form);
+    virtual void DoPrepareEditForm(TfrmSectionEditItemTemplate& Form);
 
     void setMainFromItem(TSQLFromItem* Item) { m_mainFromItem = Item; }
 

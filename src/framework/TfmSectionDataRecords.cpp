@@ -15,7 +15,8 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "framework/FormatText.h"
-#include "framework/ISectionEditForm.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "controls/ControlTypes.h"
 #include "framework/ISectionParts.h"
 #include "framework/TSQLEngine.h"
 #include "platform/data/ClientDataSet.h"
@@ -54,14 +55,14 @@ void markChanged(const DataSet& data)
 
 // --- the edit dialog ----------------------------------------------------------
 
-std::unique_ptr<ISectionEditForm> TfmSectionData::CreateEditForm()
+std::unique_ptr<TfrmSectionEditItemTemplate> TfmSectionData::CreateEditForm()
 {
     if (!EditFormClass)
         throw Error(QStringLiteral("The section has no edit dialog"));
     return EditFormClass(this);
 }
 
-void TfmSectionData::PrepareEditForm(ISectionEditForm& Form, int Mode, qint64 Id, bool ReadOnly)
+void TfmSectionData::PrepareEditForm(TfrmSectionEditItemTemplate& Form, int Mode, qint64 Id, bool ReadOnly)
 {
     Form.SetSection(m_sectionId, m_engine.get());
     EditFormPrepared(Form);
@@ -74,12 +75,12 @@ void TfmSectionData::PrepareEditForm(ISectionEditForm& Form, int Mode, qint64 Id
     Form.SetReadOnly(ReadOnly);
 }
 
-void TfmSectionData::EditFormPrepared(ISectionEditForm& Form)
+void TfmSectionData::EditFormPrepared(TfrmSectionEditItemTemplate& Form)
 {
     DoPrepareEditForm(Form);
 }
 
-void TfmSectionData::DoPrepareEditForm(ISectionEditForm& Form)
+void TfmSectionData::DoPrepareEditForm(TfrmSectionEditItemTemplate& Form)
 {
     if (OnPrepareEditForm)
         OnPrepareEditForm(Form);
@@ -87,11 +88,11 @@ void TfmSectionData::DoPrepareEditForm(ISectionEditForm& Form)
 
 bool TfmSectionData::ShowEditForm(int Mode, bool ReadOnly, qint64& Id)
 {
-    const std::unique_ptr<ISectionEditForm> form = CreateEditForm();
+    const std::unique_ptr<TfrmSectionEditItemTemplate> form = CreateEditForm();
     PrepareEditForm(*form, Mode, Id, ReadOnly);
-    if (!form->ShowModal())
+    if (form->ShowModal() != ModalResult::mrOk)
         return false;
-    Id = form->GetRecordId();
+    Id = form->RecordId();
     return true;
 }
 
@@ -149,7 +150,7 @@ void TfmSectionData::AddAddInfoValue(const DataSet& Values)
     m_addInfoValues.append(value);
 }
 
-void TfmSectionData::ApplyCopyValues(ISectionEditForm& Form)
+void TfmSectionData::ApplyCopyValues(TfrmSectionEditItemTemplate& Form)
 {
     QStringList names;
     QVariantList values;
@@ -161,7 +162,7 @@ void TfmSectionData::ApplyCopyValues(ISectionEditForm& Form)
     ApplyAddInfoValues(Form);
 }
 
-void TfmSectionData::ApplyAddInfoValues(ISectionEditForm& Form)
+void TfmSectionData::ApplyAddInfoValues(TfrmSectionEditItemTemplate& Form)
 {
     Form.SetAddInfoValues(m_addInfoValues);
 }

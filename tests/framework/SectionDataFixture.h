@@ -4,7 +4,9 @@
 #include "core/RightsFixture.h"
 
 #include "core/TdmModify.h"
-#include "framework/ISectionEditForm.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "EditDialogFixture.h"
+#include "controls/TWebStyleButton.h"
 #include "framework/ISectionParts.h"
 #include "framework/TSectionScriptCaller.h"
 #include "framework/TfmSectionData.h"
@@ -63,92 +65,16 @@ public:
     int cleared = 0;
 };
 
-// An edit dialog that reads its record through the statement it is given and
-// writes through the record writer, as the section's real dialogs do; the
-// test decides what the "user" types and whether he presses OK.
-class FakeEditForm : public ISectionEditForm
+// What the section's edit dialog was given, seen from inside its modal loop.
+struct EditDialogLog
 {
-public:
-    struct Log
-    {
-        int mode = -1;
-        bool readOnly = false;
-        int rowsRead = -1;
-        QString sql;
-        QStringList defaultNames;
-        QVariantList defaultValues;
-        TAddInfoValues addInfo;
-        qint64 recordIdGiven = 0;
-        int sectionId = 0;
-    };
-
-    FakeEditForm(Log& log, std::function<bool(DataSet&)> user)
-        : m_log(log)
-        , m_user(std::move(user))
-    {
-        m_query.setConnection(&dmConnection->ADOConnection());
-        m_data.setProvider(&m_query);
-        m_data.setBeforePost([this](DataSet& d) {
-            if (!m_loading)
-                dmModify->SaveRecord(QStringLiteral("cm_LibraryItem"), d);
-        });
-    }
-
-    void SetSection(int SectionId, TSQLEngine*) override { m_log.sectionId = SectionId; }
-    void SetDefaultValues(const QStringList& Names, const QVariantList& Values) override
-    {
-        m_log.defaultNames = Names;
-        m_log.defaultValues = Values;
-    }
-    void SetAddInfoValues(const TAddInfoValues& Values) override { m_log.addInfo = Values; }
-    void SetSQL(const QString& Text) override
-    {
-        m_log.sql = Text;
-        m_query.setSql(Text);
-    }
-    SqlQuery& GetQuery() override { return m_query; }
-    void SetRecordId(qint64 Id) override
-    {
-        m_id = Id;
-        m_log.recordIdGiven = Id;
-    }
-    qint64 GetRecordId() const override { return m_id; }
-    void Open(int Mode) override
-    {
-        m_log.mode = Mode;
-        m_loading = true;
-        m_data.open();
-        m_log.rowsRead = m_data.recordCount();
-        for (const char* name : {"Name", "RecordCreator_id", "CreateDate"})
-            m_data.fieldByName(QString::fromLatin1(name)).setTag(kWrittenFieldTag);
-        for (int i = 0; i < m_data.fieldCount(); ++i)
-            m_data.field(i).setReadOnly(false);
-        if (Mode == 1) {
-            m_data.edit();
-        } else {
-            m_data.append();
-            for (qsizetype i = 0; i < m_log.defaultNames.size(); ++i)
-                m_data.fieldByName(m_log.defaultNames.at(i)).setValue(m_log.defaultValues.at(i));
-        }
-        m_loading = false;
-    }
-    void SetReadOnly(bool Value) override { m_log.readOnly = Value; }
-    bool ShowModal() override
-    {
-        if (!m_user(m_data))
-            return false;
-        m_data.post();
-        m_id = m_data.fieldByName(QStringLiteral("id")).asInteger();
-        return true;
-    }
-
-private:
-    Log& m_log;
-    std::function<bool(DataSet&)> m_user;
-    SqlQuery m_query;
-    ClientDataSet m_data;
-    qint64 m_id = -1;
-    bool m_loading = false;
+    int mode = -1;
+    bool readOnly = false;
+    int rowsRead = -1;       // rows the record statement returned
+    QString nameAtOpen;      // the Name the dialog started with
+    TAddInfoValues addInfo;
+    qint64 recordIdGiven = 0;
+    int sectionId = 0;
 };
 
 // The library section (code 10: rights, additional information, groups in a
@@ -256,11 +182,31 @@ protected:
         return names;
     }
 
+    // The section's real edit dialog; inside its modal loop the "user" changes
+    // its row and presses OK (true) or Cancel (false).
     void useEditForm(std::function<bool(DataSet&)> user)
     {
-        m_frame->EditFormClass = [this, user](QWidget*) {
+        m_frame->EditFormClass = [this, user](QWidget* owner) {
             ++formsMade;
-            return std::make_unique<FakeEditForm>(formLog, user);
+            auto form = std::make_unique<TfrmSectionEditItemTemplate>(owner);
+            TfrmSectionEditItemTemplate* dialog = form.get();
+            actOnModal(
+                *dialog,
+                [this, dialog, user] {
+                    formLog.mode = dialog->Mode();
+                    formLog.readOnly = dialog->ReadOnly();
+                    formLog.rowsRead = dialog->GetQuery().recordCount();
+                    formLog.nameAtOpen = dialog->GetDataSet().fieldByName(QStringLiteral("Name")).value().toString();
+                    formLog.addInfo = dialog->AddInfoValues();
+                    formLog.recordIdGiven = dialog->RecordId();
+                    formLog.sectionId = dialog->SectionId();
+                    if (user(dialog->GetDataSet()) && dialog->btnOK()->isEnabled())
+                        dialog->btnOK()->click();
+                    else
+                        dialog->btnCancel()->click();
+                },
+                [dialog] { dialog->reject(); });
+            return form;
         };
     }
 
@@ -269,7 +215,7 @@ protected:
     FakeFilterPanel filter;
     TSectionScriptCaller m_script{QStringLiteral("fmLibrary")};
     QStringList events;
-    FakeEditForm::Log formLog;
+    EditDialogLog formLog;
     int formsMade = 0;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TfmSectionData> m_frame;

@@ -7,7 +7,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
-#include "framework/ISectionEditForm.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/ISectionParts.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/TfmSectionData.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     TfmSectionData frame(&window, QStringLiteral("Library\\5\\Grid"), 10);
     frame.FilterFrame = &filter;
     // the buttons as a section with an edit dialog shows them
-    frame.EditFormClass = [](QWidget*) -> std::unique_ptr<ISectionEditForm> { return nullptr; };
+    frame.EditFormClass = [](QWidget* owner) { return std::make_unique<TfrmSectionEditItemTemplate>(owner); };
     frame.Initialize();
     DataGrid& grid = frame.GetGrid();
     for (const char* alias : {"AddInfo1", "AddInfo2", "CreateDate", "CreatorName"})

@@ -6,6 +6,8 @@
 #include "core/TEventsDispatcher.h"
 #include "framework/DefaultSectionScript.h"
 #include "framework/TSQLEngine.h"
+#include "framework/TfrmEditTemplate.h"
+#include "framework/TfrmScriptTextEdit.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
 
@@ -254,17 +256,21 @@ TEST_F(SectionData, TheMenusKeysWorkInTheGrid)
     TfmSectionData& frame = openFrame();
     useEditForm([](DataSet&) { return false; });
     m_window->show();
-    m_window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-    frame.GetGrid().view()->setFocus();
+    // as the user: the list's window active, the focus in the grid, then the key
+    const auto press = [this, &frame](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        frame.GetGrid().view()->setFocus();
+        QTest::keyClick(frame.GetGrid().view(), key, modifiers);
+    };
     ASSERT_TRUE(frame.LocateId(delta));
     frame.UpdateButtons();
-    QTest::keyClick(frame.GetGrid().view(), Qt::Key_F2);
+    press(Qt::Key_F2);
     EXPECT_EQ(formLog.mode, 1);
     EXPECT_EQ(formLog.recordIdGiven, delta);
-    QTest::keyClick(frame.GetGrid().view(), Qt::Key_Insert);
+    press(Qt::Key_Insert);
     EXPECT_EQ(formLog.mode, 0);
-    QTest::keyClick(frame.GetGrid().view(), Qt::Key_Insert, Qt::AltModifier);
+    press(Qt::Key_Insert, Qt::AltModifier);
     EXPECT_EQ(formLog.mode, 2);
     EXPECT_EQ(formsMade, 3);
 }
@@ -332,10 +338,7 @@ TEST_F(SectionData, CopyStartsFromTheRecordsValuesAndAdditionalInformation)
     frame.AddRecord(true);
     EXPECT_EQ(formLog.mode, 2);
     EXPECT_EQ(formLog.rowsRead, 0);
-    EXPECT_FALSE(formLog.defaultNames.contains(QStringLiteral("id")));
-    const qsizetype name = formLog.defaultNames.indexOf(QStringLiteral("Name"));
-    ASSERT_GE(name, 0);
-    EXPECT_EQ(formLog.defaultValues.at(name).toString(), QStringLiteral("Alpha"));
+    EXPECT_EQ(formLog.nameAtOpen, QStringLiteral("Alpha"));
     ASSERT_EQ(formLog.addInfo.size(), 2);
     EXPECT_EQ(formLog.addInfo.at(0).Value.toInt(), 120);
     EXPECT_EQ(formLog.addInfo.at(1).Value.toString(), QStringLiteral("Ann"));
@@ -480,6 +483,29 @@ TEST_F(SectionData, AFailingScriptRoutineIsShownAndTheListStillOpens)
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().at(0).startsWith(QStringLiteral("Error executing script for method 'OnBeforeOpen'\r\n")))
         << boxes.texts().at(0).toStdString();
+}
+
+TEST_F(SectionData, TheScriptButtonEditsTheSectionsStoredScript)
+{
+    TfmSectionData& frame = openFrame();
+    frame.SetScriptButtonVisible(true);
+    EXPECT_FALSE(frame.GetScriptButtonVisible()); // not for a user
+    login(5, true);
+    frame.SetScriptButtonVisible(true);
+    ASSERT_TRUE(frame.GetScriptButtonVisible());
+    QString offered;
+    TfrmEditTemplate::SetScriptEditor([&offered](IScriptCaller& caller, ScriptEngine&, DataSet*, QWidget*) {
+        offered = caller.GetDefaultScript();
+        TfrmScriptTextEdit::StoreScript(caller.GetScriptObjectName(),
+                                        QStringLiteral("procedure OnAfterOpen; begin ShowMessage('stored'); end;"));
+        return ModalResult::mrOk;
+    });
+    const bool ok = frame.EditScript();
+    TfrmEditTemplate::SetScriptEditor({});
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(offered.contains(QStringLiteral("procedure OnBeforeOpen;")));
+    frame.Refresh();
+    EXPECT_EQ(events, QStringList{QStringLiteral("stored")});
 }
 
 // --- the default section script ------------------------------------------------------
