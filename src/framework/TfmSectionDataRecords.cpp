@@ -193,8 +193,15 @@ void TfmSectionData::AddRecord(bool Copy)
         return;
     }
     markChanged(*m_cdData);
-    m_cdData->fieldByName(QStringLiteral("id")).setValue(id);
-    RefreshCurrentRecord();
+    try {
+        m_cdData->fieldByName(QStringLiteral("id")).setValue(id);
+        RefreshCurrentRecord();
+    } catch (...) {
+        // the record is saved; the list shows it after its next refresh
+        if (m_cdData->isEditing())
+            m_cdData->cancel();
+        throw;
+    }
     SetRecordRights(id, true);
     m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
     RunScriptMethod(Copy ? QStringLiteral("OnAfterCopy") : QStringLiteral("OnAfterInsert"));
