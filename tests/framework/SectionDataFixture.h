@@ -172,13 +172,15 @@ protected:
         m_script.SetScriptText(text);
     }
 
-    // The "id" and "Name" values of the list's rows, in list order.
+    // The names of the list's rows, sorted: the statement has no order, and
+    // the server returns an updated row in another place than SQLite does.
     QStringList listedNames()
     {
         QStringList names;
         DataSet& data = m_frame->GetDataSet();
         for (int r = 0; r < data.recordCount(); ++r)
             names << data.storedValue(r, data.fieldByName(QStringLiteral("Name")).index()).toString();
+        names.sort();
         return names;
     }
 

@@ -40,7 +40,7 @@ TEST_F(SectionData, AdministratorSeesEveryRecordWithoutARightsCondition)
     login(5, true);
     TfmSectionData& frame = openFrame();
     EXPECT_EQ(frame.RightsCondition(), nullptr);
-    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Gamma", "Delta"}));
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
 }
 
 TEST_F(SectionData, GroupsAndFilterDecideTheConditions)
