@@ -369,16 +369,22 @@ void TfrmEditTemplate::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmEditTemplate::btnScriptClick()
+int TfrmEditTemplate::ShowScriptEditor(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet,
+                                       QWidget* Parent)
 {
     ScriptEditorHook editor = scriptEditorHook();
     if (!editor)
-        editor = [](IScriptCaller& caller, ScriptEngine& scripter, DataSet*, QWidget* parent) {
+        editor = [](IScriptCaller& caller, ScriptEngine& scripter, vcrm::DataSet*, QWidget* parent) {
             TfrmScriptTextEdit dialog(caller, scripter, parent);
             return dialog.exec();
         };
+    return editor(Caller, Scripter, DataSet, Parent);
+}
+
+void TfrmEditTemplate::btnScriptClick()
+{
     try {
-        editor(*this, *m_scripter, MainDataSet(), this);
+        ShowScriptEditor(*this, *m_scripter, MainDataSet(), this);
     } catch (...) {
         LoadFormScript();
         throw;

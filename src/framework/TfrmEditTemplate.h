@@ -126,6 +126,9 @@ public:
     using ScriptEditorHook = std::function<int(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet,
                                                QWidget* Parent)>;
     static void SetScriptEditor(ScriptEditorHook hook);
+    // Runs the installed script editor (or the plain one) on a caller's
+    // script; the section lists open it too. Returns the editor's result.
+    static int ShowScriptEditor(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet, QWidget* Parent);
     // Registers the standard script objects in a scripter; called whenever a
     // form sets its script text (installed by the script library).
     using ScripterParamsHook = std::function<void(ScriptEngine& Scripter, QObject* Owner)>;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/IScriptCaller.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vcrm {
+
+// The script of a section: its text (loaded from cm_EditFormScript under the
+// section frame's name), the engine that runs its event routines, and the
+// default text of a new section script. Errors of a routine are shown in an
+// error box and swallowed, so a faulty script never stops a command.
+class TSectionScriptCaller : public IScriptCaller
+{
+public:
+    explicit TSectionScriptCaller(QString ObjectName);
+    ~TSectionScriptCaller() override;
+    TSectionScriptCaller(const TSectionScriptCaller&) = delete;
+    TSectionScriptCaller& operator=(const TSectionScriptCaller&) = delete;
+
+    // Reads the stored script of the object (empty when none is stored).
+    void LoadScript();
+    // The codes of the section's actions (null: the section has no actions
+    // panel); they add their OnXxxExecute routines to the default script.
+    void SetActionCodes(const QStringList* Codes);
+
+    QString GetScriptObjectName() const override { return m_objectName; }
+    QString GetDefaultScript() const override;
+    IAddInfoFrame* GetTypeFrame() const override { return nullptr; }
+    ScriptEngine& GetScripter() override;
+    QString GetScriptText() const override;
+    void SetScriptText(const QString& Text) override;
+    QVariant RunScriptMethod(const QString& Name, const QVariantList& Params) override;
+
+private:
+    QString m_objectName;
+    std::unique_ptr<ScriptEngine> m_engine;
+    bool m_hasActions = false;
+    QStringList m_actionCodes;
+};
+
+} // namespace vcrm

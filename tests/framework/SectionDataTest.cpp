@@ -1,0 +1,546 @@
+#include "SectionDataFixture.h"
+
+#include "core/IEventsListener.h"
+#include "core/SectionEventCode.h"
+#include "core/TDatasetsChangeTimes.h"
+#include "core/TEventsDispatcher.h"
+#include "framework/DefaultSectionScript.h"
+#include "framework/TSQLEngine.h"
+#include "framework/TfrmEditTemplate.h"
+#include "framework/TfrmScriptTextEdit.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Connection.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTreeView>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+using SectionData = SectionDataFixture;
+
+// --- the statement -----------------------------------------------------------
+
+TEST_F(SectionData, UserSeesOnlyRecordsHeOrHisGroupMayRead)
+{
+    TfmSectionData& frame = openFrame();
+    ASSERT_NE(frame.RightsCondition(), nullptr);
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+    EXPECT_EQ(frame.GetCurrentId(), alpha);
+}
+
+TEST_F(SectionData, AdministratorSeesEveryRecordWithoutARightsCondition)
+{
+    login(5, true);
+    TfmSectionData& frame = openFrame();
+    EXPECT_EQ(frame.RightsCondition(), nullptr);
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
+}
+
+TEST_F(SectionData, GroupsAndFilterDecideTheConditions)
+{
+    struct Case
+    {
+        const char* name;
+        bool root;
+        bool dynamic;
+        const char* filter;
+        QStringList expected;
+    };
+    const Case kCases[] = {
+        {"the root group: no group condition", true, false, "", {"Alpha", "Beta", "Delta"}},
+        {"a normal group: only its records", false, false, "", {"Alpha", "Beta"}},
+        {"a dynamic group with an empty filter box: the empty list", false, true, "", {}},
+        {"a dynamic group with a filter: the filter alone", false, true, "cm_LibraryItem.Code <> 'A'",
+         {"Beta", "Delta"}},
+        {"a normal group and a filter: both", false, false, "cm_LibraryItem.Code <> 'A'", {"Beta"}},
+    };
+    TfmSectionData& frame = makeFrame(true, true);
+    frame.Activate();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        groups.isRoot = c.root;
+        groups.isFiltered = c.dynamic;
+        groups.groupId = c.root ? 0 : manuals;
+        filter.condition = {QString::fromLatin1(c.filter), {}};
+        frame.Refresh();
+        EXPECT_EQ(listedNames(), c.expected);
+    }
+}
+
+TEST_F(SectionData, WithoutAFilterPanelTheListStaysEmpty)
+{
+    openFrame(false);
+    EXPECT_TRUE(listedNames().isEmpty());
+}
+
+TEST_F(SectionData, FilterValuesTravelAsParameters)
+{
+    exec("update cm_LibraryItem set Name = 'O''Brien; drop table cm_Contact' where Code = 'D'");
+    filter.condition = {QStringLiteral("cm_LibraryItem.Name = :FilterName"),
+                        {{QStringLiteral("FilterName"), QStringLiteral("O'Brien; drop table cm_Contact")}}};
+    TfmSectionData& frame = openFrame();
+    EXPECT_EQ(listedNames(), (QStringList{"O'Brien; drop table cm_Contact"}));
+    EXPECT_EQ(frame.GetCurrentId(), delta);
+    EXPECT_FALSE(frame.GetQuery().sql().contains(QStringLiteral("O'Brien")));
+    EXPECT_EQ(count(QStringLiteral("cm_Contact")), 5);
+}
+
+TEST_F(SectionData, PlaceholdersBecomeBoundParameters)
+{
+    TfmSectionData& frame = makeFrame(true, true);
+    // a section's own condition naming the user and the group
+    frame.Engine()->Conditions().AddCondition(
+        QStringLiteral("#CONTACTID# = 15 and #GROUPID# = 0"), true, false);
+    frame.Activate();
+    const QString sql = frame.GetQuery().sql();
+    EXPECT_FALSE(sql.contains(u'#')) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral(":SectionContactID")));
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+}
+
+TEST_F(SectionData, OneRecordStatementsIgnoreGroupFilterRightsAndOrder)
+{
+    TfmSectionData& frame = makeFrame(true, true);
+    frame.Engine()->Orders().AddOrder(QStringLiteral("cm_LibraryItem.Name"), 1, true, false);
+    frame.Activate();
+    groups.isRoot = false;
+    groups.groupId = drafts;
+    filter.condition = {QStringLiteral("1 = 0"), {}};
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        const QString sql = frame.BuildSQL(kind);
+        EXPECT_FALSE(sql.contains(QStringLiteral("cm_admLibraryRight"))) << sql.toStdString();
+        EXPECT_FALSE(sql.contains(QStringLiteral("order by")));
+        EXPECT_FALSE(sql.contains(QStringLiteral("1 = 0")));
+        EXPECT_TRUE(sql.contains(QStringLiteral("cm_LibraryItem.id = :SectionRecordID")));
+    }
+}
+
+TEST_F(SectionData, AdditionalInformationColumnsAreReadWhenShown)
+{
+    TfmSectionData& frame = makeFrame();
+    DataGrid& grid = frame.GetGrid();
+    const int pages = grid.columnOfField(QStringLiteral("AddInfo1"));
+    const int author = grid.columnOfField(QStringLiteral("AddInfo2"));
+    ASSERT_GE(pages, 0);
+    ASSERT_GE(author, 0);
+    frame.Activate();
+    // hidden columns cost nothing: not in the statement
+    EXPECT_FALSE(frame.GetQuery().sql().contains(QStringLiteral("cm_LibraryInfo")));
+    grid.setColumnVisible(pages, true);
+    grid.setColumnVisible(author, true);
+    QCoreApplication::processEvents(); // the column change reads the list again
+    EXPECT_TRUE(frame.GetQuery().sql().contains(QStringLiteral("cm_LibraryInfo")));
+    ASSERT_TRUE(frame.LocateId(alpha));
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("AddInfo1")).toInt(), 120);
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("AddInfo2")).toString(), QStringLiteral("Ann"));
+}
+
+// --- reading again -------------------------------------------------------------
+
+TEST_F(SectionData, RefreshShowsAnotherConnectionsWritesAndKeepsTheFocusedRecord)
+{
+    TfmSectionData& frame = openFrame();
+    ASSERT_TRUE(frame.LocateId(delta));
+    Connection other;
+    other.open(m_db.connectionString());
+    other.execute(QStringLiteral("insert into cm_LibraryItem (Name, Code) values ('Epsilon', 'E')"));
+    other.execute(QStringLiteral("insert into cm_admLibraryRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                                 "select id, 15, 1, 0 from cm_LibraryItem where Code = 'E'"));
+    other.execute(QStringLiteral("update cm_LibraryItem set Name = 'Alpha 2' where Code = 'A'"));
+    frame.btnRefresh().click();
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha 2", "Beta", "Delta", "Epsilon"}));
+    EXPECT_EQ(frame.GetCurrentId(), delta);
+}
+
+// The section frame listening to the list: what it was told.
+class RecordingListener : public IEventsListener
+{
+public:
+    void HandleEvent(int Code, const QVariant&, QObject*) override { codes.append(Code); }
+    QList<int> codes;
+};
+
+TEST_F(SectionData, RefreshDataLetsTheSectionDecideWhenSomeoneListens)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    RecordingListener listener;
+    frame.Dispatcher().AddListener(&listener);
+    events.clear();
+    frame.RefreshData();
+    EXPECT_EQ(listener.codes, QList<int>{seDataRefresh});
+    EXPECT_TRUE(events.isEmpty()); // the list itself was not read
+    listener.codes.clear();
+    ASSERT_TRUE(frame.LocateId(delta));
+    EXPECT_TRUE(listener.codes.contains(seRecordChanged));
+    frame.Dispatcher().RemoveListener(&listener);
+    frame.RefreshData();
+    EXPECT_EQ(events.count(QStringLiteral("OnBeforeOpen")), 1);
+}
+
+TEST_F(SectionData, RefreshInsideAnUpdateRunsOnceAtTheEnd)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    events.clear();
+    frame.BeginUpdate();
+    frame.BeginUpdate();
+    frame.Refresh();
+    frame.Refresh();
+    frame.EndUpdate();
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(frame.RefreshPending());
+    frame.EndUpdate();
+    EXPECT_EQ(events, (QStringList{"OnBeforeClose", "OnAfterClose", "OnBeforeOpen", "OnAfterOpen"}));
+    EXPECT_FALSE(frame.RefreshPending());
+}
+
+TEST_F(SectionData, RefreshCurrentRecordRereadsOrDropsTheRow)
+{
+    TfmSectionData& frame = openFrame();
+    ASSERT_TRUE(frame.LocateId(alpha));
+    exec("update cm_LibraryItem set Name = 'Renamed' where Code = 'A'");
+    frame.RefreshCurrentRecord();
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("Name")).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(frame.GetCurrentId(), alpha);
+    exec("delete from cm_LibraryItem where Code = 'A'");
+    frame.RefreshCurrentRecord();
+    EXPECT_EQ(listedNames(), (QStringList{"Beta", "Delta"}));
+}
+
+// --- buttons ---------------------------------------------------------------------
+
+TEST_F(SectionData, WithoutAnEditDialogAddCopyAndEditStayDisabled)
+{
+    TfmSectionData& frame = openFrame();
+    EXPECT_FALSE(frame.btnAddItem().isEnabled());
+    EXPECT_FALSE(frame.btnCopyItem().isEnabled());
+    EXPECT_FALSE(frame.btnEditItem().isEnabled());
+    EXPECT_FALSE(frame.pmiAddItem().isEnabled());
+    useEditForm([](DataSet&) { return false; });
+    frame.UpdateButtons();
+    EXPECT_TRUE(frame.btnAddItem().isEnabled());
+    EXPECT_TRUE(frame.btnCopyItem().isEnabled());
+    EXPECT_TRUE(frame.btnEditItem().isEnabled());
+    EXPECT_TRUE(frame.btnDeleteItem().isEnabled()); // user 15 writes Alpha
+    ASSERT_TRUE(frame.LocateId(beta));              // ... but only reads Beta
+    EXPECT_FALSE(frame.btnDeleteItem().isEnabled());
+    EXPECT_FALSE(frame.pmiDeleteItem().isEnabled());
+}
+
+TEST_F(SectionData, AReadOnlyFrameOpensTheDialogReadOnly)
+{
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    frame.SetReadOnly(true);
+    EXPECT_FALSE(frame.btnAddItem().isEnabled());
+    EXPECT_FALSE(frame.btnCopyItem().isEnabled());
+    EXPECT_FALSE(frame.btnDeleteItem().isEnabled());
+    EXPECT_TRUE(frame.btnEditItem().isEnabled());
+    frame.btnEditItem().click();
+    EXPECT_EQ(formLog.mode, 1);
+    EXPECT_TRUE(formLog.readOnly);
+    EXPECT_EQ(formLog.rowsRead, 1);
+}
+
+TEST_F(SectionData, TheMenusKeysWorkInTheGrid)
+{
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    m_window->show();
+    // as the user: the list's window active, the focus in the grid, then the key
+    const auto press = [this, &frame](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        frame.GetGrid().view()->setFocus();
+        QTest::keyClick(frame.GetGrid().view(), key, modifiers);
+    };
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.UpdateButtons();
+    press(Qt::Key_F2);
+    EXPECT_EQ(formLog.mode, 1);
+    EXPECT_EQ(formLog.recordIdGiven, delta);
+    press(Qt::Key_Insert);
+    EXPECT_EQ(formLog.mode, 0);
+    press(Qt::Key_Insert, Qt::AltModifier);
+    EXPECT_EQ(formLog.mode, 2);
+    EXPECT_EQ(formsMade, 3);
+}
+
+// --- record commands -------------------------------------------------------------
+
+TEST_F(SectionData, AddWritesTheRecordGivesItRightsAndAsksAboutTheGroup)
+{
+    scriptEveryEvent();
+    MessageBoxRecorder boxes; // answers Yes
+    groups.isRoot = false;
+    groups.groupId = drafts;
+    groups.groupName = QStringLiteral("Drafts");
+    TfmSectionData& frame = openFrame(true, true);
+    useEditForm([](DataSet& d) {
+        d.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Zeta"));
+        return true;
+    });
+    events.clear();
+    frame.UpdateButtons();
+    frame.btnAddItem().click();
+    EXPECT_EQ(formLog.mode, 0);
+    EXPECT_EQ(formLog.rowsRead, 0); // the statement names no record
+    EXPECT_FALSE(formLog.readOnly);
+    const qint64 zeta = idOf("cm_LibraryItem", "Zeta");
+    ASSERT_GT(zeta, 0);
+    EXPECT_EQ(frame.GetCurrentId(), zeta);
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("Name")).toString(), QStringLiteral("Zeta"));
+    EXPECT_EQ(events, (QStringList{"OnBeforeInsert", "OnAfterInsert"}));
+    EXPECT_EQ(dmAdmin->GetRights(QStringLiteral("cm_admLibraryRight"), zeta, 15), 3);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.texts().at(0),
+              QStringLiteral("Created item is not in group 'Drafts'.\r\nDo you want to set item member of this group?"));
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"),
+                    QStringLiteral("Item_id = %1 and Group_id = %2").arg(zeta).arg(drafts)),
+              1);
+    EXPECT_EQ(groups.refreshes, 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 1 and Subj_id = %1").arg(zeta)), 1);
+}
+
+TEST_F(SectionData, ACancelledDialogLeavesTheListAsItWas)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    ASSERT_TRUE(frame.LocateId(delta));
+    events.clear();
+    frame.AddRecord(false);
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+    EXPECT_EQ(frame.GetDataSet().state(), DataSet::State::Browse);
+    EXPECT_EQ(events, (QStringList{"OnBeforeInsert"}));
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), 4);
+}
+
+TEST_F(SectionData, CopyStartsFromTheRecordsValuesAndAdditionalInformation)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet& d) {
+        d.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Alpha copy"));
+        return true;
+    });
+    ASSERT_TRUE(frame.LocateId(alpha));
+    events.clear();
+    frame.AddRecord(true);
+    EXPECT_EQ(formLog.mode, 2);
+    EXPECT_EQ(formLog.rowsRead, 0);
+    EXPECT_EQ(formLog.nameAtOpen, QStringLiteral("Alpha"));
+    ASSERT_EQ(formLog.addInfo.size(), 2);
+    EXPECT_EQ(formLog.addInfo.at(0).Value.toInt(), 120);
+    EXPECT_EQ(formLog.addInfo.at(1).Value.toString(), QStringLiteral("Ann"));
+    const qint64 copy = idOf("cm_LibraryItem", "Alpha copy");
+    ASSERT_GT(copy, 0);
+    EXPECT_NE(copy, alpha);
+    EXPECT_EQ(frame.GetCurrentId(), copy);
+    EXPECT_EQ(dmAdmin->GetRights(QStringLiteral("cm_admLibraryRight"), copy, 15), 3);
+    EXPECT_EQ(events, (QStringList{"OnBeforeCopy", "OnAfterCopy"}));
+}
+
+TEST_F(SectionData, EditWritesTheChangeAndRereadsTheRow)
+{
+    scriptEveryEvent();
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet& d) {
+        d.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Delta edited"));
+        return true;
+    });
+    ASSERT_TRUE(frame.LocateId(delta));
+    events.clear();
+    frame.EditRecord();
+    EXPECT_EQ(formLog.mode, 1);
+    EXPECT_EQ(formLog.rowsRead, 1);
+    EXPECT_EQ(formLog.recordIdGiven, delta);
+    EXPECT_FALSE(formLog.readOnly);
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_LibraryItem where id = %1").arg(delta)).toString(),
+              QStringLiteral("Delta edited"));
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("Name")).toString(), QStringLiteral("Delta edited"));
+    EXPECT_EQ(events, (QStringList{"OnBeforeUpdate", "OnAfterUpdate"}));
+}
+
+TEST_F(SectionData, DeleteGoesThroughTheWriterForEverySelectedRow)
+{
+    scriptEveryEvent();
+    MessageBoxRecorder boxes;
+    TfmSectionData& frame = openFrame(true, true);
+    groups.onRefresh = [&frame] { frame.Refresh(); }; // as the section frame answers the tree
+    useEditForm([](DataSet&) { return false; });
+    MemTable lookup;
+    frame.SetLookupDataSet(&lookup);
+    const quint64 before = DatasetsChangeTimes->FindByTarget(&lookup)->ChangeTime;
+    // the list holds only the two writable records once Beta is unreadable
+    exec(QStringLiteral("delete from cm_admLibraryRight where Subj_id = %1").arg(beta));
+    frame.Refresh();
+    ASSERT_EQ(listedNames(), (QStringList{"Alpha", "Delta"}));
+    frame.GetGrid().selectAll();
+    events.clear();
+    groups.refreshes = 0;
+    frame.DeleteSelected();
+    EXPECT_EQ(boxes.texts(), (QStringList{"Are you sure you want to delete selected records?"}));
+    EXPECT_TRUE(listedNames().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), 2); // Beta and Gamma stay
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 3")), 2);
+    // what belonged to the records went with them
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryInfo")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_admLibraryRight"), QStringLiteral("Subj_id = %1").arg(alpha)), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("Item_id = %1").arg(alpha)), 0);
+    EXPECT_EQ(events.count(QStringLiteral("OnBeforeDelete")), 2);
+    EXPECT_EQ(events.count(QStringLiteral("OnAfterDelete")), 2);
+    EXPECT_EQ(events.count(QStringLiteral("OnBeforeOpen")), 1); // the list was read once
+    EXPECT_EQ(groups.refreshes, 1);
+    EXPECT_GT(DatasetsChangeTimes->FindByTarget(&lookup)->ChangeTime, before);
+}
+
+TEST_F(SectionData, DeleteIsRefusedWhenAnySelectedRowIsReadOnly)
+{
+    MessageBoxRecorder boxes;
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    ASSERT_TRUE(frame.LocateId(alpha));
+    frame.GetGrid().selectAll(); // Alpha and Delta writable, Beta read only
+    frame.UpdateButtons();
+    ASSERT_TRUE(frame.btnDeleteItem().isEnabled()); // the focused row is writable
+    frame.DeleteSelected();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Warning"));
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), 4);
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+}
+
+TEST_F(SectionData, DroppedRowsJoinTheGroupAndGoingToARecordShowsItsGroup)
+{
+    TfmSectionData& frame = openFrame(true, true);
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.PutSelectedInGroup(drafts);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"),
+                    QStringLiteral("Item_id = %1 and Group_id = %2").arg(delta).arg(drafts)),
+              1);
+    EXPECT_EQ(groups.refreshes, 1);
+
+    groups.isRoot = false;
+    filter.condition = {QStringLiteral("1 = 1"), {}};
+    frame.GoToRecord(alpha);
+    EXPECT_EQ(groups.located, manuals);
+    EXPECT_EQ(filter.cleared, 1);
+    exec(QStringLiteral("delete from cm_LibraryItemInGroup where Item_id = %1").arg(alpha));
+    frame.GoToRecord(alpha);
+    EXPECT_EQ(groups.located, 0); // in no group: the root
+}
+
+TEST_F(SectionData, GoToItemsOpenTheReferencedRecord)
+{
+    TfmSectionData& frame = makeFrame();
+    frame.Engine()->From().GetItem(0)->Fields.AddField(QStringLiteral("cm_LibraryItem.RecordCreator_id"),
+                                                        QStringLiteral("Author_id"), QStringLiteral("Author"),
+                                                        dtInteger, ffAlwaysSelected, -1, true, false, -1, 2);
+    frame.BuildGoToMenu();
+    frame.Activate();
+    useEditForm([](DataSet&) { return false; });
+    QList<QPair<int, QVariant>> opened;
+    frame.OnGoToSection = [&opened](int section, const QVariant& id) { opened.append({section, id}); };
+    ASSERT_EQ(frame.GoToItems().size(), 1);
+    QAction* item = frame.GoToItems().at(0);
+    EXPECT_EQ(item->text(), QStringLiteral("Go to 'Author'"));
+    const QList<QAction*> menu = frame.pmnuData().actions();
+    EXPECT_EQ(menu.indexOf(item), 5); // right after the four record commands and their separator
+    ASSERT_TRUE(frame.LocateId(alpha));
+    frame.UpdateGoToMenu();
+    EXPECT_FALSE(item->isEnabled()); // no creator: nothing to go to
+    item->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    exec(QStringLiteral("update cm_LibraryItem set RecordCreator_id = 16 where id = %1").arg(delta));
+    frame.Refresh();
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.UpdateGoToMenu();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).first, 2);
+    EXPECT_EQ(opened.at(0).second.toInt(), 16);
+}
+
+// --- script ----------------------------------------------------------------------
+
+TEST_F(SectionData, AFailingScriptRoutineIsShownAndTheListStillOpens)
+{
+    MessageBoxRecorder boxes;
+    m_script.SetScriptText(QStringLiteral("procedure OnBeforeOpen; var i: Integer; begin i := 0; i := 1 div i; end;"));
+    openFrame();
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).startsWith(QStringLiteral("Error executing script for method 'OnBeforeOpen'\r\n")))
+        << boxes.texts().at(0).toStdString();
+}
+
+TEST_F(SectionData, TheScriptButtonEditsTheSectionsStoredScript)
+{
+    TfmSectionData& frame = openFrame();
+    frame.SetScriptButtonVisible(true);
+    EXPECT_FALSE(frame.GetScriptButtonVisible()); // not for a user
+    login(5, true);
+    frame.SetScriptButtonVisible(true);
+    ASSERT_TRUE(frame.GetScriptButtonVisible());
+    QString offered;
+    TfrmEditTemplate::SetScriptEditor([&offered](IScriptCaller& caller, ScriptEngine&, DataSet*, QWidget*) {
+        offered = caller.GetDefaultScript();
+        TfrmScriptTextEdit::StoreScript(caller.GetScriptObjectName(),
+                                        QStringLiteral("procedure OnAfterOpen; begin ShowMessage('stored'); end;"));
+        return ModalResult::mrOk;
+    });
+    const bool ok = frame.EditScript();
+    TfrmEditTemplate::SetScriptEditor({});
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(offered.contains(QStringLiteral("procedure OnBeforeOpen;")));
+    frame.Refresh();
+    EXPECT_EQ(events, QStringList{QStringLiteral("stored")});
+}
+
+// --- the default section script ------------------------------------------------------
+
+TEST(DefaultSectionScript, ListsEveryEventThenTheActions)
+{
+    CurrentUserName = QStringLiteral("ann");
+    const QStringList none;
+    const QStringList send{QStringLiteral("Send")};
+    const QString withoutPanel = DefaultSectionScript(nullptr);
+    const QString noActions = DefaultSectionScript(&none);
+    const QString oneAction = DefaultSectionScript(&send);
+    CurrentUserName.clear();
+
+    EXPECT_TRUE(withoutPanel.startsWith(QStringLiteral("// Default Event Handler. \n\n// Generated by ann at ")));
+    EXPECT_TRUE(withoutPanel.contains(QStringLiteral(
+        "}\n\n// Procedure called when the section is created.\nprocedure OnCreate;\nbegin\n  //Place your code "
+        "here.\nend;\n\n// Procedure called when the section is initialized.\nprocedure OnInitialize;\n")));
+    EXPECT_TRUE(withoutPanel.endsWith(QStringLiteral(
+        "// Procedure called when the details page is changed.\nprocedure OnDetailsPageChange(DetailsPageCaption: "
+        "String);\nbegin\n  //Place your code here.\nend;\n\n")));
+    EXPECT_EQ(withoutPanel.count(QStringLiteral("procedure ")), 18);
+    EXPECT_FALSE(withoutPanel.contains(u'\r'));
+    // an actions panel without actions adds nothing
+    EXPECT_EQ(noActions, withoutPanel);
+    EXPECT_EQ(oneAction, withoutPanel
+                             + QStringLiteral("// Procedures below called when user clicked on the actions label\n\n"
+                                              "procedure OnSendExecute;\nbegin\n  //Place your code here.\nend;\n\n"));
+
+    ScriptEngine engine;
+    engine.setScriptText(oneAction);
+    ASSERT_FALSE(engine.checkSyntax());
+    EXPECT_EQ(engine.routineNames().size(), 19);
+    for (const QString& name : engine.routineNames())
+        EXPECT_NO_THROW(engine.call(name, {7})) << name.toStdString();
+}
+
+} // namespace
