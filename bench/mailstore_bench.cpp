@@ -19,6 +19,7 @@
 #include "mail/MailPasswordStore.h"
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
@@ -282,7 +283,7 @@ void compareGroupTree(MailDb& db)
     db.makeCurrent();
     fillMessages(db);
     sqlite3* h = db.handle();
-    const QByteArray sql = db.email->qrMailGroup.sql().replace(QStringLiteral(":user"), QStringLiteral("?1")).toUtf8();
+    const QByteArray sql = QString(db.email->qrMailGroup.sql()).replace(QStringLiteral(":user"), QStringLiteral("?1")).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     check(h, sqlite3_prepare_v2(h, sql.constData(), -1, &stmt, nullptr));
     qint64 oursUnread = 0, rawUnread = 0;

@@ -12,6 +12,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <memory>
 
 namespace vcrm {
 
@@ -275,6 +278,47 @@ void DeleteAllAttachments(qint64 MessageId)
     del.execSql();
 }
 
+namespace {
+
+// The subjects already linked to a message.
+QSet<qint64> linkedSubjects(Connection& c, const QString& linkTable, qint64 messageId)
+{
+    SqlQuery q(&c);
+    q.setSql(QStringLiteral("SELECT Subj_id FROM %1 WHERE Message_id = :msg").arg(linkTable));
+    q.paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+    q.open();
+    QSet<qint64> ids;
+    for (; !q.eof(); q.next())
+        ids.insert(q.field(0).asInteger());
+    return ids;
+}
+
+// Links every subject of `found` (first column of its rows) not linked yet.
+// Finding and inserting are separate statements: an INSERT that reads its own
+// table would copy the rows it reads aside first.
+void linkFound(Connection& c, const QString& linkTable, qint64 messageId, SqlQuery& found, QSet<qint64>& linked)
+{
+    std::unique_ptr<SqlQuery> insert;
+    for (found.open(); !found.eof(); found.next()) {
+        if (found.field(0).isNull())
+            continue;
+        const qint64 subject = found.field(0).asInteger();
+        if (linked.contains(subject))
+            continue;
+        if (!insert) {
+            insert = std::make_unique<SqlQuery>(&c);
+            insert->setSql(QStringLiteral("INSERT INTO %1 (Subj_id, Message_id) VALUES (:subj, :msg)").arg(linkTable));
+        }
+        insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+        insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+        insert->execSql();
+        linked.insert(subject);
+    }
+    found.close();
+}
+
+} // namespace
+
 void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int Kind)
 {
     QStringList wanted;
@@ -288,35 +332,34 @@ void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int K
     QStringList params;
     for (int i = 0; i < wanted.size(); ++i)
         params << QStringLiteral(":a%1").arg(i);
-    const QString list = params.join(QStringLiteral(", "));
-    SqlQuery link(&module().connection());
-    if (Kind == 0)
-        link.setSql(QStringLiteral("INSERT INTO cm_ContactInMessage (Subj_id, Message_id) SELECT c.id, :msg FROM cm_Contact c "
-                                   "WHERE (lower(trim(c.EMailAddress1)) IN (%1) OR lower(trim(c.EMailAddress2)) IN (%1)) "
-                                   "AND c.id NOT IN (SELECT A.Subj_id FROM cm_ContactInMessage A WHERE A.Message_id = :msg)")
-                        .arg(list));
-    else
-        link.setSql(QStringLiteral("INSERT INTO cm_CompanyInMessage (Subj_id, Message_id) SELECT c.id, :msg FROM cm_Company c "
-                                   "WHERE lower(trim(c.EMailAddress)) IN (%1) "
-                                   "AND c.id NOT IN (SELECT A.Subj_id FROM cm_CompanyInMessage A WHERE A.Message_id = :msg)")
-                        .arg(list));
-    link.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
-    for (int i = 0; i < wanted.size(); ++i)
-        link.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
-    link.execSql();
+    Connection& c = module().connection();
+    const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
+    const QString linkTable = table + QStringLiteral("InMessage");
+    // one select per address column, each finding its rows by its index
+    const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
+                                          : QStringList{QStringLiteral("EMailAddress")};
+    QSet<qint64> linked = linkedSubjects(c, linkTable, MessageId);
+    for (const QString& column : columns) {
+        SqlQuery found(&c);
+        found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
+                         .arg(table, column, params.join(QStringLiteral(", "))));
+        for (int i = 0; i < wanted.size(); ++i)
+            found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
+        linkFound(c, linkTable, MessageId, found, linked);
+    }
 }
 
 void LinkMessageToContactCompanies(qint64 MessageId)
 {
-    SqlQuery link(&module().connection());
-    link.setSql(QStringLiteral(
-        "insert into cm_CompanyInMessage (Subj_id, Message_id) select distinct cm_Company.id, :msg from cm_Company "
-        "inner join cm_Contact on cm_Contact.Company_id = cm_Company.id "
-        "inner join cm_ContactInMessage on cm_ContactInMessage.Subj_id = cm_Contact.id "
-        "where cm_ContactInMessage.Message_id = :msg and "
-        "cm_Company.id not in (select Subj_id from cm_CompanyInMessage where Message_id = :msg)"));
-    link.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
-    link.execSql();
+    Connection& c = module().connection();
+    const QString linkTable = QStringLiteral("cm_CompanyInMessage");
+    QSet<qint64> linked = linkedSubjects(c, linkTable, MessageId);
+    SqlQuery found(&c);
+    found.setSql(QStringLiteral("SELECT cm_Contact.Company_id FROM cm_ContactInMessage INNER JOIN cm_Contact "
+                                "ON cm_Contact.id = cm_ContactInMessage.Subj_id WHERE cm_ContactInMessage.Message_id = :msg "
+                                "ORDER BY cm_Contact.Company_id"));
+    found.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
+    linkFound(c, linkTable, MessageId, found, linked);
 }
 
 bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List)
