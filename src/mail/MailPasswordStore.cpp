@@ -1,7 +1,5 @@
 #include "mail/MailPasswordStore.h"
 
-#include "platform/util/Error.h"
-
 #include <QEventLoop>
 #include <QTimer>
 
@@ -51,11 +49,6 @@ std::shared_ptr<JobOutcome> runJob(QKeychain::Job* job, int timeoutMs)
     return outcome;
 }
 
-bool unavailable(QKeychain::Error error)
-{
-    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented;
-}
-
 } // namespace
 
 KeychainPasswordStore::KeychainPasswordStore(QString service, int timeoutMs)
@@ -69,10 +62,11 @@ void KeychainPasswordStore::write(const QString& key, const QString& secret)
     job->setKey(key);
     job->setTextData(secret);
     const auto outcome = runJob(job, m_timeoutMs);
-    if (unavailable(outcome->error))
-        throw PasswordStoreUnavailable();
+    // Without a reachable keyring service QtKeychain reports all kinds of
+    // errors (no backend, D-Bus failures as "unknown"): whatever kept the
+    // secret out of the keyring, the caller keeps it for the session only.
     if (outcome->error != QKeychain::NoError)
-        throw Error(QStringLiteral("The password could not be stored in the keyring: %1").arg(outcome->errorText));
+        throw PasswordStoreUnavailable();
 }
 
 std::optional<QString> KeychainPasswordStore::read(const QString& key)

@@ -17,8 +17,8 @@ public:
 
     // Whether secrets written here outlive the program run.
     virtual bool isPersistent() const = 0;
-    // Stores Secret under Key, replacing what was there. Throws Error when the
-    // store refuses it; PasswordStoreUnavailable when there is no store.
+    // Stores Secret under Key, replacing what was there. Throws
+    // PasswordStoreUnavailable when the secret could not be stored.
     virtual void write(const QString& key, const QString& secret) = 0;
     // The secret under Key; nullopt when there is none or no store.
     virtual std::optional<QString> read(const QString& key) = 0;
@@ -26,7 +26,7 @@ public:
     virtual void remove(const QString& key) = 0;
 };
 
-// Thrown by write() when the desktop offers no keyring at all.
+// Thrown by write() when there is no keyring or it did not take the secret.
 class PasswordStoreUnavailable : public std::exception
 {
 public:

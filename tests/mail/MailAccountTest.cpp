@@ -181,3 +181,29 @@ TEST_F(MailAccounts, TemplatesAndRulesBelongToTheirWriter)
 
 } // namespace
 } // namespace vcrm
+
+namespace vcrm {
+namespace {
+
+// The desktop keyring, whichever this machine has: a secret written there
+// reads back and goes on removal; with no keyring at all the store says so
+// at once instead of keeping the secret anywhere else.
+TEST(KeychainPasswordStore, RoundTripOrReportsNoKeyring)
+{
+    KeychainPasswordStore store(QStringLiteral("Vantorell CRM test %1").arg(QCoreApplication::applicationPid()), 5000);
+    const QString key = QStringLiteral("mail-account/1/pop3");
+    bool stored = true;
+    try {
+        store.write(key, QStringLiteral("s3cret"));
+    } catch (const PasswordStoreUnavailable&) {
+        stored = false;
+    }
+    if (stored) {
+        EXPECT_EQ(store.read(key), QStringLiteral("s3cret"));
+        store.remove(key);
+    }
+    EXPECT_FALSE(store.read(key).has_value());
+}
+
+} // namespace
+} // namespace vcrm
