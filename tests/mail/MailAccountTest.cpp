@@ -90,7 +90,8 @@ TEST_F(MailAccounts, PasswordsLiveInTheKeyringNeverInTheDatabase)
     while (q.next())
         for (int c = 0; c < q.record().count(); ++c)
             EXPECT_FALSE(q.value(c).toString().contains(QStringLiteral("secret"))) << c;
-    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Description like '%secret%'")), 0);
+    for (const QString& logged : column(QStringLiteral("select Description from cm_ChangeLog")))
+        EXPECT_FALSE(logged.contains(QStringLiteral("secret")));
 
     // another user's account is refused
     const qint64 others = addAccount(16, QStringLiteral("other@example.org"), 1);
