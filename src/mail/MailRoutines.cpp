@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace vcrm {
 
@@ -168,6 +169,106 @@ QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageA
     return LooksLikeHtml(content) ? content : TextToHtml(content);
 }
 
+namespace {
+
+// The subjects already linked to a message.
+QSet<qint64> linkedSubjects(Connection& c, const QString& linkTable, qint64 messageId)
+{
+    SqlQuery q(&c);
+    q.setSql(QStringLiteral("SELECT Subj_id FROM %1 WHERE Message_id = :msg").arg(linkTable));
+    q.paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+    q.open();
+    QSet<qint64> ids;
+    for (; !q.eof(); q.next())
+        ids.insert(q.field(0).asInteger());
+    return ids;
+}
+
+// Links every subject of `found` (first column of its rows) not linked yet.
+// Finding and inserting are separate statements: an INSERT that reads its own
+// table would copy the rows it reads aside first.
+void linkFound(Connection& c, const QString& linkTable, qint64 messageId, SqlQuery& found, QSet<qint64>& linked)
+{
+    std::unique_ptr<SqlQuery> insert;
+    for (found.open(); !found.eof(); found.next()) {
+        if (found.field(0).isNull())
+            continue;
+        const qint64 subject = found.field(0).asInteger();
+        if (linked.contains(subject))
+            continue;
+        if (!insert) {
+            insert = std::make_unique<SqlQuery>(&c);
+            insert->setSql(QStringLiteral("INSERT INTO %1 (Subj_id, Message_id) VALUES (:subj, :msg)").arg(linkTable));
+        }
+        insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+        insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+        insert->execSql();
+        linked.insert(subject);
+    }
+    found.close();
+}
+
+// The links already stored for a message, per link table; a new message
+// starts with none, so nothing needs reading for it.
+struct KnownLinks
+{
+    std::optional<QSet<qint64>> contacts, companies;
+};
+
+QSet<qint64>& known(std::optional<QSet<qint64>>& set, Connection& c, const QString& linkTable, qint64 messageId)
+{
+    if (!set)
+        set = linkedSubjects(c, linkTable, messageId);
+    return *set;
+}
+
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, KnownLinks& links)
+{
+    QStringList wanted;
+    for (const QString& a : Addresses) {
+        const QString address = normalAddress(a);
+        if (!address.isEmpty() && !wanted.contains(address))
+            wanted << address;
+    }
+    if (wanted.isEmpty())
+        return;
+    QStringList params;
+    for (int i = 0; i < wanted.size(); ++i)
+        params << QStringLiteral(":a%1").arg(i);
+    Connection& c = module().connection();
+    const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
+    const QString linkTable = table + QStringLiteral("InMessage");
+    // one select per address column, each finding its rows by its index
+    const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
+                                          : QStringList{QStringLiteral("EMailAddress")};
+    QSet<qint64>& linked = known(Kind == 0 ? links.contacts : links.companies, c, linkTable, MessageId);
+    for (const QString& column : columns) {
+        SqlQuery found(&c);
+        found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
+                         .arg(table, column, params.join(QStringLiteral(", "))));
+        for (int i = 0; i < wanted.size(); ++i)
+            found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
+        linkFound(c, linkTable, MessageId, found, linked);
+    }
+}
+
+void linkContactCompanies(qint64 MessageId, KnownLinks& links)
+{
+    Connection& c = module().connection();
+    const QString linkTable = QStringLiteral("cm_CompanyInMessage");
+    QSet<qint64>& linked = known(links.companies, c, linkTable, MessageId);
+    if (links.contacts && links.contacts->isEmpty())
+        return; // no contact linked: no company through one
+    SqlQuery found(&c);
+    found.setSql(QStringLiteral("SELECT cm_Contact.Company_id FROM cm_ContactInMessage INNER JOIN cm_Contact "
+                                "ON cm_Contact.id = cm_ContactInMessage.Subj_id WHERE cm_ContactInMessage.Message_id = :msg "
+                                "ORDER BY cm_Contact.Company_id"));
+    found.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
+    linkFound(c, linkTable, MessageId, found, linked);
+}
+
+} // namespace
+
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
 {
@@ -213,9 +314,12 @@ qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachm
             if (linked)
                 addresses << r.address;
         }
-        LinkMessageToSubjects(id, addresses, 0);
-        LinkMessageToSubjects(id, addresses, 1);
-        LinkMessageToContactCompanies(id);
+        KnownLinks links;
+        if (Header.id == 0)
+            links.contacts = links.companies = QSet<qint64>(); // a new message has no links yet
+        linkSubjects(id, addresses, 0, links);
+        linkSubjects(id, addresses, 1, links);
+        linkContactCompanies(id, links);
 
         for (const TMessageAttachment& a : Attachments) {
             if (a.kind != TMessageAttachment::Inline)
@@ -278,88 +382,16 @@ void DeleteAllAttachments(qint64 MessageId)
     del.execSql();
 }
 
-namespace {
-
-// The subjects already linked to a message.
-QSet<qint64> linkedSubjects(Connection& c, const QString& linkTable, qint64 messageId)
-{
-    SqlQuery q(&c);
-    q.setSql(QStringLiteral("SELECT Subj_id FROM %1 WHERE Message_id = :msg").arg(linkTable));
-    q.paramByName(QStringLiteral("msg")).setAsInteger(messageId);
-    q.open();
-    QSet<qint64> ids;
-    for (; !q.eof(); q.next())
-        ids.insert(q.field(0).asInteger());
-    return ids;
-}
-
-// Links every subject of `found` (first column of its rows) not linked yet.
-// Finding and inserting are separate statements: an INSERT that reads its own
-// table would copy the rows it reads aside first.
-void linkFound(Connection& c, const QString& linkTable, qint64 messageId, SqlQuery& found, QSet<qint64>& linked)
-{
-    std::unique_ptr<SqlQuery> insert;
-    for (found.open(); !found.eof(); found.next()) {
-        if (found.field(0).isNull())
-            continue;
-        const qint64 subject = found.field(0).asInteger();
-        if (linked.contains(subject))
-            continue;
-        if (!insert) {
-            insert = std::make_unique<SqlQuery>(&c);
-            insert->setSql(QStringLiteral("INSERT INTO %1 (Subj_id, Message_id) VALUES (:subj, :msg)").arg(linkTable));
-        }
-        insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
-        insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
-        insert->execSql();
-        linked.insert(subject);
-    }
-    found.close();
-}
-
-} // namespace
-
 void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int Kind)
 {
-    QStringList wanted;
-    for (const QString& a : Addresses) {
-        const QString address = normalAddress(a);
-        if (!address.isEmpty() && !wanted.contains(address))
-            wanted << address;
-    }
-    if (wanted.isEmpty())
-        return;
-    QStringList params;
-    for (int i = 0; i < wanted.size(); ++i)
-        params << QStringLiteral(":a%1").arg(i);
-    Connection& c = module().connection();
-    const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
-    const QString linkTable = table + QStringLiteral("InMessage");
-    // one select per address column, each finding its rows by its index
-    const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
-                                          : QStringList{QStringLiteral("EMailAddress")};
-    QSet<qint64> linked = linkedSubjects(c, linkTable, MessageId);
-    for (const QString& column : columns) {
-        SqlQuery found(&c);
-        found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
-                         .arg(table, column, params.join(QStringLiteral(", "))));
-        for (int i = 0; i < wanted.size(); ++i)
-            found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
-        linkFound(c, linkTable, MessageId, found, linked);
-    }
+    KnownLinks links;
+    linkSubjects(MessageId, Addresses, Kind, links);
 }
 
 void LinkMessageToContactCompanies(qint64 MessageId)
 {
-    Connection& c = module().connection();
-    const QString linkTable = QStringLiteral("cm_CompanyInMessage");
-    QSet<qint64> linked = linkedSubjects(c, linkTable, MessageId);
-    SqlQuery found(&c);
-    found.setSql(QStringLiteral("SELECT cm_Contact.Company_id FROM cm_ContactInMessage INNER JOIN cm_Contact "
-                                "ON cm_Contact.id = cm_ContactInMessage.Subj_id WHERE cm_ContactInMessage.Message_id = :msg "
-                                "ORDER BY cm_Contact.Company_id"));
-    found.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
-    linkFound(c, linkTable, MessageId, found, linked);
+    KnownLinks links;
+    linkContactCompanies(MessageId, links);
 }
 
 bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List)
