@@ -52,8 +52,11 @@ inline Comparison compareAlternating(const char* what, int rounds, const std::fu
         }
     }
     Comparison c{median(a), median(b)};
-    std::printf("%s: ours %.2f ms, %s %.2f ms; ratio %.2f (goal <= %.1f; median of %d alternating rounds)\n", what,
-                c.oursMs, baselineName, c.baselineMs, c.ratio(), goal, rounds);
+    char goalText[32] = "no goal set";
+    if (goal > 0)
+        std::snprintf(goalText, sizeof goalText, "goal <= %.1f", goal);
+    std::printf("%s: ours %.2f ms, %s %.2f ms; ratio %.2f (%s; median of %d alternating rounds)\n", what, c.oursMs,
+                baselineName, c.baselineMs, c.ratio(), goalText, rounds);
     std::fflush(stdout);
     return c;
 }

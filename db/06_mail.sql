@@ -24,7 +24,7 @@ CREATE TABLE cm_MailGroup (
 CREATE TABLE cm_MailMessage (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   group_id INTEGER REFERENCES cm_MailGroup(id),
-  account_id INTEGER REFERENCES cm_MailAccount(id),
+  account_id INTEGER REFERENCES cm_MailAccount(id) ON DELETE SET NULL,
   owner_id INTEGER,
   messagetype INTEGER,
   messagestatus INTEGER,
@@ -62,6 +62,8 @@ CREATE TABLE cm_MailMessageRecipient (
 );
 
 -- A user's accounts (Contact_id owns them; at most one isdefault per user).
+-- The server passwords are kept in the user's keyring, never here: the
+-- *passwordsaved flags only say that the keyring holds one.
 CREATE TABLE cm_MailAccount (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   Contact_id INTEGER REFERENCES cm_Contact(id) ON DELETE CASCADE,
@@ -70,16 +72,16 @@ CREATE TABLE cm_MailAccount (
   defaultdomain TEXT(255) COLLATE UNOCASE,
   pop3server TEXT NOT NULL,
   pop3username TEXT NOT NULL,
-  pop3password TEXT,
+  pop3passwordsaved INTEGER DEFAULT 0,
   pop3port INTEGER NOT NULL,
   pop3deleteflag INTEGER DEFAULT 1,
   smtpserver TEXT NOT NULL,
   smtpusername TEXT,
-  smtppassword TEXT,
+  smtppasswordsaved INTEGER DEFAULT 0,
   smtpport INTEGER NOT NULL,
   smtpauth INTEGER,
   md5 INTEGER,
-  Signature_id INTEGER REFERENCES cm_MailMessageTemplate(id),
+  Signature_id INTEGER REFERENCES cm_MailMessageTemplate(id) ON DELETE SET NULL,
   isdefault INTEGER,
   issent INTEGER,
   Description TEXT
@@ -122,8 +124,8 @@ CREATE TABLE cm_MailRule (
   isaction INTEGER,
   isfinal INTEGER,
   enabled INTEGER DEFAULT 1,
-  folder_id INTEGER REFERENCES cm_MailGroup(id),
-  template_id INTEGER REFERENCES cm_MailMessageTemplate(id),
+  folder_id INTEGER REFERENCES cm_MailGroup(id) ON DELETE SET NULL,
+  template_id INTEGER REFERENCES cm_MailMessageTemplate(id) ON DELETE SET NULL,
   account_id INTEGER REFERENCES cm_MailAccount(id),
   execorder INTEGER,
   Description TEXT
@@ -171,7 +173,7 @@ CREATE TABLE cm_DocumentInMessage (
 -- Indexes: every reference and the lookup columns ----------------------
 CREATE INDEX IX_cm_MailGroup_Parent_id ON cm_MailGroup (Parent_id);
 CREATE INDEX IX_cm_MailMessage_account_id ON cm_MailMessage (account_id);
-CREATE INDEX IX_cm_MailMessage_group_id ON cm_MailMessage (group_id);
+CREATE INDEX IX_cm_MailMessage_group_id_mark ON cm_MailMessage (group_id, mark);
 CREATE INDEX IX_cm_MailMessagePart_message_id ON cm_MailMessagePart (message_id);
 CREATE INDEX IX_cm_MailMessageRecipient_mailmessage_id ON cm_MailMessageRecipient (mailmessage_id);
 CREATE INDEX IX_cm_MailAccount_Signature_id ON cm_MailAccount (Signature_id);
@@ -192,3 +194,9 @@ CREATE INDEX IX_cm_SaleInMessage_Subj_id ON cm_SaleInMessage (Subj_id);
 CREATE INDEX IX_cm_DocumentInMessage_Document_id ON cm_DocumentInMessage (Document_id);
 CREATE INDEX IX_cm_DocumentInMessage_Subject_id ON cm_DocumentInMessage (Subject_id);
 CREATE INDEX IX_cm_MailGroup_SysCode ON cm_MailGroup (SysCode);
+CREATE INDEX IX_cm_MailMessage_owner_id ON cm_MailMessage (owner_id);
+-- Messages are linked to the contacts and companies whose addresses they
+-- carry: the addresses are compared trimmed and without regard to case.
+CREATE INDEX IX_cm_Contact_mail1 ON cm_Contact (lower(trim(EMailAddress1)));
+CREATE INDEX IX_cm_Contact_mail2 ON cm_Contact (lower(trim(EMailAddress2)));
+CREATE INDEX IX_cm_Company_mail ON cm_Company (lower(trim(EMailAddress)));

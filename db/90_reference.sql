@@ -74,13 +74,18 @@ INSERT INTO cm_MailMessageTemplateGroup (Name, IsRoot) VALUES ('Templates', 1);
 
 -- The shared mail folders, found by SysCode: the root and the five system
 -- folders under it.
-INSERT INTO cm_MailGroup (id, Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered) VALUES
-  (1, NULL, 'E-mail', 0, NULL, 25, 1, 0),
-  (2, 1, 'Inbox', 0, NULL, 90, 0, 0),
-  (3, 1, 'Outbox', 0, NULL, 35, 0, 0),
-  (4, 1, 'Sent', 0, NULL, 44, 0, 0),
-  (5, 1, 'Drafts', 0, NULL, 26, 0, 0),
-  (6, 1, 'Deleted', 0, NULL, 37, 0, 0);
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered) VALUES
+  (NULL, 'E-mail', 0, NULL, 25, 1, 0);
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered)
+  SELECT id, 'Inbox', 0, NULL, 90, 0, 0 FROM cm_MailGroup WHERE SysCode = 25;
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered)
+  SELECT id, 'Outbox', 0, NULL, 35, 0, 0 FROM cm_MailGroup WHERE SysCode = 25;
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered)
+  SELECT id, 'Sent', 0, NULL, 44, 0, 0 FROM cm_MailGroup WHERE SysCode = 25;
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered)
+  SELECT id, 'Drafts', 0, NULL, 26, 0, 0 FROM cm_MailGroup WHERE SysCode = 25;
+INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot, IsFiltered)
+  SELECT id, 'Deleted', 0, NULL, 37, 0, 0 FROM cm_MailGroup WHERE SysCode = 25;
 
 -- Rows the program's behaviour presupposes: the base currency, start and
 -- finish states (colours are $BBGGRR: white, light green), and the invoice

@@ -1,0 +1,340 @@
+// The mail store's performance figures, each against the same work done with
+// plain sqlite3 calls in the same process, alternating:
+// - storing a received message (three recipients, an inline picture, an
+//   attachment, links to contacts and companies) with SaveMailMessage, against
+//   plain prepared INSERTs of the same rows in one transaction (goal <= 1.5x),
+//   on disk and on a RAM disk;
+// - opening the group tree with unread counts over 100,000 messages, against
+//   the same statement stepped with sqlite3 (the ratio is printed).
+#include "Alternating.h"
+#include "RawSqliteRow.h"
+
+#include "core/Sections.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "core/WriterSession.h"
+#include "mail/MailPasswordStore.h"
+#include "mail/MailRoutines.h"
+#include "mail/TdmEmail.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SchemaInstaller.h"
+#include "platform/db/Transaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kUser = 1;
+
+struct MailDb
+{
+    QTemporaryDir dir;
+    TdmConnection connection;
+    TdmModify modify;
+    TfrmChangeLogOptions options;
+    TdmAdmin admin;
+    MemoryPasswordStore passwords;
+    std::unique_ptr<TdmEmail> email;
+    QString inlinePath, attachPath;
+    qint64 account = 0, inbox = 0;
+
+    explicit MailDb(const QString& folderTemplate) : dir(folderTemplate)
+    {
+        Connection& c = connection.ADOConnection();
+        c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("mail.db"))), OpenMode::CreateIfMissing);
+        SchemaInstaller::install(c);
+        makeCurrent();
+        options.OpenLists();
+        email = std::make_unique<TdmEmail>(c, &passwords);
+        dmEmail = email.get();
+        Transaction t(c);
+        c.execute(QStringLiteral("insert into cm_Contact (Name, isWorker, EMailAddress1) values ('Bench user', 1, 'me@example.org')"));
+        c.execute(QStringLiteral("insert into cm_Group (Name, IsRoot, IsPrivate, IsFiltered) values ('Staff', 0, 0, 0)"));
+        c.execute(QStringLiteral("insert into cm_ContactInGroup (Contact_id, Group_id) values (1, 1)"));
+        // a thousand companies and ten thousand contacts with addresses
+        for (int i = 0; i < 1000; ++i)
+            c.execute(QStringLiteral("insert into cm_Company (Name, EMailAddress) values ('Company %1', 'office%1@company.example')").arg(i));
+        for (int i = 0; i < 10000; ++i)
+            c.execute(QStringLiteral("insert into cm_Contact (Name, Company_id, EMailAddress1, EMailAddress2) values "
+                                     "('Contact %1', %2, 'c%1@mail.example', 'c%1@home.example')").arg(i).arg(1 + i % 1000));
+        c.execute(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, "
+                                 "pop3port, smtpserver, smtpport, isdefault) values (1, 'me@example.org', 'Me', 'p', 'u', 110, 's', 25, 1)"));
+        t.commit();
+        account = 1;
+        inbox = email->GetSystemFolderId(MailGroupInbox);
+        inlinePath = dir.filePath(QStringLiteral("logo.png"));
+        attachPath = dir.filePath(QStringLiteral("report.pdf"));
+        for (const auto& [path, size] : {std::pair{inlinePath, 10 * 1024}, std::pair{attachPath, 50 * 1024}}) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(size, 'x'));
+        }
+    }
+
+    void makeCurrent()
+    {
+        dmConnection = &connection;
+        dmModify = &modify;
+        frmChangeLogOptions = &options;
+        dmAdmin = &admin;
+        dmEmail = email.get();
+    }
+    sqlite3* handle() { return connection.ADOConnection().handle(); }
+};
+
+TMessageHeader benchHeader(const MailDb& db)
+{
+    TMessageHeader h;
+    h.messagedate = h.createdate = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    h.account_id = db.account;
+    h.group_id = db.inbox;
+    h.messagetype = MessageReceived;
+    h.messagestatus = MessageStatusHtml;
+    h.priority = 3;
+    h.files = 1;
+    h.charset = QStringLiteral("utf-8");
+    h.contenttype = QStringLiteral("multipart");
+    h.sendername = QStringLiteral("Contact 17");
+    h.senderaddress = QStringLiteral("c17@mail.example");
+    h.messagesize = QStringLiteral("64000");
+    h.messagesubject = QStringLiteral("Quarterly report");
+    h.content = QStringLiteral("<html><body><p>") + QString(4000, u'w') + QStringLiteral("</p><img src=\"cid:logo\"></body></html>");
+    return h;
+}
+
+const QList<TMessageRecipient> kRecipients = {{1, QStringLiteral("me@example.org")},
+                                              {2, QStringLiteral("c99@home.example")},
+                                              {3, QStringLiteral("office5@company.example")}};
+
+void check(sqlite3* h, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(h));
+        std::abort();
+    }
+}
+
+struct Raw
+{
+    sqlite3* h;
+    sqlite3_stmt* message = nullptr;
+    sqlite3_stmt* right = nullptr;
+    sqlite3_stmt* received = nullptr;
+    sqlite3_stmt* recipient = nullptr;
+    sqlite3_stmt* contactLink = nullptr;
+    sqlite3_stmt* companyLink = nullptr;
+    sqlite3_stmt* part = nullptr;
+
+    explicit Raw(sqlite3* handle) : h(handle)
+    {
+        const auto prep = [this](const char* sql, sqlite3_stmt** s) { check(h, sqlite3_prepare_v2(h, sql, -1, s, nullptr)); };
+        prep("INSERT INTO cm_MailMessage (group_id, account_id, owner_id, messagetype, messagestatus, charset, contenttype, "
+             "messagedate, createdate, sendername, senderaddress, priority, messagesize, messagesubject, mark, files, "
+             "Recipients, content) VALUES (?, ?, ?, 462, 390, 'utf-8', 'multipart', '2026-01-02 03:04:05', "
+             "'2026-01-02 03:04:05', ?, ?, 3, '64000', ?, 0, 1, ?, ?)", &message);
+        prep("INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) VALUES (?, ?, 1, 1)", &right);
+        prep("INSERT INTO cm_ReceivedMail (ServerMessage_id) VALUES (?)", &received);
+        prep("INSERT INTO cm_MailMessageRecipient (mailmessage_id, recipttype, emailaddress) VALUES (?, ?, ?)", &recipient);
+        prep("INSERT INTO cm_ContactInMessage (Subj_id, Message_id) VALUES (?, ?)", &contactLink);
+        prep("INSERT INTO cm_CompanyInMessage (Subj_id, Message_id) VALUES (?, ?)", &companyLink);
+        prep("INSERT INTO cm_MailMessagePart (message_id, filename, filecontent, isinner, FileSize) VALUES (?, ?, ?, ?, ?)", &part);
+    }
+    ~Raw()
+    {
+        for (sqlite3_stmt* s : {message, right, received, recipient, contactLink, companyLink, part})
+            sqlite3_finalize(s);
+    }
+    static void step(sqlite3* h, sqlite3_stmt* s)
+    {
+        check(h, sqlite3_step(s));
+        sqlite3_reset(s);
+    }
+    // The rows SaveMailMessage writes for the bench message: the links are
+    // known beforehand (the sender, the two matched recipients, and the
+    // contacts' companies).
+    void save(const TMessageHeader& hd, const QString& inlinePath, const QString& attachPath, const QByteArray& uid)
+    {
+        check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+        const QByteArray name = hd.sendername.toUtf8(), address = hd.senderaddress.toUtf8(),
+                         subject = hd.messagesubject.toUtf8(),
+                         recipients = QByteArray("me@example.org;c99@home.example;office5@company.example;"),
+                         content = QString(hd.content).replace(QStringLiteral("cid:logo"), QStringLiteral("%%QR_TEMP_PATH%%logo.png")).toUtf8();
+        sqlite3_bind_int64(message, 1, hd.group_id);
+        sqlite3_bind_int64(message, 2, hd.account_id);
+        sqlite3_bind_int64(message, 3, kUser);
+        sqlite3_bind_text(message, 4, name.constData(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(message, 5, address.constData(), int(address.size()), SQLITE_STATIC);
+        sqlite3_bind_text(message, 6, subject.constData(), int(subject.size()), SQLITE_STATIC);
+        sqlite3_bind_text(message, 7, recipients.constData(), int(recipients.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(message, 8, content.constData(), int(content.size()), SQLITE_STATIC);
+        step(h, message);
+        const qint64 id = sqlite3_last_insert_rowid(h);
+        sqlite3_bind_int64(right, 1, id);
+        sqlite3_bind_int64(right, 2, kUser);
+        step(h, right);
+        sqlite3_bind_text(received, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);
+        step(h, received);
+        for (const TMessageRecipient& r : kRecipients) {
+            const QByteArray a = r.address.toUtf8();
+            sqlite3_bind_int64(recipient, 1, id);
+            sqlite3_bind_int64(recipient, 2, r.type);
+            sqlite3_bind_text(recipient, 3, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+            step(h, recipient);
+        }
+        // contacts: the user (1), Contact 17 (sender), Contact 99; companies:
+        // office5's, and those of Contact 17 and 99
+        for (qint64 contact : {qint64(1), qint64(2 + 17), qint64(2 + 99)}) {
+            sqlite3_bind_int64(contactLink, 1, contact);
+            sqlite3_bind_int64(contactLink, 2, id);
+            step(h, contactLink);
+        }
+        for (qint64 company : {qint64(6), qint64(18), qint64(100)}) {
+            sqlite3_bind_int64(companyLink, 1, company);
+            sqlite3_bind_int64(companyLink, 2, id);
+            step(h, companyLink);
+        }
+        for (const auto& [path, inner] : {std::pair{inlinePath, 1}, std::pair{attachPath, 0}}) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray bytes = f.readAll();
+            const QByteArray fileName = QFileInfo(path).fileName().toUtf8();
+            sqlite3_bind_int64(part, 1, id);
+            sqlite3_bind_text(part, 2, fileName.constData(), int(fileName.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(part, 3, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(part, 4, inner);
+            sqlite3_bind_int64(part, 5, bytes.size());
+            step(h, part);
+        }
+        check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr));
+    }
+};
+
+void compareSave(const char* place, MailDb& db)
+{
+    db.makeCurrent();
+    const TMessageHeader header = benchHeader(db);
+    const QList<TMessageAttachment> parts = {{TMessageAttachment::Inline, QStringLiteral("logo"), db.inlinePath, 0},
+                                             {TMessageAttachment::File, QStringLiteral("report.pdf"), db.attachPath, 0}};
+    Raw raw(db.handle());
+    int n = 0;
+    const QString label = QStringLiteral("SaveMailMessage, 3 recipients, 2 parts, links (%1)").arg(QLatin1String(place));
+    vcrm::bench::compareAlternating(
+        label.toUtf8().constData(), 41,
+        [&] { SaveMailMessage(header, parts, kRecipients, QStringLiteral("uid-ours-%1").arg(++n)); },
+        [&] { raw.save(header, db.inlinePath, db.attachPath, QStringLiteral("uid-raw-%1").arg(++n).toUtf8()); },
+        "plain prepared INSERTs", 1.5);
+}
+
+// 100,000 messages in 20 groups, a third unread, each readable by the user
+// through his own row or his contact group.
+void fillMessages(MailDb& db)
+{
+    sqlite3* h = db.handle();
+    check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    for (int g = 0; g < 14; ++g)
+        check(h, sqlite3_exec(h, QStringLiteral("insert into cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot) "
+                                                "values (1, 'Group %1', %2, 1, 330, 0)").arg(g).arg(g % 2).toUtf8().constData(),
+                              nullptr, nullptr, nullptr));
+    sqlite3_stmt* msg = nullptr;
+    sqlite3_stmt* right = nullptr;
+    check(h, sqlite3_prepare_v2(h, "insert into cm_MailMessage (group_id, owner_id, mark, messagetype, messagesubject) "
+                                   "values (?, ?, ?, 462, 'subject')", -1, &msg, nullptr));
+    check(h, sqlite3_prepare_v2(h, "insert into cm_admMessageRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                   "values (?, ?, ?, 1, 1)", -1, &right, nullptr));
+    for (int i = 0; i < 100000; ++i) {
+        sqlite3_bind_int64(msg, 1, 2 + i % 19);
+        sqlite3_bind_int64(msg, 2, i % 10 == 0 ? 2 : kUser);
+        sqlite3_bind_int64(msg, 3, i % 3 == 0 ? 0 : 1);
+        Raw::step(h, msg);
+        sqlite3_bind_int64(right, 1, sqlite3_last_insert_rowid(h));
+        if (i % 4 == 0) {
+            sqlite3_bind_null(right, 2);
+            sqlite3_bind_int64(right, 3, 1);
+        } else {
+            sqlite3_bind_int64(right, 2, kUser);
+            sqlite3_bind_null(right, 3);
+        }
+        Raw::step(h, right);
+    }
+    sqlite3_finalize(msg);
+    sqlite3_finalize(right);
+    check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr));
+    check(h, sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr));
+}
+
+void compareGroupTree(MailDb& db)
+{
+    db.makeCurrent();
+    fillMessages(db);
+    sqlite3* h = db.handle();
+    const QByteArray sql = QString(db.email->qrMailGroup.sql()).replace(QStringLiteral(":user"), QStringLiteral("?1")).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    check(h, sqlite3_prepare_v2(h, sql.constData(), -1, &stmt, nullptr));
+    qint64 oursUnread = 0, rawUnread = 0;
+    vcrm::bench::compareAlternating(
+        "Group tree with unread counts over 100,000 messages (open)", 15,
+        [&] {
+            db.email->cdMailGroup.close();
+            db.email->cdMailGroup.open();
+            oursUnread = 0;
+            for (DataSet& d = db.email->cdMailGroup; !d.eof(); d.next())
+                oursUnread += d.fieldByName(QStringLiteral("UnRead")).asInteger();
+        },
+        [&] {
+            sqlite3_bind_int64(stmt, 1, kUser);
+            std::vector<std::vector<QVariant>> rows;
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                rows.push_back(vcrm::bench::rawSqliteRow(stmt, columns));
+            sqlite3_reset(stmt);
+            rawUnread = 0;
+            for (const auto& row : rows)
+                rawUnread += row[size_t(columns - 1)].toLongLong();
+        },
+        "raw sqlite3", 0);
+    sqlite3_finalize(stmt);
+    std::printf("(unread counted: ours %lld, raw %lld)\n", qlonglong(oursUnread), qlonglong(rawUnread));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    InitSections();
+    CurrentUserID = kUser;
+    SetWriterSessionSource([] {
+        TWriterSession session;
+        session.CurrentUserID = kUser;
+        return session;
+    });
+    MailDb disk(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
+    compareSave("disk", disk);
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        MailDb ram(QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX"));
+        compareSave("ramdisk", ram);
+        compareGroupTree(ram);
+    } else {
+        compareGroupTree(disk);
+    }
+    dmEmail = nullptr;
+    return 0;
+}

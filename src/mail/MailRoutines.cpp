@@ -1,0 +1,450 @@
+#include "mail/MailRoutines.h"
+
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "mail/TdmEmail.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace vcrm {
+
+namespace {
+
+// Text columns of a message row hold at most this many characters.
+constexpr int kTextColumnSize = 255;
+constexpr int kRecipientsColumnSize = 2000;
+
+SendReceiveWindowHooks& windowHooks()
+{
+    static SendReceiveWindowHooks hooks;
+    return hooks;
+}
+
+TdmEmail& module()
+{
+    if (!dmEmail)
+        throw Error(QStringLiteral("The mail data module has not been created"));
+    return *dmEmail;
+}
+
+QString cut(const QString& text, int size)
+{
+    return text.size() > size ? text.left(size) : text;
+}
+
+QString normalAddress(const QString& address)
+{
+    return address.trimmed().toLower();
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QByteArray fileBytes(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? file.readAll() : QByteArray();
+}
+
+void insertPart(Connection& c, qint64 messageId, const QString& fileName, const QByteArray& content, bool inner)
+{
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_MailMessagePart (message_id, filename, filecontent, isinner, FileSize) "
+                                 "VALUES (:Message_id, :FileName, :FileContent, :IsInner, :FileSize)"));
+    insert.paramByName(QStringLiteral("Message_id")).setAsInteger(messageId);
+    insert.paramByName(QStringLiteral("FileName")).setAsString(fileName);
+    insert.paramByName(QStringLiteral("FileContent")).setAsBlob(content);
+    insert.paramByName(QStringLiteral("IsInner")).setAsInteger(inner ? 1 : 0);
+    insert.paramByName(QStringLiteral("FileSize")).setAsInteger(content.size());
+    insert.execSql();
+}
+
+// The recipients text cut at the last whole address that fits the column.
+QString fittedRecipients(const QString& text)
+{
+    if (text.size() <= kRecipientsColumnSize)
+        return text;
+    const qsizetype end = text.lastIndexOf(u';', kRecipientsColumnSize - 1);
+    return end < 0 ? QString() : text.left(end + 1);
+}
+
+void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipients, const QString& content)
+{
+    const SqlDialect& dialect = module().connection().dialect();
+    const auto set = [&row](const char* name, const QVariant& value) {
+        row.fieldByName(QLatin1String(name)).setValue(value);
+    };
+    const auto id = [](qint64 value) { return value > 0 ? QVariant(value) : QVariant(); };
+    set("group_id", id(h.group_id));
+    set("account_id", id(h.account_id));
+    set("messagetype", h.messagetype);
+    set("messagestatus", h.messagestatus);
+    set("charset", cut(h.charset, kTextColumnSize));
+    set("contenttype", cut(h.contenttype, kTextColumnSize));
+    set("messagedate", dialect.dateTimeValue(h.messagedate));
+    set("createdate", dialect.dateTimeValue(h.createdate));
+    set("sendername", cut(h.sendername, kTextColumnSize));
+    set("senderaddress", cut(h.senderaddress, kTextColumnSize));
+    set("priority", h.priority);
+    set("messagesize", cut(h.messagesize, kTextColumnSize));
+    set("messagesubject", cut(h.messagesubject, kTextColumnSize));
+    set("mark", h.mark);
+    set("files", h.files);
+    set("Recipients", recipients);
+    set("content", content.toUtf8());
+}
+
+} // namespace
+
+void SetSendReceiveWindowHooks(SendReceiveWindowHooks hooks)
+{
+    windowHooks() = std::move(hooks);
+}
+
+void StartSendReceive(bool Silent, bool Receive, bool Send)
+{
+    TdmEmail& m = module();
+    if (!m.cdAccount.isActive())
+        m.cdAccount.open();
+    if (!m.cdMailRules.isActive())
+        m.cdMailRules.open();
+    if (m.cdAccount.state() != DataSet::State::Browse || m.cdMailRules.state() != DataSet::State::Browse)
+        return;
+    const SendReceiveWindowHooks& hooks = windowHooks();
+    const bool exists = hooks.exists && hooks.exists();
+    if (!m.cdAccount.isEmpty()) {
+        if (m.GetSystemFolderId(MailGroupInbox) < 0 || m.GetSystemFolderId(MailGroupOutbox) < 0)
+            return;
+        if (exists) {
+            if (!Silent && hooks.show)
+                hooks.show(); // the running window keeps its own run
+        } else if (hooks.create) {
+            hooks.create(Receive, Send, !Silent);
+        }
+        return;
+    }
+    if (!Silent && !exists)
+        ShowMessageDlg(TranslateText(QStringLiteral("msgNoAccountsForUser")), mtInformation, MsgButtons::OK, 0, mbOK);
+}
+
+QString RecipientsText(const QList<TMessageRecipient>& Recipients)
+{
+    QString text;
+    for (const TMessageRecipient& r : Recipients)
+        text += cut(r.address, kTextColumnSize) + u';';
+    return text;
+}
+
+QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    QString content = Header.content;
+    const QString macro = QLatin1String(kTempPathMacro);
+    for (const TMessageAttachment& a : Attachments) {
+        if (a.kind != TMessageAttachment::Inline)
+            continue;
+        if (Header.messagetype == MessageComposed)
+            ReplaceAll(content, a.path, macro + a.name);
+        else if (Header.messagetype == MessageReceived && !a.name.isEmpty())
+            ReplaceAll(content, QStringLiteral("cid:") + a.name, macro + fileNameOf(a.path));
+    }
+    const QString charset = Header.charset.toLower();
+    if (charset == QLatin1String("koi8-r"))
+        ReplaceAll(content, QStringLiteral("charset=koi8-r"), QStringLiteral("charset=windows-1251"));
+    else if (charset == QLatin1String("iso-8859-5"))
+        ReplaceAll(content, QStringLiteral("charset=iso-8859-5"), QStringLiteral("charset=windows-1251"));
+    return LooksLikeHtml(content) ? content : TextToHtml(content);
+}
+
+namespace {
+
+// The subjects already linked to a message.
+QSet<qint64> linkedSubjects(Connection& c, const QString& linkTable, qint64 messageId)
+{
+    SqlQuery q(&c);
+    q.setSql(QStringLiteral("SELECT Subj_id FROM %1 WHERE Message_id = :msg").arg(linkTable));
+    q.paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+    q.open();
+    QSet<qint64> ids;
+    for (; !q.eof(); q.next())
+        ids.insert(q.field(0).asInteger());
+    return ids;
+}
+
+// Links every subject of `found` (first column of its rows) not linked yet.
+// Finding and inserting are separate statements: an INSERT that reads its own
+// table would copy the rows it reads aside first.
+void linkFound(Connection& c, const QString& linkTable, qint64 messageId, SqlQuery& found, QSet<qint64>& linked)
+{
+    std::unique_ptr<SqlQuery> insert;
+    for (found.open(); !found.eof(); found.next()) {
+        if (found.field(0).isNull())
+            continue;
+        const qint64 subject = found.field(0).asInteger();
+        if (linked.contains(subject))
+            continue;
+        if (!insert) {
+            insert = std::make_unique<SqlQuery>(&c);
+            insert->setSql(QStringLiteral("INSERT INTO %1 (Subj_id, Message_id) VALUES (:subj, :msg)").arg(linkTable));
+        }
+        insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+        insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+        insert->execSql();
+        linked.insert(subject);
+    }
+    found.close();
+}
+
+// The links already stored for a message, per link table; a new message
+// starts with none, so nothing needs reading for it.
+struct KnownLinks
+{
+    std::optional<QSet<qint64>> contacts, companies;
+};
+
+QSet<qint64>& known(std::optional<QSet<qint64>>& set, Connection& c, const QString& linkTable, qint64 messageId)
+{
+    if (!set)
+        set = linkedSubjects(c, linkTable, messageId);
+    return *set;
+}
+
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, KnownLinks& links)
+{
+    QStringList wanted;
+    for (const QString& a : Addresses) {
+        const QString address = normalAddress(a);
+        if (!address.isEmpty() && !wanted.contains(address))
+            wanted << address;
+    }
+    if (wanted.isEmpty())
+        return;
+    QStringList params;
+    for (int i = 0; i < wanted.size(); ++i)
+        params << QStringLiteral(":a%1").arg(i);
+    Connection& c = module().connection();
+    const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
+    const QString linkTable = table + QStringLiteral("InMessage");
+    // one select per address column, each finding its rows by its index
+    const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
+                                          : QStringList{QStringLiteral("EMailAddress")};
+    QSet<qint64>& linked = known(Kind == 0 ? links.contacts : links.companies, c, linkTable, MessageId);
+    for (const QString& column : columns) {
+        SqlQuery found(&c);
+        found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
+                         .arg(table, column, params.join(QStringLiteral(", "))));
+        for (int i = 0; i < wanted.size(); ++i)
+            found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
+        linkFound(c, linkTable, MessageId, found, linked);
+    }
+}
+
+void linkContactCompanies(qint64 MessageId, KnownLinks& links)
+{
+    Connection& c = module().connection();
+    const QString linkTable = QStringLiteral("cm_CompanyInMessage");
+    QSet<qint64>& linked = known(links.companies, c, linkTable, MessageId);
+    if (links.contacts && links.contacts->isEmpty())
+        return; // no contact linked: no company through one
+    SqlQuery found(&c);
+    found.setSql(QStringLiteral("SELECT cm_Contact.Company_id FROM cm_ContactInMessage INNER JOIN cm_Contact "
+                                "ON cm_Contact.id = cm_ContactInMessage.Subj_id WHERE cm_ContactInMessage.Message_id = :msg "
+                                "ORDER BY cm_Contact.Company_id"));
+    found.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
+    linkFound(c, linkTable, MessageId, found, linked);
+}
+
+} // namespace
+
+qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
+                       const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
+{
+    TdmEmail& m = module();
+    Connection& c = m.connection();
+    ClientDataSet& row = m.cdSingleMessage;
+    row.close();
+    m.qrSingleMessage.paramByName(QStringLiteral("id")).setAsInteger(Header.id);
+    Transaction transaction(c);
+    try {
+        row.open();
+        if (Header.id != 0) {
+            if (row.isEmpty())
+                throw Error(TranslateText(QStringLiteral("msgMailMessageNotFound")).arg(Header.id));
+            row.edit();
+        } else {
+            row.append();
+        }
+        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredMessageContent(Header, Attachments));
+        row.post();
+        const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
+        m.AddToReceivedRegister(ServerMessageId);
+
+        const bool composed = Header.messagetype == MessageComposed;
+        const bool linked = composed || Header.messagetype == MessageReceived;
+        if (composed) {
+            for (SqlQuery* reset : {&m.ResetMessageParts, &m.ResetRecipients}) {
+                reset->paramByName(QStringLiteral("MessageID")).setAsInteger(id);
+                reset->execSql();
+            }
+        }
+        SqlQuery insertRecipient(&c);
+        insertRecipient.setSql(QStringLiteral("INSERT INTO cm_MailMessageRecipient (mailmessage_id, recipttype, "
+                                              "emailaddress) VALUES (:id, :type, :address)"));
+        QStringList addresses;
+        if (linked)
+            addresses << Header.senderaddress;
+        for (const TMessageRecipient& r : Recipients) {
+            insertRecipient.paramByName(QStringLiteral("id")).setAsInteger(id);
+            insertRecipient.paramByName(QStringLiteral("type")).setAsInteger(r.type);
+            insertRecipient.paramByName(QStringLiteral("address")).setAsString(cut(r.address, kTextColumnSize));
+            insertRecipient.execSql();
+            if (linked)
+                addresses << r.address;
+        }
+        KnownLinks links;
+        if (Header.id == 0)
+            links.contacts = links.companies = QSet<qint64>(); // a new message has no links yet
+        linkSubjects(id, addresses, 0, links);
+        linkSubjects(id, addresses, 1, links);
+        linkContactCompanies(id, links);
+
+        for (const TMessageAttachment& a : Attachments) {
+            if (a.kind != TMessageAttachment::Inline)
+                continue;
+            bool ok = false;
+            const QByteArray bytes = fileBytes(a.path, &ok);
+            if (ok)
+                insertPart(c, id, fileNameOf(a.path), bytes, true);
+        }
+        if (composed) {
+            QList<qint64> kept;
+            for (const TMessageAttachment& a : Attachments)
+                if (a.kind == TMessageAttachment::File && a.partId > 0)
+                    kept << a.partId;
+            if (kept.isEmpty())
+                DeleteAllAttachments(id);
+            else
+                DeleteDroppedAttachments(id, kept);
+        }
+        for (const TMessageAttachment& a : Attachments) {
+            if (a.kind != TMessageAttachment::File || a.partId != 0)
+                continue;
+            bool ok = false;
+            const QByteArray bytes = fileBytes(a.path, &ok);
+            if (ok)
+                insertPart(c, id, a.name, bytes, false);
+        }
+        transaction.commit();
+        return id;
+    } catch (...) {
+        // the row in memory may name an id the rollback took back
+        if (row.isEditing())
+            row.cancel();
+        row.close();
+        throw;
+    }
+}
+
+void DeleteDroppedAttachments(qint64 MessageId, const QList<qint64>& KeptIds)
+{
+    if (KeptIds.isEmpty()) {
+        DeleteAllAttachments(MessageId);
+        return;
+    }
+    QStringList ids;
+    for (qint64 id : KeptIds)
+        ids << QString::number(id); // numbers only: nothing else reaches the text
+    SqlQuery del(&module().connection());
+    del.setSql(QStringLiteral("DELETE FROM cm_MailMessagePart WHERE (cm_MailMessagePart.id NOT IN (")
+               + ids.join(u',')
+               + QStringLiteral(")) AND (cm_MailMessagePart.isinner = 0) AND (cm_MailMessagePart.message_id = :MsgID)"));
+    del.paramByName(QStringLiteral("MsgID")).setAsInteger(MessageId);
+    del.execSql();
+}
+
+void DeleteAllAttachments(qint64 MessageId)
+{
+    SqlQuery& del = module().DeleteExternAttach;
+    del.paramByName(QStringLiteral("MsgID")).setAsInteger(MessageId);
+    del.execSql();
+}
+
+void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int Kind)
+{
+    KnownLinks links;
+    linkSubjects(MessageId, Addresses, Kind, links);
+}
+
+void LinkMessageToContactCompanies(qint64 MessageId)
+{
+    KnownLinks links;
+    linkContactCompanies(MessageId, links);
+}
+
+bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List)
+{
+    if (!List)
+        return false;
+    List->clear();
+    if (Delimiter.isEmpty()) {
+        if (!Text.isEmpty())
+            List->append(Text);
+        return true;
+    }
+    qsizetype from = 0;
+    while (from < Text.size()) {
+        const qsizetype at = Text.indexOf(Delimiter, from);
+        if (at < 0) {
+            List->append(Text.mid(from));
+            break;
+        }
+        List->append(Text.mid(from, at - from));
+        from = at + Delimiter.size();
+    }
+    return true;
+}
+
+QString JoinWithDelimiter(const QStringList* List, const QString& Delimiter)
+{
+    return List ? List->join(Delimiter) : QString();
+}
+
+bool IsNotBlank(const QString& Text)
+{
+    return !Text.trimmed().isEmpty();
+}
+
+QString TextToHtml(const QString& Text)
+{
+    QString html = Text;
+    html.replace(u'<', QStringLiteral("&lt;"));
+    html.replace(u'>', QStringLiteral("&gt;"));
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    // bodies read from the wire may end their lines with LF alone
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html;
+}
+
+bool LooksLikeHtml(const QString& Text)
+{
+    const QString upper = Text.toUpper();
+    for (const char* tag : {"<HTML", "<HEAD", "<TITLE", "<BODY"})
+        if (upper.contains(QLatin1String(tag)))
+            return true;
+    return false;
+}
+
+} // namespace vcrm

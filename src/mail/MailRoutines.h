@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vcrm {
+
+// How a message to be stored is described.
+struct TMessageHeader
+{
+    QDateTime messagedate; // written in the program, or downloaded
+    QDateTime createdate;  // the date of a received message's header
+    qint64 account_id = 0;
+    qint64 group_id = 0;
+    int messagetype = 0;   // 450 composed, 462 received
+    int messagestatus = 0; // 390, or 127 for a received plain-text message
+    qint64 id = 0;         // 0 for a new row, else the row to update
+    int mark = 0;
+    int priority = 3;
+    int files = 0;
+    QString charset;
+    QString contenttype;
+    QString sendername;
+    QString senderaddress;
+    QString messagesize;
+    QString messagesubject;
+    QString content;
+};
+
+// A part of a message being stored.
+struct TMessageAttachment
+{
+    enum Kind { File = 0, Inline = 1 };
+    int kind = File;
+    // File: its file name. Inline part of a received message: its content id;
+    // of a composed one: its file name.
+    QString name;
+    QString path;       // the full path of the local file
+    qint64 partId = 0;  // the stored part of a file already saved, 0 for a new one
+};
+
+struct TMessageRecipient
+{
+    enum Type { To = 1, Copy = 2, BlindCopy = 3 };
+    int type = To;
+    QString address; // at most 255 characters
+};
+
+// Stores one message completely: the row (with its owner and first rights),
+// the received-mail register entry, recipients, links to the contacts and
+// companies whose addresses it carries, and its parts, in one transaction:
+// when any of it fails nothing is stored and the error reaches the caller.
+// Returns the message id.
+qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
+                       const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId);
+
+// The body as stored: inline parts' references rewritten to the stored
+// placeholder, a KOI8-R or ISO-8859-5 declaration changed to windows-1251,
+// plain text turned into HTML.
+QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments);
+
+// The recipients column: every address followed by ";" (the last one too).
+QString RecipientsText(const QList<TMessageRecipient>& Recipients);
+
+// A composed message's file parts: those whose ids KeptIds names stay.
+void DeleteDroppedAttachments(qint64 MessageId, const QList<qint64>& KeptIds);
+void DeleteAllAttachments(qint64 MessageId);
+
+// Links the message to every contact (Kind 0: first or second address) or
+// company (Kind 1) whose address, trimmed, equals one of Addresses without
+// regard to case, and that is not linked yet.
+void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int Kind);
+// Links the companies of the message's linked contacts too.
+void LinkMessageToContactCompanies(qint64 MessageId);
+
+// Starts a send and receive run when the user has accounts and the Inbox and
+// Outbox exist; with no account, and not Silent, tells the user so. The run's
+// window arrives with its own screen: until then the hooks stand in.
+void StartSendReceive(bool Silent, bool Receive, bool Send);
+struct SendReceiveWindowHooks
+{
+    std::function<bool()> exists;
+    // Creates the window for a run (Receive, Send) and shows it unless Silent.
+    std::function<void(bool Receive, bool Send, bool Show)> create;
+    std::function<void()> show;
+};
+void SetSendReceiveWindowHooks(SendReceiveWindowHooks hooks);
+
+// Text routines.
+bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List);
+QString JoinWithDelimiter(const QStringList* List, const QString& Delimiter);
+bool IsNotBlank(const QString& Text);
+QString TextToHtml(const QString& Text);
+bool LooksLikeHtml(const QString& Text);
+
+// The placeholder stored HTML uses for the temporary folder.
+inline constexpr char kTempPathMacro[] = "%%QR_TEMP_PATH%%";
+
+} // namespace vcrm

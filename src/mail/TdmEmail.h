@@ -1,0 +1,211 @@
+#pragma once
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/SqlQuery.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vcrm {
+
+class Connection;
+class PasswordStore;
+
+// Mail group kinds (cm_MailGroup.SysCode).
+inline constexpr int MailGroupRoot = 25;
+inline constexpr int MailGroupInbox = 90;
+inline constexpr int MailGroupOutbox = 35;
+inline constexpr int MailGroupSent = 44;
+inline constexpr int MailGroupDrafts = 26;
+inline constexpr int MailGroupDeleted = 37;
+inline constexpr int MailGroupUser = 330;
+
+// Message kinds (cm_MailMessage.messagetype) and states (messagestatus).
+inline constexpr int MessageComposed = 450;
+inline constexpr int MessageReceived = 462;
+inline constexpr int MessageSent = 875;
+inline constexpr int MessageStatusHtml = 390;
+inline constexpr int MessageStatusText = 127;
+
+// The section data type of mail messages in the default rights.
+inline constexpr int MailRightsDataType = 8;
+
+// Which server password of an account.
+enum class MailPasswordKind { Pop3, Smtp };
+
+// Whether a mail group kind is one of the shared system groups that can never
+// be deleted.
+bool IsSystemMailGroup(int sysCode);
+
+// The mail data module: every mail dataset, the module's commands and the
+// write rules that store what the screens change. One instance (dmEmail)
+// lives for the whole run; nothing is opened at creation.
+class TdmEmail : public QObject
+{
+    Q_OBJECT
+public:
+    // The datasets run on `connection` (the writer's). Account passwords go to
+    // `passwords` (not owned); without one the user's keyring is used.
+    explicit TdmEmail(Connection& connection, PasswordStore* passwords = nullptr, QObject* parent = nullptr);
+    ~TdmEmail() override;
+
+    Connection& connection() const { return m_connection; }
+
+    // --- datasets: query qrX feeds client dataset cdX, shown through dsX
+    SqlQuery qrMailGroup;
+    ClientDataSet cdMailGroup;
+    DataSource dsMailGroup;
+    SqlQuery qrMailList;
+    ClientDataSet cdMailList;
+    DataSource dsMailList;
+    SqlQuery qrSingleMessage;
+    ClientDataSet cdSingleMessage;
+    DataSource dsSingleMessage;
+    SqlQuery qrRecipients;
+    ClientDataSet cdRecipients;
+    DataSource dsRecipients;
+    SqlQuery qrContentParts;
+    ClientDataSet cdContentParts;
+    DataSource dsContentParts;
+    SqlQuery qrContentAttach;
+    ClientDataSet cdContentAttach;
+    DataSource dsContentAttach;
+    SqlQuery qrDeliveryAttach;
+    ClientDataSet cdDeliveryAttach;
+    DataSource dsDeliveryAttach;
+    SqlQuery qrDeliveryList;
+    ClientDataSet cdDeliveryList;
+    DataSource dsDeliveryList;
+    SqlQuery qrAccount;
+    ClientDataSet cdAccount;
+    DataSource dsAccount;
+    SqlQuery qrCheckDefaults;
+    SqlQuery qrCurrentSent;
+    ClientDataSet cdCurrentSent;
+    SqlQuery qrSysFolderID;
+    ClientDataSet cdSysFolderID;
+    SqlQuery qrContactInMessage;
+    ClientDataSet cdContactInMessage;
+    DataSource dsContactInMessage;
+    SqlQuery qrCompanyInMessage;
+    ClientDataSet cdCompanyInMessage;
+    DataSource dsCompanyInMessage;
+    SqlQuery qrSaleInMessage;
+    ClientDataSet cdSaleInMessage;
+    DataSource dsSaleInMessage;
+    SqlQuery qrMailTemplate;
+    ClientDataSet cdMailTemplate;
+    DataSource dsMailTemplate;
+    SqlQuery qrMailTemplateGroup;
+    ClientDataSet cdMailTemplateGroup;
+    DataSource dsMailTemplateGroup;
+    SqlQuery qrTemplateContentParts;
+    ClientDataSet cdTemplateContentParts;
+    DataSource dsTemplateContentParts;
+    SqlQuery qrMailRules;
+    ClientDataSet cdMailRules;
+    DataSource dsMailRules;
+    SqlQuery qrMailRuleDetails;
+    ClientDataSet cdMailRuleDetails;
+    DataSource dsMailRuleDetails;
+
+    // --- commands with a fixed text
+    SqlQuery InsertFile;         // :Message_id, :FileName, :FileContent, :FileSize
+    SqlQuery DeleteExternAttach; // :MsgID
+    SqlQuery ResetMessageParts;  // :MessageID
+    SqlQuery ResetRecipients;    // :MessageID
+    SqlQuery ResetRules;         // :R_ID
+    SqlQuery LinkSubjByEmail;    // :msg, :email (contacts by either address)
+    SqlQuery cmdUpdateDefaultAccount;
+    // --- commands whose text their users set
+    SqlQuery RefreshExternAttach;
+    SqlQuery RefreshIssued;
+    SqlQuery DragAndDrop;
+    // The message-list statement; ":group" and ":user" are bound at open.
+    QString tmpMailList;
+
+    // Set by the rules editor before it posts a rule whose details it will
+    // store; the rule-order dialog clears it.
+    bool RuleDetailsPending = false;
+
+    // Editors that take part in posts when they exist (the template and
+    // rules editors of later screens). The template editor's hook receives
+    // the row in edit and returns the body to store; its parts hook is handed
+    // the stored id. The rules editor's hook is handed the rule's id.
+    struct EditorHooks
+    {
+        std::function<QString(DataSet& templateRow)> templateContent;
+        std::function<void(qint64 templateId)> storeTemplateParts;
+        std::function<void(qint64 ruleId)> storeRuleDetails;
+    };
+    EditorHooks editors;
+    // Runs after the account list opened (the mail options are applied there).
+    std::function<void()> applyOptions;
+
+    // Opens the message list of one group; `filterText`, when not empty, is
+    // the section filter's condition (built by the program's filter frame).
+    void OpenMailList(qint64 groupId, const QString& filterText = QString());
+    // The statement OpenMailList runs.
+    QString MailListSql(const QString& filterText) const;
+
+    // --- what the write rules and the mail routines use
+    // The id of the first group of a kind; -1 when there is none.
+    qint64 GetSystemFolderId(int sysCode);
+    qint64 GetMessageGroupId(qint64 messageId) const;
+    bool HasDefaultAccount();
+    // With MakeDefault the account becomes the user's only default; without,
+    // it becomes the default only when the user has none.
+    void SetDefaultAccount(qint64 accountId, bool makeDefault);
+    bool IsMessageRegistered(const QString& serverMessageId) const;
+    // Adds the id to the received-mail register unless it is empty or there.
+    bool RegisterReceivedMessage(const QString& serverMessageId);
+    // The same, raising database errors instead of showing them (inside a
+    // message's storing transaction).
+    void AddToReceivedRegister(const QString& serverMessageId);
+
+    // --- account passwords: kept in the keyring, never in the database
+    // Stores a password of one of the current user's accounts. Where there is
+    // no keyring it is kept in memory for this run only, and the account row
+    // keeps saying no password is saved (the user is asked when sending).
+    void SetAccountPassword(qint64 accountId, MailPasswordKind kind, const QString& password);
+    // The password of the current run or the keyring; nullopt: ask the user.
+    std::optional<QString> AccountPassword(qint64 accountId, MailPasswordKind kind);
+    // Keeps a password the user typed at send/receive time for this run.
+    void RememberSessionPassword(qint64 accountId, MailPasswordKind kind, const QString& password);
+    void ForgetAccountPasswords(qint64 accountId);
+    static QString PasswordKey(qint64 accountId, MailPasswordKind kind);
+
+    // The dataset handlers (wired at creation, public for the screens' use).
+    void cdMailGroupBeforeOpen(DataSet& d);
+    void cdMailGroupBeforePost(DataSet& d);
+    void cdMailGroupBeforeDelete(DataSet& d);
+    void cdMailListBeforePost(DataSet& d);
+    void cdMailListBeforeDelete(DataSet& d);
+    void cdSingleMessageBeforePost(DataSet& d);
+    void cdAccountBeforePost(DataSet& d);
+    void cdAccountBeforeDelete(DataSet& d);
+    void cdAccountAfterDelete(DataSet& d);
+    void cdMailTemplateAfterInsert(DataSet& d);
+    void cdMailTemplateBeforePost(DataSet& d);
+    void cdMailRulesBeforePost(DataSet& d);
+
+private:
+    void wire();
+    void checkGroupOwner(DataSet& d);
+    void moveGroupContentToDeleted(qint64 groupId);
+    qint64 storedDefaultFlag(qint64 accountId) const;
+
+    Connection& m_connection;
+    std::unique_ptr<PasswordStore> m_ownPasswords;
+    PasswordStore* m_passwords; // not owned
+    std::unique_ptr<PasswordStore> m_sessionPasswords;
+    qint64 m_deletedAccountId = 0;
+};
+
+extern TdmEmail* dmEmail;
+
+} // namespace vcrm

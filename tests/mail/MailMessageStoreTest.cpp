@@ -1,0 +1,242 @@
+#include "mail/MailFixture.h"
+
+#include <QTemporaryDir>
+
+#include <QDir>
+#include <QFile>
+
+namespace vcrm {
+namespace {
+
+class MailMessageStore : public test::MailFixture
+{
+protected:
+    void SetUp() override
+    {
+        MailFixture::SetUp();
+        // contacts and companies the addresses belong to
+        exec("update cm_Contact set EMailAddress2 = ' Ann.Two@Example.org ', Company_id = 101 where id = 16");
+        exec("update cm_Company set EMailAddress = 'office@gamma.example' where id = 102");
+        account = addAccount(15, QStringLiteral("user@example.org"), 1);
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(m_dir.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    TMessageHeader received()
+    {
+        TMessageHeader h;
+        h.messagedate = QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12));
+        h.createdate = QDateTime(QDate(2026, 3, 3), QTime(9, 0, 0));
+        h.account_id = account;
+        h.group_id = systemGroup(MailGroupInbox);
+        h.messagetype = MessageReceived;
+        h.messagestatus = MessageStatusHtml;
+        h.mark = 0;
+        h.priority = 1;
+        h.files = 1;
+        h.charset = QStringLiteral("utf-8");
+        h.contenttype = QStringLiteral("multipart");
+        h.sendername = QStringLiteral("Ann");
+        h.senderaddress = QStringLiteral("ann.two@example.org");
+        h.messagesize = QStringLiteral("2048");
+        h.messagesubject = QStringLiteral("Счёт за март");
+        h.content = QStringLiteral("<html><body><img src=\"cid:logo@x\"> and again cid:logo@x</body></html>");
+        return h;
+    }
+
+    QStringList rows(const QString& sql) { return column(sql); }
+
+    QTemporaryDir m_dir;
+    qint64 account = 0;
+};
+
+// A received message with three recipients, an inline picture and an
+// attachment is stored whole and reads back the same through the datasets.
+TEST_F(MailMessageStore, ReceivedMessageIsSavedAndReadBackWhole)
+{
+    const QString logo = file(QStringLiteral("logo.png"), QByteArray("\x89PNG\0\1\2", 7));
+    const QString pdf = file(QStringLiteral("tmp-123.pdf"), QByteArray(5000, 'p'));
+    const QList<TMessageAttachment> parts = {{TMessageAttachment::Inline, QStringLiteral("logo@x"), logo, 0},
+                                             {TMessageAttachment::File, QStringLiteral("invoice.pdf"), pdf, 0}};
+    const QList<TMessageRecipient> to = {{TMessageRecipient::To, QStringLiteral("user@example.org")},
+                                         {TMessageRecipient::Copy, QStringLiteral("OFFICE@gamma.example")},
+                                         {TMessageRecipient::BlindCopy, QStringLiteral("ann.two@example.org")}};
+    const qint64 id = SaveMailMessage(received(), parts, to, QStringLiteral("user@example.orgUID-1"));
+
+    TdmEmail& m = email();
+    m.cdSingleMessage.close();
+    m.qrSingleMessage.paramByName(QStringLiteral("id")).setAsInteger(id);
+    m.cdSingleMessage.open();
+    ASSERT_EQ(m.cdSingleMessage.recordCount(), 1);
+    const auto text = [&m](const char* name) { return m.cdSingleMessage.fieldByName(QLatin1String(name)).asString(); };
+    EXPECT_EQ(text("messagesubject"), QStringLiteral("Счёт за март"));
+    EXPECT_EQ(text("Recipients"), QStringLiteral("user@example.org;OFFICE@gamma.example;ann.two@example.org;"));
+    EXPECT_EQ(text("messagedate"), QStringLiteral("2026-03-04 10:11:12"));
+    EXPECT_EQ(text("createdate"), QStringLiteral("2026-03-03 09:00:00"));
+    EXPECT_EQ(text("owner_id"), QStringLiteral("15"));
+    EXPECT_EQ(text("priority") + text("mark") + text("files") + text("messagetype"), QStringLiteral("101462"));
+    EXPECT_EQ(QString::fromUtf8(m.cdSingleMessage.fieldByName(QStringLiteral("content")).asBytes()),
+              QStringLiteral("<html><body><img src=\"%%QR_TEMP_PATH%%logo.png\"> and again %%QR_TEMP_PATH%%logo.png</body></html>"));
+
+    m.qrRecipients.paramByName(QStringLiteral("id")).setAsInteger(id);
+    m.cdRecipients.open();
+    QStringList recipients;
+    for (; !m.cdRecipients.eof(); m.cdRecipients.next())
+        recipients << m.cdRecipients.fieldByName(QStringLiteral("recipttype")).asString() + u' '
+                          + m.cdRecipients.fieldByName(QStringLiteral("emailaddress")).asString();
+    EXPECT_EQ(recipients, (QStringList{"1 user@example.org", "2 OFFICE@gamma.example", "3 ann.two@example.org"}));
+
+    m.qrContentParts.paramByName(QStringLiteral("messageid")).setAsInteger(id);
+    m.cdContentParts.open();
+    ASSERT_EQ(m.cdContentParts.recordCount(), 1);
+    EXPECT_EQ(m.cdContentParts.fieldByName(QStringLiteral("filename")).asString(), QStringLiteral("logo.png"));
+    EXPECT_EQ(m.cdContentParts.fieldByName(QStringLiteral("filecontent")).asBytes(), QByteArray("\x89PNG\0\1\2", 7));
+    EXPECT_EQ(m.cdContentParts.fieldByName(QStringLiteral("FileSize")).asInteger(), 7);
+    m.qrContentAttach.paramByName(QStringLiteral("messageid")).setAsInteger(id);
+    m.cdContentAttach.open();
+    ASSERT_EQ(m.cdContentAttach.recordCount(), 1);
+    EXPECT_EQ(m.cdContentAttach.fieldByName(QStringLiteral("filename")).asString(), QStringLiteral("invoice.pdf"));
+    EXPECT_EQ(m.cdContentAttach.fieldByName(QStringLiteral("filecontent")).asBytes(), QByteArray(5000, 'p'));
+
+    // Other (16) by his second address, trimmed and in another case, once
+    // although it is sender and recipient; user 15 by his first; the company
+    // by its address and the contact's company through him.
+    m.qrContactInMessage.paramByName(QStringLiteral("Message_id")).setAsInteger(id);
+    m.cdContactInMessage.open();
+    QStringList contacts;
+    for (; !m.cdContactInMessage.eof(); m.cdContactInMessage.next())
+        contacts << m.cdContactInMessage.fieldByName(QStringLiteral("ContactName")).asString();
+    EXPECT_EQ(contacts, (QStringList{"Other", "User"}));
+    m.qrCompanyInMessage.paramByName(QStringLiteral("MsgID")).setAsInteger(id);
+    m.cdCompanyInMessage.open();
+    QStringList companies;
+    for (; !m.cdCompanyInMessage.eof(); m.cdCompanyInMessage.next())
+        companies << m.cdCompanyInMessage.fieldByName(QStringLiteral("Name")).asString();
+    EXPECT_EQ(companies, (QStringList{"Beta", "Gamma"}));
+
+    EXPECT_TRUE(m.IsMessageRegistered(QStringLiteral("user@example.orgUID-1")));
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id), QStringList{QStringLiteral("c15:1/1")});
+    // and the user sees it in his Inbox
+    m.OpenMailList(systemGroup(MailGroupInbox));
+    EXPECT_EQ(m.cdMailList.recordCount(), 1);
+}
+
+TEST_F(MailMessageStore, FailureStoresNothing)
+{
+    TMessageHeader h = received();
+    h.group_id = 999999; // no such group: the row is refused
+    EXPECT_ANY_THROW(SaveMailMessage(h, {}, {{TMessageRecipient::To, QStringLiteral("user@example.org")}},
+                                     QStringLiteral("uid-x")));
+    EXPECT_EQ(count(QStringLiteral("cm_MailMessage")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_MailMessageRecipient")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_admMessageRight")), 0);
+    EXPECT_FALSE(email().cdSingleMessage.isActive());
+    // and the next message stores as usual
+    EXPECT_GT(SaveMailMessage(received(), {}, {}, QStringLiteral("uid-x")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), 1);
+}
+
+TEST_F(MailMessageStore, BodiesAreStoredAsHtml)
+{
+    struct Case
+    {
+        const char* charset;
+        const char* body;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"utf-8", "a < b\r\nc > d", "a &lt; b<br>c &gt; d"},
+        {"utf-8", "line\nnext", "line<br>next"},
+        {"KOI8-R", "<HTML><meta charset=koi8-r><meta charset=KOI8-R>", "<HTML><meta charset=windows-1251><meta charset=KOI8-R>"},
+        {"iso-8859-5", "<body>charset=iso-8859-5</body>", "<body>charset=windows-1251</body>"},
+        {"windows-1251", "<body>charset=koi8-r</body>", "<body>charset=koi8-r</body>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TMessageHeader h = received();
+        h.charset = QString::fromUtf8(c.charset);
+        h.content = QString::fromUtf8(c.body);
+        const qint64 id = SaveMailMessage(h, {}, {}, QString());
+        QSqlQuery q(db().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)) && q.next());
+        EXPECT_EQ(QString::fromUtf8(q.value(0).toByteArray()), QString::fromUtf8(c.stored));
+    }
+    EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), 0); // no server id: no register entry
+}
+
+// Saving a composed message again replaces its recipients and inline parts
+// and keeps only the attachments the list still names.
+TEST_F(MailMessageStore, ComposedMessageSavedAgainKeepsOnlyListedAttachments)
+{
+    TMessageHeader h;
+    h.messagedate = h.createdate = QDateTime::currentDateTime();
+    h.account_id = account;
+    h.group_id = systemGroup(MailGroupDrafts);
+    h.messagetype = MessageComposed;
+    h.messagestatus = MessageStatusHtml;
+    h.charset = QStringLiteral("Windows-1251");
+    h.contenttype = QStringLiteral("multipart");
+    const QString picture = file(QStringLiteral("pic.gif"), "GIF89a");
+    h.content = QStringLiteral("<html><img src=\"") + picture + QStringLiteral("\"></html>");
+    QList<TMessageAttachment> parts = {{TMessageAttachment::Inline, QStringLiteral("pic.gif"), picture, 0},
+                                       {TMessageAttachment::File, QStringLiteral("a.txt"), file(QStringLiteral("a.txt"), "A"), 0},
+                                       {TMessageAttachment::File, QStringLiteral("b.txt"), file(QStringLiteral("b.txt"), "B"), 0}};
+    const qint64 id = SaveMailMessage(h, parts, {{1, QStringLiteral("x@example.org")}, {1, QStringLiteral("y@example.org")}},
+                                      QString());
+    EXPECT_EQ(scalar(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)).toString(),
+              QStringLiteral("<html><img src=\"%%QR_TEMP_PATH%%pic.gif\"></html>"));
+    EXPECT_EQ(scalar(QStringLiteral("select Recipients from cm_MailMessage where id = %1").arg(id)).toString(),
+              QStringLiteral("x@example.org;y@example.org;"));
+    const QStringList stored = rows(QStringLiteral("select id from cm_MailMessagePart where message_id = %1 and isinner = 0 "
+                                                   "order by filename").arg(id));
+    ASSERT_EQ(stored.size(), 2);
+
+    // again, with a.txt kept (by its part id), b.txt dropped, c.txt new
+    h.id = id;
+    parts = {{TMessageAttachment::Inline, QStringLiteral("pic.gif"), picture, 0},
+             {TMessageAttachment::File, QStringLiteral("a.txt"), QString(), stored[0].toLongLong()},
+             {TMessageAttachment::File, QStringLiteral("c.txt"), file(QStringLiteral("c.txt"), "C"), 0}};
+    EXPECT_EQ(SaveMailMessage(h, parts, {{1, QStringLiteral("z@example.org")}}, QString()), id);
+    EXPECT_EQ(rows(QStringLiteral("select filename || ':' || isinner from cm_MailMessagePart where message_id = %1 "
+                                  "order by isinner, filename").arg(id)),
+              (QStringList{"a.txt:0", "c.txt:0", "pic.gif:1"}));
+    EXPECT_EQ(rows(QStringLiteral("select emailaddress from cm_MailMessageRecipient where mailmessage_id = %1").arg(id)),
+              QStringList{QStringLiteral("z@example.org")});
+    EXPECT_EQ(count(QStringLiteral("cm_MailMessage")), 1);
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id).size(), 1);
+
+    // without any file record every attachment goes
+    parts.resize(1);
+    SaveMailMessage(h, parts, {}, QString());
+    EXPECT_EQ(count(QStringLiteral("cm_MailMessagePart"), QStringLiteral("isinner = 0")), 0);
+}
+
+TEST_F(MailMessageStore, TextRoutines)
+{
+    QStringList list;
+    EXPECT_FALSE(SplitByDelimiter(QStringLiteral("a"), QStringLiteral(";"), nullptr));
+    const std::pair<const char*, QStringList> splits[] = {
+        {"", {}}, {"a", {"a"}}, {"a;b", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {"a;", {"a"}}, {" a ; b", {" a ", " b"}},
+    };
+    for (const auto& [text, items] : splits) {
+        EXPECT_TRUE(SplitByDelimiter(QString::fromUtf8(text), QStringLiteral(";"), &list));
+        EXPECT_EQ(list, items) << text;
+    }
+    EXPECT_EQ(JoinWithDelimiter(&list, QStringLiteral(", ")), QStringLiteral(" a ,  b"));
+    EXPECT_EQ(JoinWithDelimiter(nullptr, QStringLiteral(",")), QString());
+    EXPECT_FALSE(IsNotBlank(QStringLiteral(" \t ")));
+    EXPECT_TRUE(LooksLikeHtml(QStringLiteral("x <body>")));
+    EXPECT_TRUE(LooksLikeHtml(QStringLiteral("<Title>")));
+    EXPECT_FALSE(LooksLikeHtml(QStringLiteral("<p>text</p>")));
+}
+
+} // namespace
+} // namespace vcrm
