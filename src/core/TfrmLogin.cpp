@@ -1,0 +1,190 @@
+#include "core/TfrmLogin.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebStyleButton.h"
+#include "core/MessageDlg.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+TfrmLogin::TfrmLogin(QWidget* parent, IPasswordKeyring* keyring)
+    : QDialog(parent)
+    , m_controller(keyring ? *keyring : LoginKeyring())
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Vantorell CRM"));
+    buildControls();
+}
+
+TfrmLogin::~TfrmLogin() = default;
+
+void TfrmLogin::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    m_user = new QComboBox(this);
+    m_user->setObjectName(QStringLiteral("edtUser"));
+    m_user->setMinimumWidth(220);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(kMaxPasswordLength);
+    auto* userLabel = new QLabel(TranslateText(QStringLiteral("User:")), this);
+    userLabel->setBuddy(m_user);
+    auto* passwordLabel = new QLabel(TranslateText(QStringLiteral("Password:")), this);
+    passwordLabel->setBuddy(m_password);
+    grid->addWidget(userLabel, 0, 0);
+    grid->addWidget(m_user, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    m_savePassword = new QCheckBox(TranslateText(QStringLiteral("Save password")), this);
+    m_savePassword->setObjectName(QStringLiteral("chSavePassword"));
+    grid->addWidget(m_savePassword, 2, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+
+    m_wait = new QLabel(this);
+    m_wait->setObjectName(QStringLiteral("lblWait"));
+    m_wait->setWordWrap(true);
+    m_wait->hide();
+    layout->addWidget(m_wait);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_ok = new TWebStyleButton(this);
+    m_ok->setObjectName(QStringLiteral("btnOK"));
+    m_ok->setCaption(TranslateText(QStringLiteral("OK")));
+    m_ok->setAlignment(ControlTypes::taCenter);
+    m_ok->setDefaultButton(true);
+    m_cancel = new TWebStyleButton(this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->setCaption(TranslateText(QStringLiteral("Cancel")));
+    m_cancel->setAlignment(ControlTypes::taCenter);
+    m_cancel->setCancelButton(true);
+    m_cancel->setModalResult(mrCancel);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(250);
+    connect(m_waitTimer, &QTimer::timeout, this, &TfrmLogin::updateWait);
+    connect(m_ok, &QPushButton::clicked, this, &TfrmLogin::btnOKClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TfrmLogin::btnCancelClick);
+    connect(m_user, &QComboBox::currentIndexChanged, this, &TfrmLogin::userChanged);
+}
+
+void TfrmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TfrmLogin::FormShow()
+{
+    const QStringList args = QCoreApplication::arguments();
+    PluginsEnabled = !(args.size() > 1 && args.at(1).toUpper().contains(QLatin1String("NOPLUGIN")));
+    PluginFolder = applicationDir() + QStringLiteral("Plugins/");
+    if (!PluginsEnabled)
+        setWindowTitle(windowTitle() + QStringLiteral(" (Plugins OFF)"));
+
+    m_controller.loadUsers();
+    {
+        const QSignalBlocker blocker(m_user);
+        m_user->clear();
+        for (const TLoginUser& user : m_controller.users())
+            m_user->addItem(user.Name, user.Id);
+        m_user->setCurrentIndex(m_controller.preselectedIndex());
+    }
+
+    const QString unavailable = m_controller.keyringUnavailableReason();
+    m_savePassword->setEnabled(unavailable.isEmpty());
+    m_savePassword->setToolTip(unavailable);
+    m_savePassword->setChecked(m_controller.savePasswordChecked());
+    userChanged(m_user->currentIndex());
+    m_password->setFocus();
+}
+
+void TfrmLogin::userChanged(int index)
+{
+    m_password->clear();
+    if (index < 0 || !m_savePassword->isChecked())
+        return;
+    m_password->setText(m_controller.savedPassword(m_controller.users().at(index).Id));
+    if (!m_controller.lastKeyringProblem().isEmpty())
+        m_savePassword->setToolTip(m_controller.lastKeyringProblem());
+}
+
+void TfrmLogin::btnOKClick()
+{
+    const int index = m_user->currentIndex();
+    if (index < 0 && m_user->count() > 0)
+        return; // no worker chosen: the dialog stays as it is
+    TLoginController::Result result = TLoginController::Result::NoUser;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore
+        {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        result = m_controller.tryLogin(index, m_password->text(), m_savePassword->isChecked());
+    }
+    switch (result) {
+    case TLoginController::Result::LoggedIn:
+        if (!m_controller.lastKeyringProblem().isEmpty())
+            ShowMessageDlg(m_controller.lastKeyringProblem(), mtWarning, MsgButtons::OK, 0, mbOK);
+        accept();
+        return;
+    case TLoginController::Result::MustWait:
+        updateWait();
+        return;
+    case TLoginController::Result::WrongPassword:
+    case TLoginController::Result::NoUser:
+        ShowMessageDlg(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), mtWarning, MsgButtons::OK, 0,
+                       mbOK);
+        updateWait();
+        return;
+    }
+}
+
+void TfrmLogin::updateWait()
+{
+    const qint64 remaining = m_controller.backOff().remainingWaitMs();
+    if (remaining <= 0) {
+        m_waitTimer->stop();
+        m_wait->hide();
+        m_ok->setEnabled(true);
+        return;
+    }
+    m_ok->setEnabled(false);
+    m_wait->setText(TranslateText(QStringLiteral("msgfrmLoginWait")).arg((remaining + 999) / 1000));
+    m_wait->show();
+    if (!m_waitTimer->isActive())
+        m_waitTimer->start();
+}
+
+void TfrmLogin::btnCancelClick()
+{
+    reject();
+}
+
+} // namespace vcrm
+
+#include "moc_TfrmLogin.cpp"
