@@ -14,7 +14,7 @@ VCRM_PACKAGES=(
   libxlsxwriter-dev zlib1g-dev
   qt6-declarative-dev
   libvmime-dev python3-aiosmtpd dovecot-pop3d openssl
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev xvfb xdotool
 )
 
 vcrm_sudo() {

@@ -75,7 +75,7 @@ void TfrmLogin::buildControls()
     m_cancel->setCaption(TranslateText(QStringLiteral("Cancel")));
     m_cancel->setAlignment(ControlTypes::taCenter);
     m_cancel->setCancelButton(true);
-    m_cancel->setModalResult(mrCancel);
+    m_cancel->setModalResult(ModalResult::mrCancel);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);

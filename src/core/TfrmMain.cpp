@@ -9,6 +9,8 @@
 #include "core/TdmMain.h"
 #include "core/TfrmProgress.h"
 #include "framework/TdmAddInfo.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/Localization.h"
@@ -216,6 +218,7 @@ void TfrmMain::ProgressStep(const QString& text)
         QProgressBar* bar = frmProgress->progressBar();
         bar->setValue(std::min(bar->value() + 1, bar->maximum()));
     }
+    Q_EMIT progressStepped(text);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -62,6 +62,8 @@ public:
 Q_SIGNALS:
     // Start-up ended: finished (the window is ready) or not (it closes).
     void startupEnded(bool finished);
+    // A start-up step began (its text as shown).
+    void progressStepped(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

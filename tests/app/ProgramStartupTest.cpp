@@ -10,6 +10,7 @@
 #include "core/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
@@ -43,7 +44,8 @@ using ::testing::HasSubstr;
 
 class UpdateCheckTest : public ::testing::Test
 {
-protected:
+public: // the table cases prepare the files through the fixture
+
     void SetUp() override
     {
         QDir().mkpath(m_dir.filePath(QStringLiteral("app")));
@@ -58,6 +60,7 @@ protected:
         QFile f(m_dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("program");
+        f.flush(); // the stamp is set after the last write
         EXPECT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
         f.close();
         QFile::setPermissions(f.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -169,21 +172,20 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
+        // a window is answered once, also when it is active again after a box it showed
+        if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
             return;
+        m_handled.append(modal);
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
-            m_last = modal;
             messages << box->message();
             if (TWebStyleButton* b = box->defaultButton())
                 b->click();
             else
                 box->reject();
         } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
-            m_last = modal;
             messages << report->errorText();
             report->reject();
         } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {
-            m_last = modal;
             ++logins;
             m_onLogin(*login);
         }
@@ -191,7 +193,7 @@ private:
 
     std::function<void(TfrmLogin&)> m_onLogin;
     QTimer m_timer;
-    QPointer<QWidget> m_last;
+    QList<QPointer<QWidget>> m_handled;
 };
 
 class ProgramStartupTest : public ::testing::Test
