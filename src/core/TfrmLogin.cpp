@@ -94,7 +94,8 @@ void TfrmLogin::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    FormShow();
+    // asking the keyring may wait for it: the dialog is drawn first
+    QTimer::singleShot(0, this, &TfrmLogin::FormShow);
 }
 
 void TfrmLogin::FormShow()

@@ -32,12 +32,17 @@ wait_for() { # title, seconds
   done
   echo "no window \"$1\" appeared" >&2; return 1
 }
+# without a window manager the keys go to the window that has the focus: give it to the newest
+focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | tail -1)"; }
 wait_for "Vantorell CRM" 30
-sleep 1
+sleep 2
+focus "Vantorell CRM"
 xdotool type --delay 20 "wrong password"; xdotool key Return
-wait_for "Warning" 20
+wait_for "Warning" 30
+focus "Warning"
 xdotool key Return
 sleep 1
+focus "Vantorell CRM"
 xdotool key ctrl+a; xdotool type --delay 20 "chosen at first run"; xdotool key Return
 for ((i = 0; i < 300; i++)); do
   rows=$(sqlite3 VantorellCRM.db "select count(*) from cm_ChangeLog where Description like 'UserName: %'" 2>/dev/null || echo 0)
