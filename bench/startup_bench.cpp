@@ -20,6 +20,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
+#include "platform/db/SqliteFunctions.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/PasswordHash.h"
 
@@ -64,7 +65,7 @@ void fill(const QString& file)
 {
     {
         Connection c;
-        c.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        c.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
         SchemaInstaller::install(c);
     }
     sqlite3* db = nullptr;
@@ -177,6 +178,8 @@ void runBaseline(const QString& file)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // the schema's collation, which any reader of these tables needs
+    registerSqliteFunctions(db);
     size_t rows = 0;
     for (const Statement& s : g_statements) {
         sqlite3_stmt* stmt = nullptr;
@@ -186,7 +189,8 @@ void runBaseline(const QString& file)
             std::exit(1);
         }
         for (const auto& [name, value] : s.params) {
-            const int index = sqlite3_bind_parameter_index(stmt, (":" + name.toUtf8()).constData());
+            const QByteArray parameter = ":" + name.toUtf8();
+            const int index = sqlite3_bind_parameter_index(stmt, parameter.constData());
             if (index > 0)
                 sqlite3_bind_int64(stmt, index, value.toLongLong());
         }
