@@ -25,6 +25,7 @@
 #include "platform/util/PasswordHash.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -156,7 +157,9 @@ void runOurs()
     QTimer login;
     login.setInterval(1);
     QObject::connect(&login, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget())) {
+        auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
+        // once the dialog's show step has filled the user list
+        if (dialog && dialog->edtUser()->count() > 0) {
             dialog->edtPassword()->setText(kPassword);
             dialog->btnOK()->click();
         }

@@ -187,7 +187,8 @@ private:
             report->reject();
         } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {
             ++logins;
-            m_onLogin(*login);
+            // after the dialog's own show step, which runs right after it is drawn
+            QTimer::singleShot(0, login, [this, login] { m_onLogin(*login); });
         }
     }
 
@@ -211,7 +212,9 @@ protected:
                                       "('Administrator', 1, 2, :p)"));
         insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
         ASSERT_TRUE(insert.exec());
-        m_adminId = insert.lastInsertId().toInt();
+        QSqlQuery id(m_db.connection().database());
+        ASSERT_TRUE(id.exec(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")) && id.next());
+        m_adminId = id.value(0).toInt();
         SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
         SetLoginKeyring(&m_keyring);
     }
@@ -361,31 +364,61 @@ TEST_F(ProgramStartupTest, ASavedPasswordIsFilledInFromTheKeyringAtTheNextStart)
     EXPECT_TRUE(ticked);
 }
 
-TEST_F(ProgramStartupTest, ADatabaseThatCannotBeReachedEndsStartUpBeforeTheLogin)
+TEST_F(ProgramStartupTest, StartUpEndsBeforeTheLoginWhenTheDatabaseCannotBeUsed)
 {
-    m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                       "[Connection]\nConnectionString=Provider=SQLite;Data Source=missing.db\n"
-                       "[Localization]\nLanguage=english\n");
-    ModalDriver driver([](TfrmLogin& login) { login.reject(); });
-    TProgramObjects objects;
-    EXPECT_FALSE(runStartup(objects));
-    EXPECT_EQ(driver.logins, 0);
-    ASSERT_EQ(driver.messages.size(), 1);
-    EXPECT_THAT(driver.messages.at(0).toStdString(), HasSubstr("Cannot connect to the database"));
-    EXPECT_EQ(frmMain->StartupExitCode(), 1);
-    EXPECT_FALSE(frmMain->isVisible());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no Settings.ini", [this] { QFile::remove(m_appDir.filePath(QStringLiteral("Settings.ini"))); },
+         // without Settings.ini the language is its default, Russian: the key's name is in both
+         "([Connection] ConnectionString)"},
+        {"missing database file",
+         [this] {
+             m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                                  "[Connection]\nConnectionString=Provider=SQLite;Data Source=missing.db\n"
+                                  "[Localization]\nLanguage=english\n");
+         },
+         "Cannot connect to the database"},
+        {"another version",
+         [this] {
+             QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET version = 9.5"));
+         },
+         "Wrong database version"},
+        {"another type",
+         [this] {
+             QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET type = 2"));
+         },
+         "Wrong database type"},
+    };
+    const QByteArray settings = "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                + "\n[Localization]\nLanguage=english\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_appDir.writeFile(QStringLiteral("Settings.ini"), settings);
+        QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET version = 1, type = 1"));
+        c.prepare();
+        ModalDriver driver([](TfrmLogin& login) { login.reject(); });
+        TProgramObjects objects;
+        EXPECT_FALSE(runStartup(objects));
+        EXPECT_EQ(driver.logins, 0);
+        EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr(c.message));
+        EXPECT_EQ(frmMain->StartupExitCode(), 1);
+        EXPECT_FALSE(frmMain->isVisible());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog")), 0);
+    }
 }
 
-TEST_F(ProgramStartupTest, ADatabaseOfAnotherVersionIsRefused)
+TEST_F(ProgramStartupTest, WithoutTheDictionaryTheProgramStartsWithUntranslatedTexts)
 {
-    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET version = 9.5"));
-    ModalDriver driver([](TfrmLogin& login) { login.reject(); });
+    QFile::remove(m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
     TProgramObjects objects;
-    EXPECT_FALSE(runStartup(objects));
-    EXPECT_EQ(driver.logins, 0);
-    ASSERT_FALSE(driver.messages.isEmpty());
-    EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr("Wrong database version"));
-    EXPECT_EQ(frmMain->StartupExitCode(), 1);
+    EXPECT_TRUE(runStartup(objects));
+    EXPECT_TRUE(frmMain->StartupFinished());
 }
 
 TEST_F(ProgramStartupTest, AnErrorAfterLoginIsShownAndTheProgramEndsCleanly)

@@ -8,7 +8,7 @@
 set -euo pipefail
 bin=$1
 work=$(mktemp -d)
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 cp "$bin/vantorell-crm" "$bin/VantorellCRM.mld" "$work/"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
@@ -33,7 +33,7 @@ wait_for() { # title, seconds
   echo "no window \"$1\" appeared" >&2; return 1
 }
 # without a window manager the keys go to the window that has the focus: give it to the newest
-focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | tail -1)"; }
+focus() { xdotool windowfocus "$(xdotool search --onlyvisible --name "^$1\$" | tail -1)"; sleep 0.5; }
 wait_for "Vantorell CRM" 30
 sleep 2
 focus "Vantorell CRM"
