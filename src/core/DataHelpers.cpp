@@ -56,7 +56,8 @@ QString GetDataFieldName(const QObject* Control)
 {
     if (!Control)
         return QString();
-    for (const char* name : {"DataField", "FieldName"}) {
+    // "dataField" is what an editor bound through the data layer carries
+    for (const char* name : {"DataField", "dataField", "FieldName"}) {
         const QVariant value = Control->property(name);
         if (value.isValid())
             return value.toString();

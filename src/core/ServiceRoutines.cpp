@@ -348,4 +348,19 @@ QString AddInfoTypeListSQL()
         "cm_AddInfoType.CustomDictionary_id = cm_CustomDictionary.id ORDER BY cm_AddInfoType.Name");
 }
 
+QString FormatPercentS(const QString& Format, const QStringList& Args)
+{
+    QString text;
+    int next = 0;
+    for (int i = 0; i < Format.size(); ++i) {
+        if (Format[i] == u'%' && i + 1 < Format.size() && Format[i + 1] == u's') {
+            text += Args.value(next++);
+            ++i;
+        } else {
+            text += Format[i];
+        }
+    }
+    return text;
+}
+
 } // namespace vcrm

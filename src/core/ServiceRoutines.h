@@ -61,6 +61,10 @@ bool IsMaskFilled(const QString& Text, const QString& Mask);
 
 // ---- Dates -------------------------------------------------------------------
 QString FormatShortDate(const QDate& Date);
+// Puts Args in place of the "%s" marks of Format, in order (message texts
+// keep the marks of their source); a mark without an argument becomes "".
+// Arguments are inserted as they stand, never read as marks themselves.
+QString FormatPercentS(const QString& Format, const QStringList& Args);
 QDateTime DateOnly(const QDateTime& DateTime);
 QTime TruncTimeToSeconds(const QDateTime& DateTime); // time of day, no ms
 QTime TruncTimeToMinutes(const QDateTime& DateTime); // time of day, no seconds
@@ -77,6 +81,8 @@ public:
     virtual QString TempPath() const = 0;
     virtual void SetTempPath(const QString& path) = 0;
     virtual bool IsWorkDayChecked(int dayOfWeek) const = 0; // 1..7
+    // "Highlight overdue tasks and projects": grids colour overdue rows.
+    virtual bool HighLightDelayed() const { return false; }
 protected:
     ~IServiceOptions() = default;
 };

@@ -38,6 +38,9 @@ public:
         return all;
     }
     void clear() { m_boxes.clear(); }
+    // The next boxes are answered with these buttons, in order (a box without
+    // the button gets its default button); later ones with their default.
+    void answerWith(std::initializer_list<TMsgDlgBtn> answers) { m_answers.append(QList<TMsgDlgBtn>(answers)); }
 
 private:
     void answer()
@@ -47,6 +50,13 @@ private:
             return;
         m_last = form;
         m_boxes.append({form->windowTitle(), form->message()});
+        if (!m_answers.isEmpty()) {
+            TWebStyleButton* chosen = form->button(m_answers.takeFirst());
+            if (chosen) {
+                chosen->click();
+                return;
+            }
+        }
         if (TWebStyleButton* button = form->defaultButton())
             button->click();
         else
@@ -56,6 +66,7 @@ private:
     QTimer m_timer;
     QPointer<TMessageFormEx> m_last;
     QList<Box> m_boxes;
+    QList<TMsgDlgBtn> m_answers;
 };
 
 } // namespace vcrm::test

@@ -22,6 +22,8 @@ public:
 
     // Fills the items again from the lookup dataset.
     void reloadItems();
+    // The list the items come from (not owned), or nullptr.
+    DataSet* lookupDataSet() const { return m_lookup; }
 
 protected:
     void showValue(const Field* field) override;

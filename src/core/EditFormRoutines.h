@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+class QWidget;
+
+namespace vcrm {
+
+class CustomGrid;
+class DataGrid;
+class DataSet;
+class Field;
+class TfrmEditTemplate;
+
+// The Add/Edit/Copy/Delete cycle of every list: a grid (or tree list) over a
+// client dataset whose BeforePost/BeforeDelete write through the record
+// writer, and a modal dialog derived from TfrmEditTemplate on that dataset.
+//
+// The drivers post the row while the dialog is still open: a refused write
+// (the writer's warning, a database error) keeps the dialog open with the
+// user's input, and pressing OK again never writes the row twice.
+
+using EditNotify = std::function<void()>;
+
+// Edits the current row of the grid's dataset in EditForm; true when the row
+// was confirmed with OK and written. Cancel leaves the row as it was.
+bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
+                      const EditNotify& Notify, bool ReadOnly);
+// Inserts a copy of the current row and edits it; true when the copy was
+// confirmed and written. An unchanged copy asks "msgRecordsAreIdentical"
+// first. Otherwise the copy goes and the grid is back on the copied row.
+bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* Grid,
+                      const EditNotify& Notify, bool ReadOnly, bool DeleteOnCancel);
+
+// Whether a field is carried into a copy: not read-only and without Tag bit
+// 1. CopyRecordAsNew and RecordsEqual skip the same fields.
+bool IsCopiedField(const Field& Field);
+// Saves the current row into Values (one entry per field position; skipped
+// fields stay invalid) and inserts a new row with the same values.
+void CopyRecordAsNew(DataSet& DataSet, QVariantList& Values);
+// Whether the current row has the saved values in every copied field,
+// compared as texts with blanks trimmed.
+bool RecordsEqual(const DataSet& DataSet, const QVariantList& Values);
+
+// The first required field of the current row that is Null or has an empty
+// text is named in a warning ("msgNeedToSetDataForField") and the result is
+// false; true when every required field is filled (or the dataset is closed).
+bool CheckRequiredFields(DataSet& DataSet);
+
+// What a delete of a grid's rows did.
+struct TGridDeleteReport
+{
+    int Selected = 0;        // rows the user chose
+    int Deleted = 0;         // rows that went
+    QVariantList RefusedKeys; // key values of the rows that stayed
+};
+// Asks ConfirmText (Yes/No) and deletes the selected rows (or the focused
+// one) through the dataset, so each goes through its BeforeDelete. A refused
+// row stays and the others are still deleted; when some of several rows were
+// refused, an information box says how many went. False when nothing was
+// asked (no rows) or the user said No.
+bool DeleteGridRecords(CustomGrid* Grid, const QString& ConfirmText, TGridDeleteReport* Report = nullptr);
+
+// Makes a dialog's controls editable or read-only: containers and labels stay
+// enabled (pages can still be switched), buttons, check boxes and tool bars
+// follow Editable, editors become read-only and grey ($E4E4E4) or editable
+// and white.
+void SetControlsEditable(QWidget* Control, bool Editable);
+
+// The F9 key of an edit dialog: the dialog's focused editor "edtCity" opens
+// its lookup through the web-style button "btnCity". True when such a button
+// was clicked.
+bool ClickLookupButton(QWidget* Form);
+
+// Closes and reopens the grid's dataset and goes back to the row with the
+// same key. Only in browse state.
+void RefreshGridKeepPosition(CustomGrid* GridOrTree);
+
+// Opens the grid options dialog (created once, reused) for Grid.
+void ShowGridOptions(DataGrid* Grid, const QString& ExportFileName);
+
+} // namespace vcrm

@@ -1,0 +1,312 @@
+#include "framework/TfrmSectionEditItemTemplate.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/DataHelpers.h"
+#include "core/EditFormRoutines.h"
+#include "core/MessageDlg.h"
+#include "core/Sections.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "framework/TSQLEngine.h"
+#include "framework/TSQLFields.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/Error.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace vcrm {
+
+namespace {
+
+// Sets Loading for the time of a local change and clears it again, also when
+// the change fails.
+struct LoadingScope
+{
+    bool& loading;
+    explicit LoadingScope(bool& flag)
+        : loading(flag)
+    {
+        loading = true;
+    }
+    ~LoadingScope() { loading = false; }
+};
+
+} // namespace
+
+TfrmSectionEditItemTemplate::TfrmSectionEditItemTemplate(QWidget* parent)
+    : TfrmEditTemplate(parent)
+    , m_qrMainEdit(new SqlQuery(this))
+    , m_cdMainEdit(new ClientDataSet(this))
+{
+    setObjectName(QStringLiteral("frmSectionEditItemTemplate"));
+    m_qrMainEdit->setObjectName(QStringLiteral("qrMainEdit"));
+    m_cdMainEdit->setObjectName(QStringLiteral("cdMainEdit"));
+    m_cdMainEdit->setBeforePost([this](DataSet&) { cdMainEditBeforePost(); });
+    dsMainEdit()->setDataSet(m_cdMainEdit);
+    resize(692, height());
+}
+
+TfrmSectionEditItemTemplate::~TfrmSectionEditItemTemplate() = default;
+
+TSectionInfo TfrmSectionEditItemTemplate::GetSectionInfo() const
+{
+    return FindSection(m_sectionId);
+}
+
+QString TfrmSectionEditItemTemplate::GetSQL() const
+{
+    return m_qrMainEdit->sql();
+}
+
+void TfrmSectionEditItemTemplate::SetSQL(const QString& Text)
+{
+    m_qrMainEdit->close();
+    m_qrMainEdit->setSql(Text);
+}
+
+void TfrmSectionEditItemTemplate::SetSection(int SectionId, TSQLEngine* Engine)
+{
+    m_sectionId = SectionId;
+    m_engine = Engine;
+    SectionChanged();
+}
+
+void TfrmSectionEditItemTemplate::SetRecordId(qint64 Id)
+{
+    m_recordId = Id;
+    if (IAddInfoFrame* frame = TypeFrame())
+        frame->SetRecordId(Id);
+}
+
+void TfrmSectionEditItemTemplate::SetDefaultValues(const QStringList& Names, const QVariantList& Values)
+{
+    if (Names.size() != Values.size())
+        throw Error(TranslateText(QStringLiteral("Illegal number of values")));
+    for (int i = 0; i < Names.size(); ++i) {
+        const auto known = std::find_if(m_copyValues.begin(), m_copyValues.end(),
+                                        [&](const QPair<QString, QVariant>& p) { return p.first == Names[i]; });
+        if (known != m_copyValues.end())
+            known->second = Values[i];
+        else
+            m_copyValues.append({Names[i], Values[i]});
+    }
+}
+
+void TfrmSectionEditItemTemplate::SetAddInfoValues(const TAddInfoValues& Values)
+{
+    m_addInfoValues = Values;
+}
+
+void TfrmSectionEditItemTemplate::SetFieldValue(const QString& Name, const QVariant& Value)
+{
+    if (Field* field = m_cdMainEdit->findField(Name))
+        field->setValue(Value);
+}
+
+// ---- opening ----
+
+void TfrmSectionEditItemTemplate::Open(int Mode)
+{
+    m_mode = Mode;
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection for qrMainEdit"));
+    m_qrMainEdit->close();
+    m_qrMainEdit->setConnection(&dmConnection->ADOConnection());
+    m_qrMainEdit->open();
+    CreateFields();
+    if (Mode == emInsert || Mode == emCopy) {
+        m_cdMainEdit->append();
+        ApplyDefaults();
+    } else {
+        m_cdMainEdit->edit();
+    }
+}
+
+void TfrmSectionEditItemTemplate::CreateFields()
+{
+    LoadingScope loading(m_loading);
+    QList<FieldDef> defs = m_qrMainEdit->fieldDefs();
+    for (FieldDef& def : defs) {
+        // the local copy numbers nothing itself: ids come from the database
+        if (def.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0) {
+            def.type = FieldType::Integer;
+            def.autoIncrement = false;
+        }
+    }
+    m_cdMainEdit->createDataSet(defs);
+    ClearFieldsReadOnly(this, *m_cdMainEdit);
+    PrepareFields();
+    CopyRows();
+}
+
+void TfrmSectionEditItemTemplate::PrepareFields()
+{
+    for (int i = 0; i < m_cdMainEdit->fieldCount(); ++i) {
+        Field& field = m_cdMainEdit->field(i);
+        if (field.fieldName().toUpper() != QStringLiteral("ID"))
+            field.setTag(kWrittenFieldTag);
+    }
+}
+
+void TfrmSectionEditItemTemplate::CopyRows()
+{
+    for (m_qrMainEdit->first(); !m_qrMainEdit->eof(); m_qrMainEdit->next())
+        CopyRow();
+}
+
+void TfrmSectionEditItemTemplate::CopyRow()
+{
+    m_cdMainEdit->append();
+    for (int i = 0; i < m_qrMainEdit->fieldCount(); ++i) {
+        const Field& source = m_qrMainEdit->field(i);
+        if (Field* target = m_cdMainEdit->findField(source.fieldName()))
+            target->setValue(source.value());
+    }
+    m_cdMainEdit->post(); // local only: Loading is set
+}
+
+void TfrmSectionEditItemTemplate::ApplyDefaults()
+{
+    for (const auto& [name, value] : m_copyValues)
+        m_cdMainEdit->fieldByName(name).setValue(value);
+}
+
+// ---- read-only state and showing ----
+
+void TfrmSectionEditItemTemplate::SetReadOnly(bool Value)
+{
+    m_readOnly = Value;
+    SetControlsEditable(pnlControls(), !Value);
+    if (IAddInfoFrame* frame = TypeFrame())
+        frame->SetSubjTypeEditable(frame->CanEditSubjType() && !Value);
+    btnOK()->setEnabled(!Value);
+}
+
+int TfrmSectionEditItemTemplate::ShowModal()
+{
+    SetReadOnly(m_readOnly);
+    RefreshLookupLists();
+    IAddInfoFrame* frame = TypeFrame();
+    if (frame)
+        frame->BuildFieldEditors();
+    if (!typeFrameInitialized() && (m_mode == emInsert || m_mode == emCopy) && frame)
+        frame->SetValues(m_addInfoValues);
+    setTypeFrameInitialized(true);
+    HookControls();
+    return exec();
+}
+
+// ---- closing with OK ----
+
+bool TfrmSectionEditItemTemplate::FormCloseQuery(int Result)
+{
+    if (Result != ModalResult::mrOk)
+        return true;
+    return CheckRequiredFields() && SaveRecord();
+}
+
+bool TfrmSectionEditItemTemplate::CheckRequiredFields()
+{
+    for (const QPointer<QWidget>& control : m_requiredControls)
+        if (control && !CheckControl(control))
+            return false;
+    return true;
+}
+
+bool TfrmSectionEditItemTemplate::CheckControl(QWidget* Control)
+{
+    if (IsControlFilled(Control))
+        return true;
+    ReportEmptyField(Control);
+    return false;
+}
+
+bool TfrmSectionEditItemTemplate::IsControlFilled(const QWidget* Control) const
+{
+    for (const char* property : {"text", "currentText", "plainText"}) {
+        const QVariant text = Control->property(property);
+        if (text.isValid())
+            return !text.toString().isEmpty();
+    }
+    const Field* field = m_cdMainEdit->findField(GetDataFieldName(Control));
+    return field && !field->isNull() && !field->asString().isEmpty();
+}
+
+QString TfrmSectionEditItemTemplate::GetControlCaption(const QWidget* Control) const
+{
+    const QString dataField = GetDataFieldName(Control);
+    if (!dataField.isEmpty() && m_engine)
+        if (const TSQLFieldItem* column = m_engine->FindField(dataField))
+            return column->Caption;
+    return TranslateText(QStringLiteral("UNKNOWN FIELD"));
+}
+
+void TfrmSectionEditItemTemplate::ReportEmptyField(QWidget* Control)
+{
+    Control->setFocus(Qt::OtherFocusReason);
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("Field %s can not be empty")),
+                                  {QStringLiteral("'") + GetControlCaption(Control) + QStringLiteral("'")}),
+                   mtWarning, MsgButtons::OK, 0);
+}
+
+void TfrmSectionEditItemTemplate::SetAuditFields()
+{
+    const QString now = dateTimeToStored(QDateTime::currentDateTime());
+    if (m_mode == emEdit) {
+        SetFieldValue(QStringLiteral("RecordModifier_id"), CurrentUserID);
+        SetFieldValue(QStringLiteral("EditDate"), now);
+    } else if (m_mode == emInsert || m_mode == emCopy) {
+        SetFieldValue(QStringLiteral("RecordCreator_id"), CurrentUserID);
+        SetFieldValue(QStringLiteral("RecordModifier_id"), CurrentUserID);
+        SetFieldValue(QStringLiteral("CreateDate"), now);
+        SetFieldValue(QStringLiteral("EditDate"), now);
+    }
+}
+
+void TfrmSectionEditItemTemplate::cdMainEditBeforePost()
+{
+    if (m_loading)
+        return;
+    dmModify->SaveRecord(GetSectionInfo().TableName, *m_cdMainEdit);
+}
+
+bool TfrmSectionEditItemTemplate::SaveRecord()
+{
+    try {
+        // A row that reached the database on an earlier OK (whose additional
+        // values then failed) is not written again.
+        if (m_cdMainEdit->isEditing()) {
+            SetAuditFields();
+            m_cdMainEdit->post();
+        }
+        if (m_mode == emInsert || m_mode == emCopy) {
+            // the writer's own insert put the new id into the row
+            const Field* id = m_cdMainEdit->findField(QStringLiteral("id"));
+            SetRecordId(id && !id->isNull() ? id->asInteger() : -1);
+        }
+        if (IAddInfoFrame* frame = TypeFrame()) {
+            frame->SetRecordId(m_recordId);
+            frame->SaveValues();
+        }
+        return true;
+    } catch (const Abort&) {
+        return false; // the writer has told the user why
+    } catch (const Error& error) {
+        ShowMessageDlg(QStringLiteral("Error writing record into database: %1%2")
+                           .arg(QStringLiteral("\r\n"), error.message()),
+                       mtError, MsgButtons::OK, 0);
+        return false;
+    }
+}
+
+} // namespace vcrm
+
+#include "moc_TfrmSectionEditItemTemplate.cpp"
