@@ -21,9 +21,10 @@
 namespace vcrm {
 
 TfrmLogin::TfrmLogin(QWidget* parent, IPasswordKeyring* keyring)
-    : QDialog(parent)
+    : TfrmEditTemplate(parent)
     , m_controller(keyring ? *keyring : LoginKeyring())
 {
+    // the key of the dialog's form script
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Vantorell CRM"));
     buildControls();
@@ -33,72 +34,54 @@ TfrmLogin::~TfrmLogin() = default;
 
 void TfrmLogin::buildControls()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(pnlControls());
     auto* grid = new QGridLayout;
-    m_user = new QComboBox(this);
+    m_user = new QComboBox(pnlControls());
     m_user->setObjectName(QStringLiteral("edtUser"));
     m_user->setMinimumWidth(220);
-    m_password = new QLineEdit(this);
+    m_password = new QLineEdit(pnlControls());
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(kMaxPasswordLength);
-    auto* userLabel = new QLabel(TranslateText(QStringLiteral("User:")), this);
+    auto* userLabel = new QLabel(TranslateText(QStringLiteral("User:")), pnlControls());
     userLabel->setBuddy(m_user);
-    auto* passwordLabel = new QLabel(TranslateText(QStringLiteral("Password:")), this);
+    auto* passwordLabel = new QLabel(TranslateText(QStringLiteral("Password:")), pnlControls());
     passwordLabel->setBuddy(m_password);
     grid->addWidget(userLabel, 0, 0);
     grid->addWidget(m_user, 0, 1);
     grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(m_password, 1, 1);
-    m_savePassword = new QCheckBox(TranslateText(QStringLiteral("Save password")), this);
+    m_savePassword = new QCheckBox(TranslateText(QStringLiteral("Save password")), pnlControls());
     m_savePassword->setObjectName(QStringLiteral("chSavePassword"));
     grid->addWidget(m_savePassword, 2, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    m_wait = new QLabel(this);
+    m_wait = new QLabel(pnlControls());
     m_wait->setObjectName(QStringLiteral("lblWait"));
     m_wait->setWordWrap(true);
     m_wait->hide();
     layout->addWidget(m_wait);
     layout->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_ok = new TWebStyleButton(this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setCaption(TranslateText(QStringLiteral("OK")));
-    m_ok->setAlignment(ControlTypes::taCenter);
-    m_ok->setDefaultButton(true);
-    m_cancel = new TWebStyleButton(this);
-    m_cancel->setObjectName(QStringLiteral("btnCancel"));
-    m_cancel->setCaption(TranslateText(QStringLiteral("Cancel")));
-    m_cancel->setAlignment(ControlTypes::taCenter);
-    m_cancel->setCancelButton(true);
-    m_cancel->setModalResult(ModalResult::mrCancel);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    SetFocusControl(m_password);
 
     m_waitTimer = new QTimer(this);
     m_waitTimer->setInterval(250);
     connect(m_waitTimer, &QTimer::timeout, this, &TfrmLogin::updateWait);
-    connect(m_ok, &QPushButton::clicked, this, &TfrmLogin::btnOKClick);
-    connect(m_cancel, &QPushButton::clicked, this, &TfrmLogin::btnCancelClick);
     connect(m_user, &QComboBox::currentIndexChanged, this, &TfrmLogin::userChanged);
 }
 
-void TfrmLogin::showEvent(QShowEvent* event)
+void TfrmLogin::FormShow()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
+    TfrmEditTemplate::FormShow();
+    if (m_prepared)
         return;
-    m_shown = true;
+    m_prepared = true;
     // asking the keyring may wait for it: the dialog is drawn first
-    QTimer::singleShot(0, this, &TfrmLogin::FormShow);
+    QTimer::singleShot(0, this, &TfrmLogin::prepareLogin);
 }
 
-void TfrmLogin::FormShow()
+void TfrmLogin::prepareLogin()
 {
     const QStringList args = QCoreApplication::arguments();
     PluginsEnabled = !(args.size() > 1 && args.at(1).toUpper().contains(QLatin1String("NOPLUGIN")));
@@ -135,6 +118,11 @@ void TfrmLogin::userChanged(int index)
 
 void TfrmLogin::btnOKClick()
 {
+    // the form script's OnFormClose may keep the dialog open
+    TfrmEditTemplate::btnOKClick();
+    if (ModalResult() != ModalResult::mrOk)
+        return;
+    SetModalResult(ModalResult::mrNone);
     const int index = m_user->currentIndex();
     if (index < 0 && m_user->count() > 0)
         return; // no worker chosen: the dialog stays as it is
@@ -151,7 +139,7 @@ void TfrmLogin::btnOKClick()
     case TLoginController::Result::LoggedIn:
         if (!m_controller.lastKeyringProblem().isEmpty())
             ShowMessageDlg(m_controller.lastKeyringProblem(), mtWarning, MsgButtons::OK, 0, mbOK);
-        accept();
+        SetModalResult(ModalResult::mrOk);
         return;
     case TLoginController::Result::MustWait:
         updateWait();
@@ -161,6 +149,7 @@ void TfrmLogin::btnOKClick()
         ShowMessageDlg(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), mtWarning, MsgButtons::OK, 0,
                        mbOK);
         updateWait();
+        m_password->setFocus();
         return;
     }
 }
@@ -171,10 +160,10 @@ void TfrmLogin::updateWait()
     if (remaining <= 0) {
         m_waitTimer->stop();
         m_wait->hide();
-        m_ok->setEnabled(true);
+        btnOK()->setEnabled(true);
         return;
     }
-    m_ok->setEnabled(false);
+    btnOK()->setEnabled(false);
     m_wait->setText(TranslateText(QStringLiteral("msgfrmLoginWait")).arg((remaining + 999) / 1000));
     m_wait->show();
     if (!m_waitTimer->isActive())

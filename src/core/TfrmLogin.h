@@ -1,10 +1,7 @@
 #pragma once
 
 #include "core/LoginController.h"
-
-#include <QDialog>
-
-#include <memory>
+#include "framework/TfrmEditTemplate.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,12 +12,11 @@ class QTimer;
 namespace vcrm {
 
 class IPasswordKeyring;
-class TWebStyleButton;
 
 // The login dialog of start-up: pick a worker, type the password, confirm.
-// Accepted means logged in (the login globals are set); anything else means
-// the program closes. The checking lives in TLoginController.
-class TfrmLogin : public QDialog
+// Its result is OK when logged in (the login globals are set); anything else
+// means the program closes. The checking lives in TLoginController.
+class TfrmLogin : public TfrmEditTemplate
 {
     Q_OBJECT
 
@@ -32,20 +28,19 @@ public:
     QComboBox* edtUser() const { return m_user; }
     QLineEdit* edtPassword() const { return m_password; }
     QCheckBox* chSavePassword() const { return m_savePassword; }
-    TWebStyleButton* btnOK() const { return m_ok; }
-    TWebStyleButton* btnCancel() const { return m_cancel; }
     QLabel* lblWait() const { return m_wait; }
     const TLoginController& controller() const { return m_controller; }
 
-    void FormShow();
-    void btnOKClick();
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
+    void btnOKClick() override;
 
 private:
     void buildControls();
+    // The login's own show step: user list, remembered choice, keyring.
+    void prepareLogin();
     void userChanged(int index);
     void updateWait();
 
@@ -54,10 +49,8 @@ private:
     QLineEdit* m_password = nullptr;     // child
     QCheckBox* m_savePassword = nullptr; // child
     QLabel* m_wait = nullptr;            // child
-    TWebStyleButton* m_ok = nullptr;     // child
-    TWebStyleButton* m_cancel = nullptr; // child
     QTimer* m_waitTimer = nullptr;       // child
-    bool m_shown = false;
+    bool m_prepared = false;
 };
 
 } // namespace vcrm

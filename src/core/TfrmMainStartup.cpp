@@ -1,6 +1,7 @@
 // The main window's show step: the program's start-up.
 #include "core/TfrmMain.h"
 
+#include "controls/ControlTypes.h"
 #include "core/ExceptionReporter.h"
 #include "core/PageControlLayout.h"
 #include "core/ProgramBody.h"
@@ -138,7 +139,7 @@ bool TfrmMain::runStartup()
     ProgressStep(TranslateText(QStringLiteral("Login...")));
     {
         TfrmLogin login(this);
-        if (login.exec() != QDialog::Accepted) {
+        if (login.ShowModal() != ModalResult::mrOk) {
             endStartupEarly(0);
             return false;
         }
