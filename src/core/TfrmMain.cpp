@@ -112,7 +112,7 @@ void TfrmMain::FormCreate()
     setCentralWidget(client);
     loadLogo();
     logsDir(); // creates Logs/ beside the executable
-    CurrentEditForm = nullptr;
+    // the dialog being edited is kept by the edit-dialog template itself (TfrmEditTemplate::CurrentEditForm)
 
     // the program's cursor slots; the platform's pointing hand stands in for the drawn hands
     for (const int slot : {CursorSlot::WebHandPoint, CursorSlot::HandPoint, CursorSlot::ReportHandPoint,

@@ -3,7 +3,6 @@
 #include "core/SystemSettings.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -35,8 +34,6 @@ public:
     // What the process ends with when start-up ended early: 0 for a cancelled
     // login, 1 for a failure (shown to the user).
     int StartupExitCode() const { return m_startupExitCode; }
-    // The edit dialog being shown (the edit-dialog template registers itself).
-    QPointer<QWidget> CurrentEditForm;
 
     // The system settings of cm_SysInfo, one field per code.
     const TSystemSettings& SystemSettings() const { return m_settings; }
