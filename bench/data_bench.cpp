@@ -1,7 +1,9 @@
 // The data layer's performance figures: opening a client dataset of 100,000
 // rows by 20 mixed columns against a plain sqlite3_step loop reading the same
 // rows into vectors of QVariant (goal: at most 1.5x the time and 2x the
-// memory per row), and Locate on an integer key (goal: under 5 ms).
+// memory per row), and Locate on an integer key (goal: under 5 ms). The same
+// open on a private PostgreSQL server against a plain libpq loop (goal: at
+// most 1.5x), printed beside the SQLite ratio.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "Alternating.h"
+#include "PgBenchServer.h"
 #include "RawSqliteRow.h"
 #include "RecordingReporter.h"
 
@@ -129,6 +132,103 @@ void BM_LocateIntegerKey(benchmark::State& state)
 }
 BENCHMARK(BM_LocateIntegerKey)->Unit(benchmark::kMillisecond);
 
+// The same table on the server, filled by the server itself.
+struct ServerDb
+{
+    bench::PgBenchServer server;
+    Connection connection;
+    PGconn* raw = nullptr; // owned: the baseline's own session
+
+    ServerDb()
+    {
+        if (!server.available())
+            return;
+        connection.open(server.connectionString());
+        QString columns = QStringLiteral("id BIGINT PRIMARY KEY");
+        for (int i = 1; i <= 5; ++i) columns += QStringLiteral(", i%1 BIGINT").arg(i);
+        for (int i = 1; i <= 4; ++i) columns += QStringLiteral(", r%1 DOUBLE PRECISION").arg(i);
+        for (int i = 1; i <= 8; ++i) columns += QStringLiteral(", t%1 VARCHAR(40)").arg(i);
+        columns += QStringLiteral(", d1 TEXT, d2 TEXT");
+        connection.execute(QStringLiteral("CREATE TABLE bench (%1)").arg(columns));
+        connection.execute(QStringLiteral(
+            "INSERT INTO bench SELECT x, x % 7, x * 3, x % 1000, x % 2, -x, x * 0.5, x / 3.0, 1.25, NULL, "
+            "'Name ' || x, 'Company ' || (x % 500), 'Street ' || x || ' building', 'x', '', "
+            "'someone' || x || '@example.com', CASE WHEN x % 3 = 0 THEN NULL ELSE 'note' END, "
+            "to_char(x, 'FM00000000'), '2024-01-01 10:00:00', to_char(date '2000-01-01' + (x % 9000), 'YYYY-MM-DD') "
+            "FROM generate_series(1, %1) AS x").arg(kRows));
+        raw = PQconnectdb(server.libpqConnInfo().constData());
+    }
+    ~ServerDb() { PQfinish(raw); }
+};
+
+ServerDb& serverDb()
+{
+    static ServerDb instance;
+    return instance;
+}
+
+// The server baseline: a prepared statement run once, every value read as
+// text and converted to the QVariant of its column's type.
+RawRows readRawServer(PGconn* conn)
+{
+    static const bool prepared = [conn] {
+        PQclear(PQprepare(conn, "bench_select", kSelect, 0, nullptr));
+        return true;
+    }();
+    (void)prepared;
+    PGresult* result = PQexecPrepared(conn, "bench_select", 0, nullptr, nullptr, nullptr, 0);
+    const int rowCount = PQntuples(result);
+    const int columns = PQnfields(result);
+    std::vector<Oid> columnTypes(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        columnTypes[size_t(c)] = PQftype(result, c);
+    RawRows rows;
+    rows.reserve(size_t(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c))
+                continue;
+            const char* v = PQgetvalue(result, r, c);
+            switch (columnTypes[size_t(c)]) {
+            case 20: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break;
+            case 701: row[size_t(c)] = std::strtod(v, nullptr); break;
+            default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    PQclear(result);
+    return rows;
+}
+
+void BM_RawLibpqLoop(benchmark::State& state)
+{
+    if (!serverDb().raw)
+        return state.SkipWithError("no PostgreSQL server");
+    for (auto _ : state) {
+        RawRows rows = readRawServer(serverDb().raw);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_RawLibpqLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ClientDataSetOpenServer(benchmark::State& state)
+{
+    if (!serverDb().connection.isOpen())
+        return state.SkipWithError("no PostgreSQL server");
+    SqlQuery provider(&serverDb().connection);
+    provider.setSql(QString::fromLatin1(kSelect));
+    ClientDataSet cd;
+    cd.setProvider(&provider);
+    for (auto _ : state) {
+        cd.close();
+        cd.open();
+        benchmark::DoNotOptimize(cd.recordCount());
+    }
+}
+BENCHMARK(BM_ClientDataSetOpenServer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Keeps each benchmark's real time per iteration for the ratios.
 size_t heapInUse()
 {
@@ -154,7 +254,8 @@ void printMemoryRatio()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    db(); // build the file before timing
+    db(); // build the file and the server's table before timing
+    serverDb();
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -164,6 +265,11 @@ int main(int argc, char** argv)
     if (raw > 0 && cds > 0)
         std::printf("Open time: ClientDataSet %.1f ms, raw sqlite3_step loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
                     cds, raw, cds / raw);
+    const double rawServer = reporter.perIteration("BM_RawLibpqLoop/min_time:2.000", benchmark::kMillisecond);
+    const double cdsServer = reporter.perIteration("BM_ClientDataSetOpenServer/min_time:2.000", benchmark::kMillisecond);
+    if (rawServer > 0 && cdsServer > 0)
+        std::printf("Open time on PostgreSQL: ClientDataSet %.1f ms, raw libpq loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
+                    cdsServer, rawServer, cdsServer / rawServer);
     if (locate >= 0)
         std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate);
     printMemoryRatio();

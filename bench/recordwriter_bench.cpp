@@ -1,7 +1,9 @@
 // The record writer's performance figure: SaveRecord of an insert with ten
 // written fields and the change log on, against a plain prepared INSERT of
 // the same row plus a plain INSERT of the log row in one transaction (goal:
-// at most 1.5x the time), once with the file on disk and once on a RAM disk.
+// at most 1.5x the time), once with the file on disk and once on a RAM disk,
+// and on a private PostgreSQL server against the same plain prepared
+// statements over libpq.
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
@@ -13,9 +15,11 @@
 #include "platform/db/SchemaInstaller.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "PgBenchServer.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +37,7 @@ namespace {
 constexpr int kWrittenFields = 10;
 
 // The program's schema with a table of ten mixed columns, in a folder made
-// from `folderTemplate`; makeCurrent() puts it on dmConnection.
+// from `folderTemplate` or on the server; makeCurrent() puts it on dmConnection.
 struct BenchDb
 {
     QTemporaryDir dir;
@@ -41,14 +45,20 @@ struct BenchDb
     TdmModify modify;
     TfrmChangeLogOptions options;
 
-    explicit BenchDb(const QString& folderTemplate)
+    explicit BenchDb(const QString& folderTemplate, const QString& serverConnection = QString())
         : dir(folderTemplate)
     {
         Connection& c = connection.ADOConnection();
-        c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
+        if (serverConnection.isEmpty())
+            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
+        else
+            c.open(serverConnection);
         SchemaInstaller::install(c);
-        c.execute(QStringLiteral("CREATE TABLE cm_Bench (id INTEGER PRIMARY KEY AUTOINCREMENT, i1 INTEGER, i2 INTEGER, "
-                                 "i3 INTEGER, r1 REAL, r2 REAL, t1 TEXT(40), t2 TEXT(40), t3 TEXT(100), t4 TEXT, d1 TEXT)"));
+        const QString table = QStringLiteral("CREATE TABLE cm_Bench (id INTEGER PRIMARY KEY AUTOINCREMENT, i1 INTEGER, "
+                                             "i2 INTEGER, i3 INTEGER, r1 REAL, r2 REAL, t1 TEXT(40), t2 TEXT(40), "
+                                             "t3 TEXT(100), t4 TEXT, d1 TEXT)");
+        QStringList references;
+        c.execute(c.dialect().isServer() ? SchemaInstaller::serverText(table, c.dialect(), references) : table);
         makeCurrent();
         options.OpenLists();
     }
@@ -160,6 +170,46 @@ void BM_PlainPreparedInserts(benchmark::State& state, BenchDb* db)
     sqlite3_finalize(log);
 }
 
+// The server's baseline on a session of its own: the same two inserts as
+// prepared statements with text parameters, the identity returned by the
+// first, in one transaction.
+void BM_PlainPreparedInsertsServer(benchmark::State& state, const bench::PgBenchServer* server)
+{
+    PGconn* conn = PQconnectdb(server->libpqConnInfo().constData());
+    const auto ok = [&](PGresult* r) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            state.SkipWithError(PQresultErrorMessage(r));
+        return r;
+    };
+    PQclear(ok(PQprepare(conn, "ins", "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
+                                      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id", 0, nullptr)));
+    PQclear(ok(PQprepare(conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, Subj_id, "
+                                      "Description) VALUES (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS'), "
+                                      "$1, $2, $3, $4, $5)", 0, nullptr)));
+    const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
+    const QByteArray action = QByteArray::number(ChangeLogActionInsert);
+    qint64 n = 0;
+    for (auto _ : state) {
+        ++n;
+        PQclear(ok(PQexec(conn, "BEGIN")));
+        const QByteArray values[] = {QByteArray::number(n), QByteArray::number(n % 7), QByteArray::number(n * 3),
+                                     QByteArray::number(n * 0.5, 'g', 17), "1.25", QStringLiteral("Name %1").arg(n).toUtf8(),
+                                     "Company", QStringLiteral("someone%1@example.com").arg(n).toUtf8(), "a note",
+                                     "2024-01-01 10:00:00"};
+        const char* params[10];
+        for (int i = 0; i < 10; ++i)
+            params[i] = values[i].constData();
+        PGresult* inserted = ok(PQexecPrepared(conn, "ins", 10, params, nullptr, nullptr, 0));
+        const QByteArray id(PQntuples(inserted) > 0 ? PQgetvalue(inserted, 0, 0) : "0");
+        PQclear(inserted);
+        const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
+        PQclear(ok(PQexecPrepared(conn, "log", 5, logParams, nullptr, nullptr, 0)));
+        PQclear(ok(PQexec(conn, "COMMIT")));
+    }
+    PQfinish(conn);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,6 +220,7 @@ int main(int argc, char** argv)
     // Where the file lies decides what a commit costs: on a disk the sync
     // outweighs everything, on a RAM disk the statements' own cost shows.
     struct Place { const char* name; std::unique_ptr<BenchDb> db; };
+    bench::PgBenchServer server; // outlives the places
     std::vector<Place> places;
     places.push_back({"disk", std::make_unique<BenchDb>(QCoreApplication::applicationDirPath()
                                                         + QStringLiteral("/bench-XXXXXX"))});
@@ -177,10 +228,17 @@ int main(int argc, char** argv)
         places.push_back({"ramdisk", std::make_unique<BenchDb>(QStringLiteral("/dev/shm/vcrm-bench-XXXXXX"))});
     else
         std::printf("No RAM disk (/dev/shm) here: only the on-disk figure is measured\n");
+    if (server.available())
+        places.push_back({"postgresql", std::make_unique<BenchDb>(QDir::tempPath() + QStringLiteral("/vcrm-bench-XXXXXX"),
+                                                                  server.connectionString())});
     for (const Place& place : places) {
         BenchDb* db = place.db.get();
-        benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
-                                     BM_PlainPreparedInserts, db)->MinTime(2.0);
+        if (db->connection.ADOConnection().dialect().isServer())
+            benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
+                                         BM_PlainPreparedInsertsServer, &server)->MinTime(2.0);
+        else
+            benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
+                                         BM_PlainPreparedInserts, db)->MinTime(2.0);
         benchmark::RegisterBenchmark((std::string("BM_SaveRecordInsert/") + place.name).c_str(),
                                      BM_SaveRecordInsert, db)->MinTime(2.0);
     }

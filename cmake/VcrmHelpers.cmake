@@ -12,6 +12,10 @@ endfunction()
 # One GoogleTest executable per test folder (few links on CI).
 #   vcrm_add_test(NAME test_platform_db SOURCES a.cpp b.cpp LIBS vcrm_platform
 #                 [PROPERTIES RESOURCE_LOCK name ...])   (extra ctest properties)
+# An executable whose sources use the temporary database (TempDatabase, or a
+# header of its folder that does) is registered a second time for the
+# PostgreSQL server: the same tests named "pg.<suite>.<test>", run against
+# the test run's private server (vcrm_pgserver fixture, tests/CMakeLists.txt).
 function(vcrm_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -22,5 +26,58 @@ function(vcrm_add_test)
   # the way through test discovery. The offscreen platform is set by TestMain.
   gtest_discover_tests(${T_NAME}
     PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}" ${T_PROPERTIES}
+    DISCOVERY_TIMEOUT 60)
+  # decided once the folder has added all its sources (target_sources)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vcrm_register_server_tests ${T_NAME} [==[${T_PROPERTIES}]==])")
+endfunction()
+
+# Whether a test executable's sources, or the headers of the test tree they
+# include, use the temporary database.
+function(vcrm_uses_database target result)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(found FALSE)
+  set(seen "")
+  set(queue "")
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+    list(APPEND queue "${path}")
+  endforeach()
+  while(queue AND NOT found)
+    list(POP_FRONT queue path)
+    if(path IN_LIST seen OR NOT EXISTS "${path}")
+      continue()
+    endif()
+    list(APPEND seen "${path}")
+    file(READ "${path}" text)
+    if(text MATCHES "TempDatabase")
+      set(found TRUE)
+      break()
+    endif()
+    get_filename_component(here "${path}" DIRECTORY)
+    string(REGEX MATCHALL "#include \"[^\"]+\.h\"" includes "${text}")
+    foreach(inc IN LISTS includes)
+      string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" name "${inc}")
+      foreach(base IN ITEMS "${here}" "${CMAKE_SOURCE_DIR}/tests")
+        if(EXISTS "${base}/${name}")
+          list(APPEND queue "${base}/${name}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+function(vcrm_register_server_tests target properties)
+  vcrm_uses_database(${target} uses)
+  if(NOT uses)
+    return()
+  endif()
+  gtest_discover_tests(${target}
+    TEST_PREFIX "pg."
+    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}"
+      ENVIRONMENT_MODIFICATION "VCRM_TEST_PG=set:${VCRM_PG_STATE_DIR}"
+      FIXTURES_REQUIRED vcrm_pgserver
+      ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

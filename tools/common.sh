@@ -14,6 +14,7 @@ VCRM_PACKAGES=(
   libxlsxwriter-dev zlib1g-dev
   qt6-declarative-dev
   libvmime-dev python3-aiosmtpd dovecot-pop3d openssl
+  postgresql libpq-dev libqt6sql6-psql
   qtkeychain-qt6-dev xvfb xdotool
 )
 

@@ -6,6 +6,13 @@
 // the first line of F, from the first line of the standard input, or, when no
 // option is given, is asked for twice on the terminal without echo.
 //
+//   vantorell-admin create-db --server [--password-file F | --password-stdin]
+//
+// creates the same on a database server: the connection string
+// ("Provider=PostgreSQL;Host=...;Database=...;User ID=...;Password=...") is the
+// first line of the standard input, never the command line (others can read
+// it); with --password-stdin the administrator password is the second line.
+//
 //   vantorell-admin secure-connection [--settings INI] [--output FILE]
 //
 // writes SecuredConnection.rsa: the connection string from the first line of
@@ -15,6 +22,7 @@
 
 #include "app/DatabaseCreator.h"
 #include "core/SecuredConnection.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
@@ -48,6 +56,10 @@ void printUsage()
     std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--password-file F | --password-stdin]\n"
                          "Creates a new database FILE with the administrator \"%s\". Without an option\n"
                          "the administrator password is asked for on the terminal.\n"
+                         "\n"
+                         "Usage: vantorell-admin create-db --server [--password-file F | --password-stdin]\n"
+                         "The same on a database server named by the connection string on the first\n"
+                         "line of the standard input (the password, with --password-stdin, follows).\n"
                          "\n"
                          "Usage: vantorell-admin secure-connection [--settings INI] [--output FILE]\n"
                          "Writes the connection string read from the first line of the standard input\n"
@@ -128,14 +140,36 @@ QString passwordFromTerminal()
     return *first;
 }
 
+int createServerDatabase(const std::optional<QString>& passwordFile, bool passwordStdin)
+{
+    std::optional<QString> connectionString;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0)
+        connectionString = promptWithoutEcho("Connection string: "); // it holds a password
+    else
+        connectionString = readLine();
+    if (!connectionString || connectionString->trimmed().isEmpty())
+        throw vcrm::Error(QStringLiteral("No connection string on the standard input"));
+    const QString password = passwordFile ? passwordFromFile(*passwordFile)
+                             : passwordStdin ? passwordFromStdin()
+                                             : passwordFromTerminal();
+    vcrm::DatabaseCreator::createOnServer(*connectionString, password);
+    const QString database = vcrm::Connection::connectionValue(*connectionString, QStringLiteral("Database"));
+    std::printf("Created the database %s on the server; log in as \"%s\".\n", database.toLocal8Bit().constData(),
+                vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
+    return 0;
+}
+
 int createDatabase(const QStringList& args)
 {
     QString file;
     std::optional<QString> passwordFile;
     bool passwordStdin = false;
+    bool server = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        if (arg == QLatin1String("--password-stdin")) {
+        if (arg == QLatin1String("--server")) {
+            server = true;
+        } else if (arg == QLatin1String("--password-stdin")) {
             passwordStdin = true;
         } else if (arg == QLatin1String("--password-file") && i + 1 < args.size()) {
             passwordFile = args.at(++i);
@@ -146,10 +180,12 @@ int createDatabase(const QStringList& args)
             file = arg;
         }
     }
-    if (file.isEmpty() || (passwordStdin && passwordFile)) {
+    if (file.isEmpty() == !server || (passwordStdin && passwordFile)) {
         printUsage();
         return kExitUsage;
     }
+    if (server)
+        return createServerDatabase(passwordFile, passwordStdin);
     const QString password = passwordFile ? passwordFromFile(*passwordFile)
                              : passwordStdin ? passwordFromStdin()
                                              : passwordFromTerminal();

@@ -49,6 +49,34 @@ void insertAdministrator(Connection& connection, const QString& password, int ha
         throw Error(QStringLiteral("Cannot create the administrator: %1").arg(insert.lastError().text()));
 }
 
+void fillDatabase(Connection& connection, const QString& password, int hashIterations)
+{
+    Transaction transaction(connection);
+    SchemaInstaller::install(connection);
+    insertAdministrator(connection, password, hashIterations);
+    transaction.commit();
+}
+
+// The same connection string naming another database of the server.
+QString withDatabase(const QString& connectionString, const QString& database)
+{
+    QString result;
+    for (const QString& part : connectionString.split(u';', Qt::SkipEmptyParts)) {
+        if (part.section(u'=', 0, 0).trimmed().compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0)
+            result += part + u';';
+    }
+    return result + QStringLiteral("Database=") + database;
+}
+
+bool holdsTables(Connection& connection)
+{
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+        || !query.next())
+        throw Error(QStringLiteral("Cannot read the tables of the database: %1").arg(query.lastError().text()));
+    return query.value(0).toInt() > 0;
+}
+
 // Gives the file its final name, failing (instead of replacing) when that
 // name was taken meanwhile.
 void moveWithoutReplacing(const QString& from, const QString& to)
@@ -73,6 +101,46 @@ void moveWithoutReplacing(const QString& from, const QString& to)
 }
 
 } // namespace
+
+void DatabaseCreator::createOnServer(const QString& connectionString, const QString& administratorPassword,
+                                     int hashIterations)
+{
+    if (Connection::connectionValue(connectionString, QStringLiteral("Provider")).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+        throw Error(QStringLiteral("The connection string names no database server (Provider=PostgreSQL)"));
+    if (administratorPassword.trimmed().isEmpty())
+        throw Error(QStringLiteral("The administrator password must not be empty"));
+    const QString database = Connection::connectionValue(connectionString, QStringLiteral("Database"));
+    if (database.isEmpty())
+        throw Error(QStringLiteral("The connection string names no database"));
+    Connection connection;
+    bool created = false;
+    try {
+        connection.open(connectionString);
+    } catch (const Error& e) {
+        if (!e.message().contains(QLatin1String("does not exist")))
+            throw;
+        // a new database: made through the server's maintenance database
+        Connection maintenance;
+        maintenance.open(withDatabase(connectionString, QStringLiteral("postgres")));
+        maintenance.execute(QStringLiteral("CREATE DATABASE ") + maintenance.dialect().quoteName(database)
+                            + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+        created = true;
+        connection.open(connectionString);
+    }
+    try {
+        if (holdsTables(connection))
+            throw Error(QStringLiteral("The database \"%1\" already holds tables; it is left as it is").arg(database));
+        fillDatabase(connection, administratorPassword, hashIterations);
+    } catch (...) {
+        connection.close();
+        if (created) {
+            Connection maintenance;
+            maintenance.open(withDatabase(connectionString, QStringLiteral("postgres")));
+            maintenance.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + maintenance.dialect().quoteName(database));
+        }
+        throw;
+    }
+}
 
 QString DatabaseCreator::administratorName()
 {
@@ -111,10 +179,7 @@ void DatabaseCreator::create(const QString& file, const QString& administratorPa
         {
             Connection connection;
             connection.open(Connection::sqliteConnectionString(building), OpenMode::CreateIfMissing);
-            Transaction transaction(connection);
-            SchemaInstaller::install(connection);
-            insertAdministrator(connection, administratorPassword, hashIterations);
-            transaction.commit();
+            fillDatabase(connection, administratorPassword, hashIterations);
             // the last connection to close folds the journal back into the file
             connection.close();
         }

@@ -21,6 +21,14 @@ public:
     // its name only complete, readable and writable by its owner alone.
     static void create(const QString& file, const QString& administratorPassword,
                        int hashIterations = kPasswordHashIterations);
+
+    // The same on a database server ("Provider=PostgreSQL;Host=...;
+    // Database=..."): a database that does not exist yet is created (the
+    // login must be allowed to), an empty one is filled; one that already
+    // holds tables is refused and left as it is. Throws Error; a failed
+    // creation leaves no half-filled database behind.
+    static void createOnServer(const QString& connectionString, const QString& administratorPassword,
+                               int hashIterations = kPasswordHashIterations);
 };
 
 } // namespace vcrm

@@ -20,7 +20,7 @@ namespace {
 
 QString name(const Connection& connection, const QString& identifier)
 {
-    return connection.database().driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
+    return connection.dialect().quoteIdentifier(identifier);
 }
 
 // Opens a statement with its parameters bound; the caller reads its rows.

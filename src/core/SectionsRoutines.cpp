@@ -1,5 +1,6 @@
 #include "core/SectionsRoutines.h"
 
+#include "core/TdmConnection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
@@ -26,6 +27,9 @@ QString ReplaceStrings(const QString& Text, const QStringList& OldPatterns, cons
 
 QString QuoteName(const QString& Name)
 {
+    // the open database's quoting; SQLite's before there is one
+    if (dmConnection && dmConnection->ADOConnection().isOpen())
+        return dmConnection->ADOConnection().dialect().quoteName(Name);
     return SqlDialect().quoteName(Name);
 }
 

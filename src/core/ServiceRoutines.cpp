@@ -1,5 +1,7 @@
 #include "core/ServiceRoutines.h"
 
+#include "platform/db/SqlDialect.h"
+
 #include "core/TStorage.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
@@ -101,17 +103,7 @@ QString IntervalToText(int Minutes)
 
 QString EscapeLikePattern(const QString& Text)
 {
-    QString result;
-    result.reserve(Text.size() + 8);
-    for (const QChar c : Text) {
-        if (c == u'%' || c == u'_')
-            result += u'[' + QString(c) + u']';
-        else if (c == u'\'')
-            result += QStringLiteral("''");
-        else
-            result += c;
-    }
-    return result;
+    return SqlDialect::escapeLikePattern(Text);
 }
 
 void ReplaceAll(QString& Text, const QString& Pattern, const QString& Replacement)

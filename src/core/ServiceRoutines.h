@@ -51,7 +51,10 @@ void MinutesToHoursText(int Minutes, int& Hours, int& Mins, QString& Text);
 QString IntervalToText(int Minutes);
 
 // ---- Text --------------------------------------------------------------------
-// Brackets "%" and "_" and doubles "'", for a LIKE pattern in a quoted literal.
+// The text as a LIKE pattern that matches it literally: "%", "_" and the
+// dialect's escape character are escaped with that character. Bind the
+// pattern as a parameter and compare with SqlDialect::like, which names the
+// escape; it is never spliced into the statement, so quotes stay as they are.
 QString EscapeLikePattern(const QString& Text);
 // Replaces Pattern (case-sensitive) until none is left; when Replacement itself
 // contains Pattern every occurrence is replaced once, so it always ends.

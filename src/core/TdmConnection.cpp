@@ -100,9 +100,12 @@ void TdmConnection::ADOConnectionAfterConnect()
     const Field& typeField = m_qrVersion->fieldByName(QStringLiteral("type"));
     const Field& versionField = m_qrVersion->fieldByName(QStringLiteral("version"));
     bool failed = false;
+    // a server database states type 0, a file type 1: each is accepted
+    // through its own provider only
+    const int expectedType = m_connection->dialect().databaseType();
     const int type = int(typeField.asInteger());
-    if (type != DatabaseType) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(databaseTypeName(DatabaseType), databaseTypeName(type)),
+    if (type != expectedType) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(databaseTypeName(expectedType), databaseTypeName(type)),
                        mtError, MsgButtons::OK, 0, mbOK);
         failed = true;
     }

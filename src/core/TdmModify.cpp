@@ -17,7 +17,6 @@
 #include "platform/util/Error.h"
 
 #include <QSaveFile>
-#include <QSqlDriver>
 
 namespace vcrm {
 
@@ -37,15 +36,18 @@ bool isProtectedDeleteTable(const QString& table)
 }
 
 // Table and column names come from code; quoting keeps any name one identifier.
-QString quoted(const QSqlDriver& driver, const QString& name, QSqlDriver::IdentifierType type)
+QString quoted(const SqlDialect& dialect, const QString& name)
 {
-    return driver.escapeIdentifier(name, type);
+    return dialect.quoteIdentifier(name);
 }
 
-// Looked up once per statement: finding the connection's driver takes a lock.
-const QSqlDriver& driverOf(const Connection& connection)
+// The change-log row's text; the date is the engine's current time.
+QString changeLogSql(const SqlDialect& dialect)
 {
-    return *connection.database().driver();
+    return QStringLiteral("INSERT INTO cm_ChangeLog\r\n"
+                          "(DateDone, Contact_id, TableName, Action_id, Subj_id, Description)\r\n"
+                          "VALUES\r\n(")
+           + dialect.currentDateTime() + QStringLiteral(", :Contact_id, :tablename, :Action_id, :Subj_id, :Description)");
 }
 
 QString errorText(const std::exception& error)
@@ -108,11 +110,7 @@ TdmModify::TdmModify(QObject* parent)
     m_qrInsert->setObjectName(QStringLiteral("qrInsert"));
     m_cmdExec->setObjectName(QStringLiteral("cmdExec"));
     m_qrChangeLog->setObjectName(QStringLiteral("qrChangeLog"));
-    m_qrChangeLog->setSql(QStringLiteral("INSERT INTO cm_ChangeLog\r\n"
-                                         "(DateDone, Contact_id, TableName, Action_id, Subj_id, Description)\r\n"
-                                         "VALUES\r\n(")
-                          + SqlDialect().currentDateTime()
-                          + QStringLiteral(", :Contact_id, :tablename, :Action_id, :Subj_id, :Description)"));
+    m_qrChangeLog->setSql(changeLogSql(SqlDialect()));
 }
 
 TdmModify::~TdmModify() = default;
@@ -185,7 +183,7 @@ void TdmModify::insertRecord(const Connection& connection, const QString& table,
     // A form saves the same table with the same fields again and again: the
     // text, its parameter list and the description are built once for them.
     if (!insertShapeIs(connection, table, fields)) {
-        const QSqlDriver& driver = driverOf(connection);
+        const SqlDialect& dialect = connection.dialect();
         QString columns, values, columnsText;
         QStringList names;
         for (const Field* f : fields) {
@@ -194,13 +192,14 @@ void TdmModify::insertRecord(const Connection& connection, const QString& table,
                 values += QStringLiteral(", ");
                 columnsText += QStringLiteral(", ");
             }
-            columns += quoted(driver, f->fieldName(), QSqlDriver::FieldName);
+            columns += quoted(dialect, f->fieldName());
             values += u':' + f->fieldName();
             columnsText += u'[' + f->fieldName() + u']'; // the bracketed list is the description
             names.append(f->fieldName());
         }
-        const QString sql = QStringLiteral("INSERT INTO ") + quoted(driver, table, QSqlDriver::TableName)
-                            + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + values + u')';
+        // the identity comes back with the insert where the engine can return it
+        const QString sql = QStringLiteral("INSERT INTO ") + quoted(dialect, table) + QStringLiteral(" (") + columns
+                            + QStringLiteral(") VALUES (") + values + u')' + dialect.returningIdentity(QStringLiteral("id"));
         m_insertConnection = nullptr; // until the text below is in place
         if (sql != m_qrInsert->sql()) // every parameter gets its value below
             m_qrInsert->setSql(sql);
@@ -233,14 +232,14 @@ void TdmModify::insertRecord(const Connection& connection, const QString& table,
 void TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
                              const ParamsCallback& callback)
 {
-    const QSqlDriver& driver = driverOf(*m_cmdExec->connection());
+    const SqlDialect& dialect = m_cmdExec->connection()->dialect();
     QString assignments;
     for (const Field* f : fields) {
         if (!assignments.isEmpty())
             assignments += QStringLiteral(", ");
-        assignments += quoted(driver, f->fieldName(), QSqlDriver::FieldName) + QStringLiteral(" = :") + f->fieldName();
+        assignments += quoted(dialect, f->fieldName()) + QStringLiteral(" = :") + f->fieldName();
     }
-    const QString sql = QStringLiteral("UPDATE ") + quoted(driver, table, QSqlDriver::TableName) + QStringLiteral(" SET ")
+    const QString sql = QStringLiteral("UPDATE ") + quoted(dialect, table) + QStringLiteral(" SET ")
                         + assignments + QStringLiteral(" WHERE id = :id");
     if (sql != m_cmdExec->sql()) // every parameter gets its value below
         m_cmdExec->setSql(sql);
@@ -269,7 +268,7 @@ void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const Q
         Connection& c = connection();
         Transaction transaction(c);
         const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
-        m_cmdExec->setSql(QStringLiteral("delete from ") + quoted(driverOf(c), TableName, QSqlDriver::TableName)
+        m_cmdExec->setSql(QStringLiteral("delete from ") + quoted(c.dialect(), TableName)
                           + QStringLiteral(" where id = :id"));
         m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
         m_cmdExec->execSql();
@@ -292,7 +291,9 @@ void TdmModify::WriteChangeLog(const QString& TableName, int ActionId, qint64 Su
         throw Error(QStringLiteral("The change log options have not been created"));
     if (!frmChangeLogOptions->IsChangeLogged(TableName, ActionId))
         return;
-    connection();
+    const QString sql = changeLogSql(connection().dialect());
+    if (sql != m_qrChangeLog->sql())
+        m_qrChangeLog->setSql(sql);
     // the text is fixed: its parameters stand in this order
     Params& params = m_qrChangeLog->params();
     const auto set = [&](int index, const QString& name, const QVariant& value, FieldType type) {

@@ -3,6 +3,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "framework/ISQLGrid.h"
 #include "platform/util/Error.h"
+#include "platform/db/Connection.h"
 
 namespace vcrm {
 
@@ -38,6 +39,11 @@ TSQLEngine::TSQLEngine(Connection* connection)
     , m_conditions(std::make_unique<TSQLConditions>(this))
     , m_orders(std::make_unique<TSQLOrders>(this))
 {
+}
+
+const SqlDialect& TSQLEngine::Dialect() const
+{
+    return m_connection ? m_connection->dialect() : m_dialect;
 }
 
 // Members go in reverse order: orders, conditions, joins, from.

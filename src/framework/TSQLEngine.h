@@ -31,7 +31,8 @@ public:
     TSQLJoins& Joins() { return *m_joins; }
     TSQLConditions& Conditions() { return *m_conditions; }
     TSQLOrders& Orders() { return *m_orders; }
-    const SqlDialect& Dialect() const { return m_dialect; }
+    // The connection's dialect; SQLite's for an engine made without one.
+    const SqlDialect& Dialect() const;
     // Throws Error when the engine was made without a connection.
     Connection& GetConnection() const;
 
@@ -66,7 +67,7 @@ private:
     template <class F> void forEachFields(F f) const;
 
     Connection* m_connection; // not owned
-    SqlDialect m_dialect;
+    SqlDialect m_dialect; // without a connection
     std::unique_ptr<TSQLFrom> m_from;
     std::unique_ptr<TSQLJoins> m_joins;
     std::unique_ptr<TSQLConditions> m_conditions;

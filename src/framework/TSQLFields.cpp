@@ -85,7 +85,10 @@ QSqlQuery runQuery(Connection& connection, const QString& sql,
                    std::initializer_list<std::pair<const char*, QVariant>> params)
 {
     QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
+    // The server's driver reads a forward-only result row by row off the
+    // session, and a second query run meanwhile (the callers ask one per row)
+    // would discard the rest; there the whole result is read at once.
+    query.setForwardOnly(!connection.dialect().isServer());
     if (!query.prepare(sql))
         throw Error(query.lastError().text() + u'\n' + sql);
     for (const auto& [name, value] : params)

@@ -195,7 +195,7 @@ TEST_F(PhoneModule, MigrationTwiceAddsNoDuplicatesAndReportsItsProgress)
 TEST_F(PhoneModule, AFailingRowStopsTheMigrationAndClearsTheStatus)
 {
     db().execute(QStringLiteral("UPDATE cm_Contact SET Phone1 = '12345' WHERE id = 5"));
-    db().execute(QStringLiteral("CREATE TRIGGER no_phones BEFORE INSERT ON cm_ContactPhone BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuseNewRows(db(), QStringLiteral("cm_ContactPhone"), QStringLiteral("no_phones"), QStringLiteral("refused"));
     QList<QString> texts;
     module().setProgress([&](const QString& text, int, int) { texts.append(text); });
     EXPECT_THROW(module().MigratePhones(TdmCallCenter::Contact), Error);

@@ -130,6 +130,7 @@ const ConnectCase kConnectCases[] = {
 
 TEST(ConnectingStep, ReadsTheConnectionStringAndChecksTheDatabase)
 {
+    VCRM_SKIP_ON_SERVER("the cases name a copied SQLite file; the server is AServerDatabaseConnectsThroughTheSecuredString");
     loadProgramDictionary();
     for (const ConnectCase& c : kConnectCases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +164,7 @@ TEST(ConnectingStep, ReadsTheConnectionStringAndChecksTheDatabase)
 
 TEST(ConnectingStep, VersionBoxesAreErrorsAndComeBeforeTheFailure)
 {
+    VCRM_SKIP_ON_SERVER("checks a copied SQLite file");
     loadProgramDictionary();
     TempAppDir dir;
     {
@@ -249,6 +251,7 @@ ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 
 TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)
 {
+    VCRM_SKIP_ON_SERVER("writes a file connection string; the server is AServerDatabaseConnectsThroughTheSecuredString");
     loadProgramDictionary();
     TempAppDir dir;
     {
@@ -272,6 +275,37 @@ TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)
     TdmConnection connection;
     MessageBoxRecorder boxes;
     EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Connected) << boxes.texts().join(u'|').toStdString();
+}
+
+// The team's server database: its connection string (password included)
+// goes through the secured file, and the server states type 0; a server
+// database stating the file type is refused.
+TEST(ConnectingStep, AServerDatabaseConnectsThroughTheSecuredStringAndChecksItsType)
+{
+    if (!onServer())
+        GTEST_SKIP() << "needs the database server; runs in the pg. run";
+    loadProgramDictionary();
+    TempAppDir dir;
+    TempDatabase db;
+    const QByteArray seeds = "[SecuredConnection]\nKeyNumber=271828182845904523\nKeyText=TestSeedText42abcdef\n";
+    const QString settings = dir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=SECURED\n" + seeds);
+    const QString connectionString = db.connectionString() + QStringLiteral(";Password=test-secret");
+    const ToolRun run = runAdmin({QStringLiteral("secure-connection"), QStringLiteral("--settings"), settings,
+                                  QStringLiteral("--output"), dir.filePath(QString::fromLatin1(kSecuredConnectionFile))},
+                                 connectionString.toUtf8() + '\n');
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    {
+        TdmConnection connection;
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Connected) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(connection.ADOConnection().dialect().isServer());
+    }
+    db.connection().execute(QStringLiteral("UPDATE cm_Version SET type = 1"));
+    TdmConnection connection;
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(connection.Connect(), TdmConnection::ConnectResult::Failed);
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    EXPECT_THAT(boxes.boxes().first().text.toStdString(), HasSubstr("the database is of the type \"MS Access\""));
 }
 
 TEST(SecureConnectionTool, RefusesWithoutSeedsOrForAnOversizedResult)

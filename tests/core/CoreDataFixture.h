@@ -11,6 +11,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -92,10 +93,20 @@ protected:
     {
         QSqlQuery q(db().database());
         if (!q.exec(sql) || !q.next()) {
-            ADD_FAILURE() << "query failed: " << sql.toStdString();
+            ADD_FAILURE() << "query failed: " << sql.toStdString() << ": " << q.lastError().text().toStdString();
             return {};
         }
         return q.value(0);
+    }
+    // The first column of every row, as text.
+    QStringList column(const QString& sql)
+    {
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (q.next())
+            values << (q.value(0).isNull() ? QStringLiteral("null") : q.value(0).toString());
+        return values;
     }
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"))
     {

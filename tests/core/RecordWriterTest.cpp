@@ -88,7 +88,7 @@ TEST_F(RecordWriter, EditLogsOnlyTheChangedFieldsAndAnUnchangedEditWritesNothing
     countries.field("Description").clear();
     countries.field("Name").setValue(QStringLiteral("Republic of Peru"));
     countries.data().post();
-    EXPECT_EQ(scalar(QStringLiteral("select Name || '/' || ifnull(Description, 'null') from cm_Country where id = %1").arg(id)).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select Name || '/' || coalesce(Description, 'null') from cm_Country where id = %1").arg(id)).toString(),
               QStringLiteral("Republic of Peru/null"));
     EXPECT_EQ(scalar(QStringLiteral("select Description from cm_ChangeLog where Action_id = 2")).toString(),
               QStringLiteral("Name (Name) = Republic of Peru\r\nDescription (Description) = \r\n"));
@@ -165,7 +165,7 @@ TEST_F(RecordWriter, AHundredMarkedFieldsAreWrittenAndMoreAreRefused)
     QStringList columns;
     for (int i = 1; i <= kMaxWrittenFields + 1; ++i)
         columns.append(QStringLiteral("c%1 INTEGER").arg(i));
-    db().execute(QStringLiteral("CREATE TABLE t_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, ") + columns.join(u',') + u')');
+    executeSchemaScript(db(), QStringLiteral("CREATE TABLE t_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, ") + columns.join(u',') + u')');
     SqlQuery query(&db());
     query.setSql(QStringLiteral("select * from t_wide"));
     ClientDataSet wide;
@@ -179,7 +179,7 @@ TEST_F(RecordWriter, AHundredMarkedFieldsAreWrittenAndMoreAreRefused)
     for (int i = 1; i <= kMaxWrittenFields + 1; ++i)
         wide.fieldByName(QStringLiteral("c%1").arg(i)).setValue(i);
     wide.post();
-    EXPECT_EQ(scalar(QStringLiteral("select c1 + c100 + ifnull(c101, 0) from t_wide")).toInt(), 101);
+    EXPECT_EQ(scalar(QStringLiteral("select c1 + c100 + coalesce(c101, 0) from t_wide")).toInt(), 101);
 
     wide.fieldByName(QStringLiteral("c101")).setTag(kWrittenFieldTag);
     wide.append();
@@ -196,16 +196,17 @@ struct FailureCase
     const char* name;
     std::function<void(Connection&, RecordingSink&)> breakIt;
     std::function<void(Connection&, RecordingSink&)> mendIt;
-    const char* message;
+    const char* message; // each engine's words
 };
 
 const FailureCase kFailures[] = {
-    {"the database refuses the row (NOT NULL)", {}, {}, "NOT NULL"},
+    {"the database refuses the row (NOT NULL)", {}, {}, "NOT NULL|not-null"},
     {"the change-log row is refused",
      [](Connection& c, RecordingSink&) {
-         c.execute(QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON cm_ChangeLog BEGIN SELECT RAISE(ABORT, 'log refused'); END"));
+         refuseNewRows(c, QStringLiteral("cm_ChangeLog"), QStringLiteral("no_log"), QStringLiteral("log refused"));
      },
-     [](Connection& c, RecordingSink&) { c.execute(QStringLiteral("DROP TRIGGER no_log")); }, "log refused"},
+     [](Connection& c, RecordingSink&) { acceptNewRows(c, QStringLiteral("cm_ChangeLog"), QStringLiteral("no_log")); },
+     "log refused"},
 };
 
 TEST_F(RecordWriter, AFailedInsertWritesNothingAndKeepsThePendingRow)
@@ -225,7 +226,7 @@ TEST_F(RecordWriter, AFailedInsertWritesNothingAndKeepsThePendingRow)
             countries.data().post();
             ADD_FAILURE() << "the post went through";
         } catch (const Error& e) {
-            EXPECT_THAT(e.message().toStdString(), HasSubstr(c.message));
+            EXPECT_THAT(e.message().toStdString(), ::testing::ContainsRegex(c.message));
         }
         EXPECT_EQ(countries.data().state(), DataSet::State::Insert);
         EXPECT_TRUE(countries.field("id").isNull()) << "the id of a rolled-back row stays unset";
@@ -282,7 +283,7 @@ TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow
     EXPECT_THROW(countries.data().deleteRecord(), Abort);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("msgDeleteCountry")});
     EXPECT_EQ(boxes.boxes().value(0).caption, QStringLiteral("Warning"));
-    EXPECT_THAT(errorLog().toStdString(), HasSubstr("FOREIGN KEY"));
+    EXPECT_THAT(errorLog().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
     EXPECT_EQ(errorLog().count(u'\n'), 1) << "the log holds one line";
     EXPECT_EQ(countries.data().recordCount(), 1);
     EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
@@ -355,7 +356,8 @@ TEST_F(RecordWriter, TheEventComesAfterTheCommitForRowsOthersCanRead)
     }
     {
         Transaction outer(db());
-        db().execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+        db().execute(test::onServer() ? QStringLiteral("SET CONSTRAINTS ALL DEFERRED")
+                                      : QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         countries.add(QStringLiteral("Ecuador"));
         db().execute(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Nowhere', 999999)"));
         EXPECT_THROW(outer.commit(), Error);
@@ -429,6 +431,8 @@ TEST_F(RecordWriter, ProtectedTablesNeedTheSettingOrAnAdministrator)
 
 TEST_F(RecordWriter, ALockedDatabaseFailsThePostAndTheRetryLandsOnce)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's database-wide write lock; the server locks rows, and a statement blocked too "
+                        "long is ServerFaults.AStatementOverTheCommandTimeoutIsCancelled");
     CountryDataSet countries(db());
     Connection other;
     other.open(m_db.connectionString());

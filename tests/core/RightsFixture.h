@@ -8,6 +8,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
+#include "platform/db/SchemaInstaller.h"
 
 namespace vcrm::test {
 
@@ -45,6 +46,7 @@ protected:
                  "insert into cm_Company (id, Name) values (100, 'Alpha'), (101, 'Beta'), (102, 'Gamma')",
              })
             exec(sql);
+        SchemaInstaller::moveIdentitiesPastRows(db()); // rows written with their ids
         login(15, false);
     }
 
@@ -76,17 +78,6 @@ protected:
 
     void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
     void exec(const QString& sql) { db().execute(sql); }
-
-    // The first column of every row, as text.
-    QStringList column(const QString& sql)
-    {
-        QSqlQuery q(db().database());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList values;
-        while (q.next())
-            values << (q.value(0).isNull() ? QStringLiteral("null") : q.value(0).toString());
-        return values;
-    }
 
     // The rights rows of a record as "who:read/write" texts, in id order.
     QStringList rightsRows(const QString& table, qint64 subj)

@@ -288,12 +288,12 @@ TEST_F(DatabaseHelpers, DeleteTreeReportsEachFailureAndGoesOn)
     MessageBoxRecorder boxes;
     DeleteTreeById(db(), QStringLiteral("cm_ReportGroup"), 101, QStringLiteral("Parent_id"), QStringLiteral("msgDeleteGroup"));
     // b is in use, so b and the root stay; a and its child go
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(id) from (select id from cm_ReportGroup where id > 100 order by id)")).toString(),
+    EXPECT_EQ(column(QStringLiteral("select id from cm_ReportGroup where id > 100 order by id")).join(u','),
               QStringLiteral("101,103"));
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("msgDeleteGroup"), QStringLiteral("msgDeleteGroup")}));
     QFile log(applicationDir() + QStringLiteral("Logs/ErrorLog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_THAT(log.readAll().toStdString(), ::testing::HasSubstr("FOREIGN KEY"));
+    EXPECT_THAT(log.readAll().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
 
     // a cycle (each row the other's parent) is walked once and ends; the
     // references keep both rows

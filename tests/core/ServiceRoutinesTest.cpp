@@ -78,9 +78,6 @@ TEST(ServiceRoutines, MinutesToHoursText)
 
 TEST(ServiceRoutines, TextHelpers)
 {
-    EXPECT_EQ(EscapeLikePattern(QStringLiteral("50% off_it's")), QStringLiteral("50[%] off[_]it''s"));
-    EXPECT_EQ(EscapeLikePattern(QString()), QString());
-
     struct Case { const char* name; const char* text; const char* pattern; const char* repl; const char* out; };
     const Case cases[] = {
         {"plain", "a,b,c", ",", ".", "a.b.c"},

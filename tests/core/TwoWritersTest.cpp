@@ -9,7 +9,7 @@ namespace {
 
 using TwoWriters = CoreDataFixture;
 
-// Two processes append to one database file at the same time while this one
+// Two processes append to one database at the same time while this one
 // writes too: every write either lands or is reported, none is lost, and each
 // landed row has its change-log row.
 TEST_F(TwoWriters, EveryWriteLandsOrIsReported)
@@ -18,7 +18,7 @@ TEST_F(TwoWriters, EveryWriteLandsOrIsReported)
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/core_writer_helper");
     QProcess first, second;
     for (auto [process, label] : {std::pair{&first, "A"}, std::pair{&second, "B"}})
-        process->start(helper, {m_db.filePath(), QString::fromLatin1(label), QString::number(kRows)});
+        process->start(helper, {m_db.connectionString(), QString::fromLatin1(label), QString::number(kRows)});
     ASSERT_TRUE(first.waitForStarted() && second.waitForStarted());
 
     CountryDataSet countries(db());
@@ -38,8 +38,8 @@ TEST_F(TwoWriters, EveryWriteLandsOrIsReported)
         const int landedThere = counts[0].toInt(), failedThere = counts[1].toInt();
         EXPECT_EQ(landedThere + failedThere, kRows);
         EXPECT_EQ(failedThere, 0) << "a writer waits its turn instead of failing";
-        EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name like '%1%'").arg(QString::fromLatin1(label))),
-                  landedThere);
+        const QString prefix = db().dialect().stringLiteral(QString::fromLatin1(label) + u'%');
+        EXPECT_EQ(count(QStringLiteral("cm_Country"), db().dialect().like(QStringLiteral("Name"), prefix)), landedThere);
         landed += landedThere;
     }
     EXPECT_EQ(count(QStringLiteral("cm_Country")), landed);

@@ -21,12 +21,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: core_writer_helper DATABASE LABEL COUNT\n");
+        std::fprintf(stderr, "usage: core_writer_helper CONNECTION-STRING LABEL COUNT\n");
         return 2;
     }
     using namespace vcrm;
     TdmConnection connection;
-    connection.ADOConnection().open(Connection::sqliteConnectionString(args.at(1)));
+    connection.ADOConnection().open(args.at(1)); // a test database: no password in it
     dmConnection = &connection;
     TdmModify modify;
     dmModify = &modify;

@@ -40,7 +40,9 @@ protected:
         q.prepare(QStringLiteral("update rpt_Orders set Logo = :logo where id in (2, 5)"));
         q.bindValue(QStringLiteral(":logo"), png);
         ASSERT_TRUE(q.exec());
-        ASSERT_TRUE(q.exec(QStringLiteral("update rpt_Orders set Logo = x'0102' where id = 6")));
+        q.prepare(QStringLiteral("update rpt_Orders set Logo = :logo where id = 6"));
+        q.bindValue(QStringLiteral(":logo"), QByteArray("\x01\x02", 2)); // two bytes that are no image
+        ASSERT_TRUE(q.exec());
         InitReportFooterTitle();
         SetReportParam(QStringLiteral("FooterTitle"), TranslateText(ReportFooterTitle));
     }

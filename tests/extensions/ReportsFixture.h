@@ -6,6 +6,7 @@
 #include "extensions/ServiceReportRoutines.h"
 #include "extensions/TdmReport.h"
 #include "extensions/TfmReportPreview.h"
+#include "platform/db/SchemaInstaller.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -31,6 +32,7 @@ protected:
         exec(QStringLiteral("insert into cm_Contact (id, Name) values (7, 'Ann'), (8, 'Bob')"));
         exec(QStringLiteral("insert into cm_Group (id, Name) values (901, 'Report readers')"));
         exec(QStringLiteral("insert into cm_ReportGroup (id, Name, IsRoot) values (902, 'Sales', 0)"));
+        SchemaInstaller::moveIdentitiesPastRows(db()); // rows written with their ids
         SetReportRunnerHooks({});
         reportRunnerHooks().showPreview = [this](const QString& name, std::shared_ptr<const PreparedReport> r) {
             shownName = name;

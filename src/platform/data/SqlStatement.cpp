@@ -1,9 +1,9 @@
 #include "platform/data/SqlStatement.h"
 
+#include "platform/data/CellValue.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataText.h"
 #include "platform/data/Field.h"
-#include "platform/data/FieldValue.h"
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
@@ -33,44 +33,19 @@ QString columnText(sqlite3_stmt* stmt, int c)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, c));
 }
 
-// Reads one value in the storage form of the field's type; a value stored
-// with another type than declared (SQLite allows it) is converted when it can
-// be and kept as it is otherwise.
+// Reads one value in the storage form of the field's type.
 QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type)
 {
     switch (sqlite3_column_type(stmt, c)) {
-    case SQLITE_INTEGER: {
-        const qlonglong v = sqlite3_column_int64(stmt, c);
-        if (type == FieldType::Integer)
-            return QVariant(v);
-        if (type == FieldType::Boolean)
-            return QVariant(v != 0);
-        if (type == FieldType::Float)
-            return QVariant(double(v));
-        if (type == FieldType::String || type == FieldType::Memo)
-            return QVariant(QString::number(v));
-        return QVariant(v);
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, c);
-        if (type == FieldType::Float || isDateTimeType(type))
-            return QVariant(v);
-        return fieldvalue::toStorage(type, QVariant(v)).value_or(QVariant(v));
-    }
-    case SQLITE_TEXT: {
-        QVariant text(columnText(stmt, c));
-        if (type == FieldType::String || type == FieldType::Memo || isDateTimeType(type))
-            return text;
-        if (type == FieldType::Blob)
-            return QVariant(text.toString().toUtf8());
-        return fieldvalue::toStorage(type, text).value_or(text);
-    }
+    case SQLITE_INTEGER:
+        return cellvalue::fromInteger(sqlite3_column_int64(stmt, c), type);
+    case SQLITE_FLOAT:
+        return cellvalue::fromFloat(sqlite3_column_double(stmt, c), type);
+    case SQLITE_TEXT:
+        return cellvalue::fromText(columnText(stmt, c), type);
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-        QByteArray bytes(data, sqlite3_column_bytes(stmt, c));
-        if (type == FieldType::String || type == FieldType::Memo)
-            return QVariant(QString::fromUtf8(bytes));
-        return QVariant(bytes);
+        return cellvalue::fromBlob(QByteArray(data, sqlite3_column_bytes(stmt, c)), type);
     }
     default:
         return QVariant();
@@ -90,12 +65,15 @@ FieldType typeOfValue(int sqliteType)
 } // namespace
 
 SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
-    : m_db(nativeHandle(connection, owner))
-    , m_cache(&connection.statements())
+    : m_connection(connection)
     , m_sql(sql)
     , m_owner(owner)
-    , m_text(sql.toUtf8())
 {
+    if (connection.pgHandle())
+        return; // the server's statements are prepared when they run
+    m_db = nativeHandle(connection, owner);
+    m_cache = &connection.statements();
+    m_text = sql.toUtf8();
 }
 
 SqlStatement::~SqlStatement()
@@ -224,6 +202,8 @@ std::vector<ColumnTarget> SqlStatement::targets(const DataSet& dataSet, const st
 void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBinder& binder,
                          const ColumnRetyper& retype)
 {
+    if (!m_db)
+        return fetchFromServer(params, store, binder);
     if (!prepareNext())
         throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
     const int columns = sqlite3_column_count(m_stmt);
@@ -296,6 +276,8 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
 
 qint64 SqlStatement::execute(const Params& params)
 {
+    if (!m_db)
+        return executeOnServer(params);
     qint64 changed = 0;
     while (prepareNext()) {
         bind(params);

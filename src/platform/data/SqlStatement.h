@@ -32,13 +32,16 @@ using ColumnBinder = std::function<std::vector<ColumnTarget>(const QList<FieldDe
 // said (Null first, or integers followed by fractions).
 using ColumnRetyper = std::function<void(int field, FieldType type)>;
 
-// One SQL text run on the connection's SQLite handle directly: the Qt driver
-// copies every value once more through its row cache, and opening a large
-// list must stay close to a plain sqlite3_step loop. The Qt
-// connection and this statement share the handle, so transactions, pragmas
-// and registered functions apply to both. Statements come from the
-// connection's StatementCache and go back to it when done. Values are always bound, never
-// written into the text. Errors throw Error naming the owner and the SQL.
+// One SQL text run on the engine's own handle directly (SQLite's sqlite3, the
+// server's libpq connection): the Qt driver copies every value once more
+// through its row cache, and opening a large list must stay close to a plain
+// engine loop. The Qt connection and this statement share the handle, so
+// transactions, pragmas and registered functions apply to both. Statements
+// come from the connection's statement cache and go back to it when done.
+// Values are always bound, never written into the text. Errors throw Error
+// naming the owner and the SQL. On the server a statement that clashed with
+// another workstation's transaction is run once more when no transaction of
+// ours is open around it.
 class SqlStatement
 {
 public:
@@ -64,12 +67,15 @@ public:
     static FieldType typeOfDeclared(const QByteArray& declared, int* size = nullptr);
 
 private:
+    void fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder);
+    qint64 executeOnServer(const Params& params);
     bool prepareNext(); // false when the text has no further statement
     void bind(const Params& params);
     [[noreturn]] void fail(int code) const;
     void finalize();
 
-    sqlite3* m_db = nullptr; // not owned: the connection's handle
+    const Connection& m_connection; // not owned
+    sqlite3* m_db = nullptr; // not owned: the connection's handle; null on a server
     StatementCache* m_cache = nullptr; // not owned: the connection's
     sqlite3_stmt* m_stmt = nullptr; // the cache's, ours until released
     QString m_sql;

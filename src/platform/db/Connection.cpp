@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/PgStatementCache.h"
+#include "platform/db/PgText.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/StatementCache.h"
 #include "platform/util/AppPaths.h"
@@ -8,15 +10,49 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace vcrm {
 
 namespace {
+
+// The SQLite files this process has open, by their real path, with how many
+// connections hold each. SQLite's locks are the process's locks on the file,
+// and closing any other descriptor of the file drops them all: another
+// process would then take this one's WAL for unused and remove it under it,
+// corrupting the database. So a file already open here is never opened again
+// outside SQLite (it was checked when it was first opened).
+QMutex& openFilesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, int>& openFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString realPath(const QString& file)
+{
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return canonical.isEmpty() ? file : canonical;
+}
+
+bool isOpenInThisProcess(const QString& file)
+{
+    const QMutexLocker lock(&openFilesMutex());
+    return openFiles().value(realPath(file)) > 0;
+}
 
 QString uniqueConnectionName()
 {
@@ -44,9 +80,16 @@ QString readQuoted(const QString& text, qsizetype& pos)
     return value;
 }
 
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
 // "Key=Value;Key=Value" with keys compared without regard to case; a value may
 // be quoted so that it can hold a ';'.
-QString connectionValue(const QString& connectionString, const QString& key)
+QString Connection::connectionValue(const QString& connectionString, const QString& key)
 {
     qsizetype pos = 0;
     const qsizetype size = connectionString.size();
@@ -76,16 +119,10 @@ QString connectionValue(const QString& connectionString, const QString& key)
     return {};
 }
 
-QString sqliteMessage(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-} // namespace
-
 Connection::Connection()
     : m_name(uniqueConnectionName())
     , m_statements(std::make_unique<StatementCache>())
+    , m_pgStatements(std::make_unique<PgStatementCache>())
 {
 }
 
@@ -111,8 +148,16 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     const QString provider = connectionValue(connectionString, QStringLiteral("Provider"));
     if (provider.isEmpty())
         throw Error(QStringLiteral("The connection string names no provider"));
-    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        openSqlite(connectionString, mode);
+    else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        openPostgreSql(connectionString);
+    else
         throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
+}
+
+void Connection::openSqlite(const QString& connectionString, OpenMode mode)
+{
     QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty())
         throw Error(QStringLiteral("The connection string names no data source"));
@@ -134,12 +179,98 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     }
     m_connectionString = connectionString;
     m_fileName = file;
+    m_displayName = file;
+    m_dialect = SqlDialect(SqlEngine::Sqlite);
+    {
+        const QMutexLocker lock(&openFilesMutex());
+        m_openFileKey = realPath(file);
+        ++openFiles()[m_openFileKey];
+    }
     try {
         prepareOpenedDatabase();
     } catch (...) {
         close();
         throw;
     }
+}
+
+// The password goes to the driver only: it never appears in a message.
+void Connection::openPostgreSql(const QString& connectionString)
+{
+    const QString host = connectionValue(connectionString, QStringLiteral("Host"));
+    const QString portText = connectionValue(connectionString, QStringLiteral("Port"));
+    const QString database = connectionValue(connectionString, QStringLiteral("Database"));
+    const QString user = connectionValue(connectionString, QStringLiteral("User ID"));
+    if (host.isEmpty() || database.isEmpty())
+        throw Error(QStringLiteral("The connection string names no host or no database"));
+    bool portOk = true;
+    const int port = portText.isEmpty() ? 5432 : portText.toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        throw Error(QStringLiteral("The connection string names an invalid port \"%1\"").arg(portText));
+    const QString display = QStringLiteral("%1@%2:%3").arg(database, host).arg(port);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("The PostgreSQL driver of Qt is not installed"));
+        }
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(database);
+        db.setUserName(user);
+        db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qBound(2, m_commandTimeout, 30)));
+        if (!db.open()) {
+            const QString message = db.lastError().databaseText().trimmed();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw Error(QStringLiteral("Cannot connect to the database server \"%1\": %2").arg(display, message));
+        }
+    }
+    m_connectionString = connectionString;
+    m_displayName = display;
+    m_dialect = SqlDialect(SqlEngine::PostgreSql);
+    try {
+        if (!pgHandle())
+            throw Error(QStringLiteral("The PostgreSQL driver gives no handle for \"%1\"").arg(display));
+        prepareServerSession();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// The stored dates are the workstation's local time, and the server's own
+// clock (now()) must write the same; every statement gets the command
+// timeout. Quiet notices: the server's "there is no transaction in progress"
+// and the like are no concern of the user's.
+void Connection::prepareServerSession() const
+{
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    executeServer(QStringLiteral("SET client_min_messages = warning"));
+    if (!zone.isEmpty())
+        executeServer(QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone)));
+    executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+}
+
+void Connection::ensureSession() const
+{
+    pg_conn* conn = pgHandle();
+    if (!conn || PQstatus(conn) == CONNECTION_OK)
+        return;
+    // a transaction the server dropped is gone: its statements must not go on
+    // in a new session as if nothing had happened
+    if (m_openTransactions > 0)
+        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                        .arg(m_displayName));
+    m_pgStatements->forget();
+    PQreset(conn);
+    ++m_generation;
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost and cannot be opened again: %2")
+                        .arg(m_displayName, pg::connectionMessage(conn)));
+    prepareServerSession();
 }
 
 // Everything that can be refused is refused here, before SQLite touches the
@@ -155,13 +286,15 @@ void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
     }
     if (!info.isFile())
         throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
-    static const QByteArray kHeader("SQLite format 3\0", 16);
-    const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
-    if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
-        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    if (!isOpenInThisProcess(file)) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
+        static const QByteArray kHeader("SQLite format 3\0", 16);
+        const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
+        if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
+            throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+    }
     // A file nobody may write counts as read-only even for a user (root) whom
     // the system would let write anyway.
     constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
@@ -185,10 +318,17 @@ void Connection::prepareOpenedDatabase()
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
+bool Connection::inTransaction() const
+{
+    if (pg_conn* conn = pgHandle())
+        return PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN;
+    sqlite3* db = handle();
+    return db && !sqlite3_get_autocommit(db);
+}
+
 void Connection::runAfterCommit(std::function<void()> action)
 {
-    sqlite3* db = handle();
-    if (db && !sqlite3_get_autocommit(db)) {
+    if (inTransaction()) {
         m_afterCommit.push_back(std::move(action));
         return;
     }
@@ -201,10 +341,20 @@ void Connection::runAfterCommit(std::function<void()> action)
 
 void Connection::close()
 {
+    if (!m_openFileKey.isEmpty()) {
+        const QMutexLocker lock(&openFilesMutex());
+        if (--openFiles()[m_openFileKey] <= 0)
+            openFiles().remove(m_openFileKey);
+        m_openFileKey.clear();
+    }
     m_afterCommit.clear();
     m_fileName.clear();
+    m_displayName.clear();
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
+    m_pgStatements->forget(); // the server drops them with the session
+    m_pgHandle = nullptr;
+    m_returnedIdentity.reset();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -224,6 +374,8 @@ void Connection::setCommandTimeout(int seconds)
     m_commandTimeout = seconds;
     if (sqlite3* db = handle())
         sqlite3_busy_timeout(db, seconds * 1000);
+    if (pgHandle())
+        executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
 }
 
 QSqlDatabase Connection::database() const
@@ -246,8 +398,42 @@ sqlite3* Connection::handle() const
     return m_handle;
 }
 
+pg_conn* Connection::pgHandle() const
+{
+    if (m_pgHandle)
+        return m_pgHandle;
+    if (!m_dialect.isServer() || !isOpen())
+        return nullptr;
+    const QVariant value = database().driver()->handle();
+    if (!value.isValid() || (qstrcmp(value.typeName(), "PGconn*") != 0 && qstrcmp(value.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    m_pgHandle = *static_cast<pg_conn* const*>(value.constData());
+    return m_pgHandle;
+}
+
+void Connection::executeServer(const QString& sql) const
+{
+    pg_conn* conn = pgHandle();
+    if (!conn)
+        throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
+    ensureSession();
+    pg::Result result(PQexec(conn, sql.toUtf8().constData()));
+    if (!result.succeeded())
+        throw Error(pg::errorMessage(conn, result.get(), m_displayName) + u'\n' + sql);
+}
+
 qint64 Connection::lastInsertId() const
 {
+    if (pg_conn* conn = pgHandle()) {
+        if (m_returnedIdentity)
+            return *m_returnedIdentity;
+        ensureSession();
+        pg::Result result(PQexec(conn, "SELECT lastval()"));
+        if (!result.succeeded() || PQntuples(result.get()) != 1)
+            throw Error(QStringLiteral("Cannot read the identity of the last insert: %1")
+                            .arg(pg::errorMessage(conn, result.get(), m_displayName)));
+        return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    }
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("Cannot read the identity of the last insert: the database is not open"));
@@ -256,6 +442,8 @@ qint64 Connection::lastInsertId() const
 
 void Connection::execute(const QString& sql)
 {
+    if (pgHandle())
+        return executeServer(sql);
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
@@ -281,6 +469,11 @@ void Connection::execute(const QString& sql)
 
 void Connection::executeScript(const QString& sql)
 {
+    if (pgHandle()) {
+        for (const QString& statement : pg::splitStatements(sql))
+            executeServer(statement);
+        return;
+    }
     sqlite3* db = handle();
     if (!db)
         throw Error(QStringLiteral("Cannot run the script: the database is not open"));

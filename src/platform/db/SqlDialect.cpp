@@ -4,6 +4,12 @@
 
 namespace vcrm {
 
+namespace {
+// A deterministic collation that case-folds with the full Unicode tables;
+// the case-insensitive column collation cannot run LIKE itself.
+constexpr char16_t kPgFoldingCollation[] = u"\"und-x-icu\"";
+} // namespace
+
 QString SqlDialect::limitClause(int rows) const
 {
     return QStringLiteral("LIMIT %1").arg(rows);
@@ -37,7 +43,7 @@ QString SqlDialect::pageOf(const QString& select, int rows, qint64 offset) const
 QString SqlDialect::keysetPage(const QString& select, const QString& keyColumn, KeysetPage page, int rows,
                                const QString& boundParam, qint64 offset) const
 {
-    const QString key = QStringLiteral("paged.") + quoteName(keyColumn);
+    const QString key = QStringLiteral("paged.") + quoteIdentifier(keyColumn);
     QString where;
     QString direction = QStringLiteral("ASC");
     switch (page) {
@@ -65,13 +71,20 @@ QString SqlDialect::keysetPage(const QString& select, const QString& keyColumn, 
 
 QString SqlDialect::currentDateTime() const
 {
+    if (isServer()) // the session's time zone is the workstation's (Connection)
+        return QStringLiteral("to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
     // registered on every connection (SqliteFunctions.cpp)
     return QStringLiteral("now()");
 }
 
 QString SqlDialect::lastIdentity() const
 {
-    return QStringLiteral("last_insert_rowid()");
+    return isServer() ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
+}
+
+QString SqlDialect::returningIdentity(const QString& keyColumn) const
+{
+    return isServer() ? QStringLiteral(" RETURNING ") + keyColumn : QString();
 }
 
 QString SqlDialect::concat(const QStringList& expressions) const
@@ -81,16 +94,22 @@ QString SqlDialect::concat(const QStringList& expressions) const
 
 QString SqlDialect::caseInsensitiveCollation() const
 {
-    return QStringLiteral("UNOCASE");
+    // created by the schema on the server (SchemaInstaller)
+    return isServer() ? QStringLiteral("unocase") : QStringLiteral("UNOCASE");
 }
 
 QString SqlDialect::quoteName(const QString& name) const
 {
-    if (!name.contains(u']'))
+    if (!isServer() && !name.contains(u']'))
         return u'[' + name + u']';
     QString inner = name;
     inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + inner + u'"';
+}
+
+QString SqlDialect::quoteIdentifier(const QString& name) const
+{
+    return quoteName(isServer() ? name.toLower() : name);
 }
 
 QString SqlDialect::stringLiteral(const QString& text) const
@@ -102,12 +121,45 @@ QString SqlDialect::stringLiteral(const QString& text) const
 
 QString SqlDialect::readOnlySessionStatement() const
 {
+    if (isServer())
+        return QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
     return QStringLiteral("PRAGMA query_only = ON");
 }
 
 QString SqlDialect::selectFirstRow(const QString& columns, const QString& rest) const
 {
     return QStringLiteral("select ") + columns + u' ' + rest + u' ' + limitClause(1);
+}
+
+QString SqlDialect::isTrue(const QString& expression) const
+{
+    return u'(' + expression + QStringLiteral(" <> 0)");
+}
+
+QString SqlDialect::escapeLikePattern(const QString& text)
+{
+    const QChar escape = likeEscapeCharacter();
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == escape)
+            result += escape;
+        result += c;
+    }
+    return result;
+}
+
+QString SqlDialect::like(const QString& expression, const QString& pattern) const
+{
+    const QString escape = QStringLiteral(" ESCAPE '") + likeEscapeCharacter() + u'\'';
+    if (isServer()) {
+        // ILIKE folds case through the collation's lower(); a number compared
+        // as on SQLite goes through its text
+        return QStringLiteral("(CAST(") + expression + QStringLiteral(" AS TEXT) COLLATE ")
+               + QString::fromUtf16(kPgFoldingCollation) + QStringLiteral(" ILIKE ") + pattern + escape + u')';
+    }
+    // the registered like() folds case, Cyrillic included (SqliteFunctions.cpp)
+    return u'(' + expression + QStringLiteral(" LIKE ") + pattern + escape + u')';
 }
 
 QVariant SqlDialect::dateTimeValue(const QDateTime& value) const
@@ -120,8 +172,15 @@ QVariant SqlDialect::dateValue(const QDate& value) const
     return value.isValid() ? QVariant(dateToStored(value)) : QVariant(QMetaType(QMetaType::QString));
 }
 
+QString SqlDialect::dateTimeLiteral(const QDateTime& value) const
+{
+    return value.isValid() ? stringLiteral(dateTimeToStored(value)) : QStringLiteral("NULL");
+}
+
 QString SqlDialect::dayMonthYearText(const QString& expression) const
 {
+    if (isServer()) // the stored text reads as a time stamp
+        return QStringLiteral("to_char(CAST(") + expression + QStringLiteral(" AS timestamp), 'DD.MM.YYYY')");
     return QStringLiteral("strftime('%d.%m.%Y', ") + expression + u')';
 }
 

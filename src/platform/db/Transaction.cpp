@@ -6,7 +6,7 @@
 #include <QAtomicInt>
 #include <QtDebug>
 
-#include <sqlite3.h>
+#include <libpq-fe.h>
 
 namespace vcrm {
 
@@ -21,16 +21,20 @@ QString uniqueSavepointName()
 Transaction::Transaction(Connection& connection)
     : m_connection(connection)
 {
-    sqlite3* db = connection.handle();
-    if (!db)
+    if (!connection.handle() && !connection.pgHandle())
         throw Error(QStringLiteral("Cannot begin a transaction: the database is not open"));
     m_afterCommitMark = connection.m_afterCommit.size();
-    if (sqlite3_get_autocommit(db)) {
-        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!connection.inTransaction()) {
+        m_connection.ensureSession();
+        // SQLite: take the write lock now, so a second writer waits its turn
+        // instead of failing half-way; the server locks rows as they are written
+        m_connection.execute(connection.handle() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else {
         m_savepoint = uniqueSavepointName();
         m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
+    m_generation = connection.sessionGeneration();
+    ++m_connection.m_openTransactions;
 }
 
 Transaction::~Transaction()
@@ -51,12 +55,17 @@ void Transaction::commit()
     if (!m_active)
         throw Error(QStringLiteral("The transaction has already ended"));
     try {
+        // the server rolled back what a lost session had written: nothing to commit
+        if (m_connection.sessionGeneration() != m_generation || (m_connection.pgHandle() && !m_connection.inTransaction()))
+            throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                            .arg(m_connection.databaseName()));
         m_connection.execute(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     } catch (const Error&) {
         rollback();
         throw;
     }
     m_active = false;
+    --m_connection.m_openTransactions;
     if (!m_savepoint.isEmpty())
         return; // the actions wait for the outermost commit
     std::vector<std::function<void()>> actions;
@@ -76,13 +85,16 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    --m_connection.m_openTransactions;
     // what was queued for this unit of work goes with it
     if (m_connection.m_afterCommit.size() > m_afterCommitMark)
         m_connection.m_afterCommit.resize(m_afterCommitMark);
     // A failed statement may already have ended the transaction (SQLite rolls
-    // back by itself on some errors); then there is nothing left to undo.
-    sqlite3* db = m_connection.handle();
-    if (!db || sqlite3_get_autocommit(db))
+    // back by itself on some errors, a lost server session with it); then
+    // there is nothing left to undo.
+    if (m_connection.sessionGeneration() != m_generation || !m_connection.inTransaction())
+        return;
+    if (pg_conn* conn = m_connection.pgHandle(); conn && PQstatus(conn) != CONNECTION_OK)
         return;
     if (m_savepoint.isEmpty()) {
         m_connection.execute(QStringLiteral("ROLLBACK"));

@@ -14,8 +14,9 @@ class Connection;
 //     ... statements that throw on failure ...
 //     transaction.commit();
 //
-// Transactions nest. The outermost begins an immediate (write) transaction, so
-// that it waits its turn behind another writer instead of failing half-way;
+// Transactions nest. The outermost begins a transaction (on SQLite an
+// immediate one, so that it waits its turn behind another writer instead of
+// failing half-way);
 // one started while a transaction is already open on the connection (our own
 // or the Qt handle's) becomes a savepoint, and its rollback undoes only its own
 // statements. Actions queued with Connection::runAfterCommit run after the
@@ -31,6 +32,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     // Throws Error when the commit fails; the transaction is then rolled back.
+    // A transaction whose server session was lost never commits.
     void commit();
     void rollback();
     bool isActive() const { return m_active; }
@@ -38,6 +40,7 @@ public:
 private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
+    int m_generation = 0;     // the connection's session it began on
     std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
 };

@@ -1,28 +1,23 @@
 #pragma once
 
 #include "platform/db/Connection.h"
-
-#include <QTemporaryDir>
-
-#include <memory>
+#include "support/TempDatabase.h"
 
 namespace vcrm::test {
 
-// A connection to a fresh SQLite file with a small contact/company schema for
-// the data layer's tests.
+// A fresh temporary database (on the run's engine) with a small
+// contact/company schema for the data layer's tests.
 class DataTestDb
 {
 public:
     DataTestDb()
+        : m_connection(m_database.connection())
     {
-        m_connection.open(Connection::sqliteConnectionString(m_dir.filePath(QStringLiteral("data.db"))),
-                          OpenMode::CreateIfMissing);
-        m_connection.execute(QStringLiteral(
+        executeSchemaScript(m_connection, QStringLiteral(
             "CREATE TABLE company (id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(40) NOT NULL, "
-            "Rating REAL, IsActive INTEGER, Founded TEXT, Logo BLOB)"));
-        m_connection.execute(QStringLiteral(
+            "Rating REAL, IsActive INTEGER, Founded TEXT, Logo BLOB);\n"
             "CREATE TABLE contact (id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(40), "
-            "Company_id INTEGER REFERENCES company(id))"));
+            "Company_id INTEGER REFERENCES company(id));"));
         m_connection.execute(QStringLiteral(
             "INSERT INTO company (Name, Rating, IsActive, Founded) VALUES "
             "('Alpha', 1.5, 1, '2001-02-03 04:05:06'), ('beta', NULL, 0, NULL), ('Gamma', 3, 1, '1999-12-31')"));
@@ -33,8 +28,8 @@ public:
     Connection* connection() { return &m_connection; }
 
 private:
-    QTemporaryDir m_dir;
-    Connection m_connection;
+    TempDatabase m_database;
+    Connection& m_connection;
 };
 
 } // namespace vcrm::test

@@ -77,6 +77,9 @@ TEST(FieldModel, ComputedColumnsAreTypedByTheirValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // the server types a CASE by its branches and refuses a number beside a text
+        if (test::onServer() && qstrcmp(c.name, "numbers mixed with text") == 0)
+            continue;
         SqlQuery q(db.connection());
         q.setSql(QStringLiteral("select %1 as v from company order by id").arg(QLatin1String(c.expression)));
         q.open();

@@ -373,7 +373,7 @@ TEST(MasterDetail, ARefusedDetailPostKeepsTheMasterOnItsRow)
 TEST(StoredDates, DateFieldsAndTypedDateParametersStoreAnotherFormThanTheRest)
 {
     DataTestDb db;
-    db.connection()->execute("CREATE TABLE v (x)");
+    db.connection()->execute("CREATE TABLE v (x TEXT)");
     const auto storedByParameter = [&](const std::function<void(Param&)>& assign) {
         db.connection()->execute("DELETE FROM v");
         SqlQuery cmd(db.connection());

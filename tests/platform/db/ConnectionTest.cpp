@@ -5,6 +5,7 @@
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -84,6 +85,7 @@ TEST(ConnectionString, RelativeSourceLiesBesideTheExecutable)
 // leaves it byte for byte as it was, without journal files beside it.
 TEST(ConnectionOpen, UnusableFileIsRefusedAndLeftAlone)
 {
+    VCRM_SKIP_ON_SERVER("checks the refusal of unusable SQLite files");
     test::TempDatabase database;
     const QByteArray validDatabase = readAll(database.filePath());
     database.connection().close();
@@ -116,6 +118,7 @@ TEST(ConnectionOpen, UnusableFileIsRefusedAndLeftAlone)
 
 TEST(ConnectionOpen, ForeignKeysWalAndBusyTimeoutFromTheCommandTimeout)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's pragmas");
     test::TempDatabase database;
     Connection connection;
     connection.setCommandTimeout(7);
@@ -125,6 +128,24 @@ TEST(ConnectionOpen, ForeignKeysWalAndBusyTimeoutFromTheCommandTimeout)
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 7000);
     connection.setCommandTimeout(2);
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 2000);
+}
+
+// SQLite's locks belong to the process: a second connection to the same file
+// must not drop the first one's (closing any other descriptor of the file
+// would), or another process takes the file for unused and rewrites it under
+// the first connection.
+TEST(ConnectionOpen, ASecondConnectionKeepsTheFirstOnesHoldOnTheFile)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's file locks");
+    test::TempDatabase database;
+    Connection second;
+    second.open(database.connectionString());
+    // leaving WAL needs the file alone; while we hold it, another process cannot
+    const test::ToolRun run = test::runTool(QStringLiteral("sqlite3"),
+                                            {database.filePath(), QStringLiteral("PRAGMA journal_mode=DELETE;")});
+    EXPECT_FALSE(run.out.contains(QLatin1String("delete"))) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(scalar(database.connection(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(second, QStringLiteral("SELECT count(*) FROM cm_Version")).toInt(), 1);
 }
 
 TEST(ConnectionIdentity, IsTheLastInsertOfThisConnectionOnly)
@@ -146,6 +167,7 @@ TEST(ConnectionIdentity, IsTheLastInsertOfThisConnectionOnly)
 
 TEST(ConnectionScript, FailureNamesTheFailingStatement)
 {
+    VCRM_SKIP_ON_SERVER("the script is written in SQLite's syntax");
     test::TempDatabase database;
     try {
         database.connection().executeScript(QStringLiteral("-- a comment\nCREATE TABLE t1 (a);\n"
@@ -190,4 +212,35 @@ TEST(SqlDialect, StoredDateValuesCompareWithStoredDateTimes)
     const QString now = scalar(c, QStringLiteral("SELECT ") + dialect.currentDateTime()).toString();
     EXPECT_EQ(now, c.dialect().dateTimeValue(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toString());
     EXPECT_LE(std::abs(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(QDateTime::currentDateTime())), 5);
+}
+
+// The dialect's LIKE runs on each engine: case folded in every alphabet, and
+// an escaped pattern matches its text literally ("50%" is no wildcard).
+TEST(SqlDialect, LikeFoldsCaseAndEscapedPatternsMatchLiterally)
+{
+    test::TempDatabase database;
+    Connection& c = database.connection();
+    const SqlDialect& dialect = c.dialect();
+    for (const char* name : {"50% off", "50x off", "Cafe_1", "CafeX1", "Иванов Ёжик", "back\\slash", "backslash"})
+        ASSERT_EQ(test::tryExec(c, QStringLiteral("INSERT INTO cm_Country (Name) VALUES (?)"), {QString::fromUtf8(name)}),
+                  QString());
+    struct Case { const char* name; const char* pattern; bool escape; int matches; };
+    const Case cases[] = {
+        {"percent is literal", "50%", true, 1},
+        {"percent unescaped is a wildcard", "50%", false, 2},
+        {"underscore is literal", "e_1", true, 1},
+        {"underscore unescaped is any character", "e_1", false, 2},
+        {"escape character is literal", "k\\s", true, 1},
+        {"cyrillic in another case", "ИВАНОВ ёЖИК", true, 1},
+        {"latin in another case", "CAFE", true, 2},
+        {"a bracket is no wildcard", "50[%]", true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString text = QString::fromUtf8(k.pattern);
+        const QString pattern = u'%' + (k.escape ? SqlDialect::escapeLikePattern(text) : text) + u'%';
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Country WHERE ") + dialect.like(QStringLiteral("Name"), QStringLiteral("?")),
+                         {pattern}).toInt(),
+                  k.matches);
+    }
 }

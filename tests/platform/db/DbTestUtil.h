@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -35,6 +36,25 @@ inline QString tryExec(Connection& connection, const QString& sql, std::initiali
     for (const QVariant& v : values)
         query.addBindValue(v);
     return query.exec() ? QString() : query.lastError().text();
+}
+
+// Whether a table of that name exists (names compare without case, as
+// unquoted names do on both engines).
+inline bool hasTable(Connection& connection, const QString& table)
+{
+    return tryExec(connection, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0")).isEmpty();
+}
+
+// The engines' words for a refused reference and a refused duplicate.
+inline auto RefusesReference()
+{
+    return ::testing::AnyOf(::testing::HasSubstr("FOREIGN KEY constraint failed"),
+                            ::testing::HasSubstr("violates foreign key constraint"));
+}
+inline auto RefusesDuplicate()
+{
+    return ::testing::AnyOf(::testing::HasSubstr("UNIQUE constraint failed"),
+                            ::testing::HasSubstr("duplicate key value violates unique constraint"));
 }
 
 } // namespace vcrm::test

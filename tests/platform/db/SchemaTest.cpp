@@ -15,6 +15,8 @@
 using namespace vcrm;
 using vcrm::test::scalar;
 using vcrm::test::tryExec;
+using vcrm::test::hasTable;
+using vcrm::test::RefusesReference;
 
 namespace {
 
@@ -66,8 +68,14 @@ TEST(Schema, HasEveryTableAndNoOther)
     EXPECT_EQ(std::size(kTables), 176u);
     for (const char* table : kTables) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                         {QString::fromLatin1(table)}).toInt(), 1);
+        EXPECT_TRUE(hasTable(c, QString::fromLatin1(table)));
+    }
+    if (test::onServer()) {
+        // the server checked every reference row as the keys were added
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                           "current_schema() AND table_name LIKE 'cm\\_%' ESCAPE '\\'")).toInt(),
+                  176);
+        return;
     }
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'cm\\_%' ESCAPE '\\'")).toInt(),
               176);
@@ -82,7 +90,8 @@ TEST(Schema, StatesTheEmbeddedTypeAndTheProgramVersion)
     ASSERT_TRUE(query.next());
     EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 1.0); // the program is 1.0.0
     EXPECT_DOUBLE_EQ(query.value(0).toDouble(), kProgramVersion);
-    EXPECT_EQ(query.value(1).toInt(), kEmbeddedDatabaseType);
+    // a file database states type 1, a server database type 0
+    EXPECT_EQ(query.value(1).toInt(), test::onServer() ? 0 : kEmbeddedDatabaseType);
     EXPECT_FALSE(query.next()) << "one row";
 }
 
@@ -127,14 +136,14 @@ TEST(Schema, DeleteCascadesToOwnedRowsAndIsRefusedWhileReferenced)
     c.execute(QStringLiteral("INSERT INTO cm_ContactInGroup (Contact_id, Group_id) VALUES (%1, %2)").arg(contact).arg(group));
 
     EXPECT_THAT(tryExec(c, QStringLiteral("DELETE FROM cm_Country WHERE id = ?"), {country}).toStdString(),
-                ::testing::HasSubstr("FOREIGN KEY constraint failed"));
+                RefusesReference());
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Country")).toInt(), 1);
 
     EXPECT_EQ(tryExec(c, QStringLiteral("DELETE FROM cm_Contact WHERE id = ?"), {contact}), QString());
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_ContactInGroup")).toInt(), 0);
 
     EXPECT_THAT(tryExec(c, QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Нигде', 999)")).toStdString(),
-                ::testing::HasSubstr("FOREIGN KEY constraint failed"));
+                RefusesReference());
 }
 
 TEST(Schema, ProcessLinkUniquenessIsReportedByItsColumns)
@@ -148,7 +157,8 @@ TEST(Schema, ProcessLinkUniquenessIsReportedByItsColumns)
     c.execute(QStringLiteral("INSERT INTO cm_ProcessItemLink (StartItem_id, FinishItem_id, TaskResult_id) VALUES (1, 2, 1)"));
     EXPECT_THAT(tryExec(c, QStringLiteral("INSERT INTO cm_ProcessItemLink (StartItem_id, FinishItem_id, TaskResult_id) VALUES (1, 1, 1)"))
                     .toStdString(),
-                ::testing::HasSubstr("cm_ProcessItemLink.StartItem_id, cm_ProcessItemLink.TaskResult_id"));
+                test::onServer() ? ::testing::HasSubstr("(startitem_id, taskresult_id)")
+                                 : ::testing::HasSubstr("cm_ProcessItemLink.StartItem_id, cm_ProcessItemLink.TaskResult_id"));
 }
 
 TEST(SchemaInstaller, FailureLeavesTheDatabaseAsItWas)

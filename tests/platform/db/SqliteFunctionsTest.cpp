@@ -12,6 +12,7 @@ using vcrm::test::scalar;
 
 TEST(SqliteFunctions, UpperAndLowerKnowEveryAlphabet)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's registered functions; the server's case-insensitive LIKE is SqlDialect::like, tested on both engines");
     test::TempDatabase database;
     struct Case { const char* name; QString in, upper, lower; };
     const Case cases[] = {
@@ -30,6 +31,7 @@ TEST(SqliteFunctions, UpperAndLowerKnowEveryAlphabet)
 
 TEST(SqliteFunctions, LikeFoldsCyrillicAndKeepsWildcardsAndEscape)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's registered functions; the server's case-insensitive LIKE is SqlDialect::like, tested on both engines");
     test::TempDatabase database;
     struct Case { const char* name; QString text, pattern, escape; int expected; };
     const Case cases[] = {
@@ -66,6 +68,7 @@ TEST(SqliteFunctions, LikeFoldsCyrillicAndKeepsWildcardsAndEscape)
 
 TEST(SqliteFunctions, LikeSearchesTheSchemaColumns)
 {
+    VCRM_SKIP_ON_SERVER("SQLite's registered functions; the server's case-insensitive LIKE is SqlDialect::like, tested on both engines");
     test::TempDatabase database;
     Connection& c = database.connection();
     for (const char* name : {"Иванов Иван", "ИВАНОВА Мария", "Петров Пётр", "ivanov ivan"})
@@ -97,7 +100,7 @@ TEST(SqliteFunctions, UnocaseCollationComparesAndSortsWithoutCase)
     // a unique code is unique without regard to case, in every alphabet
     EXPECT_TRUE(test::tryExec(c, QStringLiteral("INSERT INTO cm_EditFormScript (Code) VALUES ('фрмКонтакт')")).isEmpty());
     EXPECT_THAT(test::tryExec(c, QStringLiteral("INSERT INTO cm_EditFormScript (Code) VALUES ('ФРМКОНТАКТ')")).toStdString(),
-                ::testing::HasSubstr("UNIQUE"));
+                test::RefusesDuplicate());
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_EditFormScript WHERE code = ?"), {QStringLiteral("ФрмКонтакт")}).toInt(), 1);
 }
 

@@ -103,11 +103,13 @@ TEST_F(ReportEngineTest, SplicesOnlyFilterVariablesAndBindsTheRest)
     vars.set(QStringLiteral("Filter"), QStringLiteral("rpt_Orders.Region = 'West'"));
     vars.set(QStringLiteral("Filter2"), QString());
     vars.set(QStringLiteral("Who"), QStringLiteral("x' or 1=1 --"));
-    const PreparedReport r = prepare(R"(
-        <dataset name="O">select id from rpt_Orders where 1 = 1 [Filter] [Filter2] order by [id]</dataset>
+    // a quoted name in brackets ([id] on SQLite) is no filter and stays
+    const PreparedReport r = prepare(QString::fromLatin1(R"(
+        <dataset name="O">select id from rpt_Orders where 1 = 1 [Filter] [Filter2] order by %1</dataset>
         <dataset name="P">select count(*) as n from rpt_Orders where Customer = :Who</dataset>
         <band type="masterData" name="M" dataset="O" height="10"><text width="50" height="10">[O.id]</text></band>
-        <band type="masterData" name="N" dataset="P" height="10"><text width="50" height="10">n=[P.n]</text></band>)");
+        <band type="masterData" name="N" dataset="P" height="10"><text width="50" height="10">n=[P.n]</text></band>)")
+                                         .arg(db.connection().dialect().quoteIdentifier(QStringLiteral("id"))));
     EXPECT_EQ(texts(r).join(u'/'), QStringLiteral("6|7|n=0"));
 }
 
@@ -181,9 +183,11 @@ TEST_F(ReportEngineTest, ErrorsNameTheirDatasetObjectAndBand)
 
 TEST_F(ReportEngineTest, EmptyDatasetsImagesAndOversizedBands)
 {
-    const PreparedReport r = prepare(R"(
+    // three bytes that are no image, written as each engine takes a blob
+    const QString bytes = test::onServer() ? QStringLiteral("decode('00ff00', 'hex')") : QStringLiteral("x'00ff00'");
+    const PreparedReport r = prepare(QString::fromLatin1(R"(
         <dataset name="O">select id, Amount, Note from rpt_Orders where id > 100</dataset>
-        <dataset name="B">select x'00ff00' as Pic, NULL as Blank</dataset>
+        <dataset name="B">select %1 as Pic, NULL as Blank</dataset>
         <aggregate name="S" function="sum" expression="O.Amount" band="Rows"/>
         <aggregate name="A" function="avg" expression="O.Amount" band="Rows"/>
         <band type="columnHeader" height="10"><text width="50" height="10">Head</text></band>
@@ -193,7 +197,8 @@ TEST_F(ReportEngineTest, EmptyDatasetsImagesAndOversizedBands)
           <image name="Empty" width="10" height="10" expression="B.Blank"/>
           <image name="Missing" width="10" height="10" file="/nonexistent/logo.png"/>
           <text y="4000" width="50" height="10">cut away</text></band>
-        <band type="summary" height="10"><text width="90" height="10">[S]/[A]/[O.id]</text></band>)");
+        <band type="summary" height="10"><text width="90" height="10">[S]/[A]/[O.id]</text></band>)")
+                                         .arg(bytes));
     const QStringList pages = texts(r);
     ASSERT_EQ(pages.size(), 2); // the tall band is cut to one page, the summary follows
     EXPECT_EQ(pages[0], QStringLiteral("Head"));

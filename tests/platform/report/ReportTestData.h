@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/SchemaInstaller.h"
 #include "platform/report/ReportEngine.h"
 #include "support/TempDatabase.h"
 
@@ -14,9 +15,10 @@ namespace vcrm::test {
 // three regions and their lines.
 inline void createReportTables(Connection& c, int orders = 7)
 {
-    c.execute(QStringLiteral("create table rpt_Orders (id integer primary key, Region text, Customer text, "
-                             "Amount real, Paid integer, Note text, Logo blob)"));
-    c.execute(QStringLiteral("create table rpt_OrderLines (id integer primary key, order_id integer, Item text, Qty integer)"));
+    SchemaInstaller::executeScript(c, QStringLiteral("create table rpt_Orders (id integer primary key, Region text, Customer text, "
+                                          "Amount real, Paid integer, Note text, Logo blob);\n"
+                                          "create table rpt_OrderLines (id integer primary key, order_id integer, "
+                                          "Item text, Qty integer);"));
     static const char* regions[] = {"East", "North", "West"};
     for (int i = 1; i <= orders; ++i) {
         c.execute(QStringLiteral("insert into rpt_Orders values (%1, '%2', 'Customer %1', %3, %4, '%5', NULL)")

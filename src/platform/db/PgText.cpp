@@ -1,0 +1,272 @@
+#include "platform/db/PgText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <libpq-fe.h>
+
+namespace vcrm::pg {
+
+Result::~Result()
+{
+    PQclear(m_result);
+}
+
+void Result::reset(pg_result* result)
+{
+    PQclear(m_result);
+    m_result = result;
+}
+
+bool Result::succeeded() const
+{
+    if (!m_result)
+        return false;
+    const ExecStatusType status = PQresultStatus(m_result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+}
+
+QByteArray Result::sqlState() const
+{
+    if (!m_result)
+        return {};
+    const char* state = PQresultErrorField(m_result, PG_DIAG_SQLSTATE);
+    return state ? QByteArray(state) : QByteArray();
+}
+
+bool isSerializationFailure(const QByteArray& sqlState)
+{
+    return sqlState == "40001" || sqlState == "40P01";
+}
+
+bool isConnectionFailure(pg_conn* conn, const QByteArray& sqlState)
+{
+    return PQstatus(conn) != CONNECTION_OK || sqlState.startsWith("08") || sqlState == "57P01";
+}
+
+QString connectionMessage(pg_conn* conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+QString errorMessage(pg_conn* conn, pg_result* result, const QString& database)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray sqlState = state ? QByteArray(state) : QByteArray();
+    QString text;
+    if (const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
+        text = QString::fromUtf8(primary);
+        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            text += QStringLiteral(" (") + QString::fromUtf8(detail) + u')';
+    } else {
+        text = connectionMessage(conn);
+    }
+    if (isConnectionFailure(conn, sqlState))
+        return QStringLiteral("The connection to the database server \"%1\" was lost: %2").arg(database, text);
+    if (sqlState == "57014")
+        return QStringLiteral("The statement ran longer than the command timeout and was cancelled: %1").arg(text);
+    if (isSerializationFailure(sqlState))
+        return QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again: %1")
+            .arg(text);
+    return text;
+}
+
+namespace {
+
+// Walks SQL text, telling the caller which characters are code (outside
+// quotes, comments and dollar-quoted bodies).
+class SqlScanner
+{
+public:
+    explicit SqlScanner(const QString& sql)
+        : m_sql(sql)
+    {
+    }
+    // Moves past one token; returns true when it was code at [start, pos).
+    bool next(qsizetype& start)
+    {
+        start = m_pos;
+        const QChar c = m_sql.at(m_pos);
+        const QChar n = m_pos + 1 < m_sql.size() ? m_sql.at(m_pos + 1) : QChar();
+        if (c == u'\'' || c == u'"') {
+            skipQuoted(c);
+            return false;
+        }
+        if (c == u'-' && n == u'-') {
+            while (m_pos < m_sql.size() && m_sql.at(m_pos) != u'\n')
+                ++m_pos;
+            return false;
+        }
+        if (c == u'/' && n == u'*') {
+            const qsizetype end = m_sql.indexOf(QLatin1String("*/"), m_pos + 2);
+            m_pos = end < 0 ? m_sql.size() : end + 2;
+            return false;
+        }
+        if (c == u'$' && !(n.isDigit())) {
+            const qsizetype close = m_sql.indexOf(u'$', m_pos + 1);
+            if (close > 0) {
+                const QString tag = m_sql.mid(m_pos, close - m_pos + 1);
+                bool isTag = true;
+                for (qsizetype i = 1; i + 1 < tag.size(); ++i)
+                    isTag = isTag && (tag.at(i).isLetterOrNumber() || tag.at(i) == u'_');
+                if (isTag) {
+                    const qsizetype end = m_sql.indexOf(tag, close + 1);
+                    m_pos = end < 0 ? m_sql.size() : end + tag.size();
+                    return false;
+                }
+            }
+        }
+        ++m_pos;
+        return true;
+    }
+    bool atEnd() const { return m_pos >= m_sql.size(); }
+    qsizetype pos() const { return m_pos; }
+    void skipTo(qsizetype pos) { m_pos = pos; }
+
+private:
+    void skipQuoted(QChar quote)
+    {
+        ++m_pos;
+        while (m_pos < m_sql.size()) {
+            if (m_sql.at(m_pos) == quote) {
+                if (m_pos + 1 < m_sql.size() && m_sql.at(m_pos + 1) == quote) {
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                return;
+            }
+            ++m_pos;
+        }
+    }
+
+    const QString& m_sql;
+    qsizetype m_pos = 0;
+};
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Lower-case name -> spelling, for every word of the code parts of `sql`.
+void collectNames(const QString& sql, QHash<QString, QString>& names)
+{
+    SqlScanner scanner(sql);
+    qsizetype start = 0;
+    while (!scanner.atEnd()) {
+        if (!scanner.next(start) || !(sql.at(start).isLetter() || sql.at(start) == u'_'))
+            continue;
+        qsizetype end = start + 1;
+        while (end < sql.size() && isNameChar(sql.at(end)))
+            ++end;
+        scanner.skipTo(end);
+        const QString word = sql.mid(start, end - start);
+        const QString lower = word.toLower();
+        if (lower != word)
+            names.insert(lower, word);
+    }
+}
+
+const QHash<QString, QString>& schemaNames()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> result;
+        const QDir dir(QStringLiteral(":/db"));
+        for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                collectNames(QString::fromUtf8(f.readAll()), result);
+        }
+        return result;
+    }();
+    return names;
+}
+
+} // namespace
+
+QStringList splitStatements(const QString& sql)
+{
+    QStringList result;
+    SqlScanner scanner(sql);
+    qsizetype statementStart = 0;
+    qsizetype start = 0;
+    const auto add = [&](qsizetype end) {
+        const QString statement = sql.mid(statementStart, end - statementStart).trimmed();
+        // a piece of comments only is no statement
+        bool hasCode = false;
+        SqlScanner inner(statement);
+        qsizetype s = 0;
+        while (!inner.atEnd() && !hasCode)
+            hasCode = inner.next(s) && !statement.at(s).isSpace();
+        if (hasCode)
+            result << statement;
+    };
+    while (!scanner.atEnd()) {
+        if (scanner.next(start) && sql.at(start) == u';') {
+            add(start);
+            statementStart = start + 1;
+        }
+    }
+    add(sql.size());
+    return result;
+}
+
+QString numberParameters(const QString& sql, QStringList& names)
+{
+    QString result;
+    result.reserve(sql.size() + 8);
+    SqlScanner scanner(sql);
+    qsizetype start = 0;
+    while (!scanner.atEnd()) {
+        const bool code = scanner.next(start);
+        const qsizetype end = scanner.pos();
+        if (code && sql.at(start) == u':') {
+            if (end < sql.size() && sql.at(end) == u':') { // a "::" cast
+                result += QLatin1String("::");
+                scanner.skipTo(end + 1);
+                continue;
+            }
+            if (end < sql.size() && (sql.at(end).isLetter() || sql.at(end) == u'_')) {
+                qsizetype nameEnd = end;
+                while (nameEnd < sql.size() && isNameChar(sql.at(nameEnd)))
+                    ++nameEnd;
+                const QString name = sql.mid(end, nameEnd - end);
+                qsizetype index = -1;
+                for (qsizetype i = 0; i < names.size() && index < 0; ++i) {
+                    if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                        index = i;
+                }
+                if (index < 0) {
+                    index = names.size();
+                    names << name;
+                }
+                result += u'$' + QString::number(index + 1);
+                scanner.skipTo(nameEnd);
+                continue;
+            }
+        }
+        result += QStringView(sql).mid(start, end - start);
+    }
+    return result;
+}
+
+NameSpelling::NameSpelling(const QString& sql)
+{
+    collectNames(sql, m_fromText);
+}
+
+QString NameSpelling::spell(const QString& columnName) const
+{
+    if (columnName.toLower() != columnName)
+        return columnName;
+    if (const auto it = m_fromText.constFind(columnName); it != m_fromText.constEnd())
+        return *it;
+    const QHash<QString, QString>& schema = schemaNames();
+    if (const auto it = schema.constFind(columnName); it != schema.constEnd())
+        return *it;
+    return columnName;
+}
+
+} // namespace vcrm::pg

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vcrm::pg {
+
+// Owns a libpq result: cleared when it goes.
+class Result
+{
+public:
+    explicit Result(pg_result* result = nullptr)
+        : m_result(result)
+    {
+    }
+    ~Result();
+    Result(Result&& other) noexcept
+        : m_result(std::exchange(other.m_result, nullptr))
+    {
+    }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    pg_result* get() const { return m_result; }
+    void reset(pg_result* result);
+    // True for a command or a query that ran to its end.
+    bool succeeded() const;
+    // The five-character SQLSTATE of a failure; empty on success.
+    QByteArray sqlState() const;
+
+private:
+    pg_result* m_result = nullptr; // owned
+};
+
+// SQLSTATE classes the data layer answers differently.
+bool isSerializationFailure(const QByteArray& sqlState); // retried once
+bool isConnectionFailure(pg_conn* conn, const QByteArray& sqlState);
+
+// A failed statement's message as the user reads it: the server's own text,
+// with a plain explanation for a lost connection, a statement cancelled by
+// the command timeout and a clash with another workstation's transaction.
+QString errorMessage(pg_conn* conn, pg_result* result, const QString& database);
+QString connectionMessage(pg_conn* conn);
+
+// The statements of a script, split at the semicolons outside quotes,
+// comments and dollar-quoted bodies; blanks-only pieces are left out.
+QStringList splitStatements(const QString& sql);
+
+// A statement with ":name" parameters written as "$1", "$2"... for the
+// server: every occurrence of a name gets the same number, in the order the
+// names first appear (their names are appended to `names`). Quotes, comments
+// and "::" casts stay as they are.
+QString numberParameters(const QString& sql, QStringList& names);
+
+// The server folds unquoted names to lower case; the program reads columns by
+// the names the statements and the schema write ("Name", "Parent_id"). Gives
+// a lower-case result column name back its spelling from the statement text,
+// or else from the schema; a name with capitals (a quoted alias) is kept.
+class NameSpelling
+{
+public:
+    explicit NameSpelling(const QString& sql);
+    QString spell(const QString& columnName) const;
+
+private:
+    QHash<QString, QString> m_fromText;
+};
+
+} // namespace vcrm::pg
