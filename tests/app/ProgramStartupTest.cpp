@@ -394,12 +394,20 @@ TEST_F(ProgramStartupTest, StartUpEndsBeforeTheLoginWhenTheDatabaseCannotBeUsed)
          },
          "Wrong database type"},
     };
+    // the version row as the schema wrote it (its type differs between the engines)
+    QSqlQuery version(m_db.connection().database());
+    ASSERT_TRUE(version.exec(QStringLiteral("SELECT version, type FROM cm_Version")) && version.next());
+    QSqlQuery restoreVersion(m_db.connection().database());
+    restoreVersion.prepare(QStringLiteral("UPDATE cm_Version SET version = :v, type = :t"));
+    restoreVersion.bindValue(QStringLiteral(":v"), version.value(0));
+    restoreVersion.bindValue(QStringLiteral(":t"), version.value(1));
+    version.finish();
     const QByteArray settings = "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                 + "\n[Localization]\nLanguage=english\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_appDir.writeFile(QStringLiteral("Settings.ini"), settings);
-        QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET version = 1, type = 1"));
+        restoreVersion.exec();
         c.prepare();
         ModalDriver driver([](TfrmLogin& login) { login.reject(); });
         TProgramObjects objects;
