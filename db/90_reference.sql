@@ -49,7 +49,7 @@ INSERT INTO cm_SysInfo (Group_id, Code, FieldDataType, StringValue, IntValue) VA
   (1, 'ObligatoryCompanyFields', 1, '#NAME#', NULL),
   (1, 'ObligatoryMarketingFields', 1, '#NAME#', NULL),
   (1, 'ObligatoryOpportunityFields', 1, '#Name#StartDate#Amount#CurrencyRate#SaleType_id#', NULL),
-  (1, 'ObligatoryTaskFields', 1, '#Name#Type_id#SatrtDateTime#EndDateTime#TaskState_id#Manager_id#Priority_id#', NULL),
+  (1, 'ObligatoryTaskFields', 1, '#Name#Type_id#StartDateTime#EndDateTime#TaskState_id#Manager_id#Priority_id#', NULL),
   (1, 'ShowStrangeTask', 5, NULL, 1),
   (1, 'SetAuthorReminder', 5, NULL, 1),
   (1, 'SetRightsToResponsible', 2, NULL, 2),

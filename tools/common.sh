@@ -15,7 +15,7 @@ VCRM_PACKAGES=(
   qt6-declarative-dev
   libvmime-dev python3-aiosmtpd dovecot-pop3d openssl
   postgresql libpq-dev libqt6sql6-psql
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev xvfb xdotool
 )
 
 vcrm_sudo() {

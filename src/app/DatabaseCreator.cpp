@@ -1,5 +1,6 @@
 #include "app/DatabaseCreator.h"
 
+#include "core/LoginController.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
@@ -156,6 +157,10 @@ void DatabaseCreator::create(const QString& file, const QString& administratorPa
     // blanks alone are no password either: a login form would hardly tell them apart
     if (administratorPassword.trimmed().isEmpty())
         throw Error(QStringLiteral("The administrator password must not be empty or blank"));
+    // the login takes no longer password, so a longer one could never be typed there
+    if (administratorPassword.size() > kMaxPasswordLength)
+        throw Error(QStringLiteral("The administrator password must not be longer than %1 characters")
+                        .arg(kMaxPasswordLength));
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw Error(QStringLiteral("The folder of \"%1\" does not exist").arg(path));
 

@@ -24,6 +24,7 @@ QString CurrentUserName;
 QString CurrentUserEMail;
 QVariant CurrentUserCompanyID;
 QString PluginFolder;
+bool PluginsEnabled = true;
 
 const char* const DatabaseTypeNames[3] = {"MS SQL", "MS Access", "CACHE"};
 double ProgramVersion = 0.0;

@@ -19,6 +19,8 @@ extern QString CurrentUserName;
 extern QString CurrentUserEMail;
 extern QVariant CurrentUserCompanyID;
 extern QString PluginFolder; // the executable's folder + "Plugins/"
+// False when the first command-line argument contains "NOPLUGIN" (any case); set by the login.
+extern bool PluginsEnabled;
 
 int GetCurrentUserID();
 bool IsCurrentUserAdmin();

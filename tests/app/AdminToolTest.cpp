@@ -82,6 +82,8 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
          QStringLiteral("must not be empty"), fresh},
         {"blank password", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin")}, " \t \n", 1,
          QStringLiteral("must not be empty or blank"), fresh},
+        {"password longer than the login takes", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin")},
+         QByteArray(51, 'p') + "\n", 1, QStringLiteral("longer than 50"), fresh},
         {"no terminal and no option", {QStringLiteral("create-db"), fresh}, "pw\n", 1, QStringLiteral("--password-stdin"), fresh},
         {"missing password file", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-file"), dir.filePath(QStringLiteral("none"))},
          {}, 1, QStringLiteral("password file"), fresh},

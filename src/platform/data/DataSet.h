@@ -146,6 +146,8 @@ public:
     // --- events
     void setBeforeOpen(Hook h) { m_beforeOpen = std::move(h); }
     void setAfterOpen(Hook h) { m_afterOpen = std::move(h); }
+    // The present after-open step, for a caller that adds its own after it.
+    const Hook& afterOpenHook() const { return m_afterOpen; }
     void setBeforeClose(Hook h) { m_beforeClose = std::move(h); }
     void setAfterClose(Hook h) { m_afterClose = std::move(h); }
     void setBeforeInsert(Hook h) { m_beforeInsert = std::move(h); }

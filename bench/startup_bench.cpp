@@ -1,0 +1,250 @@
+// Start-up from the program's objects to the main window shown, against a
+// database with 10,000 companies, 50,000 contacts and 100,000 tasks: the time
+// of each start-up step and the total, against opening the same shared lists
+// with raw sqlite3 plus an empty QMainWindow shown.
+#include "Alternating.h"
+#include "RawSqliteRow.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/PasswordKeyring.h"
+#include "core/ProgramBody.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmMain.h"
+#include "core/TfrmLogin.h"
+#include "core/TfrmMain.h"
+#include "core/TfrmProgress.h"
+#include "framework/TdmAddInfo.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Param.h"
+#include "platform/data/Params.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SchemaInstaller.h"
+#include "platform/db/SqliteFunctions.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/PasswordHash.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace vcrm;
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench password");
+
+class NoKeyring : public IPasswordKeyring
+{
+public:
+    QString unavailableReason() override { return QStringLiteral("none in the benchmark"); }
+    std::optional<QString> readPassword(const QString&) override { return std::nullopt; }
+    void writePassword(const QString&, const QString&) override {}
+    void deletePassword(const QString&) override {}
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error);
+        std::exit(1);
+    }
+}
+
+void fill(const QString& file)
+{
+    {
+        Connection c;
+        c.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
+        SchemaInstaller::install(c);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    exec(db, "BEGIN");
+    // a cheap hash: the check's deliberate cost is not the start-up's
+    const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
+                             + hashPassword(kPassword, 1000).toUtf8() + "')";
+    exec(db, admin.constData());
+    exec(db, "INSERT INTO cm_TaskType (Name) VALUES ('Call')");
+    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+             "INSERT INTO cm_Company (Name, Phone1) SELECT 'Company ' || i, '555-' || i FROM n");
+    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+             "INSERT INTO cm_Contact (Name, Company_id, isWorker, IsAdmin, EMailAddress1) "
+             "SELECT 'Contact ' || i, 1 + i % 10000, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
+             "'c' || i || '@example.org' FROM n");
+    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+             "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime) "
+             "SELECT 'Task ' || i, (SELECT min(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), 1, "
+             "'2026-01-01 09:00:00', '2026-01-01 10:00:00' FROM n");
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+struct Statement
+{
+    QString sql;
+    QList<QPair<QString, QVariant>> params;
+};
+
+// The statements of every list start-up left open, with their parameter values.
+QList<Statement> openStatements()
+{
+    QList<SqlQuery*> queries;
+    for (const QString& name : dmMain->ChainNames())
+        if (dmMain->Chain(name).cd->isActive())
+            queries << dmMain->Chain(name).qr;
+    for (const DataChain* chain : {&dmAddInfo->LoyaltyType(), &dmAddInfo->CustomDictionary(), &dmAddInfo->AddInfoType(),
+                                   &dmAddInfo->ActualSysInfo()})
+        if (chain->cd->isActive())
+            queries << chain->qr;
+    queries << &dmAdmin->qrAdmUser();
+    QList<Statement> statements;
+    for (SqlQuery* q : queries) {
+        Statement s{q->sql(), {}};
+        for (int i = 0; i < q->params().count(); ++i)
+            s.params.append({q->params().at(i).name(), q->params().effective(i).value()});
+        statements << s;
+    }
+    return statements;
+}
+
+void waitExposed(QWidget& w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct StepTime
+{
+    QString text;
+    double ms;
+};
+
+QList<StepTime> g_lastSteps;
+double g_lastTotal = 0;
+QList<Statement> g_statements;
+
+void runOurs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<StepTime> steps;
+    TProgramObjects objects;
+    steps.append({QStringLiteral("(objects created)"), double(clock.nsecsElapsed()) / 1e6});
+    bool ended = false;
+    QObject::connect(frmMain, &TfrmMain::progressStepped,
+                     [&](const QString& text) { steps.append({text, double(clock.nsecsElapsed()) / 1e6}); });
+    QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "start-up failed\n");
+            std::exit(1);
+        }
+        ended = true;
+    });
+    QTimer login;
+    login.setInterval(1);
+    QObject::connect(&login, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
+        // once the dialog's show step has filled the user list
+        if (dialog && dialog->edtUser()->count() > 0) {
+            dialog->edtPassword()->setText(kPassword);
+            dialog->btnOK()->click();
+        }
+    });
+    login.start();
+    frmProgress->show();
+    frmMain->show();
+    while (!ended)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitExposed(*frmMain);
+    g_lastTotal = double(clock.nsecsElapsed()) / 1e6;
+    steps.append({QStringLiteral("(main window shown)"), g_lastTotal});
+    g_lastSteps = steps;
+    if (g_statements.isEmpty())
+        g_statements = openStatements();
+}
+
+void runBaseline(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // the schema's collation, which any reader of these tables needs
+    registerSqliteFunctions(db);
+    size_t rows = 0;
+    for (const Statement& s : g_statements) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = s.sql.toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "baseline cannot run: %s\n%s\n", sqlite3_errmsg(db), sql.constData());
+            std::exit(1);
+        }
+        for (const auto& [name, value] : s.params) {
+            const QByteArray parameter = ":" + name.toUtf8();
+            const int index = sqlite3_bind_parameter_index(stmt, parameter.constData());
+            if (index > 0)
+                sqlite3_bind_int64(stmt, index, value.toLongLong());
+        }
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<std::vector<QVariant>> copy;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            copy.push_back(bench::rawSqliteRow(stmt, columns));
+        rows += copy.size();
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    QMainWindow window;
+    window.show();
+    waitExposed(window);
+    (void)rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VantorellCRM.db"));
+    std::printf("filling %s ...\n", qPrintable(file));
+    std::fflush(stdout);
+    fill(file);
+    QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
+    QFile settings(dir.filePath(QStringLiteral("Settings.ini")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write("[Connection]\nConnectionString=Provider=SQLite;Data Source=VantorellCRM.db\n"
+                   "[Localization]\nLanguage=english\n");
+    settings.close();
+    setApplicationDirOverride(dir.path());
+    NoKeyring keyring;
+    SetLoginKeyring(&keyring);
+
+    runOurs(); // also collects the statements the baseline runs
+    std::printf("shared lists opened: %lld statements\n", qlonglong(g_statements.size()));
+    bench::compareAlternating("start-up to the main window", 7, runOurs, [&] { runBaseline(file); },
+                              "raw sqlite3 lists + empty QMainWindow", 1.5);
+    std::printf("steps of the last run (ms since the objects were created; each step lasts until the next):\n");
+    double previous = 0;
+    for (const StepTime& s : g_lastSteps) {
+        std::printf("  %9.2f  (+%8.2f)  %s\n", s.ms, s.ms - previous, qPrintable(s.text));
+        previous = s.ms;
+    }
+    std::printf("total %.2f ms\n", g_lastTotal);
+    SetLoginKeyring(nullptr);
+    return 0;
+}

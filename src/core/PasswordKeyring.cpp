@@ -1,0 +1,132 @@
+#include "core/PasswordKeyring.h"
+
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace vcrm {
+
+namespace {
+
+const QString kService = QStringLiteral("Vantorell CRM");
+// A keyring that does not answer counts as refusing; the login must not hang on it.
+constexpr int kAnswerTimeoutMs = 5000;
+
+struct JobAnswer
+{
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QString password;
+};
+
+// Runs the job and waits for its answer. The job deletes itself when done,
+// also when it answers only after the wait gave up.
+JobAnswer runJob(QKeychain::Job* job)
+{
+    job->setAutoDelete(true);
+    // never a plain settings file as a fallback: that would keep the password in the clear
+    job->setInsecureFallback(false);
+    JobAnswer answer;
+    answer.errorText = TranslateText(QStringLiteral("The desktop keyring did not answer."));
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        answer.error = done->error();
+        answer.errorText = done->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+            answer.password = read->textData();
+        loop.quit();
+    });
+    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return answer;
+}
+
+[[noreturn]] void refuse(const JobAnswer& answer)
+{
+    throw Error(TranslateText(QStringLiteral("msgKeyringRefused")).arg(answer.errorText));
+}
+
+class DesktopKeyring final : public IPasswordKeyring
+{
+public:
+    QString unavailableReason() override
+    {
+        if (m_checked)
+            return m_reason;
+        // reading a name that is never written tells whether a keyring answers
+        auto* probe = new QKeychain::ReadPasswordJob(kService);
+        probe->setKey(QStringLiteral("availability check"));
+        const JobAnswer answer = runJob(probe);
+        m_checked = true;
+        if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound)
+            m_reason = TranslateText(QStringLiteral("msgKeyringUnavailable")).arg(answer.errorText);
+        return m_reason;
+    }
+
+    std::optional<QString> readPassword(const QString& key) override
+    {
+        auto* job = new QKeychain::ReadPasswordJob(kService);
+        job->setKey(key);
+        const JobAnswer answer = runJob(job);
+        if (answer.error == QKeychain::EntryNotFound)
+            return std::nullopt;
+        if (answer.error != QKeychain::NoError)
+            refuse(answer);
+        return answer.password;
+    }
+
+    void writePassword(const QString& key, const QString& password) override
+    {
+        auto* job = new QKeychain::WritePasswordJob(kService);
+        job->setKey(key);
+        job->setTextData(password);
+        const JobAnswer answer = runJob(job);
+        if (answer.error != QKeychain::NoError)
+            refuse(answer);
+    }
+
+    void deletePassword(const QString& key) override
+    {
+        auto* job = new QKeychain::DeletePasswordJob(kService);
+        job->setKey(key);
+        const JobAnswer answer = runJob(job);
+        if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound)
+            refuse(answer);
+    }
+
+private:
+    bool m_checked = false;
+    QString m_reason;
+};
+
+IPasswordKeyring* g_installed = nullptr; // not owned
+
+} // namespace
+
+std::unique_ptr<IPasswordKeyring> CreateDesktopKeyring()
+{
+    return std::make_unique<DesktopKeyring>();
+}
+
+IPasswordKeyring& LoginKeyring()
+{
+    if (g_installed)
+        return *g_installed;
+    static const std::unique_ptr<IPasswordKeyring> desktop = CreateDesktopKeyring();
+    return *desktop;
+}
+
+void SetLoginKeyring(IPasswordKeyring* keyring)
+{
+    g_installed = keyring;
+}
+
+} // namespace vcrm

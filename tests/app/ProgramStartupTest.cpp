@@ -1,0 +1,463 @@
+#include "controls/TWebStyleButton.h"
+#include "core/PasswordKeyring.h"
+#include "core/ProgramBody.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TdmMain.h"
+#include "core/TMessageFormEx.h"
+#include "core/TfrmBugReport.h"
+#include "core/TfrmLogin.h"
+#include "core/TfrmMain.h"
+#include "core/TfrmProgress.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// ---- the update check
+
+class UpdateCheckTest : public ::testing::Test
+{
+public: // the table cases prepare the files through the fixture
+
+    void SetUp() override
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("app")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("new")));
+        m_exe = write(QStringLiteral("app/vantorell-crm"), QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+        m_updater = write(QStringLiteral("app/download.exe"), QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+        QFile::setPermissions(m_updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_candidate = write(QStringLiteral("new/vantorell-crm"), QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    }
+    QString write(const QString& name, const QDateTime& modified)
+    {
+        QFile f(m_dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("program");
+        f.flush(); // the stamp is set after the last write
+        EXPECT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        f.close();
+        QFile::setPermissions(f.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return f.fileName();
+    }
+    void settings(const QByteArray& autoUpdate)
+    {
+        QFile f(m_dir.filePath(QStringLiteral("app/Settings.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[AutoUpdate]\n" + autoUpdate);
+    }
+    bool check(bool starts = true)
+    {
+        m_launched.clear();
+        return CheckForUpdate(m_exe, [&](const QString& program, const QStringList& args) {
+            m_launched = QStringList{program} + args;
+            return starts;
+        });
+    }
+    QByteArray newFolder() const { return QFile::encodeName(m_dir.filePath(QStringLiteral("new/"))); }
+
+    QTemporaryDir m_dir;
+    QString m_exe, m_updater, m_candidate;
+    QStringList m_launched;
+};
+
+TEST_F(UpdateCheckTest, ANewerCopyIsHandedToTheUpdaterBesideTheProgram)
+{
+    settings("Enabled=1\nFilePath=" + newFolder() + "\n");
+    EXPECT_TRUE(check());
+    EXPECT_EQ(m_launched, (QStringList{m_updater, m_candidate, m_exe, QStringLiteral("noupdate")}));
+    // the updater could not be started: the program starts normally
+    EXPECT_FALSE(check(false));
+}
+
+TEST_F(UpdateCheckTest, NothingIsHandedOverWhenTheCheckDoesNotApply)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray settings;
+        std::function<void(UpdateCheckTest&)> prepare;
+    };
+    const QByteArray enabled = "Enabled=1\nFilePath=" + newFolder() + "\n";
+    const Case cases[] = {
+        {"disabled", "Enabled=0\nFilePath=" + newFolder() + "\n", {}},
+        {"no folder", "Enabled=1\n", {}},
+        {"folder without a trailing separator", "Enabled=1\nFilePath=" + newFolder().chopped(1) + "\n", {}},
+        {"same stamp", enabled,
+         [](UpdateCheckTest& t) { t.write(QStringLiteral("new/vantorell-crm"), QDateTime(QDate(2026, 3, 1), QTime(10, 0, 1))); }},
+        {"older copy", enabled,
+         [](UpdateCheckTest& t) { t.write(QStringLiteral("new/vantorell-crm"), QDateTime(QDate(2025, 3, 1), QTime(10, 0))); }},
+        {"candidate writable by others", enabled,
+         [](UpdateCheckTest& t) { ::chmod(QFile::encodeName(t.m_candidate).constData(), 0757); }},
+        {"candidate is a link", enabled,
+         [](UpdateCheckTest& t) {
+             const QString target = t.write(QStringLiteral("new/real"), QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+             QFile::remove(t.m_candidate);
+             QFile::link(target, t.m_candidate);
+         }},
+        {"no updater", enabled, [](UpdateCheckTest& t) { QFile::remove(t.m_updater); }},
+        {"updater writable by others", enabled,
+         [](UpdateCheckTest& t) { ::chmod(QFile::encodeName(t.m_updater).constData(), 0777); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings(c.settings);
+        if (c.prepare)
+            c.prepare(*this);
+        EXPECT_FALSE(check());
+        EXPECT_TRUE(m_launched.isEmpty());
+    }
+}
+
+TEST(UpdateCheck, TheFirstArgumentNoupdateInAnyCaseSkipsIt)
+{
+    char program[] = "vantorell-crm", lower[] = "noupdate", mixed[] = "NoUpDaTe", other[] = "noupdates";
+    char* none[] = {program};
+    char* a[] = {program, lower};
+    char* b[] = {program, mixed};
+    char* c[] = {program, other};
+    EXPECT_TRUE(UpdateCheckWanted(1, none));
+    EXPECT_FALSE(UpdateCheckWanted(2, a));
+    EXPECT_FALSE(UpdateCheckWanted(2, b));
+    EXPECT_TRUE(UpdateCheckWanted(2, c));
+    EXPECT_EQ(FileStampOf(QStringLiteral("/nonexistent/file")), -1);
+}
+
+// ---- start-up through the real windows
+
+// Answers whatever modal window start-up shows: the login dialog through the
+// test's handler, message boxes and the error report by closing them (and
+// keeping their texts).
+class ModalDriver
+{
+public:
+    explicit ModalDriver(std::function<void(TfrmLogin&)> onLogin)
+        : m_onLogin(std::move(onLogin))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    QStringList messages;
+    int logins = 0;
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        // a window is answered once, also when it is active again after a box it showed
+        if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
+            return;
+        m_handled.append(modal);
+        if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
+            messages << box->message();
+            if (TWebStyleButton* b = box->defaultButton())
+                b->click();
+            else
+                box->reject();
+        } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
+            messages << report->errorText();
+            report->reject();
+        } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {
+            ++logins;
+            // after the dialog's own show step, which runs right after it is drawn
+            QTimer::singleShot(0, login, [this, login] { m_onLogin(*login); });
+        }
+    }
+
+    std::function<void(TfrmLogin&)> m_onLogin;
+    QTimer m_timer;
+    QList<QPointer<QWidget>> m_handled;
+};
+
+class ProgramStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage=english\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        QSqlQuery id(m_db.connection().database());
+        ASSERT_TRUE(id.exec(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")) && id.next());
+        m_adminId = id.value(0).toInt();
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+    }
+
+    // Runs start-up to its end; true when it finished with the main window up.
+    bool runStartup(TProgramObjects&)
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        QTest::qWait(20); // the queued close of an early end
+        return finished;
+    }
+    int count(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+        return q.value(0).toInt();
+    }
+    static void typeAndConfirm(TfrmLogin& login, const QString& password)
+    {
+        login.edtPassword()->setText(password);
+        login.btnOK()->click();
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    int m_adminId = 0;
+};
+
+TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSectionBar)
+{
+    QString userShown;
+    bool saveEnabled = false;
+    ModalDriver driver([&](TfrmLogin& login) {
+        userShown = login.edtUser()->currentText();
+        saveEnabled = login.chSavePassword()->isEnabled();
+        typeAndConfirm(login, QStringLiteral("first-run secret"));
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.logins, 1);
+    EXPECT_EQ(userShown, QStringLiteral("Administrator"));
+    EXPECT_TRUE(saveEnabled);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+
+    EXPECT_TRUE(frmMain->StartupFinished());
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_FALSE(frmProgress->isVisible());
+    EXPECT_EQ(frmProgress->progressBar()->value(), frmProgress->progressBar()->maximum());
+    QToolBar* bar = frmMain->sectionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->objectName(), QStringLiteral("mnuPart"));
+    QStringList buttons;
+    for (QAction* a : bar->actions())
+        if (!a->objectName().isEmpty() && a->objectName() != QLatin1String("dxLogoContainer"))
+            buttons << a->objectName();
+    EXPECT_EQ(buttons, (QStringList{"bBack", "bHome", "bForward", "bCompany", "bContact", "bSales", "bMarketing",
+                                    "bTask", "bDocuments", "bProducts", "bProcess", "bReport", "bLibrary", "E-mail",
+                                    "bSite"}));
+    EXPECT_EQ(frmMain->sectionButton(QStringLiteral("bCompany"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+
+    EXPECT_EQ(CurrentUserID, m_adminId);
+    EXPECT_TRUE(CurrentUserIsAdmin);
+    EXPECT_NE(Storage, nullptr);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog where Description like 'UserName: %'")), 1);
+    // the shared lists are open
+    EXPECT_TRUE(dmMain->cdContactLookup().isActive());
+    EXPECT_TRUE(dmMain->Chain(QStringLiteral("Country")).cd->isActive());
+    EXPECT_TRUE(frmMain->SystemSettings().ChangeLogEnabled);
+}
+
+TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnything)
+{
+    int tries = 0;
+    ModalDriver driver([&](TfrmLogin& login) {
+        // wrong, then give up; the message box is answered in between
+        QTimer::singleShot(0, &login, [&login, &tries] {
+            ++tries;
+            typeAndConfirm(login, QStringLiteral("First-run secret"));
+            QTimer::singleShot(50, &login, [&login] { login.btnCancel()->click(); });
+        });
+    });
+    TProgramObjects objects;
+    EXPECT_FALSE(runStartup(objects));
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(driver.messages, QStringList{QStringLiteral("The password is incorrect.")});
+    EXPECT_FALSE(frmMain->StartupFinished());
+    EXPECT_EQ(frmMain->StartupExitCode(), 0);
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(frmProgress->isVisible());
+    EXPECT_EQ(Storage, nullptr);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog")), 0);
+}
+
+TEST_F(ProgramStartupTest, WithoutAKeyringSavePasswordIsOffAndSaysWhy)
+{
+    m_keyring.unavailable = QStringLiteral("no Secret Service on this desktop");
+    bool enabled = true;
+    QString tip;
+    ModalDriver driver([&](TfrmLogin& login) {
+        enabled = login.chSavePassword()->isEnabled();
+        tip = login.chSavePassword()->toolTip();
+        login.chSavePassword()->setChecked(true); // even ticked by force, nothing is kept
+        typeAndConfirm(login, QStringLiteral("first-run secret"));
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(tip, QStringLiteral("no Secret Service on this desktop"));
+    EXPECT_TRUE(m_keyring.entries.isEmpty());
+}
+
+TEST_F(ProgramStartupTest, ASavedPasswordIsFilledInFromTheKeyringAtTheNextStart)
+{
+    {
+        ModalDriver driver([&](TfrmLogin& login) {
+            login.chSavePassword()->setChecked(true);
+            typeAndConfirm(login, QStringLiteral("first-run secret"));
+        });
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup(objects));
+    }
+    QString filled;
+    bool ticked = false;
+    ModalDriver driver([&](TfrmLogin& login) {
+        filled = login.edtPassword()->text();
+        ticked = login.chSavePassword()->isChecked();
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects));
+    EXPECT_EQ(filled, QStringLiteral("first-run secret"));
+    EXPECT_TRUE(ticked);
+}
+
+TEST_F(ProgramStartupTest, StartUpEndsBeforeTheLoginWhenTheDatabaseCannotBeUsed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no Settings.ini", [this] { QFile::remove(m_appDir.filePath(QStringLiteral("Settings.ini"))); },
+         // without Settings.ini the language is its default, Russian: the key's name is in both
+         "([Connection] ConnectionString)"},
+        {"missing database file",
+         [this] {
+             m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                                  "[Connection]\nConnectionString=Provider=SQLite;Data Source=missing.db\n"
+                                  "[Localization]\nLanguage=english\n");
+         },
+         "Cannot connect to the database"},
+        {"another version",
+         [this] {
+             QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET version = 9.5"));
+         },
+         "Wrong database version"},
+        {"another type",
+         [this] {
+             QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Version SET type = 2"));
+         },
+         "Wrong database type"},
+    };
+    // the version row as the schema wrote it (its type differs between the engines)
+    QSqlQuery version(m_db.connection().database());
+    ASSERT_TRUE(version.exec(QStringLiteral("SELECT version, type FROM cm_Version")) && version.next());
+    QSqlQuery restoreVersion(m_db.connection().database());
+    restoreVersion.prepare(QStringLiteral("UPDATE cm_Version SET version = :v, type = :t"));
+    restoreVersion.bindValue(QStringLiteral(":v"), version.value(0));
+    restoreVersion.bindValue(QStringLiteral(":t"), version.value(1));
+    version.finish();
+    const QByteArray settings = "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                + "\n[Localization]\nLanguage=english\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_appDir.writeFile(QStringLiteral("Settings.ini"), settings);
+        restoreVersion.exec();
+        c.prepare();
+        ModalDriver driver([](TfrmLogin& login) { login.reject(); });
+        TProgramObjects objects;
+        EXPECT_FALSE(runStartup(objects));
+        EXPECT_EQ(driver.logins, 0);
+        EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr(c.message));
+        EXPECT_EQ(frmMain->StartupExitCode(), 1);
+        EXPECT_FALSE(frmMain->isVisible());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog")), 0);
+    }
+}
+
+TEST_F(ProgramStartupTest, WithoutTheDictionaryTheProgramStartsWithUntranslatedTexts)
+{
+    QFile::remove(m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    EXPECT_TRUE(runStartup(objects));
+    EXPECT_TRUE(frmMain->StartupFinished());
+}
+
+TEST_F(ProgramStartupTest, AnErrorAfterLoginIsShownAndTheProgramEndsCleanly)
+{
+    // the system settings cannot be read
+    ASSERT_TRUE(QSqlQuery(m_db.connection().database()).exec(QStringLiteral("DROP TABLE cm_SysInfo")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    EXPECT_FALSE(runStartup(objects));
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.at(0).toLower().toStdString(), HasSubstr("cm_sysinfo"));
+    EXPECT_EQ(frmMain->StartupExitCode(), 1);
+    EXPECT_FALSE(frmMain->StartupFinished());
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(frmProgress->isVisible());
+}
+
+TEST_F(ProgramStartupTest, AnEmptyUserListSaysThePasswordIsIncorrect)
+{
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("UPDATE cm_Contact SET isWorker = 0"));
+    ModalDriver driver([](TfrmLogin& login) {
+        QTimer::singleShot(0, &login, [&login] {
+            EXPECT_EQ(login.edtUser()->count(), 0);
+            typeAndConfirm(login, QString());
+            QTimer::singleShot(50, &login, [&login] { login.btnCancel()->click(); });
+        });
+    });
+    TProgramObjects objects;
+    EXPECT_FALSE(runStartup(objects));
+    EXPECT_EQ(driver.messages, QStringList{QStringLiteral("The password is incorrect.")});
+}
+
+} // namespace
+} // namespace vcrm::test
