@@ -24,8 +24,10 @@ function(vcrm_add_test)
   target_precompile_headers(${T_NAME} REUSE_FROM vcrm_test_support)
   # One variable only: a list in ENVIRONMENT loses all but its first entry on
   # the way through test discovery. The offscreen platform is set by TestMain.
+  # A test stuck in a modal loop fails after five minutes instead of holding
+  # the whole run until CI gives up.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}" ${T_PROPERTIES}
+    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}" TIMEOUT 300 ${T_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
   # decided once the folder has added all its sources (target_sources)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL vcrm_register_server_tests ${T_NAME} [==[${T_PROPERTIES}]==])")
@@ -78,6 +80,7 @@ function(vcrm_register_server_tests target properties)
     PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}"
       ENVIRONMENT_MODIFICATION "VCRM_TEST_PG=set:${VCRM_PG_STATE_DIR}"
       FIXTURES_REQUIRED vcrm_pgserver
+      TIMEOUT 300
       ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

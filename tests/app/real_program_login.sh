@@ -23,7 +23,11 @@ printf 'chosen at first run\n' | "$bin/vantorell-admin" create-db "$work/Vantore
 cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 cd "$1"
-./vantorell-crm noupdate & pid=$!
+# the test run's offscreen platform would keep the windows off the virtual display
+QT_QPA_PLATFORM=xcb ./vantorell-crm noupdate & pid=$!
+# a step that fails ends the script: the program must not outlive it (it would
+# hold the test's output open and stall the run)
+trap 'kill $pid 2>/dev/null || true' EXIT
 wait_for() { # title, seconds
   local i
   for ((i = 0; i < $2 * 10; i++)); do
