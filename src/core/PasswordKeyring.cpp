@@ -13,8 +13,6 @@ namespace vcrm {
 namespace {
 
 const QString kService = QStringLiteral("Vantorell CRM");
-// A keyring that does not answer counts as refusing; the login must not hang on it.
-constexpr int kAnswerTimeoutMs = 5000;
 
 struct JobAnswer
 {
@@ -25,7 +23,7 @@ struct JobAnswer
 
 // Runs the job and waits for its answer. The job deletes itself when done,
 // also when it answers only after the wait gave up.
-JobAnswer runJob(QKeychain::Job* job)
+JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
 {
     job->setAutoDelete(true);
     // never a plain settings file as a fallback: that would keep the password in the clear
@@ -42,7 +40,7 @@ JobAnswer runJob(QKeychain::Job* job)
             answer.password = read->textData();
         loop.quit();
     });
-    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     job->start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -57,14 +55,19 @@ JobAnswer runJob(QKeychain::Job* job)
 class DesktopKeyring final : public IPasswordKeyring
 {
 public:
+    DesktopKeyring(QString service, int timeoutMs)
+        : m_service(std::move(service)), m_timeoutMs(timeoutMs)
+    {
+    }
+
     QString unavailableReason() override
     {
         if (m_checked)
             return m_reason;
         // reading a name that is never written tells whether a keyring answers
-        auto* probe = new QKeychain::ReadPasswordJob(kService);
+        auto* probe = new QKeychain::ReadPasswordJob(m_service);
         probe->setKey(QStringLiteral("availability check"));
-        const JobAnswer answer = runJob(probe);
+        const JobAnswer answer = runJob(probe, m_timeoutMs);
         m_checked = true;
         if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound)
             m_reason = TranslateText(QStringLiteral("msgKeyringUnavailable")).arg(answer.errorText);
@@ -73,9 +76,9 @@ public:
 
     std::optional<QString> readPassword(const QString& key) override
     {
-        auto* job = new QKeychain::ReadPasswordJob(kService);
+        auto* job = new QKeychain::ReadPasswordJob(m_service);
         job->setKey(key);
-        const JobAnswer answer = runJob(job);
+        const JobAnswer answer = runJob(job, m_timeoutMs);
         if (answer.error == QKeychain::EntryNotFound)
             return std::nullopt;
         if (answer.error != QKeychain::NoError)
@@ -85,24 +88,26 @@ public:
 
     void writePassword(const QString& key, const QString& password) override
     {
-        auto* job = new QKeychain::WritePasswordJob(kService);
+        auto* job = new QKeychain::WritePasswordJob(m_service);
         job->setKey(key);
         job->setTextData(password);
-        const JobAnswer answer = runJob(job);
+        const JobAnswer answer = runJob(job, m_timeoutMs);
         if (answer.error != QKeychain::NoError)
             refuse(answer);
     }
 
     void deletePassword(const QString& key) override
     {
-        auto* job = new QKeychain::DeletePasswordJob(kService);
+        auto* job = new QKeychain::DeletePasswordJob(m_service);
         job->setKey(key);
-        const JobAnswer answer = runJob(job);
+        const JobAnswer answer = runJob(job, m_timeoutMs);
         if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound)
             refuse(answer);
     }
 
 private:
+    QString m_service;
+    int m_timeoutMs;
     bool m_checked = false;
     QString m_reason;
 };
@@ -111,9 +116,9 @@ IPasswordKeyring* g_installed = nullptr; // not owned
 
 } // namespace
 
-std::unique_ptr<IPasswordKeyring> CreateDesktopKeyring()
+std::unique_ptr<IPasswordKeyring> CreateDesktopKeyring(const QString& service, int timeoutMs)
 {
-    return std::make_unique<DesktopKeyring>();
+    return std::make_unique<DesktopKeyring>(service.isEmpty() ? kService : service, timeoutMs);
 }
 
 IPasswordKeyring& LoginKeyring()

@@ -24,9 +24,10 @@ public:
     virtual void deletePassword(const QString& key) = 0;
 };
 
-// The desktop keyring through QtKeychain, under the service "Vantorell CRM".
-// Each call waits for the keyring's answer, at most a few seconds.
-std::unique_ptr<IPasswordKeyring> CreateDesktopKeyring();
+// The desktop keyring through QtKeychain, under the service "Vantorell CRM"
+// unless another is named. Each call waits for the keyring's answer at most
+// timeoutMs; a keyring that does not answer counts as refusing.
+std::unique_ptr<IPasswordKeyring> CreateDesktopKeyring(const QString& service = QString(), int timeoutMs = 5000);
 
 // The keyring the login uses: the desktop's unless a test installed another.
 IPasswordKeyring& LoginKeyring();

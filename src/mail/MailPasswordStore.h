@@ -3,9 +3,12 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vcrm {
+
+class IPasswordKeyring;
 
 // Where secrets that must not sit in the shared database are kept (the mail
 // accounts' server passwords): the user's keyring, or memory in tests and
@@ -39,15 +42,15 @@ public:
 class KeychainPasswordStore : public PasswordStore
 {
 public:
-    explicit KeychainPasswordStore(QString service, int timeoutMs = 10000);
+    explicit KeychainPasswordStore(const QString& service, int timeoutMs = 10000);
+    ~KeychainPasswordStore() override;
     bool isPersistent() const override { return true; }
     void write(const QString& key, const QString& secret) override;
     std::optional<QString> read(const QString& key) override;
     void remove(const QString& key) override;
 
 private:
-    QString m_service;
-    int m_timeoutMs;
+    std::unique_ptr<IPasswordKeyring> m_keyring;
 };
 
 // Secrets kept in memory for the run: the session store where there is no
