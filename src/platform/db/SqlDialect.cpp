@@ -119,6 +119,11 @@ QString SqlDialect::stringLiteral(const QString& text) const
     return u'\'' + inner + u'\'';
 }
 
+QString SqlDialect::beginTransactionStatement() const
+{
+    return isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+}
+
 QString SqlDialect::readOnlySessionStatement() const
 {
     if (isServer())

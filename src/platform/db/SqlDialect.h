@@ -91,6 +91,11 @@ public:
     // included) on both engines, with likeEscapeCharacter() as the escape.
     QString like(const QString& expression, const QString& pattern) const;
 
+    // The statement that opens an outermost transaction. SQLite takes the write
+    // lock at once, so a second writer waits its turn instead of failing
+    // half-way; the server locks rows as they are written.
+    QString beginTransactionStatement() const;
+
     // The statement that turns a connection into a query-only one for the rest
     // of its life (report datasets run on such a connection).
     QString readOnlySessionStatement() const;

@@ -26,9 +26,7 @@ Transaction::Transaction(Connection& connection)
     m_afterCommitMark = connection.m_afterCommit.size();
     if (!connection.inTransaction()) {
         m_connection.ensureSession();
-        // SQLite: take the write lock now, so a second writer waits its turn
-        // instead of failing half-way; the server locks rows as they are written
-        m_connection.execute(connection.handle() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        m_connection.execute(connection.dialect().beginTransactionStatement());
     } else {
         m_savepoint = uniqueSavepointName();
         m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
