@@ -368,9 +368,13 @@ void TdictTemplate::DeleteRecord()
         return;
     // every row about to go, not only the focused one: the caller's field
     // must not keep an id that no longer exists
+    // (one selected row or none: the focused row goes, as the driver deletes)
     QVariantList keys = m_grdData->selectedKeyValues();
-    if (keys.isEmpty() && !CurrentKey().isNull())
-        keys.append(CurrentKey());
+    if (keys.size() <= 1) {
+        keys.clear();
+        if (!CurrentKey().isNull())
+            keys.append(CurrentKey());
+    }
     TGridDeleteReport report;
     if (DeleteGridRecords(m_grdData, DeleteText, &report) && report.Deleted > 0 && TargetDataSet
         && TargetDataSet->isEditing() && !IdFieldName.isEmpty()) {

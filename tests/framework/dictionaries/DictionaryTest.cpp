@@ -8,12 +8,15 @@
 #include "framework/dictionaries/TdictTreeTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
+#include <QTest>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -343,11 +346,13 @@ TEST_F(DictionaryRights, DeletingClearsTheCallersFieldWhenItsRowIsAmongTheDelete
     bool cleared = false;
     onDictionary([&](TdictTemplate& window) {
         window.MainDataSet()->locate(QStringLiteral("id"), 501); // the focused row is another one
-        selectKeys(*window.grdData(), {502});
+        window.grdData()->clearSelection();
         boxes.answerWith({mbYes});
         window.DeleteRecord();
         cleared = target.fieldByName(QStringLiteral("Ref_id")).isNull(); // 503 still there
-        selectKeys(*window.grdData(), {501, 503});
+        // the caller's row is among several selected, not the focused one
+        window.MainDataSet()->locate(QStringLiteral("id"), 502);
+        selectKeys(*window.grdData(), {502, 503});
         boxes.answerWith({mbYes});
         window.DeleteRecord();
         window.btnCancel()->click();
@@ -408,7 +413,7 @@ TEST_F(DictionaryTree, AParameterAddedInAGroupBelongsToItAndDropsMoveParameters)
     TfrmEditTemplate* dialog = window.EditForm;
     ASSERT_TRUE(dialog);
     actOnModal(*dialog, [&] {
-        dialog->findChild<QLineEdit*>(QStringLiteral("edtCode"))->setText(QStringLiteral("MailServer"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtCode")), QStringLiteral("MailServer"));
         dialog->btnOK()->click();
     }, [&] { dialog->btnCancel()->click(); });
     window.AddRecord();
@@ -445,4 +450,37 @@ TEST_F(DictionaryTree, AParameterAddedInAGroupBelongsToItAndDropsMoveParameters)
     move.draggedRow = rowOf(*window.tlGroup(), 40);
     move.targetRow = rowOf(*window.tlGroup(), 41);
     EXPECT_FALSE(window.tlGroup()->canDrop(move));
+}
+
+TEST_F(DictionaryCodes, UserDictionaryValuesAreNamedByTheChosenDictionaryOnly)
+{
+    exec("insert into cm_CustomDictionary (id, Name) values (61, 'Hobbies'), (62, 'Colours')");
+    TDictionaryEntry entry; // the values window stands in for its own class here
+    entry.ClassName = QStringLiteral("TdictCustomDictValue");
+    entry.CreateWindow = [](QWidget* owner) {
+        auto* window = new TdictTemplate(owner);
+        window->setObjectName(QStringLiteral("dictCustomDictValueTest"));
+        return window;
+    };
+    entry.BeforeRequest = PrepareCustomDictValueWindow;
+    const TDictionaryEntry* kept = FindDictionary(48);
+    const TDictionaryEntry saved = kept ? *kept : TDictionaryEntry{};
+    RegisterDictionary(48, entry);
+    Param& id = dmAddInfo->DictValue().qr->paramByName(QStringLiteral("CustomDictionary_id"));
+    QString caption;
+    const auto look = [&] {
+        onDictionary([&](TdictTemplate& window) { caption = window.windowTitle(); });
+        ShowDictionary(48, nullptr, QString(), QString(), false, false, false, 0);
+    };
+    id.setValue(62);
+    look();
+    EXPECT_EQ(caption, QStringLiteral("Colours"));
+    id.setValue(99);
+    look();
+    EXPECT_EQ(caption, QString());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts().value(0).contains(QStringLiteral("99")));
+    UnregisterDictionary(48);
+    if (kept)
+        RegisterDictionary(48, saved);
 }
