@@ -240,7 +240,8 @@ void TfrmLookupEdit::BuildEditors()
         editor->setObjectName((f.kind == TLookupEditField::Lookup ? QStringLiteral("edt") + f.field.chopped(3)
                                                                   : QStringLiteral("edt") + f.field));
         label->setBuddy(editor);
-        layout->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(label, row, 0,
+                          Qt::AlignLeft | (f.kind == TLookupEditField::Memo ? Qt::AlignTop : Qt::AlignVCenter));
         layout->addWidget(editor, row, 1);
         m_editors.append(editor);
         ++row;

@@ -29,6 +29,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -56,7 +57,8 @@ TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* capti
     button->setObjectName(QLatin1String(name));
     button->setCaption(TranslateText(QLatin1String(caption)));
     button->setAlignment(ControlTypes::taCenter);
-    button->setFixedSize(75, 21);
+    // wide enough for the longer translations ("Копировать...")
+    button->setFixedSize(qMax(75, button->fontMetrics().horizontalAdvance(button->caption()) + 16), 21);
     return button;
 }
 
@@ -224,7 +226,19 @@ void TdictTemplate::SetMainDataSet(DataSet* data)
 void TdictTemplate::SetSourceEnabled(bool enabled)
 {
     m_dsMain->setEnabled(enabled);
-    m_grdData->setDataSet(enabled ? m_dsMain->dataSet() : nullptr);
+    DataSet* shown = enabled ? m_dsMain->dataSet() : nullptr;
+    if (m_grdData->dataSet() != shown)
+        m_grdData->setDataSet(shown);
+}
+
+void TdictTemplate::FitColumns(CustomGrid* grid)
+{
+    // the grid shares its width among its columns on a resize; its final
+    // size may have come before its columns and rows did
+    QMetaObject::invokeMethod(grid, [grid] {
+        QResizeEvent resize(grid->size(), grid->size());
+        QCoreApplication::sendEvent(grid, &resize);
+    }, Qt::QueuedConnection);
 }
 
 void TdictTemplate::SetTitle(const QString& caption)
@@ -306,6 +320,7 @@ void TdictTemplate::FormShow()
         if (!key.isNull())
             m_grdData->locateKey(key);
     }
+    FitColumns(m_grdData);
     UpdateButtons();
 }
 
