@@ -221,9 +221,6 @@ void TfrmLookupEdit::BuildEditors()
             auto* binding = new LookupComboBoxBinding(combo, dsMainEdit(), f.field, f.list, QStringLiteral("id"),
                                                       QStringLiteral("Name"));
             m_lookups.append(binding);
-            const TLookupEditField field = f;
-            connect(combo, &QComboBox::currentIndexChanged, this,
-                    [this, field] { runCommand(this, [&] { LookupChanged(field); }); });
             if (f.pickCode) {
                 auto* pick = new TWebStyleButton(pnlControls());
                 pick->setObjectName(QStringLiteral("btn") + f.field.chopped(3)); // btnCountry beside edtCountry
@@ -247,6 +244,17 @@ void TfrmLookupEdit::BuildEditors()
         ++row;
     }
     layout->setRowStretch(row, 1);
+    // a lookup's value changed, chosen in its list or picked with "...": its
+    // name mirror and anything depending on it follow
+    connect(dsMainEdit(), &DataSource::fieldChanged, this, [this](int index) {
+        const DataSet* data = MainDataSet();
+        if (!data || index < 0 || index >= data->fieldCount())
+            return;
+        const QString name = data->field(index).fieldName();
+        for (const TLookupEditField& f : std::as_const(m_fields))
+            if (f.kind == TLookupEditField::Lookup && f.field.compare(name, Qt::CaseInsensitive) == 0)
+                runCommand(this, [&] { LookupChanged(f); });
+    });
 }
 
 QWidget* TfrmLookupEdit::Editor(const QString& FieldName) const
@@ -269,11 +277,10 @@ void TfrmLookupEdit::PickLookup(const QString& FieldName)
     for (const TLookupEditField& f : m_fields) {
         if (f.field.compare(FieldName, Qt::CaseInsensitive) != 0 || !f.pickCode)
             continue;
-        const int id = ShowDictionary(f.pickCode, MainDataSet(), f.field, f.nameField, true, false, true, 0);
+        ShowDictionary(f.pickCode, MainDataSet(), f.field, f.nameField, true, false, true, 0);
+        // the picked window may have added rows to the list
         for (LookupComboBoxBinding* binding : m_lookups)
             binding->reloadItems();
-        if (id > 0)
-            LookupChanged(f);
     }
 }
 
@@ -282,10 +289,14 @@ void TfrmLookupEdit::LookupChanged(const TLookupEditField& Lookup)
     DataSet* data = MainDataSet();
     if (Lookup.nameField.isEmpty() || !data || !data->isEditing())
         return;
-    auto* combo = qobject_cast<QComboBox*>(Editor(Lookup.field));
     Field* name = data->findField(Lookup.nameField);
-    if (combo && name && name->asString() != combo->currentText())
-        name->setAsString(combo->currentText());
+    const Field* id = data->findField(Lookup.field);
+    if (!name || !id || !Lookup.list || !Lookup.list->isActive())
+        return;
+    const QString text = id->isNull() ? QString()
+                                      : Lookup.list->lookup(QStringLiteral("id"), id->value(), QStringLiteral("Name")).toString();
+    if (name->asString() != text)
+        name->setAsString(text);
 }
 
 // --- the bank dialog -------------------------------------------------------------

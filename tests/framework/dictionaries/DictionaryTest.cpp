@@ -1,6 +1,7 @@
 #include "framework/dictionaries/DictionaryFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/TDatasetsChangeTimes.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
@@ -16,6 +17,7 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QTest>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -483,4 +485,54 @@ TEST_F(DictionaryCodes, UserDictionaryValuesAreNamedByTheChosenDictionaryOnly)
     UnregisterDictionary(48);
     if (kept)
         RegisterDictionary(48, saved);
+}
+
+TEST_F(DictionaryRights, TheBankDialogNarrowsItsOwnCityListNeverTheSharedOne)
+{
+    login(5, true);
+    TdictTemplate& window = open(31);
+    auto* dialog = qobject_cast<TfrmBankEdit*>(window.EditForm.data());
+    ASSERT_TRUE(dialog);
+    DataSet* cities = mainList("City");
+    cities->open();
+    int norway = -1;
+    int chile = -1;
+    int sharedWhileOpen = -1;
+    actOnModal(*dialog, [&] {
+        norway = dialog->CityView()->recordCount();
+        auto* country = qobject_cast<QComboBox*>(dialog->Editor(QStringLiteral("Country_id")));
+        Q_EMIT country->activated(country->findText(QStringLiteral("Chile"))); // the user's choice
+        chile = dialog->CityView()->recordCount();
+        sharedWhileOpen = cities->recordCount();
+        dialog->btnCancel()->click();
+    }, [&] { dialog->btnCancel()->click(); });
+    window.MainDataSet()->locate(QStringLiteral("id"), 501);
+    window.EditRecord();
+    EXPECT_EQ(norway, 2);
+    EXPECT_EQ(chile, 1);
+    EXPECT_EQ(sharedWhileOpen, 3);
+    EXPECT_FALSE(cities->isFiltered());
+    EXPECT_EQ(scalar(QStringLiteral("select Country_id from cm_Bank where id = 501")).toInt(), 501);
+}
+
+TEST_F(DictionaryRights, ThePickersAddThroughTheSectionAndFollowOnlyAConfirmedAdd)
+{
+    login(5, true);
+    TdictTemplate& window = open(1);
+    EXPECT_FALSE(window.btnNew()->isVisible() && window.btnNew()->isEnabled()); // no section offers its Add yet
+    qint64 added = 0;
+    TdictSectionPicker::SetCompanyAdd([&] { return added; });
+    window.UpdateButtons();
+    EXPECT_TRUE(window.btnNew()->isEnabled());
+    EXPECT_FALSE(window.btnEdit()->isEnabled());
+    window.MainDataSet()->locate(QStringLiteral("id"), 100);
+    window.btnNewClick(); // cancelled in the section: the position stays
+    EXPECT_EQ(window.MainDataSet()->fieldByName(QStringLiteral("id")).asInteger(), 100);
+    exec("insert into cm_Company (id, Name) values (130, 'Delta')");
+    dmMain->cdCompany().open();
+    DatasetsChangeTimes->DatasetChanged(&dmMain->cdCompany());
+    added = 130;
+    window.btnNewClick();
+    EXPECT_EQ(window.MainDataSet()->fieldByName(QStringLiteral("id")).asInteger(), 130);
+    TdictSectionPicker::SetCompanyAdd({});
 }
