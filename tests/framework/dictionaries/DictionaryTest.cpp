@@ -536,3 +536,29 @@ TEST_F(DictionaryRights, ThePickersAddThroughTheSectionAndFollowOnlyAConfirmedAd
     EXPECT_EQ(window.MainDataSet()->fieldByName(QStringLiteral("id")).asInteger(), 130);
     TdictSectionPicker::SetCompanyAdd({});
 }
+
+TEST_F(DictionaryRights, APickFromAnEditDialogWritesTheDialogsRowAndItsNameMirror)
+{
+    login(5, true);
+    TdictTemplate& cities = open(6);
+    auto* dialog = qobject_cast<TfrmLookupEdit*>(cities.EditForm.data());
+    ASSERT_TRUE(dialog);
+    QVariant picked;
+    QString mirrored;
+    actOnModal(*dialog, [&] {
+        onDictionary([](TdictTemplate& countries) {
+            countries.MainDataSet()->locate(QStringLiteral("id"), 501);
+            countries.btnOK()->click();
+        });
+        dialog->PickLookup(QStringLiteral("Country_id"));
+        picked = dialog->MainDataSet()->fieldByName(QStringLiteral("Country_id")).value();
+        mirrored = dialog->MainDataSet()->fieldByName(QStringLiteral("CountryName")).asString();
+        dialog->btnOK()->click();
+    }, [&] { dialog->btnCancel()->click(); });
+    cities.MainDataSet()->locate(QStringLiteral("id"), 503);
+    cities.EditRecord();
+    EXPECT_EQ(picked.toInt(), 501);
+    EXPECT_EQ(mirrored, QStringLiteral("Norway"));
+    EXPECT_EQ(scalar(QStringLiteral("select Country_id from cm_City where id = 503")).toInt(), 501);
+    EXPECT_EQ(cities.MainDataSet()->fieldByName(QStringLiteral("CountryName")).asString(), QStringLiteral("Norway"));
+}
