@@ -41,8 +41,11 @@ TfmSectionFilterTemplate::TfmSectionFilterTemplate(QWidget* Panel, IGroups* Grou
     setObjectName(QStringLiteral("fmSectionFilter"));
     buildControls();
     buildMenu();
-    if (m_groups)
+    if (m_groups) {
+        m_groupsObject = dynamic_cast<QObject*>(m_groups);
+        m_groupsTracked = !m_groupsObject.isNull();
         m_groups->GetDispatcher().AddListener(this);
+    }
     if (Panel) {
         if (!Panel->layout())
             new QVBoxLayout(Panel);
@@ -53,8 +56,15 @@ TfmSectionFilterTemplate::TfmSectionFilterTemplate(QWidget* Panel, IGroups* Grou
 
 TfmSectionFilterTemplate::~TfmSectionFilterTemplate()
 {
-    if (m_groups)
-        m_groups->GetDispatcher().RemoveListener(this);
+    if (IGroups* g = groups())
+        g->GetDispatcher().RemoveListener(this);
+}
+
+IGroups* TfmSectionFilterTemplate::groups() const
+{
+    if (m_groupsTracked && m_groupsObject.isNull())
+        return nullptr;
+    return m_groups;
 }
 
 void TfmSectionFilterTemplate::buildControls()
@@ -198,20 +208,20 @@ int TfmSectionFilterTemplate::GetCurrentConditionIndex() const
 
 bool TfmSectionFilterTemplate::IsDynamicGroupSelected() const
 {
-    return m_groups && !m_groups->GetIsRoot() && m_groups->GetIsFiltered();
+    return groups() && !groups()->GetIsRoot() && groups()->GetIsFiltered();
 }
 
 bool TfmSectionFilterTemplate::CanLoadFromGroup() const
 {
     if (!IsDynamicGroupSelected())
         return false;
-    const qint64 owner = m_groups->GetOwnerId();
+    const qint64 owner = groups()->GetOwnerId();
     return owner == 0 || owner == CurrentUserID;
 }
 
 bool TfmSectionFilterTemplate::CanSaveForGroup() const
 {
-    return !m_stored && IsDynamicGroupSelected() && (CurrentUserIsAdmin || m_groups->GetOwnerId() == CurrentUserID);
+    return !m_stored && IsDynamicGroupSelected() && (CurrentUserIsAdmin || groups()->GetOwnerId() == CurrentUserID);
 }
 
 void TfmSectionFilterTemplate::SetReadOnly(bool Value)
@@ -253,8 +263,8 @@ void TfmSectionFilterTemplate::LoadGroupFilter()
     m_fboxFilters->clear();
     m_loading = false;
     if (CanLoadFromGroup()) {
-        if (DataSet* groups = m_groups->GetDataSet())
-            LoadFromField(*groups, QStringLiteral("Filter"));
+        if (DataSet* data = groups()->GetDataSet())
+            LoadFromField(*data, QStringLiteral("Filter"));
         m_stored = true;
         m_dispatcher->DispatchEvent(seGroupFilterChanged, GetFilterText(), nullptr);
     } else {
@@ -270,10 +280,10 @@ void TfmSectionFilterTemplate::SaveGroupFilter()
 {
     if (!CanSaveForGroup())
         return;
-    DataSet* groups = m_groups->GetDataSet();
-    if (!groups)
+    DataSet* data = groups()->GetDataSet();
+    if (!data)
         return;
-    SaveToField(*groups, QStringLiteral("Filter"));
+    SaveToField(*data, QStringLiteral("Filter"));
     m_dispatcher->DispatchEvent(seGroupFilterChanged, GetFilterText(), nullptr);
     Apply();
     m_stored = true;
@@ -318,10 +328,10 @@ void TfmSectionFilterTemplate::SaveLastFilter()
     // a dynamic group's filter is never carried over to plain groups, and it
     // does not take the place of the plain groups' last filter either: that
     // one comes back when the user returns from the dynamic group
-    if (m_groups && IsDynamicGroupSelected())
+    if (groups() && IsDynamicGroupSelected())
         return;
     m_lastFilter = SaveFilterStream(m_fboxFilters->model());
-    m_keepLast = m_groups != nullptr;
+    m_keepLast = groups() != nullptr;
 }
 
 void TfmSectionFilterTemplate::LoadLastFilter()

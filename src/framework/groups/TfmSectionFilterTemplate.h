@@ -4,6 +4,7 @@
 #include "framework/ISectionParts.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -97,9 +98,14 @@ private:
     void buildMenu();
     void boxChanged();
     bool loadBytes(const QByteArray& Bytes);
+    // The group tree while it exists (it may go before this panel).
+    IGroups* groups() const;
 
     int m_sectionId = -1;
     IGroups* m_groups; // not owned
+    // Set when the groups are a QObject: tells when they are gone.
+    QPointer<QObject> m_groupsObject;
+    bool m_groupsTracked = false;
     std::unique_ptr<TEventsDispatcher> m_dispatcher;
     std::unique_ptr<TSectionFilters> m_filters;
     QByteArray m_lastFilter; // the box last applied (the Part's cdLastFilter)

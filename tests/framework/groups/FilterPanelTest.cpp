@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         GroupsFixture::SetUp();
+        exec("delete from cm_LibraryGroup where Name = 'All library items'");
         root = idOf("cm_LibraryGroup", "All");
         exec(QStringLiteral("update cm_LibraryGroup set Parent_id = %1 where IsRoot = 0").arg(root));
         exec(QStringLiteral("insert into cm_LibraryGroup (Name, Parent_id, IsRoot, IsPrivate, Owner_id, IsFiltered) "
@@ -141,6 +142,7 @@ TEST_F(FilterPanel, AStoredFilterThatCannotBeTrustedIsIgnoredWithAMessage)
     put.paramByName(QStringLiteral("f")).setValue(QByteArray("{\"format\":\"vcrm-filter\",\"version\":7}"));
     put.paramByName(QStringLiteral("id")).setValue(recent);
     put.execSql();
+    tree->Refresh(); // the tree reads the stored filter with the groups
     MessageBoxRecorder boxes;
     tree->LocateId(recent);
     ASSERT_EQ(boxes.texts().size(), 1);

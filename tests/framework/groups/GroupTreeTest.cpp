@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         GroupsFixture::SetUp();
+        // one root per section: the fixture's, not the reference data's
+        exec("delete from cm_LibraryGroup where Name = 'All library items'");
         root = idOf("cm_LibraryGroup", "All");
         exec(QStringLiteral("update cm_LibraryGroup set Parent_id = %1 where IsRoot = 0").arg(root));
         // Drafts belongs to user 16; a private group of user 16 and a
