@@ -115,7 +115,7 @@ struct Section : IEventsListener
         buildFilter();
     }
 
-    ~Section() override { filter->GetDispatcher().RemoveListener(this); }
+    ~Section() { filter->GetDispatcher().RemoveListener(this); }
 
     void HandleEvent(int Code, const QVariant&, QObject*) override
     {

@@ -80,7 +80,7 @@ void TdictSectionFilter::buildControls()
     GridColumn section;
     section.fieldName = QStringLiteral("Section_id");
     section.caption = TranslateText(QStringLiteral("Section"));
-    section.visible = false;
+    section.width = 140;
     section.kind = ColumnKind::ValueList;
     TListItems sections;
     FillSectionList(sections, nullptr, sectionKinds({0, 1, 2}));
@@ -110,7 +110,6 @@ void TdictSectionFilter::buildControls()
     m_grid->setColumns({section, code, name, type, filter});
     m_grid->setDataSet(m_cdSectionFilter);
     m_grid->groupByColumn(0);
-    m_grid->setAutoWidth(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;

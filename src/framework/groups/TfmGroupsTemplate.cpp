@@ -101,10 +101,9 @@ TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
     m_tlGroup->setParentField(QStringLiteral("Parent_id"));
     GridColumn name;
     name.fieldName = QStringLiteral("Name");
-    name.width = 200;
+    name.width = 250;
     m_tlGroup->setColumns({name});
     m_tlGroup->setHeaderVisible(false);
-    m_tlGroup->setAutoWidth(true);
     m_tlGroup->setPreviewField(QStringLiteral("Description"));
     m_tlGroup->setImages({groupIcon(false), groupIcon(true)});
     m_tlGroup->setImageIndexHook([this](int row) { return rowValue(row, QStringLiteral("IsFiltered")).toInt() == 1; });
@@ -672,11 +671,13 @@ void TfmGroupsTemplate::paintNode(QPainter& Painter, const QRect& Rect, int Row,
     bold.setBold(root || own);
     const int nameWidth = QFontMetrics(bold).horizontalAdvance(rowValue(Row, QStringLiteral("Name")).toString());
     const int iconWidth = 20;
-    QRect textRect = Rect.adjusted(iconWidth + 2 + nameWidth + 7, 0, 0, 0);
+    // on the name's line, which is the top line when a description is shown below
+    const int lineHeight = qMin(Rect.height(), QFontMetrics(bold).height() + 4);
+    const QRect textRect(Rect.left() + iconWidth + 2 + nameWidth + 7, Rect.top(), Rect.width(), lineHeight);
     Painter.save();
     Painter.setFont(m_tlGroup->font());
     Painter.setPen(Qt::blue);
-    Painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("(%1)").arg(count));
+    Painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("(%1)").arg(count));
     Painter.restore();
 }
 

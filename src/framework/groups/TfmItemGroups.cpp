@@ -93,7 +93,6 @@ TfmItemGroups::TfmItemGroups(QWidget* Owner)
     isPrivate.fieldName = QStringLiteral("GroupIsPrivate");
     isPrivate.visible = false;
     m_grdData->setColumns({id, groupId, filtered, name, isPrivate});
-    m_grdData->setAutoWidth(true);
     m_grdData->setDataSet(m_cdData);
     m_grdData->setCellStyleHook([this](GridCellStyle& style) {
         if (style.sourceRow >= 0

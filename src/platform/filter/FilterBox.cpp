@@ -62,6 +62,11 @@ public:
         if (field && field->lookupItems)
             m_lookup = field->lookupItems();
 
+        // the box sits in a narrow panel: lists shrink to what fits
+        const auto narrow = [](QComboBox* box) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(4);
+        };
         auto* outer = new QHBoxLayout(this);
         outer->setContentsMargins(2 + c.level * kIndentWidth, 2, 2, 2);
         outer->setSpacing(2);
@@ -77,9 +82,11 @@ public:
         m_join->setCurrentIndex(c.orJoin ? 1 : 0);
         m_join->setVisible(index > 0);
         m_join->setObjectName(QStringLiteral("join"));
+        m_join->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         top->addWidget(m_join);
         m_field = new QComboBox(this);
         m_field->setObjectName(QStringLiteral("field"));
+        narrow(m_field);
         for (const FilterField& f : box->m_model.fields())
             m_field->addItem(f.caption, f.name);
         m_field->setCurrentIndex(m_field->findData(c.field));
@@ -95,6 +102,8 @@ public:
         bottom->setSpacing(2);
         m_operator = new QComboBox(this);
         m_operator->setObjectName(QStringLiteral("operator"));
+        narrow(m_operator);
+        m_operator->setMinimumContentsLength(10);
         for (FilterOperator op : FilterOperatorsOf(m_type))
             m_operator->addItem(TranslateText(FilterOperatorCaption(op, m_type)), int(op));
         m_operator->setCurrentIndex(m_operator->findData(int(c.op)));
@@ -103,6 +112,10 @@ public:
         m_values->setSpacing(2);
         bottom->addLayout(m_values, 1);
         lines->addLayout(bottom);
+        // a second value gets a line of its own
+        m_second = new QHBoxLayout;
+        m_second->setSpacing(2);
+        lines->addLayout(m_second);
         buildValueEditors(c);
 
         const bool ro = box->isReadOnly();
@@ -171,17 +184,26 @@ private:
             return;
         }
         for (int i = 0; i < count; ++i) {
-            if (i == 1)
-                m_values->addWidget(new QLabel(TranslateText(QStringLiteral("and")), this));
-            addEditor(makeEditor(c.values.value(i)));
+            if (i == 1) {
+                auto* label = new QLabel(TranslateText(QStringLiteral("and")), this);
+                label->setMinimumWidth(m_operator->sizeHint().width());
+                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_second->addWidget(label);
+            }
+            addEditor(makeEditor(c.values.value(i)), i == 1 ? m_second : m_values);
         }
     }
 
-    void addEditor(QWidget* editor)
+    void addEditor(QWidget* editor, QHBoxLayout* line = nullptr)
     {
         editor->setObjectName(QStringLiteral("value%1").arg(m_editors.size()));
+        editor->setMinimumWidth(40);
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(4);
+        }
         m_editors << editor;
-        m_values->addWidget(editor, 1);
+        (line ? line : m_values)->addWidget(editor, 1);
     }
 
     QWidget* makeEditor(const QVariant& value)
@@ -329,6 +351,7 @@ private:
     QComboBox* m_operator;
     QToolButton* m_delete;
     QHBoxLayout* m_values;
+    QHBoxLayout* m_second;
     QList<QWidget*> m_editors;
     QMenu* m_listMenu = nullptr;
     QString m_invalid;
@@ -475,8 +498,12 @@ void FilterBox::setValues(int index, const QVariantList& values, const QStringLi
 
 void FilterBox::setOrJoin(int index, bool orJoin)
 {
+    if (m_model.at(index).orJoin == orJoin)
+        return;
     m_model.setOrJoin(index, orJoin);
-    modelChanged(false);
+    // the line shows its joiner again; a value being typed elsewhere is not lost:
+    // values reach the model as they are typed
+    modelChanged(true);
 }
 
 void FilterBox::saveToMemory()

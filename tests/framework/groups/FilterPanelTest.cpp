@@ -155,8 +155,8 @@ TEST_F(FilterPanel, AValueThatDoesNotParseIsNotApplied)
 {
     const int row = addCondition(QStringLiteral("Name length"), FilterOperator::Equal, {qlonglong(5)});
     panel->Apply();
+    panel->Box().setOrJoin(row, true); // a change, so there is something to apply
     panel->Box().setRowInvalid(row, QStringLiteral("\"five\" is not a whole number"));
-    panel->Box().setOrJoin(row, false); // a change, so there is something to apply
     MessageBoxRecorder boxes;
     EXPECT_FALSE(panel->Apply());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("\"five\" is not a whole number")});

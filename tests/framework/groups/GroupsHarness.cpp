@@ -61,6 +61,7 @@ void fill(Connection& c)
                       .arg(n * 13)
                       .arg(n % 2 ? QStringLiteral("Anna Berg") : QStringLiteral("Olav Lind")));
     }
+    c.execute(QStringLiteral("delete from cm_LibraryGroup"));
     c.execute(QStringLiteral(
         "insert into cm_LibraryGroup (id, Name, Parent_id, IsRoot, IsPrivate, Owner_id, IsFiltered, Description) values "
         "(1, 'Library', null, 1, 0, null, 0, null), (2, 'Manuals', 1, 0, 0, 5, 0, 'Guides for customers'), "
