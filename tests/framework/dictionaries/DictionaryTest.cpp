@@ -2,6 +2,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/TDatasetsChangeTimes.h"
+#include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
@@ -93,6 +94,8 @@ TEST_F(DictionaryCodes, EveryCodeOpensItsWindowInPickingModeAndWritesThePickBack
         {11, "TdictPersonDateType", "frmPersonDateTypeEdit", [] { return mainList("ContactDateType"); }, fixed(501),
          "Birthday"},
         {14, "TdictContact", "", [] { return &dmMain->cdContactLookup(); }, fixed(16), "Other"},
+        {26, "TdictContactAndGroup", "", [] { return static_cast<DataSet*>(&dmAdmin->qrAdmUserAndGroup()); },
+         fixed(7), "Sales"},
         {30, "TdictCompanyType", "frmCompanyTypeEdit", [] { return mainList("CompanyType"); }, fixed(501), "Partner"},
         {31, "TdictBank", "frmBankEdit", [] { return mainList("Bank"); }, fixed(501), "First Bank"},
         {33, "TdictSysInfo", "frmSysInfoEdit", [] { return static_cast<DataSet*>(dmAddInfo->SysInfo().cd); },
