@@ -563,11 +563,12 @@ void RegisterLookupDictionaries()
                 shown.push_back(window->grdData()->column(c));
             // the picture of a public group, a private group and a user
             GridColumn& image = shown[1];
-            image.caption = QString();
+            image.caption = QStringLiteral(" "); // a picture needs no header text
             image.kind = ColumnKind::ValueList;
             image.valueListShowsCaption = false;
             image.width = 24;
             image.fixedWidth = true;
+            shown[2].width = 600; // auto width shares by proportion: the picture keeps a narrow share
             const QStyle* style = window->style();
             image.valueList = {{0, QString(), style->standardIcon(QStyle::SP_DirIcon)},
                                {1, QString(), style->standardIcon(QStyle::SP_DirClosedIcon)},
