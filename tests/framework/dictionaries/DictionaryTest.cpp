@@ -565,3 +565,21 @@ TEST_F(DictionaryRights, APickFromAnEditDialogWritesTheDialogsRowAndItsNameMirro
     EXPECT_EQ(scalar(QStringLiteral("select Country_id from cm_City where id = 503")).toInt(), 501);
     EXPECT_EQ(cities.MainDataSet()->fieldByName(QStringLiteral("CountryName")).asString(), QStringLiteral("Norway"));
 }
+
+TEST_F(DictionaryRights, KeysInAReadOnlyDictionaryRefreshButNeverWrite)
+{
+    setParameter("UserCanChangeDictionary", 0);
+    TdictTemplate& window = open(3);
+    ASSERT_TRUE(window.ReadOnly());
+    exec("insert into cm_Country (id, Name) values (503, 'Peru')");
+    EXPECT_TRUE(window.grdDataKeyDown(Qt::Key_F5, Qt::NoModifier));
+    EXPECT_TRUE(window.MainDataSet()->locate(QStringLiteral("id"), 503)); // F5 refreshed
+    boxes.clear();
+    for (int key : {int(Qt::Key_Insert), int(Qt::Key_Delete), int(Qt::Key_F2)})
+        EXPECT_TRUE(window.grdDataKeyDown(key, Qt::NoModifier)); // taken, and nothing happens
+    window.grdDataDblClick(); // would edit; never picks
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 3);
+    EXPECT_EQ(window.MainDataSet()->state(), DataSet::State::Browse);
+    EXPECT_FALSE(window.grdDataKeyDown(Qt::Key_Return, Qt::NoModifier)); // left to the form: OK
+}
