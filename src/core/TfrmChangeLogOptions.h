@@ -7,6 +7,7 @@
 namespace vcrm {
 
 class SqlQuery;
+class QTableWidget;
 
 // "Change log options": which tables (cm_Sections) and which actions
 // (cm_ChangeLogAction) the record writer logs. The two lists stay open for
@@ -31,8 +32,18 @@ public:
     // is not logged. Opens the lists first when they are closed.
     bool IsChangeLogged(const QString& TableName, int ActionId);
 
+    // The two check lists (built in changelog/ChangeLogOptionsView.cpp).
+    QTableWidget* dxDBGrid1() const { return m_grid1; }
+    QTableWidget* dxDBGrid2() const { return m_grid2; }
+    int exec() override;
+
 private:
     void forgetLookups();
+    void buildView();
+    void fillGrids();
+    void writeCheck(QTableWidget* grid, int row);
+    QTableWidget* m_grid1 = nullptr; // child
+    QTableWidget* m_grid2 = nullptr; // child
 
     SqlQuery* m_qrSections;     // child
     SqlQuery* m_qrUpdateAction; // child
