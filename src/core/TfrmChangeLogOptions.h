@@ -4,10 +4,11 @@
 #include <QHash>
 #include <QString>
 
+class QTableWidget;
+
 namespace vcrm {
 
 class SqlQuery;
-class QTableWidget;
 
 // "Change log options": which tables (cm_Sections) and which actions
 // (cm_ChangeLogAction) the record writer logs. The two lists stay open for

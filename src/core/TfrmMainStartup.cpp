@@ -26,6 +26,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QTimer>

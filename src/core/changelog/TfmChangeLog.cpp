@@ -8,6 +8,7 @@
 #include "core/navigation/SectionOpeners.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "controls/ControlTypes.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
 #include "core/TStorage.h"
