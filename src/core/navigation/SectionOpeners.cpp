@@ -1,5 +1,9 @@
 #include "core/navigation/SectionOpeners.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+
 #include <QHash>
 
 namespace vcrm {
@@ -77,6 +81,40 @@ const TSectionButtonInfo* FindSectionButtonByCode(int historyCode)
         if (b.historyCode == historyCode)
             return &b;
     return nullptr;
+}
+
+bool LocateSectionRecord(DataSet* DataSet, vcrm::DataSet* GroupDataSet, qint64 Id, DataGrid* Grid)
+{
+    if (!DataSet || !DataSet->isActive())
+        return false;
+    if (Grid)
+        Grid->clearSelection();
+    const QString id = QStringLiteral("id");
+    auto found = [&] { return DataSet->locate(id, Id) && DataSet->fieldByName(id).asInteger() == Id; };
+    auto filtered = [&] {
+        if (!Grid)
+            return false;
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            if (!Grid->columnFilter(c).isEmpty())
+                return true;
+        return false;
+    };
+    auto clearFilter = [&] {
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            Grid->setColumnFilter(c, {});
+    };
+    if (found()) {
+        if (!filtered())
+            return true;
+        // the grid's own filter may hide the row: cleared, the row shows
+        clearFilter();
+        return found();
+    }
+    if (filtered())
+        clearFilter();
+    if (GroupDataSet && GroupDataSet->isActive() && GroupDataSet->locate(QStringLiteral("IsRoot"), 1))
+        return found();
+    return false;
 }
 
 void TSectionHistory::add(int code)

@@ -12,6 +12,9 @@ class QWidget;
 
 namespace vcrm {
 
+class DataGrid;
+class DataSet;
+
 // The codes the navigation history records, one per section.
 namespace SectionCode {
 inline constexpr int Reports = 0;
@@ -75,6 +78,13 @@ struct TSectionOpener
 void RegisterSectionOpener(TSectionOpener opener);
 void UnregisterSectionOpener(const QString& button);
 const TSectionOpener* FindSectionOpener(const QString& button);
+
+// Moves a section's list to a record, as the openers do: false when the list
+// is closed or the record is not in it. A column filter of the grid that
+// hides the record is cleared; when the list is narrowed to a group and the
+// record is not found, the root group (IsRoot = 1) of GroupDataSet is chosen
+// and the record looked up once more.
+bool LocateSectionRecord(DataSet* DataSet, vcrm::DataSet* GroupDataSet, qint64 Id, DataGrid* Grid);
 
 // When an opener records its section in the history.
 enum class THistoryRecord {
