@@ -1,0 +1,55 @@
+// Not a test: the real program on a temporary database, logged in as the
+// administrator, showing the change-log section ("options": and the general
+// settings dialog over it), for a look with tools/shot.
+#include "../CountryDataSet.h"
+#include "MainWindowFixture.h"
+
+#include "core/TdmConnection.h"
+#include "core/options/TfrmOptions.h"
+#include "controls/TWebPageControl.h"
+
+#include <QStandardPaths>
+
+using namespace vcrm;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QTemporaryDir registryDir;
+    Registry::setDefaultFileName(registryDir.filePath(QStringLiteral("registry.ini")));
+    test::TempAppDir appDir;
+    test::TempDatabase db;
+    QFile::copy(QStringLiteral(VCRM_DICTIONARY), appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+    appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + db.connectionString().toUtf8()
+                                                         + "\n[Localization]\nLanguage=english\n");
+    QSqlQuery insert(db.connection().database());
+    insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, :p)"));
+    test::ProgramDriver driver;
+    insert.bindValue(QStringLiteral(":p"), hashPassword(driver.password, 1000));
+    insert.exec();
+    test::FakeKeyring keyring;
+    SetLoginKeyring(&keyring);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    TProgramObjects objects;
+    QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+        if (!ok)
+            return;
+        test::CountryDataSet countries(dmConnection->ADOConnection());
+        for (const char* name : {"Peru", "Chile", "Norway", "Japan"})
+            countries.add(QString::fromLatin1(name), QStringLiteral("Added from the harness"));
+        countries.data().first();
+        countries.data().edit();
+        countries.field("Name").setValue(QStringLiteral("Republic of Peru"));
+        countries.data().post();
+        frmMain->OpenChangeLog();
+        if (mode == QLatin1String("options")) {
+            frmOptions->pcOptions()->setActivePageIndex(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0);
+            frmOptions->show();
+        }
+    });
+    frmProgress->show();
+    frmMain->show();
+    return app.exec();
+}
