@@ -610,6 +610,21 @@ TEST_F(MainWindowFixture, ChangeLogOptionsWriteEachTickAndTheWriterFollowsAtOnce
     EXPECT_FALSE(options.IsChangeLogged(QString(), 0));
 }
 
+TEST_F(MainWindowFixture, OpenersLocateRecordsInTheirLists)
+{
+    CountryDataSet countries(dmConnection->ADOConnection());
+    countries.add(QStringLiteral("Peru"));
+    countries.add(QStringLiteral("Chile"));
+    const qint64 chile = countries.field("id").asInteger();
+    countries.data().first();
+    EXPECT_TRUE(LocateSectionRecord(&countries.data(), nullptr, chile, nullptr));
+    EXPECT_EQ(countries.field("Name").asString(), QStringLiteral("Chile"));
+    EXPECT_FALSE(LocateSectionRecord(&countries.data(), nullptr, chile + 1000, nullptr));
+    EXPECT_FALSE(LocateSectionRecord(nullptr, nullptr, chile, nullptr));
+    countries.data().close();
+    EXPECT_FALSE(LocateSectionRecord(&countries.data(), nullptr, chile, nullptr));
+}
+
 // The log rows the section lists: "table|action|user|subject".
 QStringList logRows(TfmChangeLog& log)
 {
