@@ -9,6 +9,9 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QLabel>
@@ -56,6 +59,10 @@ TfmChangeLog::~TfmChangeLog() = default;
 void TfmChangeLog::Initialize()
 {
     m_data->Initialize();
+    // the moment of each change, not only its day
+    DataGrid& grid = m_data->GetGrid();
+    if (const int column = grid.columnOfField(QStringLiteral("DateDone")); column >= 0)
+        grid.model()->updateColumn(column, [](GridColumn& c) { c.kind = ColumnKind::DateTime; });
 }
 
 void TfmChangeLog::Activate()

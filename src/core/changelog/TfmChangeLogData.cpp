@@ -1,5 +1,6 @@
 #include "core/changelog/TfmChangeLogData.h"
 
+#include "framework/TSQLConditions.h"
 #include "framework/TSQLEngine.h"
 #include "framework/TSQLFields.h"
 #include "framework/TSQLFrom.h"
@@ -39,6 +40,13 @@ void TfmChangeLogData::BuildEngine(int TypeId)
         QStringLiteral("cm_ChangeLog.Action_id = cm_ChangeLogAction.id"), false);
     action->Fields.AddField(QStringLiteral("cm_ChangeLogAction.Name"), QStringLiteral("ActionName"),
                             caption("ActionName"), dtString, ffGridColumn, 23, true, false);
+}
+
+void TfmChangeLogData::EnableConditions(bool SingleRecord)
+{
+    TfmSectionData::EnableConditions(SingleRecord);
+    if (!SingleRecord && !FilterFrame && CustomFilterCondition())
+        CustomFilterCondition()->Enabled = false;
 }
 
 } // namespace vcrm

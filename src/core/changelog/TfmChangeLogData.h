@@ -14,6 +14,8 @@ public:
 
 protected:
     void BuildEngine(int TypeId) override;
+    // Without a filter part the whole log is listed (a filter part narrows it).
+    void EnableConditions(bool SingleRecord) override;
 };
 
 // The section number of the change log in the section table.

@@ -666,11 +666,12 @@ void TfrmOptions::btnOKClick()
     SaveSettings();
 }
 
-void TfrmOptions::reject()
+void TfrmOptions::done(int result)
 {
-    // Cancel discards the edits: every control shows the stored value again
-    LoadSettings();
-    TfrmEditTemplate::reject();
+    // Cancel (and the close box) discards the edits: every control shows the stored value again
+    if (result != vcrm::ModalResult::mrOk)
+        LoadSettings();
+    TfrmEditTemplate::done(result);
 }
 
 QString TfrmOptions::TempPath() const

@@ -149,7 +149,8 @@ public:
 
 protected:
     void btnOKClick() override;
-    void reject() override;
+public:
+    void done(int result) override;
 
 private:
     void buildPages();

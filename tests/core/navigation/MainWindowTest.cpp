@@ -26,6 +26,7 @@
 #include <QDBusReply>
 #include <QDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -323,7 +324,7 @@ TEST_F(MainWindowTest, WindowMessagesRunAsQueuedCalls)
     TfrmMain::PostOpenContact(3, 2);
     // nothing happens inside the caller's own handler
     EXPECT_EQ(frmMain->CurrentSection(), nullptr);
-    QTest::qWaitFor([&] { return frmMain->CurrentSection() == frame(contacts); }, 5000);
+    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
     EXPECT_THAT(companies.located, ElementsAre(12));
     EXPECT_THAT(contacts.located, ElementsAre(3));
     EXPECT_THAT(frmMain->History(), ElementsAre(9, 1));
@@ -382,10 +383,10 @@ TEST_F(MainWindowTest, RequestsOverTheSessionBusAreCheckedBeforeTheyAct)
     EXPECT_EQ(frmMain->CurrentSection(), nullptr);
 
     EXPECT_TRUE(call(QStringLiteral("OpenCompany"), {21}).isValid());
-    QTest::qWaitFor([&] { return frmMain->CurrentSection() == frame(companies); }, 5000);
+    QTest::qWaitFor([&] { return companies.located.size() == 1; }, 5000);
     EXPECT_THAT(companies.located, ElementsAre(21));
     EXPECT_TRUE(call(QStringLiteral("OpenContact"), {8, -1}).isValid());
-    QTest::qWaitFor([&] { return frmMain->CurrentSection() == frame(contacts); }, 5000);
+    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
     EXPECT_THAT(contacts.located, ElementsAre(8));
 }
 
@@ -660,7 +661,8 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
     // the description page follows the current row, read-only unless rows may be deleted
     ClientDataSet& rows = log->Data().GetDataSet();
     rows.first();
-    EXPECT_EQ(log->Description()->toPlainText(), rows.fieldByName(QStringLiteral("Description")).asString());
+    EXPECT_EQ(log->Description()->toPlainText(),
+              rows.fieldByName(QStringLiteral("Description")).asString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(log->Description()->isReadOnly(), !log->Data().DeleteAllowed());
 
     // inserts are no longer logged: the next insert leaves no row, an update does
