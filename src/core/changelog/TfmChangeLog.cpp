@@ -61,8 +61,13 @@ void TfmChangeLog::Initialize()
     m_data->Initialize();
     // the moment of each change, not only its day
     DataGrid& grid = m_data->GetGrid();
-    if (const int column = grid.columnOfField(QStringLiteral("DateDone")); column >= 0)
+    if (const int column = grid.columnOfField(QStringLiteral("DateDone")); column >= 0) {
         grid.model()->updateColumn(column, [](GridColumn& c) { c.kind = ColumnKind::DateTime; });
+        grid.setColumnWidth(column, 150);
+    }
+    // room for the texts until the user sizes the columns himself (a stored layout wins)
+    if (const int column = grid.columnOfField(QStringLiteral("Description")); column >= 0)
+        grid.setColumnWidth(column, 420);
 }
 
 void TfmChangeLog::Activate()

@@ -430,6 +430,9 @@ void TfrmOptions::buildPages()
         l->addWidget(scroll, 1, 1);
         connect(dxEnableOutlook, &QCheckBox::toggled, this, &TfrmOptions::dxEnableOutlookChange);
     }
+    // numbers, dates and times need no more room than their text
+    for (QAbstractSpinBox* box : pnlControls()->findChildren<QAbstractSpinBox*>())
+        box->setMaximumWidth(box->inherits("QDateEdit") ? 140 : 110);
     m_pcOptions->setActivePageIndex(0);
     cbNewMailAlarmChange();
     resize(760, 560);

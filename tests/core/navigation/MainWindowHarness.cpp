@@ -5,6 +5,11 @@
 #include "MainWindowFixture.h"
 
 #include "core/TdmConnection.h"
+#include "core/changelog/TfmChangeLog.h"
+#include "core/changelog/TfmChangeLogData.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/data/ClientDataSet.h"
 #include "core/options/TfrmOptions.h"
 #include "controls/TWebPageControl.h"
 
@@ -27,6 +32,7 @@ int main(int argc, char** argv)
     QSqlQuery insert(db.connection().database());
     insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, :p)"));
     test::ProgramDriver driver;
+    driver.onOtherModal = [](QWidget*) {}; // the settings dialog stays open for the look
     insert.bindValue(QStringLiteral(":p"), hashPassword(driver.password, 1000));
     insert.exec();
     test::FakeKeyring keyring;
@@ -44,9 +50,19 @@ int main(int argc, char** argv)
         countries.field("Name").setValue(QStringLiteral("Republic of Peru"));
         countries.data().post();
         frmMain->OpenChangeLog();
+        if (qEnvironmentVariableIsSet("HARNESS_DEBUG"))
+            QTimer::singleShot(2000, [] {
+                qInfo() << "options visible" << frmOptions->isVisible() << frmOptions->geometry();
+                auto* log = qobject_cast<TfmChangeLog*>(frmMain->CurrentSection());
+                qInfo() << "section" << frmMain->CurrentSection() << "rows"
+                        << (log ? log->Data().GetDataSet().recordCount() : -1) << "grid"
+                        << (log ? log->Data().GetGrid().model()->rowCount() : -1);
+                QCoreApplication::exit(0);
+            });
         if (mode == QLatin1String("options")) {
-            frmOptions->pcOptions()->setActivePageIndex(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0);
-            frmOptions->show();
+            const int page = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+            // as the Tools menu opens it
+            QTimer::singleShot(500, [page] { frmMain->ShowOptions(page); });
         }
     });
     frmProgress->show();
