@@ -1,9 +1,8 @@
 #include "framework/templates/TSectionAction.h"
 
-#include "controls/PaintUtils.h"
 #include "controls/TWebStyleLabel.h"
-#include "core/TdmConnection.h"
 #include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -13,17 +12,6 @@
 #include <QFrame>
 
 namespace vcrm {
-
-namespace {
-
-Connection& connection()
-{
-    if (!dmConnection)
-        throw Error(QStringLiteral("There is no database connection"));
-    return dmConnection->ADOConnection();
-}
-
-} // namespace
 
 TSectionAction::TSectionAction(TSectionActionList& List)
     : m_list(List)
@@ -95,10 +83,7 @@ void TSectionAction::CreateControls(TLinkBox& Parent)
                                        .arg(colorFromWin(13224393).name()));
         Parent.Append(m_separator);
     }
-    m_label = new TWebStyleLabel;
-    m_label->setWordWrap(true);
-    m_label->setAutoSize(true);
-    m_label->setCursor(cursorFromSlot(CursorSlot::HandPoint));
+    m_label = NewLinkLabel();
     Parent.Append(m_label);
     UpdateControls();
 }
@@ -113,7 +98,7 @@ void TSectionAction::UpdateControls()
 
 void TSectionAction::Insert()
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral(
         "insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) "
         "values (:Section_id, :Code, :Name, :Description, :PositionIndex, :BeginGroup)"));
@@ -129,7 +114,7 @@ void TSectionAction::Insert()
 
 void TSectionAction::Update()
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral(
         "update cm_SectionAction set Section_id = :Section_id, Code = :Code, Name = :Name, "
         "PositionIndex = :PositionIndex, BeginGroup = :BeginGroup, Description = :Description where id = :id"));
@@ -145,7 +130,7 @@ void TSectionAction::Update()
 
 void TSectionAction::Delete()
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral("delete from cm_SectionAction where id = :id"));
     query.paramByName(QStringLiteral("id")).setAsInteger(id);
     query.execSql();
@@ -153,7 +138,7 @@ void TSectionAction::Delete()
 
 qint64 TSectionAction::IdByCode(int SectionId, const QString& Code)
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral("select id from cm_SectionAction where Section_id = :Section_id and Code = :Code"));
     query.paramByName(QStringLiteral("Section_id")).setAsInteger(SectionId);
     query.paramByName(QStringLiteral("Code")).setAsString(Code);
@@ -163,7 +148,7 @@ qint64 TSectionAction::IdByCode(int SectionId, const QString& Code)
 
 int TSectionAction::NextPosition() const
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral(
         "select max(PositionIndex) as MaxPos from cm_SectionAction where Section_id = :Section_id"));
     query.paramByName(QStringLiteral("Section_id")).setAsInteger(Section_id);

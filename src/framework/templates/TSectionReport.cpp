@@ -1,12 +1,11 @@
 #include "framework/templates/TSectionReport.h"
 
-#include "controls/PaintUtils.h"
 #include "controls/TWebStyleLabel.h"
 #include "core/MessageDlg.h"
-#include "core/TdmConnection.h"
 #include "extensions/ServiceReportRoutines.h"
 #include "extensions/TdmReport.h"
 #include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -21,13 +20,6 @@
 namespace vcrm {
 
 namespace {
-
-Connection& connection()
-{
-    if (!dmConnection)
-        throw Error(QStringLiteral("There is no database connection"));
-    return dmConnection->ADOConnection();
-}
 
 qint64 integerOf(const DataSet& Data, const char* Name)
 {
@@ -76,11 +68,8 @@ void TSectionReport::LoadFromDataSet(const DataSet& Data)
 void TSectionReport::CreateLabel(TLinkBox& Parent)
 {
     FreeLabel();
-    m_label = new TWebStyleLabel;
+    m_label = NewLinkLabel();
     m_label->setObjectName(QStringLiteral("ReportLink"));
-    m_label->setWordWrap(true);
-    m_label->setAutoSize(true);
-    m_label->setCursor(cursorFromSlot(CursorSlot::HandPoint));
     m_label->setEnabled(!m_group || m_group->Enabled());
     Parent.Append(m_label);
     UpdateLabel();
@@ -170,7 +159,7 @@ void TSectionReportGroup::LoadGroups()
     ClearGroups();
     QList<TSectionReportGroup*> loaded;
     {
-        SqlQuery query(&connection());
+        SqlQuery query(&TemplateConnection());
         query.setSql(QStringLiteral("select * from cm_ReportGroup where Parent_id = :Parent_id order by Name"));
         query.paramByName(QStringLiteral("Parent_id")).setAsInteger(id);
         query.open();
@@ -197,7 +186,7 @@ void TSectionReportGroup::LoadGroups()
 void TSectionReportGroup::LoadReports()
 {
     ClearReports();
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral("select ID, ReportGroup_id, Chapter, Code, Name, Description, NeedFilterForm, "
                                 "IsInternal from cm_Report where ReportGroup_id = :ReportGroup_id order by Name"));
     query.paramByName(QStringLiteral("ReportGroup_id")).setAsInteger(id);
@@ -214,7 +203,7 @@ void TSectionReportGroup::LoadReports()
 
 qint64 TSectionReportGroup::GetRootId()
 {
-    SqlQuery query(&connection());
+    SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral("select id from cm_ReportGroup where IsRoot = 1"));
     query.open();
     return query.isEmpty() ? -1 : query.field(0).asInteger();

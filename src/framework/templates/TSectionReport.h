@@ -2,6 +2,7 @@
 
 #include "controls/TWebStyleLabel.h"
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,7 +10,7 @@
 
 #include <functional>
 
-class QLabel;
+
 
 namespace vcrm {
 

@@ -6,6 +6,7 @@
 #include "core/EditFormRoutines.h"
 #include "core/ServiceRoutines.h"
 #include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/i18n/TranslateText.h"
@@ -45,24 +46,8 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     m_pnlCaption = new QWidget;
-    m_pnlCaption->setObjectName(QStringLiteral("pnlCaption"));
-    m_pnlCaption->setFixedHeight(38);
-    m_imgIcon = new QLabel(m_pnlCaption);
+    BuildFrameCaption(m_pnlCaption, m_imgIcon, m_lblFrameCaption, m_lblFrameCaptionShadow);
     m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    m_imgIcon->setGeometry(2, 2, 34, 34);
-    QFont captionFont(QStringLiteral("Tahoma"));
-    captionFont.setPixelSize(19);
-    captionFont.setBold(true);
-    m_lblFrameCaptionShadow = new QLabel(QStringLiteral("--"), m_pnlCaption);
-    m_lblFrameCaptionShadow->setObjectName(QStringLiteral("lblFrameCaptionShadow"));
-    m_lblFrameCaptionShadow->setFont(captionFont);
-    m_lblFrameCaptionShadow->setStyleSheet(QStringLiteral("color: #D3D3D3;"));
-    m_lblFrameCaptionShadow->setGeometry(40, 7, 400, 26);
-    m_lblFrameCaption = new QLabel(QStringLiteral("--"), m_pnlCaption);
-    m_lblFrameCaption->setObjectName(QStringLiteral("lblFrameCaption"));
-    m_lblFrameCaption->setFont(captionFont);
-    m_lblFrameCaption->setStyleSheet(QStringLiteral("color: navy;"));
-    m_lblFrameCaption->setGeometry(38, 5, 400, 26);
     left->addWidget(m_pnlCaption);
 
     auto* column = new QSplitter(Qt::Vertical);

@@ -9,17 +9,16 @@
 #include "core/SectionEventCode.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
-#include "extensions/ServiceReportRoutines.h"
 #include "framework/TSectionScriptCaller.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/TfrmEditTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
@@ -29,8 +28,6 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QStyle>
 #include <QToolButton>
 
@@ -40,17 +37,6 @@ namespace {
 
 // The button row's background ($D9E5E9 as the forms store it: blue first).
 const QColor kButtonArea(0xE9, 0xE5, 0xD9);
-
-QToolButton* imageButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(TranslateText(QString::fromLatin1(hint)));
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 } // namespace
 
@@ -149,13 +135,13 @@ void TfmInnerTemplate::buildButtons()
     m_btnEdit = webButton("btnEdit", "Edit...");
     m_btnDelete = webButton("btnDelete", "Delete...");
     m_btnScript = webButton("btnScript", "Script...");
-    m_iMode = imageButton(m_pnlButtonArea, "iMode", "Set Advanced mode", QStyle::SP_FileDialogDetailedView);
-    m_btnPrint = imageButton(m_pnlButtonArea, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
+    m_iMode = NewImageButton(m_pnlButtonArea, "iMode", "Set Advanced mode", QStyle::SP_FileDialogDetailedView);
+    m_btnPrint = NewImageButton(m_pnlButtonArea, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
     m_btnChooseSalesColumn =
-        imageButton(m_pnlButtonArea, "btnChooseSalesColumn", "Column customizing", QStyle::SP_FileDialogListView);
-    m_btnCustomizeSalesGrid = imageButton(m_pnlButtonArea, "btnCustomizeSalesGrid", "Display params and export",
+        NewImageButton(m_pnlButtonArea, "btnChooseSalesColumn", "Column customizing", QStyle::SP_FileDialogListView);
+    m_btnCustomizeSalesGrid = NewImageButton(m_pnlButtonArea, "btnCustomizeSalesGrid", "Display params and export",
                                           QStyle::SP_FileDialogContentsView);
-    m_btnRefresh = imageButton(m_pnlButtonArea, "btnRefresh", "Refresh", QStyle::SP_BrowserReload);
+    m_btnRefresh = NewImageButton(m_pnlButtonArea, "btnRefresh", "Refresh", QStyle::SP_BrowserReload);
     auto* row = new QHBoxLayout(m_pnlButtonArea);
     row->setContentsMargins(6, 3, 6, 3);
     row->setSpacing(10);
@@ -348,26 +334,7 @@ void TfmInnerTemplate::FreeActionsFrame()
 
 void TfmInnerTemplate::PrintGrid()
 {
-    const bool allowed = CurrentUserIsAdmin
-                         || (dmAddInfo
-                             && TdmAddInfo::GetSysInfoFlag(dmAddInfo->OpenSysInfo(QStringLiteral("UserCanPrintData")),
-                                                           QStringLiteral("UserCanPrintData"), false));
-    if (!allowed) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanPrintGrid")), mtWarning, MsgButtons::OK, 0, mbOK);
-        return;
-    }
-    try {
-        DataGridReportLink link;
-        link.setComponent(m_grdData);
-        link.setReportTitle(Caption());
-        link.setPageFooterText(TranslateText(ReportFooterTitle));
-        QPrintPreviewDialog preview(this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [&link](QPrinter* printer) { link.printTo(*printer); });
-        preview.exec();
-    } catch (const std::exception&) {
-        // printing is best effort: a failing printer must not end the session
-    }
+    PrintGridPreview(m_grdData, Caption(), this);
 }
 
 // --- record operations: a before-script never cancels its operation

@@ -17,6 +17,7 @@
 #include "framework/TfmSectionData.h"
 #include "framework/TfrmEditTemplate.h"
 #include "framework/templates/ISectionFrameParts.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TSectionPlaceholderParts.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
@@ -139,25 +140,8 @@ void TfmSectionTemplate::buildLayout()
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     m_pnlCaption = new QWidget;
-    m_pnlCaption->setObjectName(QStringLiteral("pnlCaption"));
-    m_pnlCaption->setFixedHeight(38);
-    m_imgCaption = new QLabel(m_pnlCaption);
+    BuildFrameCaption(m_pnlCaption, m_imgCaption, m_lblFrameCaption, m_lblFrameCaptionShadow);
     m_imgCaption->setObjectName(QStringLiteral("imgCaption"));
-    m_imgCaption->setGeometry(2, 2, 34, 34);
-    m_imgCaption->setAlignment(Qt::AlignCenter);
-    QFont captionFont(QStringLiteral("Tahoma"));
-    captionFont.setPixelSize(19);
-    captionFont.setBold(true);
-    m_lblFrameCaptionShadow = new QLabel(QStringLiteral("--"), m_pnlCaption);
-    m_lblFrameCaptionShadow->setObjectName(QStringLiteral("lblFrameCaptionShadow"));
-    m_lblFrameCaptionShadow->setFont(captionFont);
-    m_lblFrameCaptionShadow->setStyleSheet(QStringLiteral("color: #D3D3D3;"));
-    m_lblFrameCaptionShadow->setGeometry(40, 7, 400, 26);
-    m_lblFrameCaption = new QLabel(QStringLiteral("--"), m_pnlCaption);
-    m_lblFrameCaption->setObjectName(QStringLiteral("lblFrameCaption"));
-    m_lblFrameCaption->setFont(captionFont);
-    m_lblFrameCaption->setStyleSheet(QStringLiteral("color: navy;"));
-    m_lblFrameCaption->setGeometry(38, 5, 400, 26);
     left->addWidget(m_pnlCaption);
 
     m_spColumn = new QSplitter(Qt::Vertical);

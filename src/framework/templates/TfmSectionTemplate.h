@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TWebTabSheet.h"
 #include "core/IEventsListener.h"
 #include "framework/IScriptCaller.h"
 
@@ -23,7 +24,7 @@ class TEventsDispatcher;
 class TSectionScriptCaller;
 class TWebPageControl;
 class TWebPanel;
-class TWebTabSheet;
+
 class TfmSectionActionsTemplate;
 class TfmSectionData;
 class TfmSectionReportsTemplate;
