@@ -73,6 +73,13 @@ TWebPanel* makePanel(QWidget* parent, const char* name, const char* caption, int
     return panel;
 }
 
+// A part fills its panel once, whether or not it placed itself there.
+void placeIn(TWebPanel* Panel, QWidget* Part)
+{
+    if (Part && Panel->contentLayout()->indexOf(Part) < 0)
+        Panel->contentLayout()->addWidget(Part);
+}
+
 } // namespace
 
 void TfmSectionTemplate::SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter)
@@ -492,7 +499,7 @@ void TfmSectionTemplate::CreateActionsFrame()
     if (m_actions)
         return;
     m_actions = std::make_unique<TfmSectionActionsTemplate>(m_pnlActions);
-    m_pnlActions->contentLayout()->addWidget(m_actions.get());
+    placeIn(m_pnlActions, m_actions.get());
     m_actions->SetSectionId(m_sectionId);
 }
 
@@ -514,8 +521,8 @@ void TfmSectionTemplate::CreateGroupsFrame()
         m_groups = make(m_pnlGroups, m_sectionId);
     else
         m_groups = std::make_unique<TPlaceholderGroupsPart>(m_pnlGroups);
-    if (QWidget* widget = m_groups ? m_groups->Widget() : nullptr)
-        m_pnlGroups->contentLayout()->addWidget(widget);
+    if (m_groups)
+        placeIn(m_pnlGroups, m_groups->Widget());
     if (!m_groups)
         SetGroupsVisible(false);
 }
@@ -534,8 +541,8 @@ void TfmSectionTemplate::CreateFilterFrame()
         m_filter = make(m_pnlFilter, m_groups.get(), m_sectionId);
     else
         m_filter = std::make_unique<TPlaceholderFilterPart>(m_pnlFilter);
-    if (QWidget* widget = m_filter ? m_filter->Widget() : nullptr)
-        m_pnlFilter->contentLayout()->addWidget(widget);
+    if (m_filter)
+        placeIn(m_pnlFilter, m_filter->Widget());
 }
 
 void TfmSectionTemplate::FreeFilterFrame()
@@ -548,7 +555,7 @@ void TfmSectionTemplate::CreateReportsFrame()
     if (m_reports)
         return;
     m_reports = std::make_unique<TfmSectionReportsTemplate>(m_pnlReports, [this] { PrepareReportParams(); });
-    m_pnlReports->contentLayout()->addWidget(m_reports.get());
+    placeIn(m_pnlReports, m_reports.get());
     m_reports->SetChapter(m_sectionId);
 }
 

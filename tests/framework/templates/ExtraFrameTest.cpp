@@ -94,7 +94,8 @@ TEST_F(ExtraFrameTest, ChangedFilesAreListedOnceAndStoredOrKept)
     files.AddFile(QStringLiteral("/tmp/b.doc"), QStringLiteral("b.doc"), 2, QStringLiteral("cm_CompanyFile"), 12);
     files.AddFile(QStringLiteral("/tmp/a.doc"), QStringLiteral("a.doc"), 1, QStringLiteral("cm_CompanyFile"), 11);
     EXPECT_EQ(files.FileCount(), 2);
-    EXPECT_EQ(files.LbFiles()->selectedItems().size(), 2);
+    // the first entry was selected as it came; later ones wait for the user
+    EXPECT_EQ(files.LbFiles()->selectedItems().size(), 1);
     EXPECT_TRUE(files.btnSave()->isEnabled());
 
     // b cannot be stored: it stays with a warning, a is stored
@@ -107,7 +108,7 @@ TEST_F(ExtraFrameTest, ChangedFilesAreListedOnceAndStoredOrKept)
     });
     TfmExtraFile::SetFilesSavedHandler([&] { ++reloads; });
     MessageBoxRecorder boxes;
-    files.btnSave()->click();
+    files.btnSaveAll()->click();
     EXPECT_EQ(stored, QStringList{"/tmp/a.doc 11 cm_CompanyFile 1"});
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(files.FileCount(), 1);

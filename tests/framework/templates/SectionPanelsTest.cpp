@@ -82,6 +82,7 @@ TEST_F(ActionsPanelTest, LoadsTheSectionsActionsInTheirOrderWithSeparators)
     EXPECT_EQ(shown.at(2), send->Label());
     // a click tells the listeners which action it was
     heard.codes.clear();
+    heard.senders.clear();
     send->Label()->click();
     EXPECT_EQ(heard.codes, QList<int>{seActionClicked});
     EXPECT_EQ(heard.senders, QStringList{"SEND"});
@@ -193,13 +194,17 @@ protected:
         login(5, true);
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
-        // root / Sales / Monthly, root / Stock; reports of sections 10 and 12
-        exec("insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) values (1, 'Root', null, 1), "
-             "(2, 'Sales', 1, 0), (3, 'Monthly', 2, 0), (4, 'Stock', 1, 0)");
-        exec("insert into cm_Report (id, Name, Code, ReportGroup_id, Chapter, NeedFilterForm) values "
-             "(1, 'Loose list', 'R1', 1, 10, 0), (2, 'Sales by item', 'R2', 2, 12, 0), "
-             "(3, 'Items per month', 'R3', 3, 10, 1), (4, 'Stock sheet', 'R4', 4, 10, 0), "
-             "(5, 'Another month', 'R5', 3, 10, 0)");
+        // root / Sales / Monthly, root / Stock (the database comes with its root
+        // group); reports of sections 10 and 12
+        const QString root = scalar(QStringLiteral("select id from cm_ReportGroup where IsRoot = 1")).toString();
+        exec(QStringLiteral("insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) values "
+                            "(102, 'Sales', %1, 0), (103, 'Monthly', 102, 0), (104, 'Stock', %1, 0)")
+                 .arg(root));
+        exec(QStringLiteral("insert into cm_Report (id, Name, Code, ReportGroup_id, Chapter, NeedFilterForm) values "
+                            "(1, 'Loose list', 'R1', %1, 10, 0), (2, 'Sales by item', 'R2', 102, 12, 0), "
+                            "(3, 'Items per month', 'R3', 103, 10, 1), (4, 'Stock sheet', 'R4', 104, 10, 0), "
+                            "(5, 'Another month', 'R5', 103, 10, 0)")
+                 .arg(root));
     }
     void TearDown() override
     {

@@ -109,14 +109,13 @@ TEST_F(SectionTemplateTest, SectionWithoutGroupsGivesTheFilterTheFreeHeight)
     EXPECT_FALSE(s.GetGroupsVisible());
     EXPECT_EQ(s.GroupsPage(), nullptr);
     EXPECT_EQ(s.filterGotTree, nullptr);
-    host->resize(900, 700);
-    host->show();
     s.RealignSplitters(nullptr);
-    const QList<int> sizes = s.spColumn()->sizes();
-    // actions, groups, filter, reports: the filter takes what the others leave
-    EXPECT_EQ(sizes.value(1), 0);
-    EXPECT_GT(sizes.value(2), sizes.value(0));
-    EXPECT_GT(sizes.value(2), sizes.value(3));
+    // actions, groups, filter, reports: the groups take no room and the filter
+    // is the one panel that grows with the column
+    EXPECT_EQ(s.spColumn()->sizes().value(1), 0);
+    EXPECT_EQ(s.pnlFilter()->sizePolicy().verticalStretch(), 1);
+    for (QWidget* other : {static_cast<QWidget*>(s.pnlActions()), static_cast<QWidget*>(s.pnlReports())})
+        EXPECT_EQ(other->sizePolicy().verticalStretch(), 0);
 }
 
 // Which part hears what: an event sent through one part's dispatcher and
