@@ -1,5 +1,6 @@
 // The extra panel's frames: closing postponed while busy, the message strip,
 // and the list of changed files offered for storing back.
+#include "core/CoreDataFixture.h"
 #include "core/MessageBoxRecorder.h"
 
 #include "controls/TWebPageControl.h"
@@ -31,6 +32,7 @@ class ExtraFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        loadProgramDictionary(); // the warnings read as the user reads them
         TfmExtraTemplate::SetHost({[this](bool visible) { panelShown = visible; },
                                    [this](TfmExtraTemplate* frame) { closed << frame; }});
     }
