@@ -40,6 +40,7 @@ namespace vcrm {
 namespace {
 
 constexpr int kDocumentsSection = 12;
+constexpr int kLeftWidth = 320; // the left column as designed
 
 TfmSectionTemplate::TGroupsFrameClass& defaultGroupsClass()
 {
@@ -70,6 +71,8 @@ TWebPanel* makePanel(QWidget* parent, const char* name, const char* caption, int
         panel->setOpenHeight(openHeight);
     // the frame keeps the panels' states in its own keys
     panel->setStoreToRegistry(false);
+    // the column's splitter, not the panel, decides the height
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return panel;
 }
 
@@ -213,7 +216,8 @@ void TfmSectionTemplate::buildLayout()
     right->addWidget(m_pcMain, 1);
     m_spLeft->addWidget(m_pnlRight);
     m_spLeft->setStretchFactor(1, 1);
-    m_spLeft->setSizes({320, 700});
+    m_spLeft->setSizes({kLeftWidth, 700});
+    m_pnlLeft->resize(kLeftWidth, 600);
 
     connect(m_pcDetails, &TWebPageControl::changed, this, [this] {
         runCommand(this, [this] {
@@ -481,8 +485,12 @@ void TfmSectionTemplate::RealignSplitters(QWidget* Changed)
     }
     if (filler)
         sizes[int(panels.indexOf(filler))] = std::max(20, total - used);
-    for (int i = 0; i < panels.size(); ++i)
+    for (int i = 0; i < panels.size(); ++i) {
+        QSizePolicy policy = panels.at(i)->sizePolicy();
+        policy.setVerticalPolicy(panels.at(i) == filler ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+        panels.at(i)->setSizePolicy(policy);
         m_spColumn->setStretchFactor(i, panels.at(i) == filler ? 1 : 0);
+    }
     m_spColumn->setSizes(sizes);
 
     if (!m_pnlDetails->isHidden()) {
@@ -800,6 +808,8 @@ void TfmSectionTemplate::SaveLayout() const
 void TfmSectionTemplate::LoadLayout()
 {
     if (Storage) {
+        // without a stored width the column keeps the one it has (320 until shown)
+        m_pnlLeft->resize(m_spLeft->isVisible() ? m_spLeft->sizes().value(0) : kLeftWidth, m_pnlLeft->height());
         Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Actions"), *m_pnlActions);
         Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Filter"), *m_pnlFilter);
         Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Reports"), *m_pnlReports);

@@ -37,11 +37,14 @@ void fill(Connection& c)
              "(10, 'SEND', 'Send to a customer', 'Mails the selected items', 1, 0), "
              "(10, 'ARCHIVE', 'Move to the archive', null, 2, 0), "
              "(10, 'CHECK', 'Check the links of the item', null, 3, 1)",
-             "insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) values (1, 'Root', null, 1), "
-             "(2, 'Lists', 1, 0), (3, 'Monthly', 2, 0)",
+             // below the root group the database comes with
+             "insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) select 102, 'Lists', id, 0 "
+             "from cm_ReportGroup where IsRoot = 1",
+             "insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) values (103, 'Monthly', 102, 0)",
              "insert into cm_Report (Name, Code, ReportGroup_id, Chapter, NeedFilterForm) values "
-             "('Library catalogue', 'R1', 2, 10, 0), ('New items of the month', 'R2', 3, 10, 1), "
-             "('Items without an author', 'R3', 1, 10, 0)",
+             "('Library catalogue', 'R1', 102, 10, 0), ('New items of the month', 'R2', 103, 10, 1)",
+             "insert into cm_Report (Name, Code, ReportGroup_id, Chapter, NeedFilterForm) select "
+             "'Items without an author', 'R3', id, 10, 0 from cm_ReportGroup where IsRoot = 1",
          })
         c.execute(QString::fromLatin1(sql));
     const char* names[] = {"Price list 2026", "Service contract template", "Installation guide", "Product catalogue",
