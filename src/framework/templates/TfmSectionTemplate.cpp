@@ -16,10 +16,11 @@
 #include "framework/TSectionScriptCaller.h"
 #include "framework/TfmSectionData.h"
 #include "framework/TfrmEditTemplate.h"
+#include "framework/groups/TfmItemGroups.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TSectionAction.h"
-#include "framework/templates/TSectionPlaceholderParts.h"
+#include "framework/templates/TSectionPartAdapters.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/grid/DataGrid.h"
@@ -528,7 +529,7 @@ void TfmSectionTemplate::CreateGroupsFrame()
     if (make)
         m_groups = make(m_pnlGroups, m_sectionId);
     else
-        m_groups = std::make_unique<TPlaceholderGroupsPart>(m_pnlGroups);
+        m_groups = std::make_unique<TSectionGroupsPart>(m_pnlGroups, m_sectionId);
     if (m_groups)
         placeIn(m_pnlGroups, m_groups->Widget());
     if (!m_groups)
@@ -548,7 +549,7 @@ void TfmSectionTemplate::CreateFilterFrame()
     if (make)
         m_filter = make(m_pnlFilter, m_groups.get(), m_sectionId);
     else
-        m_filter = std::make_unique<TPlaceholderFilterPart>(m_pnlFilter);
+        m_filter = std::make_unique<TSectionFilterPart>(m_pnlFilter, m_groups.get(), m_sectionId);
     if (m_filter)
         placeIn(m_pnlFilter, m_filter->Widget());
 }
@@ -633,15 +634,27 @@ void TfmSectionTemplate::FreeGroupsPage()
     delete m_groupsPage;
 }
 
-QWidget* TfmSectionTemplate::CreateItemGroupsFrame(TWebTabSheet*)
+TfmItemGroups* TfmSectionTemplate::CreateItemGroupsFrame(TWebTabSheet* Page)
 {
-    return nullptr;
+    auto* frame = new TfmItemGroups(Page);
+    if (Page->layout()->indexOf(frame) < 0)
+        Page->layout()->addWidget(frame);
+    frame->GetDispatcher().AddListener(this);
+    frame->Initialize(m_sectionId);
+    frame->show();
+    return frame;
 }
 
 void TfmSectionTemplate::RefreshItemGroups()
 {
-    if (!m_itemGroupsFrame && m_groupsPage)
+    if (!m_groupsPage || !m_data)
+        return;
+    if (!m_itemGroupsFrame)
         m_itemGroupsFrame = CreateItemGroupsFrame(m_groupsPage);
+    if (!m_itemGroupsFrame)
+        return;
+    m_itemGroupsFrame->SetReadOnly(!m_data->CanDelete());
+    m_itemGroupsFrame->SetSubjectId(m_data->GetCurrentId());
 }
 
 void TfmSectionTemplate::RecordChanged()

@@ -3,6 +3,7 @@
 #include "controls/TWebTabSheet.h"
 #include "core/IEventsListener.h"
 #include "framework/IScriptCaller.h"
+#include "framework/groups/TfmItemGroups.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,8 +52,8 @@ public:
     using TGroupsFrameClass = std::function<std::unique_ptr<ISectionGroupsPart>(QWidget* Parent, int SectionId)>;
     using TFilterFrameClass = std::function<std::unique_ptr<ISectionFilterPart>(
         QWidget* Parent, ISectionGroupTree* Groups, int SectionId)>;
-    // The program's group tree and filter panel; until they are installed a
-    // section gets stand-ins (one root group, no filter).
+    // Other group tree and filter panel classes for every section (tests);
+    // by default the program's own.
     static void SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter);
     // The plugin detail pages of a section (installed with the plugins).
     struct TPluginPageHooks
@@ -84,7 +85,7 @@ public:
     ISectionFilterPart* Filter() const { return m_filter.get(); }
     TfmSectionReportsTemplate* Reports() const { return m_reports.get(); }
     TWebTabSheet* GroupsPage() const { return m_groupsPage; }
-    QWidget* ItemGroupsFrame() const { return m_itemGroupsFrame; }
+    TfmItemGroups* ItemGroupsFrame() const { return m_itemGroupsFrame; }
 
     // --- components
     QWidget* pnlLeft() const { return m_pnlLeft; }
@@ -182,9 +183,8 @@ protected:
     virtual void Unsubscribe();
     virtual void CreateGroupsPage();
     virtual void FreeGroupsPage();
-    // The list of the record's groups on the groups page; none is built into
-    // the template (sections with one return it, shown and parented on Page).
-    virtual QWidget* CreateItemGroupsFrame(TWebTabSheet* Page);
+    // The list of the record's groups on the groups page, made on first use.
+    virtual TfmItemGroups* CreateItemGroupsFrame(TWebTabSheet* Page);
     virtual void RefreshItemGroups();
     // The standard script objects and, for the Documents section, the list
     // as "SectionData"; run whenever the script text is set.
@@ -213,7 +213,7 @@ private:
     std::unique_ptr<TfmSectionReportsTemplate> m_reports;
     std::unique_ptr<TfmSectionData> m_data;
     QPointer<TWebTabSheet> m_groupsPage;
-    QPointer<QWidget> m_itemGroupsFrame;
+    QPointer<TfmItemGroups> m_itemGroupsFrame;
 
     QWidget* m_pnlLeft;
     QSplitter* m_spLeft;
