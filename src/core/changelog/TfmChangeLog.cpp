@@ -14,53 +14,39 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/i18n/TranslateText.h"
 
-#include <QLabel>
 #include <QPlainTextEdit>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace vcrm {
 
 TfmChangeLog::TfmChangeLog(QWidget* Owner, const QString& KeyName, int SectionId)
-    : QWidget(Owner)
+    : TfmSectionTemplate(Owner, KeyName, SectionId)
 {
     setObjectName(QStringLiteral("fmChangeLog"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    m_caption = new QLabel(TranslateText(QStringLiteral("Change log")), this);
-    m_caption->setObjectName(QStringLiteral("lblCaption"));
-    QFont font = m_caption->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    m_caption->setFont(font);
-    layout->addWidget(m_caption);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    m_data = new TfmChangeLogData(splitter, KeyName + QStringLiteral("\\Grid"), SectionId);
-    m_details = new TWebPageControl(splitter);
-    m_details->setObjectName(QStringLiteral("pcDetails"));
-    m_tsDescription = new TWebTabSheet(m_details, TranslateText(QStringLiteral("Description")));
+    DataFrameClass = [](QWidget* owner, const QString& key, int section) -> std::unique_ptr<TfmSectionData> {
+        return std::make_unique<TfmChangeLogData>(owner, key, section);
+    };
+    m_tsDescription = new TWebTabSheet(pcDetails(), TranslateText(QStringLiteral("Description")));
     m_tsDescription->setObjectName(QStringLiteral("tsDescription"));
     auto* pageLayout = new QVBoxLayout(m_tsDescription);
     m_description = new QPlainTextEdit(m_tsDescription);
     m_description->setObjectName(QStringLiteral("edtDescription"));
     m_description->setReadOnly(true);
     pageLayout->addWidget(m_description);
-    m_details->setActivePage(m_tsDescription);
-    splitter->addWidget(m_data);
-    splitter->addWidget(m_details);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
-    connect(&m_data->GetDataSet(), &DataSet::recordChanged, this, &TfmChangeLog::RecordChanged);
 }
 
 TfmChangeLog::~TfmChangeLog() = default;
 
+TfmChangeLogData& TfmChangeLog::LogData() const
+{
+    return static_cast<TfmChangeLogData&>(*Data());
+}
+
 void TfmChangeLog::Initialize()
 {
-    m_data->Initialize();
+    TfmSectionTemplate::Initialize();
     // the moment of each change, not only its day
-    DataGrid& grid = m_data->GetGrid();
+    DataGrid& grid = LogData().GetGrid();
     if (const int column = grid.columnOfField(QStringLiteral("DateDone")); column >= 0) {
         grid.model()->updateColumn(column, [](GridColumn& c) { c.kind = ColumnKind::DateTime; });
         grid.setColumnWidth(column, 150);
@@ -68,24 +54,26 @@ void TfmChangeLog::Initialize()
     // room for the texts until the user sizes the columns himself (a stored layout wins)
     if (const int column = grid.columnOfField(QStringLiteral("Description")); column >= 0)
         grid.setColumnWidth(column, 420);
+    SetActiveDetailsPage(m_tsDescription);
 }
 
 void TfmChangeLog::Activate()
 {
-    m_data->Activate();
+    TfmSectionTemplate::Activate();
     m_activated = true;
     RecordChanged();
 }
 
 void TfmChangeLog::RecordChanged()
 {
-    if (!m_activated || m_details->activePage() != m_tsDescription)
+    TfmSectionTemplate::RecordChanged();
+    if (!m_activated || GetActiveDetailsPage() != m_tsDescription || !Data())
         return;
-    ClientDataSet& rows = m_data->GetDataSet();
+    ClientDataSet& rows = LogData().GetDataSet();
     const bool has = rows.isActive() && !rows.isEmpty();
     m_description->setPlainText(has ? rows.fieldByName(QStringLiteral("Description")).asString() : QString());
     // the text may be changed only by a user who may delete the section's rows
-    m_description->setReadOnly(!m_data->DeleteAllowed());
+    m_description->setReadOnly(!LogData().DeleteAllowed());
 }
 
 void RegisterChangeLogSection()
@@ -95,16 +83,18 @@ void RegisterChangeLogSection()
     opener.create = [](QWidget* parent) {
         auto* frame = new TfmChangeLog(parent, QStringLiteral("ChangeLog\\%1").arg(CurrentUserID), kChangeLogSection);
         frame->Initialize();
+        frame->SetCaption(TranslateText(QStringLiteral("Change log")));
         frame->Activate();
         return frame;
     };
     opener.activate = [](QWidget* frame) {
         // the log grows while the section is hidden: it is read again on every show
         auto* log = static_cast<TfmChangeLog*>(frame);
-        log->Data().Refresh();
+        log->LogData().Refresh();
+        log->RealignSplitters(nullptr);
         log->RecordChanged();
     };
-    opener.closing = [](QWidget* frame) { static_cast<TfmChangeLog*>(frame)->Data().SaveLayout(); };
+    opener.closing = [](QWidget* frame) { static_cast<TfmChangeLog*>(frame)->SaveLayout(); };
     RegisterSectionOpener(opener);
 }
 

@@ -55,8 +55,8 @@ int main(int argc, char** argv)
                 qInfo() << "options visible" << frmOptions->isVisible() << frmOptions->geometry();
                 auto* log = qobject_cast<TfmChangeLog*>(frmMain->CurrentSection());
                 qInfo() << "section" << frmMain->CurrentSection() << "rows"
-                        << (log ? log->Data().GetDataSet().recordCount() : -1) << "grid"
-                        << (log ? log->Data().GetGrid().model()->rowCount() : -1);
+                        << (log ? log->LogData().GetDataSet().recordCount() : -1) << "grid"
+                        << (log ? log->LogData().GetGrid().model()->rowCount() : -1);
                 QCoreApplication::exit(0);
             });
         if (mode == QLatin1String("options")) {

@@ -630,7 +630,7 @@ TEST_F(MainWindowFixture, OpenersLocateRecordsInTheirLists)
 QStringList logRows(TfmChangeLog& log)
 {
     QStringList rows;
-    ClientDataSet& d = log.Data().GetDataSet();
+    ClientDataSet& d = log.LogData().GetDataSet();
     for (d.first(); !d.eof(); d.next())
         rows << QStringList{d.fieldByName(QStringLiteral("TableName")).asString(),
                             d.fieldByName(QStringLiteral("ActionName")).asString(),
@@ -654,16 +654,16 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
     EXPECT_THAT(logRows(*log), ::testing::UnorderedElementsAre(QStringLiteral("|Login|Administrator|"),
                                                                 QStringLiteral("cm_Country|Insert|Administrator|") + peru));
     // the grid shows the time of the change, not only its day
-    DataGrid& grid = log->Data().GetGrid();
+    DataGrid& grid = log->LogData().GetGrid();
     const int dateColumn = grid.columnOfField(QStringLiteral("DateDone"));
     ASSERT_GE(dateColumn, 0);
     EXPECT_THAT(grid.model()->index(0, dateColumn).data().toString().toStdString(), ::testing::ContainsRegex("[0-9]:[0-9][0-9]"));
     // the description page follows the current row, read-only unless rows may be deleted
-    ClientDataSet& rows = log->Data().GetDataSet();
+    ClientDataSet& rows = log->LogData().GetDataSet();
     rows.first();
     EXPECT_EQ(log->Description()->toPlainText(),
               rows.fieldByName(QStringLiteral("Description")).asString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    EXPECT_EQ(log->Description()->isReadOnly(), !log->Data().DeleteAllowed());
+    EXPECT_EQ(log->Description()->isReadOnly(), !log->LogData().DeleteAllowed());
 
     // inserts are no longer logged: the next insert leaves no row, an update does
     m_driver.onOtherModal = [](QWidget* w) {
