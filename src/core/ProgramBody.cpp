@@ -11,6 +11,7 @@
 #include "core/TfrmMain.h"
 #include "core/TfrmPageControlProperties.h"
 #include "core/TfrmProgress.h"
+#include "core/options/TfrmOptions.h"
 #include "extensions/TdmReport.h"
 #include "framework/TdmAddInfo.h"
 #include "platform/data/DataErrorReporter.h"
@@ -101,7 +102,7 @@ constexpr ModuleEntry kModules[] = {
     {"TdmDuplicate", false},    {"TdmPlugin", false},        {"TdmMarketing", false},
     {"TdmCallCenter", true},    {"TdmSection", false},       {"TdmProducts", false},
     {"TdmDocuments", false},    {"TdmLibrary", false},       {"TdmCalculations", false},
-    {"TfrmOptions", false},     {"TfrmPageControlProperties", true},
+    {"TfrmOptions", true},     {"TfrmPageControlProperties", true},
     {"TfrmChangeLogOptions", true},
 };
 
@@ -150,6 +151,7 @@ struct TProgramObjects::Objects
     std::unique_ptr<TdmModify> dmModify;
     std::unique_ptr<TdmReport> dmReport;
     std::unique_ptr<TdmCallCenter> dmCallCenter;
+    std::unique_ptr<TfrmOptions> options;
     std::unique_ptr<TfrmPageControlProperties> pageControlProperties;
     std::unique_ptr<TfrmChangeLogOptions> changeLogOptions;
 };
@@ -179,6 +181,8 @@ TProgramObjects::TProgramObjects()
     vcrm::dmReport = o.dmReport.get();
     o.dmCallCenter = std::make_unique<TdmCallCenter>(nullptr, &vcrm::dmConnection->ADOConnection());
     vcrm::dmCallCenter = o.dmCallCenter.get();
+    o.options = std::make_unique<TfrmOptions>();
+    frmOptions = o.options.get();
     o.pageControlProperties = std::make_unique<TfrmPageControlProperties>();
     frmPageControlProperties = o.pageControlProperties.get();
     o.changeLogOptions = std::make_unique<TfrmChangeLogOptions>();
@@ -198,6 +202,8 @@ TProgramObjects::~TProgramObjects()
     o.changeLogOptions.reset();
     frmPageControlProperties = nullptr;
     o.pageControlProperties.reset();
+    frmOptions = nullptr;
+    o.options.reset();
     vcrm::dmCallCenter = nullptr;
     o.dmCallCenter.reset();
     vcrm::dmReport = nullptr;

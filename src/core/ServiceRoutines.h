@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 class QDate;
@@ -86,6 +87,9 @@ public:
     virtual bool IsWorkDayChecked(int dayOfWeek) const = 0; // 1..7
     // "Highlight overdue tasks and projects": grids colour overdue rows.
     virtual bool HighLightDelayed() const { return false; }
+    // The work day of the calendars (the Tasks options' start and end time).
+    virtual QTime WorkDayStart() const { return QTime(9, 0); }
+    virtual QTime WorkDayEnd() const { return QTime(18, 0); }
 protected:
     ~IServiceOptions() = default;
 };

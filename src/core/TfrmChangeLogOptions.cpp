@@ -30,6 +30,7 @@ TfrmChangeLogOptions::TfrmChangeLogOptions(QWidget* parent)
         connect(list, &DataSet::rowChanged, this, &TfrmChangeLogOptions::forgetLookups);
         connect(list, &DataSet::fieldChanged, this, &TfrmChangeLogOptions::forgetLookups);
     }
+    buildView();
 }
 
 void TfrmChangeLogOptions::forgetLookups()

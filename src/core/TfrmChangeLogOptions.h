@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+class QTableWidget;
+
 namespace vcrm {
 
 class SqlQuery;
@@ -31,8 +33,18 @@ public:
     // is not logged. Opens the lists first when they are closed.
     bool IsChangeLogged(const QString& TableName, int ActionId);
 
+    // The two check lists (built in changelog/ChangeLogOptionsView.cpp).
+    QTableWidget* dxDBGrid1() const { return m_grid1; }
+    QTableWidget* dxDBGrid2() const { return m_grid2; }
+    int exec() override;
+
 private:
     void forgetLookups();
+    void buildView();
+    void fillGrids();
+    void writeCheck(QTableWidget* grid, int row);
+    QTableWidget* m_grid1 = nullptr; // child
+    QTableWidget* m_grid2 = nullptr; // child
 
     SqlQuery* m_qrSections;     // child
     SqlQuery* m_qrUpdateAction; // child

@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/PageControlLayout.h"
 #include "core/WriterSession.h"
+#include "core/changelog/TfmChangeLogData.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -44,32 +46,6 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr char kBarLayoutValue[] = "State";
-
-struct SectionButton
-{
-    const char* name;
-    const char* caption;
-    const char* shortcut; // empty: none
-};
-
-// The section bar in its order; back, home and forward lead.
-constexpr SectionButton kSectionButtons[] = {
-    {"bBack", "Back", "Alt+Left"},
-    {"bHome", "Home", "Ctrl+H"},
-    {"bForward", "Forward", "Alt+Right"},
-    {"bCompany", "Companies", "Ctrl+1"},
-    {"bContact", "Contacts", "Ctrl+2"},
-    {"bSales", "Projects", "Ctrl+3"},
-    {"bMarketing", "Marketing", "Ctrl+4"},
-    {"bTask", "Tasks", "Ctrl+6"},
-    {"bDocuments", "Documents", "Ctrl+5"},
-    {"bProducts", "Products", "Ctrl+8"},
-    {"bProcess", "Processes", "Ctrl+9"},
-    {"bReport", "Reports", ""},
-    {"bLibrary", "Library", ""},
-    {"E-mail", "E-mail", "Ctrl+0"},
-    {"bSite", "Site", ""},
-};
 
 } // namespace
 
@@ -104,12 +80,15 @@ void TfrmMain::FormCreate()
     connect(&dictionary, &Dictionary::languageChanged, this, &TfrmMain::IvBinaryDictionaryLanguageChange);
     IvBinaryDictionaryLanguageChange();
 
-    buildMenus();
     buildSectionBar();
+    buildCommands();
+    RegisterChangeLogSection();
     buildStatusBar();
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("pnlSections"));
-    setCentralWidget(client);
+    m_clientArea = new QStackedWidget(this);
+    m_clientArea->setObjectName(QStringLiteral("pnlSections"));
+    // an empty page while no section is shown
+    m_clientArea->addWidget(new QWidget(m_clientArea));
+    setCentralWidget(m_clientArea);
     loadLogo();
     logsDir(); // creates Logs/ beside the executable
     // the dialog being edited is kept by the edit-dialog template itself (TfrmEditTemplate::CurrentEditForm)
@@ -125,19 +104,6 @@ void TfrmMain::IvBinaryDictionaryLanguageChange()
     BuildVersionCaption();
 }
 
-void TfrmMain::buildMenus()
-{
-    menuBar()->setObjectName(QStringLiteral("mnuMainMenu"));
-    QMenu* file = menuBar()->addMenu(TranslateText(QStringLiteral("&File")));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    for (const auto& [name, caption] : {std::pair{"mnuBack", "Back"}, {"mnuForward", "Forward"}, {"mnuHome", "Home"}}) {
-        QAction* item = file->addAction(TranslateText(QString::fromLatin1(caption)));
-        item->setObjectName(QString::fromLatin1(name));
-        // the sections they lead to arrive with the navigation
-        item->setEnabled(false);
-    }
-}
-
 void TfrmMain::buildSectionBar()
 {
     m_sectionBar = addToolBar(TranslateText(QStringLiteral("Sections")));
@@ -151,19 +117,25 @@ void TfrmMain::buildSectionBar()
         {QStringLiteral("bHome"), QStyle::SP_DirHomeIcon},
         {QStringLiteral("bForward"), QStyle::SP_ArrowForward},
     };
-    for (const SectionButton& b : kSectionButtons) {
+    for (const TSectionButtonInfo& b : SectionButtons()) {
         const QString name = QString::fromLatin1(b.name);
-        QAction* button = m_sectionBar->addAction(TranslateText(QString::fromLatin1(b.caption)));
+        auto* button = new QAction(TranslateText(QString::fromLatin1(b.caption)), this);
+        if (b.onBar)
+            m_sectionBar->addAction(button);
         button->setObjectName(name);
         button->setCheckable(true);
         if (icons.contains(name))
             button->setIcon(style()->standardIcon(icons.value(name)));
         if (*b.shortcut)
             button->setShortcut(QKeySequence(QString::fromLatin1(b.shortcut)));
-        m_sections->addAction(button);
-        // a section is opened from here once its frame is part of the program;
-        // until then its button stays greyed rather than doing nothing
-        button->setEnabled(false);
+        // back and forward only move in the history; they are no section of their own
+        if (name == QLatin1String("bBack") || name == QLatin1String("bForward"))
+            button->setCheckable(false);
+        else
+            m_sections->addAction(button);
+        if (name == QLatin1String("bNotes"))
+            button->setVisible(false);
+        connect(button, &QAction::triggered, this, [this, button] { sectionButtonTriggered(button); });
     }
     m_logo = new QLabel(m_sectionBar);
     m_logo->setObjectName(QStringLiteral("imgLogo"));
@@ -206,6 +178,9 @@ void TfrmMain::loadLogo()
 QAction* TfrmMain::sectionButton(const QString& name) const
 {
     for (QAction* action : m_sections->actions())
+        if (action->objectName() == name)
+            return action;
+    for (QAction* action : m_sectionBar->actions())
         if (action->objectName() == name)
             return action;
     return nullptr;
@@ -276,7 +251,16 @@ void TfrmMain::saveBarLayout() const
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (m_startupFinished) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    if (!m_closeConfirmed) { // the closing was cancelled by one of its own steps
+        event->ignore();
+        return;
+    }
+    if (m_startupFinished && !m_settingsCleared) {
         try {
             saveBarLayout();
         } catch (const Error& e) {

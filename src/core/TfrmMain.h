@@ -1,14 +1,20 @@
 #pragma once
 
 #include "core/SystemSettings.h"
+#include "core/navigation/SectionOpeners.h"
 
 #include <QMainWindow>
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QMenu;
+class QStackedWidget;
 class QProgressBar;
 class QToolBar;
 
@@ -56,7 +62,81 @@ public:
     // The registry key of the bars' layout.
     static QString barLayoutKey();
 
+    // ---- navigation (TfrmMainNavigation.cpp)
+    // The section frame (or plugin panel) shown now; nullptr before the first.
+    QWidget* CurrentSection() const { return m_currentSection; }
+    const QList<int>& History() const { return m_history.entries(); }
+    int HistoryIndex() const { return m_history.index(); }
+    bool Navigating() const { return m_history.navigating(); }
+    // The frame a section's opener created, or nullptr while it was never opened.
+    QWidget* SectionFrame(const QString& button) const { return m_frames.value(button); }
+    // The main window's client area, parent of every section frame.
+    QStackedWidget* ClientArea() const { return m_clientArea; }
+
+    // Opens the section of a button through its registered opener: records it
+    // in the history as the opener says, creates its frame on first use,
+    // locates the record and shows it in place of the section shown before.
+    // A section without an opener says that the function is unavailable.
+    // False when nothing was shown.
+    bool OpenSection(const QString& button, const TSectionRequest& request = {});
+    bool OpenContacts(int contactId, int detailPage);
+    bool OpenCompanies(int companyId);
+    bool OpenSales(int projectId);
+    bool OpenMarketing(int campaignId);
+    bool OpenTasks(int taskId, int contactId, const QDateTime& periodStart, const QDateTime& periodEnd);
+    bool OpenProcesses(int processId);
+    bool OpenEmail(int messageId);
+    bool OpenSite(const QString& address);
+    bool OpenProducts(int productId);
+    bool OpenLibrary(int itemId);
+    bool OpenDocuments(int documentId, const QDateTime& periodStart, const QDateTime& periodEnd);
+    bool OpenChangeLog();
+    void btnHomeClick();
+    void btnReportClick();
+    void btnNotesClick();
+    void btnSiteClick();
+    void btnTaskClick();
+
+    void AddToHistory(int sectionCode);
+    void GoBack();
+    void GoForward();
+    void ReopenHistoryEntry();
+    void HideCurrentSection();
+
+    // ---- commands (TfrmMainCommands.cpp)
+    // A menu or bar command by its name ("General settings", "mnuExit", ...).
+    QAction* Command(const QString& name) const;
+    // Lets a later subsystem take over a command that says "unavailable" until
+    // then; the rights check of the command still runs first.
+    void SetCommandHandler(const QString& name, std::function<void()> handler);
+    // Shows the general settings dialog on a page; true when it ended with OK.
+    bool ShowOptions(int pageIndex);
+    // The program's help in the desktop's browser.
+    void ShowHelp();
+    // Tells the user, in an information box, that a command's subsystem is not
+    // part of this program yet.
+    static void ShowFunctionUnavailable(const QString& commandCaption);
+
+    // ---- messages between windows (queued calls; TfrmMainCommands.cpp)
+    // The notes changed outside: the Notes section reloads them.
+    Q_INVOKABLE void NotesChangedMessage();
+    // Another window asks to show a contact (with a detail page) or a company.
+    Q_INVOKABLE void OpenContactMessage(int contactId, int detailPage);
+    Q_INVOKABLE void OpenCompanyMessage(int companyId);
+    // Posts those requests: they run from the message loop, after the caller's
+    // own handler returned.
+    static void PostOpenContact(int contactId, int detailPage);
+    static void PostOpenCompany(int companyId);
+    static void PostNotesChanged();
+
+    // ---- closing (TfrmMainClosing.cpp)
+    bool FormCloseQuery();
+    bool CheckMailEditorsClosed();
+    bool CheckDialWindowsClosed();
+
 Q_SIGNALS:
+    // A section became the shown one (tests and the status bar follow it).
+    void sectionShown(QWidget* frame);
     // Start-up ended: finished (the window is ready) or not (it closes).
     void startupEnded(bool finished);
     // A start-up step began (its text as shown).
@@ -82,6 +162,14 @@ private:
     void restoreBarLayout();
     void saveBarLayout() const;
     void installSessionSources();
+    void buildCommands();
+    void updateNavigationButtons();
+    void sectionButtonTriggered(QAction* button);
+    void checkSectionButton(const QString& button);
+    void FormClose();
+    QMenu* addMenu(const QString& name, const QString& caption);
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, std::function<void()> handler,
+                        const QString& shortcut = QString());
 
     bool m_startupFinished = false;
     bool m_startupBegun = false;
@@ -94,6 +182,16 @@ private:
     QAction* m_logoItem = nullptr;     // child
     QLabel* m_status = nullptr;        // child
     QProgressBar* m_statusProgress = nullptr; // child
+    QStackedWidget* m_clientArea = nullptr;   // child
+    QWidget* m_currentSection = nullptr;      // one of m_frames, or none
+    QString m_currentButton;
+    QHash<QString, QWidget*> m_frames;        // children of the client area
+    TSectionHistory m_history;
+    QHash<QString, QAction*> m_commands;      // children
+    QHash<QString, std::function<void()>> m_commandHandlers;
+    bool m_siteOpened = false;
+    bool m_closeConfirmed = false;
+    bool m_settingsCleared = false;
 };
 
 // The program's one main window, set by the program body (and by tests).

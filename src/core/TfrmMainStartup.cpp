@@ -16,6 +16,8 @@
 #include "core/TfrmLogin.h"
 #include "core/TfrmProgress.h"
 #include "core/WriterSession.h"
+#include "core/navigation/MainWindowBusHandlers.h"
+#include "core/options/TfrmOptions.h"
 #include "extensions/ServiceReportRoutines.h"
 #include "framework/TSQLEngine.h"
 #include "framework/TdmAddInfo.h"
@@ -24,6 +26,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -151,7 +154,7 @@ bool TfrmMain::runStartup()
     openSharedData();
 
     ProgressStep(TranslateText(QStringLiteral("msgOptionsDataOpens")));
-    // the general settings (TfrmOptions) load here when their dialog is part of the program
+    frmOptions->LoadSettings();
     LoadSystemSettings();
     installSessionSources();
     dmModify->WriteChangeLog(QString(), 0, 0,
@@ -207,8 +210,7 @@ void TfrmMain::installSessionSources()
         session.ChangeLogOtherTables = m_settings.ChangeLogOtherTables;
         return session;
     });
-    // the general option to force the additional-information page arrives with the settings dialog
-    setPageLayoutSettingSources([] { return false; },
+    setPageLayoutSettingSources([] { return frmOptions && frmOptions->dxActivateAddInfo->isChecked(); },
                                 [this] { return m_settings.UserCanCustomizeTabsInHistory || CurrentUserIsAdmin; });
 }
 
@@ -218,6 +220,11 @@ void TfrmMain::finishStartup()
         frmProgress->close();
     m_startupFinished = true;
     FillSystemDictionaries();
+    // requests of other programs arrive on the session bus, queued like the
+    // messages of the program's own windows
+    AttachSessionBus(this, {[this] { return m_startupFinished; }, [] { PostNotesChanged(); },
+                            [](int contact, int page) { PostOpenContact(contact, page); },
+                            [](int company) { PostOpenCompany(company); }});
     showMaximized();
 }
 

@@ -70,6 +70,11 @@ TimeViewWorkOptions TimeViewWorkOptions::current()
     TimeViewWorkOptions options;
     for (int day = 1; day <= 7; ++day)
         options.workDays[size_t(day - 1)] = vcrm::IsWorkDay(day);
+    if (ServiceOptions) {
+        constexpr double secondsPerDay = 24 * 60 * 60;
+        options.startTime = ServiceOptions->WorkDayStart().msecsSinceStartOfDay() / 1000 / secondsPerDay;
+        options.endTime = ServiceOptions->WorkDayEnd().msecsSinceStartOfDay() / 1000 / secondsPerDay;
+    }
     return options;
 }
 

@@ -16,8 +16,8 @@ class TRBTimeViewItem;
 // The defaults are those of a first start.
 struct TimeViewWorkOptions
 {
-    // The work week as the service routines' IsWorkDay answers it now; the
-    // work day keeps the first-start hours until the settings dialog gives its own.
+    // The work week and work day of the general settings as they stand now
+    // (the first-start ones while the settings dialog does not exist).
     static TimeViewWorkOptions current();
 
     std::array<bool, 7> workDays{true, true, true, true, true, false, false}; // Monday .. Sunday

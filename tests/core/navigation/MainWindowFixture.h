@@ -1,0 +1,158 @@
+#pragma once
+
+#include "controls/TWebStyleButton.h"
+#include "core/PasswordKeyring.h"
+#include "core/ProgramBody.h"
+#include "core/ServiceRoutines.h"
+#include "core/TMessageFormEx.h"
+#include "core/TStorage.h"
+#include "core/TfrmBugReport.h"
+#include "core/TfrmLogin.h"
+#include "core/TfrmMain.h"
+#include "core/TfrmProgress.h"
+#include "platform/db/Connection.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace vcrm::test {
+
+// Answers the modal windows the program shows: the login with the
+// administrator's password, message boxes with the next planned answer (else
+// their default button), and any other modal window through a handler.
+class ProgramDriver
+{
+public:
+    ProgramDriver()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    QStringList messages;
+    QList<TMsgDlgBtn> answers;
+    std::function<void(QWidget*)> onOtherModal; // nullptr: rejected
+    QString password = QStringLiteral("navigation secret");
+
+private:
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last)
+            return;
+        m_last = modal;
+        if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
+            messages << box->message();
+            TWebStyleButton* b = answers.isEmpty() ? box->defaultButton() : box->button(answers.takeFirst());
+            if (b)
+                b->click();
+            else
+                box->reject();
+        } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {
+            QTimer::singleShot(0, login, [this, login] {
+                login->edtPassword()->setText(password);
+                login->btnOK()->click();
+            });
+        } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
+            messages << report->errorText();
+            report->reject();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            if (onOtherModal)
+                QTimer::singleShot(0, dialog, [this, dialog] { onOtherModal(dialog); });
+            else
+                dialog->reject();
+        }
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// The real program started on a temporary database and logged in as the
+// administrator: the main window with its commands, the settings dialog and
+// the change-log options as the program makes them.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir registryDir;
+        Registry::setDefaultFileName(registryDir.filePath(QStringLiteral("registry.ini")));
+    }
+
+    void SetUp() override
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        SharedRegistry().deleteKey(TStorage::defaultRoot());
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage=english\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(m_driver.password, 1000));
+        ASSERT_TRUE(insert.exec());
+        SetLoginKeyring(&m_keyring);
+        m_objects = std::make_unique<TProgramObjects>();
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        ASSERT_TRUE(finished) << m_driver.messages.join(u'\n').toStdString();
+        m_driver.messages.clear();
+    }
+
+    void TearDown() override
+    {
+        m_objects.reset();
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+    }
+
+    int count(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+        return q.value(0).toInt();
+    }
+
+    // Triggers a command and lets the boxes it shows be answered.
+    void run(const QString& command)
+    {
+        QAction* action = frmMain->Command(command);
+        ASSERT_NE(action, nullptr) << command.toStdString();
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    ProgramDriver m_driver;
+    std::unique_ptr<TProgramObjects> m_objects;
+};
+
+} // namespace vcrm::test

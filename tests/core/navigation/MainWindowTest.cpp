@@ -1,0 +1,693 @@
+#include "MainWindowFixture.h"
+
+#include "controls/TWebPageControl.h"
+#include "../CountryDataSet.h"
+#include "core/TdmConnection.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "core/changelog/TfmChangeLog.h"
+#include "core/changelog/TfmChangeLogData.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "core/TimeViewRoutines.h"
+#include "core/navigation/MainCommandHooks.h"
+#include "core/navigation/MainWindowBus.h"
+#include "core/options/TfrmOptions.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/store/IniFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+namespace vcrm {
+// Stand-ins for windows of subsystems that hold the closing; the main window
+// knows them by their class names only.
+class TfrmEmailMessageEdit : public QDialog
+{
+    Q_OBJECT
+};
+class TfrmMailReceiver : public QDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Finished MEMBER finished)
+public:
+    bool finished = false;
+};
+} // namespace vcrm
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A section registered for the test: a frame counting its creations, activations
+// and the records it was asked to locate; records above 100 are "not found".
+struct TestSection
+{
+    QString button;
+    int created = 0;
+    int activated = 0;
+    int deactivated = 0;
+    int closed = 0;
+    QList<int> located;
+
+    void registerIt()
+    {
+        TSectionOpener o;
+        o.button = button;
+        o.create = [this](QWidget* parent) {
+            ++created;
+            auto* w = new QWidget(parent);
+            w->setObjectName(button + QStringLiteral("Frame"));
+            return w;
+        };
+        o.activate = [this](QWidget*) { ++activated; };
+        o.deactivate = [this](QWidget*) { ++deactivated; };
+        o.closing = [this](QWidget*) { ++closed; };
+        o.locate = [this](QWidget*, const TSectionRequest& r) {
+            located << r.id;
+            return r.id <= 100;
+        };
+        RegisterSectionOpener(o);
+    }
+};
+
+class MainWindowTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        for (TestSection* s : {&contacts, &companies, &projects})
+            s->registerIt();
+    }
+    void TearDown() override
+    {
+        for (TestSection* s : {&contacts, &companies, &projects})
+            UnregisterSectionOpener(s->button);
+        MainWindowCommandsReset();
+        MainWindowFixture::TearDown();
+    }
+    static void MainWindowCommandsReset() { MainCommands() = MainCommandHooks(); }
+    QWidget* frame(const TestSection& s) const { return frmMain->SectionFrame(s.button); }
+    QString pressed() const
+    {
+        for (const char* name : {"bHome", "bCompany", "bContact", "bSales", "bMarketing", "bTask", "bDocuments",
+                                 "bProducts", "bProcess", "bReport", "bLibrary", "E-mail", "bSite", "bChangeLog"})
+            if (frmMain->sectionButton(QString::fromLatin1(name))->isChecked())
+                return QString::fromLatin1(name);
+        return QString();
+    }
+
+    TestSection contacts{QStringLiteral("bContact")};
+    TestSection companies{QStringLiteral("bCompany")};
+    TestSection projects{QStringLiteral("bSales")};
+};
+
+TEST_F(MainWindowTest, SectionsSwitchFromTheBarAndTheHistoryGoesBackAndForward)
+{
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    EXPECT_EQ(frmMain->CurrentSection(), frame(contacts));
+    EXPECT_EQ(frmMain->ClientArea()->currentWidget(), frame(contacts));
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    EXPECT_EQ(frmMain->CurrentSection(), frame(companies));
+    EXPECT_EQ(contacts.deactivated, 1);
+    frmMain->sectionButton(QStringLiteral("bBack"))->trigger();
+    EXPECT_EQ(frmMain->CurrentSection(), frame(contacts));
+    EXPECT_EQ(pressed(), QStringLiteral("bContact"));
+    EXPECT_THAT(frmMain->History(), ElementsAre(1, 9));
+    EXPECT_EQ(frmMain->HistoryIndex(), 0);
+    // a new section goes right after the current entry; the forward ones stay
+    frmMain->OpenSales(0);
+    EXPECT_THAT(frmMain->History(), ElementsAre(1, 2, 9));
+    EXPECT_EQ(frmMain->HistoryIndex(), 1);
+    run(QStringLiteral("mnuForward"));
+    EXPECT_EQ(frmMain->CurrentSection(), frame(companies));
+    EXPECT_EQ(frmMain->HistoryIndex(), 2);
+    EXPECT_FALSE(frmMain->sectionButton(QStringLiteral("bForward"))->isEnabled());
+    EXPECT_TRUE(frmMain->Command(QStringLiteral("mnuBack"))->isEnabled());
+    // each frame was made once, whatever the number of visits
+    EXPECT_EQ(contacts.created, 1);
+    EXPECT_EQ(companies.created, 1);
+    EXPECT_EQ(companies.activated, 2);
+    // the shown section's button again records nothing
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    frmMain->OpenSales(0);
+    frmMain->OpenSales(0);
+    EXPECT_THAT(frmMain->History(), ElementsAre(1, 2, 9, 2));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
+{
+    EXPECT_TRUE(frmMain->OpenCompanies(7));
+    EXPECT_THAT(companies.located, ElementsAre(7));
+    // Companies goes on while shown: the record is looked up, and a missing one is told
+    EXPECT_TRUE(frmMain->OpenCompanies(700));
+    EXPECT_THAT(companies.located, ElementsAre(7, 700));
+    EXPECT_THAT(m_driver.messages, ElementsAre(QStringLiteral("The record was not found. It may be hidden by the current filter.")));
+    EXPECT_EQ(frmMain->CurrentSection(), frame(companies));
+    // Projects stops at once while shown, without moving to the project
+    frmMain->OpenSales(5);
+    frmMain->OpenSales(6);
+    EXPECT_THAT(projects.located, ElementsAre(5));
+    // no record asked: nothing located
+    frmMain->OpenContacts(0, -1);
+    EXPECT_TRUE(contacts.located.isEmpty());
+}
+
+TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
+{
+    frmMain->OpenCompanies(0);
+    for (const char* name : {"bHome", "bMarketing", "bTask", "bDocuments", "bProducts", "bProcess", "bReport",
+                             "bLibrary", "E-mail", "bSite"}) {
+        SCOPED_TRACE(name);
+        m_driver.messages.clear();
+        frmMain->sectionButton(QString::fromLatin1(name))->trigger();
+        ASSERT_EQ(m_driver.messages.size(), 1);
+        EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("is not available in this version"));
+        EXPECT_EQ(frmMain->CurrentSection(), frame(companies));
+        EXPECT_EQ(pressed(), QStringLiteral("bCompany"));
+    }
+    EXPECT_THAT(frmMain->History(), ElementsAre(9));
+}
+
+TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
+{
+    // commands whose subsystem is not part of the program: each says so
+    const char* unavailable[] = {"Create Company", "Create Contact", "Create Opportunity", "Create Campaign",
+                                 "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
+                                 "Synchronize with Outlook", "Call centre options", "ccDial", "ccOperators",
+                                 "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause", "Incoming call",
+                                 "Countries", "Task states", "Campaigns", "Library types", "mnuHome"};
+    for (const char* name : unavailable) {
+        SCOPED_TRACE(name);
+        m_driver.messages.clear();
+        run(QString::fromLatin1(name));
+        ASSERT_EQ(m_driver.messages.size(), 1);
+        EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("is not available in this version"));
+    }
+    // the Part's own answers for functions of another database type
+    const std::pair<const char*, const char*> fixed[] = {
+        {"mnuDublicate", "This function cannot be used with this type of database."},
+        {"System information", "This function cannot be used with this type of database."},
+        {"Plugins", "This function cannot be used with this type of database."},
+        {"mnuDBSettings", "This function is only used in Windows 2000."},
+    };
+    for (const auto& [name, text] : fixed) {
+        SCOPED_TRACE(name);
+        m_driver.messages.clear();
+        run(QString::fromLatin1(name));
+        EXPECT_THAT(m_driver.messages, ElementsAre(QString::fromLatin1(text)));
+    }
+    // a later subsystem takes a command over
+    int created = 0;
+    frmMain->SetCommandHandler(QStringLiteral("Create Company"), [&] { ++created; });
+    m_driver.messages.clear();
+    run(QStringLiteral("Create Company"));
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(m_driver.messages.isEmpty());
+    // dictionaries go to the dispatcher once it is installed
+    QList<std::pair<int, bool>> browsed;
+    MainCommands().browseDictionary = [&](int code, bool multi) { browsed.append({code, multi}); };
+    run(QStringLiteral("Countries"));
+    run(QStringLiteral("Industries"));
+    run(QStringLiteral("User directories"));
+    EXPECT_EQ(browsed, (QList<std::pair<int, bool>>{{3, true}, {2, false}, {47, true}}));
+}
+
+TEST_F(MainWindowTest, AdministratorCommandsWarnOtherUsersAndDoNothingElse)
+{
+    struct Case
+    {
+        const char* command;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Change Log", "Only an administrator can change the change log options."},
+        {"bChangeLog", "Only an administrator can browse the change log."},
+        {"mnuAddInfoType", "Only an administrator can browse the user dictionaries and additional information types."},
+        {"User directories", "Only an administrator can browse the user dictionaries and additional information types."},
+        {"mnuOptimizePhoneNumbers", "Only an administrator can optimize the phone numbers."},
+    };
+    int browsed = 0;
+    MainCommands().browseDictionary = [&](int, bool) { ++browsed; };
+    bool dialogShown = false;
+    m_driver.onOtherModal = [&](QWidget* w) {
+        dialogShown = dialogShown || w == frmChangeLogOptions;
+        static_cast<QDialog*>(w)->reject();
+    };
+    CurrentUserIsAdmin = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_driver.messages.clear();
+        run(QString::fromLatin1(c.command));
+        EXPECT_THAT(m_driver.messages, ElementsAre(QString::fromLatin1(c.warning)));
+    }
+    EXPECT_EQ(browsed, 0);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(frmMain->CurrentSection(), nullptr);
+
+    CurrentUserIsAdmin = true;
+    m_driver.messages.clear();
+    run(QStringLiteral("Change Log"));
+    QTest::qWaitFor([&] { return dialogShown; }, 5000);
+    EXPECT_TRUE(dialogShown);
+    run(QStringLiteral("mnuAddInfoType"));
+    EXPECT_EQ(browsed, 1);
+    run(QStringLiteral("mnuOptimizePhoneNumbers"));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, LanguageAndClearSettingsCommands)
+{
+    run(QStringLiteral("mnuRussian"));
+    EXPECT_EQ(Dictionary::instance().language(), int(Dictionary::Russian));
+    run(QStringLiteral("mnuEnglish"));
+    EXPECT_EQ(Dictionary::instance().language(), int(Dictionary::English));
+
+    int terminated = 0;
+    MainCommands().terminate = [&] { ++terminated; };
+    Registry& r = SharedRegistry();
+    r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Probe"), true);
+    r.writeInteger(QStringLiteral("x"), 1);
+    r.closeKey();
+    m_driver.answers = {mbNo};
+    run(QStringLiteral("Clear settings"));
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(r.keyExists(TStorage::defaultRoot() + QStringLiteral("\\Probe")));
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes};
+    run(QStringLiteral("Clear settings"));
+    EXPECT_FALSE(r.keyExists(TStorage::defaultRoot()));
+    EXPECT_THAT(m_driver.messages, ElementsAre(QStringLiteral("The program will end to clear your settings. Continue?"),
+                                               QStringLiteral("Your settings were cleared. Start the program again.")));
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHtmlHelpBesideTheProgram)
+{
+    QList<QUrl> opened;
+    MainCommands().openHelp = [&](const QUrl& url) { opened << url; };
+    run(QStringLiteral("Vantorell CRM Help"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(m_driver.messages.size(), 1);
+    EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("help/index.html"));
+    const QString help = m_appDir.writeFile(QStringLiteral("help/index.html"), "<html></html>");
+    run(QStringLiteral("Vantorell CRM Help"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    EXPECT_EQ(frmMain->Command(QStringLiteral("Vantorell CRM Help"))->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(MainWindowTest, WindowMessagesRunAsQueuedCalls)
+{
+    TfrmMain::PostOpenCompany(12);
+    TfrmMain::PostOpenContact(3, 2);
+    // nothing happens inside the caller's own handler
+    EXPECT_EQ(frmMain->CurrentSection(), nullptr);
+    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
+    EXPECT_THAT(companies.located, ElementsAre(12));
+    EXPECT_THAT(contacts.located, ElementsAre(3));
+    EXPECT_THAT(frmMain->History(), ElementsAre(9, 1));
+}
+
+// A private session bus for the test.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                       QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+TEST_F(MainWindowTest, RequestsOverTheSessionBusAreCheckedBeforeTheyAct)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    MainWindowBus service({[] { return frmMain->StartupFinished(); }, [] { TfrmMain::PostNotesChanged(); },
+                           [](int c, int p) { TfrmMain::PostOpenContact(c, p); },
+                           [](int c) { TfrmMain::PostOpenCompany(c); }});
+    ASSERT_TRUE(service.attach(QDBusConnection::connectToBus(bus.address, QStringLiteral("program"))));
+    QDBusConnection caller = QDBusConnection::connectToBus(bus.address, QStringLiteral("caller"));
+    ASSERT_TRUE(caller.isConnected());
+
+    // refused: no record, a page that is none
+    auto call = [&](const QString& method, const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(MainWindowBus::ServiceName),
+                                                        QString::fromLatin1(MainWindowBus::ObjectPath),
+                                                        QStringLiteral("org.vantorell.crm.MainWindow"), method);
+        m.setArguments(args);
+        QDBusPendingCall pending = caller.asyncCall(m);
+        QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
+        return QDBusReply<void>(pending);
+    };
+    EXPECT_EQ(call(QStringLiteral("OpenCompany"), {0}).error().type(), QDBusError::InvalidArgs);
+    EXPECT_EQ(call(QStringLiteral("OpenContact"), {4, 5000}).error().type(), QDBusError::InvalidArgs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frmMain->CurrentSection(), nullptr);
+
+    EXPECT_TRUE(call(QStringLiteral("OpenCompany"), {21}).isValid());
+    QTest::qWaitFor([&] { return companies.located.size() == 1; }, 5000);
+    EXPECT_THAT(companies.located, ElementsAre(21));
+    EXPECT_TRUE(call(QStringLiteral("OpenContact"), {8, -1}).isValid());
+    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
+    EXPECT_THAT(contacts.located, ElementsAre(8));
+}
+
+TEST_F(MainWindowTest, ClosingAsksOnceStartUpFinishedAndWaitsForOpenEditors)
+{
+    frmMain->OpenContacts(0, -1);
+    frmMain->OpenCompanies(0);
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    // an open mail editor holds the closing without the question
+    auto* editor = new TfrmEmailMessageEdit;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_FALSE(frmMain->close());
+    EXPECT_EQ(m_driver.messages.size(), 1);
+    EXPECT_TRUE(editor->isVisible());
+    delete editor;
+    // No keeps the program open
+    m_driver.messages.clear();
+    m_driver.answers = {mbNo};
+    EXPECT_FALSE(frmMain->close());
+    EXPECT_EQ(m_driver.messages.size(), 1);
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_EQ(contacts.closed, 0);
+    // a running mail transfer comes up and holds it, after the language was written
+    TfrmMailReceiver receiver;
+    m_driver.answers = {mbYes};
+    EXPECT_FALSE(frmMain->close());
+    EXPECT_TRUE(receiver.isVisible());
+    EXPECT_EQ(IniFile(m_appDir.filePath(QStringLiteral("Settings.ini")))
+                  .readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
+              QStringLiteral("russian"));
+    receiver.finished = true;
+    Dictionary::instance().setLanguage(Dictionary::English);
+    m_driver.answers = {mbYes};
+    EXPECT_TRUE(frmMain->close());
+    EXPECT_EQ(contacts.closed, 1);
+    EXPECT_EQ(companies.closed, 1);
+    EXPECT_EQ(projects.closed, 0); // never created
+    EXPECT_EQ(IniFile(m_appDir.filePath(QStringLiteral("Settings.ini")))
+                  .readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
+              QStringLiteral("english"));
+}
+
+// ---- the general settings dialog
+
+class OptionsTest : public MainWindowFixture
+{
+protected:
+    // Changes every control away from its first-start value.
+    void changeEverything(TfrmOptions& o)
+    {
+        for (QCheckBox* b : o.findChildren<QCheckBox*>())
+            b->setChecked(!b->isChecked());
+        o.edtTempPath->setText(m_appDir.filePath(QStringLiteral("tmp/")));
+        o.edtAlarmFileName->setText(QStringLiteral("/sounds/bell.wav"));
+        o.edtNewMailAlarmFileName->setText(QStringLiteral("/sounds/mail.wav"));
+        o.seHPDateRange->setValue(30);
+        o.edtSaleDateBegin->setDate(QDate(2025, 2, 3));
+        o.edtSaleDateEnd->setDate(QDate(2027, 4, 5));
+        o.edtAlarmCheckInterval->setValue(15);
+        o.edtCheckPeriod->setValue(25);
+        o.edtReadedTime->setValue(9);
+        o.edtStartTime->setTime(QTime(8, 30));
+        o.edtEndTime->setTime(QTime(17, 15));
+        int id = 100;
+        for (TOptionLookup* l : o.findChildren<TOptionLookup*>())
+            l->setValue(id++);
+    }
+    // Every setting as text, to compare two states of the dialog.
+    static QStringList snapshot(const TfrmOptions& o)
+    {
+        QStringList s;
+        for (QCheckBox* b : o.findChildren<QCheckBox*>())
+            s << b->objectName() + u'=' + QString::number(b->isChecked());
+        for (QSpinBox* b : o.findChildren<QSpinBox*>())
+            s << b->objectName() + u'=' + QString::number(b->value());
+        for (QDateTimeEdit* b : o.findChildren<QDateTimeEdit*>())
+            s << b->objectName() + u'=' + b->dateTime().toString(Qt::ISODate);
+        for (QLineEdit* b : {o.edtTempPath, o.edtAlarmFileName, o.edtNewMailAlarmFileName})
+            s << b->objectName() + u'=' + b->text();
+        for (TOptionLookup* l : o.findChildren<TOptionLookup*>())
+            s << l->objectName() + u'=' + QString::number(l->value());
+        return s;
+    }
+};
+
+TEST_F(OptionsTest, FirstStartShowsTheDefaultsAndOkWritesThemAll)
+{
+    TfrmOptions& o = *frmOptions;
+    EXPECT_EQ(o.pcOptions()->pageCount(), 7);
+    EXPECT_TRUE(o.cbFileEdit->isChecked());
+    EXPECT_FALSE(o.cbFilter->isChecked());
+    EXPECT_TRUE(o.dxExpandTree->isChecked());
+    EXPECT_EQ(o.seHPDateRange->value(), 7);
+    EXPECT_EQ(o.edtSaleDateBegin->date(), QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(o.edtSaleDateEnd->date(), QDate(QDate::currentDate().year(), 12, 31));
+    EXPECT_EQ(o.edtAlarmCheckInterval->value(), 1);
+    EXPECT_EQ(o.edtAlarmFileName->text(), m_appDir.filePath(QStringLiteral("Reminder.wav")));
+    EXPECT_EQ(o.edtStartTime->time(), QTime(9, 0));
+    EXPECT_EQ(o.edtEndTime->time(), QTime(18, 0));
+    EXPECT_THAT(o.edtTempPath->text().toStdString(), HasSubstr("QR_temp/"));
+    for (int day = 1; day <= 7; ++day)
+        EXPECT_EQ(IsWorkDay(day), day <= 5) << day;
+    EXPECT_EQ(GetTempFileName(QStringLiteral("a.txt")).left(o.edtTempPath->text().size()), o.edtTempPath->text());
+
+    // OK from the main window's command writes every value
+    m_driver.onOtherModal = [](QWidget* w) { static_cast<TfrmOptions*>(w)->btnOK()->click(); };
+    run(QStringLiteral("General settings"));
+    QTest::qWaitFor([&] { return !o.isVisible(); }, 5000);
+    Registry& r = SharedRegistry();
+    for (const char* key : {"Global", "HomePage", "Task", "Checker", "Email"}) {
+        ASSERT_TRUE(r.openKey(TfrmOptions::optionsKey(QString::fromLatin1(key)), false)) << key;
+        EXPECT_FALSE(r.getValueNames().isEmpty()) << key;
+        r.closeKey();
+    }
+    ASSERT_TRUE(r.openKey(TfrmOptions::optionsKey(QStringLiteral("Global")), false));
+    EXPECT_EQ(r.getValueNames().size(), 16);
+    EXPECT_EQ(r.readInteger(QStringLiteral("DefaultPhoneType1")), -1);
+    r.closeKey();
+    IniFile ini(TfrmOptions::outlookIniFile());
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Main"), QStringLiteral("dxContactsOT"), false));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Main"), QStringLiteral("edtComplete"), 0), -1);
+}
+
+TEST_F(OptionsTest, EveryOptionIsSavedAndReadBack)
+{
+    TfrmOptions& o = *frmOptions;
+    const QStringList defaults = snapshot(o);
+    changeEverything(o);
+    const QStringList changed = snapshot(o);
+    // every setting differs from its first-start value
+    for (int i = 0; i < changed.size(); ++i)
+        EXPECT_NE(changed.at(i), defaults.at(i));
+    o.dxEnableOutlook->setChecked(false); // the tree asks Outlook when on: tested below
+    const QStringList saved = snapshot(o);
+    o.SaveSettings();
+    // the controls are set back, then read from the store
+    o.LoadSettings();
+    EXPECT_EQ(snapshot(o), saved);
+    // and a new program reads the same
+    m_objects.reset();
+    m_driver.messages.clear();
+    TProgramObjects again;
+    EXPECT_EQ(snapshot(*frmOptions), defaults);
+    frmOptions->LoadSettings();
+    EXPECT_EQ(snapshot(*frmOptions), saved);
+}
+
+TEST_F(OptionsTest, CancelRestoresTheStoredValues)
+{
+    TfrmOptions& o = *frmOptions;
+    o.edtTempPath->setText(QStringLiteral("/stored/"));
+    o.SaveSettings();
+    m_driver.onOtherModal = [](QWidget* w) {
+        auto* dialog = static_cast<TfrmOptions*>(w);
+        dialog->edtTempPath->setText(QStringLiteral("/typed/"));
+        dialog->ch[5]->setChecked(true);
+        dialog->btnCancel()->click();
+    };
+    EXPECT_FALSE(frmMain->ShowOptions(TfrmOptions::pgTask));
+    EXPECT_EQ(o.pcOptions()->activePageIndex(), int(TfrmOptions::pgTask));
+    EXPECT_EQ(o.edtTempPath->text(), QStringLiteral("/stored/"));
+    EXPECT_FALSE(IsWorkDay(6));
+}
+
+TEST_F(OptionsTest, WorkDaysAndHoursReachTheCalendars)
+{
+    TfrmOptions& o = *frmOptions;
+    // an end time stored without a start time: the day runs from 09:00
+    Registry& r = SharedRegistry();
+    r.openKey(TfrmOptions::optionsKey(QStringLiteral("Task")), true);
+    r.writeDateTime(QStringLiteral("edtEndTime"), QDateTime(QDate(1899, 12, 30), QTime(17, 0)));
+    r.writeBool(QStringLiteral("ch6"), true);
+    r.writeBool(QStringLiteral("ch1"), false);
+    r.closeKey();
+    o.LoadSettings();
+    const TimeViewWorkOptions work = TimeViewWorkOptions::current();
+    EXPECT_DOUBLE_EQ(work.startTime, 9.0 / 24.0);
+    EXPECT_DOUBLE_EQ(work.endTime, 17.0 / 24.0);
+    EXPECT_FALSE(IsWorkDay(1));
+    EXPECT_TRUE(IsWorkDay(6));
+    EXPECT_FALSE(work.IsWorkDay(1));
+    EXPECT_TRUE(work.IsWorkDay(6));
+    EXPECT_TRUE(work.IsWorkDay(2));
+}
+
+TEST_F(OptionsTest, OutlookIsToldMissingAndSelectedFoldersAreKept)
+{
+    IniFile(TfrmOptions::outlookIniFile()).writeString(QStringLiteral("Main"), QStringLiteral("SyncFolders"),
+                                                       QStringLiteral("A1,B2"));
+    TfrmOptions& o = *frmOptions;
+    o.LoadSettings();
+    EXPECT_EQ(o.SelectedFolders(), (QStringList{QStringLiteral("A1"), QStringLiteral("B2")}));
+    o.dxEnableOutlook->setChecked(true);
+    ASSERT_EQ(m_driver.messages.size(), 1);
+    EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("Cannot connect to MS Outlook"));
+    EXPECT_EQ(o.twFolders->topLevelItemCount(), 0);
+    EXPECT_FALSE(o.dxContactsOT->isEnabled());
+    // with no tree to choose from, the stored choice is not lost
+    o.SaveSettings();
+    EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
+                  .readString(QStringLiteral("Main"), QStringLiteral("SyncFolders"), QString()),
+              QStringLiteral("A1,B2"));
+}
+
+TEST_F(MainWindowFixture, ChangeLogOptionsWriteEachTickAndTheWriterFollowsAtOnce)
+{
+    TfrmChangeLogOptions& options = *frmChangeLogOptions;
+    bool checked = false;
+    m_driver.onOtherModal = [&](QWidget* w) {
+        QTableWidget* actions = options.dxDBGrid2();
+        EXPECT_GT(actions->rowCount(), 0);
+        // uncheck every action
+        for (int row = 0; row < actions->rowCount(); ++row)
+            actions->item(row, 0)->setCheckState(Qt::Unchecked);
+        checked = true;
+        static_cast<QDialog*>(w)->reject();
+    };
+    run(QStringLiteral("Change Log"));
+    QTest::qWaitFor([&] { return checked; }, 5000);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ChangeLogAction WHERE Enabled = 1")), 0);
+    EXPECT_FALSE(options.IsChangeLogged(QStringLiteral("cm_Company"), 1));
+    EXPECT_FALSE(options.IsChangeLogged(QString(), 0));
+}
+
+TEST_F(MainWindowFixture, OpenersLocateRecordsInTheirLists)
+{
+    CountryDataSet countries(dmConnection->ADOConnection());
+    countries.add(QStringLiteral("Peru"));
+    countries.add(QStringLiteral("Chile"));
+    const qint64 chile = countries.field("id").asInteger();
+    countries.data().first();
+    EXPECT_TRUE(LocateSectionRecord(&countries.data(), nullptr, chile, nullptr));
+    EXPECT_EQ(countries.field("Name").asString(), QStringLiteral("Chile"));
+    EXPECT_FALSE(LocateSectionRecord(&countries.data(), nullptr, chile + 1000, nullptr));
+    EXPECT_FALSE(LocateSectionRecord(nullptr, nullptr, chile, nullptr));
+    countries.data().close();
+    EXPECT_FALSE(LocateSectionRecord(&countries.data(), nullptr, chile, nullptr));
+}
+
+// The log rows the section lists: "table|action|user|subject".
+QStringList logRows(TfmChangeLog& log)
+{
+    QStringList rows;
+    ClientDataSet& d = log.LogData().GetDataSet();
+    for (d.first(); !d.eof(); d.next())
+        rows << QStringList{d.fieldByName(QStringLiteral("TableName")).asString(),
+                            d.fieldByName(QStringLiteral("ActionName")).asString(),
+                            d.fieldByName(QStringLiteral("ContactName")).asString(),
+                            d.fieldByName(QStringLiteral("Subj_id")).asString()}
+                    .join(u'|');
+    return rows;
+}
+
+TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetThem)
+{
+    CountryDataSet countries(dmConnection->ADOConnection());
+    countries.add(QStringLiteral("Peru"));
+    const QString peru = countries.field("id").asString();
+    run(QStringLiteral("bChangeLog"));
+    auto* log = qobject_cast<TfmChangeLog*>(frmMain->CurrentSection());
+    ASSERT_NE(log, nullptr) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(frmMain->sectionButton(QStringLiteral("bChangeLog"))->isChecked());
+    EXPECT_TRUE(frmMain->History().isEmpty()); // the change log is never recorded
+    // the login row has no table; both name the user and the action
+    EXPECT_THAT(logRows(*log), ::testing::UnorderedElementsAre(QStringLiteral("|Login|Administrator|"),
+                                                                QStringLiteral("cm_Country|Insert|Administrator|") + peru));
+    // the grid shows the time of the change, not only its day
+    DataGrid& grid = log->LogData().GetGrid();
+    const int dateColumn = grid.columnOfField(QStringLiteral("DateDone"));
+    ASSERT_GE(dateColumn, 0);
+    EXPECT_THAT(grid.model()->index(0, dateColumn).data().toString().toStdString(), ::testing::ContainsRegex("[0-9]:[0-9][0-9]"));
+    // the description page follows the current row, read-only unless rows may be deleted
+    ClientDataSet& rows = log->LogData().GetDataSet();
+    rows.first();
+    EXPECT_EQ(log->Description()->toPlainText(),
+              rows.fieldByName(QStringLiteral("Description")).asString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(log->Description()->isReadOnly(), !log->LogData().DeleteAllowed());
+
+    // inserts are no longer logged: the next insert leaves no row, an update does
+    m_driver.onOtherModal = [](QWidget* w) {
+        QTableWidget* actions = frmChangeLogOptions->dxDBGrid2();
+        for (int row = 0; row < actions->rowCount(); ++row)
+            if (actions->item(row, 0)->text() == QLatin1String("Insert"))
+                actions->item(row, 0)->setCheckState(Qt::Unchecked);
+        static_cast<QDialog*>(w)->reject();
+    };
+    run(QStringLiteral("Change Log"));
+    QTest::qWaitFor([&] { return !frmChangeLogOptions->isVisible(); }, 5000);
+    countries.add(QStringLiteral("Chile"));
+    countries.data().edit();
+    countries.field("Name").setValue(QStringLiteral("Republic of Chile"));
+    countries.data().post();
+    const QString chile = countries.field("id").asString();
+    run(QStringLiteral("bChangeLog"));
+    EXPECT_EQ(frmMain->CurrentSection(), log);
+    EXPECT_THAT(logRows(*log), ::testing::UnorderedElementsAre(QStringLiteral("|Login|Administrator|"),
+                                                                QStringLiteral("cm_Country|Insert|Administrator|") + peru,
+                                                                QStringLiteral("cm_Country|Update|Administrator|") + chile));
+}
+
+} // namespace
+} // namespace vcrm::test
+
+#include "MainWindowTest.moc"
