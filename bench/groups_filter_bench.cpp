@@ -158,7 +158,8 @@ struct Section : IEventsListener
     }
 
     // A change the box sees, so the next Apply runs again.
-    void touch() { filter->Box().setOrJoin(0, false); }
+    // (the first line's joiner joins it to nothing, so the statement stays the same)
+    void touch() { filter->Box().setOrJoin(0, !filter->Box().model().at(0).orJoin); }
 };
 
 std::vector<std::vector<QVariant>> readRaw(sqlite3* handle, const QByteArray& sql, const Params& params)

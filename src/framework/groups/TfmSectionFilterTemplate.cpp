@@ -172,14 +172,14 @@ void TfmSectionFilterTemplate::RefreshProperties()
 
 TSectionFilterCondition TfmSectionFilterTemplate::GetFilterCondition() const
 {
-    const FilterSql sql = BuildFilterSql(m_fboxFilters->model(), GroupsConnection().dialect(), FilterClock::now(),
-                                         kParamPrefix);
-    return TSectionFilterCondition{sql.text, sql.params};
+    return m_appliedCondition;
 }
 
 QString TfmSectionFilterTemplate::GetFilterText() const
 {
-    return m_fboxFilters->model().isEmpty() ? QString() : GetFilterCondition().Text;
+    if (m_fboxFilters->model().isEmpty())
+        return QString();
+    return BuildFilterSql(m_fboxFilters->model(), GroupsConnection().dialect(), FilterClock::now(), kParamPrefix).text;
 }
 
 QString TfmSectionFilterTemplate::GetFilterCaption() const
@@ -190,8 +190,10 @@ QString TfmSectionFilterTemplate::GetFilterCaption() const
 void TfmSectionFilterTemplate::ClearConditions()
 {
     m_fboxFilters->clear();
-    // cleared from outside (going to a record, Clear): the group tree that
-    // follows must not bring the last filter back and hide the record again
+    // cleared from outside (going to a record, Clear): the list's next read
+    // has no condition, and the group tree that follows must not bring the
+    // last filter back and hide the record again
+    m_appliedCondition = TSectionFilterCondition();
     m_lastFilter.clear();
 }
 
@@ -248,9 +250,29 @@ bool TfmSectionFilterTemplate::Apply()
         ShowMessageDlg(invalid, mtWarning, MsgButtons::OK, 0, mbOK);
         return false;
     }
+    const TSectionFilterCondition previous = m_appliedCondition;
+    const QByteArray previousLast = m_lastFilter;
+    const bool previousKeep = m_keepLast;
+    if (m_fboxFilters->model().isEmpty()) {
+        m_appliedCondition = TSectionFilterCondition();
+    } else {
+        const FilterSql sql = BuildFilterSql(m_fboxFilters->model(), GroupsConnection().dialect(),
+                                             FilterClock::now(), kParamPrefix);
+        m_appliedCondition = TSectionFilterCondition{sql.text, sql.params};
+    }
     SaveLastFilter();
-    const QString text = GetFilterText();
-    m_dispatcher->DispatchEvent(seFilterApplied, text, nullptr);
+    try {
+        m_dispatcher->DispatchEvent(seFilterApplied, m_appliedCondition.Text, nullptr);
+    } catch (...) {
+        // the list keeps the rows of the condition that worked; the box keeps
+        // the user's conditions, still to be applied
+        m_appliedCondition = previous;
+        m_lastFilter = previousLast;
+        m_keepLast = previousKeep;
+        m_dispatcher->DispatchEvent(seFilterApplied, previous.Text, nullptr);
+        UpdateMenu();
+        throw;
+    }
     m_applied = true;
     UpdateMenu();
     return true;

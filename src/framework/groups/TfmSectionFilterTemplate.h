@@ -42,11 +42,12 @@ public:
     // Once, after all parts of the section exist.
     void SetupFilterBox();
 
-    // --- ISectionFilterPanel: the box's condition as SQL with bound values
+    // --- ISectionFilterPanel: the condition last applied, as SQL with bound
+    // values (what the record list reads; edits in the box count once applied)
     TSectionFilterCondition GetFilterCondition() const override;
     // Empties the box (not applied) and forgets the plain groups' last filter.
     void ClearConditions() override;
-    // The SQL text alone (empty when the box holds no condition).
+    // The box's condition as SQL text (empty when the box holds no condition).
     QString GetFilterText() const;
     // The box as a user reads it ("Price more than 5 and ...").
     QString GetFilterCaption() const;
@@ -72,7 +73,9 @@ public:
 
     // --- commands
     // Broadcasts the box when it changed since the last time. A box holding a
-    // value that does not parse is not applied: the user is told why.
+    // value that does not parse is not applied: the user is told why. When the
+    // list cannot be read with the new condition (a definition's SQL fails),
+    // the previous condition is applied again and the error goes on.
     bool Apply();
     void LoadGroupFilter();
     void SaveGroupFilter();
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<TEventsDispatcher> m_dispatcher;
     std::unique_ptr<TSectionFilters> m_filters;
     QByteArray m_lastFilter; // the box last applied (the Part's cdLastFilter)
+    TSectionFilterCondition m_appliedCondition;
     bool m_applied = true;
     bool m_stored = true;
     bool m_readOnly = false;

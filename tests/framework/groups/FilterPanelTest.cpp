@@ -162,6 +162,21 @@ TEST_F(FilterPanel, AValueThatDoesNotParseIsNotApplied)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("\"five\" is not a whole number")});
 }
 
+TEST_F(FilterPanel, ADefinitionWhoseSqlFailsLeavesThePreviousRows)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Broken', 'Broken', 1, 'cm_LibraryItem.NoSuchColumn #SIGNVALUE#')");
+    panel->RefreshProperties();
+    addCondition(QStringLiteral("Name length"), FilterOperator::Equal, {qlonglong(5)});
+    ASSERT_TRUE(panel->Apply());
+    ASSERT_EQ(listedNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Delta")}));
+    addCondition(QStringLiteral("Broken"), FilterOperator::Equal, {qlonglong(1)});
+    EXPECT_THROW(panel->Apply(), Error);
+    EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Delta")}));
+    EXPECT_TRUE(panel->IsModified()) << "the box still holds what was not applied";
+    EXPECT_EQ(panel->GetConditionCount(), 2);
+}
+
 TEST_F(FilterPanel, GoingToARecordClearsTheFilter)
 {
     addCondition(QStringLiteral("Name length"), FilterOperator::Equal, {qlonglong(4)});

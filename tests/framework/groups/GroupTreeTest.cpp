@@ -2,7 +2,13 @@
 // rights, moves, deletion, its events, dropped rows; and the record's groups.
 #include "GroupsFixture.h"
 
+#include "core/TdmMain.h"
 #include "framework/groups/TfmItemGroups.h"
+#include "framework/groups/TfrmGroupEdit.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/data/DataSource.h"
+
+#include <QCheckBox>
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListModel.h"
@@ -217,6 +223,31 @@ TEST_F(GroupTree, TheRecordsGroupsListTakesItOutOfSelectedGroups)
     groups.SetReadOnly(true);
     EXPECT_FALSE(groups.CanDelete());
     groups.GetDispatcher().RemoveListener(&log);
+}
+
+TEST_F(GroupTree, AContactGroupBecomesDynamicOnlyWhenNothingUsesIt)
+{
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (100, null, 11, 1, 0)");
+    ClientDataSet& groups = dmMain->cdGroup();
+    if (!groups.isActive())
+        groups.open();
+    const struct { const char* name; qint64 group; const char* message; } cases[] = {
+        {"a group with members", 7, "msgCantMakeDynamicGroup_GroupMustBeEmpty"},
+        {"a group named in company rights", 11, "Section/Lookup Company contain record with access rights for current group."},
+        {"an unused group", 8, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(groups.locate(QStringLiteral("id"), c.group));
+        TfrmGroupEdit dialog;
+        dialog.dsMainEdit()->setDataSet(&groups);
+        dialog.chDynamic()->setChecked(true);
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(dialog.DynamicAllowed(), c.message == nullptr);
+        EXPECT_EQ(boxes.texts(), c.message ? QStringList{TranslateText(QString::fromLatin1(c.message))} : QStringList());
+        dialog.dsMainEdit()->setDataSet(nullptr);
+        groups.cancel();
+    }
 }
 
 } // namespace
