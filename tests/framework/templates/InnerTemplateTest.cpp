@@ -6,6 +6,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
+#include "framework/TfrmEditTemplate.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "platform/data/DataSource.h"
@@ -70,8 +71,13 @@ TEST_F(InnerTemplateTest, ButtonsFollowTheDatasetAndTheRights)
 {
     InnerList& f = make();
     f.UpdateButtons();
+    // without an edit dialog (and no columns) nothing can be added
+    EXPECT_FALSE(f.btnNew()->isEnabled());
+    TfrmEditTemplate dialog;
+    f.EditForm = &dialog;
+    f.UpdateButtons();
     EXPECT_EQ(f.GetCurrentId(), -1);
-    EXPECT_TRUE(f.btnNew()->isEnabled()); // the grid has columns
+    EXPECT_TRUE(f.btnNew()->isEnabled());
     EXPECT_FALSE(f.btnEdit()->isEnabled());
     EXPECT_FALSE(f.btnCopy()->isEnabled());
     EXPECT_FALSE(f.btnDelete()->isEnabled());
@@ -94,6 +100,7 @@ TEST_F(InnerTemplateTest, ButtonsFollowTheDatasetAndTheRights)
         EXPECT_FALSE(b->isEnabled());
     table.cancel();
     EXPECT_TRUE(f.btnScript()->isVisibleTo(&f));
+    f.EditForm = nullptr;
 }
 
 TEST_F(InnerTemplateTest, ScriptReadsTheSelectionAndActionsRunTheirRoutines)
