@@ -96,18 +96,23 @@ void TSectionAction::UpdateControls()
     m_label->setToolTip(Description);
 }
 
+void TSectionAction::bindColumns(SqlQuery& Query) const
+{
+    Query.paramByName(QStringLiteral("Section_id")).setAsInteger(Section_id);
+    Query.paramByName(QStringLiteral("Code")).setAsString(m_code);
+    Query.paramByName(QStringLiteral("Name")).setAsString(Name);
+    Query.paramByName(QStringLiteral("Description")).setAsString(Description);
+    Query.paramByName(QStringLiteral("PositionIndex")).setAsInteger(PositionIndex);
+    Query.paramByName(QStringLiteral("BeginGroup")).setAsInteger(BeginGroup ? 1 : 0);
+}
+
 void TSectionAction::Insert()
 {
     SqlQuery query(&TemplateConnection());
     query.setSql(QStringLiteral(
         "insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) "
         "values (:Section_id, :Code, :Name, :Description, :PositionIndex, :BeginGroup)"));
-    query.paramByName(QStringLiteral("Section_id")).setAsInteger(Section_id);
-    query.paramByName(QStringLiteral("Code")).setAsString(m_code);
-    query.paramByName(QStringLiteral("Name")).setAsString(Name);
-    query.paramByName(QStringLiteral("Description")).setAsString(Description);
-    query.paramByName(QStringLiteral("PositionIndex")).setAsInteger(PositionIndex);
-    query.paramByName(QStringLiteral("BeginGroup")).setAsInteger(BeginGroup ? 1 : 0);
+    bindColumns(query);
     query.execSql();
     id = IdByCode(Section_id, m_code);
 }
@@ -118,12 +123,7 @@ void TSectionAction::Update()
     query.setSql(QStringLiteral(
         "update cm_SectionAction set Section_id = :Section_id, Code = :Code, Name = :Name, "
         "PositionIndex = :PositionIndex, BeginGroup = :BeginGroup, Description = :Description where id = :id"));
-    query.paramByName(QStringLiteral("Section_id")).setAsInteger(Section_id);
-    query.paramByName(QStringLiteral("Code")).setAsString(m_code);
-    query.paramByName(QStringLiteral("Name")).setAsString(Name);
-    query.paramByName(QStringLiteral("PositionIndex")).setAsInteger(PositionIndex);
-    query.paramByName(QStringLiteral("BeginGroup")).setAsInteger(BeginGroup ? 1 : 0);
-    query.paramByName(QStringLiteral("Description")).setAsString(Description);
+    bindColumns(query);
     query.paramByName(QStringLiteral("id")).setAsInteger(id);
     query.execSql();
 }

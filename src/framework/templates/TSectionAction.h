@@ -13,6 +13,7 @@
 namespace vcrm {
 
 class DataSet;
+class SqlQuery;
 class TLinkBox;
 
 class TSectionAction;
@@ -64,6 +65,9 @@ public:
     virtual void MoveDown();
 
 private:
+    // The six stored columns as the statement's parameters.
+    void bindColumns(SqlQuery& Query) const;
+
     TSectionActionList& m_list;
     QString m_code;
     QPointer<TWebStyleLabel> m_label;

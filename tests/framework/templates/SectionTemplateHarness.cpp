@@ -32,7 +32,8 @@ void fill(Connection& c)
 {
     for (const char* sql : {
              "insert into cm_Contact (id, Name, IsAdmin, isWorker) values (5, 'Anna Berg', 1, 1), (6, 'Olav Lind', 0, 1)",
-             "insert into cm_LibraryGroup (Name, IsRoot, IsPrivate, IsFiltered) values ('All', 1, 0, 0)",
+             "insert into cm_LibraryGroup (Name, Parent_id, IsRoot, IsPrivate, IsFiltered) select 'Manuals', id, 0, 0, 0 "
+             "from cm_LibraryGroup where IsRoot = 1",
              "insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) values "
              "(10, 'SEND', 'Send to a customer', 'Mails the selected items', 1, 0), "
              "(10, 'ARCHIVE', 'Move to the archive', null, 2, 0), "

@@ -7,7 +7,11 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
 #include "extensions/TdmReport.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/groups/TfmItemGroups.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/TSectionAction.h"
+#include "framework/templates/TSectionPartAdapters.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/i18n/TranslateText.h"
@@ -295,6 +299,44 @@ TEST_F(SectionTemplateTest, ReadOnlyReachesEveryPart)
     EXPECT_TRUE(s.groups->readOnly);
     EXPECT_TRUE(s.filter->readOnly);
     EXPECT_FALSE(s.Actions()->CanAdd());
+}
+
+class PlainLibrary : public TfmSectionTemplate
+{
+public:
+    explicit PlainLibrary(QWidget* owner) : TfmSectionTemplate(owner, QStringLiteral("Library\\5"), 10)
+    {
+        setObjectName(QStringLiteral("fmLibrary"));
+    }
+};
+
+TEST_F(SectionTemplateTest, TheProgramsGroupTreeAndFilterAreWiredByDefault)
+{
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    auto plain = std::make_unique<PlainLibrary>(host.get());
+    plain->Initialize();
+    plain->Activate();
+    plain->ShowIn(host.get());
+    auto* groups = dynamic_cast<TSectionGroupsPart*>(plain->GroupsFrame());
+    auto* filter = dynamic_cast<TSectionFilterPart*>(plain->Filter());
+    ASSERT_NE(groups, nullptr);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(groups->Tree()->parentWidget(), plain->pnlGroups());
+    EXPECT_EQ(filter->Panel()->parentWidget(), plain->pnlFilter());
+    EXPECT_EQ(plain->Data()->GetDataSet().recordCount(), 4);
+
+    // a group chosen in the tree narrows the list to its records
+    groups->LocateId(manuals);
+    EXPECT_EQ(plain->Data()->GetDataSet().recordCount(), 2);
+
+    // the groups page shows the current record's groups
+    plain->Data()->LocateId(alpha);
+    plain->SetActiveDetailsPage(plain->GroupsPage());
+    ASSERT_NE(plain->ItemGroupsFrame(), nullptr);
+    EXPECT_EQ(plain->ItemGroupsFrame()->SubjectId(), alpha);
+    EXPECT_EQ(plain->ItemGroupsFrame()->GetDataSet().recordCount(), 1);
+    plain.reset();
 }
 
 } // namespace
