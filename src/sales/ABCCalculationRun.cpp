@@ -15,6 +15,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace vcrm {
@@ -120,8 +121,9 @@ QString ABCMeasureStatement(const QString& SQLText, int DataType)
     // bound parameters, quoted or not
     for (const char* macro : {"StartDate", "DueDate"}) {
         const QString name = QString::fromLatin1(macro);
-        expression.replace(QStringLiteral("'#%1#'").arg(name), QStringLiteral(":") + name, Qt::CaseInsensitive);
-        expression.replace(QStringLiteral("#%1#").arg(name), QStringLiteral(":") + name, Qt::CaseInsensitive);
+        const QString parameter = QString(QLatin1Char(':') + name);
+        expression.replace(QStringLiteral("'#%1#'").arg(name), parameter, Qt::CaseInsensitive);
+        expression.replace(QStringLiteral("#%1#").arg(name), parameter, Qt::CaseInsensitive);
     }
     const QString table = QString::fromLatin1(tables->subject);
     return QStringLiteral("select %1.id as Subj_id, (%2) as CalculationValue\r\nfrom %1").arg(table, expression);

@@ -3,6 +3,7 @@
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
 #include "platform/i18n/TranslateText.h"

@@ -1,6 +1,7 @@
 #include "sales/TdmDocuments.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
 
 namespace vcrm {

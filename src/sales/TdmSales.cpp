@@ -101,8 +101,9 @@ TRateOverlap TdmSales::FindRateOverlap(Connection& Db, qint64 CurrencyId, qint64
                             "  and substr(DateBegin, 1, 10) <= :DateEnd and substr(DateEnd, 1, 10) >= :DateBegin"));
     q.paramByName(QStringLiteral("Currency_id")).setValue(CurrencyId);
     q.paramByName(QStringLiteral("id")).setValue(RateId);
-    q.paramByName(QStringLiteral("DateBegin")).setValue(dateToStored(Begin));
-    q.paramByName(QStringLiteral("DateEnd")).setValue(dateToStored(End));
+    // the day alone: the stored form of a date carries a time of day
+    q.paramByName(QStringLiteral("DateBegin")).setValue(Begin.toString(QStringLiteral("yyyy-MM-dd")));
+    q.paramByName(QStringLiteral("DateEnd")).setValue(End.toString(QStringLiteral("yyyy-MM-dd")));
     q.open();
     TRateOverlap result = TRateOverlap::None;
     for (q.first(); !q.eof(); q.next()) {

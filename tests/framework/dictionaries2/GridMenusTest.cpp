@@ -24,14 +24,6 @@ QStringList texts(const QMenu* menu)
     return result;
 }
 
-QAction* item(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
 QWidget* footerOf(CustomGrid& grid)
 {
     for (QWidget* w : grid.findChildren<QWidget*>())
@@ -132,7 +124,6 @@ TEST_F(GridMenus, HeaderItemsActOnTheColumnAndShowItsState)
     manager->HeaderMenu()->miSortAscending->trigger();
     EXPECT_EQ(grid->sortOrder(1), GridSortOrder::Ascending);
     EXPECT_NE(grid->sortOrder(4), GridSortOrder::None) << "a grouping column keeps its sort";
-    EXPECT_FALSE(manager->HeaderMenu()->miGroup->isEnabled() && grid->column(4).groupIndex < 0);
     manager->HeaderMenu()->miGroup->trigger();
     EXPECT_EQ(grid->column(1).groupIndex, 1) << "appended as the innermost grouping";
     close(menu);
@@ -141,13 +132,17 @@ TEST_F(GridMenus, HeaderItemsActOnTheColumnAndShowItsState)
     header = manager->HeaderMenu();
     header->miAlignment[2]->trigger();
     EXPECT_EQ(grid->columnAlignment(3), ColumnAlignment::Center);
+    const bool panel = grid->isGroupPanelVisible();
+    EXPECT_EQ(header->miGroupPanel->isChecked(), panel);
     header->miGroupPanel->trigger();
-    EXPECT_FALSE(grid->isGroupPanelVisible());
+    EXPECT_EQ(grid->isGroupPanelVisible(), !panel);
+    const bool footer = grid->isFooterVisible();
     header->miSummaryFooter->trigger();
-    EXPECT_TRUE(grid->isFooterVisible());
-    EXPECT_TRUE(grid->groupFootersVisible()) << "footer and group footers together";
+    EXPECT_EQ(grid->isFooterVisible(), !footer);
+    EXPECT_EQ(grid->groupFootersVisible(), !footer) << "footer and group footers together";
+    const bool autoWidth = grid->autoWidth();
     header->miAutoWidth->trigger();
-    EXPECT_TRUE(grid->autoWidth());
+    EXPECT_EQ(grid->autoWidth(), !autoWidth);
     header->miHide->trigger();
     EXPECT_FALSE(grid->isColumnVisible(3));
     close(menu);

@@ -3,6 +3,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "sales/ABCCalculationRun.h"
 
@@ -19,20 +20,20 @@ protected:
     void SetUp() override
     {
         SalesDictionaryFixture::SetUp();
-        exec("insert into cm_Currency (id, Name, Code, isDefault) values (1, 'Euro', 'EUR', 0), "
-             "(2, 'Dollar', 'USD', 0)");
-        exec("insert into cm_CurrencyRate (Currency_id, DateBegin, DateEnd, Rate, CurCount) values "
-             "(1, '2024-01-01 00:00:00', '2024-01-31 00:00:00', 1.1, 10), "
-             "(1, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 1.2, 10), "
-             "(2, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 0.9, 1)");
+        exec("insert into cm_Currency (id, Name, Code, isDefault) values (11, 'Euro', 'EUR', 0), "
+             "(12, 'Dollar', 'USD', 0)");
+        exec("insert into cm_CurrencyRate (id, Currency_id, DateBegin, DateEnd, Rate, CurCount) values "
+             "(1, 11, '2024-01-01 00:00:00', '2024-01-31 00:00:00', 1.1, 10), "
+             "(2, 11, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 1.2, 10), "
+             "(3, 12, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 0.9, 1)");
         SchemaInstaller::moveIdentitiesPastRows(db());
     }
     ClientDataSet& rates()
     {
         ClientDataSet& currency = dmSales->cdCurrency();
         currency.open();
-        EXPECT_TRUE(currency.locate("id", 1));
-        dmSales->qrCurrencyRate().paramByName("Currency_id").setValue(1);
+        EXPECT_TRUE(currency.locate("id", 11));
+        dmSales->qrCurrencyRate().paramByName("Currency_id").setValue(11);
         ClientDataSet& r = dmSales->cdCurrencyRate();
         r.close();
         r.open();
@@ -46,13 +47,13 @@ TEST_F(CurrencyRates, OverlapIsFoundForTheSameCurrencyOnly)
 {
     struct Case { const char* name; qint64 currency, rate; QDate begin, end; TRateOverlap expected; };
     const Case cases[] = {
-        {"between two periods", 1, 0, QDate(2024, 2, 1), QDate(2024, 2, 29), TRateOverlap::None},
-        {"another currency's period", 2, 0, QDate(2024, 1, 10), QDate(2024, 1, 20), TRateOverlap::None},
-        {"begins inside", 1, 0, QDate(2024, 1, 31), QDate(2024, 2, 5), TRateOverlap::DateExists},
-        {"ends on the first day of one", 1, 0, QDate(2024, 2, 10), QDate(2024, 3, 1), TRateOverlap::DateExists},
-        {"encloses one", 1, 0, QDate(2024, 2, 1), QDate(2024, 4, 30), TRateOverlap::RangeExists},
-        {"the rate itself", 1, 1, QDate(2024, 1, 1), QDate(2024, 1, 31), TRateOverlap::None},
-        {"moving a rate onto another", 1, 1, QDate(2024, 3, 5), QDate(2024, 3, 6), TRateOverlap::DateExists},
+        {"between two periods", 11, 0, QDate(2024, 2, 1), QDate(2024, 2, 29), TRateOverlap::None},
+        {"another currency's period", 12, 0, QDate(2024, 1, 10), QDate(2024, 1, 20), TRateOverlap::None},
+        {"begins inside", 11, 0, QDate(2024, 1, 31), QDate(2024, 2, 5), TRateOverlap::DateExists},
+        {"ends on the first day of one", 11, 0, QDate(2024, 2, 10), QDate(2024, 3, 1), TRateOverlap::DateExists},
+        {"encloses one", 11, 0, QDate(2024, 2, 1), QDate(2024, 4, 30), TRateOverlap::RangeExists},
+        {"the rate itself", 11, 1, QDate(2024, 1, 1), QDate(2024, 1, 31), TRateOverlap::None},
+        {"moving a rate onto another", 11, 1, QDate(2024, 3, 5), QDate(2024, 3, 6), TRateOverlap::DateExists},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,17 +69,17 @@ TEST_F(CurrencyRates, AnOverlappingRateIsRefusedWhenSavedAndANewRateStartsToday)
     EXPECT_EQ(r.fieldByName("DateBegin").asDateTime().date(), QDate::currentDate());
     EXPECT_EQ(r.fieldByName("DateEnd").asDateTime().date(), QDate::currentDate());
     EXPECT_EQ(r.fieldByName("CurCount").asInteger(), 10) << "the CurCount of the first rate loaded";
-    EXPECT_EQ(r.fieldByName("Currency_id").asInteger(), 1) << "the current currency";
+    EXPECT_EQ(r.fieldByName("Currency_id").asInteger(), 11) << "the current currency";
     r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 1, 20), QTime()));
     r.fieldByName("DateEnd").setAsDateTime(QDateTime(QDate(2024, 2, 10), QTime()));
     r.fieldByName("Rate").setAsFloat(1.15);
     EXPECT_THROW(r.post(), Abort);
     EXPECT_EQ(boxes.texts().value(0), TranslateText("msgRateForDateExists"));
-    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 1").toInt(), 2);
+    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 2);
 
     r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime()));
     r.post();
-    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 1").toInt(), 3);
+    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 3);
     EXPECT_EQ(scalar("select substr(DateBegin, 1, 10) from cm_CurrencyRate where Rate = 1.15").toString(), "2024-02-01");
 }
 
@@ -165,9 +166,9 @@ TEST_F(ABCRuns, PercentagesMustTotalAHundredAndMeasuresAreWrittenByAdministrator
     calc.open();
     ASSERT_TRUE(calc.locate("id", 1));
     calc.edit();
+    calc.fieldByName("BPercent").setAsInteger(35);
+    EXPECT_THROW(calc.post(), Abort) << "60 + 35 + 20 refused, 50 + 30 + 20 taken";
     calc.fieldByName("APercent").setAsInteger(50);
-    EXPECT_THROW(calc.post(), Abort) << "60 + 30 + 20 refused, 50 + 30 + 20 next";
-    calc.fieldByName("CPercent").setAsInteger(20);
     calc.fieldByName("BPercent").setAsInteger(30);
     calc.post();
     EXPECT_EQ(scalar("select APercent from cm_ABCCalculation where id = 1").toInt(), 50);
