@@ -263,6 +263,7 @@ TEST_F(SalesWindows, ASavedMeasureLoadsAsASecondOneAfterItsSqlWasShown)
     login(5, true);
     exec("insert into cm_ABCMeasure (id, Name, Description, SQLText, DataType) values "
          "(1, 'Turnover', 'all paid', '(select 1)', 2)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
     TdictABCMeasure window;
     TfrmABCMeasureEdit dialog;
     dialog.dsMainEdit()->setDataSet(&dmCalculations->cdMeasure());
