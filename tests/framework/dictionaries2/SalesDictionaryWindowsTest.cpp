@@ -1,6 +1,7 @@
 #include "SalesDictionaryFixture.h"
 
 #include "framework/EditDialogFixture.h"
+#include "framework/dictionaries/DictionaryFixture.h"
 
 #include "controls/TWebStyleButton.h"
 #include "framework/dictionaries2/TdictABCDictionaries.h"
@@ -44,6 +45,11 @@ protected:
         exec("insert into cm_DocumentSignatureTypeInDocumentType (DocumentType_id, DocumentSignatureType_id) "
              "values (11, 1), (11, 2), (12, 1)");
         SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+    void TearDown() override
+    {
+        ReleaseDictionaryWindows();
+        SalesDictionaryFixture::TearDown();
     }
     void dictionariesReadOnly(bool readOnly)
     {
@@ -285,4 +291,51 @@ TEST_F(SalesWindows, ASavedMeasureLoadsAsASecondOneAfterItsSqlWasShown)
     window.LoadFromFile(file);
     EXPECT_EQ(scalar("select count(*) from cm_ABCMeasure where Name = 'Turnover' and Description = 'all paid' "
                      "and SQLText = '(select 1)' and DataType = 2").toInt(), 2);
+}
+
+TEST_F(SalesWindows, TheDispatcherOpensEachOfTheseDictionariesAndWritesThePickBack)
+{
+    exec("insert into cm_ABCMeasure (id, Name, SQLText, DataType) values (1, 'Turnover', '0', 1)");
+    exec("insert into cm_ABCCalculation (id, Name, DataType, Responsible_id, Measure_id, DateBegin, DateEnd, APercent, "
+         "BPercent, CPercent) values (1, 'May', 1, 15, 1, '2024-05-01 00:00:00', '2024-05-31 00:00:00', 50, 30, 20)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    MemTable target;
+    target.createDataSet({{"Ref_id", FieldType::Integer}, {"RefName", FieldType::String}});
+    target.append();
+    target.post();
+    struct Case { int code; const char* className; const char* editForm; qint64 pick; const char* name; bool readOnly; };
+    const Case cases[] = {
+        {35, "TdictCurrency", "frmCurrencyEdit", 11, "Euro", false},
+        {60, "TdictDocumentType", "frmDocumentTypeEdit", 12, "Contract", false},
+        {61, "TdictDocumentSignatureType", "frmDocumentSignatureTypeEdit", 2, "Accountant", false},
+        {66, "TdictABCCalculations", "frmCalculationEdit", 1, "May", false},
+        {67, "TdictABCMeasure", "frmABCMeasureEdit", 1, "Turnover", true}, // for administrators only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(IsDictionaryRegistered(c.code));
+        target.edit();
+        target.fieldByName("Ref_id").clear();
+        target.fieldByName("RefName").clear();
+        target.post();
+        QString seenClass, seenEditForm;
+        bool readOnly = false;
+        onDictionary([&](TdictTemplate& window) {
+            seenClass = QString::fromLatin1(window.metaObject()->className()).section("::", -1);
+            seenEditForm = window.EditForm ? window.EditForm->objectName() : QString();
+            readOnly = window.ReadOnly();
+            ASSERT_TRUE(window.grdData()->dataSet() && window.grdData()->dataSet()->isActive());
+            ASSERT_TRUE(window.grdData()->dataSet()->locate("id", c.pick));
+            window.btnOK()->click();
+        });
+        const int result = ShowDictionary(c.code, &target, "Ref_id", "RefName", true, false, true, 0);
+        EXPECT_EQ(seenClass, QLatin1String(c.className));
+        EXPECT_EQ(seenEditForm, QLatin1String(c.editForm));
+        EXPECT_EQ(readOnly, c.readOnly);
+        EXPECT_EQ(result, c.pick);
+        EXPECT_EQ(target.fieldByName("Ref_id").asInteger(), c.pick);
+        EXPECT_EQ(target.fieldByName("RefName").asString(), QLatin1String(c.name));
+        if (target.isEditing())
+            target.post();
+    }
 }
