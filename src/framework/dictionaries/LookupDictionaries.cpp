@@ -4,6 +4,7 @@
 #include "core/CommandGuard.h"
 #include "core/DataChain.h"
 #include "core/GridRoutines.h"
+#include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 
 namespace vcrm {
 
@@ -160,7 +162,7 @@ void TdictSectionPicker::UpdateButtons()
     TdictTemplate::UpdateButtons();
     // adding goes through the section (which checks its own rights); until a
     // section offers its Add command there is none here
-    const SectionAdd& add = Contacts ? contactAdd() : companyAdd();
+    const SectionAdd& add = UsersAndGroups ? SectionAdd() : Contacts ? contactAdd() : companyAdd();
     btnNew()->setVisible(bool(add));
     btnNew()->setEnabled(bool(add) && MainDataSet() && MainDataSet()->isActive());
     btnEdit()->setEnabled(false);
@@ -171,7 +173,14 @@ void TdictSectionPicker::UpdateButtons()
 void TdictSectionPicker::grdDataCustomDrawCell(GridCellStyle& cell)
 {
     TdictTemplate::grdDataCustomDrawCell(cell);
-    if (!Contacts || cell.sourceRow < 0)
+    if (cell.sourceRow < 0)
+        return;
+    if (UsersAndGroups) {
+        if (grdData()->valueAt(cell.sourceRow, QStringLiteral("ImageIndex")).toInt() == 1)
+            cell.font.setBold(true);
+        return;
+    }
+    if (!Contacts)
         return;
     // employees in navy, contacts the user may not read in grey
     if (grdData()->valueAt(cell.sourceRow, QStringLiteral("isWorker")).toInt() == 1)
@@ -221,9 +230,6 @@ void TfrmLookupEdit::BuildEditors()
             auto* binding = new LookupComboBoxBinding(combo, dsMainEdit(), f.field, f.list, QStringLiteral("id"),
                                                       QStringLiteral("Name"));
             m_lookups.append(binding);
-            const TLookupEditField field = f;
-            connect(combo, &QComboBox::currentIndexChanged, this,
-                    [this, field] { runCommand(this, [&] { LookupChanged(field); }); });
             if (f.pickCode) {
                 auto* pick = new TWebStyleButton(pnlControls());
                 pick->setObjectName(QStringLiteral("btn") + f.field.chopped(3)); // btnCountry beside edtCountry
@@ -240,12 +246,24 @@ void TfrmLookupEdit::BuildEditors()
         editor->setObjectName((f.kind == TLookupEditField::Lookup ? QStringLiteral("edt") + f.field.chopped(3)
                                                                   : QStringLiteral("edt") + f.field));
         label->setBuddy(editor);
-        layout->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(label, row, 0,
+                          Qt::AlignLeft | (f.kind == TLookupEditField::Memo ? Qt::AlignTop : Qt::AlignVCenter));
         layout->addWidget(editor, row, 1);
         m_editors.append(editor);
         ++row;
     }
     layout->setRowStretch(row, 1);
+    // a lookup's value changed, chosen in its list or picked with "...": its
+    // name mirror and anything depending on it follow
+    connect(dsMainEdit(), &DataSource::fieldChanged, this, [this](int index) {
+        const DataSet* data = MainDataSet();
+        if (!data || index < 0 || index >= data->fieldCount())
+            return;
+        const QString name = data->field(index).fieldName();
+        for (const TLookupEditField& f : std::as_const(m_fields))
+            if (f.kind == TLookupEditField::Lookup && f.field.compare(name, Qt::CaseInsensitive) == 0)
+                runCommand(this, [&] { LookupChanged(f); });
+    });
 }
 
 QWidget* TfrmLookupEdit::Editor(const QString& FieldName) const
@@ -268,11 +286,10 @@ void TfrmLookupEdit::PickLookup(const QString& FieldName)
     for (const TLookupEditField& f : m_fields) {
         if (f.field.compare(FieldName, Qt::CaseInsensitive) != 0 || !f.pickCode)
             continue;
-        const int id = ShowDictionary(f.pickCode, MainDataSet(), f.field, f.nameField, true, false, true, 0);
+        ShowDictionary(f.pickCode, MainDataSet(), f.field, f.nameField, true, false, true, 0);
+        // the picked window may have added rows to the list
         for (LookupComboBoxBinding* binding : m_lookups)
             binding->reloadItems();
-        if (id > 0)
-            LookupChanged(f);
     }
 }
 
@@ -281,10 +298,14 @@ void TfrmLookupEdit::LookupChanged(const TLookupEditField& Lookup)
     DataSet* data = MainDataSet();
     if (Lookup.nameField.isEmpty() || !data || !data->isEditing())
         return;
-    auto* combo = qobject_cast<QComboBox*>(Editor(Lookup.field));
     Field* name = data->findField(Lookup.nameField);
-    if (combo && name && name->asString() != combo->currentText())
-        name->setAsString(combo->currentText());
+    const Field* id = data->findField(Lookup.field);
+    if (!name || !id || !Lookup.list || !Lookup.list->isActive())
+        return;
+    const QString text = id->isNull() ? QString()
+                                      : Lookup.list->lookup(QStringLiteral("id"), id->value(), QStringLiteral("Name")).toString();
+    if (name->asString() != text)
+        name->setAsString(text);
 }
 
 // --- the bank dialog -------------------------------------------------------------
@@ -361,7 +382,6 @@ struct LookupDef
     const char* keys;
     const char* editClass;   // nullptr: none
     QList<TLookupEditField> fields;
-    bool opens;              // the dataset is opened on every request
 };
 
 ClientDataSet* chainData(const QString& chain)
@@ -402,48 +422,66 @@ QList<TLookupColumn> cols(std::initializer_list<std::pair<const char*, unsigned>
 
 constexpr unsigned kId = C::Hidden | C::Fixed;
 
+// A request step: the window's dataset is opened when it is not, after the
+// lookup it follows was refreshed (when its source changed).
+std::function<void(TdictTemplate&)> refreshThenOpen(std::function<void()> refresh)
+{
+    return [refresh = std::move(refresh)](TdictTemplate& window) {
+        if (refresh)
+            refresh();
+        if (DataSet* data = window.MainDataSet(); data && !data->isActive())
+            data->open();
+    };
+}
+
+void refreshMainLookups()
+{
+    if (dmMain)
+        dmMain->RefreshLookups();
+}
+
 } // namespace
 
 void RegisterLookupDictionaries()
 {
     const QList<LookupDef> defs = {
         {2, "TdictIndustry", "Industries", "Industry", cols({{"Name", 0}, {"Description", C::Memo}}), false,
-         "Industry", "TfrmIndustryEdit", nameAndDescription(), false},
+         "Industry", "TfrmIndustryEdit", nameAndDescription()},
         {3, "TdictCountry", "Countries", "Country", cols({{"id", kId}, {"Name", 0}, {"Description", C::Memo}}), false,
-         "Country", "TfrmCountryEdit", nameAndDescription(), false},
+         "Country", "TfrmCountryEdit", nameAndDescription()},
         {4, "TdictRegion", "Regions", "Region", cols({{"Name", 0}, {"Description", C::Memo}}), false, "Region",
-         "TfrmRegionEdit", nameAndDescription(), false},
+         "TfrmRegionEdit", nameAndDescription()},
         {5, "TdictPhoneType", "Phone types", "PhoneType", cols({{"id", kId}, {"Name", 0}}), false, "PhoneType",
-         "TfrmPhoneTypeEdit", {line("Name", "Name:")}, false},
+         "TfrmPhoneTypeEdit", {line("Name", "Name:")}},
         {6, "TdictCity", "Cities", "City", cols({{"Name", 0}, {"CountryName", 0}, {"Description", C::Memo}}), true,
-         "City", "TfrmCityEdit", {}, false},
+         "City", "TfrmCityEdit", {}},
         {7, "TdictDepartment", "Departments", "Department", cols({{"Name", 0}, {"Description", C::Memo}}), false,
-         "Department", "TfrmDepartmentEdit", nameAndDescription(), false},
+         "Department", "TfrmDepartmentEdit", nameAndDescription()},
         {8, "TdictPosition", "Positions", "Position", cols({{"Name", 0}, {"Description", C::Memo}}), false,
-         "Position", "TfrmPositionEdit", nameAndDescription(), false},
+         "Position", "TfrmPositionEdit", nameAndDescription()},
         {9, "TdictPersonType", "Contact types", "ContactType",
          cols({{"Name", 0}, {"Description", C::Memo}, {"id", kId}}), false, "ContactType", "TfrmPersonTypeEdit",
-         nameAndDescription(), false},
+         nameAndDescription()},
         {10, "TdictSource", "Information sources", "Source",
          cols({{"id", kId}, {"Name", 0}, {"Description", C::Memo}}), false, "InfoSourceType", "TfrmSourceEdit",
-         nameAndDescription(), false},
+         nameAndDescription()},
         {11, "TdictPersonDateType", "Contact dates", "ContactDateType",
          cols({{"Name", 0}, {"Description", C::Memo}}), false, "ContactDate", "TfrmPersonDateTypeEdit",
-         nameAndDescription(), false},
+         nameAndDescription()},
         {30, "TdictCompanyType", "Company type", "CompanyType", cols({{"Name", 0}, {"Description", C::Memo}}), false,
-         "CompanyType", "TfrmCompanyTypeEdit", nameAndDescription(), false},
+         "CompanyType", "TfrmCompanyTypeEdit", nameAndDescription()},
         {31, "TdictBank", "Banks", "Bank",
          cols({{"id", kId}, {"Code", 0}, {"Name", 0}, {"PostCode", C::Hidden}, {"Address", C::Hidden},
                {"CityName", C::Hidden}, {"CountryName", C::Hidden}}),
-         false, "Bank", "TfrmBankEdit", {}, false},
+         false, "Bank", "TfrmBankEdit", {}},
         {41, "TdictLoyaltyType", "Loyalty reason", "AddInfo:LoyaltyType",
          cols({{"id", kId}, {"Name", 0}, {"Description", C::Memo}}), false, "LoyaltyType", "TfrmLoyaltyTypeEdit",
-         nameAndDescription(), false},
+         nameAndDescription()},
         {42, "TdictActivityType", "Activity types", "ActivityType",
          cols({{"id", kId}, {"Name", 0}, {"Description", C::Memo}}), false, "ActivityType", "TfrmActivityTypeEdit",
-         nameAndDescription(), true},
+         nameAndDescription()},
         {63, "TdictAssRole", "AssociationRoles", "AssRole", cols({{"Name", 0}, {"Description", C::Memo}}), true,
-         "AssRole", "TfrmAssRoleEdit", nameAndDescription(), true},
+         "AssRole", "TfrmAssRoleEdit", nameAndDescription()},
     };
     for (const LookupDef& def : defs) {
         TDictionaryEntry entry;
@@ -474,13 +512,7 @@ void RegisterLookupDictionaries()
             }
             return new TfrmLookupEdit(formNameOf(editClass), fields, chainData(chain), owner);
         };
-        entry.BeforeRequest = [=](TdictTemplate& window) {
-            DataSet* data = window.MainDataSet();
-            if (!data)
-                return;
-            if (!data->isActive())
-                data->open();
-        };
+        entry.BeforeRequest = refreshThenOpen({});
         RegisterDictionary(code, std::move(entry));
     }
 
@@ -495,12 +527,7 @@ void RegisterLookupDictionaries()
                 cols({{"id", kId}, {"Name", C::SortAscending}, {"CompanyType", 0}, {"CityName", 0}}),
                 dmMain ? &dmMain->cdCompanyLookup() : nullptr, owner);
         };
-        entry.BeforeRequest = [](TdictTemplate& window) {
-            if (dmMain)
-                dmMain->RefreshLookups();
-            if (DataSet* data = window.MainDataSet(); data && !data->isActive())
-                data->open();
-        };
+        entry.BeforeRequest = refreshThenOpen(refreshMainLookups);
         RegisterDictionary(1, std::move(entry));
     }
     {
@@ -517,13 +544,43 @@ void RegisterLookupDictionaries()
             window->Contacts = true;
             return window;
         };
-        entry.AfterCaptions = [](TdictTemplate& window) {
-            if (dmMain)
-                dmMain->RefreshLookups();
-            if (DataSet* data = window.MainDataSet(); data && !data->isActive())
-                data->open();
-        };
+        entry.AfterCaptions = refreshThenOpen(refreshMainLookups);
         RegisterDictionary(14, std::move(entry));
+    }
+    // users and groups, for the rights pages: the user's private groups drawn bold
+    {
+        TDictionaryEntry entry;
+        entry.ClassName = QStringLiteral("TdictContactAndGroup");
+        entry.CreateWindow = [](QWidget* owner) {
+            QList<TLookupColumn> columns = cols({{"ID", kId}, {"ImageIndex", 0}, {"Name", 0}, {"isUser", C::Hidden}});
+            auto* window = new TdictSectionPicker(QStringLiteral("TdictContactAndGroup"),
+                                                  QStringLiteral("Contacts and groups"), columns,
+                                                  dmAdmin ? &dmAdmin->qrAdmUserAndGroup() : nullptr, owner);
+            window->btnNew()->hide();
+            window->UsersAndGroups = true;
+            std::vector<GridColumn> shown;
+            for (int c = 0; c < window->grdData()->columnCount(); ++c)
+                shown.push_back(window->grdData()->column(c));
+            // the picture of a public group, a private group and a user
+            GridColumn& image = shown[1];
+            image.caption = QStringLiteral(" "); // a picture needs no header text
+            image.kind = ColumnKind::ValueList;
+            image.valueListShowsCaption = false;
+            image.width = 24;
+            image.fixedWidth = true;
+            shown[2].width = 600; // auto width shares by proportion: the picture keeps a narrow share
+            const QStyle* style = window->style();
+            image.valueList = {{0, QString(), style->standardIcon(QStyle::SP_DirIcon)},
+                               {1, QString(), style->standardIcon(QStyle::SP_DirClosedIcon)},
+                               {2, QString(), style->standardIcon(QStyle::SP_FileIcon)}};
+            window->grdData()->setColumns(std::move(shown));
+            return window;
+        };
+        entry.BeforeRequest = refreshThenOpen([] {
+            if (dmAdmin)
+                dmAdmin->RefreshUserLists();
+        });
+        RegisterDictionary(26, std::move(entry));
     }
 }
 

@@ -65,8 +65,10 @@ public:
 
     static void SetCompanyAdd(SectionAdd add);
     static void SetContactAdd(SectionAdd add);
-    // Set on the window: which of the two section commands it runs.
+    // Set on the window: which of the two section commands it runs; the
+    // users-and-groups list (rights pages) adds nothing.
     bool Contacts = false;
+    bool UsersAndGroups = false;
 
     void btnNewClick() override;
     void UpdateButtons() override;

@@ -4,12 +4,18 @@
 #include "controls/TWebStyleButton.h"
 #include "core/MessageDlg.h"
 #include "core/TfrmMain.h"
+#include "framework/TdmAddInfo.h"
 #include "framework/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+
+#include <QLabel>
 
 #include <map>
 
@@ -83,9 +89,38 @@ bool prepare(int code, const TDictionaryEntry& entry, Kept& k)
 
 } // namespace
 
+void PrepareCustomDictValueWindow(TdictTemplate& window)
+{
+    if (!dmAddInfo)
+        return;
+    const QVariant id = dmAddInfo->DictValue().qr->paramByName(QStringLiteral("CustomDictionary_id")).value();
+    ClientDataSet& dictionaries = *dmAddInfo->CustomDictionary().cd;
+    if (!dictionaries.isActive())
+        dictionaries.open();
+    QString name;
+    if (dictionaries.locate(QStringLiteral("id"), id))
+        name = dictionaries.fieldByName(QStringLiteral("Name")).asString();
+    else
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSetCursorInDict")).replace(QStringLiteral("%s"), id.toString()),
+                       mtError, MsgButtons::OK, 0);
+    window.setWindowTitle(name);
+    window.lblTitle()->setText(QStringLiteral("  ") + name);
+}
+
 void RegisterDictionary(int Code, TDictionaryEntry Entry)
 {
     entries()[Code] = std::move(Entry);
+}
+
+void UnregisterDictionary(int Code)
+{
+    entries().erase(Code);
+    const auto it = kept().find(Code);
+    if (it != kept().end()) {
+        delete it->second.window.data();
+        delete it->second.editForm.data();
+        kept().erase(it);
+    }
 }
 
 bool IsDictionaryRegistered(int Code)

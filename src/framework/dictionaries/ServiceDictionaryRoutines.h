@@ -41,6 +41,8 @@ struct TDictionaryEntry
 
 // Registers (or replaces) a dictionary number.
 void RegisterDictionary(int Code, TDictionaryEntry Entry);
+// Takes a number out (its kept window, if any, is freed).
+void UnregisterDictionary(int Code);
 bool IsDictionaryRegistered(int Code);
 const TDictionaryEntry* FindDictionary(int Code);
 // The registered numbers in ascending order.
@@ -65,6 +67,13 @@ void ReleaseDictionaryWindows();
 // (nothing of the open window is changed then) and for a modeless one.
 int ShowDictionary(int Code, DataSet* TargetDataSet, const QString& IdFieldName, const QString& NameFieldName,
                    bool SelectMode, bool MultiSelect, bool DisableSourceAfter, qint64 InitialId);
+
+// The request step of the values of one user dictionary (number 48): the
+// dictionary chosen by the caller (the parameter CustomDictionary_id of the
+// values list) names the window. An id that matches no user dictionary is
+// reported ("msgCantSetCursorInDict") and leaves the caption empty, never
+// the name of whichever dictionary happened to be current.
+void PrepareCustomDictValueWindow(TdictTemplate& window);
 
 // The grid of the window of the latest request (the automation connector
 // reads the selected rows from it).

@@ -50,7 +50,10 @@ TdictSysInfo::TdictSysInfo(QWidget* parent)
     for (const char* field : {"id", "Group_id", "Code", "FieldDataType", "Value", "Description"}) {
         GridColumn column;
         column.fieldName = QLatin1String(field);
-        column.caption = TranslateText(QLatin1String(field));
+        // the dialog's labels name the columns too
+        const QString label = QStringLiteral("e") + QLatin1String(field) + u':';
+        const QString caption = TranslateText(label);
+        column.caption = caption == label ? QLatin1String(field) : caption.chopped(1);
         columns.push_back(column);
     }
     for (int i : {0, 1}) {

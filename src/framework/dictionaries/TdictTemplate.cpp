@@ -30,6 +30,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -57,7 +58,8 @@ TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* capti
     button->setObjectName(QLatin1String(name));
     button->setCaption(TranslateText(QLatin1String(caption)));
     button->setAlignment(ControlTypes::taCenter);
-    button->setFixedSize(75, 21);
+    // wide enough for the longer translations ("Копировать...")
+    button->setFixedSize(qMax(75, button->fontMetrics().horizontalAdvance(button->caption()) + 16), 21);
     return button;
 }
 
@@ -225,7 +227,19 @@ void TdictTemplate::SetMainDataSet(DataSet* data)
 void TdictTemplate::SetSourceEnabled(bool enabled)
 {
     m_dsMain->setEnabled(enabled);
-    m_grdData->setDataSet(enabled ? m_dsMain->dataSet() : nullptr);
+    DataSet* shown = enabled ? m_dsMain->dataSet() : nullptr;
+    if (m_grdData->dataSet() != shown)
+        m_grdData->setDataSet(shown);
+}
+
+void TdictTemplate::FitColumns(CustomGrid* grid)
+{
+    // the grid shares its width among its columns on a resize; its final
+    // size may have come before its columns and rows did
+    QMetaObject::invokeMethod(grid, [grid] {
+        QResizeEvent resize(grid->size(), grid->size());
+        QCoreApplication::sendEvent(grid, &resize);
+    }, Qt::QueuedConnection);
 }
 
 void TdictTemplate::SetTitle(const QString& caption)
@@ -307,6 +321,7 @@ void TdictTemplate::FormShow()
         if (!key.isNull())
             m_grdData->locateKey(key);
     }
+    FitColumns(m_grdData);
     UpdateButtons();
 }
 
@@ -369,9 +384,13 @@ void TdictTemplate::DeleteRecord()
         return;
     // every row about to go, not only the focused one: the caller's field
     // must not keep an id that no longer exists
+    // (one selected row or none: the focused row goes, as the driver deletes)
     QVariantList keys = m_grdData->selectedKeyValues();
-    if (keys.isEmpty() && !CurrentKey().isNull())
-        keys.append(CurrentKey());
+    if (keys.size() <= 1) {
+        keys.clear();
+        if (!CurrentKey().isNull())
+            keys.append(CurrentKey());
+    }
     TGridDeleteReport report;
     if (DeleteGridRecords(m_grdData, DeleteText, &report) && report.Deleted > 0 && TargetDataSet
         && TargetDataSet->isEditing() && !IdFieldName.isEmpty()) {

@@ -94,6 +94,9 @@ public:
     virtual void UpdateButtons();
     virtual void Refresh();
 
+    // Shares a grid's width among its columns again (after the window shows).
+    static void FitColumns(CustomGrid* grid);
+
     // Default texts, opening the dataset, the grid layout from the registry
     // and the print title. Runs once: the dispatcher calls it right after
     // creating the window, a window shown without it runs it at its show.

@@ -68,7 +68,8 @@ TdictTreeTemplate::TdictTreeTemplate(QWidget* parent)
     root.fieldName = QStringLiteral("isroot");
     root.visible = false;
     root.customizable = false;
-    m_tlGroup->setColumns({id, name, root});
+    // the name first: the tree's lines and indentation live in the first column
+    m_tlGroup->setColumns({name, id, root});
     m_tlGroup->setDragEnabled(true);
     m_tlGroup->setAutoMoveNodes(true);
     m_tlGroup->setDropFilter([this](const TreeDropInfo& info) {
@@ -174,6 +175,7 @@ void TdictTreeTemplate::FormShow()
     if (FirstShow && expandTreeOption() && expandTreeOption()())
         ExpandTreeList(m_tlGroup, 2);
     FirstShow = false;
+    FitColumns(m_tlGroup);
     UpdateButtons();
 }
 

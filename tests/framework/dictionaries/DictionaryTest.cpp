@@ -1,6 +1,8 @@
 #include "framework/dictionaries/DictionaryFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/TDatasetsChangeTimes.h"
+#include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
@@ -8,12 +10,16 @@
 #include "framework/dictionaries/TdictTreeTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridModelBase.h"
 #include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTest>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -88,6 +94,8 @@ TEST_F(DictionaryCodes, EveryCodeOpensItsWindowInPickingModeAndWritesThePickBack
         {11, "TdictPersonDateType", "frmPersonDateTypeEdit", [] { return mainList("ContactDateType"); }, fixed(501),
          "Birthday"},
         {14, "TdictContact", "", [] { return &dmMain->cdContactLookup(); }, fixed(16), "Other"},
+        {26, "TdictContactAndGroup", "", [] { return static_cast<DataSet*>(&dmAdmin->qrAdmUserAndGroup()); },
+         fixed(7), "Sales"},
         {30, "TdictCompanyType", "frmCompanyTypeEdit", [] { return mainList("CompanyType"); }, fixed(501), "Partner"},
         {31, "TdictBank", "frmBankEdit", [] { return mainList("Bank"); }, fixed(501), "First Bank"},
         {33, "TdictSysInfo", "frmSysInfoEdit", [] { return static_cast<DataSet*>(dmAddInfo->SysInfo().cd); },
@@ -343,11 +351,13 @@ TEST_F(DictionaryRights, DeletingClearsTheCallersFieldWhenItsRowIsAmongTheDelete
     bool cleared = false;
     onDictionary([&](TdictTemplate& window) {
         window.MainDataSet()->locate(QStringLiteral("id"), 501); // the focused row is another one
-        selectKeys(*window.grdData(), {502});
+        window.grdData()->clearSelection();
         boxes.answerWith({mbYes});
         window.DeleteRecord();
         cleared = target.fieldByName(QStringLiteral("Ref_id")).isNull(); // 503 still there
-        selectKeys(*window.grdData(), {501, 503});
+        // the caller's row is among several selected, not the focused one
+        window.MainDataSet()->locate(QStringLiteral("id"), 502);
+        selectKeys(*window.grdData(), {502, 503});
         boxes.answerWith({mbYes});
         window.DeleteRecord();
         window.btnCancel()->click();
@@ -408,7 +418,7 @@ TEST_F(DictionaryTree, AParameterAddedInAGroupBelongsToItAndDropsMoveParameters)
     TfrmEditTemplate* dialog = window.EditForm;
     ASSERT_TRUE(dialog);
     actOnModal(*dialog, [&] {
-        dialog->findChild<QLineEdit*>(QStringLiteral("edtCode"))->setText(QStringLiteral("MailServer"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtCode")), QStringLiteral("MailServer"));
         dialog->btnOK()->click();
     }, [&] { dialog->btnCancel()->click(); });
     window.AddRecord();
@@ -445,4 +455,131 @@ TEST_F(DictionaryTree, AParameterAddedInAGroupBelongsToItAndDropsMoveParameters)
     move.draggedRow = rowOf(*window.tlGroup(), 40);
     move.targetRow = rowOf(*window.tlGroup(), 41);
     EXPECT_FALSE(window.tlGroup()->canDrop(move));
+}
+
+TEST_F(DictionaryCodes, UserDictionaryValuesAreNamedByTheChosenDictionaryOnly)
+{
+    exec("insert into cm_CustomDictionary (id, Name) values (61, 'Hobbies'), (62, 'Colours')");
+    TDictionaryEntry entry; // the values window stands in for its own class here
+    entry.ClassName = QStringLiteral("TdictCustomDictValue");
+    entry.CreateWindow = [](QWidget* owner) {
+        auto* window = new TdictTemplate(owner);
+        window->setObjectName(QStringLiteral("dictCustomDictValueTest"));
+        return window;
+    };
+    entry.BeforeRequest = PrepareCustomDictValueWindow;
+    const TDictionaryEntry* kept = FindDictionary(48);
+    const TDictionaryEntry saved = kept ? *kept : TDictionaryEntry{};
+    RegisterDictionary(48, entry);
+    Param& id = dmAddInfo->DictValue().qr->paramByName(QStringLiteral("CustomDictionary_id"));
+    QString caption;
+    const auto look = [&] {
+        onDictionary([&](TdictTemplate& window) { caption = window.windowTitle(); });
+        ShowDictionary(48, nullptr, QString(), QString(), false, false, false, 0);
+    };
+    id.setValue(62);
+    look();
+    EXPECT_EQ(caption, QStringLiteral("Colours"));
+    id.setValue(99);
+    look();
+    EXPECT_EQ(caption, QString());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.texts().value(0).contains(QStringLiteral("99")));
+    UnregisterDictionary(48);
+    if (kept)
+        RegisterDictionary(48, saved);
+}
+
+TEST_F(DictionaryRights, TheBankDialogNarrowsItsOwnCityListNeverTheSharedOne)
+{
+    login(5, true);
+    TdictTemplate& window = open(31);
+    auto* dialog = qobject_cast<TfrmBankEdit*>(window.EditForm.data());
+    ASSERT_TRUE(dialog);
+    DataSet* cities = mainList("City");
+    cities->open();
+    int norway = -1;
+    int chile = -1;
+    int sharedWhileOpen = -1;
+    actOnModal(*dialog, [&] {
+        norway = dialog->CityView()->recordCount();
+        auto* country = qobject_cast<QComboBox*>(dialog->Editor(QStringLiteral("Country_id")));
+        Q_EMIT country->activated(country->findText(QStringLiteral("Chile"))); // the user's choice
+        chile = dialog->CityView()->recordCount();
+        sharedWhileOpen = cities->recordCount();
+        dialog->btnCancel()->click();
+    }, [&] { dialog->btnCancel()->click(); });
+    window.MainDataSet()->locate(QStringLiteral("id"), 501);
+    window.EditRecord();
+    EXPECT_EQ(norway, 2);
+    EXPECT_EQ(chile, 1);
+    EXPECT_EQ(sharedWhileOpen, 3);
+    EXPECT_FALSE(cities->isFiltered());
+    EXPECT_EQ(scalar(QStringLiteral("select Country_id from cm_Bank where id = 501")).toInt(), 501);
+}
+
+TEST_F(DictionaryRights, ThePickersAddThroughTheSectionAndFollowOnlyAConfirmedAdd)
+{
+    login(5, true);
+    TdictTemplate& window = open(1);
+    EXPECT_FALSE(window.btnNew()->isVisible() && window.btnNew()->isEnabled()); // no section offers its Add yet
+    qint64 added = 0;
+    TdictSectionPicker::SetCompanyAdd([&] { return added; });
+    window.UpdateButtons();
+    EXPECT_TRUE(window.btnNew()->isEnabled());
+    EXPECT_FALSE(window.btnEdit()->isEnabled());
+    window.MainDataSet()->locate(QStringLiteral("id"), 100);
+    window.btnNewClick(); // cancelled in the section: the position stays
+    EXPECT_EQ(window.MainDataSet()->fieldByName(QStringLiteral("id")).asInteger(), 100);
+    exec("insert into cm_Company (id, Name) values (130, 'Delta')");
+    dmMain->cdCompany().open();
+    DatasetsChangeTimes->DatasetChanged(&dmMain->cdCompany());
+    added = 130;
+    window.btnNewClick();
+    EXPECT_EQ(window.MainDataSet()->fieldByName(QStringLiteral("id")).asInteger(), 130);
+    TdictSectionPicker::SetCompanyAdd({});
+}
+
+TEST_F(DictionaryRights, APickFromAnEditDialogWritesTheDialogsRowAndItsNameMirror)
+{
+    login(5, true);
+    TdictTemplate& cities = open(6);
+    auto* dialog = qobject_cast<TfrmLookupEdit*>(cities.EditForm.data());
+    ASSERT_TRUE(dialog);
+    QVariant picked;
+    QString mirrored;
+    actOnModal(*dialog, [&] {
+        onDictionary([](TdictTemplate& countries) {
+            countries.MainDataSet()->locate(QStringLiteral("id"), 501);
+            countries.btnOK()->click();
+        });
+        dialog->PickLookup(QStringLiteral("Country_id"));
+        picked = dialog->MainDataSet()->fieldByName(QStringLiteral("Country_id")).value();
+        mirrored = dialog->MainDataSet()->fieldByName(QStringLiteral("CountryName")).asString();
+        dialog->btnOK()->click();
+    }, [&] { dialog->btnCancel()->click(); });
+    cities.MainDataSet()->locate(QStringLiteral("id"), 503);
+    cities.EditRecord();
+    EXPECT_EQ(picked.toInt(), 501);
+    EXPECT_EQ(mirrored, QStringLiteral("Norway"));
+    EXPECT_EQ(scalar(QStringLiteral("select Country_id from cm_City where id = 503")).toInt(), 501);
+    EXPECT_EQ(cities.MainDataSet()->fieldByName(QStringLiteral("CountryName")).asString(), QStringLiteral("Norway"));
+}
+
+TEST_F(DictionaryRights, KeysInAReadOnlyDictionaryRefreshButNeverWrite)
+{
+    setParameter("UserCanChangeDictionary", 0);
+    TdictTemplate& window = open(3);
+    ASSERT_TRUE(window.ReadOnly());
+    exec("insert into cm_Country (id, Name) values (503, 'Peru')");
+    EXPECT_TRUE(window.grdDataKeyDown(Qt::Key_F5, Qt::NoModifier));
+    EXPECT_TRUE(window.MainDataSet()->locate(QStringLiteral("id"), 503)); // F5 refreshed
+    boxes.clear();
+    for (int key : {int(Qt::Key_Insert), int(Qt::Key_Delete), int(Qt::Key_F2)})
+        EXPECT_TRUE(window.grdDataKeyDown(key, Qt::NoModifier)); // taken, and nothing happens
+    window.grdDataDblClick(); // would edit; never picks
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 3);
+    EXPECT_EQ(window.MainDataSet()->state(), DataSet::State::Browse);
+    EXPECT_FALSE(window.grdDataKeyDown(Qt::Key_Return, Qt::NoModifier)); // left to the form: OK
 }
