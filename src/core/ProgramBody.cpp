@@ -14,6 +14,9 @@
 #include "core/options/TfrmOptions.h"
 #include "extensions/TdmReport.h"
 #include "framework/TdmAddInfo.h"
+#include "sales/TdmCalculations.h"
+#include "sales/TdmDocuments.h"
+#include "sales/TdmSales.h"
 #include "platform/data/DataErrorReporter.h"
 #include "platform/store/IniFile.h"
 
@@ -96,12 +99,12 @@ struct ModuleEntry
 // arrives (and create it in TProgramObjects).
 constexpr ModuleEntry kModules[] = {
     {"TfrmMain", true},         {"TfrmProgress", true},      {"TdmMain", true},
-    {"TdmConnection", true},    {"TdmAddInfo", true},        {"TdmSales", false},
+    {"TdmConnection", true},    {"TdmAddInfo", true},        {"TdmSales", true},
     {"TdmAdmin", true},         {"TdmModify", true},         {"TdmReport", true},
     {"TdmTask", false},         {"TdmEmail", false},         {"TdmChecker", false},
     {"TdmDuplicate", false},    {"TdmPlugin", false},        {"TdmMarketing", false},
     {"TdmCallCenter", true},    {"TdmSection", false},       {"TdmProducts", false},
-    {"TdmDocuments", false},    {"TdmLibrary", false},       {"TdmCalculations", false},
+    {"TdmDocuments", true},    {"TdmLibrary", false},       {"TdmCalculations", true},
     {"TfrmOptions", true},     {"TfrmPageControlProperties", true},
     {"TfrmChangeLogOptions", true},
 };
@@ -147,11 +150,14 @@ struct TProgramObjects::Objects
     std::unique_ptr<TdmMain> dmMain;
     std::unique_ptr<TdmConnection> dmConnection;
     std::unique_ptr<TdmAddInfo> dmAddInfo;
+    std::unique_ptr<TdmSales> dmSales;
     std::unique_ptr<TdmAdmin> dmAdmin;
     std::unique_ptr<TdmModify> dmModify;
     std::unique_ptr<TdmReport> dmReport;
     std::unique_ptr<TdmCallCenter> dmCallCenter;
     std::unique_ptr<TfrmOptions> options;
+    std::unique_ptr<TdmDocuments> dmDocuments;
+    std::unique_ptr<TdmCalculations> dmCalculations;
     std::unique_ptr<TfrmPageControlProperties> pageControlProperties;
     std::unique_ptr<TfrmChangeLogOptions> changeLogOptions;
 };
@@ -173,6 +179,8 @@ TProgramObjects::TProgramObjects()
     vcrm::dmConnection = o.dmConnection.get();
     o.dmAddInfo = std::make_unique<TdmAddInfo>();
     vcrm::dmAddInfo = o.dmAddInfo.get();
+    o.dmSales = std::make_unique<TdmSales>();
+    vcrm::dmSales = o.dmSales.get();
     o.dmAdmin = std::make_unique<TdmAdmin>();
     vcrm::dmAdmin = o.dmAdmin.get();
     o.dmModify = std::make_unique<TdmModify>();
@@ -183,6 +191,10 @@ TProgramObjects::TProgramObjects()
     vcrm::dmCallCenter = o.dmCallCenter.get();
     o.options = std::make_unique<TfrmOptions>();
     frmOptions = o.options.get();
+    o.dmDocuments = std::make_unique<TdmDocuments>();
+    vcrm::dmDocuments = o.dmDocuments.get();
+    o.dmCalculations = std::make_unique<TdmCalculations>();
+    vcrm::dmCalculations = o.dmCalculations.get();
     o.pageControlProperties = std::make_unique<TfrmPageControlProperties>();
     frmPageControlProperties = o.pageControlProperties.get();
     o.changeLogOptions = std::make_unique<TfrmChangeLogOptions>();
@@ -204,6 +216,10 @@ TProgramObjects::~TProgramObjects()
     o.pageControlProperties.reset();
     frmOptions = nullptr;
     o.options.reset();
+    vcrm::dmCalculations = nullptr;
+    o.dmCalculations.reset();
+    vcrm::dmDocuments = nullptr;
+    o.dmDocuments.reset();
     vcrm::dmCallCenter = nullptr;
     o.dmCallCenter.reset();
     vcrm::dmReport = nullptr;
@@ -212,6 +228,8 @@ TProgramObjects::~TProgramObjects()
     o.dmModify.reset();
     vcrm::dmAdmin = nullptr;
     o.dmAdmin.reset();
+    vcrm::dmSales = nullptr;
+    o.dmSales.reset();
     vcrm::dmAddInfo = nullptr;
     o.dmAddInfo.reset();
     vcrm::dmMain = nullptr;

@@ -1,6 +1,7 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictSysInfo.h"
+#include "framework/dictionaries2/SalesDictionaryRegistrations.h"
 
 namespace vcrm {
 
@@ -14,6 +15,7 @@ void RegisterStandardDictionaries()
     registered = true;
     RegisterLookupDictionaries();
     RegisterSysInfoDictionary();
+    RegisterSalesDictionaries();
 }
 
 } // namespace vcrm

@@ -12,6 +12,7 @@
 #include "extensions/ServiceReportRoutines.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/TfrmEditTemplate.h"
+#include "framework/menus/dxGridMenus.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -533,8 +534,11 @@ bool TdictTemplate::grdDataKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TdictTemplate::grdDataMouseUp(CustomGrid* grid, const GridHitInfo&, const QPoint& globalPos)
 {
-    if (gridPopupHook())
+    if (gridPopupHook()) {
         gridPopupHook()(grid, globalPos);
+        return;
+    }
+    ShowColumnPopupMenu(AccessInstance(1, grid), grid, nullptr, globalPos);
 }
 
 void TdictTemplate::grdDataCustomDrawCell(GridCellStyle& cell)

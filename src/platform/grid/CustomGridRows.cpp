@@ -311,6 +311,13 @@ GridHitInfo CustomGrid::hitTest(const QPoint& pos) const
 
 bool CustomGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // a grid laid out while hidden gets its viewport's width only after its
+    // own resize: the columns are shared out again when the viewport's comes
+    if (event->type() == QEvent::Resize && watched == m_view->viewport() && m_autoWidth && !m_applyingWidth) {
+        m_applyingWidth = true;
+        applyAutoWidth();
+        m_applyingWidth = false;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto shifts = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;

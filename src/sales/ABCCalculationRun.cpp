@@ -1,0 +1,210 @@
+#include "sales/ABCCalculationRun.h"
+
+#include "core/TdmConnection.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
+#include "platform/util/Error.h"
+#include "sales/TdmCalculations.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace vcrm {
+
+namespace {
+
+struct Subject
+{
+    qint64 id;
+    double value;
+};
+
+struct Tables
+{
+    const char* subject;
+    const char* values;
+};
+
+const Tables* tablesOf(int dataType)
+{
+    static const Tables companies{"cm_Company", "cm_ABCCompanyValue"};
+    static const Tables products{"cm_Product", "cm_ABCProductValue"};
+    return dataType == 1 ? &companies : dataType == 2 ? &products : nullptr;
+}
+
+// A ";" outside quotes would start a second statement.
+bool isSingleStatement(const QString& text)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u';' && !text.mid(i + 1).trimmed().isEmpty())
+            return false;
+        else if (c == u';')
+            return true; // a closing ";" alone
+    }
+    return true;
+}
+
+QString withoutClosingSemicolon(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    return text;
+}
+
+void bindPeriod(SqlQuery& q, const QDate& begin, const QDate& end)
+{
+    // the whole of both days: the measure compares date-times with them
+    for (int i = 0; i < q.params().count(); ++i) {
+        Param& p = q.params().at(i);
+        if (p.name().compare(QLatin1String("StartDate"), Qt::CaseInsensitive) == 0)
+            p.setValue(dateTimeToStored(QDateTime(begin, QTime(0, 0))));
+        else if (p.name().compare(QLatin1String("DueDate"), Qt::CaseInsensitive) == 0)
+            p.setValue(dateTimeToStored(QDateTime(end, QTime(23, 59, 59))));
+    }
+}
+
+std::vector<Subject> evaluate(Connection& db, const QString& statement, const QDate& begin, const QDate& end)
+{
+    // a connection of its own, for queries only: the measure can read what
+    // the database holds and change nothing
+    Connection readOnly;
+    readOnly.open(db.connectionString());
+    readOnly.execute(readOnly.dialect().readOnlySessionStatement());
+    SqlQuery q(&readOnly);
+    q.setSql(statement);
+    bindPeriod(q, begin, end);
+    q.open();
+    std::vector<Subject> subjects;
+    for (q.first(); !q.eof(); q.next())
+        subjects.push_back({q.field(0).asInteger(), q.field(1).isNull() ? 0.0 : q.field(1).asFloat()});
+    return subjects;
+}
+
+void execute(Connection& db, const QString& sql, const std::function<void(SqlQuery&)>& bind)
+{
+    SqlQuery q(&db);
+    q.setSql(sql);
+    bind(q);
+    q.execSql();
+}
+
+} // namespace
+
+QString ABCMeasureStatement(const QString& SQLText, int DataType)
+{
+    const Tables* tables = tablesOf(DataType);
+    if (!tables)
+        throw Error(QStringLiteral("Unknown ABC data type %1").arg(DataType));
+    if (!isSingleStatement(SQLText))
+        throw Error(TranslateText(QStringLiteral("msgABCMeasureMustBeOneExpression")));
+    QString expression = withoutClosingSemicolon(SQLText);
+    // the macros were written inside quotes as date literals; they become
+    // bound parameters, quoted or not
+    for (const char* macro : {"StartDate", "DueDate"}) {
+        const QString name = QString::fromLatin1(macro);
+        const QString parameter = QString(QLatin1Char(':') + name);
+        expression.replace(QStringLiteral("'#%1#'").arg(name), parameter, Qt::CaseInsensitive);
+        expression.replace(QStringLiteral("#%1#").arg(name), parameter, Qt::CaseInsensitive);
+    }
+    const QString table = QString::fromLatin1(tables->subject);
+    return QStringLiteral("select %1.id as Subj_id, (%2) as CalculationValue\r\nfrom %1").arg(table, expression);
+}
+
+TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId)
+{
+    SqlQuery calc(&Db);
+    calc.setSql(QStringLiteral("select c.DataType, c.DateBegin, c.DateEnd, c.APercent, c.BPercent, c.CPercent, "
+                               "m.SQLText\r\nfrom cm_ABCCalculation c inner join cm_ABCMeasure m on m.id = "
+                               "c.Measure_id\r\nwhere c.id = :id"));
+    calc.paramByName(QStringLiteral("id")).setValue(CalculationId);
+    calc.open();
+    TABCRunResult result;
+    if (calc.isEmpty())
+        return result;
+    const int dataType = int(calc.fieldByName(QStringLiteral("DataType")).asInteger());
+    const Tables* tables = tablesOf(dataType);
+    if (!tables)
+        return result;
+    const qint64 a = calc.fieldByName(QStringLiteral("APercent")).asInteger();
+    const qint64 b = calc.fieldByName(QStringLiteral("BPercent")).asInteger();
+    if (a + b + calc.fieldByName(QStringLiteral("CPercent")).asInteger() != 100)
+        throw Error(TranslateText(QStringLiteral("msgABCPercentsMustTotal100")));
+    const QDate begin = storedToDateTime(calc.fieldByName(QStringLiteral("DateBegin")).asString()).date();
+    const QDate end = storedToDateTime(calc.fieldByName(QStringLiteral("DateEnd")).asString()).date();
+    std::vector<Subject> subjects =
+        evaluate(Db, ABCMeasureStatement(calc.fieldByName(QStringLiteral("SQLText")).asString(), dataType), begin, end);
+    std::stable_sort(subjects.begin(), subjects.end(),
+                     [](const Subject& x, const Subject& y) { return x.value > y.value; });
+    double total = 0;
+    for (const Subject& s : subjects)
+        total += s.value;
+
+    const QString values = QString::fromLatin1(tables->values);
+    Transaction t(Db);
+    execute(Db, QStringLiteral("delete from %1 where Calculation_id = :id").arg(values),
+            [&](SqlQuery& q) { q.paramByName(QStringLiteral("id")).setValue(CalculationId); });
+    double before = 0; // the share of the subjects ahead of this one
+    int position = 0;
+    for (const Subject& s : subjects) {
+        const double share = total > 0 ? s.value * 100.0 / total : 0.0;
+        // nothing to share out: every subject is a C
+        const char category = total <= 0 ? 'C' : before < a ? 'A' : before < a + b ? 'B' : 'C';
+        (category == 'A' ? result.A : category == 'B' ? result.B : result.C)++;
+        execute(Db,
+                QStringLiteral("insert into %1 (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
+                               "PercentOfTotal) values (:calc, :subj, :value, :category, :position, :share)")
+                    .arg(values),
+                [&](SqlQuery& q) {
+                    q.paramByName(QStringLiteral("calc")).setValue(CalculationId);
+                    q.paramByName(QStringLiteral("subj")).setValue(s.id);
+                    q.paramByName(QStringLiteral("value")).setValue(s.value);
+                    q.paramByName(QStringLiteral("category")).setValue(QString(QLatin1Char(category)));
+                    q.paramByName(QStringLiteral("position")).setValue(++position);
+                    q.paramByName(QStringLiteral("share")).setValue(share);
+                });
+        before += share;
+    }
+    execute(Db, QStringLiteral("update cm_ABCCalculation set CalculatedAt = :now where id = :id"), [&](SqlQuery& q) {
+        q.paramByName(QStringLiteral("now")).setValue(dateTimeToStored(QDateTime::currentDateTime()));
+        q.paramByName(QStringLiteral("id")).setValue(CalculationId);
+    });
+    t.commit();
+    result.Ran = true;
+    result.Rows = int(subjects.size());
+    return result;
+}
+
+TABCRunResult RunABCCalculation()
+{
+    if (!dmCalculations || !dmConnection)
+        throw Error(QStringLiteral("The ABC data module is not ready"));
+    ClientDataSet& calc = dmCalculations->cdCalculation();
+    if (!calc.isActive() || calc.isEmpty())
+        return {};
+    const qint64 id = calc.fieldByName(QStringLiteral("id")).asInteger();
+    const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id);
+    calc.refresh();
+    calc.locate(QStringLiteral("id"), id);
+    return result;
+}
+
+} // namespace vcrm

@@ -1,0 +1,202 @@
+#include "SalesDictionaryFixture.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+#include "sales/ABCCalculationRun.h"
+
+#include <QDate>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+class CurrencyRates : public SalesDictionaryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SalesDictionaryFixture::SetUp();
+        exec("insert into cm_Currency (id, Name, Code, isDefault) values (11, 'Euro', 'EUR', 0), "
+             "(12, 'Dollar', 'USD', 0)");
+        exec("insert into cm_CurrencyRate (id, Currency_id, DateBegin, DateEnd, Rate, CurCount) values "
+             "(1, 11, '2024-01-01 00:00:00', '2024-01-31 00:00:00', 1.1, 10), "
+             "(2, 11, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 1.2, 10), "
+             "(3, 12, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 0.9, 1)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+    ClientDataSet& rates()
+    {
+        ClientDataSet& currency = dmSales->cdCurrency();
+        currency.open();
+        EXPECT_TRUE(currency.locate("id", 11));
+        dmSales->qrCurrencyRate().paramByName("Currency_id").setValue(11);
+        ClientDataSet& r = dmSales->cdCurrencyRate();
+        r.close();
+        r.open();
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(CurrencyRates, OverlapIsFoundForTheSameCurrencyOnly)
+{
+    struct Case { const char* name; qint64 currency, rate; QDate begin, end; TRateOverlap expected; };
+    const Case cases[] = {
+        {"between two periods", 11, 0, QDate(2024, 2, 1), QDate(2024, 2, 29), TRateOverlap::None},
+        {"another currency's period", 12, 0, QDate(2024, 1, 10), QDate(2024, 1, 20), TRateOverlap::None},
+        {"begins inside", 11, 0, QDate(2024, 1, 31), QDate(2024, 2, 5), TRateOverlap::DateExists},
+        {"ends on the first day of one", 11, 0, QDate(2024, 2, 10), QDate(2024, 3, 1), TRateOverlap::DateExists},
+        {"encloses one", 11, 0, QDate(2024, 2, 1), QDate(2024, 4, 30), TRateOverlap::RangeExists},
+        {"the rate itself", 11, 1, QDate(2024, 1, 1), QDate(2024, 1, 31), TRateOverlap::None},
+        {"moving a rate onto another", 11, 1, QDate(2024, 3, 5), QDate(2024, 3, 6), TRateOverlap::DateExists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TdmSales::FindRateOverlap(db(), c.currency, c.rate, c.begin, c.end), c.expected);
+    }
+}
+
+TEST_F(CurrencyRates, AnOverlappingRateIsRefusedWhenSavedAndANewRateStartsToday)
+{
+    ClientDataSet& r = rates();
+    ASSERT_EQ(r.recordCount(), 2);
+    r.append();
+    EXPECT_EQ(r.fieldByName("DateBegin").asDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(r.fieldByName("DateEnd").asDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(r.fieldByName("CurCount").asInteger(), 10) << "the CurCount of the first rate loaded";
+    EXPECT_EQ(r.fieldByName("Currency_id").asInteger(), 11) << "the current currency";
+    r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 1, 20), QTime()));
+    r.fieldByName("DateEnd").setAsDateTime(QDateTime(QDate(2024, 2, 10), QTime()));
+    r.fieldByName("Rate").setAsFloat(1.15);
+    EXPECT_THROW(r.post(), Abort);
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgRateForDateExists"));
+    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 2);
+
+    r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime()));
+    r.post();
+    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 3);
+    EXPECT_EQ(scalar("select substr(DateBegin, 1, 10) from cm_CurrencyRate where Rate = 1.15").toString(), "2024-02-01");
+}
+
+namespace {
+
+class ABCRuns : public SalesDictionaryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SalesDictionaryFixture::SetUp();
+        executeSchemaScript(db(), "create table abc_turnover (id integer primary key, Company_id integer, "
+                                  "Amount real, PaidAt text)");
+        // Alpha 700, Beta 200, Gamma 100 in May; more outside the period
+        exec("insert into abc_turnover (Company_id, Amount, PaidAt) values (100, 500, '2005-05-02 10:00:00'), "
+             "(100, 200, '2005-05-31 18:30:00'), (101, 200, '2005-05-15 00:00:00'), "
+             "(102, 100, '2005-05-01 00:00:00'), (102, 5000, '2005-06-01 00:00:00'), (101, 9000, '2005-04-30 23:59:59')");
+        exec("insert into cm_ABCMeasure (id, Name, SQLText, DataType) values (1, 'Turnover', "
+             "'select coalesce(sum(Amount), 0) from abc_turnover where abc_turnover.Company_id = cm_Company.id "
+             "and PaidAt between ''#StartDate#'' and ''#DueDate#''', 1)");
+        exec("insert into cm_ABCCalculation (id, Name, DataType, Responsible_id, Measure_id, DateBegin, DateEnd, "
+             "APercent, BPercent, CPercent) values (1, 'May', 1, 15, 1, '2005-05-01 00:00:00', '2005-05-31 00:00:00', "
+             "60, 30, 10)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+    QStringList classes()
+    {
+        QStringList result;
+        SqlQuery q(&db());
+        q.setSql("select Subj_id, Category, PositionNumber from cm_ABCCompanyValue where Calculation_id = 1 "
+                 "order by PositionNumber");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            result << QStringLiteral("%1:%2").arg(q.field(0).asInteger()).arg(q.field(1).asString());
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ABCRuns, TheMeasureSortsTheCompaniesOverThePeriodAndARerunReplacesTheClasses)
+{
+    TABCRunResult r = RunABCCalculation(db(), 1);
+    EXPECT_TRUE(r.Ran);
+    EXPECT_EQ(r.Rows, 3);
+    EXPECT_EQ(classes(), (QStringList{"100:A", "101:B", "102:C"})) << "70% / 20% / 10%, the whole last day counted";
+    EXPECT_FALSE(scalar("select CalculatedAt from cm_ABCCalculation where id = 1").isNull());
+    EXPECT_NEAR(scalar("select PercentOfTotal from cm_ABCCompanyValue where Subj_id = 100").toDouble(), 70.0, 1e-9);
+
+    exec("update cm_ABCCalculation set DateEnd = '2005-06-30 00:00:00' where id = 1");
+    r = RunABCCalculation(db(), 1);
+    EXPECT_EQ(classes(), (QStringList{"102:A", "100:B", "101:C"}));
+    EXPECT_EQ(scalar("select count(*) from cm_ABCCompanyValue").toInt(), 3) << "the earlier classes went";
+}
+
+TEST_F(ABCRuns, TheMeasureRunsReadOnlyAsOneSelectWithTheDatesBound)
+{
+    struct Case { const char* name; const char* sql; };
+    const Case refused[] = {
+        {"a second statement", "0; delete from cm_Contact"},
+        {"a write hidden in a function", "(select 1 from (select 1) x where 0) ; update cm_Contact set Name = 'x'"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(ABCMeasureStatement(QString::fromLatin1(c.sql), 1), Error);
+    }
+    EXPECT_NO_THROW(ABCMeasureStatement("select ';' ;", 1)) << "a semicolon in a text or at the end";
+    EXPECT_EQ(ABCMeasureStatement("x between '#StartDate#' and #DueDate#", 2),
+              "select cm_Product.id as Subj_id, (x between :StartDate and :DueDate) as CalculationValue\r\nfrom cm_Product");
+
+    // run through the calculation: refused before anything is read or written
+    exec("update cm_ABCMeasure set SQLText = '0; delete from abc_turnover' where id = 1");
+    EXPECT_THROW(RunABCCalculation(db(), 1), Error);
+    EXPECT_EQ(scalar("select count(*) from abc_turnover").toInt(), 6) << "nothing was deleted";
+    EXPECT_EQ(scalar("select count(*) from cm_ABCCompanyValue").toInt(), 0);
+}
+
+TEST_F(ABCRuns, PercentagesMustTotalAHundredAndMeasuresAreWrittenByAdministratorsOnly)
+{
+    exec("update cm_ABCCalculation set CPercent = 20 where id = 1");
+    EXPECT_THROW(RunABCCalculation(db(), 1), Error);
+
+    ClientDataSet& calc = dmCalculations->cdCalculation();
+    calc.open();
+    ASSERT_TRUE(calc.locate("id", 1));
+    calc.edit();
+    calc.fieldByName("BPercent").setAsInteger(35);
+    EXPECT_THROW(calc.post(), Abort) << "60 + 35 + 20 refused, 50 + 30 + 20 taken";
+    calc.fieldByName("APercent").setAsInteger(50);
+    calc.fieldByName("BPercent").setAsInteger(30);
+    calc.post();
+    EXPECT_EQ(scalar("select APercent from cm_ABCCalculation where id = 1").toInt(), 50);
+    EXPECT_TRUE(boxes.texts().contains(TranslateText("msgABCPercentsMustTotal100")));
+
+    ClientDataSet& measures = dmCalculations->cdMeasure();
+    measures.open();
+    ASSERT_TRUE(measures.locate("id", 1));
+    measures.edit();
+    measures.fieldByName("Name").setAsString("Changed");
+    EXPECT_THROW(measures.post(), Abort);
+    measures.cancel();
+    EXPECT_THROW(measures.deleteRecord(), Abort);
+    EXPECT_EQ(scalar("select Name from cm_ABCMeasure where id = 1").toString(), "Turnover");
+    login(5, true);
+    measures.edit();
+    measures.fieldByName("Name").setAsString("Changed");
+    measures.post();
+    EXPECT_EQ(scalar("select Name from cm_ABCMeasure where id = 1").toString(), "Changed");
+}
+
+TEST_F(ABCRuns, AMeasureCallingAWritingFunctionIsStoppedByTheQueryOnlyConnection)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the file database has no functions that write";
+    db().execute("create function abc_write() returns integer language sql as "
+                 "$$ insert into abc_turnover (Company_id, Amount, PaidAt) values (100, 1, 'x') returning 1 $$");
+    exec("update cm_ABCMeasure set SQLText = 'abc_write()' where id = 1");
+    EXPECT_THROW(RunABCCalculation(db(), 1), Error);
+    EXPECT_EQ(scalar("select count(*) from abc_turnover").toInt(), 6);
+}
