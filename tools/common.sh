@@ -16,6 +16,7 @@ VCRM_PACKAGES=(
   libvmime-dev python3-aiosmtpd dovecot-pop3d openssl
   postgresql libpq-dev libqt6sql6-psql
   qtkeychain-qt6-dev xvfb xdotool
+  qt6-charts-dev
 )
 
 vcrm_sudo() {
