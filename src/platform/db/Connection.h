@@ -87,7 +87,8 @@ public:
     // How many times the session was opened again; a transaction begun on an
     // earlier session can no longer commit.
     int sessionGeneration() const { return m_generation; }
-    // Whether a transaction is open on the session, ours or the Qt handle's.
+    // Whether a transaction is open on the session, ours or the Qt handle's;
+    // none on a server session that was lost.
     bool inTransaction() const;
     // The SQL differences of this connection's engine.
     const SqlDialect& dialect() const { return m_dialect; }

@@ -6,8 +6,6 @@
 #include <QAtomicInt>
 #include <QtDebug>
 
-#include <libpq-fe.h>
-
 namespace vcrm {
 
 namespace {
@@ -88,11 +86,9 @@ void Transaction::rollback()
     if (m_connection.m_afterCommit.size() > m_afterCommitMark)
         m_connection.m_afterCommit.resize(m_afterCommitMark);
     // A failed statement may already have ended the transaction (SQLite rolls
-    // back by itself on some errors, a lost server session with it); then
-    // there is nothing left to undo.
+    // back by itself on some errors, a lost server session with it: a broken
+    // session reports no transaction); then there is nothing left to undo.
     if (m_connection.sessionGeneration() != m_generation || !m_connection.inTransaction())
-        return;
-    if (pg_conn* conn = m_connection.pgHandle(); conn && PQstatus(conn) != CONNECTION_OK)
         return;
     if (m_savepoint.isEmpty()) {
         m_connection.execute(QStringLiteral("ROLLBACK"));
