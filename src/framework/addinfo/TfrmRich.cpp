@@ -27,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -366,6 +367,10 @@ bool TfrmRich::Post()
 {
     if (!isChanged() || m_readOnly)
         return true;
+    if (m_posting)
+        return false;
+    m_posting = true;
+    const auto done = qScopeGuard([this] { m_posting = false; });
     try {
         // RTF is 7-bit text: it goes into the long-text column as it is
         const QString rtf = QString::fromLatin1(RtfWriter::write(*m_editor->document()));

@@ -65,6 +65,7 @@ private:
     bool m_bound = false;
     bool m_readOnly = false;
     bool m_updating = false;
+    bool m_posting = false; // a message box of a failed save takes the focus: no second save
     RichTextEdit* m_editor = nullptr;
     RichRuler* m_ruler = nullptr;
     QToolBar* m_toolbar = nullptr;
