@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcrm {
 
@@ -193,6 +194,15 @@ void TfmGraphTemplate::FillChart(const QString& Sql, const QString& Title, bool 
                 for (int c = 0; c < set->count(); ++c)
                     top = std::max(top, set->at(c));
         values->setRange(0, top > 0 ? top * 1.05 : 1);
+        values->applyNiceNumbers();
+        bool whole = true;
+        for (QAbstractSeries* s : m_chart->series())
+            for (QBarSet* set : static_cast<QStackedBarSeries*>(s)->barSets())
+                for (int c = 0; c < set->count(); ++c)
+                    whole = whole && set->at(c) == std::floor(set->at(c));
+        values->setLabelFormat(whole ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
+        if (whole && values->max() <= 10)
+            values->setTickCount(int(values->max()) + 1); // counts: one line per unit
     }
 }
 

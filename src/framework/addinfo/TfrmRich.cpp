@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -97,11 +98,15 @@ TfrmRich::TfrmRich(QWidget* parent)
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("StandardToolBar"));
     m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_formatBar = new QToolBar(this);
+    m_formatBar->setObjectName(QStringLiteral("FormatToolBar"));
     buildToolbar();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_formatBar);
     layout->addWidget(m_ruler);
     layout->addWidget(m_editor, 1);
 
@@ -145,8 +150,10 @@ void TfrmRich::setLinkHandler(std::function<void(const QUrl&)> handler)
 
 void TfrmRich::buildToolbar()
 {
-    const auto action = [this](const QString& text, const QKeySequence& key, auto slot, bool edit = true) {
-        QAction* a = m_toolbar->addAction(TranslateText(text));
+    // two rows: the file, clipboard and undo commands, then the formatting
+    QToolBar* bar = m_toolbar;
+    const auto action = [this, &bar](const QString& text, const QKeySequence& key, auto slot, bool edit = true) {
+        QAction* a = bar->addAction(TranslateText(text));
         if (!key.isEmpty())
             a->setShortcut(key);
         connect(a, &QAction::triggered, this, [this, slot] { runCommand(this, slot); });
@@ -154,45 +161,46 @@ void TfrmRich::buildToolbar()
             m_editActions.append(a);
         return a;
     };
-    action(QStringLiteral("Save"), {}, [this] { Post(); });
+    action(QStringLiteral("Save description"), {}, [this] { Post(); })
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     action(QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openFile(); });
     action(QStringLiteral("Paste Picture"), {}, [this] { pastePicture(); });
     action(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveFile(); }, false);
     action(QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); }, false);
-    m_toolbar->addSeparator();
+    bar->addSeparator();
     m_cut = action(QStringLiteral("Cu&t"), QKeySequence::Cut, [this] { m_editor->cut(); });
     m_copy = action(QStringLiteral("&Copy"), QKeySequence::Copy, [this] { m_editor->copy(); }, false);
     m_paste = action(QStringLiteral("&Paste"), QKeySequence::Paste, [this] { m_editor->paste(); });
     m_undo = action(QStringLiteral("&Undo"), QKeySequence::Undo, [this] { m_editor->undo(); });
     m_redo = action(QStringLiteral("&Redo"), QKeySequence::Redo, [this] { m_editor->redo(); });
-    m_toolbar->addSeparator();
-    m_fontName = new QFontComboBox(m_toolbar);
+    bar = m_formatBar;
+    m_fontName = new QFontComboBox(bar);
     m_fontName->setObjectName(QStringLiteral("FontName"));
     m_fontName->setMaximumWidth(150);
-    m_toolbar->addWidget(m_fontName);
+    bar->addWidget(m_fontName);
     connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
         QTextCharFormat f;
         f.setFontFamilies({font.family()});
         applyCharFormat(f);
     });
-    m_fontSize = new QSpinBox(m_toolbar);
+    m_fontSize = new QSpinBox(bar);
     m_fontSize->setObjectName(QStringLiteral("FontSize"));
     m_fontSize->setRange(1, 200);
-    m_toolbar->addWidget(m_fontSize);
+    bar->addWidget(m_fontSize);
     connect(m_fontSize, &QSpinBox::valueChanged, this, [this](int size) {
         QTextCharFormat f;
         f.setFontPointSize(size);
         applyCharFormat(f);
     });
     for (bool background : {false, true}) {
-        auto* button = new QToolButton(m_toolbar);
+        auto* button = new QToolButton(bar);
         button->setText(TranslateText(background ? QStringLiteral("Background") : QStringLiteral("Color")));
         button->setPopupMode(QToolButton::InstantPopup);
         button->setMenu(colorMenu(background));
-        m_editActions.append(m_toolbar->addWidget(button));
+        m_editActions.append(bar->addWidget(button));
     }
     const auto check = [&](const QString& text, const QKeySequence& key, auto apply) {
-        QAction* a = m_toolbar->addAction(TranslateText(text));
+        QAction* a = bar->addAction(TranslateText(text));
         a->setCheckable(true);
         a->setShortcut(key);
         connect(a, &QAction::toggled, this, [this, apply](bool on) {
@@ -217,7 +225,7 @@ void TfrmRich::buildToolbar()
         f.setFontUnderline(on);
         applyCharFormat(f);
     });
-    m_toolbar->addSeparator();
+    bar->addSeparator();
     m_align = new QActionGroup(this);
     const std::pair<const char*, Qt::Alignment> aligns[] = {
         {"Align Left", Qt::AlignLeft}, {"Center", Qt::AlignHCenter}, {"Align Right", Qt::AlignRight}};

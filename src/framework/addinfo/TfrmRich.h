@@ -69,6 +69,7 @@ private:
     RichTextEdit* m_editor = nullptr;
     RichRuler* m_ruler = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QToolBar* m_formatBar = nullptr;
     QFontComboBox* m_fontName = nullptr;
     QSpinBox* m_fontSize = nullptr;
     QAction* m_bold = nullptr;
