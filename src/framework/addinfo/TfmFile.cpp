@@ -102,6 +102,7 @@ void TfmFile::buildControls()
     m_grid->setObjectName(QStringLiteral("grdFiles"));
     m_grid->setKeyField(QStringLiteral("id"));
     m_grid->setMultiSelect(true);
+    m_grid->setGroupPanelVisible(false);
     std::vector<GridColumn> columns;
     const auto column = [&](const char* field, const QString& caption, int width, bool visible = true) {
         GridColumn c;
