@@ -10,7 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace vcrm {
 
@@ -24,28 +26,26 @@ QString checkedTable(const QString& table)
     return table;
 }
 
-// The first branch: types with a shown value row of the record. The second:
-// the section's types for the record's subject type (or for all types) that
-// have no row of the record at all, shown or not, so that no type gets a
-// second row.
-const char kFieldsSql[] =
-    "SELECT '1' AS Flag, #SUBJINFO#.id AS Info_id, cm_AddInfoType.id, cm_AddInfoType.CustomDictionary_id, "
+// The types with a shown value row of the record, with their values.
+const char kRowsSql[] =
+    "SELECT #SUBJINFO#.id AS Info_id, cm_AddInfoType.id, cm_AddInfoType.CustomDictionary_id, "
     "cm_AddInfoType.Name, cm_AddInfoType.FieldDataType, cm_AddInfoType.Code, cm_AddInfoType.XPos, "
     "cm_AddInfoType.YPos, cm_AddInfoType.SystemDictionary, #SUBJINFO#.StringValue, #SUBJINFO#.FloatValue, "
     "#SUBJINFO#.IntValue, #SUBJINFO#.DateValue, #SUBJINFO#.DictValue_id "
     "FROM cm_AddInfoType INNER JOIN #SUBJINFO# ON #SUBJINFO#.InfoType_id = cm_AddInfoType.id "
-    "WHERE #SUBJINFO#.Subj_id = :Subj_id AND (#SUBJINFO#.ShowInEdit <> 0 OR #SUBJINFO#.ShowInEdit IS NULL) "
-    "UNION "
-    "SELECT DISTINCT '2' AS Flag, NULL AS Info_id, cm_AddInfoType.id, cm_AddInfoType.CustomDictionary_id, "
+    "WHERE #SUBJINFO#.Subj_id = :Subj_id AND (#SUBJINFO#.ShowInEdit <> 0 OR #SUBJINFO#.ShowInEdit IS NULL)";
+
+// The section's types for the record's subject type (or for all types) that
+// have no row of the record at all, shown or not: no type gets a second row.
+const char kTypesSql[] =
+    "SELECT DISTINCT cm_AddInfoType.id, cm_AddInfoType.CustomDictionary_id, "
     "cm_AddInfoType.Name, cm_AddInfoType.FieldDataType, cm_AddInfoType.Code, cm_AddInfoType.XPos, "
-    "cm_AddInfoType.YPos, cm_AddInfoType.SystemDictionary, NULL AS StringValue, NULL AS FloatValue, "
-    "NULL AS IntValue, NULL AS DateValue, NULL AS DictValue_id "
+    "cm_AddInfoType.YPos, cm_AddInfoType.SystemDictionary "
     "FROM cm_AddInfoType LEFT OUTER JOIN #SUBJINFOTYPE# ON cm_AddInfoType.id = #SUBJINFOTYPE#.AddInfoType_id "
     "WHERE (#SUBJINFOTYPE#.SubjType_id = :SubjType OR cm_AddInfoType.IsDefault = 1) "
     "AND cm_AddInfoType.DataType = :Section "
-    "AND cm_AddInfoType.id NOT IN (SELECT InfoType_id FROM #SUBJINFO# WHERE Subj_id = :Subj_id2 "
-    "AND InfoType_id IS NOT NULL) "
-    "ORDER BY 8, 9, 3, 2";
+    "AND cm_AddInfoType.id NOT IN (SELECT InfoType_id FROM #SUBJINFO# WHERE Subj_id = :Subj_id "
+    "AND InfoType_id IS NOT NULL)";
 
 QVariant nullable(const Field& f)
 {
@@ -79,37 +79,48 @@ QString AddInfoFieldStore::valueColumn(int fieldDataType)
 
 std::vector<AddInfoField> AddInfoFieldStore::load(qint64 subjId, int subjType) const
 {
-    QString sql = QString::fromLatin1(kFieldsSql);
-    sql.replace(QLatin1String("#SUBJINFOTYPE#"), m_linkTable);
-    sql.replace(QLatin1String("#SUBJINFO#"), m_infoTable);
-    SqlQuery q(&m_connection);
-    q.setSql(sql);
-    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
-    q.paramByName(QStringLiteral("Subj_id2")).setAsInteger(subjId);
-    q.paramByName(QStringLiteral("SubjType")).setAsInteger(subjType);
-    q.paramByName(QStringLiteral("Section")).setAsInteger(m_sectionCode);
-    q.open();
     std::vector<AddInfoField> fields;
     std::set<int> seen;
-    for (q.first(); !q.eof(); q.next()) {
-        AddInfoField f;
-        f.typeId = static_cast<int>(q.fieldByName(QStringLiteral("id")).asInteger());
-        if (!seen.insert(f.typeId).second)
-            continue; // one editor per type, even where old data holds two rows
-        f.rowId = q.fieldByName(QStringLiteral("Info_id")).asInteger();
-        f.name = q.fieldByName(QStringLiteral("Name")).asString();
-        f.code = q.fieldByName(QStringLiteral("Code")).asString();
-        f.fieldDataType = static_cast<int>(q.fieldByName(QStringLiteral("FieldDataType")).asInteger());
-        f.xPos = std::max<int>(1, static_cast<int>(q.fieldByName(QStringLiteral("XPos")).asInteger()));
-        f.yPos = static_cast<int>(q.fieldByName(QStringLiteral("YPos")).asInteger());
-        f.customDictionary = static_cast<int>(q.fieldByName(QStringLiteral("CustomDictionary_id")).asInteger());
-        f.systemDictionary = static_cast<int>(q.fieldByName(QStringLiteral("SystemDictionary")).asInteger());
-        const QString column = valueColumn(f.fieldDataType);
-        if (!column.isEmpty())
-            f.value = nullable(q.fieldByName(column));
-        f.rights = m_rights ? m_rights(f.typeId) : 3;
-        fields.push_back(std::move(f));
-    }
+    const auto read = [&](const char* statement, bool withValues) {
+        QString sql = QString::fromLatin1(statement);
+        sql.replace(QLatin1String("#SUBJINFOTYPE#"), m_linkTable);
+        sql.replace(QLatin1String("#SUBJINFO#"), m_infoTable);
+        SqlQuery q(&m_connection);
+        q.setSql(sql);
+        q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+        if (!withValues) {
+            q.paramByName(QStringLiteral("SubjType")).setAsInteger(subjType);
+            q.paramByName(QStringLiteral("Section")).setAsInteger(m_sectionCode);
+        }
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            AddInfoField f;
+            f.typeId = static_cast<int>(q.fieldByName(QStringLiteral("id")).asInteger());
+            if (!seen.insert(f.typeId).second)
+                continue; // one editor per type, even where old data holds two rows
+            f.name = q.fieldByName(QStringLiteral("Name")).asString();
+            f.code = q.fieldByName(QStringLiteral("Code")).asString();
+            f.fieldDataType = static_cast<int>(q.fieldByName(QStringLiteral("FieldDataType")).asInteger());
+            f.xPos = std::max<int>(1, static_cast<int>(q.fieldByName(QStringLiteral("XPos")).asInteger()));
+            f.yPos = static_cast<int>(q.fieldByName(QStringLiteral("YPos")).asInteger());
+            f.customDictionary = static_cast<int>(q.fieldByName(QStringLiteral("CustomDictionary_id")).asInteger());
+            f.systemDictionary = static_cast<int>(q.fieldByName(QStringLiteral("SystemDictionary")).asInteger());
+            if (withValues) {
+                f.rowId = q.fieldByName(QStringLiteral("Info_id")).asInteger();
+                const QString column = valueColumn(f.fieldDataType);
+                if (!column.isEmpty())
+                    f.value = nullable(q.fieldByName(column));
+            }
+            f.rights = m_rights ? m_rights(f.typeId) : 3;
+            fields.push_back(std::move(f));
+        }
+    };
+    read(kRowsSql, true);
+    read(kTypesSql, false);
+    // by column, then row (a missing column counts as the first)
+    std::stable_sort(fields.begin(), fields.end(), [](const AddInfoField& a, const AddInfoField& b) {
+        return std::tie(a.xPos, a.yPos) < std::tie(b.xPos, b.yPos);
+    });
     return fields;
 }
 
