@@ -20,6 +20,8 @@ public:
     TSectionScriptCaller(const TSectionScriptCaller&) = delete;
     TSectionScriptCaller& operator=(const TSectionScriptCaller&) = delete;
 
+    // The key of the script; a frame knows its name only once built.
+    void SetObjectName(const QString& Name) { m_objectName = Name; }
     // Reads the stored script of the object (empty when none is stored).
     void LoadScript();
     // The codes of the section's actions (null: the section has no actions

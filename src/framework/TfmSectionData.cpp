@@ -19,6 +19,7 @@
 #include "framework/TSQLEngine.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/TfrmEditTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -402,27 +403,7 @@ void TfmSectionData::LoadLayout()
 
 void TfmSectionData::PrintGrid()
 {
-    // the main window's system setting, read where the main window reads it
-    const bool allowed = CurrentUserIsAdmin
-                         || (dmAddInfo
-                             && TdmAddInfo::GetSysInfoFlag(dmAddInfo->OpenSysInfo(QStringLiteral("UserCanPrintData")),
-                                                           QStringLiteral("UserCanPrintData"), false));
-    if (!allowed) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanPrintGrid")), mtWarning, MsgButtons::OK, 0, mbOK);
-        return;
-    }
-    try {
-        DataGridReportLink link;
-        link.setComponent(m_grdData);
-        link.setReportTitle(windowTitle());
-        link.setPageFooterText(TranslateText(ReportFooterTitle));
-        QPrintPreviewDialog preview(this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [&link](QPrinter* printer) { link.printTo(*printer); });
-        preview.exec();
-    } catch (const std::exception&) {
-        // printing is best effort: a failing printer must not end the session
-    }
+    PrintGridPreview(m_grdData, windowTitle(), this);
 }
 
 void TfmSectionData::CustomizeColumns()

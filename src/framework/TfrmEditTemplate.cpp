@@ -159,6 +159,12 @@ void TfrmEditTemplate::SetScriptEditor(ScriptEditorHook hook)
     scriptEditorHook() = std::move(hook);
 }
 
+void TfrmEditTemplate::ApplyStandardScripterParams(ScriptEngine& Scripter, QObject* Owner)
+{
+    if (const ScripterParamsHook& hook = scripterParamsHook())
+        hook(Scripter, Owner);
+}
+
 void TfrmEditTemplate::SetStandardScripterParams(ScripterParamsHook hook)
 {
     scripterParamsHook() = std::move(hook);

@@ -133,6 +133,9 @@ public:
     // form sets its script text (installed by the script library).
     using ScripterParamsHook = std::function<void(ScriptEngine& Scripter, QObject* Owner)>;
     static void SetStandardScripterParams(ScripterParamsHook hook);
+    // Runs the installed hook (if any) on a scripter owned by Owner: the
+    // section frames register their objects through it too.
+    static void ApplyStandardScripterParams(ScriptEngine& Scripter, QObject* Owner);
 
 protected:
     void setTypeFrame(IAddInfoFrame* frame) { m_typeFrame = frame; } // not owned

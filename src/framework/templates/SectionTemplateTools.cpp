@@ -1,0 +1,96 @@
+#include "framework/templates/SectionTemplateTools.h"
+
+#include "controls/PaintUtils.h"
+#include "controls/TWebStyleLabel.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
+#include "extensions/ServiceReportRoutines.h"
+#include "framework/TdmAddInfo.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridReportLink.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolButton>
+
+namespace vcrm {
+
+Connection& TemplateConnection()
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("There is no database connection"));
+    return dmConnection->ADOConnection();
+}
+
+TWebStyleLabel* NewLinkLabel()
+{
+    auto* label = new TWebStyleLabel;
+    label->setWordWrap(true);
+    label->setAutoSize(true);
+    label->setCursor(cursorFromSlot(CursorSlot::HandPoint));
+    return label;
+}
+
+void BuildFrameCaption(QWidget* Panel, QLabel*& Icon, QLabel*& Caption, QLabel*& Shadow)
+{
+    Panel->setObjectName(QStringLiteral("pnlCaption"));
+    Panel->setFixedHeight(38);
+    Icon = new QLabel(Panel);
+    Icon->setGeometry(2, 2, 34, 34);
+    Icon->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(19);
+    font.setBold(true);
+    Shadow = new QLabel(QStringLiteral("--"), Panel);
+    Shadow->setObjectName(QStringLiteral("lblFrameCaptionShadow"));
+    Shadow->setFont(font);
+    Shadow->setStyleSheet(QStringLiteral("color: #D3D3D3;"));
+    Shadow->setGeometry(40, 7, 400, 26);
+    Caption = new QLabel(QStringLiteral("--"), Panel);
+    Caption->setObjectName(QStringLiteral("lblFrameCaption"));
+    Caption->setFont(font);
+    Caption->setStyleSheet(QStringLiteral("color: navy;"));
+    Caption->setGeometry(38, 5, 400, 26);
+}
+
+QToolButton* NewImageButton(QWidget* Parent, const char* Name, const char* Hint, QStyle::StandardPixmap Icon)
+{
+    auto* button = new QToolButton(Parent);
+    button->setObjectName(QString::fromLatin1(Name));
+    button->setToolTip(TranslateText(QString::fromLatin1(Hint)));
+    button->setIcon(Parent->style()->standardIcon(Icon));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void PrintGridPreview(DataGrid* Grid, const QString& Title, QWidget* Parent)
+{
+    // the main window's system setting, read where the main window reads it
+    const bool allowed = CurrentUserIsAdmin
+                         || (dmAddInfo
+                             && TdmAddInfo::GetSysInfoFlag(dmAddInfo->OpenSysInfo(QStringLiteral("UserCanPrintData")),
+                                                           QStringLiteral("UserCanPrintData"), false));
+    if (!allowed) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanPrintGrid")), mtWarning, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    try {
+        DataGridReportLink link;
+        link.setComponent(Grid);
+        link.setReportTitle(Title);
+        link.setPageFooterText(TranslateText(ReportFooterTitle));
+        QPrintPreviewDialog preview(Parent);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, Parent,
+                         [&link](QPrinter* printer) { link.printTo(*printer); });
+        preview.exec();
+    } catch (const std::exception&) {
+        // printing is best effort: a failing printer must not end the session
+    }
+}
+
+} // namespace vcrm

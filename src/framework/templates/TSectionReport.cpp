@@ -1,0 +1,276 @@
+#include "framework/templates/TSectionReport.h"
+
+#include "controls/TWebStyleLabel.h"
+#include "core/MessageDlg.h"
+#include "extensions/ServiceReportRoutines.h"
+#include "extensions/TdmReport.h"
+#include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
+#include "platform/util/Error.h"
+
+#include <QLabel>
+
+#include <memory>
+
+namespace vcrm {
+
+namespace {
+
+qint64 integerOf(const DataSet& Data, const char* Name)
+{
+    const Field& field = Data.fieldByName(QString::fromLatin1(Name));
+    return field.isNull() ? 0 : field.asInteger();
+}
+
+} // namespace
+
+// --- TSectionReport
+
+TSectionReport::TSectionReport(TSectionReportGroup* Group)
+    : m_group(Group)
+{
+}
+
+TSectionReport::~TSectionReport()
+{
+    FreeLabel();
+}
+
+void TSectionReport::Run()
+{
+    if (!dmReport) {
+        // the program runs without its report module: say so instead of failing
+        ShowMessageDlg(TranslateText(QStringLiteral("Reports are not available")), mtWarning, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    dmReport->ReportParams.clear();
+    if (m_group && m_group->Callback())
+        m_group->Callback()();
+    RunReport(Code, NeedFilterForm != 0);
+}
+
+void TSectionReport::LoadFromDataSet(const DataSet& Data)
+{
+    id = integerOf(Data, "ID");
+    Chapter = int(integerOf(Data, "Chapter"));
+    Code = Data.fieldByName(QStringLiteral("Code")).asString();
+    Name = Data.fieldByName(QStringLiteral("Name")).asString();
+    Description = Data.fieldByName(QStringLiteral("Description")).asString();
+    NeedFilterForm = int(integerOf(Data, "NeedFilterForm"));
+    IsInternal = int(integerOf(Data, "IsInternal"));
+}
+
+void TSectionReport::CreateLabel(TLinkBox& Parent)
+{
+    FreeLabel();
+    m_label = NewLinkLabel();
+    m_label->setObjectName(QStringLiteral("ReportLink"));
+    m_label->setEnabled(!m_group || m_group->Enabled());
+    Parent.Append(m_label);
+    UpdateLabel();
+}
+
+void TSectionReport::UpdateLabel()
+{
+    if (!m_label)
+        return;
+    m_label->setCaption(Name);
+    m_label->setToolTip(Description);
+}
+
+void TSectionReport::FreeLabel()
+{
+    delete m_label;
+}
+
+// --- TSectionReportGroup
+
+TSectionReportGroup::TSectionReportGroup(TSectionReportGroup* Parent, TReportParamsCallback Callback)
+    : m_parent(Parent)
+    , m_callback(std::move(Callback))
+{
+}
+
+TSectionReportGroup::~TSectionReportGroup()
+{
+    FreeCaptionLabel();
+    ClearReports();
+    ClearGroups();
+}
+
+QString TSectionReportGroup::GetPath() const
+{
+    if (m_parent && !m_parent->IsRoot)
+        return m_parent->GetPath() + u'\\' + Name;
+    return Name;
+}
+
+void TSectionReportGroup::SetEnabled(bool Value)
+{
+    m_enabled = Value;
+    for (TSectionReport* report : m_reports)
+        if (report->Label())
+            report->Label()->setEnabled(Value);
+    for (TSectionReportGroup* group : m_groups)
+        group->SetEnabled(Value);
+}
+
+void TSectionReportGroup::LoadFromDataSet(const DataSet& Data)
+{
+    id = integerOf(Data, "id");
+    const Field& parent = Data.fieldByName(QStringLiteral("Parent_id"));
+    Parent_id = parent.isNull() ? -1 : parent.asInteger();
+    Name = Data.fieldByName(QStringLiteral("Name")).asString();
+    Description = Data.fieldByName(QStringLiteral("Description")).asString();
+    IsRoot = integerOf(Data, "IsRoot") != 0;
+}
+
+void TSectionReportGroup::ClearGroups()
+{
+    qDeleteAll(m_groups);
+    m_groups.clear();
+}
+
+void TSectionReportGroup::ClearReports()
+{
+    qDeleteAll(m_reports);
+    m_reports.clear();
+}
+
+void TSectionReportGroup::DeleteGroup(int Index)
+{
+    if (Index >= 0 && Index < m_groups.size())
+        delete m_groups.takeAt(Index);
+}
+
+void TSectionReportGroup::DeleteReport(int Index)
+{
+    if (Index >= 0 && Index < m_reports.size())
+        delete m_reports.takeAt(Index);
+}
+
+void TSectionReportGroup::LoadGroups()
+{
+    ClearGroups();
+    QList<TSectionReportGroup*> loaded;
+    {
+        SqlQuery query(&TemplateConnection());
+        query.setSql(QStringLiteral("select * from cm_ReportGroup where Parent_id = :Parent_id order by Name"));
+        query.paramByName(QStringLiteral("Parent_id")).setAsInteger(id);
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            auto* group = new TSectionReportGroup(this, m_callback);
+            group->m_enabled = m_enabled;
+            group->LoadFromDataSet(query);
+            m_groups.append(group);
+            loaded.append(group);
+        }
+    }
+    // a group listed as its own descendant would never end the walk
+    for (TSectionReportGroup* group : loaded) {
+        bool cycle = false;
+        for (const TSectionReportGroup* up = this; up; up = up->m_parent)
+            cycle = cycle || up->id == group->id;
+        if (cycle)
+            continue;
+        group->LoadGroups();
+        group->LoadReports();
+    }
+}
+
+void TSectionReportGroup::LoadReports()
+{
+    ClearReports();
+    SqlQuery query(&TemplateConnection());
+    query.setSql(QStringLiteral("select ID, ReportGroup_id, Chapter, Code, Name, Description, NeedFilterForm, "
+                                "IsInternal from cm_Report where ReportGroup_id = :ReportGroup_id order by Name"));
+    query.paramByName(QStringLiteral("ReportGroup_id")).setAsInteger(id);
+    query.open();
+    const auto& canRead = reportRunnerHooks().canRead;
+    for (query.first(); !query.eof(); query.next()) {
+        auto report = std::make_unique<TSectionReport>(this);
+        report->LoadFromDataSet(query);
+        // only the reports the user may read are offered
+        if (canRead ? canRead(report->id) : CurrentUserCanReadReport(report->id))
+            m_reports.append(report.release());
+    }
+}
+
+qint64 TSectionReportGroup::GetRootId()
+{
+    SqlQuery query(&TemplateConnection());
+    query.setSql(QStringLiteral("select id from cm_ReportGroup where IsRoot = 1"));
+    query.open();
+    return query.isEmpty() ? -1 : query.field(0).asInteger();
+}
+
+void TSectionReportGroup::CreateCaptionLabel(TLinkBox& Parent)
+{
+    FreeCaptionLabel();
+    m_caption = new QLabel;
+    m_caption->setObjectName(QStringLiteral("ReportGroupCaption"));
+    m_caption->setAutoFillBackground(true);
+    QPalette palette = m_caption->palette();
+    palette.setColor(QPalette::Window, colorFromWin(15263976));
+    m_caption->setPalette(palette);
+    QFont font = m_caption->font();
+    font.setBold(true);
+    m_caption->setFont(font);
+    m_caption->setWordWrap(true);
+    Parent.Append(m_caption);
+    UpdateCaptionLabel();
+}
+
+void TSectionReportGroup::UpdateCaptionLabel()
+{
+    if (!m_caption)
+        return;
+    const QString path = GetPath();
+    m_caption->setText(path.isEmpty() ? TranslateText(QStringLiteral("No group")) : path);
+    m_caption->setToolTip(Description);
+}
+
+void TSectionReportGroup::FreeCaptionLabel()
+{
+    delete m_caption;
+}
+
+void TSectionReportGroup::HideAll()
+{
+    FreeCaptionLabel();
+    for (TSectionReport* report : m_reports)
+        report->FreeLabel();
+    for (TSectionReportGroup* group : m_groups)
+        group->HideAll();
+}
+
+int TSectionReportGroup::CountChapterReports(int Chapter) const
+{
+    int count = 0;
+    for (const TSectionReport* report : m_reports)
+        count += report->Chapter == Chapter ? 1 : 0;
+    return count;
+}
+
+bool TSectionReportGroup::Show(TLinkBox& Parent, int Chapter)
+{
+    HideAll();
+    bool shown = false;
+    if (CountChapterReports(Chapter) > 0) {
+        CreateCaptionLabel(Parent);
+        for (TSectionReport* report : m_reports)
+            if (report->Chapter == Chapter)
+                report->CreateLabel(Parent);
+        shown = true;
+    }
+    for (TSectionReportGroup* group : m_groups)
+        shown = group->Show(Parent, Chapter) || shown;
+    return shown;
+}
+
+} // namespace vcrm

@@ -1,0 +1,155 @@
+#include "framework/templates/TfmBaseTemplate.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/TWebTabSheet.h"
+#include "core/EditFormRoutines.h"
+#include "core/ServiceRoutines.h"
+#include "framework/templates/LinkBox.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+const QString kWidthValue = QStringLiteral("pnlActionsAreaWidth");
+constexpr int kDesignedWidth = 146;
+
+} // namespace
+
+TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
+    : QWidget(Owner)
+    , m_name(Name)
+    , m_dsMain(new DataSource(this))
+{
+    setObjectName(Name);
+    m_dsMain->setObjectName(QStringLiteral("dsMain"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_spCommandManager = new QSplitter(Qt::Horizontal, this);
+    m_spCommandManager->setObjectName(QStringLiteral("spCommandManager"));
+    m_spCommandManager->setHandleWidth(4);
+    m_spCommandManager->setChildrenCollapsible(false);
+    outer->addWidget(m_spCommandManager);
+
+    m_pnlActionsArea = new QWidget;
+    m_pnlActionsArea->setObjectName(QStringLiteral("pnlActionsArea"));
+    auto* left = new QVBoxLayout(m_pnlActionsArea);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    m_pnlCaption = new QWidget;
+    BuildFrameCaption(m_pnlCaption, m_imgIcon, m_lblFrameCaption, m_lblFrameCaptionShadow);
+    m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
+    left->addWidget(m_pnlCaption);
+
+    auto* column = new QSplitter(Qt::Vertical);
+    column->setObjectName(QStringLiteral("spActions"));
+    column->setChildrenCollapsible(false);
+    m_pnlActions = new TWebPanel;
+    m_pnlActions->setObjectName(QStringLiteral("pnlActions"));
+    m_pnlActions->setCaption(u' ' + TranslateText(QStringLiteral("Actions")));
+    m_pnlActions->setOpenHeight(112);
+    m_pnlActions->setCanClose(true);
+    m_pnlActionsMain = new QWidget;
+    m_pnlActionsMain->setObjectName(QStringLiteral("pnlActionsMain"));
+    auto* actionsMain = new QVBoxLayout(m_pnlActionsMain);
+    actionsMain->setContentsMargins(0, 0, 0, 0);
+    m_pnlActions->contentLayout()->addWidget(m_pnlActionsMain);
+    m_pnlAdditional = new TWebPanel;
+    m_pnlAdditional->setObjectName(QStringLiteral("pnlAdditional"));
+    m_pnlAdditional->setCaption(u' ' + TranslateText(QStringLiteral("Additional")));
+    m_pnlAdditional->setOpenHeight(112);
+    m_pnlAditionalMain = new TLinkBox;
+    m_pnlAditionalMain->setObjectName(QStringLiteral("pnlAditionalMain"));
+    m_pnlAdditional->contentLayout()->addWidget(m_pnlAditionalMain);
+    column->addWidget(m_pnlActions);
+    column->addWidget(m_pnlAdditional);
+    column->setStretchFactor(1, 1);
+    left->addWidget(column, 1);
+    m_spCommandManager->addWidget(m_pnlActionsArea);
+
+    m_pnlMainArea = new QWidget;
+    m_pnlMainArea->setObjectName(QStringLiteral("pnlMainArea"));
+    auto* main = new QVBoxLayout(m_pnlMainArea);
+    main->setContentsMargins(0, 0, 0, 0);
+    m_pcMain = new TWebPageControl;
+    m_pcMain->setObjectName(QStringLiteral("pcMain"));
+    m_tsMain = new TWebTabSheet(m_pcMain, TranslateText(QStringLiteral("List")));
+    m_tsMain->setObjectName(QStringLiteral("tsMain"));
+    auto* page = new QVBoxLayout(m_tsMain);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_pnlGridAndButtons = new QWidget;
+    m_pnlGridAndButtons->setObjectName(QStringLiteral("pnlGridAndButtons"));
+    auto* grid = new QVBoxLayout(m_pnlGridAndButtons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    page->addWidget(m_pnlGridAndButtons);
+    main->addWidget(m_pcMain);
+    m_spCommandManager->addWidget(m_pnlMainArea);
+    m_spCommandManager->setStretchFactor(1, 1);
+
+    const int width = ReadRegistryInteger(m_name, kWidthValue, kDesignedWidth);
+    m_spCommandManager->setSizes({width, 800});
+    m_pnlActionsArea->resize(width, m_pnlActionsArea->height());
+    if (Owner && Owner->layout())
+        Owner->layout()->addWidget(this);
+}
+
+TfmBaseTemplate::~TfmBaseTemplate()
+{
+    try {
+        WriteRegistryInteger(m_name, kWidthValue, m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
+    } catch (...) {
+        // a width that cannot be stored is not worth a failing close
+    }
+}
+
+QString TfmBaseTemplate::Caption() const
+{
+    return m_lblFrameCaption->text();
+}
+
+void TfmBaseTemplate::SetCaption(const QString& Text)
+{
+    m_lblFrameCaption->setText(Text);
+    m_lblFrameCaptionShadow->setText(Text);
+}
+
+void TfmBaseTemplate::AddRecord()
+{
+    if (DataSet* data = m_dsMain->dataSet())
+        data->insert();
+    ShowEditForm(AddCaption);
+}
+
+void TfmBaseTemplate::EditRecord()
+{
+    ShowEditForm(EditCaption);
+}
+
+void TfmBaseTemplate::CopyRecord()
+{
+    if (DataSet* data = m_dsMain->dataSet()) {
+        QVariantList values;
+        CopyRecordAsNew(*data, values);
+    }
+    ShowEditForm(CopyCaption);
+}
+
+void TfmBaseTemplate::ShowEditForm(const QString&)
+{
+}
+
+void TfmBaseTemplate::ExtraHook()
+{
+}
+
+} // namespace vcrm

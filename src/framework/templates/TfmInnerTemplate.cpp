@@ -1,0 +1,447 @@
+#include "framework/templates/TfmInnerTemplate.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
+#include "core/DataHelpers.h"
+#include "core/EditFormRoutines.h"
+#include "core/GridRoutines.h"
+#include "core/MessageDlg.h"
+#include "core/SectionEventCode.h"
+#include "core/ServiceRoutines.h"
+#include "core/TEventsDispatcher.h"
+#include "framework/TSectionScriptCaller.h"
+#include "framework/TdmAddInfo.h"
+#include "framework/TfrmEditTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptIdentifierResolver.h"
+#include "platform/util/Error.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+
+namespace vcrm {
+
+namespace {
+
+// The button row's background ($D9E5E9 as the forms store it: blue first).
+const QColor kButtonArea(0xE9, 0xE5, 0xD9);
+
+} // namespace
+
+// "SelectedID" and "SelectedIDs": what a section script reads of the grid.
+class TfmInnerTemplate::ScriptVariables : public ScriptIdentifierResolver
+{
+public:
+    explicit ScriptVariables(TfmInnerTemplate& Frame) : m_frame(Frame) {}
+    bool hasIdentifier(const QString& name) const override
+    {
+        return name.compare(QLatin1String("SelectedID"), Qt::CaseInsensitive) == 0
+               || name.compare(QLatin1String("SelectedIDs"), Qt::CaseInsensitive) == 0;
+    }
+    QVariant readIdentifier(const QString& name) override
+    {
+        if (name.compare(QLatin1String("SelectedID"), Qt::CaseInsensitive) == 0)
+            return qlonglong(m_frame.GetCurrentId());
+        return m_frame.GetSelectedIdsText();
+    }
+    void writeIdentifier(const QString& name, const QVariant&) override
+    {
+        throw Error(QStringLiteral("%1 cannot be changed").arg(name));
+    }
+
+private:
+    TfmInnerTemplate& m_frame;
+};
+
+TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
+    : TfmBaseTemplate(Owner, Name)
+    , m_script(std::make_unique<TSectionScriptCaller>(Name))
+    , m_variables(std::make_unique<ScriptVariables>(*this))
+    , m_grdData(new DataGrid(pnlGridAndButtons()))
+    , m_pnlButtonArea(new QWidget(pnlGridAndButtons()))
+    , m_pmGrid(new QMenu(this))
+{
+    m_grdData->setObjectName(QStringLiteral("grdData"));
+    m_grdData->setKeyField(QStringLiteral("id"));
+    m_grdData->setMultiSelect(true);
+    m_grdData->installEventFilter(this);
+    InstallRowColoring(*m_grdData);
+    m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    buildButtons();
+    pnlGridAndButtons()->layout()->addWidget(m_grdData);
+    pnlGridAndButtons()->layout()->addWidget(m_pnlButtonArea);
+
+    // the grid follows the dataset the section puts into dsMain
+    connect(dsMain(), &DataSource::dataSetChanged, this, [this] {
+        if (m_grdData->dataSet() != dsMain()->dataSet())
+            m_grdData->setDataSet(dsMain()->dataSet());
+    });
+    connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
+    connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { clickIfEnabled(m_btnEdit); });
+    connect(m_grdData, &CustomGrid::popupRequested, this,
+            [this](const GridHitInfo&, const QPoint& at) { m_pmGrid->popup(at); });
+
+    // the layout the user left, and the grid mode it implies
+    try {
+        m_grdData->restoreLayout(Name + QStringLiteral("\\Grid"));
+    } catch (const Error&) {
+        // a broken stored layout leaves the designed one
+    }
+    SetSimpleMode(m_grdData->isSimpleMode());
+    m_script->GetScripter().setResolver(m_variables.get());
+    SetScriptText(dmAddInfo ? dmAddInfo->GetScriptBody(Name) : QString());
+    runScript("OnCreate");
+}
+
+TfmInnerTemplate::~TfmInnerTemplate()
+{
+    runScript("OnDestroy");
+    FreeActionsFrame();
+    try {
+        m_grdData->storeLayout(GetScriptObjectName() + QStringLiteral("\\Grid"));
+    } catch (const Error&) {
+    }
+    m_script->GetScripter().setResolver(nullptr);
+}
+
+void TfmInnerTemplate::buildButtons()
+{
+    m_pnlButtonArea->setObjectName(QStringLiteral("pnlButtonArea"));
+    m_pnlButtonArea->setFixedHeight(35);
+    m_pnlButtonArea->setAutoFillBackground(true);
+    QPalette palette = m_pnlButtonArea->palette();
+    palette.setColor(QPalette::Window, kButtonArea);
+    m_pnlButtonArea->setPalette(palette);
+    const auto webButton = [this](const char* name, const char* caption) {
+        auto* button = new TWebStyleButton(m_pnlButtonArea);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setCaption(TranslateText(QString::fromLatin1(caption)));
+        return button;
+    };
+    m_btnNew = webButton("btnNew", "Add...");
+    m_btnCopy = webButton("btnCopy", "Copy...");
+    m_btnEdit = webButton("btnEdit", "Edit...");
+    m_btnDelete = webButton("btnDelete", "Delete...");
+    m_btnScript = webButton("btnScript", "Script...");
+    m_iMode = NewImageButton(m_pnlButtonArea, "iMode", "Set Advanced mode", QStyle::SP_FileDialogDetailedView);
+    m_btnPrint = NewImageButton(m_pnlButtonArea, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
+    m_btnChooseSalesColumn =
+        NewImageButton(m_pnlButtonArea, "btnChooseSalesColumn", "Column customizing", QStyle::SP_FileDialogListView);
+    m_btnCustomizeSalesGrid = NewImageButton(m_pnlButtonArea, "btnCustomizeSalesGrid", "Display params and export",
+                                          QStyle::SP_FileDialogContentsView);
+    m_btnRefresh = NewImageButton(m_pnlButtonArea, "btnRefresh", "Refresh", QStyle::SP_BrowserReload);
+    auto* row = new QHBoxLayout(m_pnlButtonArea);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(10);
+    for (TWebStyleButton* b : {m_btnNew, m_btnCopy, m_btnEdit, m_btnDelete, m_btnScript})
+        row->addWidget(b);
+    row->addStretch();
+    row->setSpacing(2);
+    for (QToolButton* b : {m_iMode, m_btnPrint, m_btnChooseSalesColumn, m_btnCustomizeSalesGrid, m_btnRefresh})
+        row->addWidget(b);
+
+    const auto command = [this](auto* sender, auto signal, std::function<void()> run) {
+        connect(sender, signal, this, [this, run] { runCommand(this, run); });
+    };
+    command(m_btnNew, &QPushButton::clicked, [this] { AddRecord(); });
+    command(m_btnEdit, &QPushButton::clicked, [this] { EditRecord(); });
+    command(m_btnDelete, &QPushButton::clicked, [this] { DeleteRecord(); });
+    command(m_btnCopy, &QPushButton::clicked, [this] { CopyRecord(); });
+    command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
+    command(m_btnRefresh, &QToolButton::clicked, [this] { RefreshKeepPosition(); });
+    command(m_btnChooseSalesColumn, &QToolButton::clicked, [this] { m_grdData->showColumnChooser(); });
+    command(m_btnCustomizeSalesGrid, &QToolButton::clicked, [this] { ShowGridOptions(m_grdData, Caption()); });
+    command(m_btnPrint, &QToolButton::clicked, [this] { PrintGrid(); });
+    command(m_iMode, &QToolButton::clicked, [this] { SetSimpleMode(!m_grdData->isSimpleMode()); });
+}
+
+void TfmInnerTemplate::clickIfEnabled(TWebStyleButton* Button)
+{
+    if (Button->isEnabled() && Button->isVisible())
+        Button->click();
+    else if (Button->isEnabled() && !isVisible())
+        Button->click(); // a frame not shown yet still takes its keys
+}
+
+void TfmInnerTemplate::SetSimpleMode(bool Simple)
+{
+    m_grdData->setSimpleMode(Simple);
+    m_iMode->setToolTip(TranslateText(Simple ? QStringLiteral("Set Advanced mode") : QStringLiteral("Set Simple mode")));
+    m_iMode->setIcon(style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
+}
+
+// --- selection
+
+int TfmInnerTemplate::GetSelectedCount() const
+{
+    return GetGridSelectedCount(m_grdData);
+}
+
+QModelIndex TfmInnerTemplate::GetSelectedNode(int Index) const
+{
+    return GetGridSelectedNode(m_grdData, Index);
+}
+
+QModelIndex TfmInnerTemplate::GetFirstSelectedNode() const
+{
+    return GetGridFirstSelectedNode(m_grdData);
+}
+
+void TfmInnerTemplate::SelectSingleNode(const QModelIndex& Node)
+{
+    m_grdData->clearSelection();
+    if (Node.isValid())
+        m_grdData->locateKey(GetNodeKeyValue(*m_grdData, Node));
+}
+
+QVariant TfmInnerTemplate::GetFieldValue(const QString& Name) const
+{
+    return GetDataSetFieldValue(dsMain()->dataSet(), Name);
+}
+
+qint64 TfmInnerTemplate::GetCurrentId() const
+{
+    const QVariant id = GetFieldValue(QStringLiteral("id"));
+    return id.isValid() && !id.isNull() ? id.toLongLong() : -1;
+}
+
+qint64 TfmInnerTemplate::GetSelectedId(int Index) const
+{
+    const QModelIndex node = GetSelectedNode(Index);
+    if (!node.isValid())
+        return -1;
+    const QVariant id = GetNodeValue(*m_grdData, node, QStringLiteral("id"));
+    return id.isValid() && !id.isNull() ? id.toLongLong() : -1;
+}
+
+QString TfmInnerTemplate::GetSelectedIdsText() const
+{
+    QStringList ids;
+    for (const QVariant& id : GetSelectedValues(*m_grdData, QStringLiteral("id"), false))
+        ids << QString::number(id.toLongLong());
+    return ids.join(QStringLiteral(", "));
+}
+
+QString TfmInnerTemplate::GetSelectedNamesText() const
+{
+    QStringList names;
+    for (const QVariant& name : GetSelectedValues(*m_grdData, QStringLiteral("Name"), false))
+        names << u'\'' + name.toString() + u'\'';
+    return names.join(u' ' + TranslateText(QStringLiteral("or")) + u' ');
+}
+
+bool TfmInnerTemplate::HasSelection() const
+{
+    return GetSelectedCount() > 0;
+}
+
+// --- events and actions
+
+void TfmInnerTemplate::HandleEvent(int Code, const QVariant&, QObject* Sender)
+{
+    if (Code == seActionClicked)
+        ExecuteAction(qobject_cast<TSectionAction*>(Sender));
+}
+
+void TfmInnerTemplate::ExecuteAction(TSectionAction* Action)
+{
+    if (Action)
+        RunScriptMethod(QStringLiteral("On") + Action->Code() + QStringLiteral("Execute"), {});
+}
+
+void TfmInnerTemplate::RecordChanged()
+{
+}
+
+void TfmInnerTemplate::DetailsPageChanged()
+{
+    runScript("OnDetailsPageChange");
+}
+
+void TfmInnerTemplate::UpdateButtons()
+{
+    if (m_actionsFrame)
+        m_actionsFrame->UpdateMenu();
+    DataSet* data = m_grdData->dataSet();
+    const bool ready = data && data->state() == DataSet::State::Browse
+                       && (EditForm != nullptr || m_grdData->columnCount() > 0);
+    const bool rows = data && data->isActive() && data->recordCount() > 0;
+    m_btnNew->setEnabled(ready);
+    m_btnEdit->setEnabled(ready && rows);
+    m_btnCopy->setEnabled(m_btnNew->isEnabled() && rows);
+    m_btnDelete->setEnabled(CanModify && m_btnNew->isEnabled() && rows);
+    m_btnScript->setVisible(CurrentUserIsAdmin);
+}
+
+void TfmInnerTemplate::RefreshKeepPosition()
+{
+    DataSet* data = m_grdData->dataSet();
+    if (!data || data->state() != DataSet::State::Browse)
+        return;
+    const QString key = m_grdData->keyField();
+    const QVariant current = data->isEmpty() ? QVariant() : data->fieldByName(key).value();
+    data->disableControls();
+    try {
+        data->close();
+        data->open();
+    } catch (...) {
+        if (current.isValid() && !current.isNull())
+            data->locate(key, current);
+        data->enableControls();
+        throw;
+    }
+    if (current.isValid() && !current.isNull())
+        data->locate(key, current);
+    data->enableControls();
+}
+
+void TfmInnerTemplate::EditScript()
+{
+    TfrmEditTemplate::ShowScriptEditor(*this, GetScripter(), dsMain()->dataSet(), this);
+    // whatever the editor's result, the frame runs what is stored
+    SetScriptText(dmAddInfo ? dmAddInfo->GetScriptBody(GetScriptObjectName()) : QString());
+}
+
+void TfmInnerTemplate::CreateActionsFrame(int SectionId)
+{
+    if (m_actionsFrame)
+        return;
+    m_actionsFrame = std::make_unique<TfmSectionActionsTemplate>(pnlActionsMain());
+    m_actionsFrame->SetSectionId(SectionId);
+    m_actionsFrame->Initialize();
+    m_actionsFrame->Dispatcher().AddListener(this);
+}
+
+void TfmInnerTemplate::FreeActionsFrame()
+{
+    if (!m_actionsFrame)
+        return;
+    m_actionsFrame->Dispatcher().RemoveListener(this);
+    m_actionsFrame.reset();
+}
+
+void TfmInnerTemplate::PrintGrid()
+{
+    PrintGridPreview(m_grdData, Caption(), this);
+}
+
+// --- record operations: a before-script never cancels its operation
+
+void TfmInnerTemplate::AddRecord()
+{
+    DataSet* data = m_grdData->dataSet();
+    if (!data)
+        return;
+    data->insert();
+    runScript("OnBeforeInsert");
+    if (EditWithEditForm(EditForm, AddCaption, m_grdData, [this] { UpdateButtons(); }, false))
+        runScript("OnAfterInsert");
+}
+
+void TfmInnerTemplate::EditRecord()
+{
+    runScript("OnBeforeUpdate");
+    if (EditWithEditForm(EditForm, EditCaption, m_grdData, [this] { UpdateButtons(); }, !CanModify))
+        runScript("OnAfterUpdate");
+}
+
+void TfmInnerTemplate::CopyRecord()
+{
+    runScript("OnBeforeCopy");
+    if (CopyWithEditForm(EditForm, CopyCaption, m_grdData, [this] { UpdateButtons(); }, false, false))
+        runScript("OnAfterCopy");
+}
+
+void TfmInnerTemplate::DeleteRecord()
+{
+    runScript("OnBeforeDelete");
+    try {
+        if (DeleteGridRecords(m_grdData, DeleteConfirmText))
+            runScript("OnAfterDelete");
+    } catch (...) {
+        UpdateButtons();
+        throw;
+    }
+    UpdateButtons();
+}
+
+// --- keys
+
+bool TfmInnerTemplate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grdData && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        bool handled = true;
+        if (key->key() == Qt::Key_Insert && mods == Qt::NoModifier)
+            clickIfEnabled(m_btnNew);
+        else if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier)
+            clickIfEnabled(m_btnDelete);
+        else if ((key->key() == Qt::Key_F2 && mods == Qt::NoModifier)
+                 || ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::AltModifier))
+            clickIfEnabled(m_btnEdit);
+        else if (key->key() == Qt::Key_A && mods == Qt::ControlModifier)
+            m_grdData->selectAll();
+        else if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier)
+            runCommand(this, [this] { RefreshKeepPosition(); });
+        else
+            handled = false;
+        if (handled)
+            return true;
+    }
+    return TfmBaseTemplate::eventFilter(watched, event);
+}
+
+// --- the script
+
+void TfmInnerTemplate::runScript(const char* Name)
+{
+    RunScriptMethod(QString::fromLatin1(Name), {});
+}
+
+QString TfmInnerTemplate::GetScriptObjectName() const
+{
+    return objectName();
+}
+
+QString TfmInnerTemplate::GetDefaultScript() const
+{
+    const QStringList codes = m_actionsFrame ? m_actionsFrame->ActionCodes() : QStringList();
+    m_script->SetActionCodes(m_actionsFrame ? &codes : nullptr);
+    return m_script->GetDefaultScript();
+}
+
+ScriptEngine& TfmInnerTemplate::GetScripter()
+{
+    return m_script->GetScripter();
+}
+
+QString TfmInnerTemplate::GetScriptText() const
+{
+    return m_script->GetScriptText();
+}
+
+void TfmInnerTemplate::SetScriptText(const QString& Text)
+{
+    m_script->SetScriptText(Text);
+    TfrmEditTemplate::ApplyStandardScripterParams(m_script->GetScripter(), this);
+}
+
+QVariant TfmInnerTemplate::RunScriptMethod(const QString& Name, const QVariantList& Params)
+{
+    return m_script->RunScriptMethod(Name, Params);
+}
+
+} // namespace vcrm

@@ -1,0 +1,901 @@
+#include "framework/templates/TfmSectionTemplate.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
+#include "core/PageControlLayout.h"
+#include "core/SectionEventCode.h"
+#include "core/Sections.h"
+#include "core/ServiceRoutines.h"
+#include "core/TEventsDispatcher.h"
+#include "core/TStorage.h"
+#include "extensions/ServiceReportRoutines.h"
+#include "extensions/TdmReport.h"
+#include "framework/TSQLEngine.h"
+#include "framework/TSectionScriptCaller.h"
+#include "framework/TfmSectionData.h"
+#include "framework/TfrmEditTemplate.h"
+#include "framework/templates/ISectionFrameParts.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TSectionPlaceholderParts.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kDocumentsSection = 12;
+
+TfmSectionTemplate::TGroupsFrameClass& defaultGroupsClass()
+{
+    static TfmSectionTemplate::TGroupsFrameClass value;
+    return value;
+}
+
+TfmSectionTemplate::TFilterFrameClass& defaultFilterClass()
+{
+    static TfmSectionTemplate::TFilterFrameClass value;
+    return value;
+}
+
+TfmSectionTemplate::TPluginPageHooks& pluginHooks()
+{
+    static TfmSectionTemplate::TPluginPageHooks value;
+    return value;
+}
+
+TWebPanel* makePanel(QWidget* parent, const char* name, const char* caption, int openHeight, bool canClose)
+{
+    auto* panel = new TWebPanel(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    // the captions stand one blank off the chevron
+    panel->setCaption(u' ' + TranslateText(QString::fromLatin1(caption)));
+    panel->setCanClose(canClose);
+    if (openHeight > 0)
+        panel->setOpenHeight(openHeight);
+    // the frame keeps the panels' states in its own keys
+    panel->setStoreToRegistry(false);
+    return panel;
+}
+
+// A part fills its panel once, whether or not it placed itself there.
+void placeIn(TWebPanel* Panel, QWidget* Part)
+{
+    if (Part && Panel->contentLayout()->indexOf(Part) < 0)
+        Panel->contentLayout()->addWidget(Part);
+}
+
+} // namespace
+
+void TfmSectionTemplate::SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter)
+{
+    defaultGroupsClass() = std::move(Groups);
+    defaultFilterClass() = std::move(Filter);
+}
+
+void TfmSectionTemplate::SetPluginPageHooks(TPluginPageHooks Hooks)
+{
+    pluginHooks() = std::move(Hooks);
+}
+
+TfmSectionTemplate::TfmSectionTemplate(QWidget* Owner, const QString& KeyName, int SectionId)
+    : QWidget(Owner)
+    , m_sectionId(SectionId)
+    , m_script(std::make_unique<TSectionScriptCaller>(QString()))
+{
+    setObjectName(QStringLiteral("fmSectionTemplate"));
+    hide();
+    m_keyPrefix = KeyName.endsWith(u'\\') ? KeyName : KeyName + u'\\';
+    DataFrameClass = [](QWidget* owner, const QString& key, int section) {
+        return std::make_unique<TfmSectionData>(owner, key, section);
+    };
+    buildLayout();
+}
+
+TfmSectionTemplate::~TfmSectionTemplate()
+{
+    m_destroying = true;
+    if (m_initialized || m_data)
+        runScript("OnDestroy");
+    m_initialized = false;
+    try {
+        SaveLayout();
+    } catch (...) {
+        // a layout that cannot be stored is not worth a failing close
+    }
+    Unsubscribe();
+    FreeGroupsPage();
+    FreeDataFrame();
+    FreeReportsFrame();
+    FreeFilterFrame();
+    FreeGroupsFrame();
+    FreeActionsFrame();
+}
+
+void TfmSectionTemplate::buildLayout()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_spLeft = new QSplitter(Qt::Horizontal, this);
+    m_spLeft->setObjectName(QStringLiteral("spLeft"));
+    m_spLeft->setHandleWidth(4);
+    m_spLeft->setChildrenCollapsible(false);
+    outer->addWidget(m_spLeft, 1);
+
+    // --- left column
+    m_pnlLeft = new QWidget;
+    m_pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    m_pnlLeft->setMinimumWidth(20);
+    auto* left = new QVBoxLayout(m_pnlLeft);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    m_pnlCaption = new QWidget;
+    BuildFrameCaption(m_pnlCaption, m_imgCaption, m_lblFrameCaption, m_lblFrameCaptionShadow);
+    m_imgCaption->setObjectName(QStringLiteral("imgCaption"));
+    left->addWidget(m_pnlCaption);
+
+    m_spColumn = new QSplitter(Qt::Vertical);
+    m_spColumn->setObjectName(QStringLiteral("spColumn"));
+    m_spColumn->setHandleWidth(4);
+    m_spColumn->setChildrenCollapsible(false);
+    m_pnlActions = makePanel(m_spColumn, "pnlActions", "Actions", 80, true);
+    m_pnlGroups = makePanel(m_spColumn, "pnlGroups", "Groups", 0, false);
+    m_pnlFilter = makePanel(m_spColumn, "pnlFilter", "Filter", 80, true);
+    m_pnlReports = makePanel(m_spColumn, "pnlReports", "Reports", 80, true);
+    for (TWebPanel* panel : {m_pnlActions, m_pnlGroups, m_pnlFilter, m_pnlReports}) {
+        m_spColumn->addWidget(panel);
+        connect(panel, &TWebPanel::changeOpenState, this, [this, panel] { RealignSplitters(panel); });
+    }
+    left->addWidget(m_spColumn, 1);
+    m_spLeft->addWidget(m_pnlLeft);
+
+    // --- right column
+    m_pnlRight = new QWidget;
+    m_pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    auto* right = new QVBoxLayout(m_pnlRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    m_pnlMessageMain = new QFrame;
+    m_pnlMessageMain->setObjectName(QStringLiteral("pnlMessageMain"));
+    m_pnlMessageMain->setFixedHeight(22);
+    m_pnlMessageMain->setAutoFillBackground(true);
+    auto* message = new QHBoxLayout(m_pnlMessageMain);
+    message->setContentsMargins(4, 2, 4, 2);
+    m_imgMessage = new QLabel;
+    m_imgMessage->setObjectName(QStringLiteral("imgMessage"));
+    m_imgMessage->setFixedSize(16, 16);
+    m_lblInformationMessage = new QLabel;
+    m_lblInformationMessage->setObjectName(QStringLiteral("lblInformationMessage"));
+    message->addWidget(m_imgMessage);
+    message->addWidget(m_lblInformationMessage, 1);
+    right->addWidget(m_pnlMessageMain);
+
+    m_pcMain = new TWebPageControl;
+    m_pcMain->setObjectName(QStringLiteral("pcMain"));
+    m_tsData = new TWebTabSheet(m_pcMain, TranslateText(QStringLiteral("Data")));
+    m_tsData->setObjectName(QStringLiteral("tsData"));
+    auto* data = new QVBoxLayout(m_tsData);
+    data->setContentsMargins(0, 0, 0, 0);
+    m_spDetails = new QSplitter(Qt::Vertical);
+    m_spDetails->setObjectName(QStringLiteral("spDetails"));
+    m_spDetails->setHandleWidth(4);
+    m_spDetails->setChildrenCollapsible(false);
+    m_pnlGridAndButtons = new QWidget;
+    m_pnlGridAndButtons->setObjectName(QStringLiteral("pnlGridAndButtons"));
+    auto* grid = new QVBoxLayout(m_pnlGridAndButtons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_spDetails->addWidget(m_pnlGridAndButtons);
+    m_pnlDetails = makePanel(m_spDetails, "pnlDetails", "History", 165, true);
+    m_pcDetails = new TWebPageControl;
+    m_pcDetails->setObjectName(QStringLiteral("pcDetails"));
+    m_pnlDetails->contentLayout()->addWidget(m_pcDetails);
+    m_spDetails->addWidget(m_pnlDetails);
+    m_spDetails->setStretchFactor(0, 1);
+    connect(m_pnlDetails, &TWebPanel::changeOpenState, this, [this] { RealignSplitters(m_pnlDetails); });
+    data->addWidget(m_spDetails);
+    right->addWidget(m_pcMain, 1);
+    m_spLeft->addWidget(m_pnlRight);
+    m_spLeft->setStretchFactor(1, 1);
+    m_spLeft->setSizes({320, 700});
+
+    connect(m_pcDetails, &TWebPageControl::changed, this, [this] {
+        runCommand(this, [this] {
+            RecordChanged();
+            runScript("OnDetailsPageChange", {GetActiveDetailsPageCaption()});
+        });
+    });
+    connect(m_pcDetails, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) {
+        runCommand(this, [this, at] {
+            ShowPageControlMenu(at, *m_pcDetails, TStorage::defaultRoot() + u'\\' + m_keyPrefix + "Details\\Pages");
+        });
+    });
+
+    // --- selection dialog strip
+    m_pnlMainButtons = new QWidget;
+    m_pnlMainButtons->setObjectName(QStringLiteral("pnlMainButtons"));
+    m_pnlMainButtons->setFixedHeight(35);
+    auto* buttons = new QHBoxLayout(m_pnlMainButtons);
+    buttons->setContentsMargins(6, 4, 6, 4);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    buttons->addStretch(1);
+    m_btnOk = new QPushButton(TranslateText(QStringLiteral("OK")));
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setDefault(true);
+    m_btnCancel = new QPushButton(TranslateText(QStringLiteral("Cancel")));
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnCancel);
+    outer->addWidget(divider);
+    outer->addWidget(m_pnlMainButtons);
+    divider->setVisible(false);
+    m_pnlMainButtons->setVisible(false);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { runCommand(this, [this] { btnOkClick(); }); });
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(window()))
+            dialog->reject();
+    });
+}
+
+QObject* TfmSectionTemplate::dataObject() const
+{
+    return m_data.get();
+}
+
+TSectionInfo TfmSectionTemplate::GetSectionInfo() const
+{
+    return FindSection(m_sectionId);
+}
+
+void TfmSectionTemplate::SetMode(int Mode)
+{
+    m_mode = Mode;
+    m_pnlMainButtons->setVisible(Mode == 1 || Mode == 2);
+    if (m_data)
+        m_data->SetMultiSelect(Mode == 0 || Mode == 2);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetCaptionVisible() const
+{
+    return !m_pnlCaption->isHidden();
+}
+
+void TfmSectionTemplate::SetCaptionVisible(bool Value)
+{
+    m_pnlCaption->setVisible(Value);
+}
+
+QString TfmSectionTemplate::GetCaption() const
+{
+    return m_lblFrameCaption->text();
+}
+
+void TfmSectionTemplate::SetCaption(const QString& Value)
+{
+    m_lblFrameCaption->setText(Value);
+    m_lblFrameCaptionShadow->setText(Value);
+}
+
+QPixmap TfmSectionTemplate::GetCaptionBitmap() const
+{
+    return m_imgCaption->pixmap();
+}
+
+void TfmSectionTemplate::SetCaptionBitmap(const QPixmap& Value)
+{
+    m_imgCaption->setPixmap(Value);
+}
+
+QString TfmSectionTemplate::GetDetailsCaption() const
+{
+    return m_pnlDetails->caption().mid(1);
+}
+
+void TfmSectionTemplate::SetDetailsCaption(const QString& Value)
+{
+    m_pnlDetails->setCaption(u' ' + Value);
+}
+
+void TfmSectionTemplate::SetMessageType(int Value)
+{
+    m_messageType = Value;
+    m_imgMessage->clear();
+    if (Value > 0) {
+        // the message pictures: information, warning, error, question
+        static const QStyle::StandardPixmap kPictures[] = {QStyle::SP_MessageBoxInformation,
+                                                           QStyle::SP_MessageBoxWarning,
+                                                           QStyle::SP_MessageBoxCritical,
+                                                           QStyle::SP_MessageBoxQuestion};
+        if (Value <= int(std::size(kPictures)))
+            m_imgMessage->setPixmap(style()->standardIcon(kPictures[Value - 1]).pixmap(16, 16));
+    }
+    m_pnlMessageMain->setVisible(Value > 0);
+}
+
+QString TfmSectionTemplate::GetMessageText() const
+{
+    return m_lblInformationMessage->text();
+}
+
+void TfmSectionTemplate::SetMessageText(const QString& Value)
+{
+    m_lblInformationMessage->setText(Value);
+}
+
+bool TfmSectionTemplate::GetLeftPanelVisible() const
+{
+    return !m_pnlLeft->isHidden();
+}
+
+void TfmSectionTemplate::SetLeftPanelVisible(bool Value)
+{
+    m_pnlLeft->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetActionsVisible() const
+{
+    return !m_pnlActions->isHidden();
+}
+
+void TfmSectionTemplate::SetActionsVisible(bool Value)
+{
+    m_pnlActions->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetGroupsVisible() const
+{
+    return !m_pnlGroups->isHidden();
+}
+
+void TfmSectionTemplate::SetGroupsVisible(bool Value)
+{
+    m_pnlGroups->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetFilterVisible() const
+{
+    return !m_pnlFilter->isHidden();
+}
+
+void TfmSectionTemplate::SetFilterVisible(bool Value)
+{
+    m_pnlFilter->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetReportsVisible() const
+{
+    return !m_pnlReports->isHidden();
+}
+
+void TfmSectionTemplate::SetReportsVisible(bool Value)
+{
+    m_pnlReports->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetDetailsVisible() const
+{
+    return !m_pnlDetails->isHidden();
+}
+
+void TfmSectionTemplate::SetDetailsVisible(bool Value)
+{
+    m_pnlDetails->setVisible(Value);
+    RealignSplitters(nullptr);
+}
+
+bool TfmSectionTemplate::GetShowTabs() const
+{
+    return !m_pcMain->hideButtons();
+}
+
+void TfmSectionTemplate::SetShowTabs(bool Value)
+{
+    m_pcMain->setHideButtons(!Value);
+}
+
+TWebTabSheet* TfmSectionTemplate::GetActiveDetailsPage() const
+{
+    return m_pcDetails->activePage();
+}
+
+void TfmSectionTemplate::SetActiveDetailsPage(TWebTabSheet* Page)
+{
+    m_pcDetails->setActivePage(Page);
+}
+
+int TfmSectionTemplate::GetDetailsPageIndex() const
+{
+    return m_pcDetails->activePageIndex();
+}
+
+void TfmSectionTemplate::SetDetailsPageIndex(int Index)
+{
+    m_pcDetails->setActivePageIndex(Index);
+}
+
+QString TfmSectionTemplate::GetActiveDetailsPageCaption() const
+{
+    TWebTabSheet* page = m_pcDetails->activePage();
+    return page ? page->caption() : QString();
+}
+
+void TfmSectionTemplate::SetReadOnly(bool Value)
+{
+    m_readOnly = Value;
+    if (m_data)
+        m_data->SetReadOnly(Value);
+    if (m_actions)
+        m_actions->SetReadOnly(Value);
+    if (m_groups)
+        m_groups->SetReadOnly(Value);
+    if (m_filter)
+        m_filter->SetReadOnly(Value);
+    UpdateControls();
+    RecordChanged();
+}
+
+void TfmSectionTemplate::RealignSplitters(QWidget* Changed)
+{
+    Q_UNUSED(Changed);
+    // The column: every panel but the one that fills the free height gets its
+    // own height (open or folded); the groups fill it, or the filter when
+    // there are no groups, or else the last visible panel.
+    const QList<TWebPanel*> panels = {m_pnlActions, m_pnlGroups, m_pnlFilter, m_pnlReports};
+    TWebPanel* filler = nullptr;
+    if (!m_pnlGroups->isHidden())
+        filler = m_pnlGroups;
+    else if (!m_pnlFilter->isHidden() && m_pnlFilter->opened())
+        filler = m_pnlFilter;
+    int total = m_spColumn->height();
+    if (total <= 0)
+        total = 600;
+    QList<int> sizes;
+    int used = 0;
+    for (TWebPanel* panel : panels) {
+        const int h = panel->isHidden() || panel == filler ? 0 : panel->sizeHint().height();
+        sizes << h;
+        used += h;
+    }
+    if (filler)
+        sizes[int(panels.indexOf(filler))] = std::max(20, total - used);
+    for (int i = 0; i < panels.size(); ++i)
+        m_spColumn->setStretchFactor(i, panels.at(i) == filler ? 1 : 0);
+    m_spColumn->setSizes(sizes);
+
+    if (!m_pnlDetails->isHidden()) {
+        int height = m_spDetails->height();
+        if (height <= 0)
+            height = 500;
+        const int details = m_pnlDetails->sizeHint().height();
+        m_spDetails->setSizes({std::max(20, height - details), details});
+    }
+}
+
+void TfmSectionTemplate::CreateActionsFrame()
+{
+    if (m_actions)
+        return;
+    m_actions = std::make_unique<TfmSectionActionsTemplate>(m_pnlActions);
+    placeIn(m_pnlActions, m_actions.get());
+    m_actions->SetSectionId(m_sectionId);
+}
+
+void TfmSectionTemplate::FreeActionsFrame()
+{
+    m_actions.reset();
+}
+
+void TfmSectionTemplate::CreateGroupsFrame()
+{
+    if (m_groups)
+        return;
+    if (GetSectionInfo().GroupKind == 0) {
+        SetGroupsVisible(false);
+        return;
+    }
+    TGroupsFrameClass make = GroupsFrameClass ? GroupsFrameClass : defaultGroupsClass();
+    if (make)
+        m_groups = make(m_pnlGroups, m_sectionId);
+    else
+        m_groups = std::make_unique<TPlaceholderGroupsPart>(m_pnlGroups);
+    if (m_groups)
+        placeIn(m_pnlGroups, m_groups->Widget());
+    if (!m_groups)
+        SetGroupsVisible(false);
+}
+
+void TfmSectionTemplate::FreeGroupsFrame()
+{
+    m_groups.reset();
+}
+
+void TfmSectionTemplate::CreateFilterFrame()
+{
+    if (m_filter)
+        return;
+    TFilterFrameClass make = FilterFrameClass ? FilterFrameClass : defaultFilterClass();
+    if (make)
+        m_filter = make(m_pnlFilter, m_groups.get(), m_sectionId);
+    else
+        m_filter = std::make_unique<TPlaceholderFilterPart>(m_pnlFilter);
+    if (m_filter)
+        placeIn(m_pnlFilter, m_filter->Widget());
+}
+
+void TfmSectionTemplate::FreeFilterFrame()
+{
+    m_filter.reset();
+}
+
+void TfmSectionTemplate::CreateReportsFrame()
+{
+    if (m_reports)
+        return;
+    m_reports = std::make_unique<TfmSectionReportsTemplate>(m_pnlReports, [this] { PrepareReportParams(); });
+    placeIn(m_pnlReports, m_reports.get());
+    m_reports->SetChapter(m_sectionId);
+}
+
+void TfmSectionTemplate::FreeReportsFrame()
+{
+    m_reports.reset();
+}
+
+void TfmSectionTemplate::CreateDataFrame()
+{
+    if (m_data)
+        return;
+    m_data = DataFrameClass(m_pnlGridAndButtons, m_keyPrefix + QStringLiteral("Grid"), m_sectionId);
+    if (m_pnlGridAndButtons->layout()->indexOf(m_data.get()) < 0)
+        m_pnlGridAndButtons->layout()->addWidget(m_data.get());
+    m_data->GroupsFrame = m_groups.get();
+    m_data->FilterFrame = m_filter.get();
+    m_data->ScriptCaller = this;
+}
+
+void TfmSectionTemplate::FreeDataFrame()
+{
+    m_data.reset();
+}
+
+QList<TEventsDispatcher*> TfmSectionTemplate::dispatchers() const
+{
+    QList<TEventsDispatcher*> result;
+    if (m_data)
+        result << &m_data->Dispatcher();
+    if (m_actions)
+        result << &m_actions->Dispatcher();
+    if (m_groups)
+        result << &m_groups->GetDispatcher();
+    if (m_filter)
+        result << &m_filter->GetDispatcher();
+    if (m_reports)
+        result << &m_reports->Dispatcher();
+    return result;
+}
+
+void TfmSectionTemplate::Subscribe()
+{
+    for (TEventsDispatcher* dispatcher : dispatchers())
+        dispatcher->AddListener(this);
+}
+
+void TfmSectionTemplate::Unsubscribe()
+{
+    for (TEventsDispatcher* dispatcher : dispatchers())
+        dispatcher->RemoveListener(this);
+}
+
+void TfmSectionTemplate::CreateGroupsPage()
+{
+    FreeGroupsPage();
+    m_groupsPage = new TWebTabSheet(m_pcDetails, TranslateText(QStringLiteral("dGroups")));
+    m_groupsPage->setObjectName(QStringLiteral("GroupsPage"));
+    m_groupsPage->setPageIndex(0);
+    new QVBoxLayout(m_groupsPage);
+    m_groupsPage->layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TfmSectionTemplate::FreeGroupsPage()
+{
+    delete m_itemGroupsFrame;
+    delete m_groupsPage;
+}
+
+QWidget* TfmSectionTemplate::CreateItemGroupsFrame(TWebTabSheet*)
+{
+    return nullptr;
+}
+
+void TfmSectionTemplate::RefreshItemGroups()
+{
+    if (!m_itemGroupsFrame && m_groupsPage)
+        m_itemGroupsFrame = CreateItemGroupsFrame(m_groupsPage);
+}
+
+void TfmSectionTemplate::RecordChanged()
+{
+    if (!m_initialized || !m_data)
+        return;
+    QString caption = TranslateText(QStringLiteral("History"));
+    if (m_data->Engine() && m_data->Engine()->FindField(QStringLiteral("Name"))) {
+        const QVariant name = m_data->GetFieldValue(QStringLiteral("Name"));
+        if (name.isValid() && !name.isNull())
+            caption = QStringLiteral("%1: %2").arg(caption, name.toString());
+    }
+    SetDetailsCaption(caption);
+    if (m_groupsPage && GetActiveDetailsPage() == m_groupsPage) {
+        RefreshItemGroups();
+    } else if (pluginHooks().refresh) {
+        pluginHooks().refresh(GetSectionInfo().PluginSectionBit, m_data->GetCurrentId(), m_data->GetSelectedIdsText(),
+                              *m_pcDetails);
+    }
+}
+
+void TfmSectionTemplate::DoRecordChange()
+{
+    if (!m_initialized)
+        return;
+    RecordChanged();
+    UpdateControls();
+    runScript("OnRecordChange", {qlonglong(m_data ? m_data->GetCurrentId() : -1)});
+}
+
+void TfmSectionTemplate::DetailsPageChanged()
+{
+    RecordChanged();
+    runScript("OnDetailsPageChange", {GetActiveDetailsPageCaption()});
+}
+
+void TfmSectionTemplate::PrepareReportParams()
+{
+    if (!dmReport || !m_data)
+        return;
+    dmReport->ReportParams.clear();
+    const TSectionInfo info = GetSectionInfo();
+    // the ids are integers the list read: the text holds nothing else
+    QString ids = m_data->GetSelectedIdsText();
+    QString names = m_data->GetSelectedNamesText();
+    if (!ids.isEmpty())
+        ids = m_data->GetSelectedCount() < 2 ? QStringLiteral("%1.id = %2").arg(info.TableName, ids)
+                                             : QStringLiteral("%1.id in (%2)").arg(info.TableName, ids);
+    if (!names.isEmpty())
+        names = QStringLiteral("%1: %2").arg(info.Caption, names);
+    SetReportParam(QStringLiteral("id"), qlonglong(m_data->GetCurrentId()));
+    SetReportParam(QStringLiteral("Filter"), ids);
+    SetReportParam(QStringLiteral("FilterText"), names);
+    SetReportParam(QStringLiteral("Filter2"), QString());
+    SetReportParam(QStringLiteral("FilterText2"), QString());
+}
+
+void TfmSectionTemplate::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
+{
+    if (!m_initialized || m_destroying)
+        return;
+    UpdateControls();
+    switch (Code) {
+    case seRecordChanged:
+        DoRecordChange();
+        break;
+    case seDataRefresh:
+    case seItemGroupsChanged:
+        if (m_groups)
+            m_groups->Refresh();
+        else if (m_data)
+            m_data->Refresh();
+        break;
+    case seGroupsRefreshed:
+        if (m_data)
+            m_data->Refresh();
+        runScript("OnGroupChange", {Value});
+        break;
+    case seItemsDropped:
+        if (m_data)
+            m_data->PutSelectedInGroup(Value.toLongLong());
+        break;
+    case seActionClicked:
+        ExecuteAction(qobject_cast<TSectionAction*>(Sender));
+        break;
+    case seFilterApplied:
+        if (m_data)
+            m_data->Refresh();
+        break;
+    case seAddInfoChanged:
+        if (m_data)
+            m_data->RefreshCurrentRecord();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmSectionTemplate::ExecuteAction(TSectionAction* Action)
+{
+    if (Action)
+        RunScriptMethod(QStringLiteral("On") + Action->Code() + QStringLiteral("Execute"), {});
+}
+
+void TfmSectionTemplate::Initialize()
+{
+    m_initialized = false;
+    SetMessageType(0);
+    SetMessageText(QString());
+    SetShowTabs(false);
+    if (GetSectionInfo().GroupKind == 2)
+        CreateGroupsPage();
+    CreateActionsFrame();
+    CreateGroupsFrame();
+    CreateFilterFrame();
+    CreateReportsFrame();
+    CreateDataFrame(); // last: the list receives the group tree and the filter panel
+
+    // The script is read once the list exists, so that every object it may
+    // use is registered when it first runs.
+    m_script->SetObjectName(objectName());
+    m_script->LoadScript();
+    RegisterScriptObjects();
+    runScript("OnCreate");
+
+    if (m_groups)
+        m_groups->SetDataGrid(&m_data->GetGrid());
+    m_actions->Initialize();
+    if (m_groups)
+        m_groups->InitializePart();
+    m_filter->InitializePart();
+    m_reports->Initialize();
+    m_data->Initialize();
+    SetDetailsPageIndex(0);
+    SetMode(0);
+    m_data->SetScriptButtonVisible(CurrentUserIsAdmin);
+    if (pluginHooks().add)
+        pluginHooks().add(GetSectionInfo().PluginSectionBit, *m_pcDetails);
+    Subscribe();
+}
+
+void TfmSectionTemplate::Activate()
+{
+    LoadLayout();
+    m_initialized = true;
+    runScript("OnInitialize");
+    m_data->Activate();
+}
+
+void TfmSectionTemplate::SaveLayout() const
+{
+    if (!Storage)
+        return;
+    Storage->saveWebPanel(m_keyPrefix + QStringLiteral("Actions"), *m_pnlActions);
+    Storage->saveWebPanel(m_keyPrefix + QStringLiteral("Filter"), *m_pnlFilter);
+    Storage->saveWebPanel(m_keyPrefix + QStringLiteral("Reports"), *m_pnlReports);
+    Storage->saveControl(m_keyPrefix + QStringLiteral("Left"), *m_pnlLeft);
+    Storage->saveWebPanel(m_keyPrefix + QStringLiteral("Details"), *m_pnlDetails);
+    Storage->savePageControl(m_keyPrefix + QStringLiteral("Details"), *m_pcDetails);
+    if (m_data)
+        m_data->SaveLayout();
+}
+
+void TfmSectionTemplate::LoadLayout()
+{
+    if (Storage) {
+        Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Actions"), *m_pnlActions);
+        Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Filter"), *m_pnlFilter);
+        Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Reports"), *m_pnlReports);
+        Storage->loadControl(m_keyPrefix + QStringLiteral("Left"), *m_pnlLeft);
+        Storage->loadWebPanel(m_keyPrefix + QStringLiteral("Details"), *m_pnlDetails);
+        Storage->loadPageControl(m_keyPrefix + QStringLiteral("Details"), *m_pcDetails);
+        // the column's width lives in the splitter
+        const int width = std::max(20, m_pnlLeft->width());
+        const int total = std::max(m_spLeft->width(), width + 200);
+        m_spLeft->setSizes({width, total - width});
+    }
+    if (m_data)
+        m_data->LoadLayout();
+    RealignSplitters(nullptr);
+}
+
+void TfmSectionTemplate::UpdateControls()
+{
+    if (!m_initialized || !m_data)
+        return;
+    m_data->UpdateButtons();
+    if (m_actions)
+        m_actions->UpdateMenu();
+    if (m_groups)
+        m_groups->UpdateMenu();
+    if (m_filter)
+        m_filter->UpdateMenu();
+    if (m_reports) {
+        m_reports->UpdateMenu();
+        m_reports->SetReportsEnabled(m_data->HasSelection());
+    }
+    m_btnOk->setEnabled(m_data->GetSelectedCount() > 0);
+}
+
+void TfmSectionTemplate::ShowIn(QWidget* Parent)
+{
+    setParent(Parent);
+    if (Parent && Parent->layout() && Parent->layout()->indexOf(this) < 0)
+        Parent->layout()->addWidget(this);
+    show();
+    RealignSplitters(nullptr);
+}
+
+void TfmSectionTemplate::btnOkClick()
+{
+    if (!m_data || !m_data->HasSelection())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window()))
+        dialog->accept();
+}
+
+// --- the script
+
+void TfmSectionTemplate::runScript(const char* Name, const QVariantList& Params)
+{
+    RunScriptMethod(QString::fromLatin1(Name), Params);
+}
+
+QString TfmSectionTemplate::GetScriptObjectName() const
+{
+    return objectName();
+}
+
+QString TfmSectionTemplate::GetDefaultScript() const
+{
+    const QStringList codes = m_actions ? m_actions->ActionCodes() : QStringList();
+    m_script->SetActionCodes(m_actions ? &codes : nullptr);
+    return m_script->GetDefaultScript();
+}
+
+ScriptEngine& TfmSectionTemplate::GetScripter()
+{
+    return m_script->GetScripter();
+}
+
+QString TfmSectionTemplate::GetScriptText() const
+{
+    return m_script->GetScriptText();
+}
+
+void TfmSectionTemplate::SetScriptText(const QString& Text)
+{
+    m_script->SetScriptText(Text);
+    RegisterScriptObjects();
+}
+
+void TfmSectionTemplate::RegisterScriptObjects()
+{
+    TfrmEditTemplate::ApplyStandardScripterParams(m_script->GetScripter(), this);
+    if (m_sectionId == kDocumentsSection && m_data)
+        m_script->GetScripter().setObject(QStringLiteral("SectionData"), m_data.get());
+}
+
+QVariant TfmSectionTemplate::RunScriptMethod(const QString& Name, const QVariantList& Params)
+{
+    return m_script->RunScriptMethod(Name, Params);
+}
+
+} // namespace vcrm

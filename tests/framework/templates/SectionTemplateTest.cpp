@@ -1,0 +1,301 @@
+// The section frame template: a small section assembled from it shows its
+// panels and pages, its parts hear each other through it, the script runs
+// with its objects registered, and the layout is kept per user.
+#include "TemplateFixture.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/TWebTabSheet.h"
+#include "extensions/TdmReport.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/data/Param.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QSplitter>
+
+namespace vcrm::test {
+namespace {
+
+class SectionTemplateTest : public SectionDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        SectionDataFixture::SetUp();
+        login(5, true);
+        m_storage = std::make_unique<TStorage>(TStorage::defaultRoot());
+        Storage = m_storage.get();
+        exec("insert into cm_SectionAction (Section_id, Code, Name, PositionIndex, BeginGroup) values "
+             "(10, 'SEND', 'Send to the customer', 1, 0), (10, 'ARCHIVE', 'Archive', 2, 1)");
+    }
+    void TearDown() override
+    {
+        section.reset();
+        host.reset();
+        Storage = nullptr;
+        m_storage.reset();
+        SectionDataFixture::TearDown();
+    }
+
+    void setScript(const QString& objectName, const QString& text)
+    {
+        db().execute(QStringLiteral("delete from cm_EditFormScript where Code = '%1'").arg(objectName));
+        QSqlQuery q(db().database());
+        q.prepare(QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values (?, ?)"));
+        q.addBindValue(objectName);
+        q.addBindValue(text);
+        ASSERT_TRUE(q.exec());
+    }
+
+    TestSection& build(int sectionId = 10, bool activate = true)
+    {
+        host = std::make_unique<QWidget>();
+        new QVBoxLayout(host.get());
+        section = std::make_unique<TestSection>(host.get(), QStringLiteral("Library\\5"), sectionId);
+        section->GetScripter().setMessageHandler([this](const QString& text) { heard << text; });
+        section->Initialize();
+        if (activate)
+            section->Activate();
+        section->ShowIn(host.get());
+        return *section;
+    }
+
+    std::unique_ptr<TStorage> m_storage;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TestSection> section;
+    QStringList heard;
+};
+
+TEST_F(SectionTemplateTest, AssembledSectionShowsItsPartsInTheirPanels)
+{
+    TestSection& s = build();
+    EXPECT_EQ(s.Actions()->parentWidget(), s.pnlActions());
+    EXPECT_EQ(s.groups->parentWidget(), s.pnlGroups());
+    EXPECT_EQ(s.filter->parentWidget(), s.pnlFilter());
+    EXPECT_EQ(s.Reports()->parentWidget(), s.pnlReports());
+    EXPECT_EQ(s.Data()->parentWidget(), s.pnlGridAndButtons());
+    // the filter panel was bound to the group tree; the list got both
+    EXPECT_EQ(s.filterGotTree, static_cast<ISectionGroupTree*>(s.groups));
+    EXPECT_EQ(s.Data()->GroupsFrame, static_cast<ISectionGroupTree*>(s.groups));
+    EXPECT_EQ(s.Data()->FilterFrame, static_cast<ISectionFilterPanel*>(s.filter));
+    EXPECT_EQ(s.Data()->ScriptCaller, static_cast<IScriptCaller*>(&s));
+    EXPECT_EQ(s.groups->grid, &s.Data()->GetGrid());
+    EXPECT_EQ(s.groups->initialized, 1);
+    EXPECT_EQ(s.filter->initialized, 1);
+    // the actions of the section, the list of its items
+    EXPECT_EQ(s.Actions()->GetActionCount(), 2);
+    EXPECT_EQ(s.Data()->GetDataSet().recordCount(), 4);
+    // library items are grouped in a link table: the groups page comes first
+    ASSERT_NE(s.GroupsPage(), nullptr);
+    EXPECT_EQ(s.pcDetails()->page(0), s.GroupsPage());
+    EXPECT_EQ(s.GroupsPage()->caption(), TranslateText(QStringLiteral("dGroups")));
+    EXPECT_TRUE(s.GetGroupsVisible());
+    EXPECT_FALSE(s.GetShowTabs());
+    EXPECT_FALSE(s.pnlMainButtons()->isVisibleTo(&s));
+    // the details caption names the current record
+    s.Data()->LocateId(alpha);
+    EXPECT_EQ(s.GetDetailsCaption(), QStringLiteral("History: Alpha"));
+}
+
+TEST_F(SectionTemplateTest, SectionWithoutGroupsGivesTheFilterTheFreeHeight)
+{
+    TestSection& s = build(4, false); // tasks: no groups
+    EXPECT_EQ(s.GroupsFrame(), nullptr);
+    EXPECT_EQ(s.groups, nullptr);
+    EXPECT_FALSE(s.GetGroupsVisible());
+    EXPECT_EQ(s.GroupsPage(), nullptr);
+    EXPECT_EQ(s.filterGotTree, nullptr);
+    s.RealignSplitters(nullptr);
+    // actions, groups, filter, reports: the groups take no room and the filter
+    // is the one panel that grows with the column
+    EXPECT_EQ(s.spColumn()->sizes().value(1), 0);
+    EXPECT_EQ(s.pnlFilter()->sizePolicy().verticalStretch(), 1);
+    for (QWidget* other : {static_cast<QWidget*>(s.pnlActions()), static_cast<QWidget*>(s.pnlReports())})
+        EXPECT_EQ(other->sizePolicy().verticalStretch(), 0);
+}
+
+// Which part hears what: an event sent through one part's dispatcher and
+// what the section frame made of it (a list read again reports its current
+// record, so the script hears "record" then too).
+struct EventCase
+{
+    const char* name;
+    const char* part; // data, actions, groups, filter, reports
+    int code;
+    QVariant value;
+    int dataRefreshes;
+    int groupRefreshes;
+    int currentRecordRefreshes;
+    QList<qint64> putInGroup;
+    QStringList script; // routines the script heard
+};
+
+TEST_F(SectionTemplateTest, EventsFlowBetweenThePartsThroughTheFrame)
+{
+    setScript(QStringLiteral("fmTestSection"),
+              QStringLiteral("procedure OnGroupChange(GroupID: Variant); begin ShowMessage('group ' + VarToStr(GroupID)); end;\n"
+                             "procedure OnRecordChange(ID: Integer); begin ShowMessage('record'); end;\n"
+                             "procedure onsendexecute; begin ShowMessage('send'); end;\n"));
+    TestSection& s = build();
+    TSectionAction* send = s.Actions()->GetAction(0);
+    ASSERT_EQ(send->Code(), QStringLiteral("SEND"));
+
+    const QList<EventCase> cases = {
+        {"record changed", "data", seRecordChanged, QVariant(), 0, 0, 0, {}, {"record"}},
+        {"data refresh goes to the group tree", "data", seDataRefresh, QVariant(), 0, 1, 0, {}, {}},
+        {"groups refreshed reads the list", "groups", seGroupsRefreshed, QVariant(7), 1, 0, 0, {}, {"record", "group 7"}},
+        {"items dropped on a group", "groups", seItemsDropped, QVariant(8), 0, 0, 0, {8}, {}},
+        {"group changed alone does nothing", "groups", seGroupChanged, QVariant(7), 0, 0, 0, {}, {}},
+        {"filter applied reads the list", "filter", seFilterApplied, QVariant(), 1, 0, 0, {}, {"record"}},
+        {"action clicked runs its routine", "actions", seActionClicked, QVariant(), 0, 0, 0, {}, {"send"}},
+        {"actions loaded", "actions", seActionsLoaded, QVariant(), 0, 0, 0, {}, {}},
+        {"reports loaded", "reports", seReportsLoaded, QVariant(), 0, 0, 0, {}, {}},
+        {"additional info changed", "data", seAddInfoChanged, QVariant(), 0, 0, 1, {}, {}},
+        {"item groups changed", "filter", seItemGroupsChanged, QVariant(), 0, 1, 0, {}, {}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.data->refreshes = 0;
+        s.data->currentRefreshes = 0;
+        s.data->putInGroup.clear();
+        s.groups->refreshes = 0;
+        heard.clear();
+        const QString part = QString::fromLatin1(c.part);
+        TEventsDispatcher& d = part == u"data"      ? s.Data()->Dispatcher()
+                               : part == u"actions" ? s.Actions()->Dispatcher()
+                               : part == u"groups"  ? s.groups->GetDispatcher()
+                               : part == u"filter"  ? s.filter->GetDispatcher()
+                                                    : s.Reports()->Dispatcher();
+        d.DispatchEvent(c.code, c.value, c.code == seActionClicked ? send : nullptr);
+        EXPECT_EQ(s.data->refreshes, c.dataRefreshes);
+        EXPECT_EQ(s.groups->refreshes, c.groupRefreshes);
+        EXPECT_EQ(s.data->currentRefreshes, c.currentRecordRefreshes);
+        EXPECT_EQ(s.data->putInGroup, c.putInGroup);
+        // a list read again tells of its current record once or more
+        heard.removeDuplicates();
+        EXPECT_EQ(heard, c.script);
+    }
+}
+
+TEST_F(SectionTemplateTest, EventsBeforeActivateAreIgnored)
+{
+    setScript(QStringLiteral("fmTestSection"),
+              QStringLiteral("procedure OnGroupChange(GroupID: Variant); begin ShowMessage('group'); end;"));
+    TestSection& s = build(10, false);
+    s.groups->GetDispatcher().DispatchEvent(seGroupsRefreshed, 7, nullptr);
+    EXPECT_EQ(s.data->refreshes, 0);
+    EXPECT_TRUE(heard.isEmpty());
+    s.Activate();
+    heard.clear();
+    s.groups->GetDispatcher().DispatchEvent(seGroupsRefreshed, 7, nullptr);
+    EXPECT_EQ(heard, QStringList{QStringLiteral("group")});
+}
+
+TEST_F(SectionTemplateTest, ScriptEventsFireInTheirOrderAndTheListIsThereAtTheFirstRun)
+{
+    // the documents' script reaches the list as SectionData from its first run on
+    exec("insert into cm_Document (Name) values ('Contract')");
+    setScript(QStringLiteral("fmDocuments"),
+              QStringLiteral("procedure OnCreate; begin ShowMessage('create ' + SectionData.objectName); end;\n"
+                             "procedure OnInitialize; begin ShowMessage('initialize'); end;\n"
+                             "procedure OnAfterOpen; begin ShowMessage('open'); end;\n"
+                             "procedure OnDestroy; begin ShowMessage('destroy'); end;\n"));
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    section = std::make_unique<TestSection>(host.get(), QStringLiteral("Documents\\5"), 12,
+                                            QStringLiteral("fmDocuments"));
+    section->GetScripter().setMessageHandler([this](const QString& text) { heard << text; });
+    MessageBoxRecorder boxes;
+    section->Initialize();
+    section->Activate();
+    section.reset();
+    EXPECT_EQ(heard, (QStringList{"create fmSectionData", "initialize", "open", "destroy"}));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+TEST_F(SectionTemplateTest, ReportParametersDescribeTheSelectedRecords)
+{
+    TdmReport reports(db());
+    dmReport = &reports;
+    TestSection& s = build();
+    const auto param = [&](const char* name) {
+        const Param* p = reports.ReportParams.find(QString::fromLatin1(name));
+        return p ? p->value().toString() : QStringLiteral("<none>");
+    };
+    s.Data()->LocateId(alpha);
+    s.PrepareReportParams();
+    EXPECT_EQ(param("Filter"), QStringLiteral("cm_LibraryItem.id = %1").arg(alpha));
+    EXPECT_EQ(param("FilterText"), QStringLiteral("Library: 'Alpha'"));
+    EXPECT_EQ(param("id"), QString::number(alpha));
+    EXPECT_EQ(param("Filter2"), QString());
+
+    s.Data()->GetGrid().selectAll();
+    s.PrepareReportParams();
+    EXPECT_TRUE(param("Filter").startsWith(QStringLiteral("cm_LibraryItem.id in (")));
+    for (qint64 id : {alpha, beta, gamma, delta})
+        EXPECT_TRUE(param("Filter").contains(QString::number(id)));
+
+    s.filter->condition.Text = QStringLiteral("1 = 0");
+    s.filter->GetDispatcher().DispatchEvent(seFilterApplied, QVariant(), nullptr);
+    ASSERT_EQ(s.Data()->GetDataSet().recordCount(), 0);
+    s.PrepareReportParams();
+    EXPECT_EQ(param("Filter"), QString());
+    EXPECT_EQ(param("FilterText"), QString());
+    // the report links follow the selection
+    EXPECT_FALSE(s.Reports()->GetReportsEnabled());
+    dmReport = nullptr;
+}
+
+TEST_F(SectionTemplateTest, SelectionDialogOffersOkOnlyWithARecord)
+{
+    QDialog dialog;
+    new QVBoxLayout(&dialog);
+    section = std::make_unique<TestSection>(&dialog, QStringLiteral("Library\\5"), 10);
+    section->Initialize();
+    section->Activate();
+    section->ShowIn(&dialog);
+    section->SetMode(1);
+    EXPECT_TRUE(section->pnlMainButtons()->isVisibleTo(section.get()));
+    EXPECT_FALSE(section->Data()->GetMultiSelect());
+    section->filter->condition.Text = QStringLiteral("1 = 0");
+    section->filter->GetDispatcher().DispatchEvent(seFilterApplied, QVariant(), nullptr);
+    EXPECT_FALSE(section->btnOk()->isEnabled());
+    section->filter->condition.Text.clear();
+    section->filter->GetDispatcher().DispatchEvent(seFilterApplied, QVariant(), nullptr);
+    EXPECT_TRUE(section->btnOk()->isEnabled());
+    section->btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    section.reset();
+}
+
+TEST_F(SectionTemplateTest, LayoutIsKeptPerUserKey)
+{
+    {
+        TestSection& s = build();
+        s.pnlFilter()->setOpened(false);
+        s.pnlReports()->setOpenHeight(140);
+        section.reset(); // saves
+    }
+    TestSection& again = build();
+    EXPECT_FALSE(again.pnlFilter()->opened());
+    EXPECT_EQ(again.pnlReports()->openHeight(), 140);
+    EXPECT_TRUE(again.pnlActions()->opened());
+}
+
+TEST_F(SectionTemplateTest, ReadOnlyReachesEveryPart)
+{
+    TestSection& s = build();
+    s.SetReadOnly(true);
+    EXPECT_TRUE(s.Data()->ReadOnly());
+    EXPECT_TRUE(s.Actions()->ReadOnly());
+    EXPECT_TRUE(s.groups->readOnly);
+    EXPECT_TRUE(s.filter->readOnly);
+    EXPECT_FALSE(s.Actions()->CanAdd());
+}
+
+} // namespace
+} // namespace vcrm::test
