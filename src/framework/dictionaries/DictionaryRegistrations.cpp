@@ -1,0 +1,19 @@
+#include "framework/dictionaries/LookupDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries/TdictSysInfo.h"
+
+namespace vcrm {
+
+// Every subsystem's dictionaries, registered on the dispatcher's first
+// request. A subsystem adds its own registration call here.
+void RegisterStandardDictionaries()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterLookupDictionaries();
+    RegisterSysInfoDictionary();
+}
+
+} // namespace vcrm
