@@ -1,3 +1,4 @@
+#include "framework/addinfo/CustomDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictSysInfo.h"
@@ -14,6 +15,7 @@ void RegisterStandardDictionaries()
     registered = true;
     RegisterLookupDictionaries();
     RegisterSysInfoDictionary();
+    RegisterCustomDictionaries();
 }
 
 } // namespace vcrm
