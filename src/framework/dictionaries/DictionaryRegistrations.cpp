@@ -1,3 +1,4 @@
+#include "framework/addinfo/AddInfoTypeDictionary.h"
 #include "framework/addinfo/CustomDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -16,6 +17,7 @@ void RegisterStandardDictionaries()
     RegisterLookupDictionaries();
     RegisterSysInfoDictionary();
     RegisterCustomDictionaries();
+    RegisterAddInfoTypeDictionary();
 }
 
 } // namespace vcrm
