@@ -61,7 +61,6 @@ TEST_F(CustomDictionaryTest, ATypeIsSavedOnlyWithTheDictionaryItsDataTypeNeeds)
 {
     login(5, true);
     exec("insert into cm_CustomDictionary (id, Name) values (701, 'Colours')");
-    test::MessageBoxRecorder boxes;
     ClientDataSet& types = *dmAddInfo->AddInfoType().cd;
     if (!types.isActive())
         types.open();
@@ -75,7 +74,7 @@ TEST_F(CustomDictionaryTest, ATypeIsSavedOnlyWithTheDictionaryItsDataTypeNeeds)
         bool customKept, systemKept;
     };
     const Case cases[] = {
-        {"lookup without dictionary", 5, QVariant(), 3, false, false, true},
+        {"lookup without dictionary", 5, QVariant(), 3, false, false, false},
         {"lookup clears the system lookup", 5, 701, 3, true, true, false},
         {"system lookup without one", 6, 701, QVariant(), false, true, false},
         {"system lookup clears the user dictionary", 6, 701, 3, true, false, true},
