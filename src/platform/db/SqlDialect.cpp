@@ -167,6 +167,16 @@ QString SqlDialect::like(const QString& expression, const QString& pattern) cons
     return u'(' + expression + QStringLiteral(" LIKE ") + pattern + escape + u')';
 }
 
+QString SqlDialect::likeSuffix(const QString& pattern, bool negate) const
+{
+    const QString escape = QStringLiteral(" ESCAPE '") + likeEscapeCharacter() + u'\'';
+    const QString no = negate ? QStringLiteral(" NOT") : QString();
+    if (isServer())
+        return QStringLiteral(" COLLATE ") + QString::fromUtf16(kPgFoldingCollation) + no + QStringLiteral(" ILIKE ")
+               + pattern + escape;
+    return no + QStringLiteral(" LIKE ") + pattern + escape;
+}
+
 QVariant SqlDialect::dateTimeValue(const QDateTime& value) const
 {
     return value.isValid() ? QVariant(dateTimeToStored(value)) : QVariant(QMetaType(QMetaType::QString));

@@ -90,6 +90,11 @@ public:
     // "expression LIKE pattern" comparing without regard to case (Cyrillic
     // included) on both engines, with likeEscapeCharacter() as the escape.
     QString like(const QString& expression, const QString& pattern) const;
+    // The same comparison as text that follows the expression (" LIKE p
+    // ESCAPE ..."), for SQL written as an expression and then its operator,
+    // such as a filter condition on a template; NOT LIKE when `negate`. The
+    // expression must be text.
+    QString likeSuffix(const QString& pattern, bool negate = false) const;
 
     // The statement that opens an outermost transaction. SQLite takes the write
     // lock at once, so a second writer waits its turn instead of failing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/filter/FilterTypes.h"
+
+#include <memory>
+#include <vector>
+
+namespace vcrm {
+
+class TSectionFilter;
+struct TSectionInfo;
+
+// The filter definitions of one section: the stored ones (cm_SectionFilter)
+// and the standard ones made from the section's additional-information
+// columns. Owns its definitions.
+class TSectionFilters
+{
+public:
+    TSectionFilters();
+    ~TSectionFilters();
+
+    int GetCount() const { return int(m_items.size()); }
+    TSectionFilter& GetFilter(int Index) const;
+    int SectionId() const { return m_sectionId; }
+    // Stores the id and loads the section's stored definitions.
+    void SetSectionId(int Id);
+    TSectionInfo GetSectionInfo() const;
+    // The smallest id of the list, never above 0.
+    qint64 GetMinId() const;
+
+    void Clear();
+    // Loads the stored definitions of the section, in the order they come.
+    void Load();
+    TSectionFilter& Add();
+    void Delete(int Index);
+
+    // A filter per readable additional-information column of the section
+    // (TypeId -1: every type) that is offered for filtering: ids -1, -2, ...,
+    // codes "~STANDARDFILTER_<id>~".
+    void AddStandardFilters(int TypeId);
+
+    // The filter box's fields, one per definition it can filter on, in list order.
+    QList<FilterField> BuilderFields() const;
+    void RefreshLookups();
+
+private:
+    void AddColumnFilter(const class TSQLFieldItem& Column);
+    TSectionFilter& AddPlainColumnFilter(const TSQLFieldItem& Column);
+
+    int m_sectionId = -1;
+    std::vector<std::unique_ptr<TSectionFilter>> m_items;
+};
+
+} // namespace vcrm

@@ -1,0 +1,686 @@
+#include "framework/groups/TfmGroupsTemplate.h"
+
+#include "controls/ControlTypes.h"
+#include "core/CommandGuard.h"
+#include "core/DataHelpers.h"
+#include "core/MessageDlg.h"
+#include "core/SectionEventCode.h"
+#include "core/Sections.h"
+#include "core/SectionsRoutines.h"
+#include "core/ServiceRoutines.h"
+#include "core/TEventsDispatcher.h"
+#include "core/TdmModify.h"
+#include "framework/groups/SectionConnection.h"
+#include "framework/groups/TfrmSectionGroupEdit.h"
+#include "framework/groups/TfrmSelectGroup.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListModel.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+const QString kContactParam = QStringLiteral("GroupsContactID");
+
+const char* const kGroupsTemplate =
+    "select#ET##GroupsTableName#.*,#ET#( select count(*)#ET#  from #ItemsTableName##ET#  where "
+    "#ItemsTableName#.#GroupsLinkFieldName# = #GroupsTableName#.id ) as ItemsCount#E#from #GroupsTableName##E#"
+    "where#ET#( (#GroupsTableName#.IsPrivate = 0) or#ET#  (#GroupsTableName#.Owner_id = #ContactID#) )#E#"
+    "order by#ET#  #GroupsTableName#.Name";
+
+const char* const kWrittenFields[] = {"Name", "Parent_id", "IsRoot", "Owner_id",
+                                      "IsPrivate", "Filter", "IsFiltered", "Description"};
+
+bool hasValue(const QVariant& v)
+{
+    return v.isValid() && !v.isNull();
+}
+
+QIcon groupIcon(bool dynamic)
+{
+    // a folder for a plain group; a funnel for a group that stands for a filter
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (dynamic) {
+        p.setBrush(QColor(0x3a, 0x7b, 0xd5));
+        p.setPen(QColor(0x1d, 0x4f, 0x91));
+        const QPointF funnel[] = {{2, 3}, {14, 3}, {9.5, 8.5}, {9.5, 13}, {6.5, 14}, {6.5, 8.5}};
+        p.drawPolygon(funnel, 6);
+    } else {
+        p.setBrush(QColor(0xf2, 0xc8, 0x4b));
+        p.setPen(QColor(0xb0, 0x86, 0x1a));
+        p.drawRect(QRectF(1.5, 4.5, 13, 9));
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
+    : QWidget(Panel)
+    , m_dispatcher(std::make_unique<TEventsDispatcher>())
+{
+    setObjectName(QStringLiteral("fmGroups"));
+    m_qrGroups = new SqlQuery(this);
+    m_qrGroups->setObjectName(QStringLiteral("qrGroups"));
+    m_cdGroups = new ClientDataSet(this);
+    m_cdGroups->setObjectName(QStringLiteral("cdGroups"));
+    m_cdGroups->setProvider(m_qrGroups);
+    m_cdGroups->setAfterOpen([this](DataSet&) { setWrittenFields(); });
+    m_cdGroups->setBeforePost([this](DataSet& d) {
+        if (!dmModify)
+            throw Error(QStringLiteral("The groups have no record writer"));
+        dmModify->SaveRecord(m_groupsTable, d);
+    });
+    m_cdGroups->setBeforeDelete([this](DataSet& d) {
+        if (!dmModify)
+            throw Error(QStringLiteral("The groups have no record writer"));
+        dmModify->DeleteRecord(m_groupsTable, d, TranslateText(QStringLiteral("msgDeleteGroupError")));
+    });
+
+    m_tlGroup = new TreeList(this);
+    m_tlGroup->setObjectName(QStringLiteral("tlGroup"));
+    m_tlGroup->setKeyField(QStringLiteral("id"));
+    m_tlGroup->setParentField(QStringLiteral("Parent_id"));
+    GridColumn name;
+    name.fieldName = QStringLiteral("Name");
+    name.width = 250;
+    m_tlGroup->setColumns({name});
+    m_tlGroup->setHeaderVisible(false);
+    m_tlGroup->setPreviewField(QStringLiteral("Description"));
+    m_tlGroup->setImages({groupIcon(false), groupIcon(true)});
+    m_tlGroup->setImageIndexHook([this](int row) { return rowValue(row, QStringLiteral("IsFiltered")).toInt() == 1; });
+    m_tlGroup->setCellPaintHook([this](QPainter& p, const QRect& r, const GridCellStyle& style,
+                                       const std::function<void()>& paintDefault) {
+        paintNode(p, r, style.sourceRow, paintDefault);
+    });
+    m_tlGroup->setCellStyleHook([this](GridCellStyle& style) {
+        if (style.sourceRow < 0)
+            return;
+        const bool root = rowValue(style.sourceRow, QStringLiteral("IsRoot")).toInt() == 1;
+        const bool own = rowValue(style.sourceRow, QStringLiteral("IsPrivate")).toInt() == 1
+                         && rowValue(style.sourceRow, QStringLiteral("Owner_id")).toLongLong() == CurrentUserID;
+        if (root)
+            style.textColor = QColor(0, 0, 128);
+        style.font.setBold(root || own);
+    });
+    m_tlGroup->setDropFilter([this](const TreeDropInfo& info) { return acceptDrop(info); });
+    m_tlGroup->setDragEnabled(true);
+    m_tlGroup->setDataSet(m_cdGroups);
+    connect(m_tlGroup, &TreeList::dropped, this, [this](const TreeDropInfo& info) {
+        runCommand(this, [&] { rowsDropped(info); });
+    });
+    connect(m_cdGroups, &DataSet::afterScroll, this, [this] { focusChanged(); });
+
+    buildMenu();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tlGroup);
+    if (Panel) {
+        if (!Panel->layout())
+            new QVBoxLayout(Panel);
+        Panel->layout()->addWidget(this);
+    }
+}
+
+TfmGroupsTemplate::~TfmGroupsTemplate()
+{
+    // the tree must not read the dataset while both go
+    m_tlGroup->setDataSet(nullptr);
+}
+
+void TfmGroupsTemplate::buildMenu()
+{
+    m_pmnuGroups = new QMenu(this);
+    const auto add = [this](const char* text, const std::function<void()>& action) {
+        QAction* a = m_pmnuGroups->addAction(TranslateText(QString::fromLatin1(text)));
+        connect(a, &QAction::triggered, this, [this, action] { runCommand(this, action); });
+        return a;
+    };
+    m_pmiAddGroup = add("Add group...", [this] { AddGroup(); });
+    m_pmiAddDynamicGroup = add("Add dynamic group...", [this] { AddDynamicGroup(); });
+    m_pmiEditGroup = add("Edit group...", [this] { EditGroup(); });
+    m_pmiMoveGroup = add("Move group...", [this] { MoveGroupDialog(); });
+    m_pmiDeleteGroup = add("Delete group", [this] { DeleteGroup(); });
+    m_pmnuGroups->addSeparator();
+    m_pmiExpand = add("Expand tree", [this] { FullExpand(); });
+    m_pmiCollapse = add("Collapse tree", [this] { FullCollapse(); });
+    m_pmnuGroups->addSeparator();
+    m_pmiRefresh = add("Refresh tree", [this] { Refresh(); });
+    connect(m_pmnuGroups, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+    connect(m_tlGroup, &CustomGrid::popupRequested, this,
+            [this](const GridHitInfo&, const QPoint& globalPos) { m_pmnuGroups->popup(globalPos); });
+    UpdateMenu();
+}
+
+TSectionInfo TfmGroupsTemplate::GetSectionInfo() const
+{
+    return FindSection(m_sectionId);
+}
+
+void TfmGroupsTemplate::SetSectionId(int Id)
+{
+    if (Id == m_sectionId)
+        return;
+    m_sectionId = Id;
+    m_groupsTable = GetSectionInfo().GroupsTable;
+    m_cdGroups->close();
+    m_qrGroups->setConnection(&GroupsConnection());
+    m_qrGroups->setSql(BuildSQL());
+    Refresh();
+    FullExpand();
+    LocateRoot();
+}
+
+QString TfmGroupsTemplate::BuildSQL() const
+{
+    const TSectionInfo section = GetSectionInfo();
+    QString items;
+    if (section.GroupKind == 1)
+        items = section.TableName;
+    else if (section.GroupKind == 2)
+        items = section.EnteringTable;
+    else
+        throw Error(TranslateText(QStringLiteral("Error creating groups for section")));
+    return ReplaceStrings(QString::fromLatin1(kGroupsTemplate),
+                          {QStringLiteral("#GroupsTableName#"), QStringLiteral("#ItemsTableName#"),
+                           QStringLiteral("#GroupsLinkFieldName#"), QStringLiteral("#ContactID#"),
+                           QStringLiteral("#ET#"), QStringLiteral("#E#"), QStringLiteral("#T#")},
+                          {section.GroupsTable, items, section.GroupsLinkField, u':' + kContactParam,
+                           QStringLiteral("\r\n\t"), QStringLiteral("\r\n"), QStringLiteral("\t")});
+}
+
+void TfmGroupsTemplate::setWrittenFields()
+{
+    for (const char* name : kWrittenFields) {
+        if (Field* field = m_cdGroups->findField(QString::fromLatin1(name)))
+            field->setTag(field->tag() | kWrittenFieldTag);
+    }
+    // the count is computed by the statement; the editors may still set the rest
+    ClearFieldsReadOnly(this, *m_cdGroups);
+}
+
+DataSet* TfmGroupsTemplate::GetDataSet()
+{
+    return m_cdGroups;
+}
+
+QVariant TfmGroupsTemplate::GetGroupFieldValue(const QString& Name) const
+{
+    if (!m_cdGroups->isActive() || m_cdGroups->isEmpty())
+        return QVariant();
+    const Field* field = m_cdGroups->findField(Name);
+    if (!field || field->isNull())
+        return QVariant();
+    return field->value();
+}
+
+QVariant TfmGroupsTemplate::GetGroupIdValue() const
+{
+    return GetGroupFieldValue(QStringLiteral("id"));
+}
+
+qint64 TfmGroupsTemplate::GetGroupId() const
+{
+    const QVariant id = GetGroupIdValue();
+    return hasValue(id) ? id.toLongLong() : -1;
+}
+
+QString TfmGroupsTemplate::GetGroupName() const
+{
+    return GetGroupFieldValue(QStringLiteral("Name")).toString();
+}
+
+bool TfmGroupsTemplate::GetIsRoot() const
+{
+    return GetGroupFieldValue(QStringLiteral("IsRoot")).toInt() == 1;
+}
+
+bool TfmGroupsTemplate::GetIsPrivate() const
+{
+    return GetGroupFieldValue(QStringLiteral("IsPrivate")).toInt() == 1;
+}
+
+qint64 TfmGroupsTemplate::GetOwnerId() const
+{
+    return GetGroupFieldValue(QStringLiteral("Owner_id")).toLongLong();
+}
+
+bool TfmGroupsTemplate::GetIsFiltered() const
+{
+    return GetGroupFieldValue(QStringLiteral("IsFiltered")).toInt() == 1;
+}
+
+void TfmGroupsTemplate::Refresh()
+{
+    const QVariant current = m_cdGroups->isActive() ? GetGroupIdValue() : QVariant();
+    m_refreshing = true;
+    m_cdGroups->disableControls();
+    {
+        const auto enable = qScopeGuard([this] {
+            m_cdGroups->enableControls();
+            m_refreshing = false;
+        });
+        m_cdGroups->close();
+        m_qrGroups->paramByName(kContactParam).setAsInteger(CurrentUserID);
+        m_cdGroups->open();
+        if (hasValue(current))
+            Locate(QStringLiteral("id"), current);
+    }
+    // the group shown may be another one now (the old one was deleted elsewhere)
+    focusChanged();
+    m_dispatcher->DispatchEvent(seGroupsRefreshed, QVariant(), nullptr);
+}
+
+bool TfmGroupsTemplate::Locate(const QString& FieldName, const QVariant& Value)
+{
+    return m_cdGroups->isActive() && m_cdGroups->locate(FieldName, Value);
+}
+
+void TfmGroupsTemplate::LocateId(qint64 GroupId)
+{
+    Locate(QStringLiteral("id"), GroupId);
+}
+
+void TfmGroupsTemplate::LocateRoot()
+{
+    Locate(QStringLiteral("IsRoot"), 1);
+}
+
+void TfmGroupsTemplate::FullExpand()
+{
+    m_tlGroup->fullExpand();
+}
+
+void TfmGroupsTemplate::FullCollapse()
+{
+    m_tlGroup->fullCollapse();
+}
+
+bool TfmGroupsTemplate::GetDragEnabled() const
+{
+    return m_tlGroup->dragEnabled();
+}
+
+void TfmGroupsTemplate::SetDragEnabled(bool Value)
+{
+    m_tlGroup->setDragEnabled(Value);
+}
+
+void TfmGroupsTemplate::SetReadOnly(bool Value)
+{
+    m_readOnly = Value;
+    UpdateMenu();
+}
+
+QVariant TfmGroupsTemplate::rowValue(int Row, const QString& Field) const
+{
+    if (Row < 0 || !m_cdGroups->isActive())
+        return QVariant();
+    const ::vcrm::Field* field = m_cdGroups->findField(Field);
+    if (!field || Row >= m_cdGroups->recordCount())
+        return QVariant();
+    return m_cdGroups->storedValue(Row, field->index());
+}
+
+int TfmGroupsTemplate::currentRow() const
+{
+    if (!m_cdGroups->isActive() || m_cdGroups->isEmpty() || m_cdGroups->isEditing())
+        return -1;
+    return m_cdGroups->currentIndex();
+}
+
+bool TfmGroupsTemplate::CanChangeNode(int Row) const
+{
+    if (m_readOnly || Row < 0 || !hasValue(rowValue(Row, QStringLiteral("id"))))
+        return false;
+    const QVariant root = rowValue(Row, QStringLiteral("IsRoot"));
+    if (!hasValue(root) || root.toInt() != 0)
+        return false;
+    const QVariant owner = rowValue(Row, QStringLiteral("Owner_id"));
+    // a group without owner is the administrators' to change
+    return CurrentUserIsAdmin || (hasValue(owner) && owner.toLongLong() == CurrentUserID);
+}
+
+bool TfmGroupsTemplate::CanChangeGroup() const
+{
+    return CanChangeNode(currentRow());
+}
+
+bool TfmGroupsTemplate::CanAddGroup() const
+{
+    const int row = currentRow();
+    return !m_readOnly && row >= 0 && hasValue(rowValue(row, QStringLiteral("id")))
+           && hasValue(rowValue(row, QStringLiteral("IsRoot")));
+}
+
+bool TfmGroupsTemplate::CanDropOn(int Row) const
+{
+    return !m_readOnly && Row >= 0 && rowValue(Row, QStringLiteral("IsRoot")).toInt() == 0
+           && rowValue(Row, QStringLiteral("IsFiltered")).toInt() == 0;
+}
+
+bool TfmGroupsTemplate::IsDescendantById(const QVariant& Id, const QVariant& AncestorId) const
+{
+    // walks the parent chain over the loaded rows; a cycle in damaged data ends the walk
+    QVariant at = Id;
+    for (int steps = 0; steps <= m_cdGroups->recordCount(); ++steps) {
+        const int row = m_tlGroup->model()->rowOfKey(at);
+        if (row < 0)
+            return false;
+        const QVariant parent = rowValue(row, QStringLiteral("Parent_id"));
+        if (!hasValue(parent))
+            return false;
+        if (parent.toLongLong() == AncestorId.toLongLong())
+            return true;
+        at = parent;
+    }
+    return false;
+}
+
+int TfmGroupsTemplate::CheckMoveById(const QVariant& GroupId, const QVariant& NewParentId) const
+{
+    if (!hasValue(GroupId))
+        return 1;
+    if (!hasValue(NewParentId))
+        return 2;
+    if (GroupId.toLongLong() == NewParentId.toLongLong())
+        return 3;
+    if (IsDescendantById(NewParentId, GroupId))
+        return 4;
+    return 0;
+}
+
+QString TfmGroupsTemplate::GetMoveErrorText(int Code)
+{
+    switch (Code) {
+    case 1: return TranslateText(QStringLiteral("Can't move undefined group"));
+    case 2: return TranslateText(QStringLiteral("Can't move group into undefined group"));
+    case 3: return TranslateText(QStringLiteral("Can't move group into itself"));
+    case 4: return TranslateText(QStringLiteral("Can't move group into child group"));
+    default: return QString();
+    }
+}
+
+void TfmGroupsTemplate::UpdateMenu()
+{
+    const bool add = CanAddGroup();
+    const bool change = CanChangeGroup();
+    m_pmiAddGroup->setEnabled(add);
+    m_pmiAddDynamicGroup->setEnabled(add);
+    m_pmiEditGroup->setEnabled(change);
+    m_pmiMoveGroup->setEnabled(change);
+    m_pmiDeleteGroup->setEnabled(change);
+}
+
+void TfmGroupsTemplate::focusChanged()
+{
+    if (m_refreshing || m_cdGroups->isEditing())
+        return;
+    UpdateMenu();
+    const QVariant id = GetGroupIdValue();
+    // one event per change of the current group, carrying its id
+    if (id == m_announcedGroup)
+        return;
+    m_announcedGroup = id;
+    m_dispatcher->DispatchEvent(seGroupChanged, id, nullptr);
+}
+
+void TfmGroupsTemplate::NewGroup(bool Dynamic)
+{
+    m_cdGroups->checkBrowseMode();
+    const QVariant parent = GetGroupIdValue();
+    m_cdGroups->append();
+    m_cdGroups->fieldByName(QStringLiteral("IsRoot")).setValue(0);
+    m_cdGroups->fieldByName(QStringLiteral("Parent_id")).setValue(parent);
+    m_cdGroups->fieldByName(QStringLiteral("Name")).setValue(TranslateText(QStringLiteral("New group")));
+    m_cdGroups->fieldByName(QStringLiteral("IsPrivate")).setValue(CurrentUserIsAdmin ? 0 : 1);
+    m_cdGroups->fieldByName(QStringLiteral("Owner_id")).setValue(CurrentUserID);
+    m_cdGroups->fieldByName(QStringLiteral("IsFiltered")).setValue(Dynamic ? 1 : 0);
+}
+
+bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
+{
+    const bool ok = EditSectionGroup(*m_cdGroups, Caption, CurrentUserIsAdmin, this);
+    if (ok) {
+        m_cdGroups->post();
+        return true;
+    }
+    m_cdGroups->cancel();
+    return false;
+}
+
+bool TfmGroupsTemplate::addGroup(bool Dynamic, const QString& Caption)
+{
+    bool ok = false;
+    {
+        m_cdGroups->disableControls();
+        const auto enable = qScopeGuard([this] {
+            if (m_cdGroups->isEditing())
+                m_cdGroups->cancel();
+            m_cdGroups->enableControls();
+        });
+        NewGroup(Dynamic);
+        ok = ShowGroupEditForm(Caption);
+    }
+    if (ok) {
+        focusChanged();
+        m_dispatcher->DispatchEvent(seGroupAdded, GetGroupIdValue(), nullptr);
+    }
+    return ok;
+}
+
+bool TfmGroupsTemplate::AddGroup()
+{
+    if (!CanAddGroup())
+        return false;
+    return addGroup(false, TranslateText(QStringLiteral("Add group")));
+}
+
+bool TfmGroupsTemplate::AddDynamicGroup()
+{
+    if (!CanAddGroup())
+        return false;
+    return addGroup(true, TranslateText(QStringLiteral("Add dynamic group")));
+}
+
+bool TfmGroupsTemplate::EditGroup()
+{
+    m_cdGroups->checkBrowseMode();
+    if (!CanChangeGroup())
+        return false;
+    m_cdGroups->edit();
+    if (!ShowGroupEditForm(TranslateText(QStringLiteral("Edit group"))))
+        return false;
+    m_dispatcher->DispatchEvent(seGroupEdited, GetGroupIdValue(), nullptr);
+    return true;
+}
+
+bool TfmGroupsTemplate::MoveGroup(qint64 GroupId, qint64 NewParentId)
+{
+    const int code = CheckMoveById(GroupId, NewParentId);
+    if (code != 0) {
+        ShowMessageDlg(GetMoveErrorText(code), mtWarning, MsgButtons::OK, 0, mbOK);
+        return false;
+    }
+    m_cdGroups->checkBrowseMode();
+    const Bookmark mark = m_cdGroups->bookmark();
+    bool found = false;
+    {
+        m_cdGroups->disableControls();
+        const auto back = qScopeGuard([&] {
+            if (m_cdGroups->isEditing())
+                m_cdGroups->cancel();
+            m_cdGroups->gotoBookmark(mark);
+            m_cdGroups->enableControls();
+        });
+        found = m_cdGroups->locate(QStringLiteral("id"), GroupId);
+        if (found) {
+            m_cdGroups->edit();
+            m_cdGroups->fieldByName(QStringLiteral("Parent_id")).setValue(NewParentId);
+            m_cdGroups->post();
+        }
+    }
+    if (found)
+        m_dispatcher->DispatchEvent(seGroupEdited, GetGroupIdValue(), nullptr);
+    return found;
+}
+
+bool TfmGroupsTemplate::SelectGroup(const QString& Caption, const QVariant& CurrentId, QVariant& GroupId)
+{
+    return SelectGroupDialog(Caption, m_sectionId, CurrentId, GroupId, this);
+}
+
+void TfmGroupsTemplate::MoveGroupDialog()
+{
+    m_cdGroups->checkBrowseMode();
+    if (!CanChangeGroup())
+        return;
+    const QString caption = TranslateText(QStringLiteral("Select new parent group for %1")
+                                              .arg(u'\'' + GetGroupName().replace(u'\'', QStringLiteral("''")) + u'\''));
+    QVariant chosen;
+    const qint64 current = GetGroupId();
+    if (SelectGroup(caption, current, chosen) && hasValue(chosen))
+        MoveGroup(current, chosen.toLongLong());
+}
+
+bool TfmGroupsTemplate::DeleteGroup()
+{
+    m_cdGroups->checkBrowseMode();
+    if (!CanChangeGroup())
+        return false;
+    const QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?"))
+                                 .arg(u'\'' + GetGroupName() + u'\'');
+    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbOK) != ModalResult::mrYes)
+        return false;
+    DeleteCurrentGroupTree();
+    focusChanged();
+    m_dispatcher->DispatchEvent(seGroupDeleted, QVariant(), nullptr);
+    return true;
+}
+
+void TfmGroupsTemplate::DeleteCurrentGroupTree()
+{
+    Connection& connection = GroupsConnection();
+    const TSectionInfo section = GetSectionInfo();
+    const qint64 group = GetGroupId();
+    // the whole subtree from the database: other users' private subgroups
+    // are not in the tree but would be left without a parent
+    QList<qint64> subtree;
+    QList<qint64> level = {group};
+    SqlQuery children(&connection);
+    children.setSql(QStringLiteral("select id from %1 where Parent_id = :Parent_id").arg(m_groupsTable));
+    while (!level.isEmpty()) {
+        QList<qint64> next;
+        for (qint64 parent : level) {
+            children.close();
+            children.paramByName(QStringLiteral("Parent_id")).setAsInteger(parent);
+            children.open();
+            for (children.first(); !children.eof(); children.next()) {
+                const qint64 id = children.field(0).asInteger();
+                if (id != group && !subtree.contains(id))
+                    next << id;
+            }
+        }
+        subtree += next;
+        level = next;
+    }
+    Transaction transaction(connection);
+    SqlQuery command(&connection);
+    const auto unlink = [&](qint64 id) {
+        // link rows go with the group (the schema's cascade does the same);
+        // a group column in the records is emptied, the records stay
+        if (section.GroupKind == 2)
+            command.setSql(QStringLiteral("delete from %1 where %2 = :Group_id")
+                               .arg(section.EnteringTable, section.GroupsLinkField));
+        else
+            command.setSql(QStringLiteral("update %1 set %2 = null where %2 = :Group_id")
+                               .arg(section.TableName, section.GroupsLinkField));
+        command.paramByName(QStringLiteral("Group_id")).setAsInteger(id);
+        command.execSql();
+    };
+    // deepest first, so no row is left pointing at a deleted parent
+    for (auto it = subtree.crbegin(); it != subtree.crend(); ++it) {
+        unlink(*it);
+        command.setSql(QStringLiteral("delete from %1 where id = :id").arg(m_groupsTable));
+        command.paramByName(QStringLiteral("id")).setAsInteger(*it);
+        command.execSql();
+    }
+    unlink(group);
+    // the group's own row through the record writer: rights, change log
+    m_cdGroups->deleteRecord();
+    transaction.commit();
+    if (!subtree.isEmpty())
+        Refresh();
+}
+
+bool TfmGroupsTemplate::acceptDrop(const TreeDropInfo& Info) const
+{
+    if (Info.fromSelf) {
+        const QVariant target = Info.targetKey;
+        return Info.draggedRow >= 0 && hasValue(target) && CanChangeNode(Info.draggedRow)
+               && CheckMoveById(rowValue(Info.draggedRow, QStringLiteral("id")), target) == 0;
+    }
+    return m_dropSource && Info.source == m_dropSource && CanDropOn(Info.targetRow);
+}
+
+void TfmGroupsTemplate::rowsDropped(const TreeDropInfo& Info)
+{
+    if (!acceptDrop(Info))
+        return;
+    if (Info.fromSelf) {
+        const qint64 dragged = rowValue(Info.draggedRow, QStringLiteral("id")).toLongLong();
+        MoveGroup(dragged, Info.targetKey.toLongLong());
+        LocateId(dragged);
+        return;
+    }
+    m_dispatcher->DispatchEvent(seItemsDropped, Info.targetKey, nullptr);
+}
+
+void TfmGroupsTemplate::paintNode(QPainter& Painter, const QRect& Rect, int Row,
+                                  const std::function<void()>& PaintDefault) const
+{
+    PaintDefault();
+    if (!m_showItemCounts || Row < 0)
+        return;
+    const qint64 count = rowValue(Row, QStringLiteral("ItemsCount")).toLongLong();
+    if (count == 0)
+        return;
+    // the count follows the name, in blue and never bold
+    QFont bold = m_tlGroup->font();
+    const bool root = rowValue(Row, QStringLiteral("IsRoot")).toInt() == 1;
+    const bool own = rowValue(Row, QStringLiteral("IsPrivate")).toInt() == 1
+                     && rowValue(Row, QStringLiteral("Owner_id")).toLongLong() == CurrentUserID;
+    bold.setBold(root || own);
+    const int nameWidth = QFontMetrics(bold).horizontalAdvance(rowValue(Row, QStringLiteral("Name")).toString());
+    const int iconWidth = 20;
+    // on the name's line, which is the top line when a description is shown below
+    const int lineHeight = qMin(Rect.height(), QFontMetrics(bold).height() + 4);
+    const QRect textRect(Rect.left() + iconWidth + 2 + nameWidth + 7, Rect.top(), Rect.width(), lineHeight);
+    Painter.save();
+    Painter.setFont(m_tlGroup->font());
+    Painter.setPen(Qt::blue);
+    Painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("(%1)").arg(count));
+    Painter.restore();
+}
+
+} // namespace vcrm
+
+#include "moc_TfmGroupsTemplate.cpp"

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "framework/ISectionParts.h"
+#include "framework/groups/IGroups.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace vcrm {
+
+class ClientDataSet;
+class CustomGrid;
+class SqlQuery;
+class TEventsDispatcher;
+class TreeList;
+struct TreeDropInfo;
+struct TSectionInfo;
+
+// The group tree of a section: its groups table as a tree (public groups and
+// the user's private ones, sorted by name, each with its number of members),
+// group commands with their rights, dynamic groups (a stored filter instead
+// of members), grid rows dropped onto a group, and the events of what
+// happened (seGroupChanged ... seItemsDropped) through its own dispatcher.
+// The section's record list reads it as ISectionGroupTree, the filter panel
+// as IGroups.
+class TfmGroupsTemplate : public QWidget, public ISectionGroupTree, public IGroups
+{
+    Q_OBJECT
+public:
+    // Parented client-aligned on Panel (a layout is added when it has none).
+    explicit TfmGroupsTemplate(QWidget* Panel);
+    ~TfmGroupsTemplate() override;
+
+    // Loads the section's groups (nothing when unchanged), expands the tree
+    // and makes the root current. Throws Error for a section whose groups
+    // are neither a column nor a link table.
+    void SetSectionId(int Id);
+    int SectionId() const { return m_sectionId; }
+    TSectionInfo GetSectionInfo() const;
+    // Called by the section frame once all its parts exist.
+    virtual void Initialize() {}
+
+    // --- IGroups and ISectionGroupTree (the current group)
+    TEventsDispatcher& GetDispatcher() override { return *m_dispatcher; }
+    DataSet* GetDataSet() override;
+    QVariant GetGroupFieldValue(const QString& Name) const override;
+    QVariant GetGroupIdValue() const override;
+    qint64 GetGroupId() const override; // -1 when there is no current group
+    QString GetGroupName() const override;
+    bool GetIsRoot() const override;
+    bool GetIsPrivate() const override;
+    qint64 GetOwnerId() const override;
+    bool GetIsFiltered() const override;
+    void Refresh() override;
+    void LocateId(qint64 GroupId) override;
+    void LocateRoot() override;
+
+    SqlQuery& GetQuery() const { return *m_qrGroups; }
+    ClientDataSet& Groups() const { return *m_cdGroups; }
+    TreeList& Tree() const { return *m_tlGroup; }
+    QMenu& pmnuGroups() const { return *m_pmnuGroups; }
+    QAction& pmiAddGroup() const { return *m_pmiAddGroup; }
+    QAction& pmiAddDynamicGroup() const { return *m_pmiAddDynamicGroup; }
+    QAction& pmiEditGroup() const { return *m_pmiEditGroup; }
+    QAction& pmiMoveGroup() const { return *m_pmiMoveGroup; }
+    QAction& pmiDeleteGroup() const { return *m_pmiDeleteGroup; }
+
+    // The statement of the groups query for the current section.
+    QString BuildSQL() const;
+    bool Locate(const QString& FieldName, const QVariant& Value);
+
+    // The section's record grid whose rows may be dropped onto groups (not owned).
+    void SetDropSource(CustomGrid* Grid) { m_dropSource = Grid; }
+    bool GetDragEnabled() const;
+    void SetDragEnabled(bool Value);
+    void SetReadOnly(bool Value);
+    bool ReadOnly() const { return m_readOnly; }
+    bool ShowItemCounts() const { return m_showItemCounts; }
+
+    // --- rights
+    bool CanAddGroup() const;
+    bool CanChangeGroup() const;
+    // On a tree node (dataset row).
+    bool CanChangeNode(int Row) const;
+    bool CanDropOn(int Row) const;
+    // 0 allowed; 1 no group, 2 no new parent, 3 onto itself, 4 into its own subtree.
+    int CheckMoveById(const QVariant& GroupId, const QVariant& NewParentId) const;
+    static QString GetMoveErrorText(int Code);
+    bool IsDescendantById(const QVariant& Id, const QVariant& AncestorId) const;
+
+    // --- commands (results: whether something changed)
+    bool AddGroup();
+    bool AddDynamicGroup();
+    bool EditGroup();
+    bool MoveGroup(qint64 GroupId, qint64 NewParentId);
+    void MoveGroupDialog();
+    bool DeleteGroup();
+    void FullExpand();
+    void FullCollapse();
+    // The select-group dialog on this section; false when cancelled.
+    bool SelectGroup(const QString& Caption, const QVariant& CurrentId, QVariant& GroupId);
+    void UpdateMenu();
+
+protected:
+    // Inserts the new group's row (not posted).
+    virtual void NewGroup(bool Dynamic);
+    // The group edit dialog on the groups dataset (in insert or edit state);
+    // OK posts (the record writer saves the row), anything else cancels.
+    virtual bool ShowGroupEditForm(const QString& Caption);
+    // Deletes the current group: its subgroups (and theirs) first, every
+    // member link of them all, in one transaction.
+    virtual void DeleteCurrentGroupTree();
+
+private:
+    void buildMenu();
+    void focusChanged();
+    void rowsDropped(const TreeDropInfo& Info);
+    bool acceptDrop(const TreeDropInfo& Info) const;
+    QVariant rowValue(int Row, const QString& Field) const;
+    int currentRow() const;
+    void setWrittenFields();
+    void paintNode(QPainter& Painter, const QRect& Rect, int Row, const std::function<void()>& PaintDefault) const;
+    bool addGroup(bool Dynamic, const QString& Caption);
+
+    int m_sectionId = -1;
+    QString m_groupsTable;
+    bool m_readOnly = false;
+    bool m_showItemCounts = true;
+    bool m_refreshing = false;
+    QVariant m_announcedGroup; // the id the last seGroupChanged carried
+    std::unique_ptr<TEventsDispatcher> m_dispatcher;
+    CustomGrid* m_dropSource = nullptr; // not owned
+
+    SqlQuery* m_qrGroups;      // child
+    ClientDataSet* m_cdGroups; // child
+    TreeList* m_tlGroup;       // child
+    QMenu* m_pmnuGroups;       // child
+    QAction* m_pmiAddGroup;
+    QAction* m_pmiAddDynamicGroup;
+    QAction* m_pmiEditGroup;
+    QAction* m_pmiMoveGroup;
+    QAction* m_pmiDeleteGroup;
+    QAction* m_pmiExpand;
+    QAction* m_pmiCollapse;
+    QAction* m_pmiRefresh;
+};
+
+} // namespace vcrm

@@ -1,0 +1,211 @@
+// Filter definitions: .vfl files, the edit dialog's checks and test run, the
+// definition list's files.
+#include "GroupsFixture.h"
+
+#include "framework/groups/TSectionFilter.h"
+#include "framework/groups/TdictSectionFilter.h"
+#include "framework/groups/TfrmSectionFilterEdit.h"
+#include "platform/data/ClientDataSet.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace vcrm::test {
+namespace {
+
+class SectionFilters : public SectionDataFixture
+{
+protected:
+    QString file(const char* name) { return m_appDir.filePath(QString::fromLatin1(name)); }
+    void write(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+TEST_F(SectionFilters, AFilterFileReadsBackTheSameDefinition)
+{
+    TSectionFilter written;
+    written.id = 12;
+    written.Section_id = 10;
+    written.Code = QStringLiteral("ByAuthor");
+    written.DisplayName = QStringLiteral("Author = x");
+    written.SystemType = 11;
+    written.Dictionary_id = -1;
+    written.KeyFieldName = QStringLiteral("id");
+    written.DisplayFieldName = QStringLiteral("Name");
+    written.CustomLookupSQL = QStringLiteral("select id, Name\r\nfrom cm_Contact\r\n\r\n where id <> #USERID#");
+    written.FilterString = QStringLiteral("  cm_LibraryItem.RecordCreator_id #SIGNVALUE#");
+    const QString path = file("author.vfl");
+    write(path, "[Other]\r\nKeep=1\r\n");
+    written.SaveToFile(path);
+    TSectionFilter read;
+    read.LoadFromFile(path);
+    for (const auto& [a, b] : {std::pair{read.Code, written.Code}, {read.DisplayName, written.DisplayName},
+                               {read.KeyFieldName, written.KeyFieldName},
+                               {read.DisplayFieldName, written.DisplayFieldName},
+                               {read.CustomLookupSQL, written.CustomLookupSQL},
+                               {read.FilterString, written.FilterString}})
+        EXPECT_EQ(a, b);
+    EXPECT_EQ(read.id, 12);
+    EXPECT_EQ(read.Section_id, 10);
+    EXPECT_EQ(read.SystemType, 11);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("[Other]")) << "other sections of the file stay";
+    EXPECT_TRUE(text.contains("[FilterString]\r\nItem_0="));
+}
+
+TEST_F(SectionFilters, ADamagedFilterFileImportsNothing)
+{
+    const struct { const char* name; QByteArray text; } cases[] = {
+        {"no definition in it", "[Other]\r\nKey=1\r\n"},
+        {"a type that is no number", "[SectionFilter]\r\nCode=A\r\nSystemType=x\r\n[FilterString]\r\nItem_0=a #SIGNVALUE#\r\n"},
+        {"a type out of range", "[SectionFilter]\r\nCode=A\r\nSystemType=40\r\n[FilterString]\r\nItem_0=a #SIGNVALUE#\r\n"},
+        {"no filter string", "[SectionFilter]\r\nCode=A\r\nSystemType=1\r\n"},
+        {"a filter string without its marker", "[SectionFilter]\r\nCode=A\r\n[FilterString]\r\nItem_0=1 = 1\r\n"},
+        {"no code", "[SectionFilter]\r\nSystemType=1\r\n[FilterString]\r\nItem_0=a #SIGNVALUE#\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file("bad.vfl");
+        write(path, c.text);
+        TSectionFilter filter;
+        filter.Code = QStringLiteral("Untouched");
+        EXPECT_THROW(filter.LoadFromFile(path), Error);
+        EXPECT_EQ(filter.Code, QStringLiteral("Untouched"));
+    }
+}
+
+TEST_F(SectionFilters, TheEditDialogChecksTheDefinitionInOrder)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Taken', 'Taken', 0, 'x #SIGNVALUE#')");
+    const qint64 taken = scalar(QStringLiteral("select id from cm_SectionFilter where Code = 'Taken'")).toLongLong();
+    struct Case { const char* name; std::function<void(TfrmSectionFilterEdit&)> change; const char* message; };
+    const Case cases[] = {
+        {"good as proposed", [](TfrmSectionFilterEdit&) {}, nullptr},
+        {"no code", [](TfrmSectionFilterEdit& d) { d.edCode()->clear(); }, "You must specify code"},
+        {"a code taken", [](TfrmSectionFilterEdit& d) { d.edCode()->setText(QStringLiteral("Taken")); },
+         "Filter with specified code already exists"},
+        {"no caption", [](TfrmSectionFilterEdit& d) { d.edDisplayName()->clear(); }, "You must specify display name"},
+        {"a user dictionary without dictionary", [](TfrmSectionFilterEdit& d) { d.SetSystemType(10); },
+         "You must specify dictionary"},
+        {"a lookup query without key", [](TfrmSectionFilterEdit& d) { d.SetSystemType(11); d.edKeyFieldName()->clear(); },
+         "You must specify key field name"},
+        {"no filter string", [](TfrmSectionFilterEdit& d) { d.mmoFilterString()->clear(); },
+         "You must specify filter string"},
+        {"a filter string without its marker",
+         [](TfrmSectionFilterEdit& d) { d.mmoFilterString()->setPlainText(QStringLiteral("1 = 1")); },
+         "Filter string must contain '#SIGNVALUE#' string"},
+        {"the marker in lower case passes",
+         [](TfrmSectionFilterEdit& d) { d.mmoFilterString()->setPlainText(QStringLiteral("x #signvalue#")); }, nullptr},
+        {"a lookup query left empty",
+         [](TfrmSectionFilterEdit& d) {
+             d.SetSystemType(11);
+             d.edKeyFieldName()->setText(QStringLiteral("id"));
+             d.edDisplayFieldName()->setText(QStringLiteral("Name"));
+             d.mmoCustomLookupSQL()->clear();
+         },
+         "You must specify custom lookup query"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSectionFilter filter;
+        filter.Section_id = 10;
+        filter.Code = QStringLiteral("Fresh");
+        filter.DisplayName = QStringLiteral("Fresh");
+        TfrmSectionFilterEdit dialog(filter);
+        dialog.Prepare();
+        EXPECT_EQ(dialog.mmoFilterString()->toPlainText(), QStringLiteral("cm_LibraryItem.id #SIGNVALUE#"));
+        c.change(dialog);
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(dialog.Validate(), c.message == nullptr);
+        EXPECT_EQ(boxes.texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
+    }
+    // editing the definition that holds the code is no clash
+    TSectionFilter own;
+    own.id = taken;
+    own.Section_id = 10;
+    own.Code = QStringLiteral("Taken");
+    own.DisplayName = QStringLiteral("Taken");
+    own.FilterString = QStringLiteral("x #SIGNVALUE#");
+    TfrmSectionFilterEdit dialog(own);
+    dialog.Prepare();
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(dialog.Validate());
+}
+
+TEST_F(SectionFilters, TheProposedFilterStringFollowsTheSectionUntilTyped)
+{
+    TSectionFilter filter;
+    filter.Section_id = 10;
+    TfrmSectionFilterEdit dialog(filter);
+    dialog.Prepare();
+    EXPECT_EQ(dialog.mmoFilterString()->toPlainText(), QStringLiteral("cm_LibraryItem.id #SIGNVALUE#"));
+    dialog.SetSectionId(12);
+    EXPECT_EQ(dialog.mmoFilterString()->toPlainText(), QStringLiteral("cm_Document.id #SIGNVALUE#"));
+    dialog.mmoFilterString()->setPlainText(QStringLiteral("mine #SIGNVALUE#"));
+    dialog.SetSectionId(10);
+    EXPECT_EQ(dialog.mmoFilterString()->toPlainText(), QStringLiteral("mine #SIGNVALUE#"));
+    dialog.SetSystemType(10);
+    EXPECT_EQ(dialog.edDisplayFieldName()->text(), QStringLiteral("DictionaryValue"));
+}
+
+TEST_F(SectionFilters, TheLookupTestRunsWithoutChangingAnything)
+{
+    TSectionFilter filter;
+    filter.Section_id = 10;
+    TfrmSectionFilterEdit dialog(filter);
+    dialog.Prepare();
+    dialog.SetSystemType(11);
+    dialog.edKeyFieldName()->setText(QStringLiteral("id"));
+    dialog.edDisplayFieldName()->setText(QStringLiteral("Name"));
+    dialog.mmoCustomLookupSQL()->setPlainText(QStringLiteral("select id, Name from cm_Contact where id <> #USERID#"));
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(dialog.TestQuery());
+    dialog.edDisplayFieldName()->setText(QStringLiteral("Title"));
+    EXPECT_FALSE(dialog.TestQuery());
+    dialog.edDisplayFieldName()->setText(QStringLiteral("Name"));
+    const int items = count(QStringLiteral("cm_LibraryItem"));
+    dialog.mmoCustomLookupSQL()->setPlainText(QStringLiteral("delete from cm_LibraryItem"));
+    EXPECT_FALSE(dialog.TestQuery());
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), items);
+    ASSERT_EQ(boxes.texts().size(), 3);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Test passed"));
+    EXPECT_EQ(boxes.texts()[1], QStringLiteral("Test failed: Field 'Title' not founded"));
+}
+
+TEST_F(SectionFilters, TheListSavesADefinitionToAFileNamedAfterIt)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Big', 'Big: items?', 1, 'x #SIGNVALUE#'), (12, 'Other', 'Other', 1, 'y #SIGNVALUE#')");
+    login(5, true);
+    TdictSectionFilter list(10);
+    EXPECT_EQ(list.GetDataSet().recordCount(), 1);
+    EXPECT_TRUE(list.btnSave().isEnabled());
+    EXPECT_EQ(list.ProposedFileName(), QStringLiteral("Library - Big items"));
+    const QString path = file("big.vfl");
+    list.SaveFilterToFile(path);
+    TSectionFilter read;
+    read.LoadFromFile(path);
+    EXPECT_EQ(read.Code, QStringLiteral("Big"));
+    // a file that cannot be read says why and adds nothing
+    write(file("bad.vfl"), "garbage");
+    EXPECT_THROW(list.LoadFilterFromFile(file("bad.vfl")), Error);
+    EXPECT_FALSE(list.LoadFilterFromFile(file("missing.vfl")));
+    EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 2);
+    list.GetDataSet().first();
+    MessageBoxRecorder boxes;
+    boxes.answerWith({mbYes});
+    EXPECT_TRUE(list.DeleteFilter());
+    EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 1);
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,122 @@
+// The filter box as the user drives it: typing values, refused text never
+// reaching the conditions, lines added, regrouped and deleted.
+#include "FilterTestTable.h"
+
+#include "platform/filter/FilterBox.h"
+#include "platform/filter/FilterOperators.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vcrm {
+namespace {
+
+using Op = FilterOperator;
+
+QWidget* editorOf(FilterBox& box, int row, const char* name)
+{
+    // lines are built afresh on structural changes; the old ones are hidden
+    // until they are deleted, the current ones come in line order
+    QList<QWidget*> current;
+    for (QWidget* w : box.findChildren<QWidget*>(QString::fromLatin1(name))) {
+        if (w->parentWidget() && !w->parentWidget()->isHidden())
+            current << w;
+    }
+    return current.value(row);
+}
+
+class FilterBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        box.setFields(test::filterTestFields());
+        box.resize(320, 400);
+        box.show();
+    }
+    FilterBox box;
+};
+
+TEST_F(FilterBoxTest, AValueThatDoesNotParseStaysInItsEditor)
+{
+    QSignalSpy changed(&box, &FilterBox::changed);
+    const int row = box.addCondition(QStringLiteral("Qty"));
+    auto* edit = qobject_cast<QLineEdit*>(editorOf(box, row, "value0"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    EXPECT_EQ(box.model().at(row).values, QVariantList{qlonglong(12)});
+    EXPECT_TRUE(box.invalidValueMessage().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(box.model().at(row).values, QVariantList{qlonglong(12)});
+    EXPECT_TRUE(box.invalidValueMessage().contains(QStringLiteral("12x")));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_TRUE(box.invalidValueMessage().isEmpty());
+    EXPECT_GE(changed.count(), 3);
+}
+
+TEST_F(FilterBoxTest, OperatorsFollowTheFieldAndValuesTheOperator)
+{
+    const int row = box.addCondition(QStringLiteral("Name"));
+    auto* field = qobject_cast<QComboBox*>(editorOf(box, row, "field"));
+    ASSERT_NE(field, nullptr);
+    field->setCurrentIndex(field->findData(QStringLiteral("Day")));
+    Q_EMIT field->activated(field->currentIndex());
+    EXPECT_EQ(box.model().at(row).field, QStringLiteral("Day"));
+    auto* op = qobject_cast<QComboBox*>(editorOf(box, row, "operator"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->count(), FilterOperatorsOf(FilterDataType::Date).size());
+    op->setCurrentIndex(op->findData(int(Op::Between)));
+    Q_EMIT op->activated(op->currentIndex());
+    EXPECT_EQ(box.model().at(row).op, Op::Between);
+    EXPECT_NE(editorOf(box, row, "value1"), nullptr);
+    // an "in" list of a lookup is picked from the choices
+    const int kind = box.addCondition(QStringLiteral("Kind_id"));
+    box.setOperator(kind, Op::In);
+    auto* pick = qobject_cast<QToolButton*>(editorOf(box, kind, "value0"));
+    ASSERT_NE(pick, nullptr);
+    QList<QAction*> choices = pick->menu()->actions();
+    ASSERT_EQ(choices.size(), 3);
+    choices[2]->setChecked(true);
+    EXPECT_EQ(box.model().at(kind).values, (QVariantList{qlonglong(1), qlonglong(3)}));
+    EXPECT_EQ(box.model().at(kind).captions, (QStringList{QStringLiteral("Book"), QStringLiteral("Game")}));
+}
+
+TEST_F(FilterBoxTest, LinesAreAddedRegroupedAndDeleted)
+{
+    auto* link = box.findChild<QLabel*>(QStringLiteral("addLink"));
+    ASSERT_NE(link, nullptr);
+    Q_EMIT link->linkActivated(QStringLiteral("add"));
+    Q_EMIT link->linkActivated(QStringLiteral("add"));
+    Q_EMIT link->linkActivated(QStringLiteral("add"));
+    ASSERT_EQ(box.model().count(), 3);
+    EXPECT_EQ(box.currentIndex(), 2);
+    box.indent();
+    EXPECT_EQ(box.model().at(2).level, 1);
+    box.moveUp();
+    EXPECT_EQ(box.currentIndex(), 1);
+    EXPECT_EQ(box.model().at(1).level, 1);
+    box.outdent();
+    EXPECT_EQ(box.model().at(1).level, 0);
+    box.setCurrentIndex(0);
+    box.deleteCondition();
+    EXPECT_EQ(box.model().count(), 2);
+    box.saveToMemory();
+    box.clear();
+    EXPECT_TRUE(box.model().isEmpty());
+    box.loadFromMemory();
+    EXPECT_EQ(box.model().count(), 2);
+    box.setReadOnly(true);
+    Q_EMIT link->linkActivated(QStringLiteral("add"));
+    EXPECT_EQ(box.model().count(), 2);
+}
+
+} // namespace
+} // namespace vcrm
