@@ -122,9 +122,11 @@ TEST_F(AddInfoInnerTest, OnlyWritableFieldsAreWrittenByTheFormOrAScript)
     AddInfoFieldStore store(db(), QStringLiteral("cm_CompanyInfo"), QStringLiteral("cm_AddInfoCompanyType"), 1,
                             [&](int id) { return rights.count(id) ? rights[id] : 3; });
     std::vector<AddInfoField> fields = store.load(company, 0);
-    for (AddInfoField& field : fields)
-        if (field.typeId == readOnly)
+    for (AddInfoField& field : fields) {
+        if (field.typeId == readOnly) {
             EXPECT_THROW(store.write(field, company, 5), Error);
+        }
+    }
     EXPECT_EQ(rows(), 1);
 }
 
