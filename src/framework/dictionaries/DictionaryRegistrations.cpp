@@ -1,3 +1,5 @@
+#include "framework/addinfo/AddInfoTypeDictionary.h"
+#include "framework/addinfo/CustomDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictSysInfo.h"
@@ -16,6 +18,8 @@ void RegisterStandardDictionaries()
     RegisterLookupDictionaries();
     RegisterSysInfoDictionary();
     RegisterSalesDictionaries();
+    RegisterCustomDictionaries();
+    RegisterAddInfoTypeDictionary();
 }
 
 } // namespace vcrm

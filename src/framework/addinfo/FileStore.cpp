@@ -1,0 +1,275 @@
+#include "framework/addinfo/FileStore.h"
+
+#include "core/ServiceRoutines.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+
+namespace vcrm {
+
+namespace {
+
+const std::array<QLatin1String, 8> kLinkTables = {
+    QLatin1String("cm_FileInCompany"), QLatin1String("cm_FileInContact"),
+    QLatin1String("cm_FileInSale"), QLatin1String("cm_FileInTask"),
+    QLatin1String("cm_FileInMarketingEvent"), QLatin1String("cm_FileInProduct"),
+    QLatin1String("cm_FileInDocument"), QLatin1String("cm_FileInLibrary")};
+
+QString checkedLinkTable(const QString& table)
+{
+    if (!FileStore::isLinkTable(table))
+        throw Error(QStringLiteral("Unknown link table of files: ") + table);
+    return table;
+}
+
+// Only the file-name part: names in the database come from outside.
+QString plainName(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    n = n.section(QLatin1Char('/'), -1);
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
+        n = QStringLiteral("file");
+    return n;
+}
+
+} // namespace
+
+FileStore::FileStore(Connection& connection)
+    : m_connection(connection)
+{
+}
+
+FileStore::~FileStore() = default;
+
+bool FileStore::isLinkTable(const QString& table)
+{
+    return std::any_of(kLinkTables.begin(), kLinkTables.end(),
+                       [&](QLatin1String t) { return table == t; });
+}
+
+void FileStore::archiveVersions(const QString& name, const QString& linkTable, qint64 subjId)
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("UPDATE cm_File SET IsArchive = 1 WHERE Name = :FileName AND id IN "
+                            "(SELECT File_id FROM ")
+             + linkTable + QStringLiteral(" WHERE Subj_id = :Subj_id)"));
+    q.paramByName(QStringLiteral("FileName")).setAsString(name);
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.execSql();
+}
+
+qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, const QString& linkTable,
+                            qint64 subjId, bool isCurrent, int userId,
+                            const std::optional<QByteArray>& content, const QString& storedName)
+{
+    const QString table = checkedLinkTable(linkTable);
+    const QString name = isLink ? path : (storedName.isEmpty() ? plainName(path) : plainName(storedName));
+    QByteArray data;
+    if (!isLink) {
+        if (content) {
+            data = *content;
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"))
+                                .arg(path, file.errorString()));
+            data = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"))
+                                .arg(path, file.errorString()));
+        }
+    }
+
+    Transaction transaction(m_connection);
+    if (archiveOld && !isLink)
+        archiveVersions(name, table, subjId);
+    const QDateTime now = QDateTime::currentDateTime();
+    SqlQuery insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO cm_File (Name, DateCreate, DateModify, IsLink, IsArchive, "
+                                 "Creator_id, Modifier_id, FileImage) VALUES (:Name, :DateCreate, "
+                                 ":DateModify, :IsLink, :IsArchive, :Creator_id, :Modifier_id, :FileImage)")
+                  + m_connection.dialect().returningIdentity(QStringLiteral("id")));
+    insert.paramByName(QStringLiteral("Name")).setAsString(name);
+    insert.paramByName(QStringLiteral("DateCreate")).setAsDateTime(now);
+    insert.paramByName(QStringLiteral("DateModify")).setAsDateTime(now);
+    insert.paramByName(QStringLiteral("IsLink")).setAsInteger(isLink ? 1 : 0);
+    insert.paramByName(QStringLiteral("IsArchive")).setAsInteger(archiveOld || isCurrent ? 0 : 1);
+    insert.paramByName(QStringLiteral("Creator_id")).setAsInteger(userId);
+    insert.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
+    if (isLink)
+        insert.paramByName(QStringLiteral("FileImage")).setNull();
+    else
+        insert.paramByName(QStringLiteral("FileImage")).setAsBlob(data);
+    insert.execSql();
+    const qint64 id = m_connection.lastInsertId();
+
+    SqlQuery link(&m_connection);
+    link.setSql(QStringLiteral("INSERT INTO ") + table
+                + QStringLiteral(" (Subj_id, File_id) VALUES (:Subj_id, :File_id)"));
+    link.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    link.paramByName(QStringLiteral("File_id")).setAsInteger(id);
+    link.execSql();
+    transaction.commit();
+    return id;
+}
+
+void FileStore::setDescription(qint64 id, const QString& description)
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("UPDATE cm_File SET Description = :Description WHERE id = :id"));
+    q.paramByName(QStringLiteral("Description")).setAsString(description);
+    q.paramByName(QStringLiteral("id")).setAsInteger(id);
+    q.execSql();
+}
+
+std::optional<FileStore::StoredFile> FileStore::file(qint64 id) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT id, Name, IsLink, IsArchive FROM cm_File WHERE id = :id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(id);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return StoredFile{q.fieldByName(QStringLiteral("id")).asInteger(),
+                      q.fieldByName(QStringLiteral("Name")).asString(),
+                      q.fieldByName(QStringLiteral("IsLink")).asInteger() == 1,
+                      q.fieldByName(QStringLiteral("IsArchive")).asInteger() == 1};
+}
+
+QByteArray FileStore::content(qint64 id) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT FileImage FROM cm_File WHERE id = :id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(id);
+    q.open();
+    return q.isEmpty() ? QByteArray() : q.fieldByName(QStringLiteral("FileImage")).asBytes();
+}
+
+qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const QString& linkTable,
+                                  qint64 subjId, bool withHistory, int userId)
+{
+    const QString table = checkedLinkTable(linkTable);
+    const std::optional<StoredFile> stored = file(fileId);
+    if (!stored)
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDataBase")).arg(tempFile));
+    QFile copy(tempFile);
+    if (!copy.open(QIODevice::ReadOnly))
+        throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(tempFile, copy.errorString()));
+    const QByteArray data = copy.readAll();
+
+    if (withHistory)
+        // saved under the name it was stored by, whatever the copy is called
+        return storeFile(tempFile, false, true, table, subjId, false, userId, data, stored->name);
+
+    Transaction transaction(m_connection);
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("UPDATE cm_File SET FileImage = :FileImage, DateModify = :DateModify, "
+                            "Modifier_id = :Modifier_id WHERE id = :id"));
+    q.paramByName(QStringLiteral("FileImage")).setAsBlob(data);
+    q.paramByName(QStringLiteral("DateModify")).setAsDateTime(QDateTime::currentDateTime());
+    q.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
+    q.paramByName(QStringLiteral("id")).setAsInteger(fileId);
+    q.execSql();
+    transaction.commit();
+    return fileId;
+}
+
+void FileStore::deleteFiles(const std::vector<qint64>& ids, const QString& linkTable)
+{
+    const QString table = checkedLinkTable(linkTable);
+    Transaction transaction(m_connection);
+    for (qint64 id : ids) {
+        SqlQuery links(&m_connection);
+        links.setSql(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE File_id = :id"));
+        links.paramByName(QStringLiteral("id")).setAsInteger(id);
+        links.execSql();
+        SqlQuery row(&m_connection);
+        row.setSql(QStringLiteral("DELETE FROM cm_File WHERE id = :id"));
+        row.paramByName(QStringLiteral("id")).setAsInteger(id);
+        row.execSql();
+    }
+    transaction.commit();
+}
+
+QString FileStore::temporaryFolder()
+{
+    if (!m_tempDir) {
+        QString base = ServiceOptions ? ServiceOptions->TempPath() : QString();
+        if (base.isEmpty() || !QDir().mkpath(base))
+            base = QDir::tempPath();
+        // QTemporaryDir makes the folder readable by its owner only
+        m_tempDir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("vcrm-files-XXXXXX")));
+        if (!m_tempDir->isValid())
+            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(base));
+    }
+    return m_tempDir->path();
+}
+
+QString FileStore::writeTemporaryCopy(qint64 id)
+{
+    const std::optional<StoredFile> stored = file(id);
+    if (!stored)
+        throw Error(TranslateText(QStringLiteral("msgCantFindFileInDataBase")));
+    const QDir folder(temporaryFolder());
+    const QString name = plainName(stored->name);
+    QString path = folder.filePath(name);
+    const QFileInfo parts(name);
+    for (int n = 1; QFileInfo::exists(path) && !QFile::remove(path); ++n)
+        path = folder.filePath(parts.completeBaseName() + u'[' + QString::number(n) + u']'
+                               + (parts.suffix().isEmpty() ? QString() : u'.' + parts.suffix()));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content(id)) < 0 || !out.commit())
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QUrl FileStore::linkTarget(const QString& link)
+{
+    const QString text = link.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty())
+        return url;
+    const QString local = url.isLocalFile() ? url.toLocalFile() : text;
+    const QFileInfo info(local);
+    if (info.isAbsolute() && info.exists() && info.isFile())
+        return QUrl::fromLocalFile(info.absoluteFilePath());
+    return {};
+}
+
+bool FileStore::isExecutableType(const QString& fileName)
+{
+    static const QStringList kinds = {
+        QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("msi"), QStringLiteral("vbs"),
+        QStringLiteral("vbe"), QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("wsf"),
+        QStringLiteral("ps1"), QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("run"),
+        QStringLiteral("bin"), QStringLiteral("desktop"), QStringLiteral("jar"), QStringLiteral("py"),
+        QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("appimage"), QStringLiteral("deb"),
+        QStringLiteral("rpm"), QStringLiteral("lnk"), QStringLiteral("reg"), QStringLiteral("hta"),
+        QStringLiteral("cpl"), QStringLiteral("application")};
+    const QFileInfo info(fileName);
+    if (kinds.contains(info.suffix().toLower()))
+        return true;
+    return info.exists() && info.isFile() && info.isExecutable();
+}
+
+} // namespace vcrm

@@ -1,0 +1,352 @@
+#include "framework/addinfo/TfmAddInfoInner.h"
+
+#include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace vcrm {
+
+namespace {
+
+// A date editor's lowest date stands for "no date".
+const QDate kNoDate(1900, 1, 1);
+
+} // namespace
+
+TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fmAddInfoInner"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(new QLabel(TranslateText(QStringLiteral("Type:")), this));
+    m_subjectType = new QComboBox(this);
+    m_subjectType->setObjectName(QStringLiteral("edtSubjectType"));
+    typeRow->addWidget(m_subjectType, 1);
+    layout->addLayout(typeRow);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ScrollBox"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll, 1);
+    connect(m_subjectType, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            BuildFieldEditors(); // values typed since the last save are reloaded
+    });
+}
+
+TfmAddInfoInner::~TfmAddInfoInner() = default;
+
+AddInfoFieldStore& TfmAddInfoInner::store()
+{
+    if (!m_store) {
+        AddInfoFieldStore::RightsOf rights = Rights;
+        if (!rights)
+            rights = [](int typeId) {
+                return CurrentUserIsAdmin || !dmAdmin
+                    ? 3
+                    : dmAdmin->GetRights(QStringLiteral("cm_admAddInfoTypeRight"), typeId, CurrentUserID);
+            };
+        m_store = std::make_unique<AddInfoFieldStore>(dmConnection->ADOConnection(), InfoTable, SubjTypeLinkTable,
+                                                      SectionCode, rights);
+    }
+    return *m_store;
+}
+
+void TfmAddInfoInner::Bind()
+{
+    m_loading = true;
+    m_store.reset();
+    store();
+    m_loading = false;
+}
+
+void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
+{
+    m_loading = true;
+    m_subjectType->clear();
+    for (const auto& [id, name] : types)
+        m_subjectType->addItem(name, id);
+    m_loading = false;
+}
+
+int TfmAddInfoInner::GetSubjectType() const
+{
+    return m_subjectType->currentData().toInt();
+}
+
+void TfmAddInfoInner::SetSubjectType(int id)
+{
+    m_subjectType->setCurrentIndex(m_subjectType->findData(id));
+}
+
+void TfmAddInfoInner::SetSubjTypeEditable(bool Editable)
+{
+    m_subjectTypeEditable = Editable;
+    m_subjectType->setEnabled(Editable);
+}
+
+void TfmAddInfoInner::registerField(int typeId, bool isCaption, const QString& caption, const QString& name)
+{
+    QString unique = name;
+    for (int n = 1; findName(unique); ++n)
+        unique = name + QString::number(n);
+    m_names.push_back(TAddInfoRecord{unique, typeId, caption, isCaption});
+}
+
+const TfmAddInfoInner::TAddInfoRecord* TfmAddInfoInner::findName(const QString& name) const
+{
+    for (const TAddInfoRecord& r : m_names)
+        if (r.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+void TfmAddInfoInner::BuildFieldEditors()
+{
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    m_fields = store().load(m_subjId, GetSubjectType());
+    m_editors.clear();
+    m_names.clear();
+    delete m_scroll->takeWidget();
+    m_content = new QWidget;
+    m_grid = new QGridLayout(m_content);
+    m_grid->setContentsMargins(2, 2, 2, 2);
+    m_grid->setColumnStretch(1, 1);
+    m_grid->setColumnStretch(3, 1);
+    int rows[2] = {0, 0};
+    for (const AddInfoField& field : m_fields) {
+        registerField(field.typeId, false, field.name, QStringLiteral("r") + field.code);
+        if (field.fieldDataType == 5 || field.fieldDataType == 6)
+            registerField(field.typeId, true, field.name, QStringLiteral("r") + field.code + QStringLiteral("Caption"));
+        QWidget* editor = addEditor(field);
+        m_editors.push_back(editor);
+        if (!editor)
+            continue;
+        editor->setVisible(field.canRead());
+        editor->setEnabled(field.canWrite());
+        if (!field.canRead())
+            continue; // takes no row
+        auto* caption = new QLabel(field.name, m_content);
+        caption->setWordWrap(!Vertical);
+        const int column = Vertical || field.xPos <= 1 ? 0 : 1;
+        if (Vertical) {
+            m_grid->addWidget(caption, rows[0]++, 0, 1, 2);
+            m_grid->addWidget(editor, rows[0]++, 0, 1, 2);
+        } else {
+            m_grid->addWidget(caption, rows[column], column * 2);
+            m_grid->addWidget(editor, rows[column]++, column * 2 + 1);
+        }
+    }
+    m_grid->setRowStretch(std::max(rows[0], rows[1]), 1);
+    m_scroll->setWidget(m_content);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        setEditorValue(i, m_fields[i].value);
+}
+
+QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
+{
+    QWidget* editor = nullptr;
+    const auto changed = [this, typeId = field.typeId] {
+        if (m_loading || !OnValueChanged)
+            return;
+        for (const TAddInfoRecord& r : m_names)
+            if (r.TypeId == typeId && !r.IsCaption) {
+                OnValueChanged(r.Name);
+                return;
+            }
+    };
+    switch (field.fieldDataType) {
+    case 1: {
+        auto* e = new QLineEdit(m_content);
+        e->setMaxLength(250);
+        connect(e, &QLineEdit::textChanged, this, changed);
+        editor = e;
+        break;
+    }
+    case 2: {
+        auto* e = new QSpinBox(m_content);
+        e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        connect(e, &QSpinBox::valueChanged, this, changed);
+        editor = e;
+        break;
+    }
+    case 3: {
+        auto* e = new QDoubleSpinBox(m_content);
+        e->setRange(-1e15, 1e15);
+        e->setDecimals(4);
+        connect(e, &QDoubleSpinBox::valueChanged, this, changed);
+        editor = e;
+        break;
+    }
+    case 4: {
+        auto* e = new QDateEdit(m_content);
+        e->setCalendarPopup(true);
+        e->setMinimumDate(kNoDate);
+        e->setSpecialValueText(QStringLiteral(" "));
+        connect(e, &QDateEdit::dateChanged, this, changed);
+        editor = e;
+        break;
+    }
+    case 5:
+    case 6: {
+        auto* e = new QComboBox(m_content);
+        e->addItem(QString(), QVariant());
+        if (field.fieldDataType == 5) {
+            SqlQuery q(&dmConnection->ADOConnection());
+            q.setSql(QStringLiteral("SELECT id, DictionaryValue FROM cm_CustomDictionaryValue "
+                                    "WHERE CustomDictionary_id = :id ORDER BY DictionaryValue"));
+            q.paramByName(QStringLiteral("id")).setAsInteger(field.customDictionary);
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                e->addItem(q.fieldByName(QStringLiteral("DictionaryValue")).asString(),
+                           q.fieldByName(QStringLiteral("id")).asInteger());
+        }
+        // a system lookup's list comes from its dictionary's dataset (not
+        // part of this frame's tests; an unknown number leaves it empty)
+        connect(e, &QComboBox::currentIndexChanged, this, changed);
+        editor = e;
+        break;
+    }
+    default:
+        return nullptr; // no editor for an unknown data type
+    }
+    editor->setProperty("typeId", field.typeId);
+    return editor;
+}
+
+QVariant TfmAddInfoInner::editorValue(size_t index) const
+{
+    QWidget* editor = m_editors[index];
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        return e->text();
+    if (auto* e = qobject_cast<QSpinBox*>(editor))
+        return e->value();
+    if (auto* e = qobject_cast<QDoubleSpinBox*>(editor))
+        return e->value();
+    if (auto* e = qobject_cast<QDateEdit*>(editor))
+        return e->date() == kNoDate ? QVariant() : QVariant(e->date().startOfDay());
+    if (auto* e = qobject_cast<QComboBox*>(editor))
+        return e->currentData();
+    return {};
+}
+
+void TfmAddInfoInner::setEditorValue(size_t index, const QVariant& value)
+{
+    QWidget* editor = m_editors[index];
+    const bool null = !value.isValid() || value.isNull();
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        e->setText(null ? QString() : value.toString());
+    else if (auto* e = qobject_cast<QSpinBox*>(editor))
+        e->setValue(null ? 0 : value.toInt());
+    else if (auto* e = qobject_cast<QDoubleSpinBox*>(editor))
+        e->setValue(null ? 0.0 : value.toDouble());
+    else if (auto* e = qobject_cast<QDateEdit*>(editor))
+        e->setDate(null ? kNoDate : value.toDateTime().date());
+    else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+        const int at = null ? 0 : e->findData(value.toLongLong());
+        if (at < 0)
+            throw Error(TranslateText(QStringLiteral("msgCantSetValueForAttribute \"%s\"")).replace(QStringLiteral("%s"), m_fields[index].name));
+        e->setCurrentIndex(at);
+    }
+}
+
+void TfmAddInfoInner::SaveValues()
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_editors[i] || !m_fields[i].canWrite())
+            continue; // a field the user may not write keeps its value
+        store().write(m_fields[i], m_subjId, editorValue(i));
+    }
+}
+
+void TfmAddInfoInner::GetValues(TAddInfoValues& Values) const
+{
+    Values.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_editors[i])
+            Values.append(TAddInfoValue{m_fields[i].typeId, editorValue(i)});
+}
+
+void TfmAddInfoInner::SetValues(const TAddInfoValues& Values)
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    const auto done = qScopeGuard([&] { m_loading = loading; });
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_editors[i])
+            continue;
+        for (const TAddInfoValue& v : Values)
+            if (v.InfoTypeId == m_fields[i].typeId)
+                setEditorValue(i, v.Value);
+    }
+}
+
+bool TfmAddInfoInner::HasFieldCode(const QString& Code) const
+{
+    return findName(Code) != nullptr;
+}
+
+QVariant TfmAddInfoInner::GetFieldValue(const QString& Code) const
+{
+    const TAddInfoRecord* name = findName(Code);
+    if (!name)
+        return {};
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].typeId != name->TypeId || !m_editors[i])
+            continue;
+        if (name->IsCaption)
+            if (auto* e = qobject_cast<QComboBox*>(m_editors[i]))
+                return e->currentIndex() > 0 ? QVariant(e->currentText()) : QVariant();
+        return editorValue(i);
+    }
+    return {};
+}
+
+void TfmAddInfoInner::SetFieldValue(const QString& Code, const QVariant& Value)
+{
+    const TAddInfoRecord* name = findName(Code);
+    if (!name)
+        return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].typeId != name->TypeId || !m_editors[i])
+            continue;
+        // a script writes only what the user may write
+        if (!m_fields[i].canWrite())
+            throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(m_fields[i].name));
+        setEditorValue(i, Value);
+        return;
+    }
+}
+
+QWidget* TfmAddInfoInner::GetFieldControl(const QString& CodeTail) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].code.compare(CodeTail, Qt::CaseInsensitive) == 0)
+            return m_editors[i];
+    return nullptr;
+}
+
+} // namespace vcrm

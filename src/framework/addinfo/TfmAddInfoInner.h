@@ -1,0 +1,95 @@
+#pragma once
+
+#include "framework/IAddInfoFrame.h"
+#include "framework/addinfo/AddInfoFieldStore.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QScrollArea;
+
+namespace vcrm {
+
+// The additional fields inside a record's edit form: the record's subject
+// type and, for every additional-information type that applies to it, a
+// caption and an editor of the type's data type, built from the database.
+// The values are written after the record itself was saved (SaveValues).
+class TfmAddInfoInner : public QWidget, public IAddInfoFrame
+{
+    Q_OBJECT
+
+public:
+    // One script name of a field: "r" + code, and for lookups also
+    // "r" + code + "Caption" (the shown text). A name taken already gets 1,
+    // 2, ... appended. Any number of fields.
+    struct TAddInfoRecord
+    {
+        QString Name;
+        int TypeId = 0;
+        QString Caption;
+        bool IsCaption = false;
+    };
+
+    explicit TfmAddInfoInner(QWidget* parent = nullptr);
+    ~TfmAddInfoInner() override;
+
+    // Configuration, before Bind.
+    int SectionCode = 0;
+    QString InfoTable;
+    QString SubjTypeLinkTable;
+    bool Vertical = false;
+    // The user's right on a type; by default the rights of the logged-in user.
+    AddInfoFieldStore::RightsOf Rights;
+    // Run after a value changed (not while building): the script's
+    // OnDataChange with the field's script name.
+    std::function<void(const QString& name)> OnValueChanged;
+
+    void Bind();
+    void setSubjectTypes(const QList<QPair<int, QString>>& types);
+    int GetSubjectType() const;
+    void SetSubjectType(int id);
+
+    const std::vector<TAddInfoRecord>& Fields() const { return m_names; }
+    const std::vector<AddInfoField>& FieldRows() const { return m_fields; }
+    void GetValues(TAddInfoValues& Values) const;
+
+    // IAddInfoFrame
+    void BuildFieldEditors() override;
+    bool HasFieldCode(const QString& Code) const override;
+    QVariant GetFieldValue(const QString& Code) const override;
+    // Throws Error when the user may not write the field.
+    void SetFieldValue(const QString& Code, const QVariant& Value) override;
+    QWidget* GetFieldControl(const QString& CodeTail) const override;
+    void SetRecordId(qint64 Id) override { m_subjId = Id; }
+    void SaveValues() override;
+    void SetValues(const TAddInfoValues& Values) override;
+    bool CanEditSubjType() const override { return m_subjectTypeEditable; }
+    void SetSubjTypeEditable(bool Editable) override;
+
+private:
+    void registerField(int typeId, bool isCaption, const QString& caption, const QString& name);
+    QWidget* addEditor(const AddInfoField& field);
+    QVariant editorValue(size_t index) const;
+    void setEditorValue(size_t index, const QVariant& value);
+    const TAddInfoRecord* findName(const QString& name) const;
+    AddInfoFieldStore& store();
+
+    qint64 m_subjId = 0;
+    bool m_loading = true;
+    bool m_subjectTypeEditable = true;
+    QComboBox* m_subjectType = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr; // owned by the scroll area
+    QGridLayout* m_grid = nullptr;
+    std::unique_ptr<AddInfoFieldStore> m_store;
+    std::vector<AddInfoField> m_fields;
+    std::vector<QWidget*> m_editors; // by field; not owned (children of m_content)
+    std::vector<TAddInfoRecord> m_names;
+};
+
+} // namespace vcrm

@@ -1,0 +1,380 @@
+#include "framework/addinfo/TfmFile.h"
+
+#include "core/CommandGuard.h"
+#include "core/GridRoutines.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
+#include "core/TfrmMain.h"
+#include "framework/addinfo/FileStore.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+std::function<void(const TFileOpenThread::Target&)>& changedFileHandler()
+{
+    static std::function<void(const TFileOpenThread::Target&)> handler;
+    return handler;
+}
+
+std::function<bool(const QUrl&)>& openerHook()
+{
+    static std::function<bool(const QUrl&)> open;
+    return open;
+}
+
+bool openWithDesktop(const QUrl& url)
+{
+    return openerHook() ? openerHook()(url) : QDesktopServices::openUrl(url);
+}
+
+const char kListSql[] =
+    "SELECT cm_File.IsArchive, cm_File.id, cm_File.Name, cm_File.DateCreate, cm_File.DateModify, "
+    "cm_File.IsLink, cm_File.Description, cm_File.Modifier_id, cm_File.Creator_id, "
+    "cm_Contact_2.Name AS ModifierName, cm_Contact_1.Name AS CreatorName "
+    "FROM ((cm_File INNER JOIN %1 ON cm_File.id = %1.File_id) "
+    "LEFT OUTER JOIN cm_Contact cm_Contact_1 ON cm_File.Creator_id = cm_Contact_1.ID) "
+    "LEFT OUTER JOIN cm_Contact cm_Contact_2 ON cm_File.Modifier_id = cm_Contact_2.ID "
+    "WHERE %1.Subj_id = :Subj_id ORDER BY cm_File.Description, cm_File.id";
+
+const QString kFilter = QStringLiteral("All files (*);;Microsoft Office files (*.doc *.xls *.ppt)");
+
+bool confirmed(const QString& text)
+{
+    return ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) == msgDlgModalResult(mbYes);
+}
+
+void warn(const QString& text) { ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0); }
+
+} // namespace
+
+bool TfmFile_FileEdit = true;
+
+TfmFile::TfmFile(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fmFiles"));
+    buildControls();
+    UpdateButtons();
+}
+
+TfmFile::~TfmFile() = default;
+
+void TfmFile::setChangedFileHandler(std::function<void(const TFileOpenThread::Target&)> handler)
+{
+    changedFileHandler() = std::move(handler);
+}
+
+void TfmFile::setOpener(std::function<bool(const QUrl&)> open)
+{
+    openerHook() = std::move(open);
+}
+
+FileStore& TfmFile::store()
+{
+    if (!m_store)
+        m_store = std::make_unique<FileStore>(dmConnection->ADOConnection());
+    return *m_store;
+}
+
+void TfmFile::buildControls()
+{
+    m_qrFile = new SqlQuery(this);
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("grdFiles"));
+    m_grid->setKeyField(QStringLiteral("id"));
+    m_grid->setMultiSelect(true);
+    m_grid->setGroupPanelVisible(false);
+    std::vector<GridColumn> columns;
+    const auto column = [&](const char* field, const QString& caption, int width, bool visible = true) {
+        GridColumn c;
+        c.fieldName = QLatin1String(field);
+        c.caption = caption;
+        c.width = width;
+        c.visible = visible;
+        c.readOnly = true;
+        return c;
+    };
+    columns.push_back(column("id", QStringLiteral("id"), 40, false));
+    GridColumn isLink = column("IsLink", TranslateText(QStringLiteral("Link")), 50);
+    isLink.kind = ColumnKind::Check;
+    isLink.checkShowsText = true;
+    columns.push_back(isLink);
+    columns.push_back(column("Name", TranslateText(QStringLiteral("File name")), 220));
+    columns.push_back(column("DateCreate", TranslateText(QStringLiteral("Created")), 110, false));
+    columns.push_back(column("DateModify", TranslateText(QStringLiteral("Modified")), 110, false));
+    columns.push_back(column("Description", TranslateText(QStringLiteral("Description")), 200));
+    columns.push_back(column("CreatorName", TranslateText(QStringLiteral("Creator")), 120));
+    columns.push_back(column("ModifierName", TranslateText(QStringLiteral("Modifier")), 120));
+    GridColumn archive = column("IsArchive", TranslateText(QStringLiteral("Archive")), 60);
+    archive.kind = ColumnKind::Check;
+    archive.checkShowsText = true;
+    columns.push_back(archive);
+    m_grid->setColumns(std::move(columns));
+    m_grid->setCellStyleHook([this](GridCellStyle& cell) {
+        // every other row shaded; links navy, archived versions grey
+        GetGridRowColor(*m_grid, cell, cell.background);
+        if (cell.rowKind != GridRowKind::Data || cell.sourceRow < 0 || !m_qrFile->isActive())
+            return;
+        const int link = m_qrFile->fieldByName(QStringLiteral("IsLink")).index();
+        const int archive = m_qrFile->fieldByName(QStringLiteral("IsArchive")).index();
+        if (link >= 0 && m_qrFile->storedValue(cell.sourceRow, link).toInt() == 1)
+            cell.textColor = QColor(0, 0, 128);
+        else if (archive >= 0 && m_qrFile->storedValue(cell.sourceRow, archive).toInt() == 1)
+            cell.textColor = Qt::gray;
+    });
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("edtDescription"));
+    m_description->setMaximumHeight(60);
+    m_description->installEventFilter(this);
+
+    m_btnAddFile = new QPushButton(TranslateText(QStringLiteral("Add file...")), this);
+    m_btnAddLink = new QPushButton(TranslateText(QStringLiteral("Add link...")), this);
+    m_btnEdit = new QPushButton(TranslateText(QStringLiteral("Edit...")), this);
+    m_btnDeleteFile = new QPushButton(TranslateText(QStringLiteral("Delete...")), this);
+    m_btnOpenFile = new QPushButton(TranslateText(QStringLiteral("Save to file...")), this);
+    m_btnAddFile->setObjectName(QStringLiteral("btnAddFile"));
+    m_btnAddLink->setObjectName(QStringLiteral("btnAddLink"));
+    m_btnEdit->setObjectName(QStringLiteral("btnEdit"));
+    m_btnDeleteFile->setObjectName(QStringLiteral("btnDeleteFile"));
+    m_btnOpenFile->setObjectName(QStringLiteral("btnOpenFile"));
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_btnAddFile, m_btnAddLink, m_btnEdit, m_btnDeleteFile, m_btnOpenFile})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buttons);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(new QLabel(TranslateText(QStringLiteral(" Description")), this));
+    layout->addWidget(m_description);
+
+    connect(m_btnAddFile, &QPushButton::clicked, this, [this] { runCommand(this, [&] { addFileClicked(false); }); });
+    connect(m_btnAddLink, &QPushButton::clicked, this, [this] { runCommand(this, [&] { addFileClicked(true); }); });
+    connect(m_btnEdit, &QPushButton::clicked, this, [this] { runCommand(this, [&] { OpenCurrent(true); }); });
+    connect(m_btnDeleteFile, &QPushButton::clicked, this, [this] {
+        runCommand(this, [&] {
+            if (confirmed(TranslateText(QStringLiteral("msgDoYouWantToDeleteFiles"))))
+                DeleteSelected();
+        });
+    });
+    connect(m_btnOpenFile, &QPushButton::clicked, this, [this] { runCommand(this, [&] { saveToFileClicked(); }); });
+    connect(m_grid, &CustomGrid::rowDoubleClicked, this, [this](int) {
+        if (m_btnEdit->isEnabled())
+            runCommand(this, [&] { OpenCurrent(false); });
+    });
+    connect(m_grid, &CustomGrid::focusedRowChanged, this, [this](int) {
+        PostChanges();
+        UpdateButtons();
+    });
+}
+
+void TfmFile::SetLinkTable(const QString& TableName)
+{
+    if (!FileStore::isLinkTable(TableName))
+        throw Error(QStringLiteral("Unknown link table of files: ") + TableName);
+    m_linkTable = TableName;
+    m_qrFile->setSql(QString::fromLatin1(kListSql).arg(TableName));
+}
+
+void TfmFile::SetSubjectId(qint64 Id)
+{
+    PostChanges();
+    m_subjId = Id;
+    m_grid->setDataSet(nullptr);
+    m_qrFile->close();
+    m_qrFile->setConnection(&dmConnection->ADOConnection());
+    m_qrFile->paramByName(QStringLiteral("Subj_id")).setAsInteger(Id);
+    m_qrFile->open();
+    m_grid->setDataSet(m_qrFile);
+    UpdateButtons();
+}
+
+qint64 TfmFile::currentId() const
+{
+    const QVariant key = m_grid->focusedKeyValue();
+    return key.isValid() ? key.toLongLong() : 0;
+}
+
+bool TfmFile::HasFiles() const
+{
+    return m_qrFile->isActive() && !m_qrFile->isEmpty();
+}
+
+void TfmFile::UpdateButtons()
+{
+    const bool open = m_qrFile->isActive();
+    const bool rows = HasFiles();
+    std::optional<FileStore::StoredFile> current;
+    if (rows && currentId() > 0 && m_store)
+        current = m_store->file(currentId());
+    const bool isLink = rows && m_grid->dataSet() && m_qrFile->fieldByName(QStringLiteral("IsLink")).asInteger() == 1;
+    const TSystemSettings* settings = frmMain ? &frmMain->SystemSettings() : nullptr;
+    const bool userCanDelete = settings ? settings->UserCanDeleteFiles : true;
+    m_btnAddFile->setEnabled(open && Editable);
+    m_btnAddLink->setEnabled(open && Editable);
+    m_btnDeleteFile->setEnabled(m_btnAddFile->isEnabled() && rows
+                                && ((userCanDelete && Editable) || CurrentUserIsAdmin));
+    m_btnOpenFile->setEnabled(rows && !isLink);
+    m_btnEdit->setEnabled(rows);
+    m_description->setEnabled(rows);
+    m_description->setReadOnly(!m_btnDeleteFile->isEnabled());
+    // the memo shows the current file's description
+    const qint64 id = rows ? currentId() : 0;
+    if (id != m_descriptionId) {
+        m_descriptionId = id;
+        QSignalBlocker block(m_description);
+        m_description->setPlainText(rows ? m_qrFile->fieldByName(QStringLiteral("Description")).asString() : QString());
+        m_description->document()->setModified(false);
+    }
+}
+
+void TfmFile::PostChanges()
+{
+    if (m_descriptionId <= 0 || !m_description->document()->isModified())
+        return;
+    store().setDescription(m_descriptionId, m_description->toPlainText());
+    m_description->document()->setModified(false);
+}
+
+void TfmFile::refreshKeepPosition(qint64 focusId)
+{
+    const qint64 keep = focusId > 0 ? focusId : currentId();
+    SetSubjectId(m_subjId);
+    if (keep > 0)
+        m_grid->locateKey(keep);
+    m_descriptionId = -1;
+    UpdateButtons();
+}
+
+qint64 TfmFile::StoreFile(const QString& FileName, bool IsLink, bool ArchiveOld, const QString& LinkTable,
+                          qint64 SubjId, bool IsCurrent)
+{
+    SetLinkTable(LinkTable);
+    m_subjId = SubjId;
+    const qint64 id = store().storeFile(FileName, IsLink, ArchiveOld, LinkTable, SubjId, IsCurrent, CurrentUserID);
+    refreshKeepPosition(id);
+    return id;
+}
+
+void TfmFile::AddFiles(const QStringList& files, bool asLinks)
+{
+    for (const QString& file : files)
+        StoreFile(file, asLinks, false, m_linkTable, m_subjId, true);
+    UpdateButtons();
+}
+
+void TfmFile::addFileClicked(bool asLinks)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this, TranslateText(QStringLiteral("Add files")),
+                                                            QString(), kFilter);
+    AddFiles(files, asLinks);
+}
+
+void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const QString& LinkTable, qint64 SubjId)
+{
+    const bool history = frmMain && frmMain->SystemSettings().SaveFileHistrory;
+    store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
+    if (m_qrFile->isActive() && m_linkTable == LinkTable && m_subjId == SubjId)
+        refreshKeepPosition();
+}
+
+void TfmFile::OpenCurrent(bool fromButton)
+{
+    const qint64 id = currentId();
+    const std::optional<FileStore::StoredFile> file = id > 0 ? store().file(id) : std::nullopt;
+    if (!file) {
+        warn(TranslateText(QStringLiteral("msgCantFindFileInDataBase")));
+        return;
+    }
+    if (file->isLink) {
+        // a link opens only as an existing local file or a web address
+        const QUrl target = FileStore::linkTarget(file->name);
+        if (!target.isValid() || (target.isLocalFile() && FileStore::isExecutableType(target.toLocalFile())
+                                  && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(file->name)))) {
+            if (!target.isValid())
+                warn(TranslateText(QStringLiteral("msgCantOpenFileLink")).arg(file->name, TranslateText(QStringLiteral("The link is neither a local file nor a web address."))));
+            return;
+        }
+        if (!openWithDesktop(target))
+            warn(TranslateText(QStringLiteral("msgCantOpenFileLink")).arg(file->name, QString()));
+        return;
+    }
+    if (FileStore::isExecutableType(file->name)
+        && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(file->name)))
+        return;
+    const QString copy = store().writeTemporaryCopy(id);
+    openWithDesktop(QUrl::fromLocalFile(copy));
+    if (!file->isArchive && Editable && (fromButton || TfmFile_FileEdit)) {
+        auto watcher = std::make_unique<TFileOpenThread>(
+            TFileOpenThread::Target{copy, file->name, m_linkTable, m_subjId, id});
+        connect(watcher.get(), &TFileOpenThread::fileChanged, this, &TfmFile::changed);
+        m_watchers.push_back(std::move(watcher));
+    }
+}
+
+void TfmFile::changed(const TFileOpenThread::Target& target)
+{
+    // errors here are the panel's to report; the watcher has ended either way
+    Q_EMIT fileChanged(target);
+    if (changedFileHandler())
+        runCommand(this, [&] { changedFileHandler()(target); });
+}
+
+void TfmFile::DeleteSelected()
+{
+    std::vector<qint64> ids;
+    for (const QVariant& key : m_grid->selectedKeyValues())
+        ids.push_back(key.toLongLong());
+    if (ids.empty() && currentId() > 0)
+        ids.push_back(currentId());
+    if (ids.empty())
+        return;
+    store().deleteFiles(ids, m_linkTable);
+    m_descriptionId = -1;
+    refreshKeepPosition();
+}
+
+void TfmFile::saveToFileClicked()
+{
+    const qint64 id = currentId();
+    const std::optional<FileStore::StoredFile> file = id > 0 ? store().file(id) : std::nullopt;
+    if (!file)
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, TranslateText(QStringLiteral("Select file")),
+                                                      QFileInfo(file->name).fileName(), kFilter);
+    if (path.isEmpty())
+        return;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(store().content(id)) < 0) {
+        warn(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        return;
+    }
+    out.close();
+    if (confirmed(TranslateText(QStringLiteral("msgFileSavedAndOpen")).arg(path))
+        && !(FileStore::isExecutableType(path)
+             && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path))))
+        openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+} // namespace vcrm

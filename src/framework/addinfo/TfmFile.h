@@ -1,0 +1,87 @@
+#pragma once
+
+#include "framework/addinfo/TFileOpenThread.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vcrm {
+
+class DataGrid;
+class FileStore;
+class SqlQuery;
+
+// The page of files attached to a record: lists them, adds files (content
+// stored) and links (path only), opens a file through a private temporary
+// copy and watches that copy, saves a copy to disk, deletes files and edits
+// their description.
+class TfmFile : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfmFile(QWidget* parent = nullptr);
+    ~TfmFile() override;
+
+    void SetLinkTable(const QString& TableName);
+    void SetSubjectId(qint64 Id);
+    bool Editable = true;
+    const QString& LinkTable() const { return m_linkTable; }
+    qint64 SubjId() const { return m_subjId; }
+
+    qint64 StoreFile(const QString& FileName, bool IsLink, bool ArchiveOld, const QString& LinkTable,
+                     qint64 SubjId, bool IsCurrent);
+    void SaveChangedFile(const QString& TempFileName, qint64 FileId, const QString& LinkTable, qint64 SubjId);
+    void PostChanges();
+    bool HasFiles() const;
+    void UpdateButtons();
+
+    // Opens the current file: a link with the desktop, a stored file through
+    // its temporary copy; `fromButton` as the Edit button does (a watcher is
+    // started for editable, current files), else as a double click does.
+    void OpenCurrent(bool fromButton);
+    void DeleteSelected();
+    void AddFiles(const QStringList& files, bool asLinks);
+
+    // Who takes a changed copy: the main window's changed-files panel. Until
+    // one is installed the frame only emits fileChanged.
+    static void setChangedFileHandler(std::function<void(const TFileOpenThread::Target&)> handler);
+    // How files are handed to the desktop (tests record instead).
+    static void setOpener(std::function<bool(const QUrl&)> opener);
+
+    DataGrid* grid() const { return m_grid; }
+    qint64 currentId() const;
+
+Q_SIGNALS:
+    void fileChanged(const vcrm::TFileOpenThread::Target& target);
+
+private:
+    void buildControls();
+    void refreshKeepPosition(qint64 focusId = 0);
+    void addFileClicked(bool asLinks);
+    void saveToFileClicked();
+    void changed(const TFileOpenThread::Target& target);
+    FileStore& store();
+
+    QString m_linkTable;
+    qint64 m_subjId = 0;
+    SqlQuery* m_qrFile = nullptr; // owned (child)
+    DataGrid* m_grid = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    qint64 m_descriptionId = 0;
+    QPushButton* m_btnAddFile = nullptr;
+    QPushButton* m_btnAddLink = nullptr;
+    QPushButton* m_btnEdit = nullptr;
+    QPushButton* m_btnDeleteFile = nullptr;
+    QPushButton* m_btnOpenFile = nullptr;
+    std::unique_ptr<FileStore> m_store;
+    std::vector<std::unique_ptr<TFileOpenThread>> m_watchers;
+};
+
+} // namespace vcrm

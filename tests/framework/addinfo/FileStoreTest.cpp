@@ -1,0 +1,307 @@
+#include "framework/addinfo/FileStore.h"
+#include "framework/addinfo/TFileOpenThread.h"
+#include "framework/addinfo/TfmFile.h"
+
+#include "core/CoreDataFixture.h"
+#include "core/MessageBoxRecorder.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/util/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace vcrm {
+namespace {
+
+const QString kLinks = QStringLiteral("cm_FileInCompany");
+
+class FileStoreTest : public test::CoreDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreDataFixture::SetUp();
+        QSqlQuery q(db().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into cm_Company (Name) values ('Acme')")));
+        company = scalar(QStringLiteral("select max(id) from cm_Company")).toLongLong();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    int rowsNamed(const QString& name, int archived)
+    {
+        return count(QStringLiteral("cm_File"),
+                     QStringLiteral("Name = '%1' and IsArchive = %2 and id in (select File_id from "
+                                    "cm_FileInCompany where Subj_id = %3)")
+                         .arg(name)
+                         .arg(archived)
+                         .arg(company));
+    }
+
+    qint64 company = 0;
+    QTemporaryDir dir;
+};
+
+TEST_F(FileStoreTest, StoresFilesAndLinksWithTheirLinkRows)
+{
+    FileStore store(db());
+    const qint64 a = store.storeFile(writeFile(QStringLiteral("a.txt"), "alpha"), false, false, kLinks, company, true, 7);
+    const qint64 link = store.storeFile(QStringLiteral("/srv/share/b.doc"), true, false, kLinks, company, true, 7);
+    // content given by the caller (a mail's attachment), stored under the caller's name only
+    const qint64 c = store.storeFile(QString(), false, false, kLinks, company, true, 7, QByteArray("gamma"),
+                                     QStringLiteral("../../etc/c.bin"));
+
+    EXPECT_EQ(store.content(a), QByteArray("alpha"));
+    EXPECT_EQ(store.file(a)->name, QStringLiteral("a.txt"));
+    EXPECT_TRUE(store.file(link)->isLink);
+    EXPECT_EQ(store.file(link)->name, QStringLiteral("/srv/share/b.doc"));
+    EXPECT_TRUE(store.content(link).isEmpty());
+    EXPECT_EQ(store.file(c)->name, QStringLiteral("c.bin"));
+    EXPECT_EQ(count(kLinks, QStringLiteral("Subj_id = %1").arg(company)), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select Creator_id from cm_File where id = %1").arg(a)).toInt(), 7);
+}
+
+TEST_F(FileStoreTest, AnUnreadableFileLeavesNoRowBehind)
+{
+    FileStore store(db());
+    const int before = count(QStringLiteral("cm_File"));
+    EXPECT_THROW(store.storeFile(dir.filePath(QStringLiteral("missing.txt")), false, false, kLinks, company, true, 7),
+                 Error);
+    EXPECT_EQ(count(QStringLiteral("cm_File")), before);
+    EXPECT_EQ(count(kLinks), 0);
+}
+
+TEST_F(FileStoreTest, AFailedLinkRowTakesTheFileRowBack)
+{
+    FileStore store(db());
+    test::refuseNewRows(db(), kLinks, QStringLiteral("no_links"), QStringLiteral("links refused"));
+    EXPECT_THROW(store.storeFile(writeFile(QStringLiteral("a.txt"), "x"), false, false, kLinks, company, true, 7), Error);
+    test::acceptNewRows(db(), kLinks, QStringLiteral("no_links"));
+    EXPECT_EQ(count(QStringLiteral("cm_File")), 0);
+}
+
+TEST_F(FileStoreTest, WritingBackWithHistoryArchivesUnderTheStoredName)
+{
+    FileStore store(db());
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("report.txt"), "v1"), false, false, kLinks, company, true, 7);
+    // the temporary copy may carry another name; the stored name holds
+    const QString copy = writeFile(QStringLiteral("report[1].txt"), "v2");
+    const qint64 second = store.saveChangedFile(copy, id, kLinks, company, true, 9);
+    writeFile(QStringLiteral("report[1].txt"), "v3");
+    const qint64 third = store.saveChangedFile(copy, second, kLinks, company, true, 9);
+
+    EXPECT_EQ(rowsNamed(QStringLiteral("report.txt"), 1), 2);
+    EXPECT_EQ(rowsNamed(QStringLiteral("report.txt"), 0), 1);
+    EXPECT_EQ(store.content(third), QByteArray("v3"));
+    EXPECT_FALSE(store.file(third)->isArchive);
+    EXPECT_EQ(store.content(id), QByteArray("v1"));
+    EXPECT_EQ(count(QStringLiteral("cm_File"), QStringLiteral("Name = 'report[1].txt'")), 0);
+}
+
+TEST_F(FileStoreTest, WritingBackWithoutHistoryOverwritesTheRow)
+{
+    FileStore store(db());
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("plan.txt"), "old"), false, false, kLinks, company, true, 7);
+    EXPECT_EQ(store.saveChangedFile(writeFile(QStringLiteral("copy.txt"), "new"), id, kLinks, company, false, 9), id);
+    EXPECT_EQ(store.content(id), QByteArray("new"));
+    EXPECT_EQ(scalar(QStringLiteral("select Modifier_id from cm_File where id = %1").arg(id)).toInt(), 9);
+    EXPECT_EQ(count(QStringLiteral("cm_File")), 1);
+    // a file deleted meanwhile cannot take the copy
+    store.deleteFiles({id}, kLinks);
+    EXPECT_THROW(store.saveChangedFile(dir.filePath(QStringLiteral("copy.txt")), id, kLinks, company, false, 9), Error);
+}
+
+TEST_F(FileStoreTest, DeletingFilesDeletesTheirLinkRows)
+{
+    FileStore store(db());
+    const qint64 a = store.storeFile(writeFile(QStringLiteral("a.txt"), "a"), false, false, kLinks, company, true, 7);
+    const qint64 b = store.storeFile(writeFile(QStringLiteral("b.txt"), "b"), false, false, kLinks, company, true, 7);
+    store.deleteFiles({a, b}, kLinks);
+    EXPECT_EQ(count(QStringLiteral("cm_File")), 0);
+    EXPECT_EQ(count(kLinks), 0);
+}
+
+TEST_F(FileStoreTest, AnUnknownLinkTableIsRefused)
+{
+    FileStore store(db());
+    EXPECT_THROW(store.storeFile(QStringLiteral("x"), true, false, QStringLiteral("cm_File; drop table cm_File"),
+                                 company, true, 7),
+                 Error);
+    EXPECT_FALSE(FileStore::isLinkTable(QStringLiteral("cm_Company")));
+    EXPECT_TRUE(FileStore::isLinkTable(QStringLiteral("cm_FileInLibrary")));
+}
+
+TEST_F(FileStoreTest, CopiesGoToAPrivateFolderUnderTheirPlainName)
+{
+    FileStore store(db());
+    const qint64 id = store.storeFile(QString(), false, false, kLinks, company, true, 7, QByteArray("#!/bin/sh\n"),
+                                      QStringLiteral("C:\\evil\\..\\run.sh"));
+    const QString copy = store.writeTemporaryCopy(id);
+    const QFileInfo info(copy);
+    EXPECT_EQ(info.fileName(), QStringLiteral("run.sh"));
+    EXPECT_EQ(info.absolutePath(), QFileInfo(store.temporaryFolder()).absoluteFilePath());
+    EXPECT_FALSE(info.isExecutable());
+    const QFileDevice::Permissions folder = QFileInfo(store.temporaryFolder()).permissions();
+    EXPECT_FALSE(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    EXPECT_TRUE(FileStore::isExecutableType(copy));
+    EXPECT_FALSE(FileStore::isExecutableType(QStringLiteral("letter.odt")));
+    // the folder goes with the store
+    const QString folderPath = store.temporaryFolder();
+    {
+        FileStore other(db());
+        EXPECT_NE(other.temporaryFolder(), folderPath);
+    }
+}
+
+TEST(FileStoreLinks, OnlyExistingLocalFilesAndWebAddressesOpen)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("here.txt"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    struct Case
+    {
+        const char* name;
+        QString link;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https", QStringLiteral("https://example.org/x"), true},
+        {"http", QStringLiteral("http://example.org"), true},
+        {"existing file", existing, true},
+        {"file url", QUrl::fromLocalFile(existing).toString(), true},
+        {"missing file", dir.filePath(QStringLiteral("gone.txt")), false},
+        {"relative path", QStringLiteral("here.txt"), false},
+        {"folder", dir.path(), false},
+        {"javascript", QStringLiteral("javascript:alert(1)"), false},
+        {"other scheme", QStringLiteral("smb://server/share/a.doc"), false},
+        {"empty", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileStore::linkTarget(c.link).isValid(), c.opens);
+    }
+}
+
+TEST(FileOpenThread, ReportsTheFirstWriteOnlyNotAttributeChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one");
+    }
+    // the file system's times may be coarse: the write must land later
+    QThread::msleep(1100);
+    TFileOpenThread watcher(TFileOpenThread::Target{path, QStringLiteral("doc.txt"), kLinks, 1, 2});
+    QSignalSpy spy(&watcher, &TFileOpenThread::fileChanged);
+    QThread::msleep(200);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    EXPECT_FALSE(spy.wait(700));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(" two");
+    }
+    ASSERT_TRUE(spy.count() == 1 || spy.wait(5000));
+    EXPECT_EQ(spy.at(0).at(0).value<TFileOpenThread::Target>().fileId, 2);
+    EXPECT_TRUE(watcher.wait(2000)); // it ends after the first report
+}
+
+TEST(FileOpenThread, SeesAFileReplacedByRename)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.ods"));
+    QFile(path).open(QIODevice::WriteOnly);
+    QThread::msleep(1100);
+    TFileOpenThread watcher(TFileOpenThread::Target{path, QStringLiteral("sheet.ods"), kLinks, 1, 3});
+    QSignalSpy spy(&watcher, &TFileOpenThread::fileChanged);
+    QThread::msleep(200);
+    const QString saved = dir.filePath(QStringLiteral("sheet.ods.tmp"));
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("saved by an editor");
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(saved, path));
+    EXPECT_TRUE(spy.count() == 1 || spy.wait(5000));
+}
+
+// The page: files added, opened through the copy, changed on disk and
+// written back when the changed-files panel asks.
+TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
+{
+    test::MessageBoxRecorder boxes;
+    QList<QUrl> opened;
+    TfmFile::setOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    TFileOpenThread::Target reported;
+    TfmFile frame;
+    TfmFile::setChangedFileHandler([&](const TFileOpenThread::Target& t) {
+        reported = t;
+        frame.SaveChangedFile(t.tempFileName, t.fileId, t.linkTable, t.subjId);
+    });
+    frame.SetLinkTable(kLinks);
+    frame.SetSubjectId(company);
+    EXPECT_FALSE(frame.HasFiles());
+    frame.AddFiles({writeFile(QStringLiteral("memo.txt"), "first")}, false);
+    frame.AddFiles({QStringLiteral("https://example.org/spec")}, true);
+    ASSERT_TRUE(frame.HasFiles());
+    EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 2);
+
+    const qint64 memo = scalar(QStringLiteral("select id from cm_File where Name = 'memo.txt'")).toLongLong();
+    ASSERT_TRUE(frame.grid()->locateKey(memo));
+    QThread::msleep(1100);
+    frame.OpenCurrent(true);
+    ASSERT_EQ(opened.size(), 1);
+    const QString copy = opened.front().toLocalFile();
+    EXPECT_TRUE(QFile::exists(copy));
+    QSignalSpy spy(&frame, &TfmFile::fileChanged);
+    QThread::msleep(200);
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("second");
+    }
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(reported.fileId, memo);
+    EXPECT_EQ(FileStore(db()).content(memo), QByteArray("second"));
+
+    // a link opens directly and is never copied or watched
+    const qint64 link = scalar(QStringLiteral("select id from cm_File where IsLink = 1")).toLongLong();
+    ASSERT_TRUE(frame.grid()->locateKey(link));
+    frame.OpenCurrent(true);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.back(), QUrl(QStringLiteral("https://example.org/spec")));
+
+    frame.grid()->locateKey(memo);
+    frame.DeleteSelected();
+    EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 1);
+    EXPECT_EQ(count(kLinks), 1);
+    TfmFile::setChangedFileHandler({});
+    TfmFile::setOpener({});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+} // namespace vcrm
