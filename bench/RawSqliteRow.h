@@ -4,8 +4,13 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/data/Param.h"
+#include "platform/data/Params.h"
+
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vcrm::bench {
@@ -31,6 +36,36 @@ inline std::vector<QVariant> rawSqliteRow(sqlite3_stmt* stmt, int columns)
         }
     }
     return row;
+}
+
+// The raw baseline of a statement our data layer ran: the same text and bound
+// values (texts as text, the rest as integers), stepped row by row into values.
+inline std::vector<std::vector<QVariant>> rawSqliteRows(sqlite3* handle, const QByteArray& sql, const Params& params)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
+        std::exit(1);
+    }
+    for (int i = 0; i < params.count(); ++i) {
+        const QByteArray name = ':' + params.at(i).name().toUtf8();
+        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+        const QVariant v = params.effective(i).value();
+        if (index <= 0)
+            continue;
+        if (v.metaType().id() == QMetaType::QString) {
+            const QByteArray text = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, v.toLongLong());
+        }
+    }
+    std::vector<std::vector<QVariant>> rows;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back(rawSqliteRow(stmt, columns));
+    sqlite3_finalize(stmt);
+    return rows;
 }
 
 } // namespace vcrm::bench

@@ -162,34 +162,6 @@ struct Section : IEventsListener
     void touch() { filter->Box().setOrJoin(0, !filter->Box().model().at(0).orJoin); }
 };
 
-std::vector<std::vector<QVariant>> readRaw(sqlite3* handle, const QByteArray& sql, const Params& params)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (int i = 0; i < params.count(); ++i) {
-        const QByteArray name = ':' + params.at(i).name().toUtf8();
-        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
-        const QVariant v = params.effective(i).value();
-        if (index <= 0)
-            continue;
-        if (v.metaType().id() == QMetaType::QString) {
-            const QByteArray text = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_int64(stmt, index, v.toLongLong());
-        }
-    }
-    std::vector<std::vector<QVariant>> rows;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(vcrm::bench::rawSqliteRow(stmt, columns));
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,7 +182,7 @@ int main(int argc, char** argv)
     sqlite3* raw = nullptr;
     sqlite3_open_v2(db.file().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     registerSqliteFunctions(raw); // the schema's collation and like(), as every connection has them
-    const auto check = readRaw(raw, sql, params);
+    const auto check = vcrm::bench::rawSqliteRows(raw, sql, params);
     if (int(check.size()) != rows) {
         std::fprintf(stderr, "the raw statement read %d rows, the section %d\n", int(check.size()), rows);
         return 1;
@@ -220,7 +192,7 @@ int main(int argc, char** argv)
         "Applying a 5-condition filter to the 100,000-item section (to the painted grid)", 9,
         [&section] { section.filter->Apply(); },
         [&] {
-            auto result = readRaw(raw, sql, params);
+            auto result = vcrm::bench::rawSqliteRows(raw, sql, params);
             benchmark::DoNotOptimize(result.data());
         },
         "raw sqlite3 loop of the same statement", 1.5, [&section](bool ours) {

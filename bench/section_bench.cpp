@@ -143,28 +143,6 @@ struct Section
     }
 };
 
-// The statement the section ran, stepped row by row into values.
-std::vector<std::vector<QVariant>> readRaw(sqlite3* handle, const QByteArray& sql, const Params& params)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (int i = 0; i < params.count(); ++i) {
-        const QByteArray name = ':' + params.at(i).name().toUtf8();
-        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
-        if (index > 0)
-            sqlite3_bind_int64(stmt, index, params.at(i).value().toLongLong());
-    }
-    std::vector<std::vector<QVariant>> rows;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(vcrm::bench::rawSqliteRow(stmt, columns));
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,7 +167,7 @@ int main(int argc, char** argv)
     const vcrm::bench::Comparison open = vcrm::bench::compareAlternating(
         "Open of the section to the first painted grid", 7, [&section] { section.open(); },
         [&] {
-            auto result = readRaw(raw, sql, params);
+            auto result = vcrm::bench::rawSqliteRows(raw, sql, params);
             benchmark::DoNotOptimize(result.data());
         },
         "raw sqlite3_step loop of the same statement", 2.0);

@@ -265,7 +265,7 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
     frame.SetSubjectId(company);
     EXPECT_FALSE(frame.HasFiles());
     frame.AddFiles({writeFile(QStringLiteral("memo.txt"), "first")}, false);
-    frame.AddFiles({QStringLiteral("https://example.org/spec")}, true);
+    frame.AddFiles({QStringLiteral("https://example.org/guide")}, true);
     ASSERT_TRUE(frame.HasFiles());
     EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 2);
 
@@ -292,7 +292,7 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
     ASSERT_TRUE(frame.grid()->locateKey(link));
     frame.OpenCurrent(true);
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.back(), QUrl(QStringLiteral("https://example.org/spec")));
+    EXPECT_EQ(opened.back(), QUrl(QStringLiteral("https://example.org/guide")));
 
     frame.grid()->locateKey(memo);
     frame.DeleteSelected();
