@@ -23,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -161,6 +163,7 @@ public:
     explicit ModalDriver(std::function<void(TfrmLogin&)> onLogin)
         : m_onLogin(std::move(onLogin))
     {
+        m_clock.start();
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
         m_timer.start();
@@ -172,6 +175,15 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // a window the handler left open would hold start-up in its modal
+        // loop for good: past the wait it is closed, and the test fails
+        if (modal && m_clock.hasExpired(kGiveUpMs)) {
+            messages << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
+            modal->close();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
         // a window is answered once, also when it is active again after a box it showed
         if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
             return;
@@ -192,7 +204,9 @@ private:
         }
     }
 
+    static constexpr qint64 kGiveUpMs = 20000;
     std::function<void(TfrmLogin&)> m_onLogin;
+    QElapsedTimer m_clock;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
 };

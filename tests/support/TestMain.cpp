@@ -1,8 +1,11 @@
 #include "support/TempDatabase.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,12 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // ctest runs the SQLite and the PostgreSQL copy of a test side by side:
+    // each process gets a home of its own, so the settings and registry
+    // files one test writes are never changed under it by another
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vcrm-test-home-XXXXXX"));
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vcrm-tests"));
     // settings a test forgets to redirect land in a test folder, never in the user's own
