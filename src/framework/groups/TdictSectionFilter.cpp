@@ -125,9 +125,11 @@ void TdictSectionFilter::buildColumns()
     filter.caption = TranslateText(QStringLiteral("Filter string"));
     filter.kind = ColumnKind::Text;
     filter.width = 240;
-    grdData()->setColumns({section, code, name, type, filter});
     // the rows are grouped by their section
-    grdData()->groupByColumn(0);
+    section.groupIndex = 0;
+    section.visible = false;
+    section.sortOrder = GridSortOrder::Ascending;
+    grdData()->setColumns({section, code, name, type, filter});
 }
 
 void TdictSectionFilter::SetSectionId(int SectionId)

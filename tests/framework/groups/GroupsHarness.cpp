@@ -119,6 +119,10 @@ int main(int argc, char** argv)
         // as the program opens it: through the dispatcher (number 57), or
         // narrowed to the library as "Configure filters" does
         const bool narrowed = args.contains(QStringLiteral("--library"));
+        connection.ADOConnection().execute(QStringLiteral(
+            "insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+            "(10, 'Pages', 'Pages', 1, 'cm_LibraryItem.Pages #SIGNVALUE#'), "
+            "(12, 'Signed', 'Signed on', 4, 'cm_Document.SignDate #SIGNVALUE#')"));
         QTimer::singleShot(0, &app, [narrowed] {
             if (narrowed)
                 ShowSectionFilterDictionary(10);
