@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/PopupMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,19 +91,10 @@ TEST_F(RightsFrame, ARightClickOpensTheColumnMenusWithGoToContactOnTopAndTheFram
     frame.resize(400, 300);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    const auto rightClick = [](QWidget* on, const QPoint& at) {
-        QTest::mouseClick(on, Qt::RightButton, {}, at);
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    };
-    const auto closeMenu = [](QMenu* menu) {
-        menu->close();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     ASSERT_GE(rowOf("Other"), 0);
     QHeaderView* header = frame.grdRights().view()->header();
     const int column = frame.grdRights().columnOfField(QStringLiteral("Name"));
-    QMenu* menu = rightClick(header->viewport(),
+    QMenu* menu = rightClickMenu(header->viewport(),
                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     ASSERT_NE(menu, nullptr);
     ASSERT_GE(menu->actions().size(), 3);
@@ -110,15 +102,15 @@ TEST_F(RightsFrame, ARightClickOpensTheColumnMenusWithGoToContactOnTopAndTheFram
     EXPECT_TRUE(menu->actions().at(0)->isEnabled()) << "a user's row is current";
     EXPECT_TRUE(menu->actions().at(1)->isSeparator());
     EXPECT_EQ(menu->actions().at(2)->text(), TranslateText(QStringLiteral("Sort Ascending")));
-    closeMenu(menu);
+    closePopupMenu(menu);
     // on the rows: the frame's own menu, its item brought up to date first
     ASSERT_GE(rowOf("Sales"), 0);
     frame.actGoToContact().setEnabled(true);
     QTreeView* view = frame.grdRights().view();
-    menu = rightClick(view->viewport(), view->visualRect(view->currentIndex()).center());
+    menu = rightClickMenu(view->viewport(), view->visualRect(view->currentIndex()).center());
     ASSERT_EQ(menu, &frame.pmGrid());
     EXPECT_FALSE(frame.actGoToContact().isEnabled()) << "a group is no contact";
-    closeMenu(menu);
+    closePopupMenu(menu);
 }
 
 TEST_F(RightsFrame, CheckClicksStoreTheRowAtOnce)

@@ -11,6 +11,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/PopupMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -451,18 +452,9 @@ TEST_F(SectionData, ARightClickOpensTheColumnMenusWithTheListsItemsOnTopAndTheLi
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     ASSERT_TRUE(frame.LocateId(delta));
     frame.SetReadOnly(true); // the menu's items follow the buttons when it opens
-    const auto rightClick = [](QWidget* on, const QPoint& at) {
-        QTest::mouseClick(on, Qt::RightButton, {}, at);
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    };
-    const auto closeMenu = [](QMenu* menu) {
-        menu->close();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     QHeaderView* header = frame.GetGrid().view()->header();
     const int column = header->logicalIndexAt(header->viewport()->width() / 4);
-    QMenu* menu = rightClick(header->viewport(),
+    QMenu* menu = rightClickMenu(header->viewport(),
                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     ASSERT_NE(menu, nullptr);
     QStringList texts;
@@ -474,13 +466,13 @@ TEST_F(SectionData, ARightClickOpensTheColumnMenusWithTheListsItemsOnTopAndTheLi
     EXPECT_EQ(texts.first(), frame.pmnuData().actions().first()->text());
     EXPECT_EQ(texts.count(frame.pmnuData().actions().first()->text()), 1) << "the list's items once, on top";
     EXPECT_FALSE(menu->actions().first()->isEnabled()) << "Add... follows the read-only list";
-    closeMenu(menu);
+    closePopupMenu(menu);
     // on a row: the list's own menu
     QTreeView* view = frame.GetGrid().view();
-    menu = rightClick(view->viewport(), view->visualRect(view->currentIndex()).center());
+    menu = rightClickMenu(view->viewport(), view->visualRect(view->currentIndex()).center());
     EXPECT_EQ(menu, &frame.pmnuData());
     if (menu)
-        closeMenu(menu);
+        closePopupMenu(menu);
 }
 
 TEST_F(SectionData, GoToItemsOpenTheReferencedRecord)

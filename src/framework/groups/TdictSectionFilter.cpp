@@ -73,6 +73,9 @@ TdictSectionFilter::TdictSectionFilter(QWidget* parent)
     buildColumns();
     SetMainDataSet(m_cdSectionFilter);
     FormCreate();
+    // the definitions are SQL that runs in every user's lists
+    AdminOnlyWriting = true;
+    UpdateReadOnly();
 
     // "Save..." and "Load..." after the template's four, before OK and Cancel
     m_btnSaveToFile = CommandButton(pnlButtons(), "btnSaveToFile", "Save...");

@@ -6,6 +6,7 @@
 #include "framework/addinfo/RichTextEdit.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/TfmExtraFile.h"
+#include "framework/templates/TfmExtraTemplate.h"
 #include "platform/i18n/TranslateText.h"
 #include "../CountryDataSet.h"
 #include "core/TdmConnection.h"
@@ -59,6 +60,15 @@ class TfrmMailReceiver : public QDialog
     Q_PROPERTY(bool Finished MEMBER finished)
 public:
     bool finished = false;
+};
+// The call centre's dial panel on the extra panel, known by its class name too.
+class TfmCallCenterDial : public TfmExtraTemplate
+{
+    Q_OBJECT
+public:
+    using TfmExtraTemplate::TfmExtraTemplate;
+    void UpdateControls() override {}
+    void UpdateTab() override { SetTabCaption(QStringLiteral("Dialing")); }
 };
 } // namespace vcrm
 
@@ -504,7 +514,23 @@ TEST_F(MainWindowTest, TheExtraPanelShowsWhileSomeTabIsVisibleAndFreesClosedFram
     Q_EMIT splitter->splitterMoved(total / 4, 1);
     EXPECT_EQ(splitter->sizes().at(1), now) << "refused: the panel keeps its width";
     EXPECT_TRUE(frmMain->pcExtraChanging(files->Sheet())) << "no dial frame holds the panel";
-    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    // while a dial panel is open the user stays on its page
+    auto* dialSheet = new TWebTabSheet(frmMain->pcExtra());
+    auto* dial = new TfmCallCenterDial(dialSheet);
+    dial->UpdateTab();
+    dial->SetTabVisible(true);
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
+    frmMain->pcExtra()->setActivePage(files->Sheet());
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
+    EXPECT_FALSE(frmMain->pcExtraChanging(files->Sheet()));
+    EXPECT_TRUE(frmMain->pcExtraChanging(dialSheet));
+    // and the program does not close while it is open
+    EXPECT_FALSE(frmMain->close());
+    dial->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmMain->pcExtra()->setActivePage(files->Sheet());
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), files->Sheet());
+    EXPECT_EQ(m_driver.messages, QStringList{TranslateText(QStringLiteral("You need to close all dial windows."))});
 }
 
 TEST_F(MainWindowTest, AChangedFileGoesToTheExtraPanelAndIsStoredWhenClosingSaysYes)
