@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace vcrm::test {
@@ -257,6 +258,35 @@ TEST_F(SectionFilters, ConfigureFiltersOpensNumber57NarrowedToTheSectionAndTheNa
     exec("drop table cm_SectionFilter");
     EXPECT_ANY_THROW(ShowSectionFilterDictionary(12));
     EXPECT_EQ(list->SectionId(), -1);
+}
+
+TEST_F(SectionFilters, TheDictionaryButtonPicksAUserDictionaryInItsOwnWindow)
+{
+    exec("insert into cm_CustomDictionary (Name) values ('Colours'), ('Sizes')");
+    login(5, true);
+    const qint64 sizes = idOf("cm_CustomDictionary", "Sizes");
+    TSectionFilter filter;
+    filter.Section_id = 10;
+    TfrmSectionFilterEdit dialog(filter);
+    dialog.Prepare();
+    dialog.SetSystemType(9);
+    EXPECT_FALSE(dialog.btnDictionary()->isEnabled()) << "system dictionaries have no window to pick in";
+    dialog.SetSystemType(10);
+    ASSERT_TRUE(dialog.btnDictionary()->isEnabled());
+    bool picking = false;
+    onDictionary([&](TdictTemplate& window) {
+        picking = window.btnOK()->isEnabled();
+        ASSERT_TRUE(window.grdData()->dataSet()->locate(QStringLiteral("id"), sizes));
+        window.btnOK()->click();
+    });
+    dialog.btnDictionary()->click();
+    EXPECT_TRUE(picking);
+    EXPECT_EQ(dialog.GetDictionaryId(), sizes);
+    EXPECT_EQ(dialog.edDisplayFieldName()->text(), QStringLiteral("DictionaryValue"));
+    // cancelled: the choice stays
+    onDictionary([](TdictTemplate& window) { window.btnCancel()->click(); });
+    dialog.btnDictionary()->click();
+    EXPECT_EQ(dialog.GetDictionaryId(), sizes);
 }
 
 TEST_F(SectionFilters, OnlyAdministratorsWriteDefinitionsWhereverTheListIsOpened)
