@@ -112,6 +112,15 @@ void execute(Connection& db, const QString& sql, const std::function<void(SqlQue
 
 } // namespace
 
+char ABCCategory(double Cumulative, qint64 APercent, qint64 BPercent)
+{
+    if (Cumulative >= 0 && Cumulative <= double(APercent))
+        return 'A';
+    if (Cumulative > double(APercent) && Cumulative <= double(APercent + BPercent))
+        return 'B';
+    return 'C';
+}
+
 QString ABCMeasureStatement(const QString& SQLText, int DataType)
 {
     const Tables* tables = tablesOf(DataType);
@@ -177,6 +186,8 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     status("ABCAnalisys: Open data...");
     std::vector<Subject> subjects =
         evaluate(Db, ABCMeasureStatement(calc.fieldByName(QStringLiteral("SQLText")).asString(), dataType), begin, end);
+    if (subjects.empty())
+        return result; // the stored classes and CalculatedAt stay as they were
     status("ABCAnalisys: Calculating...");
     std::stable_sort(subjects.begin(), subjects.end(),
                      [](const Subject& x, const Subject& y) { return x.value > y.value; });
@@ -187,16 +198,15 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     const int last = int(subjects.size()) - 1;
     std::vector<std::pair<char, double>> classes; // category and share of each subject, in order
     classes.reserve(subjects.size());
-    double before = 0; // the share of the subjects ahead of this one
+    double cumulative = 0;
     for (const Subject& s : subjects) {
-        const double share = total > 0 ? s.value * 100.0 / total : 0.0;
-        // nothing to share out: every subject is a C
-        const char category = total <= 0 ? 'C' : before < a ? 'A' : before < a + b ? 'B' : 'C';
+        const double share = total != 0 ? s.value * 100.0 / total : 0.0;
+        cumulative += share;
+        const char category = ABCCategory(cumulative, a, b);
         (category == 'A' ? result.A : category == 'B' ? result.B : result.C)++;
         if (classes.size() % 100 == 0)
             progress(last, int(classes.size()));
         classes.emplace_back(category, share);
-        before += share;
     }
 
     const QString values = QString::fromLatin1(tables->values);

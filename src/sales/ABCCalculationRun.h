@@ -11,7 +11,7 @@ class Connection;
 // What a run of an ABC calculation sorted.
 struct TABCRunResult
 {
-    bool Ran = false; // false: unknown data type or measure, nothing changed
+    bool Ran = false; // false: unknown data type or measure, or no subject; nothing changed
     int Rows = 0;
     int A = 0, B = 0, C = 0;
 };
@@ -41,6 +41,11 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
 // connection, its progress in the main window's status bar and a message
 // when it is done; the list is read again afterwards (CalculatedAt).
 TABCRunResult RunABCCalculation();
+
+// The class of a subject from the running share of the subjects ordered by
+// value, its own share included: "A" from 0 up to APercent, "B" up to
+// APercent + BPercent, "C" beyond and for a negative running share.
+char ABCCategory(double Cumulative, qint64 APercent, qint64 BPercent);
 
 // The statement run for a measure of a data type: the measure expression as
 // a column of the subject table, its macros turned into the parameters

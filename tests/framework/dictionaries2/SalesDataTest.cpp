@@ -125,14 +125,63 @@ TEST_F(ABCRuns, TheMeasureSortsTheCompaniesOverThePeriodAndARerunReplacesTheClas
     TABCRunResult r = RunABCCalculation(db(), 1);
     EXPECT_TRUE(r.Ran);
     EXPECT_EQ(r.Rows, 3);
-    EXPECT_EQ(classes(), (QStringList{"100:A", "101:B", "102:C"})) << "70% / 20% / 10%, the whole last day counted";
+    // 70% / 20% / 10% with A up to 60 and B up to 90: the running shares 70, 90, 100
+    EXPECT_EQ(classes(), (QStringList{"100:B", "101:B", "102:C"})) << "the whole last day counted";
     EXPECT_FALSE(scalar("select CalculatedAt from cm_ABCCalculation where id = 1").isNull());
     EXPECT_NEAR(scalar("select PercentOfTotal from cm_ABCCompanyValue where Subj_id = 100").toDouble(), 70.0, 1e-9);
 
     exec("update cm_ABCCalculation set DateEnd = '2005-06-30 00:00:00' where id = 1");
     r = RunABCCalculation(db(), 1);
-    EXPECT_EQ(classes(), (QStringList{"102:A", "100:B", "101:C"}));
+    EXPECT_EQ(classes(), (QStringList{"102:B", "100:C", "101:C"})) << "85%, 96.7%, 100%";
     EXPECT_EQ(scalar("select count(*) from cm_ABCCompanyValue").toInt(), 3) << "the earlier classes went";
+}
+
+TEST(ABCClasses, TheRunningShareWithTheSubjectsOwnDecidesItsClass)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> values; // in value order
+        qint64 a, b;
+        std::string classes;
+    };
+    const Case cases[] = {
+        {"the second reaches exactly A and stays A", {50, 30, 15, 5}, 80, 15, "AABC"},
+        {"a single subject within A", {7}, 100, 0, "A"},
+        {"a single subject within B", {7}, 80, 20, "B"},
+        {"a single subject beyond B", {7}, 80, 10, "C"},
+        {"a dominant first subject beyond A", {70, 20, 10}, 60, 30, "BBC"},
+        {"negative values make the running share negative", {10, -5, -10}, 80, 15, "CCC"},
+        {"nothing to share: every share is 0", {0, 0, 0}, 60, 30, "AAA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double total = 0;
+        for (double v : c.values)
+            total += v;
+        double cumulative = 0;
+        std::string classes;
+        for (double v : c.values) {
+            cumulative += total != 0 ? v * 100.0 / total : 0.0;
+            classes += ABCCategory(cumulative, c.a, c.b);
+        }
+        EXPECT_EQ(classes, c.classes);
+    }
+}
+
+TEST_F(ABCRuns, ARunWithoutSubjectsKeepsTheStoredClasses)
+{
+    ASSERT_TRUE(RunABCCalculation(db(), 1).Ran);
+    const QVariant stamped = scalar("select CalculatedAt from cm_ABCCalculation where id = 1");
+    // the same calculation over products, of which there are none
+    exec("update cm_ABCMeasure set DataType = 2, SQLText = '1' where id = 1");
+    exec("update cm_ABCCalculation set DataType = 2 where id = 1");
+    exec("insert into cm_ABCProductValue (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
+         "PercentOfTotal) values (1, null, 5, 'A', 1, 100)");
+    const TABCRunResult r = RunABCCalculation(db(), 1);
+    EXPECT_FALSE(r.Ran);
+    EXPECT_EQ(scalar("select count(*) from cm_ABCProductValue where Calculation_id = 1").toInt(), 1);
+    EXPECT_EQ(scalar("select CalculatedAt from cm_ABCCalculation where id = 1"), stamped);
 }
 
 TEST_F(ABCRuns, ARunReportsItsStepsAndProgressAndClearsThemOnEveryWayOut)
