@@ -1,6 +1,7 @@
 #include "framework/addinfo/TfmAddInfoInner.h"
 
 #include "core/ServiceRoutines.h"
+#include "framework/addinfo/AddInfoLookups.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "platform/data/Field.h"
@@ -61,13 +62,7 @@ TfmAddInfoInner::~TfmAddInfoInner() = default;
 AddInfoFieldStore& TfmAddInfoInner::store()
 {
     if (!m_store) {
-        AddInfoFieldStore::RightsOf rights = Rights;
-        if (!rights)
-            rights = [](int typeId) {
-                return CurrentUserIsAdmin || !dmAdmin
-                    ? 3
-                    : dmAdmin->GetRights(QStringLiteral("cm_admAddInfoTypeRight"), typeId, CurrentUserID);
-            };
+        AddInfoFieldStore::RightsOf rights = Rights ? Rights : AddInfoFieldStore::CurrentUserRights();
         m_store = std::make_unique<AddInfoFieldStore>(dmConnection->ADOConnection(), InfoTable, SubjTypeLinkTable,
                                                       SectionCode, rights);
     }
@@ -213,19 +208,8 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
     case 5:
     case 6: {
         auto* e = new QComboBox(m_content);
-        e->addItem(QString(), QVariant());
-        if (field.fieldDataType == 5) {
-            SqlQuery q(&dmConnection->ADOConnection());
-            q.setSql(QStringLiteral("SELECT id, DictionaryValue FROM cm_CustomDictionaryValue "
-                                    "WHERE CustomDictionary_id = :id ORDER BY DictionaryValue"));
-            q.paramByName(QStringLiteral("id")).setAsInteger(field.customDictionary);
-            q.open();
-            for (q.first(); !q.eof(); q.next())
-                e->addItem(q.fieldByName(QStringLiteral("DictionaryValue")).asString(),
-                           q.fieldByName(QStringLiteral("id")).asInteger());
-        }
-        // a system lookup's list comes from its dictionary's dataset (not
-        // part of this frame's tests; an unknown number leaves it empty)
+        // the values of its user dictionary, or the rows of its system dictionary
+        FillAddInfoLookup(e, field.fieldDataType, field.customDictionary, field.systemDictionary);
         connect(e, &QComboBox::currentIndexChanged, this, changed);
         editor = e;
         break;
