@@ -1,0 +1,178 @@
+#include "framework/addinfo/AddInfoTypeDictionary.h"
+#include "framework/addinfo/TdictAddInfoType.h"
+#include "framework/addinfo/TfmAddInfo.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "core/TfmSubjectRights.h"
+#include "framework/TdmAddInfo.h"
+#include "framework/dictionaries/DictionaryFixture.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace vcrm {
+namespace {
+
+// Three types of companies: Tier for the partners, Global for every company
+// type, and one of the reports section, which has no record types.
+class AddInfoTypeWindowTest : public test::DictionaryFixture
+{
+protected:
+    void SetUp() override
+    {
+        DictionaryFixture::SetUp();
+        login(5, true);
+        exec("insert into cm_CompanyType (id, Name) values (502, 'Supplier')");
+        exec("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, IsDefault) values "
+             "(851, 'Tier', 'Tier', 1, 1, 0), (852, 'Global', 'Global', 1, 1, 1), (853, 'Remark', 'Remark', 8, 1, 0)");
+        exec("insert into cm_AddInfoCompanyType (AddInfoType_id, SubjType_id) values (851, 501), (852, 502)");
+        exec("insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(851, 15, null, 1, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        window = std::make_unique<TdictAddInfoType>(dmAddInfo->AddInfoType().cd);
+        window->FormCreate();
+        window->UpdateReadOnly();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        DictionaryFixture::TearDown();
+    }
+
+    void current(int typeId)
+    {
+        ASSERT_TRUE(window->grdData()->locateKey(typeId));
+        window->LoadSubjectTypes();
+    }
+
+    QStringList bindings()
+    {
+        QStringList names;
+        ClientDataSet& d = *window->cdAddInfoSubjType();
+        if (!d.isActive())
+            return {QStringLiteral("<closed>")};
+        for (d.first(); !d.eof(); d.next())
+            names << d.fieldByName(QStringLiteral("SubjTypeName")).asString();
+        return names;
+    }
+
+    std::unique_ptr<TdictAddInfoType> window;
+};
+
+TEST_F(AddInfoTypeWindowTest, TheStripAndTheBindingsFollowTheCurrentType)
+{
+    struct Case
+    {
+        int type;
+        const char* message;
+        QStringList bindings;
+        bool gridEnabled, canAdd, canDelete;
+    };
+    const Case cases[] = {
+        {851, "", {QStringLiteral("Partner")}, true, true, true},
+        {852, "Property will used for all types", {QStringLiteral("<closed>")}, false, false, false},
+        {853, "Not use for this section", {QStringLiteral("<closed>")}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        current(c.type);
+        const QString message = c.message[0] ? TranslateText(QString::fromLatin1(c.message)) : QString();
+        EXPECT_EQ(window->pnlMessage()->isHidden(), message.isEmpty());
+        if (!message.isEmpty())
+            EXPECT_EQ(window->pnlMessage()->text(), message);
+        EXPECT_EQ(bindings(), c.bindings);
+        EXPECT_EQ(window->grdSubjectTypes()->isEnabled(), c.gridEnabled);
+        EXPECT_EQ(window->btnNewType()->isEnabled(), c.canAdd);
+        EXPECT_EQ(window->btnDeleteType()->isEnabled(), c.canDelete);
+    }
+    // sections and data types are shown by their captions, the list grouped by section
+    const GridColumn& section = window->grdData()->column(window->grdData()->columnOfField(QStringLiteral("DataType")));
+    EXPECT_EQ(section.groupIndex, 0);
+    bool companies = false;
+    for (const ValueListItem& item : section.valueList)
+        companies = companies || (item.value.toInt() == 1 && item.caption == FindSection(1).Caption);
+    EXPECT_TRUE(companies);
+    EXPECT_EQ(window->grdData()->column(window->grdData()->columnOfField(QStringLiteral("FieldDataType"))).valueList.size(),
+              6u);
+}
+
+TEST_F(AddInfoTypeWindowTest, BindingsAreAddedThroughThePickerAndDeleted)
+{
+    current(851);
+    test::onDictionary([](TdictTemplate& picker) {
+        ASSERT_TRUE(picker.grdData()->locateKey(502));
+        picker.btnOK()->click();
+    });
+    window->btnNewTypeClick();
+    EXPECT_EQ(column(QStringLiteral("select SubjType_id from cm_AddInfoCompanyType where AddInfoType_id = 851 "
+                                    "order by SubjType_id")),
+              (QStringList{QStringLiteral("501"), QStringLiteral("502")}));
+    // a cancelled pick adds nothing
+    test::onDictionary([](TdictTemplate& picker) { picker.btnCancel()->click(); });
+    window->btnNewTypeClick();
+    EXPECT_EQ(count(QStringLiteral("cm_AddInfoCompanyType")), 3);
+    EXPECT_FALSE(window->cdAddInfoSubjType()->isEditing());
+
+    ASSERT_TRUE(window->grdSubjectTypes()->locateKey(
+        scalar(QStringLiteral("select id from cm_AddInfoCompanyType where AddInfoType_id = 851 and SubjType_id = 501"))));
+    window->UpdateButtons();
+    boxes.answerWith({mbYes});
+    window->btnDeleteTypeClick();
+    EXPECT_EQ(column(QStringLiteral("select SubjType_id from cm_AddInfoCompanyType where AddInfoType_id = 851")),
+              QStringList{QStringLiteral("502")});
+    EXPECT_EQ(bindings(), QStringList{QStringLiteral("Supplier")});
+}
+
+TEST_F(AddInfoTypeWindowTest, AfterEditingATypeItsSubjectTypesReload)
+{
+    TfrmAddInfoTypeEdit dialog;
+    window->EditForm = &dialog;
+    current(852);
+    EXPECT_EQ(bindings(), QStringList{QStringLiteral("<closed>")});
+    test::actOnModal(
+        dialog,
+        [&] {
+            auto* allTypes = dialog.findChild<QCheckBox*>(QStringLiteral("chkIsDefault"));
+            ASSERT_TRUE(allTypes->isChecked());
+            allTypes->click(); // as the user unticks it
+            dialog.btnOK()->click();
+        },
+        [&] { dialog.reject(); });
+    window->EditRecord();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select IsDefault from cm_AddInfoType where id = 852")).toInt(), 0);
+    // the same type stays current, yet its record types show at once
+    EXPECT_EQ(bindings(), QStringList{QStringLiteral("Supplier")});
+    EXPECT_TRUE(window->pnlMessage()->isHidden());
+}
+
+TEST_F(AddInfoTypeWindowTest, TheAccessPageShowsTheTypesRightsEditableForAdministratorsOnly)
+{
+    current(851);
+    window->pcAdditional()->setActivePage(window->tsAccess());
+    ASSERT_NE(window->RightsFrame(), nullptr);
+    EXPECT_EQ(window->RightsFrame()->RightsTableName(), QStringLiteral("cm_admAddInfoTypeRight"));
+    EXPECT_EQ(window->RightsFrame()->cdRights().recordCount(), 1);
+    EXPECT_TRUE(window->RightsFrame()->Editable);
+    current(852); // following the list
+    EXPECT_EQ(window->RightsFrame()->cdRights().recordCount(), 0);
+    login(15, false);
+    current(851);
+    window->ShowTypeRights();
+    EXPECT_FALSE(window->RightsFrame()->Editable);
+    EXPECT_FALSE(window->RightsFrame()->btnAdd().isEnabled());
+    // every grid keeps a layout key of its own
+    EXPECT_NE(TfmAddInfo::LayoutKey(), window->LayoutKey());
+    EXPECT_FALSE(TfmAddInfo::LayoutKey().contains(QStringLiteral("fmSubjectRights")));
+}
+
+} // namespace
+} // namespace vcrm
