@@ -92,11 +92,11 @@ TdictAddInfoType::TdictAddInfoType(DataSet* Types, QWidget* parent)
     for (GridColumn& c : columns) {
         if (c.fieldName == u"DataType") {
             c.caption = TranslateText(QStringLiteral("Section"));
-            TListItems sections;
-            FillAddInfoSectionList(sections, nullptr, sectionKinds({1, 2}));
+            // every section by its caption, also one a type was wrongly given
             c.kind = ColumnKind::ValueList;
-            for (const TListItem& s : sections)
-                c.valueList.push_back({s.Object, s.Text, {}});
+            for (const TSectionInfo& s : Sections)
+                if (s.Code > 0)
+                    c.valueList.push_back({s.Code, s.Caption, {}});
         } else if (c.fieldName == u"FieldDataType") {
             c.caption = TranslateText(QStringLiteral("Data type"));
             c.kind = ColumnKind::ValueList;
@@ -120,6 +120,15 @@ TdictAddInfoType::TdictAddInfoType(DataSet* Types, QWidget* parent)
         } else if (c.fieldName == u"IsDefault") {
             c.caption = TranslateText(QStringLiteral("UseForAllTypes"));
         }
+        // the names and captions get the room, the numbers little
+        if (c.fieldName == u"Name")
+            c.width = 190;
+        else if (c.fieldName == u"XPos" || c.fieldName == u"YPos")
+            c.width = 60;
+        else if (c.fieldName == u"FieldDataType" || c.fieldName == u"IsDefault")
+            c.width = 110;
+        else if (c.fieldName == u"DictionaryName" || c.fieldName == u"SystemDictionary")
+            c.width = 130;
     }
     grdData()->setColumns(std::move(columns));
     buildLowerPanel();
@@ -207,7 +216,7 @@ void TdictAddInfoType::buildLowerPanel()
     // under the list, above the button strip
     if (auto* main = qobject_cast<QVBoxLayout*>(pnlItems()->parentWidget()->layout()))
         main->insertWidget(main->indexOf(pnlButtons()), m_pnlAdditional);
-    resize(680, 560);
+    resize(820, 580);
 
     connect(m_btnNewType, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { btnNewTypeClick(); }); });
     connect(m_btnDeleteType, &QAbstractButton::clicked, this,
