@@ -174,5 +174,106 @@ TEST_F(AddInfoTypeWindowTest, TheAccessPageShowsTheTypesRightsEditableForAdminis
     EXPECT_FALSE(TfmAddInfo::LayoutKey().contains(QStringLiteral("fmSubjectRights")));
 }
 
+// The user dictionary's "..." in the type dialog picks from the user
+// dictionaries (47) into the type, with the dictionary's name.
+TEST_F(AddInfoTypeWindowTest, TheUserDictionaryOfATypeIsPickedFromTheUserDictionaries)
+{
+    exec("insert into cm_CustomDictionary (id, Name) values (701, 'Colours'), (702, 'Sizes')");
+    ClientDataSet& types = *dmAddInfo->AddInfoType().cd;
+    ASSERT_TRUE(types.locate(QStringLiteral("id"), 851));
+    TfrmAddInfoTypeEdit dialog;
+    types.edit();
+    types.fieldByName(QStringLiteral("FieldDataType")).setAsInteger(5);
+    test::onDictionary([](TdictTemplate& dictionaries) {
+        ASSERT_TRUE(dictionaries.grdData()->locateKey(702));
+        dictionaries.btnOK()->click();
+    });
+    dialog.PickLookup(QStringLiteral("CustomDictionary_id"));
+    EXPECT_EQ(types.fieldByName(QStringLiteral("CustomDictionary_id")).asInteger(), 702);
+    EXPECT_EQ(types.fieldByName(QStringLiteral("DictionaryName")).asString(), QStringLiteral("Sizes"));
+    types.cancel();
+}
+
+} // namespace
+} // namespace vcrm
+
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemTable.h"
+
+#include <QComboBox>
+
+namespace vcrm {
+namespace {
+
+// The record's edit form: the subject type is the record's, written when
+// the user picks one; lookups and the subject type have their "..." picks.
+TEST_F(AddInfoTypeWindowTest, TheRuntimeEditorWritesTheRecordsSubjectTypeAndPicksValues)
+{
+    exec("insert into cm_CustomDictionary (id, Name) values (701, 'Colours')");
+    exec("insert into cm_CustomDictionaryValue (id, DictionaryValue, CustomDictionary_id) values "
+         "(711, 'Red', 701), (712, 'Blue', 701)");
+    exec("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, CustomDictionary_id, IsDefault) values "
+         "(861, 'Level', 'Level', 1, 5, 701, 0)");
+    exec("insert into cm_AddInfoCompanyType (AddInfoType_id, SubjType_id) values (861, 501)");
+    MemTable record;
+    record.createDataSet({{QStringLiteral("CompanyType_id"), FieldType::Integer},
+                          {QStringLiteral("CompanyTypeName"), FieldType::String, 100}});
+    record.append();
+    DataSource source(&record);
+    TfmAddInfoInner frame;
+    frame.SectionCode = 1;
+    frame.InfoTable = QStringLiteral("cm_CompanyInfo");
+    frame.SubjTypeLinkTable = QStringLiteral("cm_AddInfoCompanyType");
+    frame.RecordSource = &source;
+    frame.SubjTypeField = QStringLiteral("CompanyType_id");
+    frame.SubjTypeNameField = QStringLiteral("CompanyTypeName");
+    frame.SubjTypeDictionary = 30;
+    int typeChanges = 0;
+    frame.OnSubjectTypeChange = [&] { ++typeChanges; };
+    frame.setSubjectTypes({{501, QStringLiteral("Partner")}, {502, QStringLiteral("Supplier")}});
+    frame.Bind();
+    frame.SetRecordId(100);
+    const auto codes = [&] {
+        QStringList list;
+        for (const AddInfoField& f : frame.FieldRows())
+            list << f.code;
+        list.sort();
+        return list;
+    };
+    frame.BuildFieldEditors();
+    EXPECT_EQ(codes(), QStringList{QStringLiteral("Global")}); // for every type
+
+    auto* type = frame.findChild<QComboBox*>(QStringLiteral("edtSubjectType"));
+    type->setCurrentIndex(type->findData(501));
+    EXPECT_EQ(record.fieldByName(QStringLiteral("CompanyType_id")).asInteger(), 501);
+    EXPECT_EQ(record.fieldByName(QStringLiteral("CompanyTypeName")).asString(), QStringLiteral("Partner"));
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("Global"), QStringLiteral("Level"), QStringLiteral("Tier")}));
+    EXPECT_EQ(typeChanges, 1);
+
+    // the lookup's "...": the user dictionary's values, chosen there
+    test::onDictionary([](TdictTemplate& values) {
+        ASSERT_TRUE(values.grdData()->locateKey(712));
+        values.btnOK()->click();
+    });
+    size_t level = 0;
+    while (level < frame.FieldRows().size() && frame.FieldRows()[level].code != u"Level")
+        ++level;
+    frame.PickValue(level);
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("rLevel")).toLongLong(), 712);
+    EXPECT_EQ(frame.GetFieldValue(QStringLiteral("rLevelCaption")).toString(), QStringLiteral("Blue"));
+
+    // the subject type's "...": the company types, written into the record
+    test::onDictionary([](TdictTemplate& types) {
+        ASSERT_TRUE(types.grdData()->locateKey(502));
+        types.btnOK()->click();
+    });
+    frame.PickSubjectType();
+    EXPECT_EQ(record.fieldByName(QStringLiteral("CompanyType_id")).asInteger(), 502);
+    EXPECT_EQ(type->currentData().toInt(), 502);
+    EXPECT_EQ(codes(), QStringList{QStringLiteral("Global")}); // Level and Tier are for partners
+    EXPECT_EQ(typeChanges, 2);
+}
+
 } // namespace
 } // namespace vcrm
