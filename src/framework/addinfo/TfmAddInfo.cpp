@@ -426,6 +426,7 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
     , m_frame(AddInfoFrame)
 {
     setObjectName(QStringLiteral("frmAddInfoEdit"));
+    dsMainEdit()->setDataSet(AddInfoFrame->cdAddInfo());
     auto* layout = new QGridLayout(pnlControls());
     layout->setColumnStretch(1, 1);
     const auto label = [&](const char* text, int row) {

@@ -11,6 +11,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/util/Error.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -118,7 +119,19 @@ TEST_F(AddInfoFrameTest, ButtonsFollowTheTypesWriteRightAndTheRecordsEditability
         EXPECT_EQ(f->btnEdit()->isEnabled(), c.edit);
         EXPECT_EQ(f->btnDelete()->isEnabled(), c.del);
         EXPECT_EQ(!f->pnlButtons()->isHidden(), c.panel);
+        // the menu's items follow their buttons
+        EXPECT_EQ(f->findChild<QAction*>(QStringLiteral("miEdit"))->isEnabled(), c.edit);
+        EXPECT_EQ(f->findChild<QAction*>(QStringLiteral("miDelete"))->isEnabled(), c.del);
     }
+    const struct
+    {
+        const char* item;
+        QKeySequence key;
+    } keys[] = {{"miNew", QKeySequence(Qt::Key_Insert)}, {"miCopy", QKeySequence(Qt::ALT | Qt::Key_Insert)},
+                {"miEdit", QKeySequence(Qt::Key_F2)},     {"miDelete", QKeySequence(Qt::Key_Delete)},
+                {"miRefresh", QKeySequence(Qt::Key_F5)},  {"miSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)}};
+    for (const auto& k : keys)
+        EXPECT_EQ(f->findChild<QAction*>(QLatin1String(k.item))->shortcut(), k.key) << k.item;
 }
 
 TEST_F(AddInfoFrameTest, TheDialogOffersOnlyWritableTypesTheRecordHasNoValueOf)

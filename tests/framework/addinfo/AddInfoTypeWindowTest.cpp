@@ -13,7 +13,9 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,36 @@ TEST_F(AddInfoTypeWindowTest, TheAccessPageShowsTheTypesRightsEditableForAdminis
     // every grid keeps a layout key of its own
     EXPECT_NE(TfmAddInfo::LayoutKey(), window->LayoutKey());
     EXPECT_FALSE(TfmAddInfo::LayoutKey().contains(QStringLiteral("fmSubjectRights")));
+}
+
+// The value dialog's type "..." opens the types window (32) to pick one.
+TEST_F(AddInfoTypeWindowTest, TheValueDialogPicksItsTypeFromTheTypesWindow)
+{
+    TfmAddInfo frame;
+    frame.SetInfoTable(QStringLiteral("cm_CompanyInfo"), 1);
+    frame.SetSubjectId(100);
+    TfrmAddInfoEdit* dialog = frame.CreateEditForm();
+    QString window;
+    test::actOnModal(
+        *dialog,
+        [&] {
+            test::onDictionary([&](TdictTemplate& types) {
+                window = qobject_cast<TdictAddInfoType*>(&types) ? QStringLiteral("types") : QString();
+                ASSERT_TRUE(types.grdData()->locateKey(851));
+                types.btnOK()->click();
+            });
+            dialog->PickType();
+            EXPECT_EQ(dialog->edtInfoType()->currentData().toInt(), 851);
+            EXPECT_FALSE(dialog->edtString()->isHidden());
+            dialog->edtString()->setText(QStringLiteral("gold"));
+            dialog->btnOK()->click();
+        },
+        [&] { dialog->reject(); });
+    frame.AddRecord();
+    EXPECT_EQ(window, QStringLiteral("types"));
+    EXPECT_EQ(scalar(QStringLiteral("select StringValue from cm_CompanyInfo where Subj_id = 100 and InfoType_id = 851"))
+                  .toString(),
+              QStringLiteral("gold"));
 }
 
 // The user dictionary's "..." in the type dialog picks from the user
