@@ -34,6 +34,11 @@ const char* const kDataTypes[] = {"String", "Integer number", "Float number", "D
 
 } // namespace
 
+QString AddInfoDataTypeKey(int FieldDataType)
+{
+    return FieldDataType >= 1 && FieldDataType <= 6 ? QLatin1String(kDataTypes[FieldDataType - 1]) : QString();
+}
+
 TfrmAddInfoTypeEdit::TfrmAddInfoTypeEdit(QWidget* parent)
     : TfrmLookupEdit(QStringLiteral("frmAddInfoTypeEdit"),
                      {{QStringLiteral("Code"), QStringLiteral("eCode:"), TLookupEditField::Line},
@@ -55,7 +60,7 @@ TfrmAddInfoTypeEdit::TfrmAddInfoTypeEdit(QWidget* parent)
     };
     m_dataType = new QComboBox(pnlControls());
     for (int code = 1; code <= 6; ++code)
-        m_dataType->addItem(TranslateText(QLatin1String(kDataTypes[code - 1])), code);
+        m_dataType->addItem(TranslateText(AddInfoDataTypeKey(code)), code);
     new ComboBoxBinding(m_dataType, dsMainEdit(), QStringLiteral("FieldDataType"));
     add(QStringLiteral("eDataType:"), m_dataType, QStringLiteral("edtDataType"));
 

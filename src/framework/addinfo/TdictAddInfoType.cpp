@@ -14,6 +14,7 @@
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
 #include "core/TfmSubjectRights.h"
+#include "framework/addinfo/AddInfoTypeDictionary.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
@@ -44,8 +45,6 @@ const TAddInfoSubjectTypes kSubjectTypes[] = {
     {14, QStringLiteral("cm_AddInfoProductInDocumentType"), QStringLiteral("cm_DocumentType"), 60},
     {16, QStringLiteral("cm_AddInfoProductInSaleType"), QStringLiteral("cm_SaleType"), 38},
 };
-
-const char* const kDataTypes[] = {"String", "Integer number", "Float number", "Date", "Lookup", "System lookup"};
 
 // The lower panel's keys, of this window only.
 QString keyOf(const char* part)
@@ -101,7 +100,7 @@ TdictAddInfoType::TdictAddInfoType(DataSet* Types, QWidget* parent)
             c.caption = TranslateText(QStringLiteral("Data type"));
             c.kind = ColumnKind::ValueList;
             for (int code = 1; code <= 6; ++code)
-                c.valueList.push_back({code, TranslateText(QLatin1String(kDataTypes[code - 1])), {}});
+                c.valueList.push_back({code, TranslateText(AddInfoDataTypeKey(code)), {}});
         } else if (c.fieldName == u"SystemDictionary") {
             c.caption = TranslateText(QStringLiteral("SystemDictionaryName"));
             c.kind = ColumnKind::ValueList;
