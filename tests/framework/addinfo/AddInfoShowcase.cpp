@@ -1,13 +1,17 @@
 // Shows the statistics page, the description editor, the files page, the
 // additional-information page (with its value dialog) or the types window
 // over a temporary database, to be looked at as a user sees them (tools/shot).
-//   addinfo_showcase graph|description|files|addinfo|value|types|types-default|types-access
+//   addinfo_showcase graph|description|files|addinfo|value|inner|types|types-default|types-access
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
 #include "core/Sections.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/addinfo/TdictAddInfoType.h"
 #include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
@@ -168,6 +172,35 @@ int main(int argc, char** argv)
                 frame->UpdateButtons();
                 frame->EditRecord();
             });
+    } else if (what == QLatin1String("inner")) {
+        // the additional fields of a company's edit form, a partner
+        window.setWindowTitle(QStringLiteral("Company fields"));
+        InitSections();
+        fillAddInfo(c);
+        static TdmAddInfo addInfo;
+        dmAddInfo = &addInfo;
+        static MemTable record;
+        record.createDataSet({{QStringLiteral("CompanyType_id"), FieldType::Integer},
+                              {QStringLiteral("CompanyTypeName"), FieldType::String, 100}});
+        record.append();
+        record.fieldByName(QStringLiteral("CompanyType_id")).setAsInteger(901);
+        record.fieldByName(QStringLiteral("CompanyTypeName")).setAsString(QStringLiteral("Partner"));
+        static DataSource source(&record);
+        auto* inner = new TfmAddInfoInner(&window);
+        inner->SectionCode = 1;
+        inner->InfoTable = QStringLiteral("cm_CompanyInfo");
+        inner->SubjTypeLinkTable = QStringLiteral("cm_AddInfoCompanyType");
+        inner->RecordSource = &source;
+        inner->SubjTypeField = QStringLiteral("CompanyType_id");
+        inner->SubjTypeNameField = QStringLiteral("CompanyTypeName");
+        inner->SubjTypeDictionary = 30;
+        inner->setSubjectTypes({{901, QStringLiteral("Partner")}, {902, QStringLiteral("Supplier")},
+                                {903, QStringLiteral("Customer")}});
+        inner->Bind();
+        inner->SetRecordId(1);
+        inner->BuildFieldEditors();
+        layout->addWidget(inner);
+        window.resize(620, 260);
     } else if (what.startsWith(QLatin1String("types"))) {
         InitSections();
         fillAddInfo(c);
@@ -203,7 +236,8 @@ int main(int argc, char** argv)
         frame->AddFiles(paths, false);
         frame->AddFiles({QStringLiteral("https://example.org/offer")}, true);
     }
-    window.resize(820, 520);
+    if (what != QLatin1String("inner"))
+        window.resize(820, 520);
     window.show();
     return app.exec();
 }
