@@ -4,6 +4,7 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
+#include "core/SystemDictionaries.h"
 #include "core/TfmSubjectRights.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/dictionaries/DictionaryFixture.h"
@@ -305,6 +306,37 @@ TEST_F(AddInfoTypeWindowTest, TheRuntimeEditorWritesTheRecordsSubjectTypeAndPick
     EXPECT_EQ(type->currentData().toInt(), 502);
     EXPECT_EQ(codes(), QStringList{QStringLiteral("Global")}); // Level and Tier are for partners
     EXPECT_EQ(typeChanges, 2);
+}
+
+// A system-lookup value: the list shows the row's name, the edit form offers
+// the system dictionary's rows.
+TEST_F(AddInfoTypeWindowTest, ASystemLookupValueShowsItsNameInTheListAndTheEditForm)
+{
+    FillSystemDictionaries();
+    struct Clear
+    {
+        ~Clear() { SystemDictionaries = {}; } // they point into this test's modules
+    } clear;
+    exec("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, SystemDictionary, IsDefault) values "
+         "(871, 'Home country', 'Home', 1, 6, 3, 1)");
+    exec("insert into cm_CompanyInfo (Subj_id, InfoType_id, IntValue, ShowInEdit) values (100, 871, 502, 1)");
+    TfmAddInfo list;
+    list.SetInfoTable(QStringLiteral("cm_CompanyInfo"), 1);
+    list.SetSubjectId(100);
+    ASSERT_TRUE(list.cdAddInfo()->locate(QStringLiteral("Name"), QStringLiteral("Home country")));
+    EXPECT_EQ(list.cdAddInfo()->fieldByName(QStringLiteral("AValue")).asString(), QStringLiteral("Chile"));
+
+    TfmAddInfoInner form;
+    form.SectionCode = 1;
+    form.InfoTable = QStringLiteral("cm_CompanyInfo");
+    form.SubjTypeLinkTable = QStringLiteral("cm_AddInfoCompanyType");
+    form.Bind();
+    form.SetRecordId(100);
+    form.BuildFieldEditors();
+    auto* home = qobject_cast<QComboBox*>(form.GetFieldControl(QStringLiteral("Home")));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->currentText(), QStringLiteral("Chile"));
+    EXPECT_NE(home->findText(QStringLiteral("Norway")), -1);
 }
 
 } // namespace
