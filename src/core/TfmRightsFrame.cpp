@@ -7,6 +7,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
+#include "framework/menus/dxGridMenus.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -18,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -81,6 +83,7 @@ TfmRightsFrame::TfmRightsFrame(const QString& name, QWidget* parent)
     , m_pnlButtons(new QWidget(this))
     , m_btnAdd(new TWebStyleButton(m_pnlButtons))
     , m_btnDelete(new TWebStyleButton(m_pnlButtons))
+    , m_pmGrid(new QMenu(this))
 {
     setObjectName(name);
     m_qrRights->setObjectName(QStringLiteral("qrRights"));
@@ -122,6 +125,8 @@ TfmRightsFrame::TfmRightsFrame(const QString& name, QWidget* parent)
     connect(m_cdRights, &DataSet::stateChanged, this, &TfmRightsFrame::UpdateButtons);
     m_grid->view()->viewport()->installEventFilter(this);
     m_grid->view()->installEventFilter(this);
+    m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    AttachGridPopupMenu(m_grid, m_pmGrid, [this] { GridMenuPopup(); });
 }
 
 TfmRightsFrame::~TfmRightsFrame() = default;

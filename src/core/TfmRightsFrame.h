@@ -49,6 +49,9 @@ public:
     ClientDataSet& cdRights() const { return *m_cdRights; }
     TWebStyleButton& btnAdd() const { return *m_btnAdd; }
     TWebStyleButton& btnDelete() const { return *m_btnDelete; }
+    // The grid's own menu: opened on the rows, and on top of the column
+    // menus of the headers and footers (empty here).
+    QMenu& pmGrid() const { return *m_pmGrid; }
 
     void UpdateButtons();
     // Add...: grants the picked user or group on every chosen record.
@@ -73,6 +76,8 @@ protected:
     // Stores a row's new rights (UpdateRight by its group or contact).
     virtual void StoreRow(const DataSet& Row, bool CanRead, bool CanWrite) const;
     virtual void AfterDelete() {}
+    // Brings the grid menu's items up to date before it opens.
+    virtual void GridMenuPopup() {}
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
 
     SqlQuery* m_qrRights;          // child
@@ -81,6 +86,7 @@ protected:
     QWidget* m_pnlButtons;         // child
     TWebStyleButton* m_btnAdd;     // child
     TWebStyleButton* m_btnDelete;  // child
+    QMenu* m_pmGrid;               // child
 
 private:
     void buildGrid();

@@ -45,14 +45,7 @@ TfmSubjectRights::TfmSubjectRights(QWidget* parent)
         if (m_actGoToContact->isEnabled())
             goToContact();
     });
-    connect(m_grid, &CustomGrid::popupRequested, this, [this](const GridHitInfo& hit, const QPoint& pos) {
-        if (hit.isHeader() || hit.isFooter())
-            return; // the grid's own header and footer menus
-        updateGoTo();
-        QMenu menu(this);
-        menu.addAction(m_actGoToContact);
-        menu.exec(pos);
-    });
+    m_pmGrid->addAction(m_actGoToContact);
     updateGoTo();
 }
 

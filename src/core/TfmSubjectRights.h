@@ -28,6 +28,7 @@ Q_SIGNALS:
 protected:
     QString RightsTable() const override { return m_table; }
     void AfterDelete() override;
+    void GridMenuPopup() override { updateGoTo(); }
 
 private:
     void updateGoTo();

@@ -10,6 +10,8 @@
 #include "core/TdmMain.h"
 #include "core/TfrmProgress.h"
 #include "framework/TdmAddInfo.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/templates/TfmExtraFile.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridReportLink.h"
@@ -65,6 +67,7 @@ TfrmMain::~TfrmMain()
 {
     if (Storage == m_storage.get())
         Storage = nullptr;
+    removeExtraPanelHooks();
     // the sources read this window's settings
     SetWriterSessionSource({});
     setPageLayoutSettingSources({}, {});
@@ -88,7 +91,8 @@ void TfrmMain::FormCreate()
     m_clientArea->setObjectName(QStringLiteral("pnlSections"));
     // an empty page while no section is shown
     m_clientArea->addWidget(new QWidget(m_clientArea));
-    setCentralWidget(m_clientArea);
+    buildExtraPanel();
+    installExtraPanelHooks();
     loadLogo();
     logsDir(); // creates Logs/ beside the executable
     // the dialog being edited is kept by the edit-dialog template itself (TfrmEditTemplate::CurrentEditForm)

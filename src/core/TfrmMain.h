@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -16,11 +17,17 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QProgressBar;
+class QSplitter;
 class QToolBar;
 
 namespace vcrm {
 
 class TStorage;
+class TWebPageControl;
+class TWebTabSheet;
+class TfmExtraFile;
+class TfmExtraTemplate;
+class TfmFile;
 
 // The program's main window. Its create step prepares what needs no database
 // (dictionary and language, logo, log folder, cursors); its show step, run
@@ -103,6 +110,26 @@ public:
     void ReopenHistoryEntry();
     void HideCurrentSection();
 
+    // ---- the extra panel on the right (TfrmMainExtraPanel.cpp): tabs of
+    // frames that live beside the sections, such as the changed files
+    QSplitter* splExtra() const { return m_splExtra; }
+    QWidget* pnlExtra() const { return m_pnlExtra; }
+    TWebPageControl* pcExtra() const { return m_pcExtra; }
+    // The changed-files frame; nullptr until it is first needed.
+    TfmExtraFile* ExtraFiles() const;
+    // Shows or hides the panel with its splitter.
+    void ShowExtraPanel(bool visible);
+    // Creates the changed-files tab on first use, then shows or hides it.
+    void ShowExtraFiles(bool visible);
+    // Hides a frame's tab, then frees the frame and its tab later.
+    void CloseExtraFrame(TfmExtraTemplate* frame);
+    // False refuses a change of the panel's page: while a dial frame is
+    // open only its own page may be shown.
+    bool pcExtraChanging(TWebTabSheet* newPage) const;
+    // A new width of the panel is taken when it is smaller than the
+    // panel's width, or smaller than half the window's.
+    bool splExtraCanResize(int newWidth) const;
+
     // ---- commands (TfrmMainCommands.cpp)
     // A menu or bar command by its name ("General settings", "mnuExit", ...).
     QAction* Command(const QString& name) const;
@@ -165,6 +192,12 @@ private:
     void buildCommands();
     void updateNavigationButtons();
     void sectionButtonTriggered(QAction* button);
+    void buildExtraPanel();
+    void installExtraPanelHooks();
+    void removeExtraPanelHooks();
+    void extraSplitterMoved();
+    // The changed-files question of the closing (Yes stores them all).
+    void saveChangedFilesBeforeClosing();
     void checkSectionButton(const QString& button);
     void FormClose();
     QMenu* addMenu(const QString& name, const QString& caption);
@@ -183,6 +216,12 @@ private:
     QLabel* m_status = nullptr;        // child
     QProgressBar* m_statusProgress = nullptr; // child
     QStackedWidget* m_clientArea = nullptr;   // child
+    QSplitter* m_splExtra = nullptr;          // child: the client area and the extra panel
+    QWidget* m_pnlExtra = nullptr;            // child of the splitter
+    TWebPageControl* m_pcExtra = nullptr;     // child of the extra panel
+    QPointer<TfmExtraFile> m_extraFiles;      // on a tab of the extra panel
+    QPointer<TfmFile> m_extraFileStore;       // stores changed files back; made on the first save
+    int m_extraWidth = 260;                   // the panel's accepted width
     QWidget* m_currentSection = nullptr;      // one of m_frames, or none
     QString m_currentButton;
     QHash<QString, QWidget*> m_frames;        // children of the client area

@@ -19,6 +19,7 @@
 #include "framework/TSQLEngine.h"
 #include "framework/TdmAddInfo.h"
 #include "framework/TfrmEditTemplate.h"
+#include "framework/menus/dxGridMenus.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -197,10 +198,11 @@ void TfmSectionData::connectCommands()
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { runCommand(this, [this] { EditRecord(); }); });
     // the grid moves the dataset's cursor, so this follows both
     connect(m_cdData, &DataSet::afterScroll, this, [this] { runCommand(this, [this] { DataChanged(); }); });
-    connect(m_grdData, &CustomGrid::popupRequested, this, [this](const GridHitInfo&, const QPoint& at) {
+    // the column menus on headers and footers, with the list's own items on
+    // top; the list's own menu elsewhere
+    AttachGridPopupMenu(m_grdData, m_pmnuData, [this] {
         UpdateButtons();
         UpdateGoToMenu();
-        m_pmnuData->popup(at);
     });
     // a column shown or hidden changes the statement: read the list with it, once
     // the grid has finished changing its columns

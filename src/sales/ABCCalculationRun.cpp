@@ -1,6 +1,9 @@
 #include "sales/ABCCalculationRun.h"
 
+#include "controls/ControlTypes.h"
+#include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
+#include "core/TfrmMain.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -129,8 +132,29 @@ QString ABCMeasureStatement(const QString& SQLText, int DataType)
     return QStringLiteral("select %1.id as Subj_id, (%2) as CalculationValue\r\nfrom %1").arg(table, expression);
 }
 
-TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId)
+TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress)
 {
+    const auto status = [&Progress](const char* text) {
+        if (Progress.Status)
+            Progress.Status(TranslateText(QString::fromLatin1(text)));
+    };
+    const auto progress = [&Progress](int max, int position) {
+        if (Progress.Progress)
+            Progress.Progress(max, position);
+    };
+    // the status bar is cleared on every way out
+    struct Cleared
+    {
+        const TABCProgress& p;
+        ~Cleared()
+        {
+            if (p.Status)
+                p.Status(QString());
+            if (p.Progress)
+                p.Progress(0, 0);
+        }
+    } cleared{Progress};
+
     SqlQuery calc(&Db);
     calc.setSql(QStringLiteral("select c.DataType, c.DateBegin, c.DateEnd, c.APercent, c.BPercent, c.CPercent, "
                                "m.SQLText\r\nfrom cm_ABCCalculation c inner join cm_ABCMeasure m on m.id = "
@@ -150,25 +174,41 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId)
         throw Error(TranslateText(QStringLiteral("msgABCPercentsMustTotal100")));
     const QDate begin = storedToDateTime(calc.fieldByName(QStringLiteral("DateBegin")).asString()).date();
     const QDate end = storedToDateTime(calc.fieldByName(QStringLiteral("DateEnd")).asString()).date();
+    status("ABCAnalisys: Open data...");
     std::vector<Subject> subjects =
         evaluate(Db, ABCMeasureStatement(calc.fieldByName(QStringLiteral("SQLText")).asString(), dataType), begin, end);
+    status("ABCAnalisys: Calculating...");
     std::stable_sort(subjects.begin(), subjects.end(),
                      [](const Subject& x, const Subject& y) { return x.value > y.value; });
     double total = 0;
     for (const Subject& s : subjects)
         total += s.value;
 
-    const QString values = QString::fromLatin1(tables->values);
-    Transaction t(Db);
-    execute(Db, QStringLiteral("delete from %1 where Calculation_id = :id").arg(values),
-            [&](SqlQuery& q) { q.paramByName(QStringLiteral("id")).setValue(CalculationId); });
+    const int last = int(subjects.size()) - 1;
+    std::vector<std::pair<char, double>> classes; // category and share of each subject, in order
+    classes.reserve(subjects.size());
     double before = 0; // the share of the subjects ahead of this one
-    int position = 0;
     for (const Subject& s : subjects) {
         const double share = total > 0 ? s.value * 100.0 / total : 0.0;
         // nothing to share out: every subject is a C
         const char category = total <= 0 ? 'C' : before < a ? 'A' : before < a + b ? 'B' : 'C';
         (category == 'A' ? result.A : category == 'B' ? result.B : result.C)++;
+        if (classes.size() % 100 == 0)
+            progress(last, int(classes.size()));
+        classes.emplace_back(category, share);
+        before += share;
+    }
+
+    const QString values = QString::fromLatin1(tables->values);
+    Transaction t(Db);
+    execute(Db, QStringLiteral("delete from %1 where Calculation_id = :id").arg(values),
+            [&](SqlQuery& q) { q.paramByName(QStringLiteral("id")).setValue(CalculationId); });
+    status("ABCAnalisys: Writing data...");
+    int position = 0;
+    for (const Subject& s : subjects) {
+        const auto [category, share] = classes[std::size_t(position)];
+        if (position % 10 == 0)
+            progress(last, position);
         execute(Db,
                 QStringLiteral("insert into %1 (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
                                "PercentOfTotal) values (:calc, :subj, :value, :category, :position, :share)")
@@ -181,7 +221,6 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId)
                     q.paramByName(QStringLiteral("position")).setValue(++position);
                     q.paramByName(QStringLiteral("share")).setValue(share);
                 });
-        before += share;
     }
     execute(Db, QStringLiteral("update cm_ABCCalculation set CalculatedAt = :now where id = :id"), [&](SqlQuery& q) {
         q.paramByName(QStringLiteral("now")).setValue(dateTimeToStored(QDateTime::currentDateTime()));
@@ -201,9 +240,24 @@ TABCRunResult RunABCCalculation()
     if (!calc.isActive() || calc.isEmpty())
         return {};
     const qint64 id = calc.fieldByName(QStringLiteral("id")).asInteger();
-    const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id);
+    TABCProgress progress;
+    if (frmMain) {
+        progress.Status = [](const QString& text) {
+            if (frmMain)
+                frmMain->SetStatusText(text);
+        };
+        progress.Progress = [](int max, int position) {
+            if (frmMain)
+                frmMain->SetStatusProgress(max, position);
+        };
+    }
+    const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id, progress);
     calc.refresh();
     calc.locate(QStringLiteral("id"), id);
+    if (result.Ran)
+        ShowMessageDlg(TranslateText(QStringLiteral(
+                           "Calculation finished. You can see result at the \"ABS Analisys\" tab in the Company section")),
+                       mtInformation, MsgButtons::OK, 0);
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vcrm {
 
 class Connection;
@@ -25,9 +27,19 @@ struct TABCRunResult
 // bound as the parameters that replace #StartDate# and #DueDate#. Throws
 // Error when the percentages do not total 100, when the measure is not a
 // single expression or when the database refuses it.
-TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId);
+//
+// Progress, when given, hears the steps ("ABCAnalisys: Open data...",
+// "...Calculating...", "...Writing data...") and how far the subjects got;
+// it is cleared (empty text, maximum 0) at the end, also when the run fails.
+struct TABCProgress
+{
+    std::function<void(const QString& Text)> Status;
+    std::function<void(int Max, int Position)> Progress;
+};
+TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress = {});
 // The current calculation of dmCalculations->cdCalculation, on the program's
-// connection; the list is read again afterwards (CalculatedAt).
+// connection, its progress in the main window's status bar and a message
+// when it is done; the list is read again afterwards (CalculatedAt).
 TABCRunResult RunABCCalculation();
 
 // The statement run for a measure of a data type: the measure expression as

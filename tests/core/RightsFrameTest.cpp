@@ -9,9 +9,14 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/PopupMenus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 namespace vcrm::test {
@@ -78,6 +83,34 @@ TEST_F(RightsFrame, ShowsGroupsThenUsersWithTheirRights)
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_FALSE(frame.btnDelete().isEnabled());
     EXPECT_THROW(frame.SetRightsTable(QStringLiteral("cm_Company")), Error);
+}
+
+TEST_F(RightsFrame, ARightClickOpensTheColumnMenusWithGoToContactOnTopAndTheFramesMenuOnRows)
+{
+    frame.ShowRights(100);
+    frame.resize(400, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_GE(rowOf("Other"), 0);
+    QHeaderView* header = frame.grdRights().view()->header();
+    const int column = frame.grdRights().columnOfField(QStringLiteral("Name"));
+    QMenu* menu = rightClickMenu(header->viewport(),
+                             QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(0)->text(), frame.actGoToContact().text());
+    EXPECT_TRUE(menu->actions().at(0)->isEnabled()) << "a user's row is current";
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_EQ(menu->actions().at(2)->text(), TranslateText(QStringLiteral("Sort Ascending")));
+    closePopupMenu(menu);
+    // on the rows: the frame's own menu, its item brought up to date first
+    ASSERT_GE(rowOf("Sales"), 0);
+    frame.actGoToContact().setEnabled(true);
+    QTreeView* view = frame.grdRights().view();
+    menu = rightClickMenu(view->viewport(), view->visualRect(view->currentIndex()).center());
+    ASSERT_EQ(menu, &frame.pmGrid());
+    EXPECT_FALSE(frame.actGoToContact().isEnabled()) << "a group is no contact";
+    closePopupMenu(menu);
 }
 
 TEST_F(RightsFrame, CheckClicksStoreTheRowAtOnce)

@@ -10,8 +10,12 @@
 #include "framework/TfrmScriptTextEdit.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "support/PopupMenus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
 #include <QMenu>
@@ -438,6 +442,37 @@ TEST_F(SectionData, DroppedRowsJoinTheGroupAndGoingToARecordShowsItsGroup)
     exec(QStringLiteral("delete from cm_LibraryItemInGroup where Item_id = %1").arg(alpha));
     frame.GoToRecord(alpha);
     EXPECT_EQ(groups.located, 0); // in no group: the root
+}
+
+TEST_F(SectionData, ARightClickOpensTheColumnMenusWithTheListsItemsOnTopAndTheListsMenuOnRows)
+{
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet&) { return false; });
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.SetReadOnly(true); // the menu's items follow the buttons when it opens
+    QHeaderView* header = frame.GetGrid().view()->header();
+    const int column = header->logicalIndexAt(header->viewport()->width() / 4);
+    QMenu* menu = rightClickMenu(header->viewport(),
+                             QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    const int sort = texts.indexOf(TranslateText(QStringLiteral("Sort Ascending")));
+    ASSERT_GT(sort, 0) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.at(sort - 1), QStringLiteral("-"));
+    EXPECT_EQ(texts.first(), frame.pmnuData().actions().first()->text());
+    EXPECT_EQ(texts.count(frame.pmnuData().actions().first()->text()), 1) << "the list's items once, on top";
+    EXPECT_FALSE(menu->actions().first()->isEnabled()) << "Add... follows the read-only list";
+    closePopupMenu(menu);
+    // on a row: the list's own menu
+    QTreeView* view = frame.GetGrid().view();
+    menu = rightClickMenu(view->viewport(), view->visualRect(view->currentIndex()).center());
+    EXPECT_EQ(menu, &frame.pmnuData());
+    if (menu)
+        closePopupMenu(menu);
 }
 
 TEST_F(SectionData, GoToItemsOpenTheReferencedRecord)

@@ -50,7 +50,8 @@ bool TfrmMain::CheckMailEditorsClosed()
 
 bool TfrmMain::CheckDialWindowsClosed()
 {
-    if (!lastWindowOf("vcrm::TfmDial") && !lastWindowOf("vcrm::TfmCallDetails"))
+    if (!lastWindowOf("vcrm::TfmDial") && !lastWindowOf("vcrm::TfmCallCenterDial")
+        && !lastWindowOf("vcrm::TfmCallDetails"))
         return true;
     inform(QStringLiteral("You need to close all dial windows."));
     return false;
@@ -83,7 +84,8 @@ void TfrmMain::FormClose()
         receiver->raise();
         return;
     }
-    // the changed-files panel's "save all" question joins here with the extra panel
+    // files the user changed on disk may still go back into the database
+    saveChangedFilesBeforeClosing();
     // the sections post what is pending: the Part's order first, then the rest
     QStringList order{QStringLiteral("bContact"), QStringLiteral("bMarketing"), QStringLiteral("bSales"),
                       QStringLiteral("bTask"), QStringLiteral("bCompany")};

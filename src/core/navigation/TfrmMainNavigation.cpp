@@ -3,6 +3,7 @@
 
 #include "core/MessageDlg.h"
 #include "core/navigation/SectionOpeners.h"
+#include "framework/addinfo/TfrmRich.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
@@ -311,13 +312,16 @@ void TfrmMain::ReopenHistoryEntry()
 void TfrmMain::HideCurrentSection()
 {
     SetStatusText(QString());
-    if (!m_currentSection)
-        return;
-    if (const TSectionOpener* opener = FindSectionOpener(m_currentButton); opener && opener->deactivate)
-        opener->deactivate(m_currentSection);
-    m_clientArea->setCurrentIndex(0); // the empty page
-    m_currentSection = nullptr;
-    m_currentButton.clear();
+    if (m_currentSection) {
+        if (const TSectionOpener* opener = FindSectionOpener(m_currentButton); opener && opener->deactivate)
+            opener->deactivate(m_currentSection);
+        m_clientArea->setCurrentIndex(0); // the empty page
+        m_currentSection = nullptr;
+        m_currentButton.clear();
+    }
+    // a description being typed in the section that goes is stored (a
+    // failure is reported by the description frame, which keeps the text)
+    PostRichText();
 }
 
 void TfrmMain::updateNavigationButtons()

@@ -4,6 +4,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictSysInfo.h"
 #include "framework/dictionaries2/SalesDictionaryRegistrations.h"
+#include "framework/groups/TdictSectionFilter.h"
 
 namespace vcrm {
 
@@ -20,6 +21,7 @@ void RegisterStandardDictionaries()
     RegisterSalesDictionaries();
     RegisterCustomDictionaries();
     RegisterAddInfoTypeDictionary();
+    RegisterSectionFilterDictionary();
 }
 
 } // namespace vcrm

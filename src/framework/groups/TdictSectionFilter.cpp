@@ -15,13 +15,15 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "controls/TWebStyleButton.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries2/DictionaryForms.h"
 
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QShortcut>
-#include <QVBoxLayout>
+#include <QFrame>
+#include <QToolButton>
 
 namespace vcrm {
 
@@ -29,19 +31,25 @@ namespace {
 
 const QString kTable = QStringLiteral("cm_SectionFilter");
 
+// The section a "Configure filters" request narrows the list to; -1 for
+// every section (the dispatcher's other callers).
+int& requestedSection()
+{
+    static int section = -1;
+    return section;
+}
+
 } // namespace
 
-TdictSectionFilter::TdictSectionFilter(int SectionId, QWidget* parent)
-    : QDialog(parent)
-    , m_sectionId(SectionId)
+TdictSectionFilter::TdictSectionFilter(QWidget* parent)
+    : TdictTemplate(parent)
 {
     setObjectName(QStringLiteral("dictSectionFilter"));
-    setWindowTitle(TranslateText(QStringLiteral("Section filters")));
+    SetTitle(TranslateText(QStringLiteral("Section filters")));
+    resize(760, 460);
     m_qrSectionFilter = new SqlQuery(this);
     m_qrSectionFilter->setConnection(&GroupsConnection());
-    m_qrSectionFilter->setSql(QStringLiteral("select * from cm_SectionFilter") +
-                              (SectionId > 0 ? QStringLiteral(" where Section_id = :Section_id") : QString()) +
-                              QStringLiteral(" order by DisplayName"));
+    m_qrSectionFilter->setSql(QStringLiteral("select * from cm_SectionFilter order by DisplayName"));
     m_cdSectionFilter = new ClientDataSet(this);
     m_cdSectionFilter->setProvider(m_qrSectionFilter);
     m_cdSectionFilter->setAfterOpen([](DataSet& d) {
@@ -62,21 +70,33 @@ TdictSectionFilter::TdictSectionFilter(int SectionId, QWidget* parent)
             throw Error(QStringLiteral("The filters have no record writer"));
         dmModify->DeleteRecord(kTable, d, TranslateText(QStringLiteral("msgDeleteSectionFilter")));
     });
-    buildControls();
-    resize(720, 440);
-    Refresh();
+    buildColumns();
+    SetMainDataSet(m_cdSectionFilter);
+    FormCreate();
+    // the definitions are SQL that runs in every user's lists
+    AdminOnlyWriting = true;
+    UpdateReadOnly();
+
+    // "Save..." and "Load..." after the template's four, before OK and Cancel
+    m_btnSaveToFile = CommandButton(pnlButtons(), "btnSaveToFile", "Save...");
+    m_btnLoadFromFile = CommandButton(pnlButtons(), "btnLoadFromFile", "Load...");
+    if (auto* row = qobject_cast<QBoxLayout*>(pnlButtons()->layout())) {
+        row->insertWidget(4, m_btnSaveToFile);
+        row->insertWidget(5, m_btnLoadFromFile);
+    }
+    connect(m_btnSaveToFile, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { promptSave(); }); });
+    connect(m_btnLoadFromFile, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { promptLoad(); }); });
+    connect(grdData(), &CustomGrid::focusedRowChanged, this, [this] { UpdateButtons(); });
+    UpdateButtons();
 }
 
 TdictSectionFilter::~TdictSectionFilter()
 {
-    m_grid->setDataSet(nullptr);
+    SetMainDataSet(nullptr);
 }
 
-void TdictSectionFilter::buildControls()
+void TdictSectionFilter::buildColumns()
 {
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("grdData"));
-    m_grid->setKeyField(QStringLiteral("id"));
     GridColumn section;
     section.fieldName = QStringLiteral("Section_id");
     section.caption = TranslateText(QStringLiteral("Section"));
@@ -97,6 +117,7 @@ void TdictSectionFilter::buildControls()
     GridColumn type;
     type.fieldName = QStringLiteral("SystemType");
     type.caption = TranslateText(QStringLiteral("Type"));
+    type.width = 110;
     type.kind = ColumnKind::ValueList;
     TListItems types;
     FillAddInfoTypeList(types, nullptr);
@@ -107,57 +128,34 @@ void TdictSectionFilter::buildControls()
     filter.caption = TranslateText(QStringLiteral("Filter string"));
     filter.kind = ColumnKind::Text;
     filter.width = 240;
-    m_grid->setColumns({section, code, name, type, filter});
-    m_grid->setDataSet(m_cdSectionFilter);
-    m_grid->groupByColumn(0);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const char* name, const char* text, const std::function<void()>& action) {
-        auto* b = new QPushButton(TranslateText(QString::fromLatin1(text)), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, action] { runCommand(this, action); });
-        return b;
-    };
-    m_btnAdd = button("btnAdd", "Add...", [this] { AddFilter(); });
-    m_btnEdit = button("btnEdit", "Edit...", [this] { EditCurrentFilter(); });
-    m_btnCopy = button("btnCopy", "Copy...", [this] { CopyFilter(); });
-    m_btnDelete = button("btnDelete", "Delete...", [this] { DeleteFilter(); });
-    m_btnRefresh = button("btnRefresh", "Refresh", [this] { Refresh(); });
-    buttons->addStretch();
-    m_btnSave = button("btnSave", "Save...", [this] { promptSave(); });
-    m_btnLoad = button("btnLoad", "Load...", [this] { promptLoad(); });
-    auto* close = button("btnClose", "Close", [this] { accept(); });
-    close->setDefault(true);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
-
-    const auto key = [this](const QKeySequence& keys, const std::function<void()>& action) {
-        auto* s = new QShortcut(keys, m_grid);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, action] { runCommand(this, action); });
-    };
-    key(QKeySequence(Qt::Key_Insert), [this] { AddFilter(); });
-    key(QKeySequence(Qt::ALT | Qt::Key_Return), [this] { EditCurrentFilter(); });
-    key(QKeySequence(Qt::Key_F2), [this] { EditCurrentFilter(); });
-    key(QKeySequence(Qt::Key_Delete), [this] { DeleteFilter(); });
-    key(QKeySequence(Qt::Key_F5), [this] { Refresh(); });
-    key(QKeySequence(Qt::Key_A), [this] { m_grid->selectAll(); });
-    connect(m_grid, &CustomGrid::rowDoubleClicked, this, [this] { runCommand(this, [this] { EditCurrentFilter(); }); });
-    connect(m_grid, &CustomGrid::focusedRowChanged, this, [this] { UpdateButtons(); });
+    // the rows are grouped by their section
+    section.groupIndex = 0;
+    section.visible = false;
+    section.sortOrder = GridSortOrder::Ascending;
+    grdData()->setColumns({section, code, name, type, filter});
 }
 
-void TdictSectionFilter::SetReadOnly(bool Value)
+void TdictSectionFilter::SetSectionId(int SectionId)
 {
-    m_readOnly = Value;
+    m_sectionId = SectionId > 0 ? SectionId : -1;
+    if (m_sectionId > 0) {
+        const int id = m_sectionId;
+        m_cdSectionFilter->setFilterPredicate([id](const DataSet& d) {
+            const Field* section = d.findField(QStringLiteral("Section_id"));
+            return section && !section->isNull() && section->asInteger() == id;
+        });
+        m_cdSectionFilter->setFiltered(true);
+    } else {
+        m_cdSectionFilter->setFiltered(false);
+        m_cdSectionFilter->setFilterPredicate({});
+    }
+    grdData()->expandAll();
     UpdateButtons();
 }
 
 bool TdictSectionFilter::CanAdd() const
 {
-    return !m_readOnly && m_cdSectionFilter->isActive() && !m_cdSectionFilter->isEditing();
+    return !ReadOnly() && m_cdSectionFilter->isActive() && m_cdSectionFilter->state() == DataSet::State::Browse;
 }
 
 bool TdictSectionFilter::CanChange() const
@@ -167,21 +165,75 @@ bool TdictSectionFilter::CanChange() const
 
 void TdictSectionFilter::UpdateButtons()
 {
-    m_btnRefresh->setEnabled(true);
-    m_btnAdd->setEnabled(CanAdd());
-    m_btnLoad->setEnabled(CanAdd());
-    for (QPushButton* b : {m_btnEdit, m_btnCopy, m_btnDelete, m_btnSave})
+    btnRefresh()->setEnabled(MainDataSet() != nullptr);
+    btnNew()->setEnabled(CanAdd());
+    for (TWebStyleButton* b : {btnEdit(), btnCopy(), btnDelete()})
         b->setEnabled(CanChange());
+    // the file buttons come after the template's constructor asked first
+    if (m_btnLoadFromFile)
+        m_btnLoadFromFile->setEnabled(CanAdd());
+    if (m_btnSaveToFile)
+        m_btnSaveToFile->setEnabled(CanChange());
 }
 
 void TdictSectionFilter::Refresh()
 {
-    m_cdSectionFilter->close();
-    if (m_sectionId > 0)
-        m_qrSectionFilter->paramByName(QStringLiteral("Section_id")).setAsInteger(m_sectionId);
-    m_cdSectionFilter->open();
-    m_grid->expandAll();
+    if (!m_cdSectionFilter->isActive()) {
+        m_cdSectionFilter->open();
+    } else if (grdData()->dataSet()) {
+        TdictTemplate::Refresh();
+    } else if (m_cdSectionFilter->state() == DataSet::State::Browse) {
+        // the window's source is detached between requests: read the list
+        // again all the same, it is shown right after
+        m_cdSectionFilter->close();
+        m_cdSectionFilter->open();
+    }
+    grdData()->expandAll();
     UpdateButtons();
+}
+
+void TdictSectionFilter::AddRecord()
+{
+    if (CheckCanWrite())
+        AddFilter();
+}
+
+void TdictSectionFilter::EditRecord()
+{
+    if (CheckCanWrite())
+        EditCurrentFilter();
+}
+
+void TdictSectionFilter::CopyRecord()
+{
+    if (CheckCanWrite())
+        CopyFilter();
+}
+
+void TdictSectionFilter::DeleteRecord()
+{
+    DeleteFilter();
+}
+
+void TdictSectionFilter::FormCreate()
+{
+    if (IsCreated())
+        return;
+    TdictTemplate::FormCreate();
+    AddCaption = TranslateText(QStringLiteral("msgAddSectionFilter"));
+    EditCaption = TranslateText(QStringLiteral("msgEditSectionFilter"));
+    CopyCaption = TranslateText(QStringLiteral("msgCopySectionFilter"));
+    DeleteText = TranslateText(QStringLiteral("msgDelSectionFilter"));
+}
+
+bool TdictSectionFilter::grdDataKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    // A alone selects every row as Ctrl+A does
+    if (key == Qt::Key_A && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        grdData()->selectAll();
+        return true;
+    }
+    return TdictTemplate::grdDataKeyDown(key, modifiers);
 }
 
 bool TdictSectionFilter::EditFilter(const QString& Caption, int Mode)
@@ -212,6 +264,7 @@ bool TdictSectionFilter::EditFilter(const QString& Caption, int Mode)
             UpdateButtons();
             throw;
         }
+        grdData()->expandAll();
     }
     UpdateButtons();
     return ok;
@@ -219,29 +272,26 @@ bool TdictSectionFilter::EditFilter(const QString& Caption, int Mode)
 
 bool TdictSectionFilter::AddFilter()
 {
-    return CanAdd() && EditFilter(TranslateText(QStringLiteral("msgAddSectionFilter")), 0);
+    return CanAdd() && EditFilter(AddCaption, 0);
 }
 
 bool TdictSectionFilter::EditCurrentFilter()
 {
-    return CanChange() && EditFilter(TranslateText(QStringLiteral("msgEditSectionFilter")), 1);
+    return CanChange() && EditFilter(EditCaption, 1);
 }
 
 bool TdictSectionFilter::CopyFilter()
 {
-    return CanChange() && EditFilter(TranslateText(QStringLiteral("msgCopySectionFilter")), 2);
+    return CanChange() && EditFilter(CopyCaption, 2);
 }
 
 bool TdictSectionFilter::DeleteFilter()
 {
     if (!CanChange())
         return false;
-    if (ShowMessageDlg(TranslateText(QStringLiteral("msgDelSectionFilter")), mtConfirmation, MsgButtons::YesNo, 0, mbOK)
-        != ModalResult::mrYes)
-        return false;
-    m_cdSectionFilter->deleteRecord();
-    UpdateButtons();
-    return true;
+    const int before = m_cdSectionFilter->recordCount();
+    TdictTemplate::DeleteRecord();
+    return m_cdSectionFilter->recordCount() < before;
 }
 
 QString TdictSectionFilter::ProposedFileName() const
@@ -272,7 +322,7 @@ bool TdictSectionFilter::LoadFilterFromFile(const QString& FileName)
     TSectionFilter filter;
     filter.LoadFromFile(FileName);
     filter.id = -1;
-    if (!filter.Edit(TranslateText(QStringLiteral("Loading from file"))))
+    if (!EditSectionFilter(TranslateText(QStringLiteral("Loading from file")), filter, this))
         return false;
     m_cdSectionFilter->append();
     try {
@@ -282,6 +332,7 @@ bool TdictSectionFilter::LoadFilterFromFile(const QString& FileName)
         m_cdSectionFilter->cancel();
         throw;
     }
+    grdData()->expandAll();
     UpdateButtons();
     return true;
 }
@@ -308,10 +359,36 @@ void TdictSectionFilter::promptLoad()
         LoadFilterFromFile(name);
 }
 
-void ShowSectionFilterDictionary(int SectionId, QWidget* Parent)
+void RegisterSectionFilterDictionary()
 {
-    TdictSectionFilter dictionary(SectionId, Parent);
-    dictionary.exec();
+    TDictionaryEntry entry;
+    entry.ClassName = QStringLiteral("TdictSectionFilter");
+    entry.Keys = QStringLiteral("SectionFilter");
+    // the definitions are SQL that runs in every user's lists
+    entry.AdminOnlyWriting = true;
+    entry.CreateWindow = [](QWidget* owner) { return new TdictSectionFilter(owner); };
+    entry.BeforeRequest = [](TdictTemplate& window) {
+        auto& list = static_cast<TdictSectionFilter&>(window);
+        list.SetSectionId(requestedSection());
+        // the definitions are read again on every request
+        list.Refresh();
+    };
+    RegisterDictionary(57, std::move(entry));
+}
+
+void ShowSectionFilterDictionary(int SectionId)
+{
+    struct Narrowing
+    {
+        explicit Narrowing(int id) { requestedSection() = id; }
+        ~Narrowing()
+        {
+            requestedSection() = -1;
+            if (auto* list = qobject_cast<TdictSectionFilter*>(DictionaryWindow(57)))
+                list->SetSectionId(-1);
+        }
+    } narrowing(SectionId);
+    ShowDictionary(57, nullptr, QString(), QString(), false, true, true, 0);
 }
 
 } // namespace vcrm

@@ -1,36 +1,34 @@
 #pragma once
 
-#include <QDialog>
-
-class QPushButton;
+#include "framework/dictionaries/TdictTemplate.h"
 
 namespace vcrm {
 
 class ClientDataSet;
-class DataGrid;
 class SqlQuery;
 
 // The administrators' list of filter definitions (cm_SectionFilter), grouped
 // by section: add, edit, copy and delete through the definition's edit
-// dialog, and save a definition to or create one from a .vfl file. Its own
-// window until the dictionary template takes it over.
-class TdictSectionFilter : public QDialog
+// dialog, and save a definition to or create one from a .vfl file. A
+// dictionary window (number 57 of the dispatcher); "Configure filters" of a
+// section's filter panel opens it narrowed to that section.
+class TdictSectionFilter : public TdictTemplate
 {
     Q_OBJECT
 public:
-    // SectionId > 0 shows only that section's definitions.
-    explicit TdictSectionFilter(int SectionId = -1, QWidget* parent = nullptr);
+    explicit TdictSectionFilter(QWidget* parent = nullptr);
     ~TdictSectionFilter() override;
 
     ClientDataSet& GetDataSet() const { return *m_cdSectionFilter; }
-    DataGrid& Grid() const { return *m_grid; }
-    bool ReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool Value);
+    // Narrows the list to one section's definitions (above 0), or shows them
+    // all; new definitions then belong to that section.
+    void SetSectionId(int SectionId);
+    int SectionId() const { return m_sectionId; }
 
     bool CanAdd() const;
     bool CanChange() const;
-    void UpdateButtons();
-    void Refresh();
+    void UpdateButtons() override;
+    void Refresh() override;
 
     // Mode 0 new, 1 edit, 2 copy; true when the dialog ended with OK and the
     // row was written.
@@ -47,33 +45,38 @@ public:
     // The proposed file name of the current row (section and caption).
     QString ProposedFileName() const;
 
-    QPushButton& btnAdd() const { return *m_btnAdd; }
-    QPushButton& btnEdit() const { return *m_btnEdit; }
-    QPushButton& btnCopy() const { return *m_btnCopy; }
-    QPushButton& btnDelete() const { return *m_btnDelete; }
-    QPushButton& btnSave() const { return *m_btnSave; }
-    QPushButton& btnLoad() const { return *m_btnLoad; }
+    // The record operations of the template are the definition's: the
+    // buttons, keys, double click and scripts all reach the edit dialog.
+    void AddRecord() override;
+    void EditRecord() override;
+    void CopyRecord() override;
+    void DeleteRecord() override;
+    bool grdDataKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    // The template's steps, then the list's own captions (the dispatcher
+    // sets the same ones on every request).
+    void FormCreate() override;
+
+    TWebStyleButton* btnSaveToFile() const { return m_btnSaveToFile; }
+    TWebStyleButton* btnLoadFromFile() const { return m_btnLoadFromFile; }
 
 private:
-    void buildControls();
+    void buildColumns();
     void promptSave();
     void promptLoad();
 
-    int m_sectionId;
-    bool m_readOnly = false;
-    SqlQuery* m_qrSectionFilter;          // child
-    ClientDataSet* m_cdSectionFilter;     // child
-    DataGrid* m_grid;                     // child
-    QPushButton* m_btnAdd;
-    QPushButton* m_btnEdit;
-    QPushButton* m_btnCopy;
-    QPushButton* m_btnDelete;
-    QPushButton* m_btnRefresh;
-    QPushButton* m_btnSave;
-    QPushButton* m_btnLoad;
+    int m_sectionId = -1;
+    SqlQuery* m_qrSectionFilter;              // child
+    ClientDataSet* m_cdSectionFilter;         // child
+    TWebStyleButton* m_btnSaveToFile = nullptr; // child of pnlButtons
+    TWebStyleButton* m_btnLoadFromFile = nullptr;
 };
 
-// "Configure filters": the list of one section's definitions, modal.
-void ShowSectionFilterDictionary(int SectionId, QWidget* Parent);
+// Registers the list as dictionary number 57 (the dispatcher's table).
+void RegisterSectionFilterDictionary();
+
+// "Configure filters": the list of one section's definitions through the
+// dispatcher, for editing; the narrowing goes again afterwards, also when
+// the request fails.
+void ShowSectionFilterDictionary(int SectionId);
 
 } // namespace vcrm

@@ -365,7 +365,7 @@ void TfmSectionFilterTemplate::ConfigureFilters()
 {
     if (!CurrentUserIsAdmin || m_readOnly)
         return;
-    ShowSectionFilterDictionary(m_sectionId, this);
+    ShowSectionFilterDictionary(m_sectionId);
     RefreshProperties();
 }
 

@@ -2,9 +2,11 @@
 
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/SystemDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TSectionFilter.h"
 #include "platform/data/Field.h"
@@ -52,6 +54,10 @@ void TfrmSectionFilterEdit::buildControls()
     m_cmbSystemType->setObjectName(QStringLiteral("cmbSystemType"));
     m_cmdDictionaryID = new QComboBox(pnlControls());
     m_cmdDictionaryID->setObjectName(QStringLiteral("cmdDictionaryID"));
+    m_btnDictionary = new QPushButton(QStringLiteral("..."), pnlControls());
+    m_btnDictionary->setObjectName(QStringLiteral("btnDictionary"));
+    m_btnDictionary->setFixedWidth(m_btnDictionary->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    m_btnDictionary->setAutoDefault(false);
     m_edKeyFieldName = line("edKeyFieldName");
     m_edKeyFieldName->setMaxLength(30);
     m_edDisplayFieldName = line("edDisplayFieldName");
@@ -67,7 +73,10 @@ void TfrmSectionFilterEdit::buildControls()
     form->addRow(TranslateText(QStringLiteral("Code:")), m_edCode);
     form->addRow(TranslateText(QStringLiteral("Display name:")), m_edDisplayName);
     form->addRow(TranslateText(QStringLiteral("Type:")), m_cmbSystemType);
-    form->addRow(TranslateText(QStringLiteral("Dictionary:")), m_cmdDictionaryID);
+    auto* dictionary = new QHBoxLayout;
+    dictionary->addWidget(m_cmdDictionaryID, 1);
+    dictionary->addWidget(m_btnDictionary);
+    form->addRow(TranslateText(QStringLiteral("Dictionary:")), dictionary);
     form->addRow(TranslateText(QStringLiteral("Key field name:")), m_edKeyFieldName);
     form->addRow(TranslateText(QStringLiteral("Display field name:")), m_edDisplayFieldName);
     form->addRow(TranslateText(QStringLiteral("Filter string:")), m_mmoFilterString);
@@ -114,6 +123,8 @@ void TfrmSectionFilterEdit::buildControls()
         });
     }
     connect(m_btnTestQuery, &QPushButton::clicked, this, [this] { TestQuery(); });
+    connect(m_btnDictionary, &QPushButton::clicked, this,
+            [this] { runCommand(this, [this] { SelectUserDictionary(); }); });
 }
 
 void TfrmSectionFilterEdit::buildLookupMenu()
@@ -242,6 +253,7 @@ void TfrmSectionFilterEdit::UpdateControls()
 {
     const int type = GetSystemType();
     m_cmdDictionaryID->setEnabled(type == 9 || type == 10);
+    m_btnDictionary->setEnabled(type == 10);
     m_edKeyFieldName->setEnabled(type == 9 || type == 11);
     m_edDisplayFieldName->setEnabled(type == 9 || type == 11);
     m_mmoCustomLookupSQL->setEnabled(type == 11);
@@ -276,6 +288,19 @@ void TfrmSectionFilterEdit::FillDictionaryList()
     if (m_cmdDictionaryID->count() > 0)
         m_cmdDictionaryID->setCurrentIndex(0);
     m_filling = filling;
+}
+
+void TfrmSectionFilterEdit::SelectUserDictionary()
+{
+    if (GetSystemType() != 10)
+        return;
+    const int id = ShowDictionary(47, nullptr, QString(), QString(), true, false, true, 0);
+    if (id == -1)
+        return;
+    FillDictionaryList();
+    SetDictionaryId(id);
+    GenerateFilterString();
+    UpdateControls();
 }
 
 bool TfrmSectionFilterEdit::TestQuery()

@@ -35,6 +35,9 @@ public:
     void GenerateLookupSQL();
     void UpdateControls();
     void FillDictionaryList();
+    // "...": a user dictionary picked in its own window (number 47, where
+    // one can also be added); the list is read again and the pick chosen.
+    void SelectUserDictionary();
 
     int GetSectionId() const;
     void SetSectionId(int Id);
@@ -53,6 +56,7 @@ public:
     QPlainTextEdit* mmoFilterString() const { return m_mmoFilterString; }
     QPlainTextEdit* mmoCustomLookupSQL() const { return m_mmoCustomLookupSQL; }
     QPushButton* btnTestQuery() const { return m_btnTestQuery; }
+    QPushButton* btnDictionary() const { return m_btnDictionary; }
     bool FilterStringTyped() const { return m_filterTyped; }
     // A definition without id gets a fresh random code when shown, unless
     // told not to (a copy keeps its code, so an unchanged copy is refused).
@@ -79,6 +83,7 @@ private:
     QLineEdit* m_edDisplayName;
     QComboBox* m_cmbSystemType;
     QComboBox* m_cmdDictionaryID;
+    QPushButton* m_btnDictionary;
     QLineEdit* m_edKeyFieldName;
     QLineEdit* m_edDisplayFieldName;
     QPlainTextEdit* m_mmoFilterString;

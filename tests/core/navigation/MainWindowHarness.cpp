@@ -1,6 +1,7 @@
 // Not a test: the real program on a temporary database, logged in as the
 // administrator, showing the change-log section ("options": and the general
-// settings dialog over it), for a look with tools/shot.
+// settings dialog over it; "extra": the changed-files tab of the extra
+// panel beside it), for a look with tools/shot.
 #include "../CountryDataSet.h"
 #include "MainWindowFixture.h"
 
@@ -12,6 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "core/options/TfrmOptions.h"
 #include "controls/TWebPageControl.h"
+#include "framework/templates/TfmExtraFile.h"
 
 #include <QStandardPaths>
 
@@ -59,6 +61,14 @@ int main(int argc, char** argv)
                         << (log ? log->LogData().GetGrid().model()->rowCount() : -1);
                 QCoreApplication::exit(0);
             });
+        if (mode == QLatin1String("extra")) {
+            // the changed-files tab as the watcher fills it
+            frmMain->ShowExtraFiles(true);
+            frmMain->ExtraFiles()->AddFile(QStringLiteral("/tmp/q/Offer 2026.odt"), QStringLiteral("Offer 2026.odt"),
+                                           1, QStringLiteral("cm_FileInCompany"), 1);
+            frmMain->ExtraFiles()->AddFile(QStringLiteral("/tmp/q/Price list.ods"), QStringLiteral("Price list.ods"),
+                                           1, QStringLiteral("cm_FileInCompany"), 2);
+        }
         if (mode == QLatin1String("options")) {
             const int page = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
             // as the Tools menu opens it

@@ -1,6 +1,13 @@
 #include "MainWindowFixture.h"
 
 #include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/addinfo/RichTextEdit.h"
+#include "framework/addinfo/TfrmRich.h"
+#include "framework/templates/TfmExtraFile.h"
+#include "framework/templates/TfmExtraTemplate.h"
+#include "platform/i18n/TranslateText.h"
 #include "../CountryDataSet.h"
 #include "core/TdmConnection.h"
 #include "core/TfrmChangeLogOptions.h"
@@ -27,7 +34,10 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QSplitter>
+#include <QThread>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -50,6 +60,15 @@ class TfrmMailReceiver : public QDialog
     Q_PROPERTY(bool Finished MEMBER finished)
 public:
     bool finished = false;
+};
+// The call centre's dial panel on the extra panel, known by its class name too.
+class TfmCallCenterDial : public TfmExtraTemplate
+{
+    Q_OBJECT
+public:
+    using TfmExtraTemplate::TfmExtraTemplate;
+    void UpdateControls() override {}
+    void UpdateTab() override { SetTabCaption(QStringLiteral("Dialing")); }
 };
 } // namespace vcrm
 
@@ -427,6 +446,154 @@ TEST_F(MainWindowTest, ClosingAsksOnceStartUpFinishedAndWaitsForOpenEditors)
     EXPECT_EQ(IniFile(m_appDir.filePath(QStringLiteral("Settings.ini")))
                   .readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
               QStringLiteral("english"));
+}
+
+// ---- the extra panel on the right
+
+// An extra frame as the call centre's are: a tab of its own.
+class TestExtraFrame : public TfmExtraTemplate
+{
+public:
+    explicit TestExtraFrame(TWebTabSheet* sheet)
+        : TfmExtraTemplate(sheet)
+    {
+        UpdateTab();
+    }
+    void UpdateControls() override { ++updates; }
+    void UpdateTab() override { SetTabCaption(QStringLiteral("Call")); }
+    int updates = 0;
+};
+
+TEST_F(MainWindowTest, TheExtraPanelShowsWhileSomeTabIsVisibleAndFreesClosedFrames)
+{
+    frmMain->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frmMain->pnlExtra()->isVisible());
+    EXPECT_EQ(frmMain->ExtraFiles(), nullptr) << "made on first use only";
+    // the changed files: one entry per opened copy, however often it changes
+    frmMain->ShowExtraFiles(true);
+    TfmExtraFile* files = frmMain->ExtraFiles();
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(frmMain->pnlExtra()->isVisible());
+    EXPECT_LT(frmMain->pnlExtra()->width(), frmMain->width() / 2);
+    EXPECT_EQ(files->Sheet()->caption(), TranslateText(QStringLiteral("Changed files")));
+    files->AddFile(QStringLiteral("/tmp/copy/a.txt"), QStringLiteral("a.txt"), 100, QStringLiteral("cm_FileInCompany"), 5);
+    files->AddFile(QStringLiteral("/tmp/copy/a.txt"), QStringLiteral("a.txt"), 100, QStringLiteral("cm_FileInCompany"), 5);
+    EXPECT_EQ(files->FileCount(), 1);
+    // a second frame keeps the panel while the files' tab goes
+    auto* sheet = new TWebTabSheet(frmMain->pcExtra());
+    QPointer<TestExtraFrame> call = new TestExtraFrame(sheet);
+    call->SetTabVisible(true);
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), sheet);
+    EXPECT_EQ(call->updates, 1);
+    files->btnDontSaveAll()->click();
+    EXPECT_EQ(files->FileCount(), 0);
+    EXPECT_FALSE(files->Sheet()->tabVisible());
+    EXPECT_TRUE(frmMain->pnlExtra()->isVisible());
+    // closing while busy waits for the work to end; then the frame and its tab go
+    call->Lock();
+    call->Close();
+    EXPECT_TRUE(sheet->tabVisible());
+    call->Unlock();
+    EXPECT_FALSE(frmMain->pnlExtra()->isVisible()) << "no tab left";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(call.isNull());
+    EXPECT_EQ(frmMain->pcExtra()->pageCount(), 1);
+    // the files' frame is made once, then only shown and hidden
+    frmMain->ShowExtraFiles(true);
+    EXPECT_EQ(frmMain->ExtraFiles(), files);
+    EXPECT_TRUE(frmMain->pnlExtra()->isVisible());
+    // a narrower panel is always taken; a wider one only below half the window
+    const int now = frmMain->pnlExtra()->width();
+    EXPECT_TRUE(frmMain->splExtraCanResize(now - 20));
+    EXPECT_TRUE(frmMain->splExtraCanResize(frmMain->width() / 2 - 1));
+    EXPECT_FALSE(frmMain->splExtraCanResize(std::max(now + 1, frmMain->width() / 2)));
+    QSplitter* splitter = frmMain->splExtra();
+    const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+    splitter->setSizes({total / 4, total - total / 4}); // as a drag far to the left
+    Q_EMIT splitter->splitterMoved(total / 4, 1);
+    EXPECT_EQ(splitter->sizes().at(1), now) << "refused: the panel keeps its width";
+    EXPECT_TRUE(frmMain->pcExtraChanging(files->Sheet())) << "no dial frame holds the panel";
+    // while a dial panel is open the user stays on its page
+    auto* dialSheet = new TWebTabSheet(frmMain->pcExtra());
+    auto* dial = new TfmCallCenterDial(dialSheet);
+    dial->UpdateTab();
+    dial->SetTabVisible(true);
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
+    frmMain->pcExtra()->setActivePage(files->Sheet());
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
+    EXPECT_FALSE(frmMain->pcExtraChanging(files->Sheet()));
+    EXPECT_TRUE(frmMain->pcExtraChanging(dialSheet));
+    // and the program does not close while it is open
+    EXPECT_FALSE(frmMain->close());
+    dial->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmMain->pcExtra()->setActivePage(files->Sheet());
+    EXPECT_EQ(frmMain->pcExtra()->activePage(), files->Sheet());
+    EXPECT_EQ(m_driver.messages, QStringList{TranslateText(QStringLiteral("You need to close all dial windows."))});
+}
+
+TEST_F(MainWindowTest, AChangedFileGoesToTheExtraPanelAndIsStoredWhenClosingSaysYes)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("insert into cm_Company (Name) values ('Acme')")));
+    const int acme = count(QStringLiteral("select max(id) from cm_Company"));
+    QList<QUrl> opened;
+    TfmFile::setOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    TfmFile page;
+    page.SetLinkTable(QStringLiteral("cm_FileInCompany"));
+    page.SetSubjectId(acme);
+    const QString original = m_appDir.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first");
+    }
+    page.AddFiles({original}, false);
+    const int memo = count(QStringLiteral("select id from cm_File where Name = 'memo.txt'"));
+    ASSERT_TRUE(page.grid()->locateKey(memo));
+    QThread::msleep(1100); // a later write time than the copy's
+    page.OpenCurrent(true);
+    ASSERT_EQ(opened.size(), 1);
+    QThread::msleep(200);
+    {
+        QFile f(opened.front().toLocalFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("second");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->ExtraFiles() && frmMain->ExtraFiles()->FileCount() == 1; }, 5000));
+    EXPECT_TRUE(frmMain->pnlExtra()->isVisible());
+    EXPECT_EQ(frmMain->ExtraFiles()->LbFiles()->item(0)->text(), QStringLiteral("memo.txt"));
+    // the program asks before it goes, and Yes stores every listed file
+    m_driver.answers = {mbYes, mbYes};
+    EXPECT_TRUE(frmMain->close());
+    EXPECT_THAT(m_driver.messages, ::testing::Contains(TranslateText(QStringLiteral("msgSomeFilesWereChanged"))));
+    QSqlQuery stored(m_db.connection().database());
+    ASSERT_TRUE(stored.exec(QStringLiteral("select FileImage from cm_File where Name = 'memo.txt' order by id desc")));
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toByteArray(), QByteArray("second"));
+    TfmFile::setOpener({});
+}
+
+TEST_F(MainWindowTest, APendingDescriptionIsStoredWhenItsSectionIsHidden)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("insert into cm_Company (Name) values ('Acme')")));
+    const int acme = count(QStringLiteral("select max(id) from cm_Company"));
+    frmMain->OpenContacts(0, -1);
+    ASSERT_TRUE(ShowRichText(frame(contacts), QStringLiteral("cm_Company"), acme, false));
+    QTest::keyClicks(SharedRichFrame->editor(), QStringLiteral("Key account"));
+    EXPECT_TRUE(SharedRichFrame->isChanged());
+    frmMain->OpenCompanies(0); // the contacts go
+    EXPECT_FALSE(SharedRichFrame->isChanged());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Description like '%Key account%'")), 1);
+    // going back and forth with nothing typed stores nothing new
+    frmMain->GoBack();
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    delete SharedRichFrame;
 }
 
 // ---- the general settings dialog

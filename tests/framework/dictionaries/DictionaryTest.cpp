@@ -8,6 +8,7 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/TdictSysInfo.h"
 #include "framework/dictionaries/TdictTreeTemplate.h"
+#include "framework/groups/TdictSectionFilter.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -63,6 +64,7 @@ class DictionaryCodes : public DictionaryFixture
 {
 public:
     using DictionaryFixture::scalar;
+    using DictionaryFixture::exec;
 };
 
 struct CodeCase
@@ -107,6 +109,15 @@ TEST_F(DictionaryCodes, EveryCodeOpensItsWindowInPickingModeAndWritesThePickBack
          fixed(501), "Price"},
         {42, "TdictActivityType", "frmActivityTypeEdit", [] { return mainList("ActivityType"); }, fixed(501), "Trade"},
         {63, "TdictAssRole", "frmAssRoleEdit", [] { return mainList("AssRole"); }, fixed(501), "Parent"},
+        // the filter definitions: no edit dialog of the template, no name column
+        {57, "TdictSectionFilter", "",
+         [] { return static_cast<DataSet*>(&qobject_cast<TdictSectionFilter*>(DictionaryWindow(57))->GetDataSet()); },
+         [](DictionaryCodes& f) {
+             f.exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+                    "(10, 'Big', 'Big items', 1, 'x #SIGNVALUE#'), (12, 'Late', 'Late', 1, 'y #SIGNVALUE#')");
+             return f.scalar(QStringLiteral("select id from cm_SectionFilter where Code = 'Late'")).toLongLong();
+         },
+         ""},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);

@@ -135,6 +135,29 @@ TEST_F(ABCRuns, TheMeasureSortsTheCompaniesOverThePeriodAndARerunReplacesTheClas
     EXPECT_EQ(scalar("select count(*) from cm_ABCCompanyValue").toInt(), 3) << "the earlier classes went";
 }
 
+TEST_F(ABCRuns, ARunReportsItsStepsAndProgressAndClearsThemOnEveryWayOut)
+{
+    QStringList steps;
+    QList<QPair<int, int>> positions;
+    TABCProgress progress;
+    progress.Status = [&](const QString& text) { steps << text; };
+    progress.Progress = [&](int max, int position) { positions.append({max, position}); };
+    ASSERT_TRUE(RunABCCalculation(db(), 1, progress).Ran);
+    EXPECT_EQ(steps, (QStringList{TranslateText(QStringLiteral("ABCAnalisys: Open data...")),
+                                  TranslateText(QStringLiteral("ABCAnalisys: Calculating...")),
+                                  TranslateText(QStringLiteral("ABCAnalisys: Writing data...")), QString()}));
+    // three companies: the first of every hundred classified, of every ten written, then hidden
+    EXPECT_EQ(positions, (QList<QPair<int, int>>{{2, 0}, {2, 0}, {0, 0}}));
+
+    steps.clear();
+    positions.clear();
+    exec("update cm_ABCMeasure set SQLText = 'no_such_column' where id = 1");
+    EXPECT_THROW(RunABCCalculation(db(), 1, progress), Error);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), QString()) << "a failed run leaves no step in the status bar";
+    EXPECT_EQ(positions, (QList<QPair<int, int>>{{0, 0}}));
+}
+
 TEST_F(ABCRuns, TheMeasureRunsReadOnlyAsOneSelectWithTheDatesBound)
 {
     struct Case { const char* name; const char* sql; };

@@ -4,6 +4,7 @@
 // cannot be trusted are refused.
 #include "GroupsFixture.h"
 
+#include "framework/dictionaries/DictionaryFixture.h"
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TSectionFilters.h"
 #include "platform/filter/FilterStream.h"
@@ -33,6 +34,13 @@ protected:
         assemble();
     }
 
+    void TearDown() override
+    {
+        // "Configure filters" leaves the dispatcher's kept window behind
+        ReleaseDictionaryWindows();
+        GroupsFixture::TearDown();
+    }
+
     qint64 root = 0, recent = 0, foreign = 0;
 };
 
@@ -46,6 +54,26 @@ TEST_F(FilterPanel, OffersStoredAndStandardFilters)
     EXPECT_EQ(panel->Filters().GetFilter(1).id, -1);
     EXPECT_EQ(panel->Filters().GetFilter(1).Code, QStringLiteral("~STANDARDFILTER_-1~"));
     EXPECT_EQ(panel->Filters().GetFilter(2).id, -2);
+}
+
+TEST_F(FilterPanel, ConfigureFiltersShowsTheSectionsDefinitionsAndOffersWhatWasAddedThere)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(12, 'Other', 'Other', 1, 'y #SIGNVALUE#')");
+    login(5, true);
+    int rows = -1;
+    onDictionary([&](TdictTemplate& window) {
+        rows = window.grdData()->dataSet()->recordCount();
+        // as the administrator adds one in the list
+        exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+             "(10, 'Short', 'Short name', 1, 'length(cm_LibraryItem.Name) #SIGNVALUE#')");
+    });
+    panel->ConfigureFilters();
+    EXPECT_EQ(rows, 1) << "only the library's definitions";
+    QStringList captions;
+    for (const FilterField& f : panel->Box().model().fields())
+        captions << f.caption;
+    EXPECT_TRUE(captions.contains(QStringLiteral("Short name"))) << captions.join(u'|').toStdString();
 }
 
 TEST_F(FilterPanel, AnAppliedFilterNarrowsTheListThroughBoundValues)

@@ -16,6 +16,7 @@
 #include "framework/TfmSectionData.h"
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TdictSectionFilter.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/groups/TfrmSectionFilterEdit.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLabel>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -114,8 +116,21 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
 
     if (args.contains(QStringLiteral("--dictionary"))) {
-        TdictSectionFilter list(-1);
-        list.show();
+        // as the program opens it: through the dispatcher (number 57), or
+        // narrowed to the library as "Configure filters" does
+        const bool narrowed = args.contains(QStringLiteral("--library"));
+        connection.ADOConnection().execute(QStringLiteral(
+            "insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+            "(10, 'Pages', 'Pages', 1, 'cm_LibraryItem.Pages #SIGNVALUE#'), "
+            "(12, 'Signed', 'Signed on', 4, 'cm_Document.SignDate #SIGNVALUE#')"));
+        QTimer::singleShot(0, &app, [narrowed] {
+            if (narrowed)
+                ShowSectionFilterDictionary(10);
+            else
+                ShowDictionary(57, nullptr, QString(), QString(), false, true, true, 0);
+            ReleaseDictionaryWindows();
+            QCoreApplication::quit();
+        });
         return app.exec();
     }
     if (args.contains(QStringLiteral("--editor"))) {

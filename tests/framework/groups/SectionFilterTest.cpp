@@ -5,12 +5,17 @@
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TdictSectionFilter.h"
 #include "framework/groups/TfrmSectionFilterEdit.h"
+#include "framework/dictionaries/DictionaryFixture.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace vcrm::test {
 namespace {
@@ -18,6 +23,12 @@ namespace {
 class SectionFilters : public SectionDataFixture
 {
 protected:
+    void TearDown() override
+    {
+        // the dispatcher keeps its windows for the run: not past this database
+        ReleaseDictionaryWindows();
+        SectionDataFixture::TearDown();
+    }
     QString file(const char* name) { return m_appDir.filePath(QString::fromLatin1(name)); }
     void write(const QString& path, const QByteArray& text)
     {
@@ -186,9 +197,11 @@ TEST_F(SectionFilters, TheListSavesADefinitionToAFileNamedAfterIt)
     exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
          "(10, 'Big', 'Big: items?', 1, 'x #SIGNVALUE#'), (12, 'Other', 'Other', 1, 'y #SIGNVALUE#')");
     login(5, true);
-    TdictSectionFilter list(10);
+    TdictSectionFilter list;
+    list.SetSectionId(10);
+    list.Refresh();
     EXPECT_EQ(list.GetDataSet().recordCount(), 1);
-    EXPECT_TRUE(list.btnSave().isEnabled());
+    EXPECT_TRUE(list.btnSaveToFile()->isEnabled());
     EXPECT_EQ(list.ProposedFileName(), QStringLiteral("Library - Big items"));
     const QString path = file("big.vfl");
     list.SaveFilterToFile(path);
@@ -205,6 +218,106 @@ TEST_F(SectionFilters, TheListSavesADefinitionToAFileNamedAfterIt)
     boxes.answerWith({mbYes});
     EXPECT_TRUE(list.DeleteFilter());
     EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 1);
+}
+
+TEST_F(SectionFilters, ConfigureFiltersOpensNumber57NarrowedToTheSectionAndTheNarrowingGoesAfterwards)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Big', 'Big items', 1, 'x #SIGNVALUE#'), (10, 'Small', 'Small items', 1, 's #SIGNVALUE#'), "
+         "(12, 'Other', 'Other', 1, 'y #SIGNVALUE#')");
+    login(5, true);
+    ASSERT_TRUE(IsDictionaryRegistered(57));
+    QString seenClass, addCaption;
+    int rows = -1;
+    bool okEnabled = true, addEnabled = false;
+    onDictionary([&](TdictTemplate& window) {
+        seenClass = QString::fromLatin1(window.metaObject()->className());
+        rows = window.grdData()->dataSet() ? window.grdData()->dataSet()->recordCount() : -1;
+        okEnabled = window.btnOK()->isEnabled();
+        addEnabled = window.btnNew()->isEnabled();
+        addCaption = window.AddCaption;
+    });
+    ShowSectionFilterDictionary(10);
+    EXPECT_EQ(seenClass, QStringLiteral("vcrm::TdictSectionFilter"));
+    EXPECT_EQ(rows, 2) << "only the library's definitions";
+    EXPECT_FALSE(okEnabled) << "opened for editing, not for picking";
+    EXPECT_TRUE(addEnabled);
+    EXPECT_EQ(addCaption, TranslateText(QStringLiteral("msgAddSectionFilter")));
+    auto* list = qobject_cast<TdictSectionFilter*>(DictionaryWindow(57));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->SectionId(), -1);
+    EXPECT_EQ(list->GetDataSet().recordCount(), 3) << "the narrowing went with the request";
+    // the menu's way (every section), reusing the kept window
+    rows = -1;
+    onDictionary([&](TdictTemplate& window) { rows = window.grdData()->dataSet()->recordCount(); });
+    EXPECT_EQ(ShowDictionary(57, nullptr, QString(), QString(), false, true, true, 0), -1);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(DictionaryWindow(57), list);
+    // a failing request still takes the narrowing back
+    list->GetDataSet().close();
+    exec("drop table cm_SectionFilter");
+    EXPECT_ANY_THROW(ShowSectionFilterDictionary(12));
+    EXPECT_EQ(list->SectionId(), -1);
+}
+
+TEST_F(SectionFilters, TheDictionaryButtonPicksAUserDictionaryInItsOwnWindow)
+{
+    exec("insert into cm_CustomDictionary (Name) values ('Colours'), ('Sizes')");
+    login(5, true);
+    const qint64 sizes = idOf("cm_CustomDictionary", "Sizes");
+    TSectionFilter filter;
+    filter.Section_id = 10;
+    TfrmSectionFilterEdit dialog(filter);
+    dialog.Prepare();
+    dialog.SetSystemType(9);
+    EXPECT_FALSE(dialog.btnDictionary()->isEnabled()) << "system dictionaries have no window to pick in";
+    dialog.SetSystemType(10);
+    ASSERT_TRUE(dialog.btnDictionary()->isEnabled());
+    bool picking = false;
+    onDictionary([&](TdictTemplate& window) {
+        picking = window.btnOK()->isEnabled();
+        ASSERT_TRUE(window.grdData()->dataSet()->locate(QStringLiteral("id"), sizes));
+        window.btnOK()->click();
+    });
+    dialog.btnDictionary()->click();
+    EXPECT_TRUE(picking);
+    EXPECT_EQ(dialog.GetDictionaryId(), sizes);
+    EXPECT_EQ(dialog.edDisplayFieldName()->text(), QStringLiteral("DictionaryValue"));
+    // cancelled: the choice stays
+    onDictionary([](TdictTemplate& window) { window.btnCancel()->click(); });
+    dialog.btnDictionary()->click();
+    EXPECT_EQ(dialog.GetDictionaryId(), sizes);
+}
+
+TEST_F(SectionFilters, OnlyAdministratorsWriteDefinitionsWhereverTheListIsOpened)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(10, 'Big', 'Big items', 1, 'x #SIGNVALUE#')");
+    // a user whom the other dictionaries let write
+    login(15, false);
+    bool addEnabled = true, editEnabled = true, refreshEnabled = false;
+    onDictionary([&](TdictTemplate& window) {
+        addEnabled = window.btnNew()->isEnabled();
+        editEnabled = window.btnEdit()->isEnabled();
+        refreshEnabled = window.btnRefresh()->isEnabled();
+        MessageBoxRecorder boxes;
+        // the write path refuses as well: a key, a script or the connector
+        window.AddRecord();
+        window.grdData()->dataSet()->first();
+        window.DeleteRecord();
+        EXPECT_EQ(boxes.texts().size(), 1) << "the refusal of Add";
+    });
+    ShowSectionFilterDictionary(10);
+    EXPECT_FALSE(addEnabled);
+    EXPECT_FALSE(editEnabled);
+    EXPECT_TRUE(refreshEnabled);
+    EXPECT_EQ(count(QStringLiteral("cm_SectionFilter")), 1);
+    // the administrator writes through the same window
+    login(5, true);
+    bool adminAdd = false;
+    onDictionary([&](TdictTemplate& window) { adminAdd = window.btnNew()->isEnabled(); });
+    ShowSectionFilterDictionary(10);
+    EXPECT_TRUE(adminAdd);
 }
 
 } // namespace
