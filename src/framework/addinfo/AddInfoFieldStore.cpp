@@ -1,5 +1,7 @@
 #include "framework/addinfo/AddInfoFieldStore.h"
 
+#include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -58,7 +60,7 @@ AddInfoFieldStore::AddInfoFieldStore(Connection& connection, const QString& info
                                      const QString& subjTypeLinkTable, int sectionCode, RightsOf rights)
     : m_connection(connection)
     , m_infoTable(checkedTable(infoTable))
-    , m_linkTable(checkedTable(subjTypeLinkTable))
+    , m_linkTable(subjTypeLinkTable.isEmpty() ? QString() : checkedTable(subjTypeLinkTable))
     , m_sectionCode(sectionCode)
     , m_rights(std::move(rights))
 {
@@ -79,6 +81,8 @@ QString AddInfoFieldStore::valueColumn(int fieldDataType)
 
 std::vector<AddInfoField> AddInfoFieldStore::load(qint64 subjId, int subjType) const
 {
+    if (m_linkTable.isEmpty())
+        throw Error(QStringLiteral("No subject-type table for the additional fields of section %1").arg(m_sectionCode));
     std::vector<AddInfoField> fields;
     std::set<int> seen;
     const auto read = [&](const char* statement, bool withValues) {
@@ -124,41 +128,191 @@ std::vector<AddInfoField> AddInfoFieldStore::load(qint64 subjId, int subjType) c
     return fields;
 }
 
-void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant& value)
+namespace {
+
+// Sets a value parameter the way its column stores it: Null for an empty
+// value (a text field keeps an empty text).
+void setValueParam(Param& p, int fieldDataType, const QVariant& value)
 {
-    if (!field.canWrite())
-        throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(field.name));
+    if (!value.isValid() || value.isNull()
+        || (value.typeId() == QMetaType::QString && value.toString().isEmpty() && fieldDataType != 1))
+        p.setNull();
+    else if (fieldDataType == 1)
+        p.setAsString(value.toString());
+    else if (fieldDataType == 3)
+        p.setAsFloat(value.toDouble());
+    else if (fieldDataType == 4)
+        p.setAsDateTime(value.toDateTime());
+    else
+        p.setAsInteger(value.toLongLong());
+}
+
+const char* const kValueColumns[] = {"StringValue", "IntValue", "FloatValue", "DateValue", "DictValue_id"};
+
+} // namespace
+
+std::optional<AddInfoField> AddInfoFieldStore::typeField(int typeId) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT id, Name, Code, FieldDataType, XPos, YPos, CustomDictionary_id, SystemDictionary "
+                            "FROM cm_AddInfoType WHERE id = :id AND DataType = :Section"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(typeId);
+    q.paramByName(QStringLiteral("Section")).setAsInteger(m_sectionCode);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    AddInfoField f;
+    f.typeId = typeId;
+    f.name = q.fieldByName(QStringLiteral("Name")).asString();
+    f.code = q.fieldByName(QStringLiteral("Code")).asString();
+    f.fieldDataType = static_cast<int>(q.fieldByName(QStringLiteral("FieldDataType")).asInteger());
+    f.xPos = std::max<int>(1, static_cast<int>(q.fieldByName(QStringLiteral("XPos")).asInteger()));
+    f.yPos = static_cast<int>(q.fieldByName(QStringLiteral("YPos")).asInteger());
+    f.customDictionary = static_cast<int>(q.fieldByName(QStringLiteral("CustomDictionary_id")).asInteger());
+    f.systemDictionary = static_cast<int>(q.fieldByName(QStringLiteral("SystemDictionary")).asInteger());
+    f.rights = rightsOf(typeId);
+    return f;
+}
+
+std::vector<AddInfoField> AddInfoFieldStore::writableTypes(qint64 subjId, qint64 keepRowId) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT id FROM cm_AddInfoType WHERE DataType = :Section AND id NOT IN "
+                            "(SELECT InfoType_id FROM ")
+             + m_infoTable
+             + QStringLiteral(" WHERE Subj_id = :Subj_id AND id <> :Keep AND InfoType_id IS NOT NULL) ORDER BY Name, id"));
+    q.paramByName(QStringLiteral("Section")).setAsInteger(m_sectionCode);
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.paramByName(QStringLiteral("Keep")).setAsInteger(keepRowId);
+    q.open();
+    std::vector<AddInfoField> types;
+    for (q.first(); !q.eof(); q.next()) {
+        std::optional<AddInfoField> f = typeField(static_cast<int>(q.fieldByName(QStringLiteral("id")).asInteger()));
+        if (f && f->canWrite())
+            types.push_back(std::move(*f));
+    }
+    return types;
+}
+
+bool AddInfoFieldStore::typeUsed(int typeId, qint64 subjId, qint64 rowId) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT id FROM ") + m_infoTable
+             + QStringLiteral(" WHERE Subj_id = :Subj_id AND InfoType_id = :Type AND id <> :id"));
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.paramByName(QStringLiteral("Type")).setAsInteger(typeId);
+    q.paramByName(QStringLiteral("id")).setAsInteger(rowId);
+    q.open();
+    return !q.isEmpty();
+}
+
+int AddInfoFieldStore::storedType(qint64 rowId, qint64 subjId) const
+{
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("SELECT InfoType_id FROM ") + m_infoTable
+             + QStringLiteral(" WHERE id = :id AND Subj_id = :Subj_id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(rowId);
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.open();
+    if (q.isEmpty())
+        throw Error(TranslateText(QStringLiteral("msgAddInfoRowNotFound")));
+    return static_cast<int>(q.fieldByName(QStringLiteral("InfoType_id")).asInteger());
+}
+
+void AddInfoFieldStore::checkWritable(int typeId, const QString& name) const
+{
+    if (rightsOf(typeId) < 2)
+        throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(name));
+}
+
+AddInfoFieldStore::RightsOf AddInfoFieldStore::CurrentUserRights()
+{
+    return [](int typeId) {
+        if (CurrentUserIsAdmin)
+            return 3;
+        if (!dmAdmin)
+            throw Error(QStringLiteral("The rights module is not created"));
+        return dmAdmin->GetRights(QStringLiteral("cm_admAddInfoTypeRight"), typeId, CurrentUserID);
+    };
+}
+
+void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant& value, std::optional<int> showInEdit)
+{
+    field.rights = rightsOf(field.typeId); // asked now, not when the field was read
+    checkWritable(field.typeId, field.name);
+    if (field.rowId != 0) {
+        const int stored = storedType(field.rowId, subjId);
+        if (stored != field.typeId)
+            checkWritable(stored, field.name); // a row of a type he may not write stays as it is
+    }
     const QString column = valueColumn(field.fieldDataType);
     if (column.isEmpty())
         return;
     SqlQuery q(&m_connection);
-    if (field.rowId != 0) {
-        q.setSql(QStringLiteral("UPDATE ") + m_infoTable + QStringLiteral(" SET ") + column
-                 + QStringLiteral(" = :AValue WHERE id = :id"));
-        q.paramByName(QStringLiteral("id")).setAsInteger(field.rowId);
+    if (!showInEdit) {
+        if (field.rowId != 0) {
+            q.setSql(QStringLiteral("UPDATE ") + m_infoTable + QStringLiteral(" SET ") + column
+                     + QStringLiteral(" = :AValue WHERE id = :id"));
+            q.paramByName(QStringLiteral("id")).setAsInteger(field.rowId);
+        } else {
+            q.setSql(QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id, ") + column
+                     + QStringLiteral(") VALUES (:Subj_id, :InfoType_id, :AValue)")
+                     + m_connection.dialect().returningIdentity(QStringLiteral("id")));
+            q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+            q.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
+        }
+        setValueParam(q.paramByName(QStringLiteral("AValue")), field.fieldDataType, value);
     } else {
-        q.setSql(QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id, ") + column
-                 + QStringLiteral(") VALUES (:Subj_id, :InfoType_id, :AValue)")
-                 + m_connection.dialect().returningIdentity(QStringLiteral("id")));
+        // the whole row: a lookup's id goes into IntValue as well
+        const auto holds = [&](const QString& c) {
+            return c == column || (field.fieldDataType == 5 && c == QLatin1String("IntValue"));
+        };
+        QString sql;
+        if (field.rowId != 0) {
+            sql = QStringLiteral("UPDATE ") + m_infoTable + QStringLiteral(" SET InfoType_id = :InfoType_id");
+            for (const char* c : kValueColumns)
+                sql += QStringLiteral(", %1 = :%1").arg(QLatin1String(c));
+            sql += QStringLiteral(", ShowInEdit = :ShowInEdit WHERE id = :id AND Subj_id = :Subj_id");
+        } else {
+            sql = QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id");
+            QString values = QStringLiteral(" VALUES (:Subj_id, :InfoType_id");
+            for (const char* c : kValueColumns) {
+                sql += QStringLiteral(", ") + QLatin1String(c);
+                values += QStringLiteral(", :") + QLatin1String(c);
+            }
+            sql += QStringLiteral(", ShowInEdit)") + values + QStringLiteral(", :ShowInEdit)")
+                   + m_connection.dialect().returningIdentity(QStringLiteral("id"));
+        }
+        q.setSql(sql);
+        if (field.rowId != 0)
+            q.paramByName(QStringLiteral("id")).setAsInteger(field.rowId);
         q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
         q.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
+        for (const char* c : kValueColumns) {
+            Param& p = q.paramByName(QLatin1String(c));
+            if (holds(QLatin1String(c)))
+                setValueParam(p, field.fieldDataType, value);
+            else
+                p.setNull();
+        }
+        q.paramByName(QStringLiteral("ShowInEdit")).setAsInteger(*showInEdit ? 1 : 0);
     }
-    Param& p = q.paramByName(QStringLiteral("AValue"));
-    if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()
-                                               && field.fieldDataType != 1))
-        p.setNull();
-    else if (field.fieldDataType == 1)
-        p.setAsString(value.toString());
-    else if (field.fieldDataType == 3)
-        p.setAsFloat(value.toDouble());
-    else if (field.fieldDataType == 4)
-        p.setAsDateTime(value.toDateTime());
-    else
-        p.setAsInteger(value.toLongLong());
     q.execSql();
     if (field.rowId == 0)
         field.rowId = m_connection.lastInsertId(); // the next save updates this row
     field.value = value;
+}
+
+void AddInfoFieldStore::remove(qint64 rowId, qint64 subjId)
+{
+    const int type = storedType(rowId, subjId);
+    const std::optional<AddInfoField> f = typeField(type);
+    checkWritable(type, f ? f->name : QString::number(type));
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("DELETE FROM ") + m_infoTable + QStringLiteral(" WHERE id = :id AND Subj_id = :Subj_id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(rowId);
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.execSql();
 }
 
 } // namespace vcrm

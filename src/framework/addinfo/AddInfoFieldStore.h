@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vcrm {
@@ -37,7 +38,11 @@ public:
     // The user's right on a type (cm_admAddInfoTypeRight), 0 to 3.
     using RightsOf = std::function<int(int typeId)>;
 
-    // Throws Error for a table name that is no plain "cm_..." name.
+    // The rights of the logged-in user (administrators: all).
+    static RightsOf CurrentUserRights();
+
+    // Throws Error for a table name that is no plain "cm_..." name. Without
+    // a subject-type table the store writes but does not load.
     AddInfoFieldStore(Connection& connection, const QString& infoTable, const QString& subjTypeLinkTable,
                       int sectionCode, RightsOf rights);
 
@@ -50,12 +55,37 @@ public:
     // The value column of a data type ("StringValue", ...).
     static QString valueColumn(int fieldDataType);
 
+    // One type of this section as a field without row or value, with the
+    // user's right; nothing for a type of another section or none at all.
+    std::optional<AddInfoField> typeField(int typeId) const;
+    // The section's types the user may write that record `subjId` has no
+    // value row of (other than row `keepRowId`), by name: what the value
+    // dialog offers (a record holds one row per type).
+    std::vector<AddInfoField> writableTypes(qint64 subjId, qint64 keepRowId) const;
+    // Whether record `subjId` has a value row of the type other than `rowId`.
+    bool typeUsed(int typeId, qint64 subjId, qint64 rowId) const;
+
     // Writes `value` into the field's row, inserting the row when the field
-    // has none yet and keeping its id. Throws Error when the user may not
-    // write the field: every write, the form's and the script's, comes here.
-    void write(AddInfoField& field, qint64 subjId, const QVariant& value);
+    // has none yet and keeping its id. Every write comes here: the edit
+    // form's, a script's and the value dialog's. Throws Error when the user
+    // may not write the field's type (asked again here, not taken from the
+    // field), or, for an existing row, the type the row has now, or when the
+    // row is not one of record `subjId`.
+    // With `showInEdit` (the value dialog) the whole row is written: its
+    // type, the value in the type's column with the other value columns
+    // cleared (a lookup's id also in IntValue) and the edit-form flag.
+    void write(AddInfoField& field, qint64 subjId, const QVariant& value,
+               std::optional<int> showInEdit = std::nullopt);
+    // Deletes value row `rowId` of record `subjId`; refused like a write.
+    void remove(qint64 rowId, qint64 subjId);
+    // The user's right on a type, 0 to 3.
+    int rightsOf(int typeId) const { return m_rights ? m_rights(typeId) : 3; }
 
 private:
+    // The type of a stored row of the record; throws Error when there is none.
+    int storedType(qint64 rowId, qint64 subjId) const;
+    void checkWritable(int typeId, const QString& name) const;
+
     Connection& m_connection; // not owned
     QString m_infoTable;
     QString m_linkTable;

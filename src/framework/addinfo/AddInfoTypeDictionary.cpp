@@ -5,6 +5,7 @@
 #include "core/Sections.h"
 #include "core/SystemDictionaries.h"
 #include "framework/TdmAddInfo.h"
+#include "framework/addinfo/TdictAddInfoType.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
@@ -33,6 +34,11 @@ const char* const kDataTypes[] = {"String", "Integer number", "Float number", "D
 
 } // namespace
 
+QString AddInfoDataTypeKey(int FieldDataType)
+{
+    return FieldDataType >= 1 && FieldDataType <= 6 ? QLatin1String(kDataTypes[FieldDataType - 1]) : QString();
+}
+
 TfrmAddInfoTypeEdit::TfrmAddInfoTypeEdit(QWidget* parent)
     : TfrmLookupEdit(QStringLiteral("frmAddInfoTypeEdit"),
                      {{QStringLiteral("Code"), QStringLiteral("eCode:"), TLookupEditField::Line},
@@ -54,7 +60,7 @@ TfrmAddInfoTypeEdit::TfrmAddInfoTypeEdit(QWidget* parent)
     };
     m_dataType = new QComboBox(pnlControls());
     for (int code = 1; code <= 6; ++code)
-        m_dataType->addItem(TranslateText(QLatin1String(kDataTypes[code - 1])), code);
+        m_dataType->addItem(TranslateText(AddInfoDataTypeKey(code)), code);
     new ComboBoxBinding(m_dataType, dsMainEdit(), QStringLiteral("FieldDataType"));
     add(QStringLiteral("eDataType:"), m_dataType, QStringLiteral("edtDataType"));
 
@@ -147,19 +153,7 @@ void RegisterAddInfoTypeDictionary()
     TDictionaryEntry entry;
     entry.ClassName = QStringLiteral("TdictAddInfoType");
     entry.Keys = QStringLiteral("AddInfoType");
-    entry.CreateWindow = [](QWidget* owner) {
-        return new TdictLookup(QStringLiteral("TdictAddInfoType"), QStringLiteral("Additional info types"),
-                               {{QStringLiteral("id"), TLookupColumn::Hidden | TLookupColumn::Fixed},
-                                {QStringLiteral("Code"), TLookupColumn::Hidden},
-                                {QStringLiteral("Name"), 0},
-                                {QStringLiteral("FieldDataType"), 0},
-                                {QStringLiteral("DictionaryName"), 0},
-                                {QStringLiteral("XPos"), TLookupColumn::SortAscending},
-                                {QStringLiteral("YPos"), TLookupColumn::SortAscending},
-                                {QStringLiteral("IsDefault"), TLookupColumn::CheckText},
-                                {QStringLiteral("SystemDictionary"), 0}},
-                               types(), false, owner);
-    };
+    entry.CreateWindow = [](QWidget* owner) -> TdictTemplate* { return new TdictAddInfoType(types(), owner); };
     entry.CreateEditForm = [](QWidget* owner) -> TfrmEditTemplate* { return new TfrmAddInfoTypeEdit(owner); };
     entry.BeforeRequest = [](TdictTemplate& window) {
         if (DataSet* data = window.MainDataSet(); data && !data->isActive())

@@ -34,6 +34,9 @@ private:
     QComboBox* m_section = nullptr;
 };
 
+// The caption key of a data type 1 to 6 ("String" ... "System lookup").
+QString AddInfoDataTypeKey(int FieldDataType);
+
 // Registers number 32, the additional-information types.
 void RegisterAddInfoTypeDictionary();
 

@@ -1,6 +1,13 @@
 #include "framework/addinfo/TfmAddInfoInner.h"
 
+#include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
+#include "core/SystemDictionaries.h"
+#include "framework/TdmAddInfo.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemTable.h"
+#include "framework/addinfo/AddInfoLookups.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "platform/data/Field.h"
@@ -19,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -43,6 +51,12 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
     m_subjectType = new QComboBox(this);
     m_subjectType->setObjectName(QStringLiteral("edtSubjectType"));
     typeRow->addWidget(m_subjectType, 1);
+    m_btnSubjectType = new QToolButton(this);
+    m_btnSubjectType->setObjectName(QStringLiteral("btnSubjectType"));
+    m_btnSubjectType->setText(QStringLiteral("..."));
+    m_btnSubjectType->setFixedSize(19, 19);
+    typeRow->addWidget(m_btnSubjectType);
+    connect(m_btnSubjectType, &QToolButton::clicked, this, [this] { runCommand(this, [this] { PickSubjectType(); }); });
     layout->addLayout(typeRow);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("ScrollBox"));
@@ -52,7 +66,7 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
     layout->addWidget(m_scroll, 1);
     connect(m_subjectType, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_loading)
-            BuildFieldEditors(); // values typed since the last save are reloaded
+            runCommand(this, [this] { subjectTypeChanged(); });
     });
 }
 
@@ -61,13 +75,7 @@ TfmAddInfoInner::~TfmAddInfoInner() = default;
 AddInfoFieldStore& TfmAddInfoInner::store()
 {
     if (!m_store) {
-        AddInfoFieldStore::RightsOf rights = Rights;
-        if (!rights)
-            rights = [](int typeId) {
-                return CurrentUserIsAdmin || !dmAdmin
-                    ? 3
-                    : dmAdmin->GetRights(QStringLiteral("cm_admAddInfoTypeRight"), typeId, CurrentUserID);
-            };
+        AddInfoFieldStore::RightsOf rights = Rights ? Rights : AddInfoFieldStore::CurrentUserRights();
         m_store = std::make_unique<AddInfoFieldStore>(dmConnection->ADOConnection(), InfoTable, SubjTypeLinkTable,
                                                       SectionCode, rights);
     }
@@ -79,6 +87,8 @@ void TfmAddInfoInner::Bind()
     m_loading = true;
     m_store.reset();
     store();
+    showRecordSubjectType();
+    m_btnSubjectType->setVisible(RecordSource && SubjTypeDictionary);
     m_loading = false;
 }
 
@@ -93,7 +103,100 @@ void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
 
 int TfmAddInfoInner::GetSubjectType() const
 {
+    if (const Field* type = recordField(SubjTypeField))
+        return static_cast<int>(type->asInteger());
     return m_subjectType->currentData().toInt();
+}
+
+Field* TfmAddInfoInner::recordField(const QString& name) const
+{
+    DataSet* record = RecordSource ? RecordSource->dataSet() : nullptr;
+    if (!record || name.isEmpty() || !record->isActive())
+        return nullptr;
+    return record->findField(name);
+}
+
+void TfmAddInfoInner::showRecordSubjectType()
+{
+    const Field* type = recordField(SubjTypeField);
+    if (!type)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    int at = m_subjectType->findData(type->asInteger());
+    if (at < 0 && !type->isNull()) {
+        const Field* name = recordField(SubjTypeNameField);
+        m_subjectType->addItem(name ? name->asString() : type->asString(), type->asInteger());
+        at = m_subjectType->count() - 1;
+    }
+    m_subjectType->setCurrentIndex(at);
+    m_loading = loading;
+}
+
+void TfmAddInfoInner::subjectTypeChanged()
+{
+    DataSet* record = RecordSource ? RecordSource->dataSet() : nullptr;
+    if (record && !SubjTypeField.isEmpty()) {
+        if (!record->isEditing()) {
+            showRecordSubjectType(); // the record decides while it is not edited
+            return;
+        }
+        Field& type = record->fieldByName(SubjTypeField);
+        if (m_subjectType->currentData().isValid())
+            type.setAsInteger(m_subjectType->currentData().toLongLong());
+        else
+            type.clear();
+        if (Field* name = recordField(SubjTypeNameField))
+            name->setAsString(m_subjectType->currentText());
+    }
+    BuildFieldEditors(); // values typed since the last save are reloaded
+    if (OnSubjectTypeChange)
+        OnSubjectTypeChange();
+}
+
+void TfmAddInfoInner::PickSubjectType()
+{
+    DataSet* record = RecordSource ? RecordSource->dataSet() : nullptr;
+    if (!record || SubjTypeField.isEmpty() || !SubjTypeDictionary || !m_subjectTypeEditable)
+        return;
+    if (!record->isEditing())
+        record->edit();
+    if (ShowDictionary(SubjTypeDictionary, record, SubjTypeField, SubjTypeNameField, true, false, true,
+                       record->fieldByName(SubjTypeField).asInteger())
+        <= 0)
+        return;
+    showRecordSubjectType();
+    BuildFieldEditors();
+    if (OnSubjectTypeChange)
+        OnSubjectTypeChange();
+}
+
+void TfmAddInfoInner::PickValue(size_t index)
+{
+    if (index >= m_fields.size() || !m_editors[index] || !m_fields[index].canWrite())
+        return;
+    auto* combo = qobject_cast<QComboBox*>(m_editors[index]);
+    const AddInfoField& field = m_fields[index];
+    if (!combo)
+        return;
+    MemTable picked;
+    picked.createDataSet({{QStringLiteral("id"), FieldType::Integer}});
+    picked.append();
+    int result = -1;
+    if (field.fieldDataType == 5 && dmAddInfo) {
+        dmAddInfo->OpenDictionaryValues(field.customDictionary);
+        result = ShowDictionary(48, &picked, QStringLiteral("id"), QString(), true, false, true,
+                                combo->currentData().toLongLong());
+    } else if (field.fieldDataType == 6) {
+        const int at = FindSystemDictionary(field.systemDictionary);
+        if (at > 0)
+            result = ShowDictionary(SystemDictionaries[size_t(at)].Number, &picked, QStringLiteral("id"), QString(),
+                                    true, false, true, combo->currentData().toLongLong());
+    }
+    // the list may have changed in the dictionary: rebuilt in any case
+    FillAddInfoLookup(combo, field.fieldDataType, field.customDictionary, field.systemDictionary);
+    if (result > 0)
+        combo->setCurrentIndex(std::max(0, combo->findData(picked.fieldByName(QStringLiteral("id")).asInteger())));
 }
 
 void TfmAddInfoInner::SetSubjectType(int id)
@@ -105,6 +208,7 @@ void TfmAddInfoInner::SetSubjTypeEditable(bool Editable)
 {
     m_subjectTypeEditable = Editable;
     m_subjectType->setEnabled(Editable);
+    m_btnSubjectType->setEnabled(Editable);
 }
 
 void TfmAddInfoInner::registerField(int typeId, bool isCaption, const QString& caption, const QString& name)
@@ -149,15 +253,33 @@ void TfmAddInfoInner::BuildFieldEditors()
         editor->setEnabled(field.canWrite());
         if (!field.canRead())
             continue; // takes no row
+        QWidget* cell = editor;
+        if (field.fieldDataType == 5 || field.fieldDataType == 6) {
+            // a lookup gets its "..." beside it: the dictionary, to choose or add a value
+            cell = new QWidget(m_content);
+            auto* row = new QHBoxLayout(cell);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(3);
+            editor->setParent(cell);
+            row->addWidget(editor, 1);
+            auto* pick = new QToolButton(cell);
+            pick->setObjectName(QStringLiteral("btn") + field.code);
+            pick->setText(QStringLiteral("..."));
+            pick->setFixedSize(19, 19);
+            pick->setEnabled(field.canWrite());
+            row->addWidget(pick);
+            const size_t index = m_editors.size() - 1;
+            connect(pick, &QToolButton::clicked, this, [this, index] { runCommand(this, [&] { PickValue(index); }); });
+        }
         auto* caption = new QLabel(field.name, m_content);
         caption->setWordWrap(!Vertical);
         const int column = Vertical || field.xPos <= 1 ? 0 : 1;
         if (Vertical) {
             m_grid->addWidget(caption, rows[0]++, 0, 1, 2);
-            m_grid->addWidget(editor, rows[0]++, 0, 1, 2);
+            m_grid->addWidget(cell, rows[0]++, 0, 1, 2);
         } else {
             m_grid->addWidget(caption, rows[column], column * 2);
-            m_grid->addWidget(editor, rows[column]++, column * 2 + 1);
+            m_grid->addWidget(cell, rows[column]++, column * 2 + 1);
         }
     }
     m_grid->setRowStretch(std::max(rows[0], rows[1]), 1);
@@ -213,19 +335,8 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
     case 5:
     case 6: {
         auto* e = new QComboBox(m_content);
-        e->addItem(QString(), QVariant());
-        if (field.fieldDataType == 5) {
-            SqlQuery q(&dmConnection->ADOConnection());
-            q.setSql(QStringLiteral("SELECT id, DictionaryValue FROM cm_CustomDictionaryValue "
-                                    "WHERE CustomDictionary_id = :id ORDER BY DictionaryValue"));
-            q.paramByName(QStringLiteral("id")).setAsInteger(field.customDictionary);
-            q.open();
-            for (q.first(); !q.eof(); q.next())
-                e->addItem(q.fieldByName(QStringLiteral("DictionaryValue")).asString(),
-                           q.fieldByName(QStringLiteral("id")).asInteger());
-        }
-        // a system lookup's list comes from its dictionary's dataset (not
-        // part of this frame's tests; an unknown number leaves it empty)
+        // the values of its user dictionary, or the rows of its system dictionary
+        FillAddInfoLookup(e, field.fieldDataType, field.customDictionary, field.systemDictionary);
         connect(e, &QComboBox::currentIndexChanged, this, changed);
         editor = e;
         break;

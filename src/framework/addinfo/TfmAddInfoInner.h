@@ -12,8 +12,12 @@
 class QComboBox;
 class QGridLayout;
 class QScrollArea;
+class QToolButton;
 
 namespace vcrm {
+
+class DataSource;
+class Field;
 
 // The additional fields inside a record's edit form: the record's subject
 // type and, for every additional-information type that applies to it, a
@@ -48,11 +52,27 @@ public:
     // Run after a value changed (not while building): the script's
     // OnDataChange with the field's script name.
     std::function<void(const QString& name)> OnValueChanged;
+    // The record edited with the fields: its subject type is SubjTypeField
+    // (and its name SubjTypeNameField); the type's "..." picks one from
+    // dictionary SubjTypeDictionary. Without a record the pick list alone
+    // holds the type.
+    DataSource* RecordSource = nullptr;
+    QString SubjTypeField;
+    QString SubjTypeNameField;
+    int SubjTypeDictionary = 0;
+    // Run after the subject type changed (the editors are rebuilt first).
+    std::function<void()> OnSubjectTypeChange;
 
     void Bind();
     void setSubjectTypes(const QList<QPair<int, QString>>& types);
     int GetSubjectType() const;
     void SetSubjectType(int id);
+
+    // The subject type's "..." and a lookup field's "..." (the user
+    // dictionary's values, 48, or the system dictionary).
+    void PickSubjectType();
+    void PickValue(size_t FieldIndex);
+    QToolButton* btnSubjectType() const { return m_btnSubjectType; }
 
     const std::vector<TAddInfoRecord>& Fields() const { return m_names; }
     const std::vector<AddInfoField>& FieldRows() const { return m_fields; }
@@ -78,11 +98,15 @@ private:
     void setEditorValue(size_t index, const QVariant& value);
     const TAddInfoRecord* findName(const QString& name) const;
     AddInfoFieldStore& store();
+    Field* recordField(const QString& name) const;
+    void showRecordSubjectType();
+    void subjectTypeChanged();
 
     qint64 m_subjId = 0;
     bool m_loading = true;
     bool m_subjectTypeEditable = true;
     QComboBox* m_subjectType = nullptr;
+    QToolButton* m_btnSubjectType = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr; // owned by the scroll area
     QGridLayout* m_grid = nullptr;

@@ -4,6 +4,8 @@
 #include "core/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
+#include "controls/TWebPanel.h"
+#include "core/TStorage.h"
 #include "core/TdmConnection.h"
 #include "core/TfrmMain.h"
 #include "framework/addinfo/FileStore.h"
@@ -19,7 +21,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,10 +77,19 @@ TfmFile::TfmFile(QWidget* parent)
 {
     setObjectName(QStringLiteral("fmFiles"));
     buildControls();
+    m_grid->restoreLayout(LayoutKey());
     UpdateButtons();
 }
 
-TfmFile::~TfmFile() = default;
+TfmFile::~TfmFile()
+{
+    m_grid->storeLayout(LayoutKey());
+}
+
+QString TfmFile::LayoutKey()
+{
+    return TStorage::defaultRoot() + QStringLiteral("\\fmFiles\\grdFiles");
+}
 
 void TfmFile::setChangedFileHandler(std::function<void(const TFileOpenThread::Target&)> handler)
 {
@@ -142,10 +155,17 @@ void TfmFile::buildControls()
             cell.textColor = Qt::gray;
     });
 
-    m_description = new QPlainTextEdit(this);
+    // the description in a panel the user can fold, its state kept
+    m_pnlDescription = new TWebPanel(this);
+    m_pnlDescription->setObjectName(QStringLiteral("pnlDescription"));
+    m_pnlDescription->setCaption(TranslateText(QStringLiteral(" Description")));
+    m_pnlDescription->setCanClose(true);
+    m_pnlDescription->setOpenHeight(60 + m_pnlDescription->foldedHeight());
+    m_pnlDescription->setRegistryPath(TStorage::defaultRoot() + QStringLiteral("\\Files\\Description"));
+    m_pnlDescription->setStoreToRegistry(true);
+    m_description = new QPlainTextEdit(m_pnlDescription);
     m_description->setObjectName(QStringLiteral("edtDescription"));
-    m_description->setMaximumHeight(60);
-    m_description->installEventFilter(this);
+    m_pnlDescription->contentLayout()->addWidget(m_description);
 
     m_btnAddFile = new QPushButton(TranslateText(QStringLiteral("Add file...")), this);
     m_btnAddLink = new QPushButton(TranslateText(QStringLiteral("Add link...")), this);
@@ -166,8 +186,37 @@ void TfmFile::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
-    layout->addWidget(new QLabel(TranslateText(QStringLiteral(" Description")), this));
-    layout->addWidget(m_description);
+    layout->addWidget(m_pnlDescription);
+
+    // the grid's menu and keys
+    m_pmGrid = new QMenu(this);
+    m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    m_actGoToCreator = m_pmGrid->addAction(TranslateText(QStringLiteral("Go to creator...")));
+    m_actGoToCreator->setObjectName(QStringLiteral("miGoToCreator"));
+    m_actGoToModifier = m_pmGrid->addAction(TranslateText(QStringLiteral("Go to modifier...")));
+    m_actGoToModifier->setObjectName(QStringLiteral("miGoToModifier"));
+    connect(m_actGoToCreator, &QAction::triggered, this, [this] { runCommand(this, [this] { GoToCreator(); }); });
+    connect(m_actGoToModifier, &QAction::triggered, this, [this] { runCommand(this, [this] { GoToModifier(); }); });
+    connect(m_grid, &CustomGrid::popupRequested, this, [this](const GridHitInfo& hit, const QPoint& pos) {
+        if (hit.isHeader() || hit.isFooter())
+            return; // the grid's own header and footer menus
+        UpdateButtons();
+        m_pmGrid->exec(pos);
+    });
+    const auto key = [this](const char* name, const QKeySequence& sequence, std::function<void()> handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, handler] { runCommand(this, handler); });
+        m_grid->addAction(action);
+    };
+    key("actDelete", QKeySequence(Qt::Key_Delete), [this] {
+        if (m_btnDeleteFile->isEnabled())
+            m_btnDeleteFile->click();
+    });
+    key("actSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { m_grid->selectAll(); });
+    key("actRefresh", QKeySequence(Qt::Key_F5), [this] { Refresh(); });
 
     connect(m_btnAddFile, &QPushButton::clicked, this, [this] { runCommand(this, [&] { addFileClicked(false); }); });
     connect(m_btnAddLink, &QPushButton::clicked, this, [this] { runCommand(this, [&] { addFileClicked(true); }); });
@@ -188,6 +237,29 @@ void TfmFile::buildControls()
         UpdateButtons();
     });
 }
+
+void TfmFile::Refresh()
+{
+    if (!m_qrFile->isActive())
+        return;
+    PostChanges();
+    refreshKeepPosition();
+}
+
+void TfmFile::goToContact(const char* field)
+{
+    if (!HasFiles() || !m_grid->dataSet())
+        return;
+    const qint64 contact = m_qrFile->fieldByName(QLatin1String(field)).asInteger();
+    if (contact <= 0)
+        return;
+    Q_EMIT goToContactRequested(contact);
+    if (frmMain)
+        frmMain->OpenContacts(static_cast<int>(contact), 0);
+}
+
+void TfmFile::GoToCreator() { goToContact("Creator_id"); }
+void TfmFile::GoToModifier() { goToContact("Modifier_id"); }
 
 void TfmFile::SetLinkTable(const QString& TableName)
 {
@@ -238,6 +310,11 @@ void TfmFile::UpdateButtons()
     m_btnOpenFile->setEnabled(rows && !isLink);
     m_btnEdit->setEnabled(rows);
     m_description->setEnabled(rows);
+    const auto someone = [&](const char* field) {
+        return rows && m_grid->dataSet() && m_qrFile->fieldByName(QLatin1String(field)).asInteger() > 0;
+    };
+    m_actGoToCreator->setEnabled(someone("Creator_id"));
+    m_actGoToModifier->setEnabled(someone("Modifier_id"));
     m_description->setReadOnly(!m_btnDeleteFile->isEnabled());
     // the memo shows the current file's description
     const qint64 id = rows ? currentId() : 0;

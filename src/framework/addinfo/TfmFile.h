@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -15,6 +17,7 @@ namespace vcrm {
 
 class DataGrid;
 class FileStore;
+class TWebPanel;
 class SqlQuery;
 
 // The page of files attached to a record: lists them, adds files (content
@@ -57,9 +60,20 @@ public:
 
     DataGrid* grid() const { return m_grid; }
     qint64 currentId() const;
+    TWebPanel* pnlDescription() const { return m_pnlDescription; }
+    QMenu* pmGrid() const { return m_pmGrid; }
+    // Re-reads the list, staying on the current file (F5).
+    void Refresh();
+    // The contacts section shows who added or last wrote the current file.
+    void GoToCreator();
+    void GoToModifier();
+    // The registry key of the grid's layout.
+    static QString LayoutKey();
 
 Q_SIGNALS:
     void fileChanged(const vcrm::TFileOpenThread::Target& target);
+    // Asked to show a contact (the creator or modifier of a file).
+    void goToContactRequested(qint64 contactId);
 
 private:
     void buildControls();
@@ -67,6 +81,7 @@ private:
     void addFileClicked(bool asLinks);
     void saveToFileClicked();
     void changed(const TFileOpenThread::Target& target);
+    void goToContact(const char* field);
     FileStore& store();
 
     QString m_linkTable;
@@ -74,6 +89,10 @@ private:
     SqlQuery* m_qrFile = nullptr; // owned (child)
     DataGrid* m_grid = nullptr;
     QPlainTextEdit* m_description = nullptr;
+    TWebPanel* m_pnlDescription = nullptr;
+    QMenu* m_pmGrid = nullptr;
+    QAction* m_actGoToCreator = nullptr;
+    QAction* m_actGoToModifier = nullptr;
     qint64 m_descriptionId = 0;
     QPushButton* m_btnAddFile = nullptr;
     QPushButton* m_btnAddLink = nullptr;

@@ -1,8 +1,17 @@
-// Shows the statistics page, the description editor or the files page over a
-// temporary database, to be looked at as a user sees them (tools/shot).
-//   addinfo_showcase graph|description|files
+// Shows the statistics page, the description editor, the files page, the
+// additional-information page (with its value dialog) or the types window
+// over a temporary database, to be looked at as a user sees them (tools/shot).
+//   addinfo_showcase graph|description|files|addinfo|value|inner|types|types-default|types-access
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
+#include "core/Sections.h"
+#include "framework/TdmAddInfo.h"
+#include "framework/addinfo/TdictAddInfoType.h"
+#include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
@@ -12,6 +21,11 @@
 #include "support/TempDatabase.h"
 
 #include <QApplication>
+#include <QTimer>
+#include "controls/TWebPageControl.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
 #include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
@@ -81,6 +95,31 @@ QString description()
     return QString::fromLatin1(RtfWriter::write(doc));
 }
 
+void fillAddInfo(Connection& c)
+{
+    for (const char* sql : {
+             "insert into cm_CompanyType (id, Name) values (901, 'Partner'), (902, 'Supplier'), (903, 'Customer')",
+             "insert into cm_CustomDictionary (id, Name) values (901, 'Tiers')",
+             "insert into cm_CustomDictionaryValue (id, DictionaryValue, CustomDictionary_id) values "
+             "(901, 'Gold', 901), (902, 'Silver', 901), (903, 'Bronze', 901)",
+             "insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, CustomDictionary_id, XPos, YPos, "
+             "IsDefault) values (901, 'Tier', 'Tier', 1, 5, 901, 1, 1, 0), (902, 'Staff', 'Staff', 1, 2, null, 1, 2, 1), "
+             "(903, 'Founded', 'Founded', 1, 4, null, 2, 1, 1), (904, 'Credit limit', 'Credit', 1, 3, null, 2, 2, 0), "
+             "(905, 'Hobby', 'Hobby', 2, 1, null, 1, 1, 1), (906, 'Remark', 'Remark', 8, 1, null, 1, 1, 0), "
+             "(907, 'Account manager note', 'Note', 1, 1, null, 1, 3, 1)",
+             "insert into cm_AddInfoCompanyType (AddInfoType_id, SubjType_id) values (901, 901), (901, 903), (904, 902)",
+             "insert into cm_Contact (id, Name, IsAdmin, isWorker) values (905, 'Anna Berg', 0, 1)",
+             "insert into cm_Group (id, Name, IsRoot, IsPrivate) values (907, 'Sales', 0, 0)",
+             "insert into cm_admAddInfoTypeRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(901, 905, null, 1, 1), (901, null, 907, 1, 0)",
+             "insert into cm_CompanyInfo (Subj_id, InfoType_id, StringValue, IntValue, FloatValue, DateValue, "
+             "DictValue_id, ShowInEdit) values (1, 901, null, 901, null, null, 901, 1), "
+             "(1, 902, null, 120, null, null, null, 1), (1, 903, null, null, null, '2004-05-17 00:00:00', null, 0), "
+             "(1, 904, null, null, 25000.5, null, null, 1), (1, 907, 'Prefers calls before noon', null, null, null, null, 1)",
+         })
+        c.execute(QString::fromLatin1(sql));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +156,69 @@ int main(int argc, char** argv)
         auto* sheet = new QWidget(&window);
         layout->addWidget(sheet);
         ShowRichText(sheet, QStringLiteral("cm_Company"), 1, false);
+    } else if (what == QLatin1String("addinfo") || what == QLatin1String("value")) {
+        window.setWindowTitle(QStringLiteral("Additional information"));
+        InitSections();
+        fillAddInfo(c);
+        static TdmAddInfo addInfo;
+        dmAddInfo = &addInfo;
+        auto* frame = new TfmAddInfo(&window);
+        layout->addWidget(frame);
+        frame->SetInfoTable(QStringLiteral("cm_CompanyInfo"), 1);
+        frame->SetSubjectId(1);
+        if (what == QLatin1String("value"))
+            QTimer::singleShot(300, frame, [frame] {
+                frame->cdAddInfo()->locate(QStringLiteral("Name"), QStringLiteral("Tier"));
+                frame->UpdateButtons();
+                frame->EditRecord();
+            });
+    } else if (what == QLatin1String("inner")) {
+        // the additional fields of a company's edit form, a partner
+        window.setWindowTitle(QStringLiteral("Company fields"));
+        InitSections();
+        fillAddInfo(c);
+        static TdmAddInfo addInfo;
+        dmAddInfo = &addInfo;
+        static MemTable record;
+        record.createDataSet({{QStringLiteral("CompanyType_id"), FieldType::Integer},
+                              {QStringLiteral("CompanyTypeName"), FieldType::String, 100}});
+        record.append();
+        record.fieldByName(QStringLiteral("CompanyType_id")).setAsInteger(901);
+        record.fieldByName(QStringLiteral("CompanyTypeName")).setAsString(QStringLiteral("Partner"));
+        static DataSource source(&record);
+        auto* inner = new TfmAddInfoInner(&window);
+        inner->SectionCode = 1;
+        inner->InfoTable = QStringLiteral("cm_CompanyInfo");
+        inner->SubjTypeLinkTable = QStringLiteral("cm_AddInfoCompanyType");
+        inner->RecordSource = &source;
+        inner->SubjTypeField = QStringLiteral("CompanyType_id");
+        inner->SubjTypeNameField = QStringLiteral("CompanyTypeName");
+        inner->SubjTypeDictionary = 30;
+        inner->setSubjectTypes({{901, QStringLiteral("Partner")}, {902, QStringLiteral("Supplier")},
+                                {903, QStringLiteral("Customer")}});
+        inner->Bind();
+        inner->SetRecordId(1);
+        inner->BuildFieldEditors();
+        layout->addWidget(inner);
+        window.resize(620, 260);
+    } else if (what.startsWith(QLatin1String("types"))) {
+        InitSections();
+        fillAddInfo(c);
+        static TdmAddInfo addInfo;
+        dmAddInfo = &addInfo;
+        auto* types = new TdictAddInfoType(addInfo.AddInfoType().cd);
+        types->FormCreate();
+        if (what == QLatin1String("types-access"))
+            QTimer::singleShot(300, types, [types] {
+                types->grdData()->locateKey(901);
+                types->pcAdditional()->setActivePage(types->tsAccess());
+            });
+        else
+            QTimer::singleShot(300, types, [types, what] {
+                types->grdData()->locateKey(what == QLatin1String("types-default") ? 902 : 901);
+            });
+        types->show();
+        return app.exec();
     } else {
         window.setWindowTitle(QStringLiteral("Files"));
         files = std::make_unique<QTemporaryDir>();
@@ -134,7 +236,8 @@ int main(int argc, char** argv)
         frame->AddFiles(paths, false);
         frame->AddFiles({QStringLiteral("https://example.org/offer")}, true);
     }
-    window.resize(820, 520);
+    if (what != QLatin1String("inner"))
+        window.resize(820, 520);
     window.show();
     return app.exec();
 }

@@ -4,7 +4,9 @@
 
 #include "core/CoreDataFixture.h"
 #include "core/MessageBoxRecorder.h"
+#include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/util/Error.h"
 
@@ -301,6 +303,62 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
     TfmFile::setChangedFileHandler({});
     TfmFile::setOpener({});
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+} // namespace vcrm
+
+#include "controls/TWebPanel.h"
+#include "framework/addinfo/TfmAddInfo.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vcrm {
+namespace {
+
+TEST_F(FileStoreTest, TheGridsKeysAndMenuReachTheirCommands)
+{
+    test::MessageBoxRecorder boxes;
+    CurrentUserID = 7;
+    struct Reset { ~Reset() { CurrentUserID = 0; } } reset;
+    TfmFile frame;
+    frame.SetLinkTable(kLinks);
+    frame.SetSubjectId(company);
+    frame.AddFiles({writeFile(QStringLiteral("a.txt"), "a"), writeFile(QStringLiteral("b.txt"), "b")}, false);
+    const auto action = [&](const char* name) { return frame.findChild<QAction*>(QLatin1String(name)); };
+    ASSERT_NE(action("actSelectAll"), nullptr);
+    EXPECT_EQ(action("actSelectAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    EXPECT_EQ(action("actDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(action("actRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
+
+    // F5 reads the list again and stays on the file
+    const qint64 b = scalar(QStringLiteral("select id from cm_File where Name = 'b.txt'")).toLongLong();
+    ASSERT_TRUE(frame.grid()->locateKey(b));
+    db().execute(QStringLiteral("update cm_File set Description = 'new', Modifier_id = null where id = %1").arg(b));
+    action("actRefresh")->trigger();
+    EXPECT_EQ(frame.currentId(), b);
+    EXPECT_EQ(frame.grid()->dataSet()->fieldByName(QStringLiteral("Description")).asString(), QStringLiteral("new"));
+
+    // go to the creator; a file nobody changed has no modifier to go to
+    frame.UpdateButtons();
+    QSignalSpy contacts(&frame, &TfmFile::goToContactRequested);
+    EXPECT_TRUE(action("miGoToCreator")->isEnabled());
+    EXPECT_FALSE(action("miGoToModifier")->isEnabled());
+    action("miGoToCreator")->trigger();
+    ASSERT_EQ(contacts.size(), 1);
+    EXPECT_EQ(contacts.front().front().toLongLong(), 7);
+
+    // Ctrl+A selects every file, Delete deletes them after asking
+    action("actSelectAll")->trigger();
+    EXPECT_EQ(frame.grid()->selectedCount(), 2);
+    boxes.answerWith({mbYes});
+    action("actDelete")->trigger();
+    EXPECT_FALSE(frame.HasFiles());
+
+    // the description panel folds; the grid keeps a layout key of its own
+    EXPECT_TRUE(frame.pnlDescription()->canClose());
+    EXPECT_NE(TfmFile::LayoutKey(), TfmAddInfo::LayoutKey());
 }
 
 } // namespace

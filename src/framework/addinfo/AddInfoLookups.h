@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+
+namespace vcrm {
+
+// The choices of a lookup field, as (text, id): the values of its user
+// dictionary (data type 5) in their order, or the rows of its system
+// dictionary's lookup list (6). Empty for an unknown system dictionary.
+QList<QPair<QString, qint64>> AddInfoLookupItems(int FieldDataType, int CustomDictionary, int SystemDictionary);
+// Fills a pick list with an empty first item and the choices, keeping the
+// chosen id when it is still there.
+void FillAddInfoLookup(QComboBox* Combo, int FieldDataType, int CustomDictionary, int SystemDictionary);
+// The name of row `Id` of a system dictionary's lookup list, empty when
+// there is none.
+QString SystemLookupName(int SystemDictionary, const QVariant& Id);
+
+} // namespace vcrm
