@@ -2,6 +2,7 @@
 
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
+#include "core/TfrmMain.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -92,8 +93,14 @@ void TfmSubjectRights::updateGoTo()
 
 void TfmSubjectRights::goToContact()
 {
-    if (m_cdRights->isActive() && !m_cdRights->isEmpty())
-        Q_EMIT goToContactRequested(m_cdRights->fieldByName(QStringLiteral("Contact_id")).asInteger());
+    if (!m_cdRights->isActive() || m_cdRights->isEmpty())
+        return;
+    const qint64 contact = m_cdRights->fieldByName(QStringLiteral("Contact_id")).asInteger();
+    if (contact <= 0)
+        return;
+    Q_EMIT goToContactRequested(contact);
+    if (frmMain)
+        frmMain->OpenContacts(static_cast<int>(contact), 0);
 }
 
 } // namespace vcrm
