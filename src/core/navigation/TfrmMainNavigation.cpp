@@ -53,6 +53,14 @@ private:
     TSectionHistory& m_history;
 };
 
+// The request of an opener that only names the record to show.
+TSectionRequest requestFor(int id)
+{
+    TSectionRequest r;
+    r.id = id;
+    return r;
+}
+
 } // namespace
 
 void TfrmMain::sectionButtonTriggered(QAction* button)
@@ -158,23 +166,17 @@ bool TfrmMain::OpenContacts(int contactId, int detailPage)
 
 bool TfrmMain::OpenCompanies(int companyId)
 {
-    TSectionRequest r;
-    r.id = companyId;
-    return OpenSection(QStringLiteral("bCompany"), r);
+    return OpenSection(QStringLiteral("bCompany"), requestFor(companyId));
 }
 
 bool TfrmMain::OpenSales(int projectId)
 {
-    TSectionRequest r;
-    r.id = projectId;
-    return OpenSection(QStringLiteral("bSales"), r);
+    return OpenSection(QStringLiteral("bSales"), requestFor(projectId));
 }
 
 bool TfrmMain::OpenMarketing(int campaignId)
 {
-    TSectionRequest r;
-    r.id = campaignId;
-    return OpenSection(QStringLiteral("bMarketing"), r);
+    return OpenSection(QStringLiteral("bMarketing"), requestFor(campaignId));
 }
 
 bool TfrmMain::OpenTasks(int taskId, int contactId, const QDateTime& periodStart, const QDateTime& periodEnd)
@@ -189,16 +191,12 @@ bool TfrmMain::OpenTasks(int taskId, int contactId, const QDateTime& periodStart
 
 bool TfrmMain::OpenProcesses(int processId)
 {
-    TSectionRequest r;
-    r.id = processId;
-    return OpenSection(QStringLiteral("bProcess"), r);
+    return OpenSection(QStringLiteral("bProcess"), requestFor(processId));
 }
 
 bool TfrmMain::OpenEmail(int messageId)
 {
-    TSectionRequest r;
-    r.id = messageId;
-    return OpenSection(QStringLiteral("E-mail"), r);
+    return OpenSection(QStringLiteral("E-mail"), requestFor(messageId));
 }
 
 bool TfrmMain::OpenSite(const QString& address)
@@ -210,16 +208,12 @@ bool TfrmMain::OpenSite(const QString& address)
 
 bool TfrmMain::OpenProducts(int productId)
 {
-    TSectionRequest r;
-    r.id = productId;
-    return OpenSection(QStringLiteral("bProducts"), r);
+    return OpenSection(QStringLiteral("bProducts"), requestFor(productId));
 }
 
 bool TfrmMain::OpenLibrary(int itemId)
 {
-    TSectionRequest r;
-    r.id = itemId;
-    return OpenSection(QStringLiteral("bLibrary"), r);
+    return OpenSection(QStringLiteral("bLibrary"), requestFor(itemId));
 }
 
 bool TfrmMain::OpenDocuments(int documentId, const QDateTime& periodStart, const QDateTime& periodEnd)
