@@ -112,13 +112,28 @@ void execute(Connection& db, const QString& sql, const std::function<void(SqlQue
 
 } // namespace
 
-char ABCCategory(double Cumulative, qint64 APercent, qint64 BPercent)
+std::vector<TABCClass> ClassifyABC(const std::vector<double>& Values, qint64 APercent, qint64 BPercent,
+                                   const std::function<void(int Index)>& Step)
 {
-    if (Cumulative >= 0 && Cumulative <= double(APercent))
-        return 'A';
-    if (Cumulative > double(APercent) && Cumulative <= double(APercent + BPercent))
-        return 'B';
-    return 'C';
+    double total = 0;
+    for (double v : Values)
+        total += v;
+    std::vector<TABCClass> classes;
+    classes.reserve(Values.size());
+    double cumulative = 0;
+    for (double v : Values) {
+        if (Step)
+            Step(int(classes.size()));
+        TABCClass c;
+        c.Share = total != 0 ? v * 100.0 / total : 0.0;
+        cumulative += c.Share;
+        if (cumulative >= 0 && cumulative <= double(APercent))
+            c.Category = 'A';
+        else if (cumulative > double(APercent) && cumulative <= double(APercent + BPercent))
+            c.Category = 'B';
+        classes.push_back(c);
+    }
+    return classes;
 }
 
 QString ABCMeasureStatement(const QString& SQLText, int DataType)
@@ -191,23 +206,17 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     status("ABCAnalisys: Calculating...");
     std::stable_sort(subjects.begin(), subjects.end(),
                      [](const Subject& x, const Subject& y) { return x.value > y.value; });
-    double total = 0;
+    std::vector<double> ordered;
+    ordered.reserve(subjects.size());
     for (const Subject& s : subjects)
-        total += s.value;
-
+        ordered.push_back(s.value);
     const int last = int(subjects.size()) - 1;
-    std::vector<std::pair<char, double>> classes; // category and share of each subject, in order
-    classes.reserve(subjects.size());
-    double cumulative = 0;
-    for (const Subject& s : subjects) {
-        const double share = total != 0 ? s.value * 100.0 / total : 0.0;
-        cumulative += share;
-        const char category = ABCCategory(cumulative, a, b);
-        (category == 'A' ? result.A : category == 'B' ? result.B : result.C)++;
-        if (classes.size() % 100 == 0)
-            progress(last, int(classes.size()));
-        classes.emplace_back(category, share);
-    }
+    const std::vector<TABCClass> classes = ClassifyABC(ordered, a, b, [&](int index) {
+        if (index % 100 == 0)
+            progress(last, index);
+    });
+    for (const TABCClass& c : classes)
+        (c.Category == 'A' ? result.A : c.Category == 'B' ? result.B : result.C)++;
 
     const QString values = QString::fromLatin1(tables->values);
     Transaction t(Db);
@@ -216,7 +225,7 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     status("ABCAnalisys: Writing data...");
     int position = 0;
     for (const Subject& s : subjects) {
-        const auto [category, share] = classes[std::size_t(position)];
+        const TABCClass& c = classes[std::size_t(position)];
         if (position % 10 == 0)
             progress(last, position);
         execute(Db,
@@ -227,9 +236,9 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
                     q.paramByName(QStringLiteral("calc")).setValue(CalculationId);
                     q.paramByName(QStringLiteral("subj")).setValue(s.id);
                     q.paramByName(QStringLiteral("value")).setValue(s.value);
-                    q.paramByName(QStringLiteral("category")).setValue(QString(QLatin1Char(category)));
+                    q.paramByName(QStringLiteral("category")).setValue(QString(QLatin1Char(c.Category)));
                     q.paramByName(QStringLiteral("position")).setValue(++position);
-                    q.paramByName(QStringLiteral("share")).setValue(share);
+                    q.paramByName(QStringLiteral("share")).setValue(c.Share);
                 });
     }
     execute(Db, QStringLiteral("update cm_ABCCalculation set CalculatedAt = :now where id = :id"), [&](SqlQuery& q) {

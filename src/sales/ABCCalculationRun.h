@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace vcrm {
 
@@ -42,10 +43,18 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
 // when it is done; the list is read again afterwards (CalculatedAt).
 TABCRunResult RunABCCalculation();
 
-// The class of a subject from the running share of the subjects ordered by
-// value, its own share included: "A" from 0 up to APercent, "B" up to
-// APercent + BPercent, "C" beyond and for a negative running share.
-char ABCCategory(double Cumulative, qint64 APercent, qint64 BPercent);
+// The class and share (percent of the total, 0 when the total is 0) of each
+// value, the values ordered by value, largest first. A subject's class comes
+// from the running share with its own included: "A" from 0 up to APercent,
+// "B" up to APercent + BPercent, "C" beyond and for a negative running share.
+// Step, when given, hears the index of each value before it is classified.
+struct TABCClass
+{
+    char Category = 'C';
+    double Share = 0;
+};
+std::vector<TABCClass> ClassifyABC(const std::vector<double>& Values, qint64 APercent, qint64 BPercent,
+                                   const std::function<void(int Index)>& Step = {});
 
 // The statement run for a measure of a data type: the measure expression as
 // a column of the subject table, its macros turned into the parameters

@@ -156,15 +156,9 @@ TEST(ABCClasses, TheRunningShareWithTheSubjectsOwnDecidesItsClass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        double total = 0;
-        for (double v : c.values)
-            total += v;
-        double cumulative = 0;
         std::string classes;
-        for (double v : c.values) {
-            cumulative += total != 0 ? v * 100.0 / total : 0.0;
-            classes += ABCCategory(cumulative, c.a, c.b);
-        }
+        for (const TABCClass& k : ClassifyABC(c.values, c.a, c.b))
+            classes += k.Category;
         EXPECT_EQ(classes, c.classes);
     }
 }
