@@ -16,6 +16,7 @@
 #include "core/TfmSubjectRights.h"
 #include "framework/addinfo/AddInfoTypeDictionary.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries2/DictionaryForms.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -52,13 +53,6 @@ QString keyOf(const char* part)
     return TStorage::defaultRoot() + QStringLiteral("\\TdictAddInfoType\\") + QLatin1String(part);
 }
 
-TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* button = new TWebStyleButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setCaption(TranslateText(QLatin1String(caption)));
-    return button;
-}
 
 } // namespace
 
@@ -168,8 +162,8 @@ void TdictAddInfoType::buildLowerPanel()
     page->setSpacing(0);
     auto* buttons = new QWidget(m_tsSubjectTypes);
     buttons->setObjectName(QStringLiteral("pnlTypeButtons"));
-    m_btnNewType = makeButton(buttons, "btnNewType", "Add...");
-    m_btnDeleteType = makeButton(buttons, "btnDeleteType", "Delete...");
+    m_btnNewType = CommandButton(buttons, "btnNewType", "Add...");
+    m_btnDeleteType = CommandButton(buttons, "btnDeleteType", "Delete...");
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(4, 4, 4, 4);
     row->addWidget(m_btnNewType);

@@ -15,6 +15,7 @@
 #include "framework/TdmAddInfo.h"
 #include "framework/addinfo/AddInfoLookups.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries2/DictionaryForms.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -70,13 +71,6 @@ QVariant nullable(const Field& f)
     return f.isNull() ? QVariant() : f.value();
 }
 
-TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* button = new TWebStyleButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setCaption(TranslateText(QLatin1String(caption)));
-    return button;
-}
 
 QToolButton* makePick(QWidget* parent, const char* name)
 {
@@ -192,10 +186,10 @@ void TfmAddInfo::buildControls()
 
     m_pnlButtons = new QWidget(this);
     m_pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    m_btnNew = makeButton(m_pnlButtons, "btnNew", "Add...");
-    m_btnCopy = makeButton(m_pnlButtons, "btnCopy", "Copy...");
-    m_btnEdit = makeButton(m_pnlButtons, "btnEdit", "Edit...");
-    m_btnDelete = makeButton(m_pnlButtons, "btnDelete", "Delete...");
+    m_btnNew = CommandButton(m_pnlButtons, "btnNew", "Add...");
+    m_btnCopy = CommandButton(m_pnlButtons, "btnCopy", "Copy...");
+    m_btnEdit = CommandButton(m_pnlButtons, "btnEdit", "Edit...");
+    m_btnDelete = CommandButton(m_pnlButtons, "btnDelete", "Delete...");
     auto* buttons = new QHBoxLayout(m_pnlButtons);
     buttons->setContentsMargins(4, 4, 4, 4);
     for (TWebStyleButton* b : {m_btnNew, m_btnCopy, m_btnEdit, m_btnDelete})
