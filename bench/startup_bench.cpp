@@ -2,18 +2,19 @@
 // database with 10,000 companies, 50,000 contacts and 100,000 tasks: the time
 // of each start-up step and the total, against opening the same shared lists
 // with raw sqlite3 plus an empty QMainWindow shown.
+#include "app/ProgramModules.h"
 #include "Alternating.h"
 #include "RawSqliteRow.h"
 
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
-#include "core/ProgramBody.h"
+#include "shell/ProgramBody.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
-#include "core/TfrmLogin.h"
-#include "core/TfrmMain.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Param.h"
 #include "platform/data/Params.h"
@@ -142,6 +143,7 @@ void runOurs()
     QElapsedTimer clock;
     clock.start();
     QList<StepTime> steps;
+    RegisterProgramModules();
     TProgramObjects objects;
     steps.append({QStringLiteral("(objects created)"), double(clock.nsecsElapsed()) / 1e6});
     bool ended = false;

@@ -1,8 +1,9 @@
 // The program body: the update check, the application object, the program's
 // long-lived objects in their order, the progress window, the message loop.
+#include "app/ProgramModules.h"
 #include "core/ExceptionReporter.h"
-#include "core/ProgramBody.h"
-#include "core/TfrmMain.h"
+#include "shell/ProgramBody.h"
+#include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "platform/widgets/ScriptStopWindow.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     vcrm::ScriptStopWindow scriptStopWindow;
     vcrm::ScriptEngine::setDefaultRunMonitor(&scriptStopWindow);
 
+    vcrm::RegisterProgramModules();
     vcrm::TProgramObjects objects;
     vcrm::setExceptionReportOwner(vcrm::frmMain);
     vcrm::frmProgress->lblStatus()->setText(QStringLiteral("Initialization..."));

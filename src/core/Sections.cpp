@@ -1,6 +1,6 @@
 #include "core/Sections.h"
 
-#include "framework/TSQLEngine.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <algorithm>

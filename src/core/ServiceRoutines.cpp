@@ -355,4 +355,11 @@ QString FormatPercentS(const QString& Format, const QStringList& Args)
     return text;
 }
 
+QString ReportFooterTitle;
+
+void InitReportFooterTitle()
+{
+    ReportFooterTitle = TranslateText(QStringLiteral("Report created by Vantorell CRM - ")) + QStringLiteral("www.vantorell.com");
+}
+
 } // namespace vcrm

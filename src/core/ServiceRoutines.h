@@ -63,6 +63,10 @@ void ReplaceAll(QString& Text, const QString& Pattern, const QString& Replacemen
 // False when a '9' position of Mask has no character or an underscore in Text.
 bool IsMaskFilled(const QString& Text, const QString& Mask);
 
+// The footer text of printed reports and lists, set once at start-up.
+extern QString ReportFooterTitle;
+void InitReportFooterTitle();
+
 // ---- Dates -------------------------------------------------------------------
 QString FormatShortDate(const QDate& Date);
 // Puts Args in place of the "%s" marks of Format, in order (message texts

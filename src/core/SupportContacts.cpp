@@ -3,7 +3,9 @@
 #include "controls/PaintUtils.h"
 #include "controls/TWebStyleLabel.h"
 #include "core/ServiceRoutines.h"
-#include "mail/TMapiControl.h"
+#include "core/services/IMailSender.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 
@@ -33,11 +35,10 @@ QString supportUrl()
 
 void mailToSupport(const QString& address, const QString& subject, const QString& body)
 {
-    const std::unique_ptr<TMapiControl> mail = CreateMapiControl();
-    mail->Recipients << address;
-    mail->Subject = subject;
-    mail->Body = body;
-    mail->Send();
+    IMailSender* sender = MailSender();
+    if (!sender)
+        throw Error(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {QStringLiteral("E-mail")}));
+    sender->HandOff({address}, subject, body);
 }
 
 TWebStyleLabel* createContactLink(QWidget* parent, const QString& objectName)

@@ -2,7 +2,7 @@
 
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"

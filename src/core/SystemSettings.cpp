@@ -1,6 +1,6 @@
 #include "core/SystemSettings.h"
 
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 

@@ -6,7 +6,7 @@
 #include "core/TDatasetsChangeTimes.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"

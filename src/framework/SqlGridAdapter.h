@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ISQLGrid.h"
+#include "core/sql/ISQLGrid.h"
 
 namespace vcrm {
 

@@ -3,7 +3,7 @@
 #include "core/MessageDlg.h"
 #include "framework/DefaultSectionScript.h"
 #include "framework/FormatText.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 

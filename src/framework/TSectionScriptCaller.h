@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/IScriptCaller.h"
+#include "forms/IScriptCaller.h"
 
 #include <QStringList>
 

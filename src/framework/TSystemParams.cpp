@@ -1,7 +1,7 @@
 #include "framework/TSystemParams.h"
 
 #include "core/ServiceRoutines.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 
 namespace vcrm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/IAddInfoFrame.h"
+#include "forms/IAddInfoFrame.h"
 
 #include <QList>
 #include <QPair>

@@ -7,6 +7,7 @@
 #include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/SectionOpeners.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TDatasetsChangeTimes.h"
@@ -18,7 +19,7 @@
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "controls/ControlTypes.h"
 #include "framework/ISectionParts.h"
-#include "framework/TSQLEngine.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -389,8 +390,12 @@ void TfmSectionData::GoToMenuItemClick(QAction* Item)
     if (!field || !m_cdData->findField(field->Alias))
         return;
     const QVariant value = GetFieldValue(field->Alias);
-    if (HasValue(value) && OnGoToSection)
+    if (!HasValue(value))
+        return;
+    if (OnGoToSection)
         OnGoToSection(field->RefSection, value);
+    else
+        GoToSection(field->RefSection, value);
 }
 
 } // namespace vcrm

@@ -13,7 +13,7 @@
 #include "core/TdmConnection.h"
 #include "framework/ISectionParts.h"
 #include "framework/SqlGridAdapter.h"
-#include "framework/TSQLEngine.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/IAddInfoFrame.h"
-#include "framework/TfrmEditTemplate.h"
+#include "forms/IAddInfoFrame.h"
+#include "forms/TfrmEditTemplate.h"
 
 #include <QList>
 #include <QPair>

@@ -3,7 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
-#include "core/TfrmMain.h"
+#include "core/services/IMainWindow.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -260,14 +260,14 @@ TABCRunResult RunABCCalculation()
         return {};
     const qint64 id = calc.fieldByName(QStringLiteral("id")).asInteger();
     TABCProgress progress;
-    if (frmMain) {
+    if (MainWindow()) {
         progress.Status = [](const QString& text) {
-            if (frmMain)
-                frmMain->SetStatusText(text);
+            if (IMainWindow* window = MainWindow())
+                window->SetStatusText(text);
         };
         progress.Progress = [](int max, int position) {
-            if (frmMain)
-                frmMain->SetStatusProgress(max, position);
+            if (IMainWindow* window = MainWindow())
+                window->SetStatusProgress(max, position);
         };
     }
     const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id, progress);

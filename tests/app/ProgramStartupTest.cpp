@@ -1,13 +1,22 @@
+#include "app/ProgramModules.h"
+#include "callcentre/TdmCallCenter.h"
+#include "core/services/IMailSender.h"
+#include "core/services/IMainWindow.h"
+#include "core/services/IReportRunner.h"
+#include "documents/TdmDocuments.h"
+#include "reports/TdmReport.h"
+#include "sales/TdmCalculations.h"
+#include "sales/TdmSales.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
-#include "core/ProgramBody.h"
+#include "shell/ProgramBody.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
 #include "core/TMessageFormEx.h"
 #include "core/TfrmBugReport.h"
-#include "core/TfrmLogin.h"
-#include "core/TfrmMain.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
@@ -170,6 +179,8 @@ public:
     }
     QStringList messages;
     int logins = 0;
+    // Any other modal window (a dictionary opened from a menu); it must close it.
+    std::function<void(QWidget*)> onOther;
 
 private:
     void answer()
@@ -201,6 +212,8 @@ private:
             ++logins;
             // after the dialog's own show step, which runs right after it is drawn
             QTimer::singleShot(0, login, [this, login] { m_onLogin(*login); });
+        } else if (onOther) {
+            QTimer::singleShot(0, modal, [this, modal] { onOther(modal); });
         }
     }
 
@@ -217,6 +230,7 @@ protected:
     void SetUp() override
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
         QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
@@ -312,6 +326,41 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
     EXPECT_TRUE(dmMain->cdContactLookup().isActive());
     EXPECT_TRUE(dmMain->Chain(QStringLiteral("Country")).cd->isActive());
     EXPECT_TRUE(frmMain->SystemSettings().ChangeLogEnabled);
+}
+
+TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenus)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QString::fromLatin1(window->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // each subsystem's data module, through its own registration
+    EXPECT_NE(dmSales, nullptr);
+    EXPECT_NE(dmCalculations, nullptr);
+    EXPECT_NE(dmDocuments, nullptr);
+    EXPECT_NE(dmReport, nullptr);
+    EXPECT_NE(dmCallCenter, nullptr);
+    // the services the subsystems offer the others
+    EXPECT_EQ(MainWindow(), static_cast<IMainWindow*>(frmMain));
+    EXPECT_NE(ReportRunner(), nullptr);
+    EXPECT_NE(MailSender(), nullptr);
+    // dictionaries of the sales and documents subsystems open from the Dictionaries menu
+    for (const char* name : {"Currencies", "ABCMeasure"}) {
+        SCOPED_TRACE(name);
+        QAction* command = frmMain->Command(QString::fromLatin1(name));
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 10000));
+    EXPECT_EQ(opened, (QStringList{"TdictCurrency", "TdictABCMeasure"}));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnything)

@@ -1,4 +1,4 @@
-#include "core/ReportFunctions.h"
+#include "reports/ReportFunctions.h"
 #include "platform/util/Error.h"
 
 #include <QLocale>

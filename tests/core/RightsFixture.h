@@ -7,7 +7,7 @@
 #include "core/TDatasetsChangeTimes.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "platform/db/SchemaInstaller.h"
 
 namespace vcrm::test {

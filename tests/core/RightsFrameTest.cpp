@@ -2,8 +2,8 @@
 #include "RightsFixture.h"
 
 #include "controls/TWebStyleButton.h"
-#include "core/TfmDefaultRights.h"
-#include "core/TfmSubjectRights.h"
+#include "forms/TfmDefaultRights.h"
+#include "forms/TfmSubjectRights.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"

@@ -5,7 +5,7 @@
 #include "core/RightsFixture.h"
 
 #include "controls/TWebStyleButton.h"
-#include "framework/TfrmEditTemplate.h"
+#include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/bindings/LineEditBinding.h"
 

@@ -2,7 +2,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
-#include "framework/TfrmScriptTextEdit.h"
+#include "forms/TfrmScriptTextEdit.h"
 #include "platform/data/DataSource.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"

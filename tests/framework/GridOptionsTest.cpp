@@ -1,6 +1,6 @@
 #include "EditDialogFixture.h"
 
-#include "core/TfrmGridOptions.h"
+#include "forms/TfrmGridOptions.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridColumn.h"
 

@@ -9,7 +9,7 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/ISectionParts.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/TfmSectionData.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Dictionary.h"

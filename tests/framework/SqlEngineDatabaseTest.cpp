@@ -1,6 +1,6 @@
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
-#include "framework/TSQLEngine.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"

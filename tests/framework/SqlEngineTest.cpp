@@ -1,5 +1,5 @@
-#include "framework/ISQLGrid.h"
-#include "framework/TSQLEngine.h"
+#include "core/sql/ISQLGrid.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/util/Error.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "framework/SqlGridAdapter.h"
-#include "framework/TSQLEngine.h"
+#include "core/sql/TSQLEngine.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
 

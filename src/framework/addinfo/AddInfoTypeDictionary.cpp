@@ -4,7 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/SystemDictionaries.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/addinfo/TdictAddInfoType.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"

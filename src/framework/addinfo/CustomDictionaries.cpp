@@ -3,7 +3,7 @@
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
 #include "core/DataChain.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"

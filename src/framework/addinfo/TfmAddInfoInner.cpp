@@ -3,7 +3,7 @@
 #include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
 #include "core/SystemDictionaries.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/IAddInfoFrame.h"
+#include "forms/IAddInfoFrame.h"
 #include "framework/addinfo/AddInfoFieldStore.h"
 
 #include <QWidget>

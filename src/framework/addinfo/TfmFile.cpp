@@ -1,13 +1,14 @@
 #include "framework/addinfo/TfmFile.h"
 
 #include "core/CommandGuard.h"
-#include "core/GridRoutines.h"
+#include "forms/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "controls/TWebPanel.h"
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
-#include "core/TfrmMain.h"
+#include "core/services/IMainWindow.h"
+#include "core/SystemSettings.h"
 #include "framework/addinfo/FileStore.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -254,8 +255,8 @@ void TfmFile::goToContact(const char* field)
     if (contact <= 0)
         return;
     Q_EMIT goToContactRequested(contact);
-    if (frmMain)
-        frmMain->OpenContacts(static_cast<int>(contact), 0);
+    if (IMainWindow* window = MainWindow())
+        window->OpenContacts(static_cast<int>(contact), 0);
 }
 
 void TfmFile::GoToCreator() { goToContact("Creator_id"); }
@@ -301,7 +302,7 @@ void TfmFile::UpdateButtons()
     if (rows && currentId() > 0 && m_store)
         current = m_store->file(currentId());
     const bool isLink = rows && m_grid->dataSet() && m_qrFile->fieldByName(QStringLiteral("IsLink")).asInteger() == 1;
-    const TSystemSettings* settings = frmMain ? &frmMain->SystemSettings() : nullptr;
+    const TSystemSettings* settings = MainWindow() ? &MainWindow()->SystemSettings() : nullptr;
     const bool userCanDelete = settings ? settings->UserCanDeleteFiles : true;
     m_btnAddFile->setEnabled(open && Editable);
     m_btnAddLink->setEnabled(open && Editable);
@@ -370,7 +371,7 @@ void TfmFile::addFileClicked(bool asLinks)
 
 void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const QString& LinkTable, qint64 SubjId)
 {
-    const bool history = frmMain && frmMain->SystemSettings().SaveFileHistrory;
+    const bool history = MainWindow() && MainWindow()->SystemSettings().SaveFileHistrory;
     store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
     if (m_qrFile->isActive() && m_linkTable == LinkTable && m_subjId == SubjId)
         refreshKeepPosition();

@@ -3,13 +3,12 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictSysInfo.h"
-#include "framework/dictionaries2/SalesDictionaryRegistrations.h"
 #include "framework/groups/TdictSectionFilter.h"
 
 namespace vcrm {
 
-// Every subsystem's dictionaries, registered on the dispatcher's first
-// request. A subsystem adds its own registration call here.
+// The framework's own dictionaries, registered on the dispatcher's first
+// request. The subsystems register theirs in their Register...Module function.
 void RegisterStandardDictionaries()
 {
     static bool registered = false;
@@ -18,7 +17,6 @@ void RegisterStandardDictionaries()
     registered = true;
     RegisterLookupDictionaries();
     RegisterSysInfoDictionary();
-    RegisterSalesDictionaries();
     RegisterCustomDictionaries();
     RegisterAddInfoTypeDictionary();
     RegisterSectionFilterDictionary();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TfrmEditTemplate.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 
 #include <QList>

@@ -3,17 +3,19 @@
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/MessageDlg.h"
-#include "core/TfrmMain.h"
-#include "framework/TdmAddInfo.h"
-#include "framework/TfrmEditTemplate.h"
+#include "core/services/IMainWindow.h"
+#include "core/TdmAddInfo.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
 
 #include <QLabel>
 
@@ -45,7 +47,7 @@ std::map<int, Kept>& kept()
 
 QWidget* owner()
 {
-    return frmMain;
+    return MainWindow() ? MainWindow()->Window() : nullptr;
 }
 
 void setCaptions(TdictTemplate& window, const QString& keys)
@@ -228,6 +230,39 @@ int ShowDictionary(int Code, DataSet* TargetDataSet, const QString& IdFieldName,
     if (DisableSourceAfter && k.window)
         k.window->SetSourceEnabled(false);
     return result;
+}
+
+TDictionaryEntry DictionaryEntry(const char* ClassName, const char* Keys)
+{
+    TDictionaryEntry e;
+    e.ClassName = QString::fromLatin1(ClassName);
+    e.Keys = QString::fromLatin1(Keys);
+    return e;
+}
+
+void OpenDictionaryData(TdictTemplate& Window, ClientDataSet& Data)
+{
+    Window.SetMainDataSet(&Data);
+    // the dialog edits the window's list, bound again on every request
+    if (Window.EditForm)
+        Window.EditForm->dsMainEdit()->setDataSet(&Data);
+    if (!Data.isActive())
+        Data.open();
+}
+
+void RequireDataModule(const void* Instance, const char* Name)
+{
+    if (!Instance)
+        throw Error(QStringLiteral("The data module %1 is not loaded").arg(QLatin1String(Name)));
+}
+
+bool BrowseDictionary(int Code, bool MultiSelect)
+{
+    RegisterStandardDictionaries();
+    if (!IsDictionaryRegistered(Code))
+        return false;
+    ShowDictionary(Code, nullptr, QString(), QString(), false, MultiSelect, false, 0);
+    return true;
 }
 
 } // namespace vcrm

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace vcrm {
 
+class ClientDataSet;
 class DataGrid;
 class DataSet;
 class TdictTemplate;
@@ -41,6 +42,14 @@ struct TDictionaryEntry
 
 // Registers (or replaces) a dictionary number.
 void RegisterDictionary(int Code, TDictionaryEntry Entry);
+// An entry of a window class and its caption keys, for a subsystem's registrations.
+TDictionaryEntry DictionaryEntry(const char* ClassName, const char* Keys);
+// The request step of a dictionary over one dataset of a data module: the
+// window (and its edit dialog) show Data, opened when closed.
+void OpenDictionaryData(TdictTemplate& Window, ClientDataSet& Data);
+// Throws Error naming the module when its global instance is not created.
+void RequireDataModule(const void* Instance, const char* Name);
+
 // Takes a number out (its kept window, if any, is freed).
 void UnregisterDictionary(int Code);
 bool IsDictionaryRegistered(int Code);
@@ -67,6 +76,10 @@ void ReleaseDictionaryWindows();
 // (nothing of the open window is changed then) and for a modeless one.
 int ShowDictionary(int Code, DataSet* TargetDataSet, const QString& IdFieldName, const QString& NameFieldName,
                    bool SelectMode, bool MultiSelect, bool DisableSourceAfter, qint64 InitialId);
+
+// Opens a registered dictionary for browsing and editing (the Dictionaries
+// menu); false when no subsystem of the program registered Code.
+bool BrowseDictionary(int Code, bool MultiSelect);
 
 // The request step of the values of one user dictionary (number 48): the
 // dictionary chosen by the caller (the parameter CustomDictionary_id of the

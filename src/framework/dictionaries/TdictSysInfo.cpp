@@ -1,7 +1,7 @@
 #include "framework/dictionaries/TdictSysInfo.h"
 
 #include "core/CommandGuard.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"

@@ -3,16 +3,16 @@
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
-#include "core/EditFormRoutines.h"
-#include "core/GridRoutines.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
-#include "core/TfrmMain.h"
-#include "extensions/ServiceReportRoutines.h"
-#include "framework/TdmAddInfo.h"
-#include "framework/TfrmEditTemplate.h"
-#include "framework/menus/dxGridMenus.h"
+#include "core/services/IMainWindow.h"
+#include "core/SystemSettings.h"
+#include "core/TdmAddInfo.h"
+#include "forms/TfrmEditTemplate.h"
+#include "forms/menus/dxGridMenus.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -466,7 +466,7 @@ void TdictTemplate::wlCustomizeClick()
 void TdictTemplate::btnPrintClick()
 {
     const bool allowed = CurrentUserIsAdmin
-                         || (frmMain ? frmMain->SystemSettings().UserCanPrintData
+                         || (MainWindow() ? MainWindow()->SystemSettings().UserCanPrintData
                                      : dmAddInfo
                                            && TdmAddInfo::GetSysInfoFlag(
                                                dmAddInfo->OpenSysInfo(QStringLiteral("UserCanPrintData")),

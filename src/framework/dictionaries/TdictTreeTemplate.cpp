@@ -2,9 +2,9 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
-#include "core/EditFormRoutines.h"
-#include "core/GridRoutines.h"
-#include "framework/TfrmEditTemplate.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"

@@ -2,9 +2,9 @@
 
 #include "core/Sections.h"
 #include "core/SectionsRoutines.h"
-#include "framework/TSQLEngine.h"
-#include "framework/TSQLFields.h"
-#include "framework/TSQLFrom.h"
+#include "core/sql/TSQLEngine.h"
+#include "core/sql/TSQLFields.h"
+#include "core/sql/TSQLFrom.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TSectionFilter.h"
 #include "platform/data/SqlQuery.h"

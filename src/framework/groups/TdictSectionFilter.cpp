@@ -17,7 +17,7 @@
 #include "platform/util/Error.h"
 #include "controls/TWebStyleButton.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
-#include "framework/dictionaries2/DictionaryForms.h"
+#include "framework/dictionaries/DictionaryForms.h"
 
 #include <QBoxLayout>
 #include <QFileDialog>

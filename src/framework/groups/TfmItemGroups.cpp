@@ -3,7 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
-#include "core/GridRoutines.h"
+#include "forms/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/Sections.h"

@@ -2,9 +2,9 @@
 
 #include "controls/TWebPanel.h"
 #include "core/CommandGuard.h"
-#include "core/EditFormRoutines.h"
-#include "core/GridRoutines.h"
-#include "framework/menus/dxGridMenus.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/menus/dxGridMenus.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"

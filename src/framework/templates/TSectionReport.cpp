@@ -2,8 +2,7 @@
 
 #include "controls/TWebStyleLabel.h"
 #include "core/MessageDlg.h"
-#include "extensions/ServiceReportRoutines.h"
-#include "extensions/TdmReport.h"
+#include "core/services/IReportRunner.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
@@ -43,15 +42,16 @@ TSectionReport::~TSectionReport()
 
 void TSectionReport::Run()
 {
-    if (!dmReport) {
+    IReportRunner* runner = ReportRunner();
+    if (!runner || !runner->Ready()) {
         // the program runs without its report module: say so instead of failing
         ShowMessageDlg(TranslateText(QStringLiteral("Reports are not available")), mtWarning, MsgButtons::OK, 0, mbOK);
         return;
     }
-    dmReport->ReportParams.clear();
+    runner->ClearParams();
     if (m_group && m_group->Callback())
         m_group->Callback()();
-    RunReport(Code, NeedFilterForm != 0);
+    runner->Run(Code, NeedFilterForm != 0);
 }
 
 void TSectionReport::LoadFromDataSet(const DataSet& Data)
@@ -191,12 +191,12 @@ void TSectionReportGroup::LoadReports()
                                 "IsInternal from cm_Report where ReportGroup_id = :ReportGroup_id order by Name"));
     query.paramByName(QStringLiteral("ReportGroup_id")).setAsInteger(id);
     query.open();
-    const auto& canRead = reportRunnerHooks().canRead;
+    IReportRunner* runner = ReportRunner();
     for (query.first(); !query.eof(); query.next()) {
         auto report = std::make_unique<TSectionReport>(this);
         report->LoadFromDataSet(query);
         // only the reports the user may read are offered
-        if (canRead ? canRead(report->id) : CurrentUserCanReadReport(report->id))
+        if (runner && runner->CanRead(report->id))
             m_reports.append(report.release());
     }
 }

@@ -3,7 +3,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
-#include "core/EditFormRoutines.h"
+#include "forms/EditFormRoutines.h"
 #include "core/ServiceRoutines.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/SectionTemplateTools.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/IEventsListener.h"
-#include "framework/IScriptCaller.h"
+#include "forms/IScriptCaller.h"
 #include "framework/templates/TfmBaseTemplate.h"
 
 #include <QModelIndex>

@@ -1,5 +1,7 @@
 #include "framework/templates/TfmSectionTemplate.h"
 
+#include "framework/templates/DetailPageRegistry.h"
+
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -10,12 +12,11 @@
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TStorage.h"
-#include "extensions/ServiceReportRoutines.h"
-#include "extensions/TdmReport.h"
-#include "framework/TSQLEngine.h"
+#include "core/services/IReportRunner.h"
+#include "core/sql/TSQLEngine.h"
 #include "framework/TSectionScriptCaller.h"
 #include "framework/TfmSectionData.h"
-#include "framework/TfrmEditTemplate.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -55,12 +56,6 @@ TfmSectionTemplate::TFilterFrameClass& defaultFilterClass()
     return value;
 }
 
-TfmSectionTemplate::TPluginPageHooks& pluginHooks()
-{
-    static TfmSectionTemplate::TPluginPageHooks value;
-    return value;
-}
-
 TWebPanel* makePanel(QWidget* parent, const char* name, const char* caption, int openHeight, bool canClose)
 {
     auto* panel = new TWebPanel(parent);
@@ -90,11 +85,6 @@ void TfmSectionTemplate::SetDefaultPartClasses(TGroupsFrameClass Groups, TFilter
 {
     defaultGroupsClass() = std::move(Groups);
     defaultFilterClass() = std::move(Filter);
-}
-
-void TfmSectionTemplate::SetPluginPageHooks(TPluginPageHooks Hooks)
-{
-    pluginHooks() = std::move(Hooks);
 }
 
 TfmSectionTemplate::TfmSectionTemplate(QWidget* Owner, const QString& KeyName, int SectionId)
@@ -670,9 +660,12 @@ void TfmSectionTemplate::RecordChanged()
     SetDetailsCaption(caption);
     if (m_groupsPage && GetActiveDetailsPage() == m_groupsPage) {
         RefreshItemGroups();
-    } else if (pluginHooks().refresh) {
-        pluginHooks().refresh(GetSectionInfo().PluginSectionBit, m_data->GetCurrentId(), m_data->GetSelectedIdsText(),
-                              *m_pcDetails);
+    } else {
+        const int bit = GetSectionInfo().PluginSectionBit;
+        for (const TDetailPageProvider& provider : DetailPageProviders())
+            if (provider.refresh
+                && provider.refresh(bit, m_data->GetCurrentId(), m_data->GetSelectedIdsText(), *m_pcDetails))
+                break;
     }
 }
 
@@ -693,9 +686,10 @@ void TfmSectionTemplate::DetailsPageChanged()
 
 void TfmSectionTemplate::PrepareReportParams()
 {
-    if (!dmReport || !m_data)
+    IReportRunner* runner = ReportRunner();
+    if (!runner || !runner->Ready() || !m_data)
         return;
-    dmReport->ReportParams.clear();
+    runner->ClearParams();
     const TSectionInfo info = GetSectionInfo();
     // the ids are integers the list read: the text holds nothing else
     QString ids = m_data->GetSelectedIdsText();
@@ -705,11 +699,11 @@ void TfmSectionTemplate::PrepareReportParams()
                                              : QStringLiteral("%1.id in (%2)").arg(info.TableName, ids);
     if (!names.isEmpty())
         names = QStringLiteral("%1: %2").arg(info.Caption, names);
-    SetReportParam(QStringLiteral("id"), qlonglong(m_data->GetCurrentId()));
-    SetReportParam(QStringLiteral("Filter"), ids);
-    SetReportParam(QStringLiteral("FilterText"), names);
-    SetReportParam(QStringLiteral("Filter2"), QString());
-    SetReportParam(QStringLiteral("FilterText2"), QString());
+    runner->SetParam(QStringLiteral("id"), qlonglong(m_data->GetCurrentId()));
+    runner->SetParam(QStringLiteral("Filter"), ids);
+    runner->SetParam(QStringLiteral("FilterText"), names);
+    runner->SetParam(QStringLiteral("Filter2"), QString());
+    runner->SetParam(QStringLiteral("FilterText2"), QString());
 }
 
 void TfmSectionTemplate::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
@@ -791,8 +785,9 @@ void TfmSectionTemplate::Initialize()
     SetDetailsPageIndex(0);
     SetMode(0);
     m_data->SetScriptButtonVisible(CurrentUserIsAdmin);
-    if (pluginHooks().add)
-        pluginHooks().add(GetSectionInfo().PluginSectionBit, *m_pcDetails);
+    for (const TDetailPageProvider& provider : DetailPageProviders())
+        if (provider.add)
+            provider.add(GetSectionInfo().PluginSectionBit, *m_pcDetails);
     Subscribe();
 }
 

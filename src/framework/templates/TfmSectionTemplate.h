@@ -2,7 +2,7 @@
 
 #include "controls/TWebTabSheet.h"
 #include "core/IEventsListener.h"
-#include "framework/IScriptCaller.h"
+#include "forms/IScriptCaller.h"
 #include "framework/groups/TfmItemGroups.h"
 
 #include <QPointer>
@@ -55,13 +55,8 @@ public:
     // Other group tree and filter panel classes for every section (tests);
     // by default the program's own.
     static void SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter);
-    // The plugin detail pages of a section (installed with the plugins).
-    struct TPluginPageHooks
-    {
-        std::function<void(int SectionBit, TWebPageControl& Pages)> add;
-        std::function<bool(int SectionBit, qint64 Id, const QString& IdsText, TWebPageControl& Pages)> refresh;
-    };
-    static void SetPluginPageHooks(TPluginPageHooks Hooks);
+    // The detail pages other subsystems and plugins add come from the
+    // DetailPageRegistry.
 
     TfmSectionTemplate(QWidget* Owner, const QString& KeyName, int SectionId);
     ~TfmSectionTemplate() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TfrmEditTemplate.h"
+#include "forms/TfrmEditTemplate.h"
 
 class QCheckBox;
 class QLineEdit;

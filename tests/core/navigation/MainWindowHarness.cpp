@@ -2,16 +2,17 @@
 // administrator, showing the change-log section ("options": and the general
 // settings dialog over it; "extra": the changed-files tab of the extra
 // panel beside it), for a look with tools/shot.
+#include "app/ProgramModules.h"
 #include "../CountryDataSet.h"
 #include "MainWindowFixture.h"
 
 #include "core/TdmConnection.h"
-#include "core/changelog/TfmChangeLog.h"
-#include "core/changelog/TfmChangeLogData.h"
+#include "shell/changelog/TfmChangeLog.h"
+#include "shell/changelog/TfmChangeLogData.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
 #include "platform/data/ClientDataSet.h"
-#include "core/options/TfrmOptions.h"
+#include "shell/options/TfrmOptions.h"
 #include "controls/TWebPageControl.h"
 #include "framework/templates/TfmExtraFile.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     test::FakeKeyring keyring;
     SetLoginKeyring(&keyring);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    RegisterProgramModules();
     TProgramObjects objects;
     QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
         if (!ok)

@@ -1,3 +1,4 @@
+#include "core/registry/MainCommandRegistry.h"
 #include "MainWindowFixture.h"
 
 #include "controls/TWebPageControl.h"
@@ -11,16 +12,16 @@
 #include "../CountryDataSet.h"
 #include "core/TdmConnection.h"
 #include "core/TfrmChangeLogOptions.h"
-#include "core/changelog/TfmChangeLog.h"
-#include "core/changelog/TfmChangeLogData.h"
+#include "shell/changelog/TfmChangeLog.h"
+#include "shell/changelog/TfmChangeLogData.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
 #include "core/TimeViewRoutines.h"
-#include "core/navigation/MainCommandHooks.h"
-#include "core/navigation/MainWindowBus.h"
-#include "core/options/TfrmOptions.h"
+#include "shell/navigation/MainCommandHooks.h"
+#include "shell/navigation/MainWindowBus.h"
+#include "shell/options/TfrmOptions.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/store/IniFile.h"
 
@@ -240,11 +241,12 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     }
     // a later subsystem takes a command over
     int created = 0;
-    frmMain->SetCommandHandler(QStringLiteral("Create Company"), [&] { ++created; });
+    RegisterMainCommand(QStringLiteral("Create Company"), [&] { ++created; });
     m_driver.messages.clear();
     run(QStringLiteral("Create Company"));
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(m_driver.messages.isEmpty());
+    UnregisterMainCommand(QStringLiteral("Create Company"));
     // dictionaries go to the dispatcher once it is installed
     QList<std::pair<int, bool>> browsed;
     MainCommands().browseDictionary = [&](int code, bool multi) { browsed.append({code, multi}); };

@@ -5,7 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
 #include "core/Sections.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/addinfo/TdictAddInfoType.h"
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfmAddInfoInner.h"

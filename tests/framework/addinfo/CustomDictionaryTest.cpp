@@ -47,7 +47,7 @@ TEST_F(CustomDictionaryTest, TheValuesButtonOpensTheChosenListsValuesUnderItsNam
 } // namespace vcrm
 
 #include "core/MessageBoxRecorder.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/addinfo/AddInfoTypeDictionary.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"

@@ -7,7 +7,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "core/TdmModify.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"

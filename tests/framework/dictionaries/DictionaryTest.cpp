@@ -4,7 +4,7 @@
 #include "core/TDatasetsChangeTimes.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/TdictSysInfo.h"
 #include "framework/dictionaries/TdictTreeTemplate.h"

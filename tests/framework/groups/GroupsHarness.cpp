@@ -12,7 +12,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/TfmSectionData.h"
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TdictSectionFilter.h"

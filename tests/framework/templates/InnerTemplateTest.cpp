@@ -6,7 +6,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
-#include "framework/TfrmEditTemplate.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "platform/data/DataSource.h"

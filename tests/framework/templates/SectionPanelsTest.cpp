@@ -1,4 +1,5 @@
 // The actions and reports panels of a section over a real database.
+#include "reports/ReportsModule.h"
 #include "core/MessageBoxRecorder.h"
 #include "core/RightsFixture.h"
 
@@ -6,7 +7,7 @@
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
 #include "core/IEventsListener.h"
-#include "extensions/ServiceReportRoutines.h"
+#include "reports/ServiceReportRoutines.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
@@ -40,6 +41,8 @@ protected:
     void SetUp() override
     {
         RightsFixture::SetUp();
+        // the panel lists the reports the reports subsystem says the user may read
+        RegisterReportsModule();
         login(5, true);
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());

@@ -11,7 +11,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
-#include "framework/TdmAddInfo.h"
+#include "core/TdmAddInfo.h"
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/i18n/Dictionary.h"

@@ -6,7 +6,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
-#include "extensions/TdmReport.h"
+#include "reports/TdmReport.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"

@@ -1,0 +1,8 @@
+# The layers of src/, lowest first: a folder may include headers of its own and
+# of the layers below it only. Every other folder of src/ is a subsystem, which
+# sits above the framework and below the shell.
+set(VCRM_LAYERS platform controls core forms framework @subsystems shell app)
+
+# The includes allowed from one subsystem into another, as "from>to". Only the
+# edges the program's design requires are listed; the build fails on any other.
+set(VCRM_SUBSYSTEM_EDGES "")

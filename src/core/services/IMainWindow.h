@@ -1,0 +1,33 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace vcrm {
+
+struct TSectionRequest;
+struct TSystemSettings;
+
+// What the lower layers and the subsystems may ask of the main window without
+// knowing it: the shell installs its window here when it creates it.
+class IMainWindow
+{
+public:
+    virtual ~IMainWindow() = default;
+
+    virtual QWidget* Window() = 0;
+    // The system-wide settings read from cm_SysInfo at login.
+    virtual const TSystemSettings& SystemSettings() const = 0;
+    // Opens the section of a section button ("bCompany", ...) and shows the
+    // requested record; false when the section is not part of the program.
+    virtual bool OpenSection(const QString& button, const TSectionRequest& request) = 0;
+    virtual bool OpenContacts(int contactId, int detailPage) = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void SetStatusProgress(int max, int position) = 0;
+};
+
+// Nullptr before the main window exists and after it is gone.
+IMainWindow* MainWindow();
+void SetMainWindow(IMainWindow* window); // not owned
+
+} // namespace vcrm

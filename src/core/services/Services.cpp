@@ -1,0 +1,28 @@
+#include "core/services/IMailSender.h"
+#include "core/services/IMainWindow.h"
+#include "core/services/IReportRunner.h"
+
+namespace vcrm {
+
+namespace {
+
+// One slot per service; a pointer, never owned: the owner installs and removes it.
+template <class Interface>
+Interface*& slot()
+{
+    static Interface* installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+IMainWindow* MainWindow() { return slot<IMainWindow>(); }
+void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }
+
+IReportRunner* ReportRunner() { return slot<IReportRunner>(); }
+void InstallReportRunner(IReportRunner* runner) { slot<IReportRunner>() = runner; }
+
+IMailSender* MailSender() { return slot<IMailSender>(); }
+void InstallMailSender(IMailSender* sender) { slot<IMailSender>() = sender; }
+
+} // namespace vcrm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/sql/TSQLBaseItem.h"
+
+namespace vcrm {
+
+class TSQLConditionItem : public TSQLBaseItem
+{
+public:
+    using TSQLBaseItem::TSQLBaseItem;
+    QString Text;
+    QString GetText() const override; // "(Text)"
+};
+
+class TSQLConditions : public TSQLBaseCollection<TSQLConditionItem>
+{
+public:
+    using TSQLBaseCollection::TSQLBaseCollection;
+
+    TSQLConditionItem* AddCondition(const QString& Text, bool Enabled, bool Always,
+                                    std::initializer_list<TSQLBaseItem*> Dependencies = {});
+    // The read-rights condition on SubjectTable.KeyField for ContactId: a row is
+    // readable when a rights row of the contact or of one of his groups has
+    // CanRead = 1. Adds nothing and returns null when a table is empty or the
+    // contact is an administrator (asked of the database).
+    TSQLConditionItem* AddRights(const QString& SubjectTable, const QString& KeyField,
+                                 const QString& AdminTable, int ContactId, bool Enabled, bool Always,
+                                 std::initializer_list<TSQLBaseItem*> Dependencies = {});
+    // AddRights for the current user with the section's rights table, on
+    // SubjectTable (the section's main table when empty), switched off and
+    // without dependencies. Null for an administrator, or for a section that
+    // has no rights table (an unknown code included).
+    TSQLConditionItem* AddSectionRights(int SectionId, const QString& SubjectTable, const QString& KeyField);
+};
+
+class TSQLOrderItem : public TSQLBaseItem
+{
+public:
+    using TSQLBaseItem::TSQLBaseItem;
+    QString Expression;
+    quint8 Descending = 0; // 0 asc, 1 desc
+    QString GetText() const override; // "Expression asc"
+};
+
+class TSQLOrders : public TSQLBaseCollection<TSQLOrderItem>
+{
+public:
+    using TSQLBaseCollection::TSQLBaseCollection;
+    TSQLOrderItem* AddOrder(const QString& Expression, quint8 Descending, bool Enabled, bool Always,
+                            std::initializer_list<TSQLBaseItem*> Dependencies = {});
+};
+
+} // namespace vcrm

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/sql/TSQLConditions.h"
+#include "core/sql/TSQLFrom.h"
+#include "platform/db/SqlDialect.h"
+
+namespace vcrm {
+
+class Connection;
+class ISQLGrid;
+
+// The display names of the additional-field data types, by TSQLDataType;
+// source texts until TranslateAddInfoTypeNames runs at start-up.
+extern QString DataTypeNames[12];
+void TranslateAddInfoTypeNames();
+
+// Builds the SELECT statement of a section's record list from the items in
+// use. A section describes its statement once (tables, joins, columns,
+// conditions, orders) and switches items on and off between reads; nothing
+// is cached, every read writes the statement anew.
+class TSQLEngine
+{
+public:
+    // The connection serves the additional-field and rights queries only.
+    explicit TSQLEngine(Connection* connection = nullptr);
+    virtual ~TSQLEngine();
+    TSQLEngine(const TSQLEngine&) = delete;
+    TSQLEngine& operator=(const TSQLEngine&) = delete;
+
+    TSQLFrom& From() { return *m_from; }
+    TSQLJoins& Joins() { return *m_joins; }
+    TSQLConditions& Conditions() { return *m_conditions; }
+    TSQLOrders& Orders() { return *m_orders; }
+    // The connection's dialect; SQLite's for an engine made without one.
+    const SqlDialect& Dialect() const;
+    // Throws Error when the engine was made without a connection.
+    Connection& GetConnection() const;
+
+    QString GetFieldsText(const TSQLFields& Fields) const;
+    QString GetFromFieldsText() const;
+    QString GetJoinFieldsText() const;
+    QString GetSelectList() const;
+    QString GetFromClause() const;
+    QString GetWhereClause() const;
+    QString GetOrderByClause() const;
+    // The whole statement. Throws Error when no column or no table is in use,
+    // so no malformed statement reaches the database.
+    QString GetSQL() const;
+    // ResetFields, then the statement without its order clause (one record).
+    QString GetSQLWithoutOrder();
+    // EnableGridFields, then GetSQL.
+    QString GetGridSQL(const ISQLGrid& Grid);
+
+    TSQLFieldItem* FindField(const QString& Alias) const; // ignoring case
+    int GetMaxGroupIndex() const;
+    // Whether an item in use depends on Item (from items, joins, conditions,
+    // orders, in this order).
+    bool IsReferenced(const TSQLBaseItem* Item) const;
+
+    void EnableGridFields(const ISQLGrid& Grid);
+    void ResetFields();
+    void CreateGridColumns(ISQLGrid& Grid);
+    void CreateGroupColumns(ISQLGrid& Grid, int GroupIndex);
+
+private:
+    void checkStatement(const QString& selectList) const;
+    template <class F> void forEachFields(F f) const;
+
+    Connection* m_connection; // not owned
+    SqlDialect m_dialect; // without a connection
+    std::unique_ptr<TSQLFrom> m_from;
+    std::unique_ptr<TSQLJoins> m_joins;
+    std::unique_ptr<TSQLConditions> m_conditions;
+    std::unique_ptr<TSQLOrders> m_orders;
+};
+
+} // namespace vcrm

@@ -1,0 +1,381 @@
+#include "forms/EditFormRoutines.h"
+
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebStyleLabel.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "forms/TfrmEditTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
+#include "platform/grid/CustomGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
+#include "platform/util/Error.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace vcrm {
+
+namespace {
+
+constexpr WinColor kReadOnlyColor = 0xE4E4E4;
+
+QString formatted(const QString& key, const QString& value)
+{
+    return FormatPercentS(TranslateText(key), {value});
+}
+
+void warn(const QString& text)
+{
+    ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0);
+}
+
+void cancelPending(DataSet& data)
+{
+    if (data.state() != DataSet::State::Browse && data.isActive())
+        data.cancel();
+}
+
+// The field of the grid's focused column, for the dialog to focus.
+QString focusedFieldName(const CustomGrid& grid)
+{
+    const int column = grid.view()->currentIndex().column();
+    if (column < 0 || column >= grid.columnCount())
+        return QString();
+    return grid.column(column).fieldName;
+}
+
+// Step 4 of both drivers: editability, OK, focus and caption.
+void prepareDialog(TfrmEditTemplate& form, const QString& caption, const CustomGrid& grid, bool readOnly)
+{
+    SetControlsEditable(form.pnlControls(), !readOnly);
+    form.btnOK()->setEnabled(!readOnly);
+    const QString field = focusedFieldName(grid);
+    if (!field.isEmpty())
+        form.FocusField(field);
+    form.setWindowTitle(caption);
+}
+
+// Posts the row while the dialog is still open. The writer has shown its
+// own warning when it refused (the silent abort); the dialog stays open.
+bool postKeepingDialog(DataSet& data)
+{
+    if (!data.isEditing())
+        return true;
+    try {
+        data.post();
+    } catch (const Abort&) {
+        return false;
+    }
+    return true;
+}
+
+// Removes the check when the driver is done with the dialog, also on errors.
+struct CloseCheckGuard
+{
+    TfrmEditTemplate& form;
+    ~CloseCheckGuard() { form.SetCloseCheck({}); }
+};
+
+QVariant currentId(const DataSet& data)
+{
+    const Field* id = data.findField(QStringLiteral("id"));
+    if (!id || !data.isActive() || data.isEmpty())
+        return 0;
+    return id->isNull() ? QVariant(0) : id->value();
+}
+
+// Makes an editor read-only (or editable); false when Control is no editor.
+bool setEditorReadOnly(QWidget* control, bool readOnly)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(readOnly);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setReadOnly(readOnly);
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
+        rich->setReadOnly(readOnly);
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->setReadOnly(readOnly);
+    else if (qobject_cast<QComboBox*>(control))
+        control->setEnabled(!readOnly); // no read-only state: a disabled one cannot be changed
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
+                      const EditNotify& Notify, bool ReadOnly)
+{
+    DataSet* data = GridOrTree ? GridOrTree->dataSet() : nullptr;
+    if (!data)
+        return false;
+    const auto finish = [&] {
+        cancelPending(*data);
+        if (Notify)
+            Notify();
+    };
+    if (!EditForm || EditForm->isVisible()) {
+        warn(TranslateText(EditForm ? QStringLiteral("Can't show nested lookups.")
+                                    : QStringLiteral("msgThereIsNoEditForm")));
+        finish();
+        return false;
+    }
+    bool confirmed = false;
+    try {
+        prepareDialog(*EditForm, Caption, *GridOrTree, ReadOnly);
+        data->edit();
+        CloseCheckGuard guard{*EditForm};
+        EditForm->SetCloseCheck([&](int result) {
+            if (result != ModalResult::mrOk)
+                return true;
+            return CheckRequiredFields(*data) && postKeepingDialog(*data);
+        });
+        confirmed = EditForm->ShowModal() == ModalResult::mrOk;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return confirmed;
+}
+
+bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* Grid,
+                      const EditNotify& Notify, bool ReadOnly, bool DeleteOnCancel)
+{
+    DataSet* data = Grid ? Grid->dataSet() : nullptr;
+    if (!data)
+        return false;
+    const QVariant copiedId = currentId(*data);
+    bool confirmed = false;
+    bool copyPosted = false;
+    const auto finish = [&] {
+        if (data->isActive() && data->state() != DataSet::State::Browse) {
+            data->cancel();
+            data->locate(QStringLiteral("id"), copiedId);
+        }
+        if (Notify)
+            Notify();
+    };
+    try {
+        QVariantList values;
+        CopyRecordAsNew(*data, values);
+        if (Notify)
+            Notify();
+        if (!EditForm) {
+            warn(TranslateText(QStringLiteral("msgThereIsNoEditForm")));
+        } else {
+            prepareDialog(*EditForm, Caption, *Grid, ReadOnly);
+            CloseCheckGuard guard{*EditForm};
+            EditForm->SetCloseCheck([&](int result) {
+                if (result != ModalResult::mrOk)
+                    return true;
+                if (!CheckRequiredFields(*data))
+                    return false;
+                if (RecordsEqual(*data, values)
+                    && ShowMessageDlg(TranslateText(QStringLiteral("msgRecordsAreIdentical")), mtConfirmation,
+                                      MsgButtons::YesNo, 0, mbNo)
+                           != ModalResult::mrYes)
+                    return false;
+                copyPosted = postKeepingDialog(*data);
+                return copyPosted;
+            });
+            confirmed = EditForm->ShowModal() == ModalResult::mrOk;
+        }
+        // Only a copy that reached the database is deleted again: with the
+        // copy still pending, the current row is the pending one (cancelled
+        // below), never the copied original.
+        if (!confirmed && DeleteOnCancel && copyPosted && data->state() == DataSet::State::Browse) {
+            data->deleteRecord();
+            data->locate(QStringLiteral("id"), copiedId);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return confirmed;
+}
+
+bool IsCopiedField(const Field& Field)
+{
+    return !Field.isReadOnly() && !(Field.tag() & 1);
+}
+
+void CopyRecordAsNew(DataSet& DataSet, QVariantList& Values)
+{
+    Values = QVariantList(DataSet.fieldCount());
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        const Field& field = DataSet.field(i);
+        if (IsCopiedField(field) && !field.isCalculated())
+            Values[i] = field.value();
+    }
+    DataSet.insert();
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        Field& field = DataSet.field(i);
+        if (!IsCopiedField(field) || field.isCalculated())
+            continue;
+        if (Values[i].isValid())
+            field.setValue(Values[i]);
+        else
+            field.clear();
+    }
+}
+
+bool RecordsEqual(const DataSet& DataSet, const QVariantList& Values)
+{
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        const Field& field = DataSet.field(i);
+        if (!IsCopiedField(field) || field.isCalculated())
+            continue;
+        const QVariant saved = i < Values.size() ? Values[i] : QVariant();
+        const std::optional<QVariant> stored = fieldvalue::toStorage(field.dataType(), saved);
+        const QString savedText = stored ? fieldvalue::toText(field.dataType(), *stored) : saved.toString();
+        if (field.asString().trimmed() != savedText.trimmed())
+            return false;
+    }
+    return true;
+}
+
+bool CheckRequiredFields(DataSet& DataSet)
+{
+    if (!DataSet.isActive())
+        return true;
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        const Field& field = DataSet.field(i);
+        if (!field.isRequired() || !(field.isNull() || field.asString().isEmpty()))
+            continue;
+        warn(formatted(QStringLiteral("msgNeedToSetDataForField"), field.displayLabel()));
+        return false;
+    }
+    return true;
+}
+
+bool DeleteGridRecords(CustomGrid* Grid, const QString& ConfirmText, TGridDeleteReport* Report)
+{
+    DataSet* data = Grid ? Grid->dataSet() : nullptr;
+    if (!data || !data->isActive() || data->isEmpty())
+        return false;
+    if (ShowMessageDlg(ConfirmText, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
+        return false;
+
+    std::vector<int> rows = Grid->selectedSourceRows();
+    if (rows.size() <= 1) {
+        rows.clear();
+        rows.push_back(data->currentIndex());
+    }
+    // Bookmarks first: every delete renumbers the rows after it.
+    std::vector<std::pair<Bookmark, QVariant>> marks;
+    for (int row : rows) {
+        data->setRecNo(row + 1);
+        marks.emplace_back(data->bookmark(), Grid->keyValueAt(row));
+    }
+    TGridDeleteReport report;
+    report.Selected = int(marks.size());
+    for (const auto& [mark, key] : marks) {
+        if (!data->gotoBookmark(mark))
+            continue;
+        try {
+            data->deleteRecord();
+            ++report.Deleted;
+        } catch (const Abort&) {
+            // the writer has told the user why this row stays
+            report.RefusedKeys.append(key);
+        }
+    }
+    if (report.Selected > 1 && !report.RefusedKeys.isEmpty())
+        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordsDeletedOfSelected"))
+                           .arg(report.Deleted)
+                           .arg(report.Selected)
+                           .arg(report.RefusedKeys.size()),
+                       mtInformation, MsgButtons::OK, 0);
+    if (Report)
+        *Report = report;
+    return true;
+}
+
+void SetControlsEditable(QWidget* Control, bool Editable)
+{
+    if (!Control)
+        return;
+    QPalette palette = Control->palette();
+    const auto paint = [&](QPalette::ColorRole role) {
+        palette.setColor(role, Editable ? QColor(Qt::white) : colorFromWin(kReadOnlyColor));
+        Control->setPalette(palette);
+    };
+    if (qobject_cast<TWebStyleLabel*>(Control)) {
+        Control->setEnabled(true);
+        return;
+    }
+    if (qobject_cast<TWebStyleButton*>(Control) || qobject_cast<QAbstractButton*>(Control)
+        || qobject_cast<QToolBar*>(Control)) {
+        Control->setEnabled(Editable);
+        return;
+    }
+    if (setEditorReadOnly(Control, !Editable)) {
+        paint(QPalette::Base);
+        return;
+    }
+    if (auto* grid = qobject_cast<CustomGrid*>(Control)) {
+        grid->setEditable(Editable && grid->isEnabled());
+        return;
+    }
+    // containers, pages and labels stay usable, so the user can still look
+    // through every page of a read-only dialog
+    Control->setEnabled(true);
+    for (QObject* child : Control->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+            SetControlsEditable(widget, Editable);
+}
+
+bool ClickLookupButton(QWidget* Form)
+{
+    if (!Form)
+        return false;
+    const QWidget* active = Form->focusWidget();
+    if (!active || active->objectName().size() <= 3)
+        return false;
+    const QString name = QStringLiteral("btn") + active->objectName().mid(3);
+    auto* button = Form->findChild<TWebStyleButton*>(name);
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+void RefreshGridKeepPosition(CustomGrid* GridOrTree)
+{
+    DataSet* data = GridOrTree ? GridOrTree->dataSet() : nullptr;
+    if (!data || data->state() != DataSet::State::Browse)
+        return;
+    const QString keyField = GridOrTree->keyField();
+    QVariant key;
+    if (!data->isEmpty())
+        if (const Field* field = data->findField(keyField))
+            key = field->value();
+    data->disableControls();
+    const auto restore = [&] {
+        if (key.isValid() && data->isActive())
+            data->locate(keyField, key);
+        data->enableControls();
+    };
+    try {
+        data->close();
+        data->open();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+} // namespace vcrm

@@ -1,0 +1,215 @@
+#include "reports/ServiceReportRoutines.h"
+
+#include "core/MessageDlg.h"
+#include "reports/ReportFunctions.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "reports/TdmReport.h"
+#include "reports/TfmReportPreview.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/script/ScriptRegistry.h"
+#include "platform/util/Error.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace vcrm {
+
+bool ReportLocaleLoaded = false;
+
+namespace {
+
+ReportRunnerHooks g_hooks;
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+TdmReport& reportModule()
+{
+    if (!dmReport)
+        throw Error(QStringLiteral("The report data module is not created"));
+    return *dmReport;
+}
+
+// Report variables are named without regard to case.
+Param* findReportParam(const QString& name)
+{
+    Params& params = reportModule().ReportParams;
+    for (int i = 0; i < params.count(); ++i)
+        if (params.at(i).name().compare(name, Qt::CaseInsensitive) == 0)
+            return &params.at(i);
+    return nullptr;
+}
+
+ReportEngine::VariableLookup variableLookup()
+{
+    return [](const QString& name, QVariant& value) {
+        if (!dmReport)
+            return false;
+        const Param* p = findReportParam(name);
+        if (!p || !p->hasValue())
+            return false;
+        value = p->value();
+        return true;
+    };
+}
+
+PreparedReport prepareBody(const QByteArray& body, const QString& name)
+{
+    ReportEngine engine(reportModule().connection());
+    engine.setVariables(variableLookup());
+    engine.setFunctions(&ReportUserFunctions());
+    PreparedReport report = engine.prepare(body);
+    if (report.name.isEmpty())
+        report.name = name;
+    return report;
+}
+
+} // namespace
+
+void SetReportParam(const QString& Name, const QVariant& Value)
+{
+    if (Param* p = findReportParam(Name))
+        p->setValue(Value);
+    else
+        reportModule().ReportParams.add(Name).setValue(Value);
+}
+
+void SetReportLocale()
+{
+    // The engine's own texts go through the program's dictionary; nothing is
+    // loaded, the flag keeps the once-per-run contract.
+    ReportLocaleLoaded = true;
+}
+
+ScriptRegistry& ReportUserFunctions()
+{
+    static ScriptRegistry registry = [] {
+        ScriptRegistry r;
+        r.addFunction(QStringLiteral("SECTOHOUR"), 1, 1,
+                      [](const QVariantList& a) { return QVariant(SecondsToHourText(a[0].toLongLong())); });
+        r.addFunction(QStringLiteral("STRINGREPLACE"), 3, 3, [](const QVariantList& a) {
+            return QVariant(StringReplace(a[0].toString(), a[1].toString(), a[2].toString()));
+        });
+        r.addFunction(QStringLiteral("MONTHBYNUMBER"), 1, 1,
+                      [](const QVariantList& a) { return QVariant(MonthByNumber(a[0])); });
+        r.addFunction(QStringLiteral("SUMBYSTRING"), 3, 3,
+                      [](const QVariantList& a) { return SumByString(a[0], a[1], a[2]); });
+        r.addFunction(QStringLiteral("SUMBYSTRINGENG"), 3, 3,
+                      [](const QVariantList& a) { return SumByStringEng(a[0], a[1], a[2]); });
+        r.addFunction(QStringLiteral("SUMBYSTRINGUKR"), 3, 3,
+                      [](const QVariantList& a) { return SumByStringUkr(a[0], a[1], a[2]); });
+        return r;
+    }();
+    return registry;
+}
+
+void SetReportRunnerHooks(ReportRunnerHooks hooks)
+{
+    g_hooks = std::move(hooks);
+}
+
+ReportRunnerHooks& reportRunnerHooks()
+{
+    return g_hooks;
+}
+
+bool CurrentUserCanReadReport(qint64 reportId)
+{
+    if (CurrentUserIsAdmin)
+        return true;
+    if (dmAdmin)
+        return dmAdmin->GetRights(QStringLiteral("cm_admReportRight"), reportId, CurrentUserID) >= kRightRead;
+    SqlQuery q(&reportModule().connection());
+    q.setSql(QStringLiteral(
+        "select count(*) as n from cm_admReportRight r where r.Subj_id = :Subj_id and r.CanRead = 1 "
+        "and (r.Contact_id = :Contact_id or r.Group_id in "
+        "(select g.Group_id from cm_ContactInGroup g where g.Contact_id = :Contact_id))"));
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(reportId);
+    q.paramByName(QStringLiteral("Contact_id")).setAsInteger(CurrentUserID);
+    q.open();
+    return q.field(0).value().toLongLong() > 0;
+}
+
+PreparedReport PrepareReportTemplate(const QByteArray& body)
+{
+    return prepareBody(body, QString());
+}
+
+PreparedReport PrepareReportByCode(const QString& Code)
+{
+    TdmReport& dm = reportModule();
+    dm.qryTemplateByCode.close();
+    dm.qryTemplateByCode.paramByName(QStringLiteral("code")).setAsString(Code);
+    dm.qryTemplateByCode.open();
+    if (dm.qryTemplateByCode.isEmpty())
+        throw Error(TranslateText(QStringLiteral("msgReportWithCodeNotFound")).replace(QStringLiteral("%s"), Code));
+    return prepareBody(dm.qryTemplateByCode.fieldByName(QStringLiteral("Body")).value().toByteArray(),
+                       dm.qryTemplateByCode.fieldByName(QStringLiteral("Name")).asString());
+}
+
+void RunReport(const QString& Code, bool WithFilters)
+{
+    SetReportLocale();
+    TdmReport& dm = reportModule();
+    SqlQuery& q = dm.qryTemplateByCode;
+    q.close();
+    q.paramByName(QStringLiteral("code")).setAsString(Code);
+    q.open();
+    if (q.isEmpty()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgReportWithCodeNotFound")).replace(QStringLiteral("%s"), Code),
+                       mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    const qint64 id = q.fieldByName(QStringLiteral("id")).value().toLongLong();
+    const QString name = q.fieldByName(QStringLiteral("Name")).asString();
+    const QByteArray body = q.fieldByName(QStringLiteral("Body")).value().toByteArray();
+    const QByteArray filterSet = q.fieldByName(QStringLiteral("FilterSet")).value().toByteArray();
+
+    const bool allowed = g_hooks.canRead ? g_hooks.canRead(id) : CurrentUserCanReadReport(id);
+    if (!allowed) {
+        ShowMessageDlg(TranslateText(QStringLiteral("You have no right to read the report \"%1\"")).arg(name),
+                       mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+
+    if (WithFilters) {
+        // filters chosen for an earlier report must not narrow this one
+        for (int g = 1; g <= 10; ++g) {
+            const QString suffix = g == 1 ? QString() : QString::number(g);
+            SetReportParam(QStringLiteral("Filter") + suffix, QString());
+            SetReportParam(QStringLiteral("FilterText") + suffix, QString());
+        }
+        if (!filterSet.isEmpty() && g_hooks.filterDialog && !g_hooks.filterDialog(filterSet))
+            return;
+    }
+
+    SetReportParam(QStringLiteral("User_id"), QString::number(CurrentUserID));
+    SetReportParam(QStringLiteral("UserName"), CurrentUserName);
+    SetReportParam(QStringLiteral("CurrentUserAdmin"), qlonglong(CurrentUserIsAdmin ? 1 : 0));
+    SetReportParam(QStringLiteral("DBVERSION"), QStringLiteral("MSACCESS"));
+    SetReportParam(QStringLiteral("ReportTitle"), name);
+    SetReportParam(QStringLiteral("FooterTitle"), TranslateText(ReportFooterTitle));
+
+    std::shared_ptr<const PreparedReport> report;
+    {
+        WaitCursor cursor;
+        report = std::make_shared<const PreparedReport>(prepareBody(body, name));
+    }
+    if (g_hooks.showPreview) {
+        g_hooks.showPreview(name, std::move(report));
+    } else if (fmReportPreview) {
+        fmReportPreview->ShowReport(name, std::move(report));
+        fmReportPreview->show();
+    }
+}
+
+} // namespace vcrm

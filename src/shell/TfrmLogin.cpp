@@ -1,0 +1,180 @@
+#include "shell/TfrmLogin.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebStyleButton.h"
+#include "core/MessageDlg.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+TfrmLogin::TfrmLogin(QWidget* parent, IPasswordKeyring* keyring)
+    : TfrmEditTemplate(parent)
+    , m_controller(keyring ? *keyring : LoginKeyring())
+{
+    // the key of the dialog's form script
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Vantorell CRM"));
+    buildControls();
+}
+
+TfrmLogin::~TfrmLogin() = default;
+
+void TfrmLogin::buildControls()
+{
+    auto* layout = new QVBoxLayout(pnlControls());
+    auto* grid = new QGridLayout;
+    m_user = new QComboBox(pnlControls());
+    m_user->setObjectName(QStringLiteral("edtUser"));
+    m_user->setMinimumWidth(220);
+    m_password = new QLineEdit(pnlControls());
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(kMaxPasswordLength);
+    auto* userLabel = new QLabel(TranslateText(QStringLiteral("User:")), pnlControls());
+    userLabel->setBuddy(m_user);
+    auto* passwordLabel = new QLabel(TranslateText(QStringLiteral("Password:")), pnlControls());
+    passwordLabel->setBuddy(m_password);
+    grid->addWidget(userLabel, 0, 0);
+    grid->addWidget(m_user, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    m_savePassword = new QCheckBox(TranslateText(QStringLiteral("Save password")), pnlControls());
+    m_savePassword->setObjectName(QStringLiteral("chSavePassword"));
+    grid->addWidget(m_savePassword, 2, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+
+    m_wait = new QLabel(pnlControls());
+    m_wait->setObjectName(QStringLiteral("lblWait"));
+    m_wait->setWordWrap(true);
+    m_wait->hide();
+    layout->addWidget(m_wait);
+    layout->addStretch(1);
+    SetFocusControl(m_password);
+
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(250);
+    connect(m_waitTimer, &QTimer::timeout, this, &TfrmLogin::updateWait);
+    connect(m_user, &QComboBox::currentIndexChanged, this, &TfrmLogin::userChanged);
+}
+
+void TfrmLogin::FormShow()
+{
+    TfrmEditTemplate::FormShow();
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    // asking the keyring may wait for it: the dialog is drawn first
+    QTimer::singleShot(0, this, &TfrmLogin::prepareLogin);
+}
+
+void TfrmLogin::prepareLogin()
+{
+    const QStringList args = QCoreApplication::arguments();
+    PluginsEnabled = !(args.size() > 1 && args.at(1).toUpper().contains(QLatin1String("NOPLUGIN")));
+    PluginFolder = applicationDir() + QStringLiteral("Plugins/");
+    if (!PluginsEnabled)
+        setWindowTitle(windowTitle() + QStringLiteral(" (Plugins OFF)"));
+
+    m_controller.loadUsers();
+    {
+        const QSignalBlocker blocker(m_user);
+        m_user->clear();
+        for (const TLoginUser& user : m_controller.users())
+            m_user->addItem(user.Name, user.Id);
+        m_user->setCurrentIndex(m_controller.preselectedIndex());
+    }
+
+    const QString unavailable = m_controller.keyringUnavailableReason();
+    m_savePassword->setEnabled(unavailable.isEmpty());
+    m_savePassword->setToolTip(unavailable);
+    m_savePassword->setChecked(m_controller.savePasswordChecked());
+    userChanged(m_user->currentIndex());
+    m_password->setFocus();
+}
+
+void TfrmLogin::userChanged(int index)
+{
+    m_password->clear();
+    if (index < 0 || !m_savePassword->isChecked())
+        return;
+    m_password->setText(m_controller.savedPassword(m_controller.users().at(index).Id));
+    if (!m_controller.lastKeyringProblem().isEmpty())
+        m_savePassword->setToolTip(m_controller.lastKeyringProblem());
+}
+
+void TfrmLogin::btnOKClick()
+{
+    // the form script's OnFormClose may keep the dialog open
+    TfrmEditTemplate::btnOKClick();
+    if (ModalResult() != ModalResult::mrOk)
+        return;
+    SetModalResult(ModalResult::mrNone);
+    const int index = m_user->currentIndex();
+    if (index < 0 && m_user->count() > 0)
+        return; // no worker chosen: the dialog stays as it is
+    TLoginController::Result result = TLoginController::Result::NoUser;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore
+        {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        result = m_controller.tryLogin(index, m_password->text(), m_savePassword->isChecked());
+    }
+    switch (result) {
+    case TLoginController::Result::LoggedIn:
+        if (!m_controller.lastKeyringProblem().isEmpty())
+            ShowMessageDlg(m_controller.lastKeyringProblem(), mtWarning, MsgButtons::OK, 0, mbOK);
+        SetModalResult(ModalResult::mrOk);
+        return;
+    case TLoginController::Result::MustWait:
+        updateWait();
+        return;
+    case TLoginController::Result::WrongPassword:
+    case TLoginController::Result::NoUser:
+        ShowMessageDlg(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), mtWarning, MsgButtons::OK, 0,
+                       mbOK);
+        updateWait();
+        m_password->setFocus();
+        return;
+    }
+}
+
+void TfrmLogin::updateWait()
+{
+    const qint64 remaining = m_controller.backOff().remainingWaitMs();
+    if (remaining <= 0) {
+        m_waitTimer->stop();
+        m_wait->hide();
+        btnOK()->setEnabled(true);
+        return;
+    }
+    btnOK()->setEnabled(false);
+    m_wait->setText(TranslateText(QStringLiteral("msgfrmLoginWait")).arg((remaining + 999) / 1000));
+    m_wait->show();
+    if (!m_waitTimer->isActive())
+        m_waitTimer->start();
+}
+
+void TfrmLogin::btnCancelClick()
+{
+    reject();
+}
+
+} // namespace vcrm
+
+#include "moc_TfrmLogin.cpp"

@@ -1,0 +1,110 @@
+#include "shell/navigation/MainWindowBus.h"
+
+#include "core/registry/BusObjectRegistry.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <unistd.h>
+
+namespace vcrm {
+
+namespace {
+
+// The detail pages of a section are few; anything else is no page index.
+constexpr int kMaxDetailPage = 100;
+
+} // namespace
+
+MainWindowBus::MainWindowBus(MainWindowBusHandlers handlers, QObject* parent)
+    : QObject(parent)
+    , m_handlers(std::move(handlers))
+{
+    setObjectName(QStringLiteral("MainWindowBus"));
+}
+
+bool MainWindowBus::attach(const QDBusConnection& connection)
+{
+    if (!connection.isConnected())
+        return false;
+    QDBusConnection bus(connection);
+    if (!bus.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportAllSlots))
+        return false;
+    // a second running program keeps its object reachable by its unique name
+    bus.registerService(QString::fromLatin1(ServiceName));
+    return true;
+}
+
+bool MainWindowBus::callerAccepted()
+{
+    if (!calledFromDBus())
+        return true; // called in-process
+    QDBusConnectionInterface* bus = connection().interface();
+    const uint uid = bus ? bus->serviceUid(message().service()).value() : uint(-1);
+    if (!bus || uid != uint(::getuid())) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running the program may call it."));
+        return false;
+    }
+    if (!m_handlers.ready || !m_handlers.ready()) {
+        sendErrorReply(QDBusError::Failed, QStringLiteral("The program has not finished starting."));
+        return false;
+    }
+    return true;
+}
+
+void MainWindowBus::NotesChanged()
+{
+    if (callerAccepted())
+        m_handlers.notesChanged();
+}
+
+void MainWindowBus::OpenContact(int contactId, int detailPage)
+{
+    if (!callerAccepted())
+        return;
+    if (contactId <= 0 || detailPage < -1 || detailPage > kMaxDetailPage) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such contact or detail page."));
+        return;
+    }
+    m_handlers.openContact(contactId, detailPage);
+}
+
+void MainWindowBus::OpenCompany(int companyId)
+{
+    if (!callerAccepted())
+        return;
+    if (companyId <= 0) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such company."));
+        return;
+    }
+    m_handlers.openCompany(companyId);
+}
+
+QObject* AttachSessionBus(QObject* Parent, MainWindowBusHandlers Handlers)
+{
+    // without a session bus (no desktop) there is nobody to send requests
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return nullptr;
+    auto* bus = new MainWindowBus(std::move(Handlers), Parent);
+    if (!bus->attach(QDBusConnection::sessionBus())) {
+        delete bus;
+        return nullptr;
+    }
+    return bus;
+}
+
+void AttachRegisteredBusObjects(QObject* Parent)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (const TBusObjectEntry& entry : BusObjects()) {
+        QObject* object = entry.create ? entry.create(Parent) : nullptr;
+        if (object && !bus.registerObject(entry.path, object, QDBusConnection::ExportAllSlots))
+            delete object;
+    }
+}
+
+} // namespace vcrm

@@ -1,0 +1,408 @@
+// The main window's menus and commands, and the messages it answers.
+#include "shell/TfrmMain.h"
+
+#include "core/registry/MainCommandRegistry.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "controls/ControlTypes.h"
+#include "controls/TWebPageControl.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmMain.h"
+#include "core/TfrmAbout.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "shell/navigation/MainCommandHooks.h"
+#include "shell/options/TfrmOptions.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace vcrm {
+
+namespace {
+
+MainCommandHooks& hooks()
+{
+    static MainCommandHooks h;
+    return h;
+}
+
+void warnOnlyAdmin(const char* key)
+{
+    ShowMessageDlg(TranslateText(QString::fromLatin1(key)), mtWarning, MsgButtons::OK, 0);
+}
+
+void information(const char* key)
+{
+    ShowMessageDlg(TranslateText(QString::fromLatin1(key)), mtInformation, MsgButtons::OK, 0);
+}
+
+// One dictionary command: its caption, code and multi-select.
+struct DictionaryItem
+{
+    const char* caption;
+    int code;
+    bool multiSelect = true;
+    const char* onlyAdminKey = nullptr; // non-null: administrators only
+};
+
+struct DictionaryMenu
+{
+    const char* name;
+    const char* caption;
+    std::vector<DictionaryItem> items;
+};
+
+const std::vector<DictionaryMenu>& dictionaryMenus()
+{
+    static const char* const userDicts = "msgOnlyAdminCanBrowseUserDictsInfo";
+    static const std::vector<DictionaryMenu> menus = {
+        {"mnuDirectory", "General",
+         {{"Countries", 3}, {"Regions", 4}, {"Cities", 6}, {"Banks", 31}, {"E-mail accounts", 28},
+          {"Information sources", 10}, {"Phone types", 5}, {"Loyalty reasons", 41},
+          {"mnuAddInfoType", 32, true, userDicts}, {"User directories", 47, true, userDicts}}},
+        {"mnuContactDirectory", "Contacts",
+         {{"Contacts", 14}, {"Contacts and groups", 26}, {"Contact types", 9}, {"Contact dates", 11},
+          {"Positions", 8}, {"Departments", 7}}},
+        {"mnuCompanyDirectory", "Companies",
+         {{"Companies", 1}, {"Industries", 2, false}, {"Account types", 30}, {"Activity types", 42},
+          {"ABCCalculations", 66}, {"ABCMeasure", 67}}},
+        {"mnuOpptDirectory", "Opportunities",
+         {{"Opportunities", 24}, {"Opportunity types", 38}, {"Opportunity stage", 12},
+          {"Opportunity stage group", 64}, {"Opportunity state", 13}, {"Roles in opportunity", 15},
+          {"Price types", 36}, {"Currencies", 35}, {"Taxes", 37}, {"Units", 34}}},
+        {"mnuMarketingDirectory", "Marketing",
+         {{"Campaigns", 55, false}, {"Campaign types", 51, false}, {"Campaign states", 50, false},
+          {"Campaign stages", 52, false}, {"Role in campaign", 53, false}}},
+        {"mnuTaskDirectory", "Tasks",
+         {{"Task states", 23}, {"Task types", 18}, {"Task priorities", 27}, {"Task results", 19},
+          {"Roles in task", 25}}},
+        {"mnuDocumentDirectory", "Documents", {{"Document types", 60}, {"Document states", 62}}},
+        {"mnuLibraryDirectory", "Library", {{"Library types", 65}}},
+    };
+    return menus;
+}
+
+// The captions of commands whose names are component names.
+QString captionOf(const QString& name)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("mnuNew"), QStringLiteral("New")},
+        {QStringLiteral("mnuBack"), QStringLiteral("Back")},
+        {QStringLiteral("mnuForward"), QStringLiteral("Forward")},
+        {QStringLiteral("mnuHome"), QStringLiteral("Home")},
+        {QStringLiteral("mnuDublicate"), QStringLiteral("Duplicate search")},
+        {QStringLiteral("mnuDBSettings"), QStringLiteral("Database settings")},
+        {QStringLiteral("mnuExit"), QStringLiteral("Exit")},
+        {QStringLiteral("mnuOptimizePhoneNumbers"), QStringLiteral("Optimize phone numbers")},
+        {QStringLiteral("mnuLanguage"), QStringLiteral("Language")},
+        {QStringLiteral("mnuEnglish"), QStringLiteral("English")},
+        {QStringLiteral("mnuRussian"), QStringLiteral("Russian")},
+        {QStringLiteral("mnuAbout"), QStringLiteral("About...")},
+        {QStringLiteral("mnuAddInfoType"), QStringLiteral("Additional information types")},
+        {QStringLiteral("ccDial"), QStringLiteral("Dial")},
+        {QStringLiteral("ccOperators"), QStringLiteral("Operators")},
+        {QStringLiteral("ccOperatorReady"), QStringLiteral("Ready")},
+        {QStringLiteral("ccOperatorBusy"), QStringLiteral("Busy")},
+        {QStringLiteral("ccOperatorPause"), QStringLiteral("Pause")},
+        {QStringLiteral("bChangeLog"), QStringLiteral("Change log")},
+    };
+    return TranslateText(captions.value(name, name));
+}
+
+} // namespace
+
+MainCommandHooks& MainCommands()
+{
+    return hooks();
+}
+
+QMenu* TfrmMain::addMenu(const QString& name, const QString& caption)
+{
+    QMenu* menu = menuBar()->addMenu(TranslateText(caption));
+    menu->setObjectName(name);
+    return menu;
+}
+
+QAction* TfrmMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
+                              std::function<void()> handler, const QString& shortcut)
+{
+    auto* action = new QAction(caption.isEmpty() ? captionOf(name) : TranslateText(caption), this);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    if (menu)
+        menu->addAction(action);
+    m_commands.insert(name, action);
+    connect(action, &QAction::triggered, this, [this, name, handler = std::move(handler)] {
+        // a later subsystem's own handler replaces the "unavailable" one; the
+        // rights check inside the built-in handler stays in front of it
+        try {
+            handler();
+        } catch (const Abort&) {
+        } catch (const Error& e) {
+            ShowMessageDlg(e.message(), mtError, MsgButtons::OK, 0);
+        }
+    });
+    return action;
+}
+
+QAction* TfrmMain::Command(const QString& name) const
+{
+    return m_commands.value(name);
+}
+
+void TfrmMain::ShowFunctionUnavailable(const QString& commandCaption)
+{
+    QString caption = commandCaption;
+    caption.remove(u'&');
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {caption}),
+                   mtInformation, MsgButtons::OK, 0);
+}
+
+void TfrmMain::buildCommands()
+{
+    menuBar()->setObjectName(QStringLiteral("mnuMainMenu"));
+    // a command a subsystem serves: its registered handler, else it says the
+    // function is not available
+    auto pending = [this](const QString& name) {
+        return [this, name] {
+            if (const auto handler = FindMainCommand(name)) {
+                handler();
+                return;
+            }
+            ShowFunctionUnavailable(Command(name) ? Command(name)->text() : name);
+        };
+    };
+    auto adminOnly = [](const char* key, std::function<void()> then) {
+        return [key, then = std::move(then)] {
+            if (!CurrentUserIsAdmin) {
+                warnOnlyAdmin(key);
+                return;
+            }
+            then();
+        };
+    };
+
+    // File
+    QMenu* file = addMenu(QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    QMenu* create = file->addMenu(captionOf(QStringLiteral("mnuNew")));
+    create->setObjectName(QStringLiteral("mnuNew"));
+    for (const auto& [name, key] : {std::pair{"Create Company", "Alt+1"}, {"Create Contact", "Alt+2"},
+                                    {"Create Opportunity", "Alt+3"}, {"Create Campaign", "Alt+4"},
+                                    {"Create Document", "Alt+5"}, {"Create Task", "Alt+6"}})
+        addCommand(create, QString::fromLatin1(name), QString::fromLatin1(name), pending(QString::fromLatin1(name)),
+                   QString::fromLatin1(key));
+    QMenu* email = create->addMenu(TranslateText(QStringLiteral("Create E-Mail")));
+    email->setObjectName(QStringLiteral("mnuCreateEmail"));
+    addCommand(email, QStringLiteral("Create E-Mail"), QStringLiteral("Create E-Mail"),
+               pending(QStringLiteral("Create E-Mail")), QStringLiteral("Alt+0"));
+    addCommand(email, QStringLiteral("Create E-Mail by template"), QStringLiteral("Create E-Mail by template"),
+               pending(QStringLiteral("Create E-Mail by template")), QStringLiteral("Shift+Alt+0"));
+    // the section bar's buttons carry the shortcuts; a second action with the
+    // same keys would make both ambiguous
+    addCommand(file, QStringLiteral("mnuBack"), {}, [this] { GoBack(); });
+    addCommand(file, QStringLiteral("mnuForward"), {}, [this] { GoForward(); });
+    addCommand(file, QStringLiteral("mnuHome"), {}, [this] { btnHomeClick(); });
+    file->addSeparator();
+    addCommand(file, QStringLiteral("Synchronize with Outlook"), QStringLiteral("Synchronize with Outlook"),
+               pending(QStringLiteral("Synchronize with Outlook")));
+    addCommand(file, QStringLiteral("mnuDublicate"), {}, [] { information("msgCantUseThisFunctionInMSAccess"); });
+    addCommand(file, QStringLiteral("mnuDBSettings"), {}, [] { information("msgThisFunctionIsOnlyUsedInWin2000"); });
+    file->addSeparator();
+    addCommand(file, QStringLiteral("mnuExit"), {}, [this] { close(); });
+
+    // the sections, as on the bar
+    QMenu* part = addMenu(QStringLiteral("mnuPart"), QStringLiteral("Sections"));
+    for (const TSectionButtonInfo& b : SectionButtons())
+        if (QAction* button = sectionButton(QString::fromLatin1(b.name)))
+            part->addAction(button);
+    addCommand(nullptr, QStringLiteral("bChangeLog"), {},
+               adminOnly("msgOnlyAdminCanBrowseChangeLog", [this] { OpenChangeLog(); }));
+
+    // dictionaries
+    QMenu* lookups = addMenu(QStringLiteral("mnuLookups"), QStringLiteral("Dictionaries"));
+    for (const DictionaryMenu& m : dictionaryMenus()) {
+        QMenu* sub = lookups->addMenu(TranslateText(QString::fromLatin1(m.caption)));
+        sub->setObjectName(QString::fromLatin1(m.name));
+        for (const DictionaryItem& item : m.items) {
+            const QString name = QString::fromLatin1(item.caption);
+            std::function<void()> browse = [this, name, code = item.code, multi = item.multiSelect] {
+                if (hooks().browseDictionary)
+                    hooks().browseDictionary(code, multi);
+                else if (!BrowseDictionary(code, multi))
+                    ShowFunctionUnavailable(Command(name)->text());
+            };
+            addCommand(sub, name, {}, item.onlyAdminKey ? adminOnly(item.onlyAdminKey, browse) : browse);
+        }
+    }
+
+    // Tools
+    QMenu* tools = addMenu(QStringLiteral("mnuTools"), QStringLiteral("Tools"));
+    addCommand(tools, QStringLiteral("General settings"), QStringLiteral("General settings"),
+               [this] { ShowOptions(0); });
+    addCommand(tools, QStringLiteral("Call centre options"), QStringLiteral("Call centre options"),
+               pending(QStringLiteral("Call centre options")));
+    addCommand(tools, QStringLiteral("Change Log"), QStringLiteral("Change Log"),
+               adminOnly("msgOnlyAdminCanChangeChangeLogOptions", [this] {
+                   if (!frmChangeLogOptions)
+                       frmChangeLogOptions = new TfrmChangeLogOptions(this);
+                   frmChangeLogOptions->exec();
+               }));
+    for (const char* name : {"System information", "Plugins"})
+        addCommand(tools, QString::fromLatin1(name), QString::fromLatin1(name),
+                   [] { information("msgCantUseThisFunctionInMSAccess"); });
+    addCommand(tools, QStringLiteral("mnuOptimizePhoneNumbers"), {},
+               adminOnly("msgOnlyAdminCanOptimizePhoneNumbers", [this] {
+                   const auto optimize = FindMainCommand(QStringLiteral("mnuOptimizePhoneNumbers"));
+                   if (!optimize) {
+                       ShowFunctionUnavailable(Command(QStringLiteral("mnuOptimizePhoneNumbers"))->text());
+                       return;
+                   }
+                   optimize();
+                   ReopenHistoryEntry();
+               }));
+    QMenu* language = tools->addMenu(captionOf(QStringLiteral("mnuLanguage")));
+    language->setObjectName(QStringLiteral("mnuLanguage"));
+    language->menuAction()->setVisible(false);
+    addCommand(language, QStringLiteral("mnuEnglish"), {},
+               [] { Dictionary::instance().setLanguage(Dictionary::English); });
+    addCommand(language, QStringLiteral("mnuRussian"), {},
+               [] { Dictionary::instance().setLanguage(Dictionary::Russian); });
+    tools->addSeparator();
+    addCommand(tools, QStringLiteral("Clear settings"), QStringLiteral("Clear settings"), [this] {
+        if (ShowMessageDlg(TranslateText(QStringLiteral("msgRestartToClearSettings")), mtConfirmation,
+                           MsgButtons::YesNo, 0)
+            != ModalResult::mrYes)
+            return;
+        if (!SharedRegistry().deleteKey(TStorage::defaultRoot()))
+            return; // nothing is said, the program goes on
+        information("msgSettingsSuccessFullyCleared");
+        // the bar layout would come back with the window's own saving
+        m_settingsCleared = true;
+        if (hooks().terminate)
+            hooks().terminate();
+        else
+            QCoreApplication::exit(0);
+    });
+
+    // call centre: its commands first ask the call processor for a connection
+    QMenu* callCentre = addMenu(QStringLiteral("ccCallCentre"), QStringLiteral("Call centre"));
+    addCommand(callCentre, QStringLiteral("ccDial"), {}, pending(QStringLiteral("ccDial")), QStringLiteral("Alt+`"));
+    callCentre->addSeparator();
+    addCommand(callCentre, QStringLiteral("ccOperators"), {}, pending(QStringLiteral("ccOperators")));
+    callCentre->addSeparator();
+    auto* statuses = new QActionGroup(this);
+    int status = 0;
+    for (const char* name : {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"}) {
+        QAction* a = addCommand(callCentre, QString::fromLatin1(name), {}, pending(QString::fromLatin1(name)));
+        a->setCheckable(true);
+        a->setData(status++); // the operator status it sets
+        statuses->addAction(a);
+    }
+    QAction* incoming = addCommand(callCentre, QStringLiteral("Incoming call"), QStringLiteral("Incoming call"),
+                                   pending(QStringLiteral("Incoming call")));
+    incoming->setVisible(false);
+
+    // Help
+    QMenu* help = addMenu(QStringLiteral("mnuHelp"), QStringLiteral("Help"));
+    addCommand(help, QStringLiteral("Vantorell CRM Help"), QStringLiteral("Vantorell CRM Help"),
+               [this] { ShowHelp(); }, QStringLiteral("F1"));
+    addCommand(help, QStringLiteral("mnuAbout"), {}, [this] {
+        TfrmAbout about(this);
+        about.exec();
+    });
+    // the message box's Help button opens the same help
+    setMessageDlgHelpHandler([](int) {
+        if (frmMain)
+            frmMain->ShowHelp();
+    });
+    updateNavigationButtons();
+}
+
+bool TfrmMain::ShowOptions(int pageIndex)
+{
+    if (!frmOptions)
+        return false;
+    if (dmMain)
+        dmMain->RefreshLookups();
+    if (dmAdmin)
+        dmAdmin->RefreshUserLists();
+    frmOptions->pcOptions()->setActivePageIndex(pageIndex);
+    if (frmOptions->ShowModal() != ModalResult::mrOk)
+        return false;
+    // the shown section reads the changed settings; the sections hand their
+    // own refresh to the main window with their opener
+    if (m_currentSection)
+        if (const TSectionOpener* opener = FindSectionOpener(m_currentButton); opener && opener->optionsChanged)
+            opener->optionsChanged(m_currentSection);
+    if (hooks().optionsChanged)
+        hooks().optionsChanged();
+    return true;
+}
+
+void TfrmMain::ShowHelp()
+{
+    const QString file = applicationFilePath(QStringLiteral("help/index.html"));
+    if (!QFileInfo(file).isFile()) {
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgHelpFileNotFound%s")), {file}), mtWarning,
+                       MsgButtons::OK, 0);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(file);
+    if (hooks().openHelp)
+        hooks().openHelp(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+// ---- messages between windows
+
+void TfrmMain::NotesChangedMessage()
+{
+    if (QWidget* notes = SectionFrame(QStringLiteral("bNotes")))
+        QMetaObject::invokeMethod(notes, "LoadNotes");
+}
+
+void TfrmMain::OpenContactMessage(int contactId, int detailPage)
+{
+    OpenContacts(contactId, detailPage);
+}
+
+void TfrmMain::OpenCompanyMessage(int companyId)
+{
+    OpenCompanies(companyId);
+}
+
+void TfrmMain::PostOpenContact(int contactId, int detailPage)
+{
+    if (frmMain)
+        QMetaObject::invokeMethod(frmMain, "OpenContactMessage", Qt::QueuedConnection, Q_ARG(int, contactId),
+                                  Q_ARG(int, detailPage));
+}
+
+void TfrmMain::PostOpenCompany(int companyId)
+{
+    if (frmMain)
+        QMetaObject::invokeMethod(frmMain, "OpenCompanyMessage", Qt::QueuedConnection, Q_ARG(int, companyId));
+}
+
+void TfrmMain::PostNotesChanged()
+{
+    if (frmMain)
+        QMetaObject::invokeMethod(frmMain, "NotesChangedMessage", Qt::QueuedConnection);
+}
+
+} // namespace vcrm

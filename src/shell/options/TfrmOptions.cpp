@@ -1,0 +1,776 @@
+#include "shell/options/TfrmOptions.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/registry/OptionsPageRegistry.h"
+#include "core/MessageDlg.h"
+#include "core/TStorage.h"
+#include "core/TdmConnection.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/store/Registry.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QAction>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+TfrmOptions* frmOptions = nullptr;
+
+namespace {
+
+constexpr int kMaxTempPathLength = 2048;
+constexpr char kIniSection[] = "Main";
+
+QString tr_(const char* text)
+{
+    return TranslateText(QString::fromUtf8(text));
+}
+
+QCheckBox* check(const char* name, const char* caption, bool on)
+{
+    auto* box = new QCheckBox(tr_(caption));
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(on);
+    return box;
+}
+
+TOptionLookup* lookup(const char* name)
+{
+    auto* box = new TOptionLookup;
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QToolButton* browseButton(const char* name)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("..."));
+    return b;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets)
+{
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* child : widgets)
+        l->addWidget(child);
+    return w;
+}
+
+QDate firstDayOfYear()
+{
+    return QDate(QDate::currentDate().year(), 1, 1);
+}
+
+QDate lastDayOfYear()
+{
+    return QDate(QDate::currentDate().year(), 12, 31);
+}
+
+QString defaultTempPath()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/QR_temp/");
+    QDir().mkpath(path); // a folder that cannot be made is still the setting
+    return path;
+}
+
+// Registry reads: a missing value leaves the control as it is.
+void readBool(Registry& r, const QString& name, QCheckBox* box, bool falseWhenUnreadable)
+{
+    if (!r.valueExists(name))
+        return;
+    try {
+        box->setChecked(r.readBool(name));
+    } catch (const Error&) {
+        if (!falseWhenUnreadable)
+            throw;
+        box->setChecked(false);
+    }
+}
+
+void readInt(Registry& r, const QString& name, QSpinBox* box)
+{
+    if (r.valueExists(name))
+        box->setValue(r.readInteger(name));
+}
+
+// Registry keys are opened and closed in one scope.
+class KeyScope
+{
+public:
+    KeyScope(Registry& r, const QString& key, bool create)
+        : m_r(r)
+        , m_open(r.openKey(key, create))
+    {
+    }
+    ~KeyScope() { m_r.closeKey(); }
+    bool open() const { return m_open; }
+
+private:
+    Registry& m_r;
+    bool m_open;
+};
+
+} // namespace
+
+// ---- TOptionLookup
+
+TOptionLookup::TOptionLookup(QWidget* parent)
+    : QComboBox(parent)
+{
+    addItem(QString(), -1);
+}
+
+void TOptionLookup::fill(const QString& sql)
+{
+    const int current = value();
+    clear();
+    addItem(QString(), -1);
+    if (dmConnection && dmConnection->ADOConnection().isOpen()) {
+        QSqlQuery q(dmConnection->ADOConnection().database());
+        if (q.exec(sql))
+            while (q.next())
+                addItem(q.value(1).toString(), q.value(0).toInt());
+    }
+    setValue(current);
+}
+
+int TOptionLookup::value() const
+{
+    const QVariant v = currentData();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void TOptionLookup::setValue(int id)
+{
+    if (id < 0) {
+        setCurrentIndex(0);
+        return;
+    }
+    int index = findData(id);
+    if (index < 0) {
+        addItem(QStringLiteral("#%1").arg(id), id);
+        index = count() - 1;
+    }
+    setCurrentIndex(index);
+}
+
+// ---- TfrmOptions
+
+TfrmOptions::TfrmOptions(QWidget* parent)
+    : TfrmEditTemplate(parent)
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(TranslateText(QStringLiteral("General settings")));
+    btnScript()->hide();
+    buildPages();
+    ServiceOptions = this;
+}
+
+TfrmOptions::~TfrmOptions()
+{
+    if (ServiceOptions == this)
+        ServiceOptions = nullptr;
+}
+
+QString TfrmOptions::optionsKey(const QString& area)
+{
+    return TStorage::defaultRoot() + QStringLiteral("\\Options\\") + area;
+}
+
+QString TfrmOptions::outlookIniFile()
+{
+    return applicationFilePath(QStringLiteral("OutlookSyncSettings.ini"));
+}
+
+void TfrmOptions::buildPages()
+{
+    auto* outer = new QVBoxLayout(pnlControls());
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pcOptions = new TWebPageControl(pnlControls());
+    m_pcOptions->setObjectName(QStringLiteral("pcOptions"));
+    outer->addWidget(m_pcOptions);
+    auto page = [this](const char* caption) {
+        auto* sheet = new TWebTabSheet(m_pcOptions, tr_(caption));
+        return sheet;
+    };
+
+    // General
+    {
+        QWidget* p = page("General");
+        auto* l = new QVBoxLayout(p);
+        cbGlobalAutoCalcSale = check("cbGlobalAutoCalcSale", "AutoCalcSum", false);
+        edtTempPath = new QLineEdit;
+        edtTempPath->setObjectName(QStringLiteral("edtTempPath"));
+        edtTempPath->setMaxLength(kMaxTempPathLength);
+        edtTempPath->setText(defaultTempPath());
+        btnTempPath = browseButton("btnTempPath");
+        connect(btnTempPath, &QToolButton::clicked, this, &TfrmOptions::btnTempPathClick);
+        cbFileEdit = check("cbFileEdit", "DetectFileDoubleClick", true);
+        cbHighLightDelayed = check("cbHighLightDelayed", "ShowoverdueTaskAndSale", false);
+        cbFilter = check("cbFilter", "ShowDataOnlyWithFilter", false);
+        cbStartTaskTimer = check("cbStartTaskTimer", "ShowTimerIconInTray", true);
+        dxActivateAddInfo = check("dxActivateAddInfo", "ForceOpenAdditionalInfo", false);
+        cbReportDialogSelectAll = check("cbReportDialogSelectAll", "ReportDialogSelectAll", true);
+        dxExpandTree = check("dxExpandTree", "Expand first level of groups tree", true);
+        dxCheckGotoRecord = check("dxCheckGotoRecord", "Move to record if it's not created in current section", true);
+        l->addWidget(new QLabel(tr_("Temporary files folder")));
+        l->addWidget(row({edtTempPath, btnTempPath}));
+        for (QWidget* w : std::initializer_list<QWidget*>{cbGlobalAutoCalcSale, cbFileEdit, cbHighLightDelayed, cbFilter,
+                                                          cbStartTaskTimer, dxActivateAddInfo, cbReportDialogSelectAll,
+                                                          dxExpandTree, dxCheckGotoRecord})
+            l->addWidget(w);
+        l->addStretch();
+    }
+    // Phones
+    {
+        QWidget* p = page("Phones");
+        auto* l = new QFormLayout(p);
+        for (int i = 0; i < 4; ++i) {
+            edtPhoneDesc[size_t(i)] = lookup(QStringLiteral("edtPhoneDesc%1").arg(i + 1).toLatin1().constData());
+            l->addRow(tr_(QStringLiteral("Phone %1:").arg(i + 1).toLatin1().constData()), edtPhoneDesc[size_t(i)]);
+        }
+    }
+    // E-mail
+    {
+        QWidget* p = page("E-mail");
+        auto* l = new QVBoxLayout(p);
+        cbUseInternalMailClient = check("cbUseInternalMailClient", "Use internal e-mail client", true);
+        cbAutoCheck = check("cbAutoCheck", "Periodical checking each", false);
+        edtCheckPeriod = new QSpinBox;
+        edtCheckPeriod->setObjectName(QStringLiteral("edtCheckPeriod"));
+        edtCheckPeriod->setRange(1, 1440);
+        edtCheckPeriod->setValue(10);
+        edtReadedTime = new QSpinBox;
+        edtReadedTime->setObjectName(QStringLiteral("edtReadedTime"));
+        edtReadedTime->setRange(0, 3600);
+        edtReadedTime->setValue(5);
+        cbNewMailAlarm = check("cbNewMailAlarm", "Play sound when new mail arrives", false);
+        edtNewMailAlarmFileName = new QLineEdit;
+        edtNewMailAlarmFileName->setObjectName(QStringLiteral("edtNewMailAlarmFileName"));
+        btnNewMailAlarmFile = browseButton("btnNewMailAlarmFile");
+        connect(btnNewMailAlarmFile, &QToolButton::clicked, this, &TfrmOptions::btnNewMailAlarmFileClick);
+        cdNewMailTrayToolTip = check("cdNewMailTrayToolTip", "Show tooltip in system tray when new mail arrives", true);
+        l->addWidget(cbUseInternalMailClient);
+        l->addWidget(row({cbAutoCheck, edtCheckPeriod, new QLabel(tr_("min."))}));
+        l->addWidget(row({new QLabel(tr_("Mark message as read when it is being read for:")), edtReadedTime,
+                          new QLabel(tr_("sec."))}));
+        l->addWidget(cbNewMailAlarm);
+        l->addWidget(row({edtNewMailAlarmFileName, btnNewMailAlarmFile}));
+        l->addWidget(cdNewMailTrayToolTip);
+        l->addStretch();
+        for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm})
+            connect(b, &QCheckBox::toggled, this, &TfrmOptions::cbNewMailAlarmChange);
+    }
+    // Additional: the home page
+    {
+        QWidget* p = page("Additional");
+        auto* l = new QFormLayout(p);
+        seHPDateRange = new QSpinBox;
+        seHPDateRange->setObjectName(QStringLiteral("seHPDateRange"));
+        seHPDateRange->setRange(0, 366);
+        seHPDateRange->setValue(7);
+        edtSaleDateBegin = new QDateEdit(firstDayOfYear());
+        edtSaleDateBegin->setObjectName(QStringLiteral("edtSaleDateBegin"));
+        edtSaleDateEnd = new QDateEdit(lastDayOfYear());
+        edtSaleDateEnd->setObjectName(QStringLiteral("edtSaleDateEnd"));
+        for (QDateEdit* d : {edtSaleDateBegin, edtSaleDateEnd})
+            d->setCalendarPopup(true);
+        dxDueSales = check("dxDueSales", "Always show overdue projects", true);
+        dxDueTask = check("dxDueTask", "Always show overdue tasks", true);
+        l->addRow(tr_("Show contact events"), row({seHPDateRange, new QLabel(tr_("day(s) before it appear"))}));
+        l->addRow(tr_("Show projects from"), row({edtSaleDateBegin, new QLabel(tr_("to:")), edtSaleDateEnd}));
+        l->addRow(dxDueSales);
+        l->addRow(dxDueTask);
+    }
+    // Tasks
+    {
+        QWidget* p = page("dTask");
+        auto* l = new QFormLayout(p);
+        edtAlarmCheckInterval = new QSpinBox;
+        edtAlarmCheckInterval->setObjectName(QStringLiteral("edtAlarmCheckInterval"));
+        edtAlarmCheckInterval->setRange(1, 3600);
+        edtAlarmCheckInterval->setValue(1);
+        edtAlarmFileName = new QLineEdit(applicationFilePath(QStringLiteral("Reminder.wav")));
+        edtAlarmFileName->setObjectName(QStringLiteral("edtAlarmFileName"));
+        btnAlarmFile = browseButton("btnAlarmFile");
+        connect(btnAlarmFile, &QToolButton::clicked, this, &TfrmOptions::btnAlarmFileClick);
+        l->addRow(tr_("Reminder interval"), row({edtAlarmCheckInterval, new QLabel(tr_("min."))}));
+        l->addRow(tr_("Reminder sound:"), row({edtAlarmFileName, btnAlarmFile}));
+        auto* days = new QWidget;
+        auto* dl = new QHBoxLayout(days);
+        dl->setContentsMargins(0, 0, 0, 0);
+        static const char* const dayKeys[] = {"DayShortMonday", "DayShortTuesday", "DayShortWednesday",
+                                              "DayShortThursday", "DayShortFriday", "DayShortSaturday",
+                                              "DayShortSunday"};
+        for (int i = 0; i < 7; ++i) {
+            ch[size_t(i)] = check(QStringLiteral("ch%1").arg(i + 1).toLatin1().constData(), dayKeys[i], i < 5);
+            dl->addWidget(ch[size_t(i)]);
+        }
+        dl->addStretch();
+        l->addRow(tr_("Work days:"), days);
+        edtStartTime = new QTimeEdit(QTime(9, 0));
+        edtStartTime->setObjectName(QStringLiteral("edtStartTime"));
+        edtEndTime = new QTimeEdit(QTime(18, 0));
+        edtEndTime->setObjectName(QStringLiteral("edtEndTime"));
+        for (QTimeEdit* t : {edtStartTime, edtEndTime})
+            t->setDisplayFormat(QStringLiteral("HH:mm"));
+        l->addRow(tr_("Start time:"), edtStartTime);
+        l->addRow(tr_("End time:"), edtEndTime);
+        dxCheckTaskStatus = check("dxCheckTaskStatus", "Send notification when task status changed", true);
+        l->addRow(dxCheckTaskStatus);
+    }
+    // Confirmation: duplicate checks of new contacts and companies
+    {
+        QWidget* p = page("Confirmation");
+        auto* l = new QVBoxLayout(p);
+        auto* contacts = new QGroupBox(tr_("New contact"));
+        auto* cl = new QVBoxLayout(contacts);
+        dxCheckFIO = check("dxCheckFIO", "Last name and First name", true);
+        dxCheckPhone = check("dxCheckPhone", "Phone numbers", true);
+        dxCheckEmail = check("dxCheckEmail", "E-mail", true);
+        for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail})
+            cl->addWidget(b);
+        auto* companies = new QGroupBox(tr_("New company"));
+        auto* col = new QVBoxLayout(companies);
+        dxCheckCompanyName = check("dxCheckCompanyName", "Name", true);
+        dxCheckCompanyPhone = check("dxCheckCompanyPhone", "Phone numbers", true);
+        dxCheckCompanyEmail = check("dxCheckCompanyEmail", "E-mail", true);
+        for (QCheckBox* b : {dxCheckCompanyName, dxCheckCompanyPhone, dxCheckCompanyEmail})
+            col->addWidget(b);
+        l->addWidget(contacts);
+        l->addWidget(companies);
+        l->addStretch();
+    }
+    // Outlook synchronisation
+    {
+        QWidget* p = page("Outlook synchronization");
+        auto* l = new QGridLayout(p);
+        dxEnableOutlook = check("dxEnableOutlook",
+                                "Enable synchronization features and connect to MS Outlook on Vantorell CRM startup",
+                                false);
+        l->addWidget(dxEnableOutlook, 0, 0, 1, 2);
+        twFolders = new QTreeWidget;
+        twFolders->setObjectName(QStringLiteral("twFolders"));
+        twFolders->header()->hide();
+        twFolders->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* refresh = new QAction(tr_("Refresh"), twFolders);
+        refresh->setObjectName(QStringLiteral("Refresh1"));
+        refresh->setShortcut(QKeySequence(Qt::Key_F5));
+        refresh->setShortcutContext(Qt::WidgetShortcut);
+        twFolders->addAction(refresh);
+        connect(refresh, &QAction::triggered, this, &TfrmOptions::Refresh1Click);
+        l->addWidget(twFolders, 1, 0);
+        m_outlookPage = new QWidget;
+        auto* ol = new QFormLayout(m_outlookPage);
+        dxContactsOT = check("dxContactsOT", "Import Contacts from selected Outlook folders", true);
+        dxEmailOT = check("dxEmailOT", "Import E-mail messages from selected Outlook folders ", true);
+        dxTaskOT = check("dxTaskOT", "Synchronize Tasks from selected Outlook folders", true);
+        dxappOT = check("dxappOT", "Synchronize Appointments from selected Outlook folders", true);
+        dxTaskTO = check("dxTaskTO", "Synchronize Vantorell CRM tasks with Outlook", true);
+        dxappTO = check("dxappTO", "Synchronize Vantorell CRM appointments with Outlook", true);
+        for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+            ol->addRow(b);
+        struct L
+        {
+            TOptionLookup** box;
+            const char* name;
+            const char* caption;
+        };
+        const L lookups[] = {
+            {&edtComplete, "edtComplete", "Complete:"},
+            {&edtDeffered, "edtDeffered", "Deferred:"},
+            {&edtInProgress, "edtInProgress", "InProgress:"},
+            {&edtNotStarted, "edtNotStarted", "Not Started:"},
+            {&edtWaiting, "edtWaiting", "Waiting:"},
+            {&dxPastTask, "dxPastTask", "For past Appointment set Task Status to:"},
+            {&dxFutureTask, "dxFutureTask", "For future Appointment set Task Status to:"},
+            {&dxCurrentTask, "dxCurrentTask", "For current Appointment set Status to:"},
+            {&dxTaskType, "dxTaskType", "Set type for imported task to:"},
+            {&dxAppType, "dxAppType", "Set type for imported appointment to:"},
+            {&edtMobPhone, "edtMobPhone", "Mobile Telephone Number:"},
+            {&edtHomePhone, "edtHomePhone", "Home Telephone Number:"},
+            {&edtBPhone, "edtBPhone", "Business Telephone Number:"},
+            {&edtFaxPhone, "edtFaxPhone", "Business Fax Number:"},
+        };
+        for (const L& x : lookups) {
+            *x.box = lookup(x.name);
+            ol->addRow(tr_(x.caption), *x.box);
+        }
+        auto* scroll = new QWidget;
+        auto* sl = new QVBoxLayout(scroll);
+        sl->setContentsMargins(0, 0, 0, 0);
+        sl->addWidget(m_outlookPage);
+        l->addWidget(scroll, 1, 1);
+        connect(dxEnableOutlook, &QCheckBox::toggled, this, &TfrmOptions::dxEnableOutlookChange);
+    }
+    // the pages the subsystems registered
+    for (const TOptionsPageEntry& entry : OptionsPages()) {
+        auto* sheet = new TWebTabSheet(m_pcOptions, TranslateText(entry.caption));
+        if (entry.create)
+            entry.create(sheet);
+    }
+    // numbers, dates and times need no more room than their text
+    for (QAbstractSpinBox* box : pnlControls()->findChildren<QAbstractSpinBox*>())
+        box->setMaximumWidth(box->inherits("QDateEdit") ? 140 : 110);
+    m_pcOptions->setActivePageIndex(0);
+    cbNewMailAlarmChange();
+    resize(760, 560);
+}
+
+void TfrmOptions::fillLookups()
+{
+    for (TOptionLookup* b : edtPhoneDesc)
+        b->fill(QStringLiteral("SELECT id, Name FROM cm_PhoneType ORDER BY Name"));
+    for (TOptionLookup* b : {edtMobPhone, edtHomePhone, edtBPhone, edtFaxPhone})
+        b->fill(QStringLiteral("SELECT id, Name FROM cm_PhoneType ORDER BY Name"));
+    for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
+                             dxFutureTask, dxCurrentTask})
+        b->fill(QStringLiteral("SELECT id, Name FROM cm_TaskState ORDER BY Name"));
+    for (TOptionLookup* b : {dxTaskType, dxAppType})
+        b->fill(QStringLiteral("SELECT id, Name FROM cm_TaskType ORDER BY Name"));
+}
+
+void TfrmOptions::LoadSettings()
+{
+    fillLookups();
+    Registry& r = SharedRegistry();
+    for (const TOptionsPageEntry& entry : OptionsPages())
+        if (entry.load)
+            entry.load(r);
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("HomePage")), true);
+        loadHomePage(r);
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Global")), true);
+        loadGlobal(r);
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Task")), true);
+        loadTask(r);
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Checker")), true);
+        loadChecker(r);
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Email")), true);
+        loadEmail(r);
+    }
+    cbNewMailAlarmChange();
+    loadIni();
+    buildFolderTree();
+}
+
+void TfrmOptions::loadHomePage(Registry& r)
+{
+    readInt(r, QStringLiteral("DateRange"), seHPDateRange);
+    auto readDate = [&r](const QString& name, QDateEdit* edit, const QDate& fallback) {
+        QDate date;
+        try {
+            if (r.valueExists(name))
+                date = r.readDateTime(name).date();
+        } catch (const Error&) {
+        }
+        edit->setDate(date.isValid() ? date : fallback);
+    };
+    readDate(QStringLiteral("SaleDateBegin"), edtSaleDateBegin, firstDayOfYear());
+    readDate(QStringLiteral("SaleDateEnd"), edtSaleDateEnd, lastDayOfYear());
+    readBool(r, QStringLiteral("DueSales"), dxDueSales, false);
+    readBool(r, QStringLiteral("DueTask"), dxDueTask, false);
+}
+
+void TfrmOptions::loadGlobal(Registry& r)
+{
+    const std::pair<const char*, QCheckBox*> booleans[] = {
+        {"dxEnableOutlook", dxEnableOutlook},
+        {"dxCheckGotoRecord", dxCheckGotoRecord},
+        {"dxCheckTaskStatus", dxCheckTaskStatus},
+        {"dxExpandTree", dxExpandTree},
+        {"cbStartTaskTimer", cbStartTaskTimer},
+        {"Filter", cbFilter},
+        {"dxActivateAddInfo", dxActivateAddInfo},
+        {"HighLightDelayed", cbHighLightDelayed},
+        {"FileEdit", cbFileEdit},
+        {"AutoCalcSaleSum", cbGlobalAutoCalcSale},
+        {"ReportDialogSelectAll", cbReportDialogSelectAll},
+    };
+    // signals of the Outlook box would rebuild the tree before the INI is read
+    const QSignalBlocker block(dxEnableOutlook);
+    for (const auto& [name, box] : booleans)
+        readBool(r, QString::fromLatin1(name), box, true);
+    if (r.valueExists(QStringLiteral("TempPath")))
+        edtTempPath->setText(r.readString(QStringLiteral("TempPath")));
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("DefaultPhoneType%1").arg(i + 1);
+        if (r.valueExists(name))
+            edtPhoneDesc[size_t(i)]->setValue(r.readInteger(name));
+    }
+}
+
+void TfrmOptions::loadTask(Registry& r)
+{
+    edtAlarmCheckInterval->setValue(r.valueExists(QStringLiteral("AlarmCheckInterval"))
+                                        ? r.readInteger(QStringLiteral("AlarmCheckInterval"))
+                                        : 1);
+    edtAlarmFileName->setText(r.valueExists(QStringLiteral("PlayAlarmFile"))
+                                  ? r.readString(QStringLiteral("PlayAlarmFile"))
+                                  : applicationFilePath(QStringLiteral("Reminder.wav")));
+    for (QTimeEdit* t : {edtStartTime, edtEndTime})
+        if (r.valueExists(t->objectName()))
+            t->setTime(r.readDateTime(t->objectName()).time());
+    for (QCheckBox* day : ch)
+        readBool(r, day->objectName(), day, false);
+}
+
+void TfrmOptions::loadChecker(Registry& r)
+{
+    for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail, dxCheckCompanyName, dxCheckCompanyPhone,
+                         dxCheckCompanyEmail})
+        readBool(r, b->objectName(), b, false);
+}
+
+void TfrmOptions::loadEmail(Registry& r)
+{
+    for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm, cdNewMailTrayToolTip})
+        readBool(r, b->objectName(), b, false);
+    readInt(r, edtCheckPeriod->objectName(), edtCheckPeriod);
+    readInt(r, edtReadedTime->objectName(), edtReadedTime);
+    if (r.valueExists(edtNewMailAlarmFileName->objectName()))
+        edtNewMailAlarmFileName->setText(r.readString(edtNewMailAlarmFileName->objectName()));
+}
+
+void TfrmOptions::loadIni()
+{
+    IniFile ini(outlookIniFile());
+    const QString section = QString::fromLatin1(kIniSection);
+    const QString folders = ini.readString(section, QStringLiteral("SyncFolders"), QString());
+    m_selectedFolders = folders.isEmpty() ? QStringList() : folders.split(u',');
+    for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+        b->setChecked(ini.readBool(section, b->objectName(), true));
+    for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
+                             dxFutureTask, dxCurrentTask, dxTaskType, dxAppType, edtMobPhone, edtHomePhone, edtBPhone,
+                             edtFaxPhone})
+        if (ini.valueExists(section, b->objectName()))
+            b->setValue(ini.readInteger(section, b->objectName(), -1));
+}
+
+void TfrmOptions::SaveSettings()
+{
+    Registry& r = SharedRegistry();
+    for (const TOptionsPageEntry& entry : OptionsPages())
+        if (entry.save)
+            entry.save(r);
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("HomePage")), true);
+        r.writeInteger(QStringLiteral("DateRange"), seHPDateRange->value());
+        r.writeDateTime(QStringLiteral("SaleDateBegin"), QDateTime(edtSaleDateBegin->date(), QTime(0, 0)));
+        r.writeDateTime(QStringLiteral("SaleDateEnd"), QDateTime(edtSaleDateEnd->date(), QTime(0, 0)));
+        r.writeBool(QStringLiteral("DueSales"), dxDueSales->isChecked());
+        r.writeBool(QStringLiteral("DueTask"), dxDueTask->isChecked());
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Global")), true);
+        const std::pair<const char*, QCheckBox*> booleans[] = {
+            {"dxEnableOutlook", dxEnableOutlook},   {"dxCheckGotoRecord", dxCheckGotoRecord},
+            {"dxCheckTaskStatus", dxCheckTaskStatus}, {"dxExpandTree", dxExpandTree},
+            {"cbStartTaskTimer", cbStartTaskTimer}, {"Filter", cbFilter},
+            {"dxActivateAddInfo", dxActivateAddInfo}, {"HighLightDelayed", cbHighLightDelayed},
+            {"FileEdit", cbFileEdit},               {"AutoCalcSaleSum", cbGlobalAutoCalcSale},
+            {"ReportDialogSelectAll", cbReportDialogSelectAll},
+        };
+        for (const auto& [name, box] : booleans)
+            r.writeBool(QString::fromLatin1(name), box->isChecked());
+        r.writeString(QStringLiteral("TempPath"), edtTempPath->text());
+        for (int i = 0; i < 4; ++i)
+            r.writeInteger(QStringLiteral("DefaultPhoneType%1").arg(i + 1), edtPhoneDesc[size_t(i)]->value());
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Task")), true);
+        r.writeInteger(QStringLiteral("AlarmCheckInterval"), edtAlarmCheckInterval->value());
+        r.writeString(QStringLiteral("PlayAlarmFile"), edtAlarmFileName->text());
+        // a time of day is stored as a date-time on the platform's day zero
+        for (QTimeEdit* t : {edtStartTime, edtEndTime})
+            r.writeDateTime(t->objectName(), QDateTime(QDate(1899, 12, 30), t->time()));
+        for (QCheckBox* day : ch)
+            r.writeBool(day->objectName(), day->isChecked());
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Checker")), true);
+        for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail, dxCheckCompanyName, dxCheckCompanyPhone,
+                             dxCheckCompanyEmail})
+            r.writeBool(b->objectName(), b->isChecked());
+    }
+    {
+        KeyScope k(r, optionsKey(QStringLiteral("Email")), true);
+        for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm, cdNewMailTrayToolTip})
+            r.writeBool(b->objectName(), b->isChecked());
+        r.writeInteger(edtCheckPeriod->objectName(), edtCheckPeriod->value());
+        r.writeInteger(edtReadedTime->objectName(), edtReadedTime->value());
+        r.writeString(edtNewMailAlarmFileName->objectName(), edtNewMailAlarmFileName->text());
+    }
+    r.flush();
+
+    IniFile ini(outlookIniFile());
+    const QString section = QString::fromLatin1(kIniSection);
+    // only folders of the tree are kept: one that is gone from Outlook is dropped
+    QStringList selected;
+    for (QTreeWidgetItemIterator it(twFolders); *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            selected.append((*it)->data(0, Qt::UserRole).toString());
+    if (twFolders->topLevelItemCount() > 0 || !dxEnableOutlook->isChecked())
+        m_selectedFolders = selected;
+    ini.writeString(section, QStringLiteral("SyncFolders"), m_selectedFolders.join(u','));
+    for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+        ini.writeBool(section, b->objectName(), b->isChecked());
+    for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
+                             dxFutureTask, dxCurrentTask, dxTaskType, dxAppType, edtMobPhone, edtHomePhone, edtBPhone,
+                             edtFaxPhone})
+        ini.writeInteger(section, b->objectName(), b->value());
+}
+
+void TfrmOptions::buildFolderTree()
+{
+    twFolders->clear();
+    for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+        b->setEnabled(false);
+    m_outlookPage->setEnabled(false);
+    if (dxEnableOutlook->isChecked() && ConnectOutlook(true)) {
+        // the folders of the MAPI namespace would be walked here; ConnectOutlook
+        // never succeeds on this platform
+        m_outlookPage->setEnabled(true);
+    }
+    QPalette palette = twFolders->palette();
+    palette.setColor(QPalette::Base, dxEnableOutlook->isChecked() ? QApplication::palette().color(QPalette::Base)
+                                                                 : QColor(0xE6, 0xE6, 0xE6));
+    twFolders->setPalette(palette);
+}
+
+void TfrmOptions::btnOKClick()
+{
+    TfrmEditTemplate::btnOKClick();
+    if (this->ModalResult() != vcrm::ModalResult::mrOk)
+        return;
+    SaveSettings();
+}
+
+void TfrmOptions::done(int result)
+{
+    // Cancel (and the close box) discards the edits: every control shows the stored value again
+    if (result != vcrm::ModalResult::mrOk)
+        LoadSettings();
+    TfrmEditTemplate::done(result);
+}
+
+QString TfrmOptions::TempPath() const
+{
+    return edtTempPath->text();
+}
+
+void TfrmOptions::SetTempPath(const QString& path)
+{
+    edtTempPath->setText(path);
+}
+
+bool TfrmOptions::IsWorkDayChecked(int dayOfWeek) const
+{
+    if (dayOfWeek < 1 || dayOfWeek > 7)
+        dayOfWeek = 1;
+    return ch[size_t(dayOfWeek - 1)]->isChecked();
+}
+
+bool TfrmOptions::HighLightDelayed() const
+{
+    return cbHighLightDelayed->isChecked();
+}
+
+QTime TfrmOptions::WorkDayStart() const
+{
+    return edtStartTime->time();
+}
+
+QTime TfrmOptions::WorkDayEnd() const
+{
+    return edtEndTime->time();
+}
+
+void TfrmOptions::btnTempPathClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, TranslateText(QStringLiteral("Выберите каталог")),
+                                                             edtTempPath->text());
+    if (!folder.isEmpty())
+        edtTempPath->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+void TfrmOptions::btnAlarmFileClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), edtAlarmFileName->text(),
+                                                      QStringLiteral("Wav - file (*.wav)"));
+    if (!file.isEmpty())
+        edtAlarmFileName->setText(file);
+}
+
+void TfrmOptions::btnNewMailAlarmFileClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), edtNewMailAlarmFileName->text(),
+                                                      QStringLiteral("Wav - file (*.wav)"));
+    if (!file.isEmpty())
+        edtNewMailAlarmFileName->setText(file);
+}
+
+void TfrmOptions::cbNewMailAlarmChange()
+{
+    edtNewMailAlarmFileName->setEnabled(cbNewMailAlarm->isChecked());
+    btnNewMailAlarmFile->setEnabled(cbNewMailAlarm->isChecked());
+    edtCheckPeriod->setEnabled(cbAutoCheck->isChecked());
+}
+
+void TfrmOptions::dxEnableOutlookChange()
+{
+    buildFolderTree();
+}
+
+void TfrmOptions::Refresh1Click()
+{
+    buildFolderTree();
+}
+
+bool ConnectOutlook(bool connect)
+{
+    if (!connect)
+        return false;
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgCantConnecttoMSOutlook%s")),
+                                  {TranslateText(QStringLiteral("Microsoft Outlook is not available on this system."))}),
+                   mtWarning, MsgButtons::OK, 0);
+    return false;
+}
+
+} // namespace vcrm

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/ServiceRoutines.h"
+#include "forms/TfrmEditTemplate.h"
+
+#include <QComboBox>
+
+#include <array>
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolButton;
+
+namespace vcrm {
+
+class Registry;
+class TWebPageControl;
+
+// A pick list of ids with names; -1 is "none". An id that the list does not
+// hold (its row was deleted, or its list belongs to a module not yet loaded)
+// is kept and shown by its number, so saving never loses it.
+class TOptionLookup : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TOptionLookup(QWidget* parent = nullptr);
+    // Fills the list from a statement selecting id and name, keeping the value.
+    void fill(const QString& sql);
+    int value() const;
+    void setValue(int id);
+};
+
+// "General settings": the user's general settings, one control per setting.
+// The controls are the settings: other parts of the program read them here
+// (frmOptions). Values live per user in the registry under
+// ...\Options\Global, HomePage, Task, Checker and Email, the Outlook
+// synchronisation choices in OutlookSyncSettings.ini beside the program.
+class TfrmOptions : public TfrmEditTemplate, public IServiceOptions
+{
+    Q_OBJECT
+public:
+    enum Page { pgGeneral = 0, pgPhones, pgEmail, pgAdditional, pgTask, pgConfirmation, pgOutlook };
+
+    explicit TfrmOptions(QWidget* parent = nullptr);
+    ~TfrmOptions() override;
+
+    // Loads every control from the stored values (start-up and Cancel).
+    void LoadSettings();
+    // Writes every control (OK).
+    void SaveSettings();
+
+    // The registry keys and the INI file.
+    static QString optionsKey(const QString& area); // "Global", "HomePage", "Task", "Checker", "Email"
+    static QString outlookIniFile();
+
+    TWebPageControl* pcOptions() const { return m_pcOptions; }
+
+    // General
+    QCheckBox* cbGlobalAutoCalcSale;
+    QLineEdit* edtTempPath;
+    QToolButton* btnTempPath;
+    QCheckBox* cbFileEdit;
+    QCheckBox* cbHighLightDelayed;
+    QCheckBox* cbFilter;
+    QCheckBox* cbStartTaskTimer;
+    QCheckBox* dxActivateAddInfo;
+    QCheckBox* cbReportDialogSelectAll;
+    QCheckBox* dxExpandTree;
+    QCheckBox* dxCheckGotoRecord;
+    // Phones
+    std::array<TOptionLookup*, 4> edtPhoneDesc;
+    // E-mail
+    QCheckBox* cbUseInternalMailClient;
+    QSpinBox* edtCheckPeriod;
+    QCheckBox* cbAutoCheck;
+    QSpinBox* edtReadedTime;
+    QCheckBox* cbNewMailAlarm;
+    QLineEdit* edtNewMailAlarmFileName;
+    QToolButton* btnNewMailAlarmFile;
+    QCheckBox* cdNewMailTrayToolTip;
+    // Additional (home page)
+    QSpinBox* seHPDateRange;
+    QDateEdit* edtSaleDateBegin;
+    QDateEdit* edtSaleDateEnd;
+    QCheckBox* dxDueSales;
+    QCheckBox* dxDueTask;
+    // Tasks
+    QSpinBox* edtAlarmCheckInterval;
+    QLineEdit* edtAlarmFileName;
+    QToolButton* btnAlarmFile;
+    std::array<QCheckBox*, 7> ch; // ch1 (Monday) .. ch7 (Sunday)
+    QTimeEdit* edtStartTime;
+    QTimeEdit* edtEndTime;
+    QCheckBox* dxCheckTaskStatus;
+    // Confirmation (duplicate checks)
+    QCheckBox* dxCheckFIO;
+    QCheckBox* dxCheckPhone;
+    QCheckBox* dxCheckEmail;
+    QCheckBox* dxCheckCompanyName;
+    QCheckBox* dxCheckCompanyPhone;
+    QCheckBox* dxCheckCompanyEmail;
+    // Outlook synchronisation
+    QCheckBox* dxEnableOutlook;
+    QTreeWidget* twFolders;
+    QCheckBox* dxContactsOT;
+    QCheckBox* dxEmailOT;
+    QCheckBox* dxTaskOT;
+    QCheckBox* dxappOT;
+    QCheckBox* dxTaskTO;
+    QCheckBox* dxappTO;
+    TOptionLookup* edtComplete;
+    TOptionLookup* edtDeffered;
+    TOptionLookup* edtInProgress;
+    TOptionLookup* edtNotStarted;
+    TOptionLookup* edtWaiting;
+    TOptionLookup* dxPastTask;
+    TOptionLookup* dxFutureTask;
+    TOptionLookup* dxCurrentTask;
+    TOptionLookup* dxTaskType;
+    TOptionLookup* dxAppType;
+    TOptionLookup* edtMobPhone;
+    TOptionLookup* edtHomePhone;
+    TOptionLookup* edtBPhone;
+    TOptionLookup* edtFaxPhone;
+
+    // The entry ids of the selected Outlook folders (SyncFolders).
+    QStringList SelectedFolders() const { return m_selectedFolders; }
+
+    // IServiceOptions
+    QString TempPath() const override;
+    void SetTempPath(const QString& path) override;
+    bool IsWorkDayChecked(int dayOfWeek) const override;
+    bool HighLightDelayed() const override;
+    QTime WorkDayStart() const override;
+    QTime WorkDayEnd() const override;
+
+    // Handlers
+    void btnTempPathClick();
+    void btnAlarmFileClick();
+    void btnNewMailAlarmFileClick();
+    void cbNewMailAlarmChange();
+    void dxEnableOutlookChange();
+    void Refresh1Click();
+
+protected:
+    void btnOKClick() override;
+public:
+    void done(int result) override;
+
+private:
+    void buildPages();
+    void fillLookups();
+    void loadHomePage(Registry& r);
+    void loadGlobal(Registry& r);
+    void loadTask(Registry& r);
+    void loadChecker(Registry& r);
+    void loadEmail(Registry& r);
+    void loadIni();
+    void buildFolderTree();
+
+    TWebPageControl* m_pcOptions; // child
+    QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree
+    QStringList m_selectedFolders;
+};
+
+// The program's one instance, set by the program body (and by tests).
+extern TfrmOptions* frmOptions;
+
+// Whether Microsoft Outlook can be reached for the synchronisation; this
+// platform has no Outlook, so a request to connect says so and fails.
+bool ConnectOutlook(bool connect);
+
+} // namespace vcrm
