@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProgramModules.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "shell/ProgramBody.h"
@@ -111,6 +112,8 @@ protected:
         insert.bindValue(QStringLiteral(":p"), hashPassword(m_driver.password, 1000));
         ASSERT_TRUE(insert.exec());
         SetLoginKeyring(&m_keyring);
+        // the program as wired: every subsystem it links registers itself
+        RegisterProgramModules();
         m_objects = std::make_unique<TProgramObjects>();
         bool ended = false, finished = false;
         QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {

@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
                                  "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
                                  "Synchronize with Outlook", "Call centre options", "ccDial", "ccOperators",
                                  "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause", "Incoming call",
-                                 "Countries", "Task states", "Campaigns", "Library types", "mnuHome"};
+                                 "Task states", "Campaigns", "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();

@@ -41,8 +41,6 @@ protected:
     void SetUp() override
     {
         RightsFixture::SetUp();
-        // the panel lists the reports the reports subsystem says the user may read
-        RegisterReportsModule();
         login(5, true);
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
@@ -194,6 +192,8 @@ protected:
     void SetUp() override
     {
         RightsFixture::SetUp();
+        // the panel lists the reports the reports subsystem says the user may read
+        RegisterReportsModule();
         login(5, true);
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());

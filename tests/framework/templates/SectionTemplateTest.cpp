@@ -6,6 +6,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
+#include "reports/ReportsModule.h"
 #include "reports/TdmReport.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmItemGroups.h"
@@ -223,6 +224,7 @@ TEST_F(SectionTemplateTest, ScriptEventsFireInTheirOrderAndTheListIsThereAtTheFi
 
 TEST_F(SectionTemplateTest, ReportParametersDescribeTheSelectedRecords)
 {
+    RegisterReportsModule();
     TdmReport reports(db());
     dmReport = &reports;
     TestSection& s = build();
