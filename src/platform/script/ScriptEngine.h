@@ -93,6 +93,8 @@ public:
     static QVariant scriptOwned(QObject* object);
 
 private:
+    QVariant callHere(const QString& name, const QVariantList& args);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptFormat.h"
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptOps.h"
 
 #include <QLocale>
@@ -255,7 +256,9 @@ QString formatString(const QString& format, const std::vector<Value>& args)
             next = size_t(item.index);
         if (next >= args.size())
             badFormat(itemText);
-        out += formatOne(item, args[next++], itemText);
+        const QString piece = formatOne(item, args[next++], itemText);
+        noteAllocation(2 * qint64(piece.size()));
+        out += piece;
         if (out.size() > kMaxStringLength)
             raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     }

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptOps.h"
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/util/DateTimeUtil.h"
 
 #include <QHash>
@@ -585,6 +586,7 @@ QString concat(const QString& a, const QString& b)
 {
     if (a.size() + b.size() > kMaxStringLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(2 * qint64(a.size() + b.size()));
     return a + b;
 }
 
@@ -673,6 +675,7 @@ Value makeArray(std::vector<Value> items, qint64 low, SType elemType)
 {
     if (qsizetype(items.size()) > kMaxArrayLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(qint64(items.size() * sizeof(Value)));
     auto data = std::make_shared<ArrayData>();
     data->items = std::move(items);
     data->low = low;

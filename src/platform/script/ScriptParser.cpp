@@ -10,7 +10,7 @@ namespace vcrm::script {
 
 namespace {
 
-constexpr int kMaxNesting = 200;
+constexpr int kMaxNesting = 1000;
 
 SType typeFromName(const QString& key)
 {
@@ -278,6 +278,11 @@ Compiler::TypeInfo Compiler::parseType()
 {
     NestingGuard guard(*this, tok());
     TypeInfo t;
+    if (atWord("packed") && peekTok().type == Tok::Array)
+        next(); // packing changes nothing here
+    if (atWord("record") || (atWord("packed") && peekTok().type == Tok::Ident
+                             && peekTok().text.compare(QLatin1String("record"), Qt::CaseInsensitive) == 0))
+        fail(tok(), QStringLiteral("Records are not supported in scripts"));
     if (accept(Tok::Array)) {
         t.isArray = true;
         if (accept(Tok::LBracket)) {
