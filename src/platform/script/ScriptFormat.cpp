@@ -111,7 +111,8 @@ QString formatOne(const FormatItem& item, const Value& arg, const QString& itemT
     case 'g':
     case 'n':
     case 'm': {
-        if (arg.kind() != Kind::Int && arg.kind() != Kind::Double && arg.kind() != Kind::Date)
+        if (arg.kind() != Kind::Int && arg.kind() != Kind::Double && arg.kind() != Kind::Date
+            && arg.kind() != Kind::Currency)
             badFormat(itemText);
         const double v = toDouble(arg);
         if (!std::isfinite(v)) {
