@@ -70,6 +70,11 @@ begin
   Result := Length(v);
 end;
 
+function Nothing: Integer;
+begin
+  Result := 1;
+end;
+
 function Add3(a, b, c: Integer): Integer;
 begin
   Result := a + b + c;
@@ -169,6 +174,15 @@ void BM_QJSEngineInterpreter(benchmark::State& state)
         benchmark::DoNotOptimize(runners().runJs(size_t(state.range(0))));
 }
 BENCHMARK(BM_QJSEngineInterpreter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// What one call from the host costs (an event, a report expression).
+void BM_ScriptEngineHostCall(benchmark::State& state)
+{
+    const QString name = QStringLiteral("Nothing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runners().script.call(name));
+}
+BENCHMARK(BM_ScriptEngineHostCall);
 
 double elapsedMs(const QElapsedTimer& timer)
 {
