@@ -78,13 +78,13 @@ TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
     }
 }
 
-// A long SQL text built by concatenation, line by line, with a variable in
-// every line: three operands a line.
+// A long SQL text built by concatenation, line by line, with values in
+// every line: five operands a line.
 QString concatenationScript(int lines)
 {
     QString text = QStringLiteral("function Sql(Id: Integer): String;\nbegin\n  Result :=\n");
     for (int i = 0; i < lines; ++i)
-        text += QStringLiteral("    'and f%1 = ' + IntToStr(Id) + ' '%2\n").arg(i).arg(i + 1 < lines ? " +" : ";");
+        text += QStringLiteral("    'and f' + IntToStr(%1) + ' = ' + IntToStr(Id) + ' '%2\n").arg(i).arg(i + 1 < lines ? " +" : ";");
     return text + QStringLiteral("end;");
 }
 
