@@ -1,7 +1,8 @@
 // The script engine against QJSEngine in its interpreter mode on the same
 // work: an arithmetic loop (1,000,000 iterations of integer arithmetic and a
 // comparison, a string append every 1,000th step), a string-building loop and
-// a routine-call loop. The goal for each is at most 1.0x QJSEngine's time.
+// a routine-call loop, and the string-building loop again on a global
+// string and on a Variant. The goal for each is at most 1.0x QJSEngine's time.
 // The two engines run alternately, so that a busy machine slows both alike.
 
 #include "platform/script/ScriptEngine.h"
@@ -45,6 +46,35 @@ begin
   Result := Length(s);
 end;
 
+var
+  G: string;
+
+function BuildGlobal: Integer;
+var
+  i: Integer;
+begin
+  G := '';
+  for i := 1 to 80000 do
+    G := G + IntToStr(i mod 10) + ',';
+  Result := Length(G);
+end;
+
+function BuildVariant: Integer;
+var
+  i: Integer;
+  v: Variant;
+begin
+  v := '';
+  for i := 1 to 80000 do
+    v := v + IntToStr(i mod 10) + ',';
+  Result := Length(v);
+end;
+
+function Nothing: Integer;
+begin
+  Result := 1;
+end;
+
 function Add3(a, b, c: Integer): Integer;
 begin
   Result := a + b + c;
@@ -79,6 +109,13 @@ const char kJsBuild[] = R"((function () {
   return s.length;
 }))";
 
+const char kJsBuild80[] = R"((function () {
+  var s = '';
+  for (var i = 1; i <= 80000; i++)
+    s = s + String(i % 10) + ',';
+  return s.length;
+}))";
+
 const char kJsCalls[] = R"((function () {
   function add3(a, b, c) { return a + b + c; }
   var s = 0;
@@ -98,6 +135,8 @@ const Workload kWorkloads[] = {
     {"arithmetic loop, 1,000,000 iterations", "Loop", kJsLoop},
     {"string building, 200,000 appends", "Build", kJsBuild},
     {"routine calls, 300,000 calls", "Calls", kJsCalls},
+    {"string building in a global, 80,000 appends", "BuildGlobal", kJsBuild80},
+    {"string building in a Variant, 80,000 appends", "BuildVariant", kJsBuild80},
 };
 
 struct Runners
@@ -127,14 +166,23 @@ void BM_ScriptEngine(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(runners().runScript(size_t(state.range(0))));
 }
-BENCHMARK(BM_ScriptEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptEngine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_QJSEngineInterpreter(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(runners().runJs(size_t(state.range(0))));
 }
-BENCHMARK(BM_QJSEngineInterpreter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJSEngineInterpreter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// What one call from the host costs (an event, a report expression).
+void BM_ScriptEngineHostCall(benchmark::State& state)
+{
+    const QString name = QStringLiteral("Nothing");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runners().script.call(name));
+}
+BENCHMARK(BM_ScriptEngineHostCall);
 
 double elapsedMs(const QElapsedTimer& timer)
 {

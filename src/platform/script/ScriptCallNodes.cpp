@@ -4,8 +4,10 @@
 #include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
+#include "platform/script/ScriptStack.h"
 
 #include <QObject>
 
@@ -14,10 +16,6 @@
 namespace vcrm::script {
 
 namespace {
-
-// Room left on the stack for script recursion; beyond it the script fails
-// with "Stack overflow" instead of crashing the program.
-constexpr std::ptrdiff_t kMaxStackUse = 2 * 1024 * 1024;
 
 class ScriptCall final : public Expr
 {
@@ -238,6 +236,13 @@ Value freeObject(QObject* o)
     return Value();
 }
 
+// Free on nil (or on an object variable never assigned) does nothing, as
+// scripts free in finally parts whatever was or was not created.
+bool isNilFree(const Value& target, const QString& member)
+{
+    return (target.isEmpty() || (target.kind() == Kind::Object && !target.objectValue())) && isFree(member);
+}
+
 QObject* requireObject(const Value& v, const QString& member)
 {
     QObject* o = v.objectValue();
@@ -264,6 +269,8 @@ Value readObjectMember(const Value& target, const QString& name, MemberCache& ca
         if (name.compare(QLatin1String("classname"), Qt::CaseInsensitive) == 0)
             return Value(e->className);
     }
+    if (isNilFree(target, name))
+        return Value();
     QObject* o = requireObject(target, name);
     Value out;
     if (readMember(o, name, cache, out))
@@ -312,6 +319,8 @@ public:
     Value eval(Frame& f) const override
     {
         const Value target = m_object->eval(f);
+        if (m_args.empty() && isNilFree(target, m_name))
+            return Value();
         QObject* o = requireObject(target, m_name);
         const std::vector<Value> args = evalArgs(f, m_args);
         Value out;
@@ -521,7 +530,9 @@ void Interp::budgetExceeded()
     const qint64 stretch = std::min(reserve, kCheckpointSteps);
     reserve -= stretch;
     budget = stretch - 1; // this step is the first of the stretch
-    if (monitor && monitor->poll(clock.elapsed())) {
+    const qint64 elapsed = clock.elapsed();
+    MemoryWatch::checkpoint(elapsed);
+    if (monitor && monitor->poll(elapsed)) {
         stopping = true;
         halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
     }
@@ -530,13 +541,34 @@ void Interp::budgetExceeded()
 void Interp::checkStack()
 {
     char marker = 0;
-    if (stackBase && stackBase - &marker > kMaxStackUse)
+    noteScriptStackUse(&marker);
+    if (callDepth >= kMaxCallDepth || (stackFloor && &marker < stackFloor))
         halt(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"), false);
 }
 
+namespace {
+
+class CallDepth
+{
+public:
+    explicit CallDepth(Interp& ip) : m_ip(ip)
+    {
+        m_ip.checkStack();
+        ++m_ip.callDepth;
+    }
+    ~CallDepth() { --m_ip.callDepth; }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+
+private:
+    Interp& m_ip;
+};
+
+} // namespace
+
 Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs)
 {
-    ip.checkStack();
+    CallDepth depth(ip);
     ip.step();
     const size_t n = r.slotInit.size();
     std::unique_ptr<Value[]> locals(new Value[n]);
@@ -565,7 +597,7 @@ Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Valu
 
 Value runRoutine(Interp& ip, const Routine& r, Value* locals)
 {
-    ip.checkStack();
+    CallDepth depth(ip);
     ip.step();
     Frame f{locals, nullptr, &ip, &r};
     r.body->run(f);

@@ -2,9 +2,11 @@
 
 #include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptIdentifierResolver.h"
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptParser.h"
 #include "platform/script/ScriptRegistry.h"
+#include "platform/script/ScriptStack.h"
 
 #include <limits>
 
@@ -51,14 +53,19 @@ struct ScriptEngine::Private
         sharedGeneration = shared->generation();
         compiledResolver = resolver;
         ip.freeOwned(); // the objects the old script created go with it
-        program.reset();
         error.reset();
-        try {
-            program = compileScript(text, CompileEnv{&local, shared, resolver});
-        } catch (const SyntaxError& e) {
-            error = ScriptSyntaxError{e.line, e.column, e.message};
+        // the compiler and the old program's tree may nest as deep as the
+        // language allows: both run on the script stack
+        onScriptStack([this] {
+            program.reset();
+            try {
+                program = compileScript(text, CompileEnv{&local, shared, resolver});
+            } catch (const SyntaxError& e) {
+                error = ScriptSyntaxError{e.line, e.column, e.message};
+            }
+        });
+        if (error)
             return;
-        }
         ip.program = program.get();
         ip.globals = program->globalInit;
         mainPending = true;
@@ -116,7 +123,11 @@ ScriptEngine::ScriptEngine(ScriptRegistry* shared) : d(std::make_unique<Private>
     d->shared = shared ? shared : &ScriptRegistry::global();
 }
 
-ScriptEngine::~ScriptEngine() = default;
+ScriptEngine::~ScriptEngine()
+{
+    if (d->program && d->depth == 0)
+        onScriptStack([this] { d->program.reset(); }); // a deep tree is freed recursively
+}
 
 void ScriptEngine::setScriptText(const QString& text)
 {
@@ -152,6 +163,13 @@ QStringList ScriptEngine::routineNames()
 
 QVariant ScriptEngine::call(const QString& name, const QVariantList& args)
 {
+    QVariant result;
+    onScriptStack([&] { result = callHere(name, args); });
+    return result;
+}
+
+QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
+{
     d->requireProgram();
     std::shared_ptr<Program> program = d->program;
     const Routine* routine = program->byName.value(name.toLower());
@@ -161,10 +179,13 @@ QVariant ScriptEngine::call(const QString& name, const QVariantList& args)
     Interp& ip = d->ip;
     char marker = 0;
     ScriptRunMonitor* monitor = nullptr;
+    std::optional<MemoryWatch> memory;
     if (d->depth == 0) {
         monitor = d->monitor ? d->monitor : g_defaultMonitor;
         ip.startBudget(d->stepLimit > 0 ? d->stepLimit : std::numeric_limits<qint64>::max(), monitor);
-        ip.stackBase = &marker;
+        ip.stackFloor = scriptStackFloor(&marker);
+        ip.callDepth = 0;
+        memory.emplace();
     }
     RunGuard runGuard(monitor);
     ip.resolver = d->resolver;

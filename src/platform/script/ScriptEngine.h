@@ -40,6 +40,14 @@ public:
 // A script is data: it reaches files, processes or the database only through
 // what the host registered. No error in a script escapes as anything but a
 // ScriptError (or the host's own vcrm::Abort, which passes through untouched).
+//
+// Limits that keep a script from taking the program down, each ending the
+// script with its own error: calls nest at most 20,000 deep (EStackOverflow;
+// the compiler and the interpreter run on a stack of their own, so this
+// holds whatever stack the host calls from), and a run may grow the
+// program's memory by at most the limit in the user's settings
+// (\Software\Vantorell\Q&R\Options\Script, "MemoryLimitMB", 512 when
+// missing, 0 for none; EOutOfMemory).
 class ScriptEngine
 {
 public:
@@ -93,6 +101,8 @@ public:
     static QVariant scriptOwned(QObject* object);
 
 private:
+    QVariant callHere(const QString& name, const QVariantList& args);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

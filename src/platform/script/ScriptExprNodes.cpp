@@ -1,5 +1,6 @@
 // Expressions over values: constants, variables, operators, arrays, indexing.
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
 
@@ -67,6 +68,11 @@ public:
     bool isAssignable() const override { return true; }
     Value* ref(Frame& f) const override { return &at(f); }
     int localSlot() const override { return Where == 0 ? m_slot : -1; }
+    bool sameVariable(const Expr& other) const override
+    {
+        const auto* v = dynamic_cast<const VarNode*>(&other);
+        return v && v->m_slot == m_slot;
+    }
 
 private:
     int m_slot;
@@ -178,9 +184,18 @@ public:
     using BinaryNode::BinaryNode;
     Value eval(Frame& f) const override
     {
-        const Value x = a->eval(f);
+        Value x = a->eval(f);
         const Value y = b->eval(f);
-        return Value(concat(toStr(x), toStr(y)));
+        if (x.kind() != Kind::String || y.kind() != Kind::String)
+            return Value(concat(toStr(x), toStr(y)));
+        // a + b + c + ...: the left side is usually the string the previous
+        // step built, so growing it keeps long chains linear
+        QString s = std::move(x.stringRef());
+        if (s.size() + y.stringValue().size() > kMaxStringLength)
+            raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        noteAllocation(2 * qint64(y.stringValue().size()));
+        s.append(y.stringValue());
+        return Value(std::move(s));
     }
 };
 
@@ -639,31 +654,23 @@ ExprPtr makeBinary(BinOp op, ExprPtr a, ExprPtr b)
     return std::make_unique<GenericBinary>(SType::Variant, op, std::move(a), std::move(b));
 }
 
-ExprList takeAppendedOperands(Expr& value, int slot, size_t maxParts)
+std::vector<AppendedPart> takeAppendedOperands(Expr& value, const Expr& target)
 {
-    ExprList operands;
-    if (slot < 0)
-        return operands;
-    auto* bin = dynamic_cast<BinaryNode*>(&value);
-    if (!bin || bin->op != BinOp::Add)
-        return operands;
-    if (dynamic_cast<GenericBinary*>(bin)) { // s := s + x on a Variant: one operand only
-        if (bin->a->localSlot() == slot)
-            operands.push_back(std::move(bin->b));
-        return operands;
-    }
-    // s := s + a + b + ... on a string: the left spine of concatenations ends at s
-    std::vector<StringConcat*> spine;
+    // the left spine of additions, outermost first, must end at the variable
+    std::vector<BinaryNode*> spine;
     Expr* e = &value;
-    while (auto* c = dynamic_cast<StringConcat*>(e)) {
-        spine.push_back(c);
-        e = c->a.get();
+    while (auto* bin = dynamic_cast<BinaryNode*>(e)) {
+        if (bin->op != BinOp::Add || !(dynamic_cast<StringConcat*>(bin) || dynamic_cast<GenericBinary*>(bin)))
+            break;
+        spine.push_back(bin);
+        e = bin->a.get();
     }
-    if (spine.empty() || spine.size() > maxParts || e->localSlot() != slot)
-        return operands;
+    std::vector<AppendedPart> parts;
+    if (spine.empty() || !target.sameVariable(*e))
+        return parts;
     for (auto it = spine.rbegin(); it != spine.rend(); ++it)
-        operands.push_back(std::move((*it)->b));
-    return operands;
+        parts.push_back(AppendedPart{std::move((*it)->b), dynamic_cast<StringConcat*>(*it) != nullptr});
+    return parts;
 }
 
 ExprPtr makeNegate(ExprPtr a)

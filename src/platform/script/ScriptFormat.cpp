@@ -1,5 +1,6 @@
 #include "platform/script/ScriptFormat.h"
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptOps.h"
 
 #include <QLocale>
@@ -110,7 +111,8 @@ QString formatOne(const FormatItem& item, const Value& arg, const QString& itemT
     case 'g':
     case 'n':
     case 'm': {
-        if (arg.kind() != Kind::Int && arg.kind() != Kind::Double && arg.kind() != Kind::Date)
+        if (arg.kind() != Kind::Int && arg.kind() != Kind::Double && arg.kind() != Kind::Date
+            && arg.kind() != Kind::Currency)
             badFormat(itemText);
         const double v = toDouble(arg);
         if (!std::isfinite(v)) {
@@ -255,7 +257,9 @@ QString formatString(const QString& format, const std::vector<Value>& args)
             next = size_t(item.index);
         if (next >= args.size())
             badFormat(itemText);
-        out += formatOne(item, args[next++], itemText);
+        const QString piece = formatOne(item, args[next++], itemText);
+        noteAllocation(2 * qint64(piece.size()));
+        out += piece;
         if (out.size() > kMaxStringLength)
             raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     }

@@ -26,6 +26,7 @@ Value number(const Value& v)
     case Kind::Int:
     case Kind::Double: return v;
     case Kind::Date: return Value(v.doubleValue());
+    case Kind::Currency: return Value(toDouble(v));
     case Kind::Empty: return Value(qint64(0));
     case Kind::Bool: return Value(qint64(v.boolValue() ? -1 : 0));
     default: {

@@ -1,6 +1,7 @@
 // The library's text routines and text conversions.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptNodes.h"
 
 #include <limits>
@@ -74,6 +75,7 @@ void checkLength(qint64 length)
 {
     if (length > kMaxStringLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(2 * length);
 }
 
 // The ASCII-only case changes: other letters stay as they are.

@@ -176,6 +176,7 @@ QVariant toVariant(const Value& v)
             return QVariant(int(v.intValue()));
         return QVariant(qlonglong(v.intValue()));
     case Kind::Double: return QVariant(v.doubleValue());
+    case Kind::Currency: return QVariant(toDouble(v));
     case Kind::Date: return QVariant(daysToDateTime(v.doubleValue()));
     case Kind::String: return QVariant(v.stringValue());
     case Kind::Object: return QVariant::fromValue<QObject*>(v.objectValue());

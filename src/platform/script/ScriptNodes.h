@@ -36,7 +36,8 @@ struct Interp
     ScriptRunMonitor* monitor = nullptr; // not owned; polled at checkpoints
     QElapsedTimer clock;        // since the outermost call began
     bool stopping = false;      // the monitor asked to stop
-    const char* stackBase = nullptr;
+    const char* stackFloor = nullptr; // lower the stack may not go (see ScriptStack.h)
+    int callDepth = 0;                // script routines running, nested
     std::vector<Value> handling; // exceptions whose handlers run, for a bare `raise`
     // Objects the script created (TStringList.Create): freed by the script's
     // Free, else with the script (freeOwned).
@@ -86,6 +87,8 @@ public:
     virtual Value* ref(Frame&) const { return nullptr; }
     // The local slot this expression reads, -1 for anything else.
     virtual int localSlot() const { return -1; }
+    // Whether both name the same variable (local, global or var parameter).
+    virtual bool sameVariable(const Expr&) const { return false; }
 
     SType type;
     bool isConst = false;
@@ -177,10 +180,17 @@ ExprPtr makeArrayLiteral(std::vector<SetElement> elements);
 ExprPtr makeIn(ExprPtr value, std::vector<SetElement> literal);
 ExprPtr makeInValue(ExprPtr value, ExprPtr array);
 ExprPtr makeIndex(ExprPtr base, ExprPtr index);
-// When `value` is "slot + x" (or "slot + x + y + ..." on strings), moves the
-// operands out of it (for appending in place); empty for any other shape
-// and for more than maxParts operands.
-ExprList takeAppendedOperands(Expr& value, int slot, size_t maxParts);
+// One operand of "v := v + x + y ...": its expression, and whether the sum
+// there concatenates texts (both sides typed as strings) or adds as Variants do.
+struct AppendedPart
+{
+    ExprPtr value;
+    bool textual = false;
+};
+// When `value` is "target + x + y + ..." (additions of strings or Variants
+// whose leftmost operand is the variable `target`), moves the operands out
+// of it, for appending in place; empty for any other shape.
+std::vector<AppendedPart> takeAppendedOperands(Expr& value, const Expr& target);
 Value indexOf(const Value& base, qint64 index);
 void storeAt(Value& container, qint64 index, Value v);
 

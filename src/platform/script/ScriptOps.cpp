@@ -1,11 +1,15 @@
 #include "platform/script/ScriptOps.h"
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/util/DateTimeUtil.h"
 
 #include <QHash>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace vcrm::script {
 
@@ -34,6 +38,7 @@ Value numeric(const Value& v)
     case Kind::Bool: return Value(qint64(v.boolValue() ? 1 : 0));
     case Kind::Int:
     case Kind::Double:
+    case Kind::Currency:
     case Kind::Date: return v;
     case Kind::String: {
         qint64 i = 0;
@@ -50,7 +55,45 @@ Value numeric(const Value& v)
 
 double asDouble(const Value& n)
 {
-    return n.kind() == Kind::Int ? double(n.intValue()) : n.doubleValue();
+    switch (n.kind()) {
+    case Kind::Int: return double(n.intValue());
+    case Kind::Currency: return double(n.currencyScaled()) / double(kCurrencyScale);
+    default: return n.doubleValue();
+    }
+}
+
+[[noreturn]] void currencyOverflow()
+{
+    raise(QStringLiteral("EOverflow"), QStringLiteral("Currency overflow"));
+}
+
+// n / d rounded to the nearest, halves to even (as the FPU rounds money).
+__int128 roundedDiv(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    const __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > d || (twice == d && (q & 1) != 0))
+        q += n < 0 ? -1 : 1;
+    return q;
+}
+
+Value currencyOf(__int128 scaled)
+{
+    if (scaled > std::numeric_limits<qint64>::max() || scaled < std::numeric_limits<qint64>::min())
+        currencyOverflow();
+    return Value::currency(qint64(scaled));
+}
+
+// Integers and Currency mix exactly; anything with a real or a date is real.
+bool isExactNumber(const Value& n)
+{
+    return n.kind() == Kind::Int || n.kind() == Kind::Currency;
+}
+
+__int128 scaledOf(const Value& n)
+{
+    return n.kind() == Kind::Currency ? __int128(n.currencyScaled()) : __int128(n.intValue()) * kCurrencyScale;
 }
 
 Value arith(BinOp op, const Value& a, const Value& b)
@@ -59,6 +102,14 @@ Value arith(BinOp op, const Value& a, const Value& b)
     const Value y = numeric(b);
     if (x.kind() == Kind::Int && y.kind() == Kind::Int && op != BinOp::Div)
         return Value(intArith(op, x.intValue(), y.intValue()));
+    if ((x.kind() == Kind::Currency || y.kind() == Kind::Currency) && isExactNumber(x) && isExactNumber(y)) {
+        switch (op) {
+        case BinOp::Add: return currencyOf(scaledOf(x) + scaledOf(y));
+        case BinOp::Sub: return currencyOf(scaledOf(x) - scaledOf(y));
+        case BinOp::Mul: return currencyOf(roundedDiv(scaledOf(x) * scaledOf(y), kCurrencyScale));
+        default: break; // "/" divides as reals, div and mod as integers
+        }
+    }
     const double p = asDouble(x);
     const double q = asDouble(y);
     switch (op) {
@@ -102,6 +153,11 @@ int compareNumbers(const Value& x, const Value& y)
 {
     if (x.kind() == Kind::Int && y.kind() == Kind::Int)
         return x.intValue() < y.intValue() ? -1 : (x.intValue() > y.intValue() ? 1 : 0);
+    if (isExactNumber(x) && isExactNumber(y)) {
+        const __int128 p = scaledOf(x);
+        const __int128 q = scaledOf(y);
+        return p < q ? -1 : (p > q ? 1 : 0);
+    }
     const double p = asDouble(x);
     const double q = asDouble(y);
     return p < q ? -1 : (p > q ? 1 : 0);
@@ -203,6 +259,7 @@ const char* kindName(Kind k)
     case Kind::Object: return "Object";
     case Kind::Array: return "Array";
     case Kind::Exception: return "Exception";
+    case Kind::Currency: return "Currency";
     }
     return "Unknown";
 }
@@ -215,6 +272,7 @@ const char* typeName(SType t)
     case SType::Bool: return "Boolean";
     case SType::String: return "String";
     case SType::Date: return "Date";
+    case SType::Currency: return "Currency";
     case SType::Variant: break;
     }
     return "Variant";
@@ -276,6 +334,7 @@ qint64 toInt(const Value& v)
             raiseConvert(v, "Integer");
         return v.kind() == Kind::Date ? qint64(std::trunc(d)) : qint64(std::nearbyint(d));
     }
+    case Kind::Currency: return qint64(roundedDiv(v.currencyScaled(), kCurrencyScale));
     case Kind::String: {
         qint64 i = 0;
         if (parseInt(v.stringValue(), &i))
@@ -297,6 +356,7 @@ double toDouble(const Value& v)
     case Kind::Int: return double(v.intValue());
     case Kind::Double:
     case Kind::Date: return v.doubleValue();
+    case Kind::Currency: return asDouble(v);
     case Kind::String: {
         double d = 0;
         if (parseDouble(v.stringValue(), &d))
@@ -312,7 +372,8 @@ bool toBool(const Value& v)
     switch (v.kind()) {
     case Kind::Empty: return false;
     case Kind::Bool: return v.boolValue();
-    case Kind::Int: return v.intValue() != 0;
+    case Kind::Int:
+    case Kind::Currency: return v.intValue() != 0;
     case Kind::Double:
     case Kind::Date: return v.doubleValue() != 0.0;
     case Kind::String: {
@@ -338,6 +399,7 @@ QString toStr(const Value& v)
     case Kind::Bool: return v.boolValue() ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::Int: return QString::number(v.intValue());
     case Kind::Double: return floatToStr(v.doubleValue());
+    case Kind::Currency: return currencyToStr(v.currencyScaled());
     case Kind::Date: return dateTimeToStr(v.doubleValue());
     case Kind::String: return v.stringValue();
     case Kind::Exception: return v.exceptionData()->message;
@@ -353,6 +415,7 @@ SType kindType(Kind k)
     case Kind::Double: return SType::Double;
     case Kind::Date: return SType::Date;
     case Kind::String: return SType::String;
+    case Kind::Currency: return SType::Currency;
     default: return SType::Variant;
     }
 }
@@ -369,6 +432,14 @@ Value coerce(Value v, SType t)
         if (v.kind() == Kind::Double)
             return v;
         return Value(toDouble(v));
+    case SType::Currency:
+        switch (v.kind()) {
+        case Kind::Currency: return v;
+        case Kind::Empty: return Value::currency(0);
+        case Kind::Bool:
+        case Kind::Int: return currencyOf(__int128(toInt(v)) * kCurrencyScale);
+        default: return toCurrency(toDouble(v));
+        }
     case SType::Bool:
         if (v.kind() == Kind::Bool)
             return v;
@@ -405,9 +476,67 @@ Value defaultValue(SType t)
     case SType::Bool: return Value(false);
     case SType::String: return Value(QString());
     case SType::Date: return Value::date(0.0);
+    case SType::Currency: return Value::currency(0);
     case SType::Variant: break;
     }
     return Value();
+}
+
+Value toCurrency(double d)
+{
+    if (!(std::fabs(d) < 922337203685477.5808))
+        currencyOverflow();
+    // From the shortest decimal text that reads back as d, so that 0.00015
+    // rounds as the decimal it was written as, not as its binary neighbour.
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, d);
+    if (ec != std::errc())
+        return Value::currency(qint64(std::nearbyint(d * double(kCurrencyScale))));
+    __int128 mantissa = 0;
+    int exponent = 0;
+    bool negative = false;
+    bool fraction = false;
+    for (const char* p = text; p < end; ++p) {
+        if (*p == '-') {
+            negative = true;
+        } else if (*p == '.') {
+            fraction = true;
+        } else if (*p == 'e' || *p == 'E') {
+            exponent += std::atoi(p + 1);
+            break;
+        } else {
+            mantissa = mantissa * 10 + (*p - '0');
+            if (fraction)
+                --exponent;
+        }
+    }
+    int shift = exponent + 4; // value * 10^4 = mantissa * 10^shift
+    if (shift < -36)
+        return Value::currency(0);
+    if (shift >= 0) {
+        while (shift-- > 0)
+            mantissa *= 10;
+    } else {
+        __int128 divisor = 1;
+        while (shift++ < 0)
+            divisor *= 10;
+        mantissa = roundedDiv(mantissa, divisor);
+    }
+    return currencyOf(negative ? -mantissa : mantissa);
+}
+
+// As FloatToStr prints it: no trailing zeros, no point for a whole amount.
+QString currencyToStr(qint64 scaled)
+{
+    const bool negative = scaled < 0;
+    const quint64 magnitude = negative ? 0ULL - quint64(scaled) : quint64(scaled);
+    QString out = QString::number(magnitude / quint64(kCurrencyScale));
+    QString fraction = QString::number(magnitude % quint64(kCurrencyScale)).rightJustified(4, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        out += QLocale().decimalPoint().at(0) + fraction;
+    return negative ? QLatin1Char('-') + out : out;
 }
 
 QString floatToStr(double d)
@@ -585,6 +714,7 @@ QString concat(const QString& a, const QString& b)
 {
     if (a.size() + b.size() > kMaxStringLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(2 * qint64(a.size() + b.size()));
     return a + b;
 }
 
@@ -648,6 +778,7 @@ Value negate(const Value& v)
     const Value n = numeric(v);
     switch (n.kind()) {
     case Kind::Int: return Value(qint64(0ULL - quint64(n.intValue())));
+    case Kind::Currency: return currencyOf(-__int128(n.currencyScaled()));
     case Kind::Date: return Value::date(-n.doubleValue());
     default: return Value(-n.doubleValue());
     }
@@ -673,6 +804,7 @@ Value makeArray(std::vector<Value> items, qint64 low, SType elemType)
 {
     if (qsizetype(items.size()) > kMaxArrayLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(qint64(items.size() * sizeof(Value)));
     auto data = std::make_shared<ArrayData>();
     data->items = std::move(items);
     data->low = low;

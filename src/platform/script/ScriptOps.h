@@ -65,6 +65,12 @@ Value coerce(Value v, SType t);
 Value defaultValue(SType t);
 SType kindType(Kind k);
 
+// Currency: ten-thousandths of a unit in an Int64.
+inline constexpr qint64 kCurrencyScale = 10000;
+// The nearest Currency (halves to even); out of its range raises EOverflow.
+Value toCurrency(double d);
+QString currencyToStr(qint64 scaled);
+
 QString floatToStr(double d);
 QString dateToStr(double days);
 QString dateTimeToStr(double days);

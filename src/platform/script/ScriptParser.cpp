@@ -10,7 +10,7 @@ namespace vcrm::script {
 
 namespace {
 
-constexpr int kMaxNesting = 200;
+constexpr int kMaxNesting = 2000;
 
 SType typeFromName(const QString& key)
 {
@@ -22,7 +22,7 @@ SType typeFromName(const QString& key)
         {QStringLiteral("smallint"), SType::Int},     {QStringLiteral("shortint"), SType::Int},
         {QStringLiteral("nativeint"), SType::Int},    {QStringLiteral("real"), SType::Double},
         {QStringLiteral("double"), SType::Double},    {QStringLiteral("extended"), SType::Double},
-        {QStringLiteral("single"), SType::Double},    {QStringLiteral("currency"), SType::Double},
+        {QStringLiteral("single"), SType::Double},    {QStringLiteral("currency"), SType::Currency},
         {QStringLiteral("comp"), SType::Double},      {QStringLiteral("boolean"), SType::Bool},
         {QStringLiteral("bytebool"), SType::Bool},    {QStringLiteral("wordbool"), SType::Bool},
         {QStringLiteral("longbool"), SType::Bool},    {QStringLiteral("string"), SType::String},
@@ -278,6 +278,11 @@ Compiler::TypeInfo Compiler::parseType()
 {
     NestingGuard guard(*this, tok());
     TypeInfo t;
+    if (atWord("packed") && peekTok().type == Tok::Array)
+        next(); // packing changes nothing here
+    if (atWord("record") || (atWord("packed") && peekTok().type == Tok::Ident
+                             && peekTok().text.compare(QLatin1String("record"), Qt::CaseInsensitive) == 0))
+        fail(tok(), QStringLiteral("Records are not supported in scripts"));
     if (accept(Tok::Array)) {
         t.isArray = true;
         if (accept(Tok::LBracket)) {

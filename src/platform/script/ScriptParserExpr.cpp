@@ -9,7 +9,7 @@ namespace vcrm::script {
 
 namespace {
 
-constexpr int kMaxExprDepth = 200;
+constexpr int kMaxExprDepth = 10000;
 
 bool relational(Tok t, BinOp* op)
 {

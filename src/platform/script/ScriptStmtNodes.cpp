@@ -1,7 +1,10 @@
 // Statements: blocks, assignment, the control structures and exceptions.
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptNodes.h"
 #include "platform/util/Error.h"
+
+#include <QVarLengthArray>
 
 namespace vcrm::script {
 
@@ -88,48 +91,56 @@ private:
     ExprPtr m_value;
 };
 
-// s := s + x (+ y ...) on a local string grows the string in place instead
-// of copying it. The operands are all read before s changes.
-class AppendLocal final : public Stmt
+// v := v + x (+ y ...) grows the string in v in place instead of copying it,
+// wherever v lives: a local, a global or a var parameter, typed as a string
+// or a Variant. The operands are all read first; when reading them changed v
+// (a routine that assigns the global) or one of them is not a string, the
+// sum is taken the ordinary way, from the value v had before.
+class Append final : public Stmt
 {
 public:
-    AppendLocal(int slot, SType type, ExprList values) : m_slot(slot), m_type(type), m_values(std::move(values)) {}
+    Append(ExprPtr target, std::vector<AppendedPart> parts) : m_target(std::move(target)), m_parts(std::move(parts)) {}
 
 protected:
     Flow exec(Frame& f) const override
     {
-        if (m_values.size() == 1)
-            append(f, m_values[0]->eval(f));
-        else {
-            Value parts[kMaxParts];
-            for (size_t i = 0; i < m_values.size(); ++i)
-                parts[i] = m_values[i]->eval(f);
-            for (size_t i = 0; i < m_values.size(); ++i)
-                append(f, std::move(parts[i]));
+        Value before = *m_target->ref(f); // shares the string: no copy
+        QVarLengthArray<Value, 8> values;
+        bool allStrings = true;
+        for (const AppendedPart& p : m_parts) {
+            values.append(p.value->eval(f));
+            allStrings = allStrings && values.back().kind() == Kind::String;
         }
+        Value& v = *m_target->ref(f);
+        if (allStrings && v.kind() == Kind::String && before.kind() == Kind::String
+            && v.stringValue().constData() == before.stringValue().constData()
+            && v.stringValue().size() == before.stringValue().size()) {
+            before = Value(); // v alone holds the string again: it grows where it is
+            qint64 added = 0;
+            for (const Value& x : values)
+                added += x.stringValue().size();
+            if (v.stringValue().size() + added > kMaxStringLength)
+                raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+            noteAllocation(2 * added);
+            QString& s = v.stringRef();
+            for (const Value& x : values)
+                s.append(x.stringValue());
+            return Flow::Normal;
+        }
+        Value sum = std::move(before);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (m_parts[size_t(i)].textual)
+                sum = Value(concat(toStr(sum), toStr(values[i])));
+            else
+                sum = binary(BinOp::Add, sum, values[i]);
+        }
+        m_target->assign(f, std::move(sum));
         return Flow::Normal;
     }
 
-public:
-    static constexpr size_t kMaxParts = 8;
-
 private:
-    void append(Frame& f, const Value& v) const
-    {
-        Value& s = f.locals[m_slot];
-        if (s.kind() == Kind::String && v.kind() == Kind::String) {
-            if (s.stringValue().size() + v.stringValue().size() > kMaxStringLength)
-                raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
-            s.stringRef().append(v.stringValue());
-        } else {
-            Value sum = binary(BinOp::Add, s, v);
-            s = m_type == SType::Variant ? std::move(sum) : coerce(std::move(sum), m_type);
-        }
-    }
-
-    int m_slot;
-    SType m_type;
-    ExprList m_values;
+    ExprPtr m_target;
+    std::vector<AppendedPart> m_parts;
 };
 
 class If final : public Stmt
@@ -515,6 +526,7 @@ void resize(Value& v, qint64 length)
 {
     if (length < 0 || length > kMaxArrayLength)
         raise(QStringLiteral("ERangeError"), QStringLiteral("Invalid length %1").arg(length));
+    noteAllocation(length * qint64(v.kind() == Kind::String ? 2 : sizeof(Value)));
     if (v.kind() == Kind::String) {
         v.stringRef().resize(length, QChar(u' '));
         return;
@@ -566,10 +578,10 @@ StmtPtr makeAssign(ExprPtr target, ExprPtr value)
     const int slot = target->localSlot();
     if (slot >= 0 && target->type == SType::Int && value->type == SType::Int)
         return std::make_unique<AssignLocalInt>(slot, std::move(value));
-    if (slot >= 0 && (target->type == SType::String || target->type == SType::Variant)) {
-        ExprList appended = takeAppendedOperands(*value, slot, AppendLocal::kMaxParts);
+    if (target->type == SType::String || target->type == SType::Variant) {
+        std::vector<AppendedPart> appended = takeAppendedOperands(*value, *target);
         if (!appended.empty())
-            return std::make_unique<AppendLocal>(slot, target->type, std::move(appended));
+            return std::make_unique<Append>(std::move(target), std::move(appended));
     }
     return std::make_unique<Assign>(std::move(target), std::move(value));
 }

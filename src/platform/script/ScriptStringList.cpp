@@ -1,5 +1,6 @@
 #include "platform/script/ScriptStringList.h"
 
+#include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptOps.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ int ScriptStringList::Add(const QString& s)
 {
     if (m_items.size() >= kMaxArrayLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    noteAllocation(2 * qint64(s.size()) + qint64(sizeof(QString)));
     if (!m_sorted) {
         m_items.append(s);
         return int(m_items.size()) - 1;
@@ -174,9 +176,10 @@ void ScriptStringList::setText(const QString& text)
         Add(text.mid(start));
 }
 
-// An item with a blank, a control character, a quote or the delimiter is
-// double-quoted; one empty item alone is "".
-QString ScriptStringList::joined(QChar delimiter) const
+// An item with a quote or the delimiter is double-quoted, and unless the
+// delimiter is strict one with a blank or a control character too; one
+// empty item alone is "".
+QString ScriptStringList::joined(QChar delimiter, bool strict) const
 {
     if (m_items.size() == 1 && m_items[0].isEmpty())
         return QStringLiteral("\"\"");
@@ -185,8 +188,8 @@ QString ScriptStringList::joined(QChar delimiter) const
         const QString& s = m_items[i];
         if (i > 0)
             out += delimiter;
-        const bool quote = std::any_of(s.begin(), s.end(), [delimiter](QChar c) {
-            return c.unicode() <= ' ' || c == QLatin1Char('"') || c == delimiter;
+        const bool quote = std::any_of(s.begin(), s.end(), [delimiter, strict](QChar c) {
+            return c == QLatin1Char('"') || c == delimiter || c.unicode() == 0 || (!strict && c.unicode() <= ' ');
         });
         if (quote) {
             QString q = s;
@@ -199,15 +202,20 @@ QString ScriptStringList::joined(QChar delimiter) const
     return out;
 }
 
-// Items are separated by the delimiter or by blanks; "..." quotes an item
-// ("" inside is one quote); a delimiter at the very end adds an empty item.
-void ScriptStringList::split(const QString& text, QChar delimiter)
+// Items are separated by the delimiter, and unless it is strict by blanks
+// as well (which are then dropped around items); "..." quotes an item ("" inside
+// is one quote); a delimiter at the very end adds an empty item.
+void ScriptStringList::split(const QString& text, QChar delimiter, bool strict)
 {
     m_items.clear();
     const qsizetype n = text.size();
     qsizetype p = 0;
-    while (p < n && isBlank(text[p]))
-        ++p;
+    const auto skipBlanks = [&] {
+        if (!strict)
+            while (p < n && isBlank(text[p]))
+                ++p;
+    };
+    skipBlanks();
     while (p < n && text[p].unicode() != 0) {
         QString s;
         if (text[p] == QLatin1Char('"')) {
@@ -226,41 +234,39 @@ void ScriptStringList::split(const QString& text, QChar delimiter)
             }
         } else {
             const qsizetype start = p;
-            while (p < n && text[p].unicode() > ' ' && text[p] != delimiter)
+            while (p < n && text[p] != delimiter && text[p].unicode() != 0 && (strict || text[p].unicode() > ' '))
                 ++p;
             s = text.mid(start, p - start);
         }
         Add(s);
-        while (p < n && isBlank(text[p]))
-            ++p;
+        skipBlanks();
         if (p < n && text[p] == delimiter) {
             if (p + 1 == n)
                 Add(QString());
-            do
-                ++p;
-            while (p < n && isBlank(text[p]));
+            ++p;
+            skipBlanks();
         }
     }
 }
 
 QString ScriptStringList::commaText() const
 {
-    return joined(QLatin1Char(','));
+    return joined(QLatin1Char(','), false);
 }
 
 void ScriptStringList::setCommaText(const QString& text)
 {
-    split(text, QLatin1Char(','));
+    split(text, QLatin1Char(','), false);
 }
 
 QString ScriptStringList::delimitedText() const
 {
-    return joined(m_delimiter);
+    return joined(m_delimiter, m_strictDelimiter);
 }
 
 void ScriptStringList::setDelimitedText(const QString& text)
 {
-    split(text, m_delimiter);
+    split(text, m_delimiter, m_strictDelimiter);
 }
 
 int ScriptStringList::IndexOfName(const QString& name) const

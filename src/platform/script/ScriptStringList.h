@@ -7,7 +7,7 @@
 namespace vcrm::script {
 
 // The string list scripts create with TStringList.Create: lines, the
-// comma- and delimiter-separated forms, name=value pairs and an optional
+// comma- and delimiter-separated forms (CommaText is never strict), name=value pairs and an optional
 // sorted order with a rule for duplicates. Indexes are 0-based; a bad index
 // raises EStringListError.
 class ScriptStringList : public QObject
@@ -18,6 +18,7 @@ class ScriptStringList : public QObject
     Q_PROPERTY(QString CommaText READ commaText WRITE setCommaText)
     Q_PROPERTY(QString DelimitedText READ delimitedText WRITE setDelimitedText)
     Q_PROPERTY(QString Delimiter READ delimiter WRITE setDelimiter)
+    Q_PROPERTY(bool StrictDelimiter READ strictDelimiter WRITE setStrictDelimiter)
     Q_PROPERTY(bool Sorted READ sorted WRITE setSorted)
     Q_PROPERTY(bool CaseSensitive READ caseSensitive WRITE setCaseSensitive)
     Q_PROPERTY(int Duplicates READ duplicates WRITE setDuplicates)
@@ -37,6 +38,9 @@ public:
     void setDelimitedText(const QString& text);
     QString delimiter() const { return QString(m_delimiter); }
     void setDelimiter(const QString& d);
+    // Only the delimiter separates DelimitedText items: blanks belong to them.
+    bool strictDelimiter() const { return m_strictDelimiter; }
+    void setStrictDelimiter(bool on) { m_strictDelimiter = on; }
     bool sorted() const { return m_sorted; }
     void setSorted(bool sorted);
     bool caseSensitive() const { return m_caseSensitive; }
@@ -69,11 +73,12 @@ private:
     void checkIndex(int index) const;
     // Where s belongs in the sorted list; *found when an equal item is there.
     int findSorted(const QString& s, bool* found) const;
-    QString joined(QChar delimiter) const;
-    void split(const QString& text, QChar delimiter);
+    QString joined(QChar delimiter, bool strict) const;
+    void split(const QString& text, QChar delimiter, bool strict);
 
     QStringList m_items;
     QChar m_delimiter = QLatin1Char(',');
+    bool m_strictDelimiter = false;
     bool m_sorted = false;
     bool m_caseSensitive = false;
     int m_duplicates = dupIgnore;

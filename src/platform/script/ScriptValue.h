@@ -12,13 +12,14 @@ namespace vcrm::script {
 
 // What a script value holds at run time. Pascal variants carry Empty
 // (Unassigned) and Null apart; dates are day counts flagged as dates so that
-// they print and reach the host as dates.
-enum class Kind : quint8 { Empty, Null, Bool, Int, Double, Date, String, Object, Array, Exception };
+// they print and reach the host as dates. Currency is fixed point: an integer
+// count of ten-thousandths, so that sums of money are exact.
+enum class Kind : quint8 { Empty, Null, Bool, Int, Double, Date, String, Object, Array, Exception, Currency };
 
 // What the compiler knows of a slot or an expression. Variant means "any";
 // typed slots are coerced on every store, which is what lets integer
 // expressions run without building values.
-enum class SType : quint8 { Variant, Int, Double, Bool, String, Date };
+enum class SType : quint8 { Variant, Int, Double, Bool, String, Date, Currency };
 
 struct HeapData
 {
@@ -67,6 +68,8 @@ public:
 
     static Value null() { Value v; v.m_kind = Kind::Null; return v; }
     static Value date(double days) { Value v(days); v.m_kind = Kind::Date; return v; }
+    // `scaled` ten-thousandths: currency(15000) is 1.5.
+    static Value currency(qint64 scaled) { Value v(scaled); v.m_kind = Kind::Currency; return v; }
     static Value object(QObject* o);
     static Value nil() { Value v; v.m_kind = Kind::Object; return v; }
     static Value array(std::shared_ptr<ArrayData> a);
@@ -77,10 +80,14 @@ public:
     bool isNull() const { return m_kind == Kind::Null; }
     bool isInt() const { return m_kind == Kind::Int; }
     bool isString() const { return m_kind == Kind::String; }
-    bool isNumeric() const { return m_kind == Kind::Int || m_kind == Kind::Double || m_kind == Kind::Date; }
+    bool isNumeric() const
+    {
+        return m_kind == Kind::Int || m_kind == Kind::Double || m_kind == Kind::Date || m_kind == Kind::Currency;
+    }
 
     // Unchecked reads: callers test kind() first.
     qint64 intValue() const { return m_n.i; }
+    qint64 currencyScaled() const { return m_n.i; }
     double doubleValue() const { return m_n.d; }
     bool boolValue() const { return m_n.b; }
     const QString& stringValue() const { return m_s; }

@@ -33,6 +33,45 @@ QString dateSeparator(const QLocale& locale)
     return QStringLiteral("/");
 }
 
+bool startsWithNoCase(const QString& mask, qsizetype pos, QLatin1String word)
+{
+    return QStringView(mask).mid(pos).startsWith(word, Qt::CaseInsensitive);
+}
+
+// The length of the am/pm form at `pos` ("am/pm", "a/p", "ampm"), 0 for none.
+int amPmLength(const QString& mask, qsizetype pos)
+{
+    if (startsWithNoCase(mask, pos, QLatin1String("am/pm")))
+        return 5;
+    if (startsWithNoCase(mask, pos, QLatin1String("a/p")))
+        return 3;
+    if (startsWithNoCase(mask, pos, QLatin1String("ampm")))
+        return 4;
+    return 0;
+}
+
+// An hour shows on the 12-hour clock when the first "a" after it (outside
+// quotes, before any further hour) begins an am/pm form.
+bool twelveHourClockAfter(const QString& mask, qsizetype pos)
+{
+    QChar quote;
+    for (qsizetype i = pos; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c.toLower() == QLatin1Char('h'))
+            return false;
+        else if (c.toLower() == QLatin1Char('a'))
+            return amPmLength(mask, i) > 0;
+    }
+    return false;
+}
+
 } // namespace
 
 QString formatDateMask(const QString& mask, const QDateTime& value)
@@ -86,7 +125,10 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
             continue;
         case 'h': {
             const int len = qMin(n, 2);
-            out += len == 1 ? QString::number(time.hour()) : padded(time.hour(), 2);
+            int hour = time.hour();
+            if (twelveHourClockAfter(mask, i + len))
+                hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+            out += len == 1 ? QString::number(hour) : padded(hour, 2);
             afterHour = true;
             i += len;
             continue;
@@ -114,6 +156,20 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
             out += n == 1 ? QString::number(time.msec()) : padded(time.msec(), 3);
             i += n;
             continue;
+        case 'a': { // am/pm and a/p keep the mask's letter case; ampm is the locale's text
+            const int len = amPmLength(mask, i);
+            const bool pm = time.hour() >= 12;
+            if (len == 5)
+                out += mask.mid(pm ? i + 3 : i, 2);
+            else if (len == 3)
+                out += mask.at(pm ? i + 2 : i);
+            else if (len == 4)
+                out += pm ? locale.pmText() : locale.amText();
+            else
+                out += mask.at(i);
+            i += qMax(len, 1);
+            continue;
+        }
         case '/':
             out += dateSeparator(locale);
             break;

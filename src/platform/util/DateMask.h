@@ -14,6 +14,9 @@ namespace vcrm {
 //                  (m or mm right after an hour means minutes)
 //   yy yyyy        two- and four-digit year
 //   h hh n nn s ss         hour, minute, second
+//   am/pm a/p      "am" or "pm" ("a" or "p") in the mask's letter case; the
+//                  hours before it count on the 12-hour clock
+//   ampm           the locale's text for morning or afternoon (12-hour clock too)
 //   t tt           the locale's short and long time
 //   z zzz          millisecond without leading zeros, three digits (a run
 //                  of two or more z is three digits, written once)

@@ -1,8 +1,13 @@
 #include "ScriptTestHost.h"
 
 #include "platform/script/ScriptEngine.h"
+#include "platform/store/Registry.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 using namespace vcrm;
 
@@ -50,6 +55,8 @@ TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
         {"typed constant with too few elements", "const A: array[0..2] of Integer = (1, 2);", 1, 40,
          "Number of elements (2) differs from declaration (3)"},
         {"a Delete of a constant", "procedure P;\nbegin\n  Delete('abc', 1, 1);\nend;", 3, 10, "Variable required"},
+        {"a record type", "type\n  TPoint = record\n    X, Y: Integer;\n  end;", 2, 12, "Records are not supported in scripts"},
+        {"a packed record variable", "var\n  P: packed record X: Integer; end;", 2, 6, "Records are not supported in scripts"},
     };
     for (const SyntaxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +76,39 @@ TEST(ScriptSyntax, ReportsTheFirstErrorWithItsPosition)
         // calling a routine of a broken script raises the syntax error
         EXPECT_THROW(engine.hasRoutine(QStringLiteral("P")), ScriptError);
     }
+}
+
+// A long SQL text built by concatenation, line by line, with values in
+// every line: five operands a line.
+QString concatenationScript(int lines)
+{
+    QString text = QStringLiteral("function Sql(Id: Integer): String;\nbegin\n  Result :=\n");
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("    'and f' + IntToStr(%1) + ' = ' + IntToStr(Id) + ' '%2\n").arg(i).arg(i + 1 < lines ? " +" : ";");
+    return text + QStringLiteral("end;");
+}
+
+TEST(ScriptSyntax, AThousandLineConcatenationCompilesAndRuns)
+{
+    ScriptEngine engine;
+    engine.setScriptText(concatenationScript(1000));
+    const auto error = engine.checkSyntax();
+    ASSERT_FALSE(error) << error->line << ":" << error->message.toStdString();
+    const QString sql = engine.call(QStringLiteral("Sql"), {7}).toString();
+    EXPECT_TRUE(sql.startsWith(QStringLiteral("and f0 = 7 and f1 = 7 ")));
+    EXPECT_TRUE(sql.endsWith(QStringLiteral("and f999 = 7 ")));
+}
+
+TEST(ScriptSyntax, StatementsNestFiveHundredDeep)
+{
+    QString body = QStringLiteral("n := 0;");
+    for (int i = 0; i < 500; ++i)
+        body = QStringLiteral("if n >= 0 then begin n := n + 1; %1 end;").arg(body);
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral("function F: Integer; var n: Integer; begin n := 0; %1 Result := n; end;").arg(body));
+    const auto error = engine.checkSyntax();
+    ASSERT_FALSE(error) << error->line << ":" << error->column << " " << error->message.toStdString();
+    EXPECT_EQ(engine.call(QStringLiteral("F")), QVariant(0)); // the innermost statement resets the count
 }
 
 TEST(ScriptSyntax, LongOperatorChainsAreRefusedNotOverflowingTheStack)
@@ -129,6 +169,100 @@ TEST(ScriptRuntime, ErrorsCarryRoutineAndPosition)
             EXPECT_EQ(e.line(), c.line);
         }
     }
+}
+
+const char kDepthScript[] =
+    "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then\n    Result := 0\n  else\n"
+    "    Result := Depth(n - 1) + 1;\nend;";
+
+TEST(ScriptRuntime, RecursionTenThousandDeepRuns)
+{
+    ScriptEngine engine;
+    engine.setScriptText(QString::fromLatin1(kDepthScript));
+    EXPECT_EQ(engine.call(QStringLiteral("Depth"), {10000}), QVariant(10000));
+    // the explicit limit ends deeper recursion before the stack does
+    try {
+        engine.call(QStringLiteral("Depth"), {1000000});
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EStackOverflow"));
+    }
+    EXPECT_EQ(engine.call(QStringLiteral("Depth"), {3}), QVariant(3)); // and the engine goes on
+}
+
+// The interpreter runs on a stack of its own: a host thread with a small
+// stack runs deep scripts just as well.
+TEST(ScriptRuntime, DeepScriptsDoNotDependOnTheCallersStack)
+{
+    struct Run
+    {
+        QVariant depth;
+        QVariant sql;
+        bool compiled = false;
+    } run;
+    const auto body = [](void* p) -> void* {
+        auto* r = static_cast<Run*>(p);
+        ScriptEngine engine;
+        engine.setScriptText(QString::fromLatin1(kDepthScript) + QLatin1Char('\n') + concatenationScript(1000));
+        r->compiled = !engine.checkSyntax();
+        try {
+            r->depth = engine.call(QStringLiteral("Depth"), {10000});
+            r->sql = engine.call(QStringLiteral("Sql"), {1}).toString().size();
+        } catch (const ScriptError&) {
+        }
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(run.compiled);
+    EXPECT_EQ(run.depth, QVariant(10000));
+    EXPECT_GT(run.sql.toInt(), 10000);
+}
+
+// The limit comes from the user's settings; a script beyond it ends with
+// its own error, which no `except` of the script swallows, and frees what
+// it held.
+TEST(ScriptRuntime, MemoryLimitFromTheSettingsEndsTheScript)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
+    {
+        Registry settings;
+        ASSERT_TRUE(settings.openKey(QStringLiteral("\\Software\\Vantorell\\Q&R\\Options\\Script"), true));
+        settings.writeInteger(QStringLiteral("MemoryLimitMB"), 64);
+    }
+    ScriptEngine engine;
+    engine.setScriptText(QStringLiteral(
+        "var Cleaned: Boolean;\n"
+        "procedure Grow;\nvar a: array of String; i: Integer;\nbegin\n"
+        "  SetLength(a, 200000);\n"
+        "  try\n    for i := 0 to 199999 do\n      a[i] := StringOfChar('x', 1000);\n"
+        "  except\n    ShowMessage('swallowed');\n  end;\n"
+        "end;\n"
+        "procedure Run;\nbegin\n  try\n    Grow;\n  finally\n    Cleaned := True;\n  end;\nend;\n"
+        "function Small: Integer;\nvar a: array of String; i: Integer;\nbegin\n"
+        "  SetLength(a, 1000);\n  for i := 0 to 999 do a[i] := StringOfChar('x', 1000);\n  Result := Length(a);\nend;\n"
+        "function WasCleaned: Boolean; begin Result := Cleaned; end;"));
+    QStringList messages;
+    engine.setMessageHandler([&](const QString& m) { messages << m; });
+    try {
+        engine.call(QStringLiteral("Run"));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EOutOfMemory"));
+        EXPECT_EQ(e.message(), QStringLiteral("The script needs more memory than its limit of 64 MB"));
+        EXPECT_EQ(e.routine(), QStringLiteral("Grow"));
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(engine.call(QStringLiteral("WasCleaned")), QVariant(true));
+    EXPECT_EQ(engine.call(QStringLiteral("Small")), QVariant(1000)); // within the limit
+    Registry::setDefaultFileName(QString());
 }
 
 TEST(ScriptRuntime, FinallyRunsWhenAnErrorPassesThrough)

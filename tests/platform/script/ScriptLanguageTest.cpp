@@ -260,6 +260,100 @@ const EvalCase kStringLists[] = {
 };
 INSTANTIATE_TEST_SUITE_P(StringLists, ScriptEval, ::testing::ValuesIn(kStringLists));
 
+// Currency is fixed point with four decimals: sums of money are exact.
+const EvalCase kCurrency[] = {
+    {"ten additions of 0.1 make exactly 1",
+     "function Test: Boolean; var c: Currency; i: Integer; begin c := 0; for i := 1 to 10 do c := c + 0.1;"
+     " Result := (c = 1) and (c - 1 = 0); end;", true},
+    {"a million cents make exactly 10,000",
+     "function Test: String; var c: Currency; i: Integer; begin c := 0; for i := 1 to 1000000 do c := c + 0.01;"
+     " Result := c; end;",
+     QStringLiteral("10000")},
+    {"stores round to four decimals, halves to even",
+     "function Test: String; var a, b, c: Currency; begin a := 1.23456; b := 0.00005; c := 0.00015;"
+     " Result := S(a) + ' ' + S(b) + ' ' + S(c); end; function S(c: Currency): String; begin Result := c; end;", QStringLiteral("1.2346 0 0.0002")},
+    {"products keep four decimals",
+     "function Test: String; var p, q: Currency; begin p := 19.99; q := 3; Result := S(p * q) + ' ' + S(p * 0.5); end;"
+     " function S(c: Currency): String; begin Result := c; end;",
+     QStringLiteral("59.97 9.995")},
+    {"currency times currency rounds once, exactly",
+     "function Test: String; var p, q: Currency; begin p := 1.0005; q := 1.0005; p := p * q; Result := p; end;",
+     QStringLiteral("1.001")},
+    {"division gives a real; storing it rounds",
+     "function Test: String; var c: Currency; begin c := 10; c := c / 3; Result := c; end;",
+     QStringLiteral("3.3333")},
+    {"a Variant holding currency stays exact",
+     "function Test: Variant; var c: Currency; v: Variant; begin c := 2.5; v := c; v := v + c; Result := v = 5; end;", true},
+    {"Round of currency rounds halves to even",
+     "function Test: Integer; var c: Currency; begin c := 2.5; Result := Round(c) * 10 + Trunc(c); end;", 22},
+    {"the host receives a number",
+     "function Test: Variant; var c: Currency; begin c := 1.25; Result := c; end;", 1.25},
+    {"beyond the range is an overflow",
+     "function Test: String; var c: Currency; begin c := 900000000000000; try c := c * 100; except on E: EOverflow do"
+     " Result := E.ClassName; end; end;", QStringLiteral("EOverflow")},
+};
+INSTANTIATE_TEST_SUITE_P(Currency, ScriptEval, ::testing::ValuesIn(kCurrency));
+
+// v := v + x grows the string in place wherever it lives; the result is what
+// the plain sum would give, also when reading the operands changes v.
+const EvalCase kAppends[] = {
+    {"a global string", "var G: String; function Test: Integer; var i: Integer; begin G := '';"
+                        " for i := 1 to 1000 do G := G + IntToStr(i mod 10) + ','; Result := Length(G); end;", 2000},
+    {"a Variant with several operands",
+     "function Test: String; var v: Variant; i: Integer; begin v := 'x'; for i := 1 to 3 do v := v + '-' + IntToStr(i) + '.';"
+     " Result := v; end;", QStringLiteral("x-1.-2.-3.")},
+    {"a var parameter", "procedure Add(var s: String); begin s := s + 'ab' + 'c'; end;"
+                        " function Test: String; var t: String; begin t := '1'; Add(t); Add(t); Result := t; end;",
+     QStringLiteral("1abcabc")},
+    {"a shared copy keeps its value", "function Test: String; var a, b: String; begin a := 'p'; b := a; a := a + 'q';"
+                                      " Result := a + b; end;", QStringLiteral("pqp")},
+    {"an operand that changes the global",
+     "var G: String; function Touch: String; begin G := 'new'; Result := '!'; end;"
+     " function Test: String; begin G := 'old'; G := G + Touch; Result := G; end;", QStringLiteral("old!")},
+    {"a Variant holding a number adds",
+     "function Test: Variant; var v: Variant; begin v := 2; v := v + 3 + '4'; Result := v; end;", 9},
+    {"a Variant string plus a number converts as the sum does",
+     "function Test: Variant; var v: Variant; begin v := '2'; v := v + 3; Result := v; end;", 5},
+    {"an unassigned Variant", "function Test: Variant; var v: Variant; begin v := v + 'a' + 'b'; Result := v; end;",
+     QStringLiteral("ab")},
+    {"a typed string with a Variant operand",
+     "function Test: String; var s: String; v: Variant; begin s := 'n'; v := '7'; s := s + '=' + v; Result := s; end;",
+     QStringLiteral("n=7")},
+};
+INSTANTIATE_TEST_SUITE_P(Appends, ScriptEval, ::testing::ValuesIn(kAppends));
+
+const EvalCase kLibraryFixes[] = {
+    {"Free on nil and on an unassigned object does nothing",
+     "function Test: String; var L: TStringList; M: TStringList; begin L := nil; L.Free; M.Free; L.Free(); Result := 'ok'; end;",
+     QStringLiteral("ok")},
+    {"Free on a freed list does nothing",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Free; L.Free; Result := 'ok'; end;",
+     QStringLiteral("ok")},
+    {"FormatDateTime with am/pm",
+     "function Test: String; var d: TDateTime; begin d := EncodeDate(2024, 3, 5) + EncodeTime(19, 7, 0, 0);"
+     " Result := FormatDateTime('h:nn am/pm', d) + '|' + FormatDateTime('hh:nn AM/PM', EncodeTime(7, 7, 0, 0)) + '|'"
+     " + FormatDateTime('h a/p', d) + '|' + FormatDateTime('hh:nn', d); end;",
+     QStringLiteral("7:07 pm|07:07 AM|7 p|19:07")},
+    {"midnight and noon on the 12-hour clock",
+     "function Test: String; begin Result := FormatDateTime('h am/pm', EncodeTime(0, 30, 0, 0)) + ' '"
+     " + FormatDateTime('h am/pm', EncodeTime(12, 30, 0, 0)); end;",
+     QStringLiteral("12 am 12 pm")},
+    {"StrictDelimiter splits on the delimiter only",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Delimiter := ';'; L.StrictDelimiter := True;"
+     " L.DelimitedText := ' a b ;c d;;\"e;f\"'; Result := IntToStr(L.Count) + '[' + L[0] + '][' + L[1] + '][' + L[2] + ']['"
+     " + L[3] + ']' + L.DelimitedText; L.Free; end;",
+     QStringLiteral("4[ a b ][c d][][e;f] a b ;c d;;\"e;f\"")},
+    {"without StrictDelimiter blanks separate too",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.Delimiter := ';';"
+     " L.DelimitedText := ' a b ;c'; Result := IntToStr(L.Count) + L.DelimitedText + BoolToStr(L.StrictDelimiter, True); L.Free; end;",
+     QStringLiteral("3a;b;cFalse")},
+    {"CommaText is never strict",
+     "function Test: String; var L: TStringList; begin L := TStringList.Create; L.StrictDelimiter := True;"
+     " L.CommaText := 'a b,c'; Result := IntToStr(L.Count); L.Free; end;",
+     QStringLiteral("3")},
+};
+INSTANTIATE_TEST_SUITE_P(LibraryFixes, ScriptEval, ::testing::ValuesIn(kLibraryFixes));
+
 // The default texts the program offers for a section and for an edit dialog.
 QString defaultSectionScript()
 {

@@ -71,6 +71,27 @@ TEST(DateMask, TwoZsPrintTheMillisecondsTwice)
     }
 }
 
+// am/pm, a/p and ampm put the hours before them on the 12-hour clock; an
+// hour with no such form after it (or another hour first) stays 24-hour.
+TEST(DateMask, AmPmFormsUseTheTwelveHourClock)
+{
+    struct Case { const char* mask; int hour; const char* expected; };
+    const Case cases[] = {
+        {"h:nn am/pm", 7, "7:09 am"},   {"h:nn am/pm", 19, "7:09 pm"}, {"hh:nn AM/PM", 0, "12:09 AM"},
+        {"h:nn Am/Pm", 12, "12:09 Pm"}, {"h a/p", 13, "1 p"},          {"h A/P", 1, "1 A"},
+        {"h ampm", 15, "3 PM"},         {"hh:nn", 19, "19:09"},        {"h 'am/pm' h", 19, "19 am/pm 19"},
+        {"h h am/pm", 19, "19 7 pm"},   {"h a.", 19, "19 a."},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const QDateTime value(QDate(2003, 3, 5), QTime(c.hour, 9, 4));
+        EXPECT_EQ(formatDateMask(QString::fromUtf8(c.mask), value).toStdString(), c.expected);
+    }
+    QLocale::setDefault(saved);
+}
+
 // ddddd/dddddd and t/tt are whole dates and times in the locale's forms, not
 // a day name followed by stray letters.
 TEST(DateMask, LocaleDateAndTimeTokensAreOneSection)
