@@ -48,6 +48,7 @@ TEST(SimpleMode, PagesFollowTheScrollAndAHeaderClickWithoutAKeyLoadsAllRows)
     columns[0].fieldName = "id";
     columns[1].fieldName = "Name";
     grid.setColumns(columns);
+    grid.setKeyField(QString()); // pages by position: the server cannot page a sorted list
     grid.setDataSet(&q);
     QSignalSpy modes(&grid, &DataGrid::simpleModeChanged);
     grid.setSimpleMode(true, 50);
@@ -228,7 +229,7 @@ TEST(SimpleMode, ExpandAllOfALargeGridShowsProgressAndCanBeCancelled)
     EXPECT_GT(afterCancel, 0);
     EXPECT_LT(afterCancel, 600);
     EXPECT_TRUE(grid.view()->isExpanded(model.indexOfGroupNode(0))) << "the first groups stay open";
-    EXPECT_FALSE(grid.view()->isExpanded(model.indexOfGroupNode(599)));
+    EXPECT_FALSE(grid.view()->isExpanded(model.indexOfGroupNode(400)));
 
     EXPECT_TRUE(grid.expandAll());
     EXPECT_EQ(expandedGroups(), 600);
