@@ -26,10 +26,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHeaderView>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -127,12 +125,11 @@ struct Section
         benchmark::DoNotOptimize(picture.cacheKey());
     }
 
+    // What a header click does in simple mode with a key field: the column
+    // sorted, the rows read again in its order by the server.
     void clickHeader(const QString& field)
     {
-        QHeaderView* header = grid().view()->header();
-        const int column = grid().columnOfField(field);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        grid().sortByColumn(grid().columnOfField(field), GridSortOrder::Ascending);
         paint();
     }
 };

@@ -80,10 +80,17 @@ QString SqlDialect::sortedPage(const QString& select, const QList<SortColumn>& o
         QString column;
         bool descending;
     };
+    // A result column as the SELECT named it: an alias written quoted keeps
+    // its case on the server, an unquoted name is folded to lower case there.
+    const QString inner = bareSelect(select);
+    const auto resultColumn = [this, &inner](const QString& name) -> QString {
+        const bool quoted = inner.contains(u'"' + name + u'"');
+        return QStringLiteral("paged.") + (quoted ? quoteName(name) : quoteIdentifier(name));
+    };
     QList<Term> terms;
     for (const SortColumn& c : order)
-        terms.append({QStringLiteral("paged.") + quoteIdentifier(c.column), c.descending != backwards});
-    const QString key = QStringLiteral("paged.") + quoteIdentifier(keyColumn);
+        terms.append({resultColumn(c.column), c.descending != backwards});
+    const QString key = resultColumn(keyColumn);
     terms.append({key, backwards});
 
     QStringList orderBy;

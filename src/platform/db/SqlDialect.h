@@ -51,6 +51,8 @@ public:
                        const QString& boundParam = QString(), qint64 offset = 0) const;
     // The same for a SELECT sorted by other columns first (a grid's header
     // sort done by the server), the unique key column last breaking ties.
+    // Columns are named as the SELECT's result names them: an alias the
+    // SELECT quotes keeps its case, another name is folded as the engine does.
     // Nulls come first in an ascending column and last in a descending one
     // on either engine. After and Before take the values of the row at the
     // page's edge, in order and the key last, as parameters named
