@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include <malloc.h>
+
 namespace vcrm::bench {
 
 // Times ours and a baseline in the same process, alternating which runs
@@ -19,6 +21,21 @@ struct Comparison
     double baselineMs = 0;
     double ratio() const { return baselineMs > 0 ? oursMs / baselineMs : 0; }
 };
+
+// Freed memory stays with the process for both sides: by default glibc
+// hands large blocks back to the system when they are freed, and the side
+// whose rows are freed every round (a raw loop's vectors) then pays page
+// faults on every round that a side keeping its memory does not. Called by
+// compareAlternating; a benchmark with separately timed runs calls it first.
+inline void sameAllocatorForBoth()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30); // large blocks from the heap, not mmap
+        mallopt(M_TRIM_THRESHOLD, 1 << 30); // the heap's top is not given back
+        return true;
+    }();
+    (void)done;
+}
 
 inline double timeOnce(const std::function<void(bool ours)>& prepare, bool isOurs, const std::function<void()>& run)
 {
@@ -39,6 +56,7 @@ inline Comparison compareAlternating(const char* what, int rounds, const std::fu
                                      const std::function<void()>& baseline, const char* baselineName, double goal,
                                      const std::function<void(bool ours)>& prepare = {})
 {
+    sameAllocatorForBoth();
     std::vector<double> a, b;
     timeOnce(prepare, true, ours); // warm both up once
     timeOnce(prepare, false, baseline);

@@ -254,6 +254,7 @@ void printMemoryRatio()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    vcrm::bench::sameAllocatorForBoth(); // before the separately timed runs too
     db(); // build the file and the server's table before timing
     serverDb();
     benchmark::Initialize(&argc, argv);
@@ -287,6 +288,24 @@ int main(int argc, char** argv)
                 benchmark::DoNotOptimize(rows.data());
             },
             "raw sqlite3_step loop", 1.5);
+    }
+    if (serverDb().raw) {
+        SqlQuery provider(&serverDb().connection);
+        provider.setSql(QString::fromLatin1(kSelect));
+        ClientDataSet cd;
+        cd.setProvider(&provider);
+        vcrm::bench::compareAlternating(
+            "Open of 100,000 rows by 20 columns on PostgreSQL", 9,
+            [&cd] {
+                cd.close();
+                cd.open();
+                benchmark::DoNotOptimize(cd.recordCount());
+            },
+            [] {
+                RawRows rows = readRawServer(serverDb().raw);
+                benchmark::DoNotOptimize(rows.data());
+            },
+            "raw libpq loop", 1.5);
     }
     benchmark::Shutdown();
     return 0;

@@ -307,25 +307,31 @@ void compareSimpleMode()
                 benchmark::DoNotOptimize(walked.storedValue(r, 1));
         },
         [&] {
+            // each direction's statement prepared once and reset for every page
+            sqlite3_stmt* after = nullptr;
+            sqlite3_stmt* before = nullptr;
+            sqlite3_prepare_v2(big.raw, "select id, Name, City, Amount from big where id > ?1 order by id limit 200",
+                               -1, &after, nullptr);
+            sqlite3_prepare_v2(big.raw,
+                               "select id, Name, City, Amount from big where id < ?1 order by id desc limit 200", -1,
+                               &before, nullptr);
             RawRows page;
-            qlonglong last = 0;
-            for (;;) {
-                page.clear();
-                rawRows(big.raw, "select id, Name, City, Amount from big where id > ?1 order by id limit 200", last,
-                        true, page);
-                if (page.empty())
-                    break;
-                last = page.back()[0].toLongLong();
-            }
-            qlonglong first = kBigRows + 1;
-            for (;;) {
-                page.clear();
-                rawRows(big.raw, "select id, Name, City, Amount from big where id < ?1 order by id desc limit 200",
-                        first, true, page);
-                if (page.empty())
-                    break;
-                first = page.back()[0].toLongLong();
-            }
+            const auto walk = [&page](sqlite3_stmt* stmt, qlonglong from) {
+                for (qlonglong edge = from;;) {
+                    page.clear();
+                    sqlite3_reset(stmt);
+                    sqlite3_bind_int64(stmt, 1, edge);
+                    while (sqlite3_step(stmt) == SQLITE_ROW)
+                        page.push_back(bench::rawSqliteRow(stmt, 4));
+                    if (page.empty())
+                        return;
+                    edge = page.back()[0].toLongLong();
+                }
+            };
+            walk(after, 0);
+            walk(before, kBigRows + 1);
+            sqlite3_finalize(after);
+            sqlite3_finalize(before);
         },
         "raw sqlite3 keyset walk", 2.0,
         [&](bool ours) {
@@ -344,6 +350,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::bench::sameAllocatorForBoth();
     table(); // built before timing
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;

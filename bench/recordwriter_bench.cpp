@@ -4,6 +4,8 @@
 // at most 1.5x the time), once with the file on disk and once on a RAM disk,
 // and on a private PostgreSQL server against the same plain prepared
 // statements over libpq.
+// Ours and the plain statements alternate round by round in this one process
+// (Alternating.h), on every place alike.
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
@@ -19,13 +21,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Alternating.h"
 #include "PgBenchServer.h"
-#include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,119 +99,170 @@ void fillRow(DataSet& data, qint64 n)
     data.fieldByName(QStringLiteral("d1")).setValue(QStringLiteral("2024-01-01 10:00:00"));
 }
 
-void BM_SaveRecordInsert(benchmark::State& state, BenchDb* db)
+// Our side: SaveRecord through a client dataset's BeforePost, `rows` new
+// records a call.
+class OursWriter
 {
-    db->makeCurrent();
-    Connection& c = db->connection.ADOConnection();
-    SqlQuery query(&c);
-    query.setSql(QStringLiteral("select * from cm_Bench where 0 = 1"));
-    ClientDataSet data;
-    data.setProvider(&query);
-    data.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_Bench"), d); });
-    data.open();
-    int marked = 0;
-    for (int i = 0; i < data.fieldCount(); ++i) {
-        if (data.field(i).fieldName() != QLatin1String("id")) {
-            data.field(i).setTag(kWrittenFieldTag);
-            ++marked;
+public:
+    explicit OursWriter(BenchDb* db)
+        : m_db(db)
+        , m_query(&db->connection.ADOConnection())
+    {
+        db->makeCurrent();
+        m_query.setSql(QStringLiteral("select * from cm_Bench where 0 = 1"));
+        m_data.setProvider(&m_query);
+        m_data.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_Bench"), d); });
+        m_data.open();
+        int marked = 0;
+        for (int i = 0; i < m_data.fieldCount(); ++i) {
+            if (m_data.field(i).fieldName() != QLatin1String("id")) {
+                m_data.field(i).setTag(kWrittenFieldTag);
+                ++marked;
+            }
+        }
+        if (marked != kWrittenFields) {
+            std::fprintf(stderr, "the bench table must have ten written columns\n");
+            std::exit(1);
         }
     }
-    if (marked != kWrittenFields)
-        state.SkipWithError("the bench table must have ten written columns");
-    qint64 n = 0;
-    for (auto _ : state) {
-        data.append();
-        fillRow(data, ++n);
-        data.post();
+
+    void run(int rows)
+    {
+        m_db->makeCurrent();
+        for (int i = 0; i < rows; ++i) {
+            m_data.append();
+            fillRow(m_data, ++m_n);
+            m_data.post();
+        }
+    }
+
+private:
+    BenchDb* m_db;
+    SqlQuery m_query;
+    ClientDataSet m_data;
+    qint64 m_n = 0;
+};
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        std::exit(1);
     }
 }
 
-void check(sqlite3* db, int rc, benchmark::State& state)
+// The file's baseline: the same two inserts as prepared statements, in one
+// transaction a row.
+class RawSqliteWriter
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        state.SkipWithError(sqlite3_errmsg(db));
-}
-
-void BM_PlainPreparedInserts(benchmark::State& state, BenchDb* db)
-{
-    sqlite3* h = db->connection.ADOConnection().handle();
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* log = nullptr;
-    check(h, sqlite3_prepare_v2(h, "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), state);
-    check(h, sqlite3_prepare_v2(h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, Subj_id, "
-                                   "Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &log, nullptr), state);
-    const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
-    qint64 n = 0;
-    for (auto _ : state) {
-        ++n;
-        check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), state);
-        const QByteArray name = QStringLiteral("Name %1").arg(n).toUtf8();
-        const QByteArray mail = QStringLiteral("someone%1@example.com").arg(n).toUtf8();
-        sqlite3_bind_int64(insert, 1, n);
-        sqlite3_bind_int64(insert, 2, n % 7);
-        sqlite3_bind_int64(insert, 3, n * 3);
-        sqlite3_bind_double(insert, 4, n * 0.5);
-        sqlite3_bind_double(insert, 5, 1.25);
-        sqlite3_bind_text(insert, 6, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 7, "Company", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 8, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 9, "a note", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 10, "2024-01-01 10:00:00", -1, SQLITE_STATIC);
-        check(h, sqlite3_step(insert), state);
-        sqlite3_reset(insert);
-        sqlite3_bind_int64(log, 1, 1);
-        sqlite3_bind_text(log, 2, "cm_Bench", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(log, 3, ChangeLogActionInsert);
-        sqlite3_bind_int64(log, 4, sqlite3_last_insert_rowid(h));
-        sqlite3_bind_text(log, 5, description.constData(), int(description.size()), SQLITE_STATIC);
-        check(h, sqlite3_step(log), state);
-        sqlite3_reset(log);
-        check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), state);
+public:
+    explicit RawSqliteWriter(BenchDb* db)
+        : m_h(db->connection.ADOConnection().handle())
+    {
+        check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &m_insert, nullptr));
+        check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
+                                           "Subj_id, Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &m_log, nullptr));
     }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(log);
-}
+    ~RawSqliteWriter()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_log);
+    }
+
+    void run(int rows)
+    {
+        static const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
+        for (int i = 0; i < rows; ++i) {
+            const qint64 n = ++m_n;
+            check(m_h, sqlite3_exec(m_h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+            const QByteArray name = QStringLiteral("Name %1").arg(n).toUtf8();
+            const QByteArray mail = QStringLiteral("someone%1@example.com").arg(n).toUtf8();
+            sqlite3_bind_int64(m_insert, 1, n);
+            sqlite3_bind_int64(m_insert, 2, n % 7);
+            sqlite3_bind_int64(m_insert, 3, n * 3);
+            sqlite3_bind_double(m_insert, 4, n * 0.5);
+            sqlite3_bind_double(m_insert, 5, 1.25);
+            sqlite3_bind_text(m_insert, 6, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_insert, 7, "Company", -1, SQLITE_STATIC);
+            sqlite3_bind_text(m_insert, 8, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_insert, 9, "a note", -1, SQLITE_STATIC);
+            sqlite3_bind_text(m_insert, 10, "2024-01-01 10:00:00", -1, SQLITE_STATIC);
+            check(m_h, sqlite3_step(m_insert));
+            sqlite3_reset(m_insert);
+            sqlite3_bind_int64(m_log, 1, 1);
+            sqlite3_bind_text(m_log, 2, "cm_Bench", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(m_log, 3, ChangeLogActionInsert);
+            sqlite3_bind_int64(m_log, 4, sqlite3_last_insert_rowid(m_h));
+            sqlite3_bind_text(m_log, 5, description.constData(), int(description.size()), SQLITE_STATIC);
+            check(m_h, sqlite3_step(m_log));
+            sqlite3_reset(m_log);
+            check(m_h, sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr));
+        }
+    }
+
+private:
+    sqlite3* m_h;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_log = nullptr;
+    qint64 m_n = 1000000000; // apart from our rows
+};
 
 // The server's baseline on a session of its own: the same two inserts as
 // prepared statements with text parameters, the identity returned by the
-// first, in one transaction.
-void BM_PlainPreparedInsertsServer(benchmark::State& state, const bench::PgBenchServer* server)
+// first, in one transaction a row.
+class RawServerWriter
 {
-    PGconn* conn = PQconnectdb(server->libpqConnInfo().constData());
-    const auto ok = [&](PGresult* r) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            state.SkipWithError(PQresultErrorMessage(r));
-        return r;
-    };
-    PQclear(ok(PQprepare(conn, "ins", "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
-                                      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id", 0, nullptr)));
-    PQclear(ok(PQprepare(conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, Subj_id, "
-                                      "Description) VALUES (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS'), "
-                                      "$1, $2, $3, $4, $5)", 0, nullptr)));
-    const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
-    const QByteArray action = QByteArray::number(ChangeLogActionInsert);
-    qint64 n = 0;
-    for (auto _ : state) {
-        ++n;
-        PQclear(ok(PQexec(conn, "BEGIN")));
-        const QByteArray values[] = {QByteArray::number(n), QByteArray::number(n % 7), QByteArray::number(n * 3),
-                                     QByteArray::number(n * 0.5, 'g', 17), "1.25", QStringLiteral("Name %1").arg(n).toUtf8(),
-                                     "Company", QStringLiteral("someone%1@example.com").arg(n).toUtf8(), "a note",
-                                     "2024-01-01 10:00:00"};
-        const char* params[10];
-        for (int i = 0; i < 10; ++i)
-            params[i] = values[i].constData();
-        PGresult* inserted = ok(PQexecPrepared(conn, "ins", 10, params, nullptr, nullptr, 0));
-        const QByteArray id(PQntuples(inserted) > 0 ? PQgetvalue(inserted, 0, 0) : "0");
-        PQclear(inserted);
-        const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
-        PQclear(ok(PQexecPrepared(conn, "log", 5, logParams, nullptr, nullptr, 0)));
-        PQclear(ok(PQexec(conn, "COMMIT")));
+public:
+    explicit RawServerWriter(const bench::PgBenchServer& server)
+        : m_conn(PQconnectdb(server.libpqConnInfo().constData()))
+    {
+        PQclear(ok(PQprepare(m_conn, "ins", "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
+                                            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id", 0, nullptr)));
+        PQclear(ok(PQprepare(m_conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
+                                            "Subj_id, Description) VALUES (to_char(localtimestamp(0), "
+                                            "'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4, $5)", 0, nullptr)));
     }
-    PQfinish(conn);
-}
+    ~RawServerWriter() { PQfinish(m_conn); }
+
+    void run(int rows)
+    {
+        static const QByteArray description("[i1], [i2], [i3], [r1], [r2], [t1], [t2], [t3], [t4], [d1]");
+        const QByteArray action = QByteArray::number(ChangeLogActionInsert);
+        for (int i = 0; i < rows; ++i) {
+            const qint64 n = ++m_n;
+            PQclear(ok(PQexec(m_conn, "BEGIN")));
+            const QByteArray values[] = {QByteArray::number(n), QByteArray::number(n % 7), QByteArray::number(n * 3),
+                                         QByteArray::number(n * 0.5, 'g', 17), "1.25",
+                                         QStringLiteral("Name %1").arg(n).toUtf8(), "Company",
+                                         QStringLiteral("someone%1@example.com").arg(n).toUtf8(), "a note",
+                                         "2024-01-01 10:00:00"};
+            const char* params[10];
+            for (int p = 0; p < 10; ++p)
+                params[p] = values[p].constData();
+            PGresult* inserted = ok(PQexecPrepared(m_conn, "ins", 10, params, nullptr, nullptr, 0));
+            const QByteArray id(PQntuples(inserted) > 0 ? PQgetvalue(inserted, 0, 0) : "0");
+            PQclear(inserted);
+            const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
+            PQclear(ok(PQexecPrepared(m_conn, "log", 5, logParams, nullptr, nullptr, 0)));
+            PQclear(ok(PQexec(m_conn, "COMMIT")));
+        }
+    }
+
+private:
+    static PGresult* ok(PGresult* r)
+    {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+            std::exit(1);
+        }
+        return r;
+    }
+
+    PGconn* m_conn;
+    qint64 m_n = 1000000000;
+};
 
 } // namespace
 
@@ -219,40 +273,46 @@ int main(int argc, char** argv)
     useWriterSession();
     // Where the file lies decides what a commit costs: on a disk the sync
     // outweighs everything, on a RAM disk the statements' own cost shows.
-    struct Place { const char* name; std::unique_ptr<BenchDb> db; };
+    struct Place { const char* name; std::unique_ptr<BenchDb> db; int rowsPerRound; };
     bench::PgBenchServer server; // outlives the places
     std::vector<Place> places;
     places.push_back({"disk", std::make_unique<BenchDb>(QCoreApplication::applicationDirPath()
-                                                        + QStringLiteral("/bench-XXXXXX"))});
+                                                        + QStringLiteral("/bench-XXXXXX")), 50});
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        places.push_back({"ramdisk", std::make_unique<BenchDb>(QStringLiteral("/dev/shm/vcrm-bench-XXXXXX"))});
+        places.push_back({"ramdisk", std::make_unique<BenchDb>(QStringLiteral("/dev/shm/vcrm-bench-XXXXXX")), 400});
     else
         std::printf("No RAM disk (/dev/shm) here: only the on-disk figure is measured\n");
     if (server.available())
         places.push_back({"postgresql", std::make_unique<BenchDb>(QDir::tempPath() + QStringLiteral("/vcrm-bench-XXXXXX"),
-                                                                  server.connectionString())});
+                                                                  server.connectionString()), 200});
+    benchmark::Initialize(&argc, argv);
+    // ours and the plain statements alternate round by round on each place,
+    // so both meet the same disk, cache and server state
     for (const Place& place : places) {
         BenchDb* db = place.db.get();
+        OursWriter ours(db);
+        std::unique_ptr<RawSqliteWriter> rawFile;
+        std::unique_ptr<RawServerWriter> rawServer;
         if (db->connection.ADOConnection().dialect().isServer())
-            benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
-                                         BM_PlainPreparedInsertsServer, &server)->MinTime(2.0);
+            rawServer = std::make_unique<RawServerWriter>(server);
         else
-            benchmark::RegisterBenchmark((std::string("BM_PlainPreparedInserts/") + place.name).c_str(),
-                                         BM_PlainPreparedInserts, db)->MinTime(2.0);
-        benchmark::RegisterBenchmark((std::string("BM_SaveRecordInsert/") + place.name).c_str(),
-                                     BM_SaveRecordInsert, db)->MinTime(2.0);
-    }
-    benchmark::Initialize(&argc, argv);
-    vcrm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const Place& place : places) {
-        const std::string suffix = std::string("/") + place.name + "/min_time:2.000";
-        const double plain = reporter.perIteration("BM_PlainPreparedInserts" + suffix, benchmark::kMicrosecond);
-        const double save = reporter.perIteration("BM_SaveRecordInsert" + suffix, benchmark::kMicrosecond);
-        if (plain > 0 && save > 0)
-            std::printf("Insert with change log (%s): SaveRecord %.1f us, plain prepared inserts %.1f us; "
-                        "ratio %.2f (goal <= 1.5)\n",
-                        place.name, save, plain, save / plain);
+            rawFile = std::make_unique<RawSqliteWriter>(db);
+        const int rows = place.rowsPerRound;
+        const std::string what = std::string("Insert with change log (") + place.name + "), "
+                                 + std::to_string(rows) + " rows a round";
+        const vcrm::bench::Comparison c = vcrm::bench::compareAlternating(
+            what.c_str(), 9, [&ours, rows] { ours.run(rows); },
+            [&] {
+                if (rawServer)
+                    rawServer->run(rows);
+                else
+                    rawFile->run(rows);
+            },
+            "plain prepared inserts", 1.5);
+        std::printf("Insert with change log (%s): SaveRecord %.1f us, plain prepared inserts %.1f us a row; "
+                    "ratio %.2f (goal <= 1.5)\n",
+                    place.name, c.oursMs * 1000 / rows, c.baselineMs * 1000 / rows, c.ratio());
+        std::fflush(stdout);
     }
     benchmark::Shutdown();
     return 0;

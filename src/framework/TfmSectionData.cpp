@@ -301,7 +301,11 @@ void TfmSectionData::SetMultiSelect(bool Value)
 
 bool TfmSectionData::Locate(const QString& FieldName, const QVariant& Value)
 {
-    const bool found = m_cdData->isActive() && m_cdData->locate(FieldName, Value);
+    // the current row first: in simple mode a search reads every page before the row
+    const Field* field = m_cdData->isActive() ? m_cdData->findField(FieldName) : nullptr;
+    const bool current = field && !m_cdData->isEmpty() && m_cdData->currentIndex() >= 0
+                         && m_cdData->storedValue(m_cdData->currentIndex(), field->index()) == Value;
+    const bool found = current || (m_cdData->isActive() && m_cdData->locate(FieldName, Value));
     m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
     return found;
 }

@@ -25,6 +25,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace vcrm {
 
 namespace {
@@ -238,8 +240,21 @@ void TfmSectionData::Refresh()
     const auto enable = qScopeGuard([this] { m_cdData->enableControls(); });
     CloseData();
     OpenData();
-    if (id >= 0)
+    if (id >= 0 && !m_grdData->isSimpleMode()) {
         LocateId(id);
+    } else if (id >= 0) {
+        // simple mode reads rows as they are shown: the record is looked for
+        // among the rows read with the first page, not through the whole list
+        const Field* key = m_cdData->findField(QStringLiteral("id"));
+        const int rows = std::min(m_cdData->recordCount(), std::max(1, m_qrData->pageRows()));
+        for (int r = 0; key && r < rows; ++r) {
+            if (m_cdData->storedValue(r, key->index()) == QVariant(id)) {
+                m_cdData->setRecNo(r + 1);
+                break;
+            }
+        }
+        m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
+    }
     m_refreshPending = false;
 }
 

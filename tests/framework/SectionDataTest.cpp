@@ -579,3 +579,69 @@ TEST(DefaultSectionScript, ListsEveryEventThenTheActions)
 }
 
 } // namespace
+
+// --- simple mode -------------------------------------------------------------
+
+namespace {
+
+void clickHeaderOf(DataGrid& grid, const QString& field)
+{
+    QHeaderView* header = grid.view()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(grid.columnOfField(field)) + 5, header->height() / 2));
+}
+
+QStringList firstNames(DataSet& data, int count)
+{
+    QStringList names;
+    const int name = data.fieldByName(QStringLiteral("Name")).index();
+    for (int r = 0; r < count; ++r)
+        names << data.storedValue(r, name).toString();
+    return names;
+}
+
+} // namespace
+
+// Simple mode in a section: the list reads its count and first page, not
+// every record; a header click has the server sort and read the first page
+// again; a refresh keeps the mode and the order.
+TEST_F(SectionData, SimpleModeReadsOnlyAPageAndAHeaderClickSortsOnTheServer)
+{
+    login(5, true);
+    // 500 more items named N1000 .. N1499 in a scrambled order
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+         "insert into cm_LibraryItem (Name, Code) select 'N' || (1000 + (i * 37) % 500), 'C' from n");
+    TfmSectionData& frame = makeFrame();
+    DataGrid& grid = frame.GetGrid();
+    m_window->resize(800, 600);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    frame.findChild<QToolButton*>(QStringLiteral("iMode"))->click();
+    ASSERT_TRUE(grid.isSimpleMode());
+    frame.Activate();
+    ClientDataSet& data = frame.GetDataSet();
+    EXPECT_EQ(data.recordCount(), 504);
+    EXPECT_EQ(data.pageReads(), 1);
+    EXPECT_EQ(data.cachedPageCount(), 1) << "one page of 200 rows in memory, not 504 rows";
+    EXPECT_FALSE(frame.GetQuery().isActive());
+    m_window->grab();
+    EXPECT_EQ(data.pageReads(), 1) << "the first paint shows rows of the first page";
+
+    clickHeaderOf(grid, QStringLiteral("Name"));
+    EXPECT_TRUE(grid.isSimpleMode());
+    EXPECT_EQ(grid.sortOrder(grid.columnOfField(QStringLiteral("Name"))), GridSortOrder::Ascending);
+    EXPECT_EQ(data.pageReads(), 1);
+    EXPECT_EQ(data.recordCount(), 504);
+    EXPECT_EQ(firstNames(data, 6), (QStringList{"Alpha", "Beta", "Delta", "Gamma", "N1000", "N1001"}));
+    EXPECT_EQ(frame.GetCurrentId(), alpha) << "the top of the new order";
+
+    clickHeaderOf(grid, QStringLiteral("Name"));
+    EXPECT_EQ(firstNames(data, 3), (QStringList{"N1499", "N1498", "N1497"}));
+    EXPECT_EQ(data.storedValue(503, data.fieldByName(QStringLiteral("Name")).index()).toString(), "Alpha")
+        << "the last page read backwards";
+
+    frame.Refresh();
+    EXPECT_TRUE(grid.isSimpleMode());
+    EXPECT_EQ(data.pageReads(), 1);
+    EXPECT_EQ(firstNames(data, 2), (QStringList{"N1499", "N1498"}));
+}

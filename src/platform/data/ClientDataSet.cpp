@@ -51,11 +51,34 @@ void ClientDataSet::doOpen()
     if (!connection || !connection->isOpen())
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(displayName()));
     const SqlQuery::Runnable run = m_provider->runnable();
+    m_loader.clear(); // pages of an earlier open (a refresh does not close)
+    if (m_provider->isPartialLoad()) {
+        m_loader.setSettings(m_provider->partialLoad());
+        m_loader.open(*connection, run.sql, run.params, displayName(), store(),
+                      {[this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
+                       [this](const QString& name) {
+                           const Field* f = findField(name);
+                           return f ? f->index() : -1;
+                       },
+                       [this](QVariant* cells) { calculateRow(cells); }});
+        return;
+    }
     SqlStatement statement(*connection, run.sql, displayName());
     statement.fetch(
         run.params, store(),
         [this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
         [this](int field, FieldType type) { retypeField(field, type); });
+}
+
+void ClientDataSet::doClose()
+{
+    m_loader.clear();
+    MemTable::doClose();
+}
+
+QVariant* ClientDataSet::loadRow(int storeIndex)
+{
+    return m_loader.load(storeIndex);
 }
 
 void ClientDataSet::copyRowsOf(const DataSet& source)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/MemTable.h"
+#include "platform/data/PartialLoader.h"
 
 #include <QPointer>
 
@@ -14,6 +15,8 @@ class SqlQuery;
 // change only the memory rows; a BeforePost or BeforeDelete handler writes to
 // the database (the record writer) and vetoes with Abort when it cannot.
 // Without a provider it is a memory table created from field definitions.
+// Over a provider set to partial loading it reads the rows a page at a time
+// as the provider would (a grid's simple mode); rows it posts stay its own.
 class ClientDataSet : public MemTable
 {
     Q_OBJECT
@@ -24,6 +27,11 @@ public:
     SqlQuery* provider() const { return m_provider; }
     void setProvider(SqlQuery* query); // not owned
 
+    // Over a partially loading provider: pages read since the open (the
+    // first included) and pages now in memory.
+    int pageReads() const { return m_loader.pageReads(); }
+    int cachedPageCount() const { return m_loader.cachedPageCount(); }
+
     // The provider query's parameters; throws Error without a provider.
     Params& params();
     Param& paramByName(const QString& name);
@@ -31,12 +39,16 @@ public:
 protected:
     void doOpen() override;
     void masterChanged(const DataSet& master) override;
+    void doClose() override;
     bool rereadsRows() const override { return m_provider != nullptr; }
+    QVariant* loadRow(int storeIndex) override;
+    void storeRowsMoving() override { m_loader.dropPages(); }
 
 private:
     void copyRowsOf(const DataSet& source);
 
     QPointer<SqlQuery> m_provider; // not owned
+    PartialLoader m_loader;
 };
 
 } // namespace vcrm

@@ -554,6 +554,7 @@ void DataSet::moveStoreRow(int from, int to)
     if (from == to)
         return;
     const quint64 id = m_store.rowId(from);
+    storeRowsMoving();
     m_store.moveRow(from, to);
     rebuildView();
     const int index = m_store.indexOfId(id, to);
@@ -569,6 +570,7 @@ void DataSet::moveStoreRow(int from, int to)
 void DataSet::reorderStoreRows(const std::vector<int>& order)
 {
     const quint64 current = recordId();
+    storeRowsMoving();
     m_store.reorder(order);
     rebuildView();
     m_cursor = -1;

@@ -221,6 +221,10 @@ protected:
     virtual QVariant* loadRow(int storeIndex);
     // Runs OnCalcFields for rows just brought into memory.
     void calculateRow(QVariant* cells) { calculate(cells); }
+    // Stored rows are about to change places (a row inserted before others,
+    // removed, moved or the rows reordered): rows loaded by position must be
+    // let go first. The default has none.
+    virtual void storeRowsMoving() {}
     // Around a post: before the required fields are checked (the record is
     // still being edited) and after the row was stored (in Browse state).
     virtual void postingRecord() {}

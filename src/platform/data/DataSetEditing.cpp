@@ -124,6 +124,7 @@ void DataSet::removeRowAt(int row)
         Q_EMIT rowAboutToBeRemoved(row);
     else
         m_pendingReset = true;
+    storeRowsMoving();
     m_store.removeRow(index);
     if (m_viewActive) {
         m_view.erase(m_view.begin() + row);
@@ -141,6 +142,8 @@ void DataSet::insertAt(int index, int row)
         Q_EMIT rowAboutToBeInserted(row);
     else
         m_pendingReset = true;
+    if (index < m_store.count())
+        storeRowsMoving();
     m_store.insertRow(index);
     if (m_viewActive) {
         for (int& v : m_view)

@@ -136,7 +136,7 @@ void MemTable::postingRecord()
         qint64 largest = 0;
         const RowStore& rows = store();
         for (int r = 0; r < rows.count(); ++r) {
-            if (r != currentStoreIndex() && rows.row(r)[f].isValid())
+            if (r != currentStoreIndex() && rows.row(r) && rows.row(r)[f].isValid()) // a row not read yet has none
                 largest = std::max(largest, fieldvalue::toInteger(rows.row(r)[f]).value_or(0));
         }
         field.setAsInteger(largest + 1);

@@ -2,10 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
-#include "platform/data/RowStore.h"
-
-#include <map>
-#include <memory>
+#include "platform/data/PartialLoader.h"
 
 namespace vcrm {
 
@@ -51,47 +48,36 @@ public:
     };
     Runnable runnable() const;
 
-    // --- partial loading (a grid's simple mode). Open reads the row count and
-    // the first page; any other page is read when one of its rows is first
-    // read, and only the last `cachedPages` pages read stay in memory (the
-    // oldest goes first). With a key column (unique; the rows then come in
-    // its order) a page is read from the key where its neighbour ends, so
-    // walking a long list costs each page once instead of skipping all the
-    // rows before it. pageRows 0 reads every row at open (the default).
-    // Applies from the next open.
-    void setPartialLoad(int pageRows, const QString& keyColumn = QString(), int cachedPages = 8);
-    bool isPartialLoad() const { return m_pageRows > 0; }
-    int pageRows() const { return m_pageRows; }
-    int cachedPageCount() const { return int(m_pages.size()); }
+    // --- partial loading (a grid's simple mode): open reads the row count
+    // and the first page, other pages as their rows are read (PartialLoader).
+    // With a key column (unique; the rows then come in its order, or in the
+    // `order` given, the key breaking ties) pages are read from where their
+    // neighbours end. pageRows 0 reads every row at open (the default).
+    // Applies from the next open; a client dataset over this query pages the
+    // same way.
+    void setPartialLoad(int pageRows, const QString& keyColumn = QString(), int cachedPages = 8,
+                        const QList<SqlDialect::SortColumn>& order = {});
+    const PartialLoader::Settings& partialLoad() const { return m_loader.settings(); }
+    bool isPartialLoad() const { return m_loader.enabled(); }
+    int pageRows() const { return m_loader.settings().pageRows; }
+    int cachedPageCount() const { return m_loader.cachedPageCount(); }
     // Statements run for pages since the open (the first page included).
-    int pageReads() const { return m_pageReads; }
+    int pageReads() const { return m_loader.pageReads(); }
 
 protected:
     void doOpen() override;
     void doClose() override;
     QVariant* loadRow(int storeIndex) override;
     void masterChanged(const DataSet& master) override;
+    void storeRowsMoving() override { m_loader.dropPages(); }
 
 private:
     void requireConnection() const;
-    void openPartially();
-    void readPage(int page);
 
     Connection* m_connection = nullptr; // not owned
     QString m_sql;
     Params m_params;
-
-    int m_pageRows = 0;
-    int m_cachedPages = 8;
-    QString m_keyColumn;
-    int m_keyField = -1;
-    int m_total = 0;
-    int m_pageReads = 0;
-    bool m_reading = false;
-    std::vector<int> m_columnFields; // result column -> field, as the open bound them
-    std::map<int, std::unique_ptr<RowStore>> m_pages; // page -> its rows (attached to the store)
-    std::vector<int> m_pageOrder;                     // pages in the order they were read
-    std::vector<QVariant> m_firstKey, m_lastKey;      // key values at each page's ends, once read
+    PartialLoader m_loader;
 };
 
 } // namespace vcrm

@@ -69,6 +69,77 @@ QString SqlDialect::keysetPage(const QString& select, const QString& keyColumn, 
     return sql;
 }
 
+QString SqlDialect::sortedPage(const QString& select, const QList<SortColumn>& order, const QString& keyColumn,
+                               KeysetPage page, int rows, const QString& boundPrefix, const QList<bool>& boundIsNull,
+                               qint64 offset) const
+{
+    // Last and Before walk the order backwards: every direction flips
+    const bool backwards = page == KeysetPage::Last || page == KeysetPage::Before;
+    struct Term
+    {
+        QString column;
+        bool descending;
+    };
+    // A result column as the SELECT named it: an alias written quoted keeps
+    // its case on the server, an unquoted name is folded to lower case there.
+    const QString inner = bareSelect(select);
+    const auto resultColumn = [this, &inner](const QString& name) -> QString {
+        const bool quoted = inner.contains(u'"' + name + u'"');
+        return QStringLiteral("paged.") + (quoted ? quoteName(name) : quoteIdentifier(name));
+    };
+    QList<Term> terms;
+    for (const SortColumn& c : order)
+        terms.append({resultColumn(c.column), c.descending != backwards});
+    const QString key = resultColumn(keyColumn);
+    terms.append({key, backwards});
+
+    QStringList orderBy;
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const Term& t = terms[i];
+        if (i + 1 < terms.size()) // the key is never Null
+            orderBy << QStringLiteral("(") + t.column
+                           + (t.descending ? QStringLiteral(" IS NULL) ASC") : QStringLiteral(" IS NULL) DESC"));
+        orderBy << t.column + (t.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+
+    QString where;
+    if (page == KeysetPage::After || page == KeysetPage::Before) {
+        // rows beyond the edge row in the walking order: equal on the first
+        // columns and beyond it on the next one, for each column in turn
+        const auto param = [&boundPrefix](qsizetype i) -> QString { return u':' + boundPrefix + QString::number(i); };
+        const auto isNull = [&boundIsNull, &terms](qsizetype i) {
+            return i + 1 < terms.size() && i < boundIsNull.size() && boundIsNull[i];
+        };
+        QStringList alternatives;
+        QStringList equal;
+        for (qsizetype i = 0; i < terms.size(); ++i) {
+            const Term& t = terms[i];
+            QString beyond;
+            if (isNull(i)) // Null is first going up, last going down
+                beyond = t.descending ? QString() : t.column + QStringLiteral(" IS NOT NULL");
+            else if (i + 1 == terms.size())
+                beyond = t.column + (t.descending ? QStringLiteral(" < ") : QStringLiteral(" > ")) + param(i);
+            else if (t.descending)
+                beyond = QStringLiteral("(%1 < %2 OR %1 IS NULL)").arg(t.column, param(i));
+            else
+                beyond = QStringLiteral("%1 > %2").arg(t.column, param(i));
+            if (!beyond.isEmpty())
+                alternatives << QStringLiteral("(") + (equal + QStringList{beyond}).join(QStringLiteral(" AND "))
+                                    + QStringLiteral(")");
+            equal << (isNull(i) ? QString(t.column + QStringLiteral(" IS NULL"))
+                                : QString(t.column + QStringLiteral(" = ") + param(i)));
+        }
+        where = QStringLiteral(" WHERE ")
+                + (alternatives.isEmpty() ? QStringLiteral("1 = 0") : alternatives.join(QStringLiteral(" OR ")));
+    }
+    QString sql = QStringLiteral("SELECT * FROM (\n") + bareSelect(select) + QStringLiteral("\n) AS paged") + where
+                  + QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ")
+                  + QString::number(rows);
+    if (page == KeysetPage::Offset)
+        sql += QStringLiteral(" OFFSET ") + QString::number(offset);
+    return sql;
+}
+
 QString SqlDialect::currentDateTime() const
 {
     if (isServer()) // the session's time zone is the workstation's (Connection)

@@ -49,6 +49,23 @@ public:
     enum class KeysetPage { First, Last, After, Before, Offset };
     QString keysetPage(const QString& select, const QString& keyColumn, KeysetPage page, int rows,
                        const QString& boundParam = QString(), qint64 offset = 0) const;
+    // The same for a SELECT sorted by other columns first (a grid's header
+    // sort done by the server), the unique key column last breaking ties.
+    // Columns are named as the SELECT's result names them: an alias the
+    // SELECT quotes keeps its case, another name is folded as the engine does.
+    // Nulls come first in an ascending column and last in a descending one
+    // on either engine. After and Before take the values of the row at the
+    // page's edge, in order and the key last, as parameters named
+    // `boundPrefix` and their position ("_k0", "_k1"...); a Null value is
+    // written into the text as such (`boundIsNull`), its parameter unused.
+    struct SortColumn
+    {
+        QString column;
+        bool descending = false;
+    };
+    QString sortedPage(const QString& select, const QList<SortColumn>& order, const QString& keyColumn,
+                       KeysetPage page, int rows, const QString& boundPrefix = QString(),
+                       const QList<bool>& boundIsNull = {}, qint64 offset = 0) const;
     // The current local date-time as the stored text "YYYY-MM-DD HH:MM:SS"
     // ("getdate()", "Now()" elsewhere).
     QString currentDateTime() const;

@@ -1,5 +1,6 @@
 #include "platform/grid/DataGrid.h"
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridModel.h"
@@ -9,7 +10,9 @@
 #include "platform/grid/GridTreeView.h"
 #include "platform/store/Registry.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -28,6 +31,7 @@ DataGrid::DataGrid(QWidget* parent)
     m_groupPanel->installEventFilter(this);
     header()->setColumnDragEnabled(true);
     connect(header(), &GridHeaderView::groupDropped, this, &DataGrid::ungroupColumn);
+    connect(this, &CustomGrid::columnsChanged, this, &DataGrid::applyServerSort);
     connect(header(), &GridHeaderView::filterButtonClicked, this, [this](int column, const QPoint& at) {
         const std::unique_ptr<QMenu> menu = createFilterMenu(column);
         menu->exec(at);
@@ -100,10 +104,20 @@ void DataGrid::clearGrouping()
     });
 }
 
+SqlQuery* DataGrid::pagedQuery() const
+{
+    if (auto* query = qobject_cast<SqlQuery*>(dataSet()))
+        return query;
+    if (auto* client = qobject_cast<ClientDataSet*>(dataSet()))
+        return client->provider();
+    return nullptr;
+}
+
 void DataGrid::setSimpleMode(bool simple, int pageRows)
 {
     if (simple) {
-        // sorting and grouping read every row, which simple mode is there to avoid
+        // grouping reads every row, which simple mode is there to avoid; a
+        // sort is the server's from now on, so the rows' order starts afresh
         changeColumns([](std::vector<GridColumn>& columns) {
             for (GridColumn& c : columns) {
                 c.groupIndex = -1;
@@ -113,13 +127,45 @@ void DataGrid::setSimpleMode(bool simple, int pageRows)
         });
     }
     m_simpleMode = simple;
-    if (auto* query = qobject_cast<SqlQuery*>(dataSet())) {
+    m_pageRows = pageRows;
+    model()->setSourceSorts(simple);
+    if (SqlQuery* query = pagedQuery()) {
         const bool wasPartial = query->isPartialLoad();
         query->setPartialLoad(simple ? pageRows : 0, keyField());
-        if (query->isActive() && wasPartial != simple)
-            query->refresh();
+        if (dataSet()->isActive() && wasPartial != simple)
+            dataSet()->refresh();
     }
     Q_EMIT simpleModeChanged(simple);
+}
+
+void DataGrid::applyServerSort()
+{
+    SqlQuery* query = m_simpleMode ? pagedQuery() : nullptr;
+    if (!query || !query->isPartialLoad())
+        return;
+    QList<SqlDialect::SortColumn> order;
+    std::vector<int> sorted;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (column(c).sortOrder != GridSortOrder::None && model()->field(c))
+            sorted.push_back(c);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [this](int a, int b) { return column(a).sortIndex < column(b).sortIndex; });
+    for (int c : sorted)
+        order.append({model()->field(c)->fieldName(), column(c).sortOrder == GridSortOrder::Descending});
+    const QList<SqlDialect::SortColumn>& current = query->partialLoad().order;
+    const bool same = order.size() == current.size()
+                      && std::equal(order.begin(), order.end(), current.begin(), [](const auto& a, const auto& b) {
+                             return a.column == b.column && a.descending == b.descending;
+                         });
+    if (same)
+        return;
+    const PartialLoader::Settings s = query->partialLoad();
+    query->setPartialLoad(s.pageRows, s.keyColumn, s.cachedPages, order);
+    if (dataSet()->isActive()) {
+        dataSet()->refresh();
+        dataSet()->first(); // the top of the new order
+    }
 }
 
 bool DataGrid::filterDropDowns() const
@@ -164,8 +210,9 @@ std::unique_ptr<QMenu> DataGrid::createFilterMenu(int column)
 
 void DataGrid::aboutToSortByHeader(int)
 {
-    if (m_simpleMode)
-        setSimpleMode(false); // sorting needs all the rows
+    // without a key the server cannot page a sorted list: sorting needs all the rows
+    if (m_simpleMode && (keyField().isEmpty() || !pagedQuery()))
+        setSimpleMode(false);
 }
 
 bool DataGrid::isGroupPanelVisible() const
@@ -178,9 +225,55 @@ void DataGrid::setGroupPanelVisible(bool visible)
     m_groupPanel->setVisible(visible);
 }
 
-void DataGrid::expandAll()
+bool DataGrid::expandAll()
 {
-    treeView()->expandAll();
+    const DataGridModel* m = model();
+    if (!m->isGrouped())
+        return true;
+    int total = 0; // the data rows under the groups
+    for (int node = 0; node < m->groups().topCount(); ++node)
+        total += m->groups().node(node).end - m->groups().node(node).begin;
+    if (total <= kExpandStepRows) {
+        treeView()->expandAll();
+        return true;
+    }
+    // Group by group, in steps: each step records its groups as open and
+    // lays the rows out once, so the cost is a few passes over the rows
+    // however many groups there are, and the dialog stays responsive.
+    QProgressDialog progress(tr("Expanding groups..."), tr("Cancel"), 0, total, this);
+    progress.setObjectName(QStringLiteral("expandProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    GridTreeView* view = treeView();
+    std::vector<int> pending;
+    for (int node = m->groups().topCount() - 1; node >= 0; --node)
+        pending.push_back(node);
+    int done = 0;
+    while (!pending.empty()) {
+        view->beginExpanding();
+        int step = 0;
+        while (!pending.empty() && step < kExpandStepRows) {
+            const int node = pending.back();
+            pending.pop_back();
+            view->expand(m->indexOfGroupNode(node));
+            const GroupIndex::Node& n = m->groups().node(node);
+            if (m->groups().isLastLevel(node)) {
+                step += n.childCount;
+            } else {
+                for (int child = n.firstChild + n.childCount - 1; child >= n.firstChild; --child)
+                    pending.push_back(child);
+            }
+        }
+        view->layOut();
+        done += step;
+        progress.setValue(std::min(done, total));
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled())
+            return false;
+    }
+    progress.setValue(total);
+    return true;
 }
 
 void DataGrid::collapseAll()

@@ -12,6 +12,7 @@ namespace vcrm {
 
 class DataGridModel;
 class GridGroupPanel;
+class SqlQuery;
 
 // The data grid over a DataSet: a CustomGrid that also groups rows by one or
 // more columns (group rows with counts, expand and collapse, a group-by panel
@@ -40,13 +41,19 @@ public:
     void clearGrouping();
     bool isGroupPanelVisible() const;
     void setGroupPanelVisible(bool visible);
-    void expandAll();
+    // Opens every group. A large grid opens its groups in steps of about
+    // kExpandStepRows rows under a progress dialog ("expandProgress") whose
+    // Cancel keeps the groups opened so far and stops; returns false then.
+    bool expandAll();
     void collapseAll();
+    static constexpr int kExpandStepRows = 20000;
 
-    // --- simple mode: a query dataset reads its rows in pages as the grid
-    // scrolls (pages of `pageRows`, following the key field), sorting and
-    // grouping are off; a header click for sorting first switches back to all
-    // rows. Advanced mode (the default) reads every row at open.
+    // --- simple mode: a query dataset (or a client dataset over a query)
+    // reads its rows in pages as the grid scrolls (pages of `pageRows`,
+    // following the key field) and grouping is off. Sorting by columns is
+    // the server's: the rows are read again in the columns' order, page by
+    // page (without a key field a header click switches back to all rows
+    // first). Advanced mode (the default) reads every row at open.
     bool isSimpleMode() const { return m_simpleMode; }
     void setSimpleMode(bool simple, int pageRows = 200);
 
@@ -89,12 +96,17 @@ protected:
 
 private:
     QString groupingSignature() const;
+    // The query that reads the rows: the dataset, or a client dataset's provider.
+    SqlQuery* pagedQuery() const;
+    // In simple mode: the rows read again in the sorted columns' order.
+    void applyServerSort();
 
     GridGroupPanel* m_groupPanel; // owned (child)
     QSet<QString> m_expanded;     // paths of expanded groups kept across a new layout
     QString m_expandedSignature;
     GroupingVeto m_groupingVeto;
     bool m_simpleMode = false;
+    int m_pageRows = 200;
 };
 
 } // namespace vcrm

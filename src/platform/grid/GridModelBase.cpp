@@ -324,6 +324,8 @@ QVariant GridModelBase::fieldValue(int sourceRow, const QString& fieldName) cons
 std::vector<int> GridModelBase::sortedColumns() const
 {
     std::vector<int> sorted;
+    if (m_sourceSorts)
+        return sorted;
     for (int c = 0; c < gridColumnCount(); ++c) {
         if (m_columns[size_t(c)].sortOrder != GridSortOrder::None && fieldIndex(c) >= 0)
             sorted.push_back(c);

@@ -74,8 +74,12 @@ public:
 
     // --- sorting: the columns' sortIndex and sortOrder; lays the rows out again
     void applySorting();
-    // Sorted columns in sort order.
+    // Sorted columns in sort order; none when the source sorts.
     std::vector<int> sortedColumns() const;
+    // The dataset's rows already come in the columns' sort order (the server
+    // sorted them): the columns show their order, the model keeps the rows'.
+    bool sourceSorts() const { return m_sourceSorts; }
+    void setSourceSorts(bool sourceSorts) { m_sourceSorts = sourceSorts; }
 
     // --- footer summaries (computed on demand, cached until the data changes)
     QVariant footerValue(int column) const;
@@ -132,6 +136,7 @@ private:
     mutable bool m_footerValid = false;
     bool m_resetting = false;
     QString m_previewField;
+    bool m_sourceSorts = false;
 };
 
 } // namespace vcrm

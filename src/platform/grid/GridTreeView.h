@@ -19,6 +19,11 @@ public:
     QRect cellRect(const QModelIndex& rowIndex, int column) const;
     // Horizontal room taken by indentation in front of a row.
     int rowIndent(const QModelIndex& index) const;
+    // Expanding many groups at once: between begin and lay out, expand()
+    // only records the state, and layOut() places the rows in one pass
+    // instead of once per group.
+    void beginExpanding() { scheduleDelayedItemsLayout(); }
+    void layOut() { executeDelayedItemsLayout(); }
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

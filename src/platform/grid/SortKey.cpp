@@ -5,6 +5,7 @@
 #include "platform/data/FieldValue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace vcrm {
@@ -50,7 +51,13 @@ SortKey::SortKey(const DataSet& dataSet, int field, bool descending)
     for (int r = 0; r < count; ++r) {
         const QVariant& v = dataSet.storedValue(r, field);
         m_null[size_t(r)] = !v.isValid();
-        if (v.isValid()) {
+        if (v.typeId() == QMetaType::QString) { // the stored form of text: read in place
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (fold)
+                appendFolded(s);
+            else
+                m_chars.insert(m_chars.end(), s.utf16(), s.utf16() + s.size());
+        } else if (v.isValid()) {
             const QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
             if (fold)
                 appendFolded(s);
@@ -59,6 +66,59 @@ SortKey::SortKey(const DataSet& dataSet, int field, bool descending)
         }
         m_offsets.push_back(quint32(m_chars.size()));
     }
+    findShared();
+}
+
+void SortKey::findShared()
+{
+    // the longest start all texts share adds nothing to their order
+    const std::u16string_view* first = nullptr;
+    std::u16string_view start;
+    size_t shared = 0;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (m_null[size_t(r)])
+            continue;
+        const std::u16string_view t = text(r);
+        if (!first) {
+            start = t;
+            shared = t.size();
+            first = &start;
+            continue;
+        }
+        size_t i = 0;
+        const size_t n = std::min(shared, t.size());
+        while (i < n && t[i] == start[i])
+            ++i;
+        shared = i;
+        if (shared == 0)
+            break;
+    }
+    m_shared = quint32(shared);
+}
+
+quint64 SortKey::prefix(int row) const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+        return quint64(m_int[size_t(row)]) ^ (quint64(1) << 63);
+    case Kind::Float: {
+        double d = m_float[size_t(row)];
+        if (d == 0)
+            d = 0; // -0 and 0 are equal
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+    }
+    case Kind::Text:
+        break;
+    }
+    const std::u16string_view t = text(row);
+    quint64 p = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t at = m_shared + i;
+        p = (p << 16) | (at < t.size() ? quint64(t[at]) : 0);
+    }
+    return p;
 }
 
 SortKey::SortKey(const DataSet& dataSet, int field, bool descending,
@@ -77,16 +137,21 @@ SortKey::SortKey(const DataSet& dataSet, int field, bool descending,
             appendFolded(textOf(v));
         m_offsets.push_back(quint32(m_chars.size()));
     }
+    findShared();
 }
 
 void SortKey::appendFolded(const QString& text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    const size_t at = m_chars.size();
+    m_chars.resize(at + size_t(text.size()));
+    char16_t* out = m_chars.data() + at;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = in[i];
         if (u < 0x80)
-            m_chars.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+            out[i] = u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
         else
-            m_chars.push_back(char16_t(QChar::toCaseFolded(char32_t(u))));
+            out[i] = char16_t(QChar::toCaseFolded(char32_t(u)));
     }
 }
 
@@ -94,22 +159,46 @@ void RowSorter::sort(std::vector<int>& rows, const std::vector<const SortKey*>& 
 {
     if (keys.empty())
         return;
-    if (keys.size() == 1) {
-        const SortKey& k = *keys.front();
-        if (k.descending())
-            std::stable_sort(rows.begin(), rows.end(), [&k](int a, int b) { return k.compare(b, a) < 0; });
-        else
-            std::stable_sort(rows.begin(), rows.end(), [&k](int a, int b) { return k.compare(a, b) < 0; });
-        return;
+    // The first key's Null flag and 64-bit prefix travel with each row, so
+    // most comparisons are two integer compares on adjacent memory; the
+    // values are compared in full only when those tie.
+    struct Entry
+    {
+        quint64 prefix;
+        quint32 row;
+        quint32 hasValue;
+    };
+    const SortKey& first = *keys.front();
+    std::vector<Entry> entries(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = rows[i];
+        const bool null = first.isNull(r);
+        entries[i] = Entry{null ? 0 : first.prefix(r), quint32(r), null ? 0u : 1u};
     }
-    std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) {
+    const bool single = keys.size() == 1;
+    const bool descending = first.descending();
+    const bool prefixDecides = first.exactPrefix() && single;
+    const auto less = [&keys, &first, single, descending, prefixDecides](const Entry& a, const Entry& b) {
+        if (a.hasValue != b.hasValue || a.prefix != b.prefix) {
+            const bool below = a.hasValue != b.hasValue ? a.hasValue < b.hasValue : a.prefix < b.prefix;
+            return descending ? !below : below;
+        }
+        if (single) {
+            if (prefixDecides || !a.hasValue)
+                return false;
+            const int c = first.compare(int(a.row), int(b.row));
+            return descending ? c > 0 : c < 0;
+        }
         for (const SortKey* k : keys) {
-            const int c = k->directedCompare(a, b);
+            const int c = k->directedCompare(int(a.row), int(b.row));
             if (c != 0)
                 return c < 0;
         }
         return false;
-    });
+    };
+    std::stable_sort(entries.begin(), entries.end(), less);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(entries[i].row);
 }
 
 std::vector<int> RowSorter::sorted(int count, const std::vector<const SortKey*>& keys)

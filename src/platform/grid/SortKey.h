@@ -54,6 +54,13 @@ public:
     // Comparison with this key's direction applied.
     int directedCompare(int a, int b) const { return m_descending ? -compare(a, b) : compare(a, b); }
 
+    // A 64-bit number per row that orders like the values (ascending, Nulls
+    // aside): the number itself, or for text the first four characters after
+    // the prefix every text shares, so a sort compares plain numbers first
+    // and texts only when those tie. exactPrefix(): equal numbers mean equal values.
+    quint64 prefix(int row) const;
+    bool exactPrefix() const { return m_kind != Kind::Text; }
+
 private:
     enum class Kind { Integer, Float, Text };
     template <typename T>
@@ -64,6 +71,7 @@ private:
         return std::u16string_view(m_chars.data() + begin, m_offsets[size_t(row) + 1] - begin);
     }
     void appendFolded(const QString& text);
+    void findShared();
 
     int m_field;
     bool m_descending;
@@ -74,6 +82,7 @@ private:
     // all texts folded into one buffer (one allocation instead of one per row)
     std::vector<char16_t> m_chars;
     std::vector<quint32> m_offsets;
+    quint32 m_shared = 0; // leading characters every text has in common
 };
 
 // Sorts dataset rows by several keys, the first deciding first; rows that

@@ -1,0 +1,236 @@
+#include "platform/data/PartialLoader.h"
+
+#include "platform/data/DataText.h"
+#include "platform/db/Connection.h"
+#include "platform/util/Error.h"
+
+#include <algorithm>
+
+namespace vcrm {
+
+namespace {
+
+const QString kEdgeParam = QStringLiteral("_page_edge");
+
+} // namespace
+
+void PartialLoader::setSettings(Settings settings)
+{
+    settings.pageRows = qMax(0, settings.pageRows);
+    settings.cachedPages = qMax(2, settings.cachedPages); // the page just read and the one before stay
+    if (settings.keyColumn.isEmpty())
+        settings.order.clear(); // a sort without a key to break ties cannot page by edges
+    m_settings = std::move(settings);
+}
+
+void PartialLoader::clear()
+{
+    m_pages.clear();
+    m_pageOrder.clear();
+    m_firstEdge.clear();
+    m_lastEdge.clear();
+    m_edgeFields.clear();
+    m_targets.clear();
+    m_total = 0;
+    m_pageReads = 0;
+    m_store = nullptr;
+}
+
+void PartialLoader::open(const Connection& connection, const QString& sql, const Params& params, const QString& owner,
+                         RowStore& store, Host host)
+{
+    clear();
+    m_pageReads = 0;
+    m_connection = &connection;
+    m_sql = sql;
+    m_params = params;
+    m_owner = owner;
+    m_host = std::move(host);
+    const SqlDialect& dialect = connection.dialect();
+    {
+        RowStore counted(1);
+        SqlStatement statement(connection, dialect.countRows(sql), owner);
+        statement.fetch(params, counted, [](const QList<FieldDef>&) {
+            return std::vector<ColumnTarget>{{0, FieldType::Integer, false}};
+        });
+        m_total = counted.count() > 0 ? int(counted.row(0)[0].toLongLong()) : 0;
+    }
+    const Settings& s = m_settings;
+    QString text;
+    if (s.keyColumn.isEmpty())
+        text = dialect.pageOf(sql, s.pageRows, 0);
+    else if (s.order.isEmpty())
+        text = dialect.keysetPage(sql, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
+    else
+        text = dialect.sortedPage(sql, s.order, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
+    auto first = std::make_unique<RowStore>();
+    SqlStatement statement(connection, text, owner);
+    statement.fetch(params, *first, [this, &first, &store](const QList<FieldDef>& columns) {
+        m_targets = m_host.bind(columns);
+        for (ColumnTarget& t : m_targets)
+            t.madeFromColumn = false; // typed once, for every page alike
+        first->reset(store.width()); // binding gave the store the dataset's width
+        return m_targets;
+    });
+    ++m_pageReads;
+    if (!s.keyColumn.isEmpty()) {
+        QStringList names;
+        for (const SqlDialect::SortColumn& c : s.order)
+            names << c.column;
+        names << s.keyColumn;
+        for (const QString& name : names) {
+            const int field = m_host.fieldOf(name);
+            if (field < 0)
+                throw Error(dataText("Dataset \"%1\" has no column \"%2\" for partial loading").arg(owner, name));
+            m_edgeFields.push_back(field);
+        }
+    }
+    m_store = &store;
+    const int pages = (m_total + s.pageRows - 1) / s.pageRows;
+    m_firstEdge.assign(size_t(pages), QVariantList());
+    m_lastEdge.assign(size_t(pages), QVariantList());
+    store.appendPlaceholders(m_total);
+    const int rows = std::min(first->count(), m_total);
+    for (int r = 0; r < rows; ++r)
+        store.attach(r, first->row(r));
+    if (!m_edgeFields.empty() && rows > 0) {
+        m_firstEdge[0] = edgeOf(first->row(0));
+        m_lastEdge[0] = edgeOf(first->row(rows - 1));
+    }
+    if (pages > 0) {
+        m_pages[0] = std::move(first);
+        m_pageOrder.push_back(0);
+    }
+}
+
+QVariantList PartialLoader::edgeOf(const QVariant* cells) const
+{
+    QVariantList values;
+    for (int field : m_edgeFields)
+        values << cells[field];
+    return values;
+}
+
+QVariant* PartialLoader::load(int storeIndex)
+{
+    if (!enabled() || !m_store || m_reading || storeIndex < 0 || storeIndex >= m_store->count())
+        return nullptr;
+    const int page = storeIndex / m_settings.pageRows;
+    if (m_pages.count(page) == 0) {
+        m_reading = true;
+        try {
+            readPage(page);
+        } catch (...) {
+            m_reading = false;
+            throw;
+        }
+        m_reading = false;
+    }
+    return m_store->row(storeIndex);
+}
+
+void PartialLoader::dropPage(int page)
+{
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return;
+    // only the rows the page holds: a row the dataset made itself stays
+    const RowStore& rows = *it->second;
+    const int begin = page * m_settings.pageRows;
+    const int end = std::min(m_store->count(), begin + m_settings.pageRows);
+    for (int r = begin; r < end; ++r) {
+        const QVariant* cells = m_store->row(r);
+        for (int i = 0; cells && i < rows.count(); ++i) {
+            if (rows.row(i) == cells) {
+                m_store->detach(r);
+                break;
+            }
+        }
+    }
+    m_pages.erase(it);
+    std::erase(m_pageOrder, page);
+}
+
+void PartialLoader::dropPages()
+{
+    if (!m_store)
+        return;
+    while (!m_pageOrder.empty())
+        dropPage(m_pageOrder.front());
+    // the edges belonged to the rows' old places; pages are found by offset until new ones are read
+    const int pages = (m_store->count() + m_settings.pageRows) / m_settings.pageRows;
+    m_firstEdge.assign(size_t(pages), QVariantList());
+    m_lastEdge.assign(size_t(pages), QVariantList());
+}
+
+void PartialLoader::readPage(int page)
+{
+    // the oldest pages make room; their rows are read again when needed
+    while (int(m_pages.size()) >= m_settings.cachedPages && !m_pageOrder.empty())
+        dropPage(m_pageOrder.front());
+    const Settings& s = m_settings;
+    const int count = m_store->count();
+    const int pages = (count + s.pageRows - 1) / s.pageRows;
+    if (int(m_firstEdge.size()) < pages) {
+        m_firstEdge.resize(size_t(pages));
+        m_lastEdge.resize(size_t(pages));
+    }
+    const int offset = page * s.pageRows;
+    const int wanted = std::min(s.pageRows, count - offset);
+    Params params = m_params;
+    const SqlDialect& dialect = m_connection->dialect();
+    using Kind = SqlDialect::KeysetPage;
+    Kind kind = Kind::Offset;
+    QVariantList edge;
+    if (!m_edgeFields.empty()) {
+        if (page > 0 && !m_lastEdge[size_t(page - 1)].isEmpty()) {
+            kind = Kind::After;
+            edge = m_lastEdge[size_t(page - 1)];
+        } else if (page + 1 < pages && !m_firstEdge[size_t(page + 1)].isEmpty()) {
+            kind = Kind::Before;
+            edge = m_firstEdge[size_t(page + 1)];
+        } else if (page == pages - 1) {
+            kind = Kind::Last;
+        }
+    }
+    QString text;
+    if (m_edgeFields.empty()) {
+        text = dialect.pageOf(m_sql, s.pageRows, offset);
+    } else if (s.order.isEmpty()) {
+        if (!edge.isEmpty())
+            params.add(kEdgeParam).setValue(edge.back());
+        text = dialect.keysetPage(m_sql, s.keyColumn, kind, wanted, kEdgeParam, offset);
+    } else {
+        QList<bool> isNull;
+        for (qsizetype i = 0; i < edge.size(); ++i) {
+            const bool null = !edge[i].isValid() || edge[i].isNull();
+            isNull << null;
+            if (!null)
+                params.add(kEdgeParam + QString::number(i)).setValue(edge[i]);
+        }
+        text = dialect.sortedPage(m_sql, s.order, s.keyColumn, kind, wanted, kEdgeParam, isNull, offset);
+    }
+    const bool reversed = kind == Kind::Before || kind == Kind::Last;
+    auto rows = std::make_unique<RowStore>(m_store->width());
+    SqlStatement statement(*m_connection, text, m_owner);
+    statement.fetch(params, *rows, [this](const QList<FieldDef>&) { return m_targets; });
+    ++m_pageReads;
+    const int got = std::min(rows->count(), wanted);
+    for (int r = 0; r < got; ++r) {
+        const int at = offset + r;
+        if (m_store->row(at))
+            continue; // a row the dataset made itself
+        QVariant* cells = rows->row(reversed ? got - 1 - r : r);
+        m_store->attach(at, cells);
+        if (m_host.calculate)
+            m_host.calculate(cells);
+    }
+    if (!m_edgeFields.empty() && got > 0 && m_store->row(offset) && m_store->row(offset + got - 1)) {
+        m_firstEdge[size_t(page)] = edgeOf(m_store->row(offset));
+        m_lastEdge[size_t(page)] = edgeOf(m_store->row(offset + got - 1));
+    }
+    m_pages[page] = std::move(rows);
+    m_pageOrder.push_back(page);
+}
+
+} // namespace vcrm

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/data/Params.h"
+#include "platform/data/RowStore.h"
+#include "platform/data/SqlStatement.h"
+#include "platform/db/SqlDialect.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vcrm {
+
+class Connection;
+
+// Reads a SELECT's rows into a dataset's row store a page at a time (a
+// grid's simple mode): open reads the row count and the first page and
+// leaves the other rows as placeholders; load() reads the page of a row when
+// one of its rows is first asked for. Only the last `cachedPages` pages read
+// stay in memory (the oldest goes first). With a key column (unique) the rows
+// come in its order, or in the order of sort columns with the key breaking
+// ties (the server sorts), and a page is read from where its neighbour ends,
+// so walking a long list costs each page once instead of skipping all the
+// rows before it.
+class PartialLoader
+{
+public:
+    struct Settings
+    {
+        int pageRows = 0; // 0: off, every row is read at open
+        QString keyColumn;
+        int cachedPages = 8;
+        QList<SqlDialect::SortColumn> order; // needs the key column
+    };
+    // The dataset side: binds the first page's columns to fields (the store
+    // gets its width) and returns the targets every page fills; finds a
+    // field by name (-1: none); calculates a row just read.
+    struct Host
+    {
+        std::function<std::vector<ColumnTarget>(const QList<FieldDef>& columns)> bind;
+        std::function<int(const QString& name)> fieldOf;
+        std::function<void(QVariant* cells)> calculate;
+    };
+
+    void setSettings(Settings settings);
+    const Settings& settings() const { return m_settings; }
+    bool enabled() const { return m_settings.pageRows > 0; }
+
+    // Counts the rows, reads the first page into `store` (emptied by the
+    // caller) and adds placeholders for the rest. Throws Error.
+    void open(const Connection& connection, const QString& sql, const Params& params, const QString& owner,
+              RowStore& store, Host host);
+    // The values of a stored row, its page read when needed; null when the
+    // row is no placeholder of the open result. Throws Error.
+    QVariant* load(int storeIndex);
+    // Detaches every page from the store and forgets them: before the store's
+    // rows move (a row inserted or removed), which would leave the pages
+    // matching other rows. Rows are read again as they are asked for.
+    void dropPages();
+    // Forgets the result (the store is the caller's to empty).
+    void clear();
+
+    int total() const { return m_total; }
+    int cachedPageCount() const { return int(m_pages.size()); }
+    int pageReads() const { return m_pageReads; }
+
+private:
+    void readPage(int page);
+    void dropPage(int page);
+    QVariantList edgeOf(const QVariant* cells) const;
+
+    Settings m_settings;
+    const Connection* m_connection = nullptr; // not owned
+    QString m_sql;
+    Params m_params;
+    QString m_owner;
+    RowStore* m_store = nullptr; // not owned
+    Host m_host;
+    std::vector<ColumnTarget> m_targets; // what every page fills, as the first page bound it
+    std::vector<int> m_edgeFields;       // sort fields then the key field; empty without a key
+    int m_total = 0;
+    int m_rows = 0; // store rows the result covers (the total, less rows removed since)
+    int m_pageReads = 0;
+    bool m_reading = false;
+    std::map<int, std::unique_ptr<RowStore>> m_pages; // page -> its rows (attached to the store)
+    std::vector<int> m_pageOrder;                     // pages in the order they were read
+    std::vector<QVariantList> m_firstEdge, m_lastEdge; // edge values at each page's ends, once read
+};
+
+} // namespace vcrm
