@@ -30,7 +30,22 @@ Transaction::Transaction(Connection& connection)
     m_afterCommitMark = connection.m_afterCommit.size();
     if (!connection.inTransaction()) {
         m_connection.ensureSession();
-        m_connection.execute(connection.dialect().beginTransactionStatement());
+        if (pg_conn* conn = connection.pgHandle()) {
+            // the server's id of the transaction, in the same round trip:
+            // after a lost COMMIT it tells whether the transaction committed
+            const QString sql = connection.dialect().beginTransactionStatement()
+                                + QStringLiteral("; SELECT pg_current_xact_id()::text");
+            const pg::Result begun = pg::exec(conn, sql.toUtf8(), connection.answerWait());
+            if (!begun.succeeded() || PQntuples(begun.get()) != 1) {
+                const QString message = pg::errorMessage(conn, begun.get(), connection.databaseName()) + u'\n' + sql;
+                if (connection.inTransaction()) // begun, but the id was refused
+                    pg::exec(conn, QByteArrayLiteral("ROLLBACK"), connection.answerWait());
+                throw Error(message);
+            }
+            m_serverTransactionId = PQgetvalue(begun.get(), 0, 0);
+        } else {
+            m_connection.execute(connection.dialect().beginTransactionStatement());
+        }
     } else {
         m_savepoint = uniqueSavepointName();
         m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -79,17 +94,7 @@ void Transaction::commit()
 void Transaction::commitOutermost()
 {
     pg_conn* conn = m_connection.pgHandle();
-    QByteArray transactionId; // the server's, assigned by the first write
-    if (conn) {
-        pg::Result id = pg::exec(conn, QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned()"), m_connection.answerWait());
-        if (!id.succeeded()) {
-            const QString message = pg::errorMessage(conn, id.get(), m_connection.databaseName());
-            rollback();
-            throw Error(message);
-        }
-        if (PQntuples(id.get()) == 1 && !PQgetisnull(id.get(), 0, 0))
-            transactionId = PQgetvalue(id.get(), 0, 0);
-    }
+    const QByteArray& transactionId = m_serverTransactionId;
     try {
         m_connection.execute(QStringLiteral("COMMIT"));
         return;

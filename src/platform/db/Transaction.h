@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -53,6 +54,7 @@ public:
 private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
+    QByteArray m_serverTransactionId; // the outermost transaction's on a server
     int m_generation = 0;     // the connection's session it began on
     std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
