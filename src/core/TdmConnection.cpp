@@ -19,8 +19,15 @@ TdmConnection* dmConnection = nullptr;
 
 namespace {
 
-// Statements may wait this long for a database another user is writing.
+// Statements may wait this long for a database another user is writing
+// ([Connection] CommandTimeout; the server's statement time-out).
 constexpr int kCommandTimeoutSeconds = 1200;
+// A server gets this long to take the connection and the login
+// ([Connection] ConnectTimeout) ...
+constexpr int kConnectTimeoutSeconds = 5;
+// ... and a network that goes silent this long counts as gone
+// ([Connection] NetworkTimeout).
+constexpr int kNetworkTimeoutSeconds = 30;
 
 const QString kSettingsFile = QStringLiteral("Settings.ini");
 
@@ -69,6 +76,14 @@ TdmConnection::ConnectResult TdmConnection::Connect()
             connectionString = ReadSecuredConnectionString();
         if (connectionString == QLatin1String("ERROR"))
             throw Error(TranslateText(QStringLiteral("msgfrmMainCantreadConnectionstring")).arg(settings.fileName()));
+        const QString section = QStringLiteral("Connection");
+        const auto seconds = [&](const char* key, int defaultValue) {
+            const int value = settings.readInteger(section, QLatin1String(key), defaultValue);
+            return value > 0 ? value : defaultValue;
+        };
+        m_connection->setCommandTimeout(seconds("CommandTimeout", kCommandTimeoutSeconds));
+        m_connection->setConnectTimeout(seconds("ConnectTimeout", kConnectTimeoutSeconds));
+        m_connection->setNetworkTimeout(seconds("NetworkTimeout", kNetworkTimeoutSeconds));
         m_connection->open(connectionString);
         ADOConnectionAfterConnect();
         return ConnectResult::Connected;

@@ -16,7 +16,10 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -151,9 +154,20 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                        mbOK);
         abortOperation();
     }
+    checkTextLengths(c, TableName, fields);
     if (DataSet.state() == DataSet::State::Insert) {
         Transaction transaction(c);
         insertRecord(c, TableName, DataSet, fields, ParamsCallback);
+        // after a lost commit the file tells whether the row is saved, so
+        // that the user is never asked to save it a second time
+        const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+        transaction.setCommitCheck([&c, &TableName, id] {
+            SqlQuery saved(&c);
+            saved.setSql(QStringLiteral("SELECT id FROM ") + quoted(c.dialect(), TableName) + QStringLiteral(" WHERE id = :id"));
+            saved.paramByName(QStringLiteral("id")).setAsInteger(id);
+            saved.open();
+            return !saved.isEmpty();
+        });
         transaction.commit();
         return;
     }
@@ -163,6 +177,55 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
     Transaction transaction(c);
     updateRecord(TableName, DataSet, fields, ParamsCallback);
     transaction.commit();
+}
+
+void TdmModify::checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields)
+{
+    if (m_sizesConnection != &connection) {
+        m_columnSizes.clear();
+        m_columnsSeen.clear();
+        m_sizesConnection = &connection;
+    }
+    const QString key = table.toLower();
+    const auto known = [&](const Field* f) { return m_columnsSeen.value(key).contains(f->fieldName().toLower()); };
+    // read again when a column was added since (additional information fields)
+    if (!std::all_of(fields.cbegin(), fields.cend(), known)) {
+        static const QRegularExpression kSize(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+        SqlQuery columns(const_cast<Connection*>(&connection));
+        columns.setObjectName(QStringLiteral("qrColumnSizes"));
+        columns.setSql(connection.dialect().columnTypesStatement());
+        columns.paramByName(QStringLiteral("table")).setAsString(table);
+        columns.open();
+        QHash<QString, int> sizes;
+        QStringList seen;
+        for (columns.first(); !columns.eof(); columns.next()) {
+            const QString name = columns.fieldByName(QStringLiteral("name")).asString().toLower();
+            const QString type = columns.fieldByName(QStringLiteral("type")).asString();
+            seen << name;
+            const QRegularExpressionMatch size = kSize.match(type);
+            const bool text = type.startsWith(QLatin1String("TEXT"), Qt::CaseInsensitive)
+                              || type.startsWith(QLatin1String("VARCHAR"), Qt::CaseInsensitive)
+                              || type.startsWith(QLatin1String("CHAR"), Qt::CaseInsensitive);
+            if (text && size.hasMatch())
+                sizes.insert(name, size.captured(1).toInt());
+        }
+        m_columnSizes.insert(key, sizes);
+        m_columnsSeen.insert(key, seen);
+    }
+    const QHash<QString, int>& sizes = m_columnSizes[key];
+    for (const Field* f : fields) {
+        const int size = sizes.value(f->fieldName().toLower(), 0);
+        if (size <= 0 || f->isNull())
+            continue;
+        // the server counts characters, a pair of surrogates as one
+        const QString text = f->asString();
+        const qsizetype length = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+        if (length > size)
+            throw Error(TranslateText(QStringLiteral("msgFieldValueTooLong"))
+                            .arg(TranslateText(f->fieldName()))
+                            .arg(length)
+                            .arg(size));
+    }
 }
 
 bool TdmModify::insertShapeIs(const Connection& connection, const QString& table, const QList<Field*>& fields) const

@@ -2,6 +2,7 @@
 
 #include "platform/data/FieldType.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,10 @@ public:
     void WriteChangeLog(const QString& TableName, int ActionId, qint64 SubjId, const QString& Description);
 
 private:
+    // Refuses, before anything is written, a text longer than its column
+    // holds: the server would refuse it, SQLite would keep it, and the same
+    // record must save alike on both.
+    void checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields);
     // dmConnection's connection, also given to the three statements.
     Connection& connection();
     void insertRecord(const Connection& connection, const QString& table, DataSet& data, const QList<Field*>& fields,
@@ -80,6 +85,11 @@ private:
     QStringList m_insertNames;
     QString m_insertSql;
     QString m_insertColumns;
+    // The character limits of the tables' text columns (lower-case names; a
+    // column without a limit is left out), read from the schema once.
+    const Connection* m_sizesConnection = nullptr;
+    QHash<QString, QHash<QString, int>> m_columnSizes;
+    QHash<QString, QStringList> m_columnsSeen; // every column of each table read
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

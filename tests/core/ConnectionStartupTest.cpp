@@ -162,6 +162,38 @@ TEST(ConnectingStep, ReadsTheConnectionStringAndChecksTheDatabase)
     }
 }
 
+// The time-outs of [Connection]: each read when set, the default where it is
+// missing or not a positive number.
+TEST(ConnectingStep, TakesTheTimeoutsFromTheSettings)
+{
+    VCRM_SKIP_ON_SERVER("checks a copied SQLite file");
+    struct Case
+    {
+        const char* lines;
+        int command, connect, network;
+    };
+    const Case cases[] = {
+        {"", 1200, 5, 30},
+        {"CommandTimeout=90\nConnectTimeout=3\nNetworkTimeout=12\n", 90, 3, 12},
+        {"CommandTimeout=0\nConnectTimeout=-4\nNetworkTimeout=soon\n", 1200, 5, 30},
+    };
+    TempAppDir dir;
+    {
+        TempDatabase db;
+        db.connection().close();
+        ASSERT_TRUE(QFile::copy(db.filePath(), dir.filePath(QStringLiteral("crm.db"))));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        dir.writeFile(QStringLiteral("Settings.ini"), kPlain + c.lines);
+        TdmConnection connection;
+        ASSERT_EQ(connection.Connect(), TdmConnection::ConnectResult::Connected);
+        EXPECT_EQ(connection.ADOConnection().commandTimeout(), c.command);
+        EXPECT_EQ(connection.ADOConnection().connectTimeout(), c.connect);
+        EXPECT_EQ(connection.ADOConnection().networkTimeout(), c.network);
+    }
+}
+
 TEST(ConnectingStep, VersionBoxesAreErrorsAndComeBeforeTheFailure)
 {
     VCRM_SKIP_ON_SERVER("checks a copied SQLite file");

@@ -243,6 +243,53 @@ TEST_F(RecordWriter, AFailedInsertWritesNothingAndKeepsThePendingRow)
     }
 }
 
+// cm_Country.Name holds 40 characters: a longer name is refused alike on
+// both engines before anything is written, counting characters, not bytes.
+TEST_F(RecordWriter, ATextLongerThanItsColumnIsRefusedOnBothEngines)
+{
+    struct Case
+    {
+        QString name;
+        bool fits;
+    };
+    const Case cases[] = {
+        {QString(40, u'Ж'), true},
+        {QString(41, u'z'), false},
+        {QString(39, u'a') + QString::fromUcs4(U"\U0001F600"), true}, // one character in two UTF-16 units
+        {QString(20, u'Ё') + QString(21, u'ё'), false},
+    };
+    CountryDataSet countries(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int before = count(QStringLiteral("cm_Country"));
+        countries.data().append();
+        countries.field("Name").setValue(c.name);
+        countries.field("Description").setValue(QString(500, u'd')); // no limit
+        if (c.fits) {
+            EXPECT_NO_THROW(countries.data().post());
+            EXPECT_EQ(count(QStringLiteral("cm_Country")), before + 1);
+            continue;
+        }
+        try {
+            countries.data().post();
+            ADD_FAILURE() << "the post went through";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("41"));
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("40"));
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("Name"));
+        }
+        EXPECT_EQ(countries.data().state(), DataSet::State::Insert) << "the typed row stays";
+        EXPECT_EQ(count(QStringLiteral("cm_Country")), before);
+        countries.data().cancel();
+    }
+    // an edit is checked as an insert is
+    countries.data().first();
+    countries.data().edit();
+    countries.field("Name").setValue(QString(41, u'x'));
+    EXPECT_THROW(countries.data().post(), Error);
+    countries.data().cancel();
+}
+
 TEST_F(RecordWriter, AFailedUpdateWritesNothingAndKeepsTheEdit)
 {
     for (const FailureCase& c : kFailures) {

@@ -9,12 +9,14 @@
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PgStatementCache.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/db/PgText.h"
 #include "platform/util/Error.h"
 
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vcrm {
 
@@ -163,8 +165,8 @@ static pg::Result runPrepared(const Connection& connection, const PgPrepared& pr
     pg_conn* conn = connection.pgHandle();
     const BoundValues bound = bindValues(prepared, params, owner);
     for (int attempt = 0;; ++attempt) {
-        pg::Result result(PQexecPrepared(conn, prepared.name.constData(), int(bound.values.size()),
-                                         bound.values.data(), bound.lengths.data(), bound.formats.data(), 0));
+        pg::Result result = pg::execPrepared(conn, prepared.name, int(bound.values.size()), bound.values.data(),
+                                             bound.lengths.data(), bound.formats.data(), connection.answerWait());
         if (result.succeeded())
             return result;
         const QByteArray state = result.sqlState();
@@ -182,18 +184,38 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(m_owner));
     m_connection.ensureSession();
     PgStatementCache& cache = m_connection.pgStatements();
-    const QStringList& statements = cache.statementsOf(m_sql);
-    if (statements.isEmpty())
-        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
-    const QString statement = statements.first();
+    const QString statement = [&] {
+        const QStringList& statements = cache.statementsOf(m_sql);
+        if (statements.isEmpty())
+            throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+        return statements.first();
+    }();
     std::shared_ptr<const PgPrepared> prepared;
-    try {
-        prepared = cache.prepare(conn, statement, m_connection.databaseName());
-    } catch (const Error& e) {
-        throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
+    std::optional<pg::Result> result;
+    // A read runs again once on a new session when the server dropped the
+    // session under it (a restart): nothing was written, nothing is lost.
+    // Inside a transaction the lost session took the transaction with it.
+    for (int attempt = 0; !result; ++attempt) {
+        try {
+            try {
+                prepared = cache.prepare(conn, statement, m_connection.answerWait());
+            } catch (const ServerSilentError&) {
+                throw;
+            } catch (const Error& e) {
+                throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
+            }
+            if (prepared->columns.empty()) // checked before running: a command must not run from Open
+                throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+            m_connection.setReturnedIdentity(std::nullopt);
+            result.emplace(runPrepared(m_connection, *prepared, params, m_owner, statement));
+        } catch (const ServerSilentError&) {
+            throw;
+        } catch (const Error&) {
+            if (attempt > 0 || PQstatus(conn) == CONNECTION_OK || m_connection.inTransaction())
+                throw;
+            m_connection.ensureSession(); // throws when a transaction of ours was open
+        }
     }
-    if (prepared->columns.empty()) // checked before running: a command must not run from Open
-        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
 
     QList<FieldDef> defs;
     std::vector<CellKind> kinds;
@@ -204,11 +226,9 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
         defs.append(def);
         kinds.push_back(kindOf(column.type));
     }
-    m_connection.setReturnedIdentity(std::nullopt);
-    const pg::Result result = runPrepared(m_connection, *prepared, params, m_owner, statement);
     const std::vector<ColumnTarget> targets = binder(defs);
 
-    pg_result* rows = result.get();
+    pg_result* rows = result->get();
     const int rowCount = PQntuples(rows);
     const int columns = int(kinds.size());
     store.reserve(store.count() + rowCount);
@@ -235,7 +255,7 @@ qint64 SqlStatement::executeOnServer(const Params& params)
     for (const QString& statement : statements) {
         std::shared_ptr<const PgPrepared> prepared;
         try {
-            prepared = cache.prepare(conn, statement, m_connection.databaseName());
+            prepared = cache.prepare(conn, statement, m_connection.answerWait());
         } catch (const Error& e) {
             throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
         }

@@ -220,9 +220,17 @@ void Connection::openPostgreSql(const QString& connectionString)
         db.setDatabaseName(database);
         db.setUserName(user);
         db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qBound(2, m_commandTimeout, 30)));
+        try {
+            db.setConnectOptions(serverConnectOptions(connectionString));
+        } catch (...) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw;
+        }
         if (!db.open()) {
-            const QString message = db.lastError().databaseText().trimmed();
+            QString message = db.lastError().databaseText().trimmed();
+            if (message.contains(QLatin1String("timeout expired")))
+                message = QStringLiteral("the server did not answer within %1 s (%2)").arg(m_connectTimeout).arg(message);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             throw Error(QStringLiteral("Cannot connect to the database server \"%1\": %2").arg(display, message));
@@ -254,10 +262,66 @@ void Connection::prepareServerSession() const
     executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
 }
 
+QString Connection::serverConnectOptions(const QString& connectionString) const
+{
+    // keepalives probe an idle session, the user time-out a session whose
+    // data goes unacknowledged: either way a vanished network is noticed
+    // within the network time-out instead of the system's quarter of an hour
+    const int idle = qMax(1, m_networkTimeout / 3);
+    const int interval = qMax(1, m_networkTimeout / 9);
+    QStringList options = {
+        QStringLiteral("connect_timeout=%1").arg(m_connectTimeout),
+        QStringLiteral("keepalives=1"),
+        QStringLiteral("keepalives_idle=%1").arg(idle),
+        QStringLiteral("keepalives_interval=%1").arg(interval),
+        QStringLiteral("keepalives_count=3"),
+        QStringLiteral("tcp_user_timeout=%1").arg(qint64(m_networkTimeout) * 1000),
+    };
+    const auto value = [&](const char* key, const char* alias) {
+        const QString v = connectionValue(connectionString, QLatin1String(key));
+        return v.isEmpty() ? connectionValue(connectionString, QLatin1String(alias)) : v;
+    };
+    const QString sslMode = value("SSLMode", "SSL Mode").toLower();
+    if (!sslMode.isEmpty()) {
+        static const QStringList kModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (!kModes.contains(sslMode))
+            throw Error(QStringLiteral("The connection string names an unknown SSL mode \"%1\" (one of %2)")
+                            .arg(sslMode, kModes.join(QStringLiteral(", "))));
+        options << QStringLiteral("sslmode=") + sslMode;
+    }
+    QString rootCertificate = value("SSLRootCert", "Root Certificate");
+    if (!rootCertificate.isEmpty()) {
+        if (QFileInfo(rootCertificate).isRelative())
+            rootCertificate = applicationDir() + rootCertificate;
+        // the driver joins the options at ';'
+        if (rootCertificate.contains(u';'))
+            throw Error(QStringLiteral("The root certificate's path \"%1\" must not hold a ';'").arg(rootCertificate));
+        QString quoted = rootCertificate;
+        quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        quoted.replace(QStringLiteral("'"), QStringLiteral("\\'"));
+        options << QStringLiteral("sslrootcert='") + quoted + u'\'';
+    }
+    return options.join(u';');
+}
+
+pg::AnswerWait Connection::answerWait() const
+{
+    // the server itself cancels a statement at the command timeout: silence
+    // past that and a network time-out more is a server that is not there
+    return {m_commandTimeout > 0 ? m_commandTimeout + m_networkTimeout : 0, m_displayName};
+}
+
 void Connection::ensureSession() const
 {
     pg_conn* conn = pgHandle();
-    if (!conn || PQstatus(conn) == CONNECTION_OK)
+    if (!conn)
+        return;
+    // A restarted server has closed the socket: reading what is waiting on it
+    // (nothing, or the server's goodbye) tells, without a round trip.
+    if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_ACTIVE)
+        PQconsumeInput(conn);
+    if (PQstatus(conn) == CONNECTION_OK)
         return;
     // a transaction the server dropped is gone: its statements must not go on
     // in a new session as if nothing had happened
@@ -316,6 +380,22 @@ void Connection::prepareOpenedDatabase()
     probe.finish();
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // An index on a UNOCASE column keeps the order of the collation it was
+    // built with: one built by another order (an older file, another ICU) is
+    // rebuilt once. The file's user version records the order.
+    if (probe.exec(QStringLiteral("PRAGMA user_version")) && probe.next()
+        && probe.value(0).toInt() != unoCaseOrderVersion()) {
+        probe.finish();
+        execute(dialect().beginTransactionStatement());
+        try {
+            execute(QStringLiteral("REINDEX UNOCASE"));
+            execute(QStringLiteral("PRAGMA user_version = %1").arg(unoCaseOrderVersion()));
+            execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
 }
 
 bool Connection::inTransaction() const
@@ -366,6 +446,9 @@ void Connection::close()
 
 bool Connection::isOpen() const
 {
+    // the driver counts a dropped server session as closed; ours opens again
+    if (m_pgHandle)
+        return true;
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
@@ -417,7 +500,7 @@ void Connection::executeServer(const QString& sql) const
     if (!conn)
         throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
     ensureSession();
-    pg::Result result(PQexec(conn, sql.toUtf8().constData()));
+    pg::Result result = pg::exec(conn, sql.toUtf8(), answerWait());
     if (!result.succeeded())
         throw Error(pg::errorMessage(conn, result.get(), m_displayName) + u'\n' + sql);
 }
@@ -428,7 +511,7 @@ qint64 Connection::lastInsertId() const
         if (m_returnedIdentity)
             return *m_returnedIdentity;
         ensureSession();
-        pg::Result result(PQexec(conn, "SELECT lastval()"));
+        pg::Result result = pg::exec(conn, QByteArrayLiteral("SELECT lastval()"), answerWait());
         if (!result.succeeded() || PQntuples(result.get()) != 1)
             throw Error(QStringLiteral("Cannot read the identity of the last insert: %1")
                             .arg(pg::errorMessage(conn, result.get(), m_displayName)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/PgText.h"
 #include "platform/db/SqlDialect.h"
 
 #include <QSqlDatabase>
@@ -36,8 +37,20 @@ enum class OpenMode {
 // SQL functions and the UNOCASE collation the program's SQL relies on
 // (SqliteFunctions.h). On a server it sets the session's time zone to the
 // workstation's (stored times are local) and the command timeout as the
-// statement time-out; a connection the server dropped is opened again by the
-// next statement run outside a transaction.
+// statement time-out; a connection the server dropped (a restart) is opened
+// again by the next statement run outside a transaction, a read included.
+//
+// A server that does not answer is given up on instead of waited for: the
+// connect time-out bounds connecting and logging in; TCP keepalives and the
+// socket's user time-out (the network time-out) notice a network that went
+// away; and a statement whose server stays silent past the command timeout
+// and the network time-out fails with a message saying so (PgText.h).
+//
+// TLS: "SSLMode=disable|allow|prefer|require|verify-ca|verify-full" (libpq's
+// sslmode; "SSL Mode" too) and "SSLRootCert=<file>" ("Root Certificate"),
+// the certificate of the authority the server's certificate must be signed
+// by, taken beside the executable when relative. verify-full also checks that
+// the certificate names the host.
 class Connection
 {
 public:
@@ -52,6 +65,9 @@ public:
     // source is taken beside the executable.
     void open(const QString& connectionString, OpenMode mode = OpenMode::ExistingFile);
     void close();
+    // Whether open() succeeded and close() has not run since. A server
+    // session the server dropped still counts as open: the next statement
+    // opens it again (ensureSession).
     bool isOpen() const;
 
     // The connection string for an SQLite file (quoted where the path needs it).
@@ -69,6 +85,18 @@ public:
     // failing.
     int commandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds);
+    // Seconds connecting to a server and logging in may take; for the next
+    // open().
+    int connectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(int seconds) { m_connectTimeout = qMax(1, seconds); }
+    // Seconds a server may leave the network silent (no acknowledgement, no
+    // keepalive answer) before the session counts as lost; for the next
+    // open().
+    int networkTimeout() const { return m_networkTimeout; }
+    void setNetworkTimeout(int seconds) { m_networkTimeout = qMax(1, seconds); }
+    // The libpq connection options of a server connection string and these
+    // time-outs (TLS included); throws Error for a value libpq cannot take.
+    QString serverConnectOptions(const QString& connectionString) const;
 
     // The Qt handle, for the data layer's queries. Valid while open.
     QSqlDatabase database() const;
@@ -84,6 +112,8 @@ public:
     // transaction is open (the statements prepared on the old session are
     // forgotten); throws Error saying why it cannot. Nothing on a file.
     void ensureSession() const;
+    // How long a server statement waits for an answer (PgText.h).
+    pg::AnswerWait answerWait() const;
     // How many times the session was opened again; a transaction begun on an
     // earlier session can no longer commit.
     int sessionGeneration() const { return m_generation; }
@@ -132,6 +162,8 @@ private:
     QString m_fileName;
     QString m_displayName;
     int m_commandTimeout = 30;
+    int m_connectTimeout = 5;
+    int m_networkTimeout = 30;
     SqlDialect m_dialect;
     std::unique_ptr<StatementCache> m_statements; // owned; the pointer never changes
     std::unique_ptr<PgStatementCache> m_pgStatements; // owned; the pointer never changes

@@ -31,13 +31,13 @@ const QStringList& PgStatementCache::statementsOf(const QString& sql)
 }
 
 std::shared_ptr<const PgPrepared> PgStatementCache::prepare(pg_conn* conn, const QString& statement,
-                                                            const QString& database)
+                                                            const pg::AnswerWait& wait)
 {
     if (const auto it = m_entries.find(statement); it != m_entries.end()) {
         it->lastUse = ++m_clock;
         return it->prepared;
     }
-    makeRoom(conn);
+    makeRoom(conn, wait);
     auto prepared = std::make_shared<PgPrepared>();
     const QByteArray text = pg::numberParameters(statement, prepared->parameters).toUtf8();
     prepared->name = "vcrm_stmt_" + QByteArray::number(++m_counter);
@@ -46,20 +46,20 @@ std::shared_ptr<const PgPrepared> PgStatementCache::prepare(pg_conn* conn, const
     // values do
     std::vector<Oid> types(size_t(prepared->parameters.size()), 0);
     static const QRegularExpression kUnknownParameter(QStringLiteral("parameter \\$(\\d+)"));
-    pg::Result result(PQprepare(conn, prepared->name.constData(), text.constData(), int(types.size()), types.data()));
+    pg::Result result = pg::prepare(conn, prepared->name, text, int(types.size()), types.data(), wait);
     for (size_t attempt = 0; !result.succeeded() && result.sqlState() == "42P18" && attempt < types.size(); ++attempt) {
         const QString message = QString::fromUtf8(PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY));
         const int number = kUnknownParameter.match(message).captured(1).toInt();
         if (number < 1 || number > int(types.size()) || types[size_t(number - 1)] == kTextOid)
             break;
         types[size_t(number - 1)] = kTextOid;
-        result.reset(PQprepare(conn, prepared->name.constData(), text.constData(), int(types.size()), types.data()));
+        result = pg::prepare(conn, prepared->name, text, int(types.size()), types.data(), wait);
     }
     if (!result.succeeded())
-        throw Error(pg::errorMessage(conn, result.get(), database) + u'\n' + statement);
-    result.reset(PQdescribePrepared(conn, prepared->name.constData()));
+        throw Error(pg::errorMessage(conn, result.get(), wait.database) + u'\n' + statement);
+    result = pg::describePrepared(conn, prepared->name, wait);
     if (!result.succeeded())
-        throw Error(pg::errorMessage(conn, result.get(), database) + u'\n' + statement);
+        throw Error(pg::errorMessage(conn, result.get(), wait.database) + u'\n' + statement);
     const int columns = PQnfields(result.get());
     if (columns > 0) {
         const pg::NameSpelling spelling(statement);
@@ -72,7 +72,7 @@ std::shared_ptr<const PgPrepared> PgStatementCache::prepare(pg_conn* conn, const
     return prepared;
 }
 
-void PgStatementCache::makeRoom(pg_conn* conn)
+void PgStatementCache::makeRoom(pg_conn* conn, const pg::AnswerWait& wait)
 {
     if (m_entries.size() < m_capacity)
         return;
@@ -81,7 +81,7 @@ void PgStatementCache::makeRoom(pg_conn* conn)
         if (it->lastUse < oldest->lastUse)
             oldest = it;
     }
-    pg::Result(PQexec(conn, QByteArray("DEALLOCATE " + oldest->prepared->name).constData()));
+    pg::exec(conn, "DEALLOCATE " + oldest->prepared->name, wait);
     m_entries.erase(oldest);
 }
 

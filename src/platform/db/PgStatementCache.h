@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/PgText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -46,7 +48,7 @@ public:
     const QStringList& statementsOf(const QString& sql);
     // The prepared form of one statement; throws Error with the server's
     // message and the statement when it cannot be prepared.
-    std::shared_ptr<const PgPrepared> prepare(pg_conn* conn, const QString& statement, const QString& database);
+    std::shared_ptr<const PgPrepared> prepare(pg_conn* conn, const QString& statement, const pg::AnswerWait& wait);
     // Forgets every statement without telling the server (its session is
     // gone or going).
     void forget();
@@ -58,7 +60,7 @@ private:
         std::shared_ptr<const PgPrepared> prepared;
         std::uint64_t lastUse = 0;
     };
-    void makeRoom(pg_conn* conn);
+    void makeRoom(pg_conn* conn, const pg::AnswerWait& wait);
 
     int m_capacity;
     QHash<QString, Entry> m_entries;

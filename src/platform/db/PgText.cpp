@@ -4,9 +4,89 @@
 #include <QFile>
 #include <QHash>
 
+#include "platform/db/ServerSilentError.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace vcrm::pg {
+
+namespace {
+
+// The answer to a query just sent: the first failure or else the last
+// result, as PQexec gives it.
+Result awaitAnswer(pg_conn* conn, bool sent, const AnswerWait& wait)
+{
+    if (!sent)
+        return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    QElapsedTimer silence;
+    silence.start();
+    const qint64 limit = qint64(wait.seconds) * 1000;
+    bool gaveUp = false;
+    while (PQisBusy(conn)) {
+        int timeout = -1;
+        if (limit > 0)
+            timeout = int(std::clamp<qint64>(limit - silence.elapsed(), 0, 1000));
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        const int ready = poll(&socket, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (limit > 0 && silence.elapsed() >= limit) {
+                // a cancel request would wait for the same silent server
+                shutdown(PQsocket(conn), SHUT_RDWR);
+                gaveUp = true;
+            } else {
+                continue;
+            }
+        } else if (ready > 0) {
+            silence.restart(); // the server is alive: the wait counts from its last word
+        }
+        if (!PQconsumeInput(conn))
+            break; // the session is lost; the results below say so
+    }
+    Result answer;
+    while (pg_result* next = PQgetResult(conn)) {
+        Result result(next);
+        if (!answer.get() || answer.succeeded())
+            answer = std::move(result);
+    }
+    if (gaveUp)
+        throw ServerSilentError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection to it was closed "
+                                   "and will be opened again by the next action")
+                        .arg(wait.database)
+                        .arg(wait.seconds));
+    return answer;
+}
+
+} // namespace
+
+Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
+{
+    return awaitAnswer(conn, PQsendQuery(conn, sql.constData()) != 0, wait);
+}
+
+Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
+                    const int* formats, const AnswerWait& wait)
+{
+    return awaitAnswer(conn, PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0) != 0, wait);
+}
+
+Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,
+               const AnswerWait& wait)
+{
+    return awaitAnswer(conn, PQsendPrepare(conn, name.constData(), text.constData(), count, types) != 0, wait);
+}
+
+Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait)
+{
+    return awaitAnswer(conn, PQsendDescribePrepared(conn, name.constData()) != 0, wait);
+}
 
 Result::~Result()
 {

@@ -25,6 +25,12 @@ public:
         : m_result(std::exchange(other.m_result, nullptr))
     {
     }
+    Result& operator=(Result&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.m_result, nullptr));
+        return *this;
+    }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
 
@@ -38,6 +44,26 @@ public:
 private:
     pg_result* m_result = nullptr; // owned
 };
+
+// How long a statement waits for the server's answer before the server
+// counts as not answering (0: no limit), and the database named then.
+struct AnswerWait
+{
+    int seconds = 0;
+    QString database;
+};
+
+// libpq's PQexec, PQexecPrepared, PQprepare and PQdescribePrepared, except
+// that a server silent for longer than `wait` is given up on: the socket is
+// shut (the session is lost; Connection::ensureSession opens a new one) and
+// Error says that the server did not answer. Otherwise the result as libpq's
+// call gives it (a failure included).
+Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait);
+Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
+                    const int* formats, const AnswerWait& wait);
+Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,
+               const AnswerWait& wait);
+Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait);
 
 // SQLSTATE classes the data layer answers differently.
 bool isSerializationFailure(const QByteArray& sqlState); // retried once

@@ -1,6 +1,7 @@
 #include "platform/db/SchemaInstaller.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteFunctions.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
@@ -17,9 +18,12 @@ namespace vcrm {
 namespace {
 
 // Run before the schema on a server: the case-insensitive collation the
-// columns name, comparing and sorting as SQLite's UNOCASE does.
-const char kServerPreamble[] =
-    "CREATE COLLATION IF NOT EXISTS unocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
+// columns name, comparing and sorting by the same ICU rule as SQLite's UNOCASE.
+QString serverPreamble()
+{
+    return QStringLiteral("CREATE COLLATION IF NOT EXISTS unocase (provider = icu, locale = '%1', deterministic = false)")
+        .arg(QLatin1String(kUnoCaseLocale));
+}
 
 // Run after the schema on a server: the reference rows came with their ids,
 // so each identity goes on after the highest id.
@@ -107,7 +111,7 @@ void SchemaInstaller::install(Connection& connection)
     Transaction transaction(connection);
     QStringList references;
     if (dialect.isServer())
-        connection.execute(QString::fromLatin1(kServerPreamble));
+        connection.execute(serverPreamble());
     for (const QString& file : files) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))

@@ -195,6 +195,16 @@ QString SqlDialect::beginTransactionStatement() const
     return isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }
 
+QString SqlDialect::columnTypesStatement() const
+{
+    if (isServer()) // unquoted names are folded to lower case there
+        return QStringLiteral("SELECT column_name AS name, CASE WHEN character_maximum_length IS NULL THEN data_type "
+                              "ELSE 'VARCHAR(' || character_maximum_length || ')' END AS type "
+                              "FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = lower(:table)");
+    return QStringLiteral("SELECT name, type FROM pragma_table_info(:table)");
+}
+
 QString SqlDialect::readOnlySessionStatement() const
 {
     if (isServer())

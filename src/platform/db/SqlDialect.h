@@ -118,6 +118,11 @@ public:
     // half-way; the server locks rows as they are written.
     QString beginTransactionStatement() const;
 
+    // The declared types of a table's columns, one row per column: "name"
+    // and "type" as the schema wrote it for this engine ("TEXT(50)" on SQLite,
+    // "VARCHAR(50)" on the server), the table bound as :table.
+    QString columnTypesStatement() const;
+
     // The statement that turns a connection into a query-only one for the rest
     // of its life (report datasets run on such a connection).
     QString readOnlySessionStatement() const;

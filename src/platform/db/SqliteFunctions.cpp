@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/uvernum.h>
 
 #include <vector>
 
@@ -128,11 +131,37 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int(context, matchPattern(pattern, foldedCodePoints(textArgument(argv[1]))) ? 1 : 0);
 }
 
+// The ICU collator of kUnoCaseLocale, opened once; comparing through a
+// shared collator is safe from every thread.
+const UCollator* unoCaseCollator()
+{
+    static UCollator* const collator = [] {
+        char locale[ULOC_FULLNAME_CAPACITY] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_forLanguageTag(kUnoCaseLocale, locale, sizeof locale, nullptr, &status);
+        UCollator* opened = U_SUCCESS(status) ? ucol_open(locale, &status) : nullptr;
+        if (U_FAILURE(status)) {
+            qWarning("Cannot open the ICU collation %s: %s", kUnoCaseLocale, u_errorName(status));
+            ucol_close(opened);
+            return static_cast<UCollator*>(nullptr);
+        }
+        return opened;
+    }();
+    return collator;
+}
+
 int unoCaseCollation(void*, int length1, const void* text1, int length2, const void* text2)
 {
-    const QString a = QString::fromUtf8(static_cast<const char*>(text1), length1);
-    const QString b = QString::fromUtf8(static_cast<const char*>(text2), length2);
-    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    const auto* a = static_cast<const char*>(text1);
+    const auto* b = static_cast<const char*>(text2);
+    UErrorCode status = U_ZERO_ERROR;
+    if (const UCollator* collator = unoCaseCollator()) {
+        const UCollationResult order = ucol_strcollUTF8(collator, a, length1, b, length2, &status);
+        if (U_SUCCESS(status))
+            return order == UCOL_LESS ? -1 : (order == UCOL_GREATER ? 1 : 0);
+    }
+    // no ICU data: at least without regard to case
+    const int order = QString::compare(QString::fromUtf8(a, length1), QString::fromUtf8(b, length2), Qt::CaseInsensitive);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -149,6 +178,11 @@ void check(sqlite3* db, int rc, const char* what)
 }
 
 } // namespace
+
+int unoCaseOrderVersion()
+{
+    return U_ICU_VERSION_MAJOR_NUM;
+}
 
 void registerSqliteFunctions(sqlite3* db)
 {

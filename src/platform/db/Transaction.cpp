@@ -3,8 +3,14 @@
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
 
+#include "platform/db/PgText.h"
+
 #include <QAtomicInt>
+#include <QThread>
 #include <QtDebug>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace vcrm {
 
@@ -24,7 +30,22 @@ Transaction::Transaction(Connection& connection)
     m_afterCommitMark = connection.m_afterCommit.size();
     if (!connection.inTransaction()) {
         m_connection.ensureSession();
-        m_connection.execute(connection.dialect().beginTransactionStatement());
+        if (pg_conn* conn = connection.pgHandle()) {
+            // the server's id of the transaction, in the same round trip:
+            // after a lost COMMIT it tells whether the transaction committed
+            const QString sql = connection.dialect().beginTransactionStatement()
+                                + QStringLiteral("; SELECT pg_current_xact_id()::text");
+            const pg::Result begun = pg::exec(conn, sql.toUtf8(), connection.answerWait());
+            if (!begun.succeeded() || PQntuples(begun.get()) != 1) {
+                const QString message = pg::errorMessage(conn, begun.get(), connection.databaseName()) + u'\n' + sql;
+                if (connection.inTransaction()) // begun, but the id was refused
+                    pg::exec(conn, QByteArrayLiteral("ROLLBACK"), connection.answerWait());
+                throw Error(message);
+            }
+            m_serverTransactionId = PQgetvalue(begun.get(), 0, 0);
+        } else {
+            m_connection.execute(connection.dialect().beginTransactionStatement());
+        }
     } else {
         m_savepoint = uniqueSavepointName();
         m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -55,15 +76,104 @@ void Transaction::commit()
         if (m_connection.sessionGeneration() != m_generation || (m_connection.pgHandle() && !m_connection.inTransaction()))
             throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
                             .arg(m_connection.databaseName()));
-        m_connection.execute(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+        if (!m_savepoint.isEmpty())
+            m_connection.execute(QStringLiteral("RELEASE ") + m_savepoint);
     } catch (const Error&) {
         rollback();
         throw;
     }
-    m_active = false;
-    --m_connection.m_openTransactions;
-    if (!m_savepoint.isEmpty())
+    if (!m_savepoint.isEmpty()) {
+        m_active = false;
+        --m_connection.m_openTransactions;
         return; // the actions wait for the outermost commit
+    }
+    commitOutermost();
+    finishCommit();
+}
+
+void Transaction::commitOutermost()
+{
+    pg_conn* conn = m_connection.pgHandle();
+    const QByteArray& transactionId = m_serverTransactionId;
+    try {
+        m_connection.execute(QStringLiteral("COMMIT"));
+        return;
+    } catch (const Error& failure) {
+        Outcome outcome = Outcome::RolledBack;
+        if (conn && PQstatus(conn) != CONNECTION_OK) {
+            // the session is gone and the transaction with it, whatever its end
+            m_active = false;
+            --m_connection.m_openTransactions;
+            if (!transactionId.isEmpty())
+                outcome = serverOutcome(transactionId);
+        } else if (!conn) {
+            outcome = fileOutcome();
+        }
+        if (outcome == Outcome::Committed)
+            return;
+        rollback(); // nothing to do where the transaction has ended already
+        if (m_connection.m_afterCommit.size() > m_afterCommitMark)
+            m_connection.m_afterCommit.resize(m_afterCommitMark);
+        if (outcome == Outcome::Unknown)
+            throw Error(QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
+                                       "learned now; look at the data before saving them again.\n%1")
+                            .arg(failure.message()));
+        throw;
+    }
+}
+
+Transaction::Outcome Transaction::serverOutcome(const QByteArray& transactionId) const
+{
+    for (const char c : transactionId) {
+        if (c < '0' || c > '9')
+            return Outcome::Unknown;
+    }
+    try {
+        m_connection.ensureSession();
+    } catch (const Error&) {
+        return Outcome::Unknown;
+    }
+    pg_conn* conn = m_connection.pgHandle();
+    const QByteArray sql = "SELECT pg_xact_status('" + transactionId + "'::xid8)";
+    // the old session's process may still be finishing the transaction
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        try {
+            const pg::Result status = pg::exec(conn, sql, m_connection.answerWait());
+            if (!status.succeeded() || PQntuples(status.get()) != 1 || PQgetisnull(status.get(), 0, 0))
+                return Outcome::Unknown;
+            const QByteArray value = PQgetvalue(status.get(), 0, 0);
+            if (value == "committed")
+                return Outcome::Committed;
+            if (value == "aborted")
+                return Outcome::RolledBack;
+        } catch (const Error&) {
+            return Outcome::Unknown;
+        }
+        QThread::msleep(100);
+    }
+    return Outcome::Unknown;
+}
+
+Transaction::Outcome Transaction::fileOutcome() const
+{
+    sqlite3* db = m_connection.handle();
+    // a transaction still open did not commit (SQLite keeps it open after a
+    // busy or refused COMMIT); one SQLite ended itself is asked of the file
+    if (!db || !sqlite3_get_autocommit(db) || !m_commitCheck)
+        return Outcome::RolledBack;
+    try {
+        return m_commitCheck() ? Outcome::Committed : Outcome::RolledBack;
+    } catch (const std::exception&) {
+        return Outcome::Unknown;
+    }
+}
+
+void Transaction::finishCommit()
+{
+    if (m_active) {
+        m_active = false;
+        --m_connection.m_openTransactions;
+    }
     std::vector<std::function<void()>> actions;
     actions.swap(m_connection.m_afterCommit);
     for (const std::function<void()>& action : actions) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 namespace vcrm {
 
@@ -33,16 +35,36 @@ public:
 
     // Throws Error when the commit fails; the transaction is then rolled back.
     // A transaction whose server session was lost never commits.
+    //
+    // A COMMIT whose answer is lost (the session dropped, the server silent)
+    // may have committed all the same: before anything is reported the
+    // outcome is learned, on the server from the transaction's status by its
+    // id (on a new session), on SQLite from the file (the transaction is
+    // still open, or the commit check below says whether the work is there).
+    // A committed transaction is then a success: nothing is written twice.
+    // When the outcome cannot be learned, Error says that the work may have
+    // been saved.
     void commit();
+    // Tells, on a working session after a lost COMMIT, whether this
+    // transaction's work is in the database (an inserted row is there).
+    void setCommitCheck(std::function<bool()> check) { m_commitCheck = std::move(check); }
     void rollback();
     bool isActive() const { return m_active; }
 
 private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
+    QByteArray m_serverTransactionId; // the outermost transaction's on a server
     int m_generation = 0;     // the connection's session it began on
     std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
+    std::function<bool()> m_commitCheck;
+
+    enum class Outcome { Committed, RolledBack, Unknown };
+    void commitOutermost();
+    Outcome serverOutcome(const QByteArray& transactionId) const;
+    Outcome fileOutcome() const;
+    void finishCommit();
 };
 
 } // namespace vcrm

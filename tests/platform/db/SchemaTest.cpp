@@ -176,3 +176,28 @@ TEST(SchemaInstaller, FailureLeavesTheDatabaseAsItWas)
     }
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 1);
 }
+
+// Names sort in the alphabetical order on both engines by one rule: case
+// ignored, Ё beside Е, an accented letter beside its base letter, Latin
+// before Cyrillic.
+TEST(Schema, NamesSortAlikeOnBothEngines)
+{
+    test::TempDatabase database;
+    Connection& c = database.connection();
+    test::executeSchemaScript(c, QStringLiteral("CREATE TABLE t_Names (id INTEGER PRIMARY KEY, Name TEXT(50) COLLATE UNOCASE);"));
+    const QStringList sorted = {
+        QStringLiteral("Andersson"), QStringLiteral("émile"),   QStringLiteral("Eva"),     QStringLiteral("Ökland"),
+        QStringLiteral("Ostrovsky"), QStringLiteral("zebra"),   QStringLiteral("Абрамов"), QStringLiteral("ёж"),
+        QStringLiteral("Ежов"),      QStringLiteral("Елисеев"), QStringLiteral("Ёлкин"),   QStringLiteral("яковлев"),
+    };
+    for (const int i : {7, 3, 11, 0, 9, 5, 1, 10, 2, 6, 8, 4})
+        ASSERT_EQ(tryExec(c, QStringLiteral("INSERT INTO t_Names (Name) VALUES (?)"), {sorted.at(i)}), QString());
+    QSqlQuery query(c.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT Name FROM t_Names ORDER BY Name")));
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    EXPECT_EQ(names, sorted);
+    // equal without regard to case, as the server's collation is
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM t_Names WHERE Name = 'ЁЖ'")).toInt(), 1);
+}

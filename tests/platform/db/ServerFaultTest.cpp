@@ -9,13 +9,18 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
+#include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
+
+#include <QElapsedTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
 using namespace vcrm;
@@ -188,4 +193,211 @@ TEST(ServerFaults, AClashWithAnotherTransactionIsReportedAndRolledBack)
         PQclear(r);
     other.run("COMMIT");
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = 'ours'")).toInt(), 0);
+}
+
+namespace {
+
+// The test database reached through a relay that plays the server's faults.
+struct RelayedDatabase
+{
+    test::TempDatabase database;
+    test::ServerProxy relay{Connection::connectionValue(database.connectionString(), QStringLiteral("Host")),
+                            Connection::connectionValue(database.connectionString(), QStringLiteral("Port")).toInt()};
+    Connection connection;
+
+    RelayedDatabase() { connection.open(relay.route(database.connectionString())); }
+};
+
+} // namespace
+
+// The server restarts between two reads: the second read, the next command
+// and the next transaction each run on a new session as if nothing happened.
+TEST(ServerFaults, AServerRestartBetweenTwoReadsIsNotSeenByTheSecond)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    SqlQuery regions(&c);
+    regions.setSql(QStringLiteral("SELECT count(*) AS n FROM cm_Region"));
+    ClientDataSet cached;
+    SqlQuery provider(&c);
+    provider.setSql(QStringLiteral("SELECT id, Name FROM cm_Region"));
+    cached.setProvider(&provider);
+    SqlQuery command(&c);
+    command.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('after the restart')"));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"a query", [&] { regions.close(); regions.open(); }},
+        {"a client dataset", [&] { cached.close(); provider.close(); cached.open(); }},
+        {"a command", [&] { command.execSql(); }},
+        {"a transaction", [&] { Transaction t(c); command.execSql(); t.commit(); }},
+    };
+    for (const auto& [name, action] : actions) {
+        SCOPED_TRACE(name);
+        regions.close();
+        regions.open(); // the first read
+        db.relay.dropConnections(); // the restart
+        ASSERT_NO_THROW(action());
+    }
+    regions.close();
+    regions.open();
+    EXPECT_EQ(regions.fieldByName(QStringLiteral("n")).asInteger(), 2);
+}
+
+// A server that takes the call and never answers: connecting gives up after
+// the connect time-out, a statement after the command timeout and the
+// network time-out, each with a message that says so; the row the user typed
+// stays, and once the server answers again the next action works.
+TEST(ServerFaults, ASilentServerIsGivenUpOnWithAMessageAndTheInputIsKept)
+{
+    {
+        test::ServerProxy mute(QStringLiteral("127.0.0.1"), 1);
+        mute.setSilent(true);
+        Connection c;
+        c.setConnectTimeout(1);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.open(mute.route(QStringLiteral("Provider=PostgreSQL;Database=crm;User ID=u")));
+            FAIL() << "the open should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("did not answer within 1 s"));
+        }
+        EXPECT_LT(clock.elapsed(), 4000);
+    }
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    c.setCommandTimeout(1);
+    c.setNetworkTimeout(1);
+    SqlQuery provider(&c);
+    provider.setSql(QStringLiteral("SELECT id, Name FROM cm_Region WHERE 1 = 0"));
+    ClientDataSet regions;
+    regions.setProvider(&provider);
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES (:Name)"));
+    regions.setBeforePost([&](DataSet& d) {
+        Transaction transaction(c);
+        insert.paramByName(QStringLiteral("Name")).setAsString(d.fieldByName(QStringLiteral("Name")).asString());
+        insert.execSql();
+        transaction.commit();
+    });
+    regions.open();
+    regions.append();
+    regions.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Typed by the user"));
+
+    db.relay.setSilent(true);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        regions.post();
+        FAIL() << "the post should fail";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.message().toStdString(), HasSubstr("did not answer for 2 s"));
+    }
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(regions.state(), DataSet::State::Insert);
+    EXPECT_EQ(regions.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Typed by the user"));
+
+    db.relay.setSilent(false);
+    regions.post();
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("1"));
+}
+
+// The COMMIT reaches the server and commits, its answer is lost with the
+// connection: the save counts as done (the transaction's status says so), so
+// it is not reported as failed and nothing is saved twice.
+TEST(ServerFaults, ACommitWhoseAnswerIsLostIsLearnedAndNotWrittenTwice)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('saved once')"));
+    bool notified = false;
+    {
+        Transaction transaction(c);
+        insert.execSql();
+        c.runAfterCommit([&] { notified = true; });
+        db.relay.loseNextCommitAnswer();
+        EXPECT_NO_THROW(transaction.commit());
+    }
+    EXPECT_TRUE(notified) << "the actions of a committed transaction run";
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region WHERE Name = 'saved once'"), QStringLiteral("1"));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Region")).toInt(), 1) << "the session goes on";
+}
+
+// A COMMIT that fails on an SQLite file (here refused by a commit hook, as an
+// I/O error would end it): the file says the row is not there, the post
+// fails keeping the row, and the retry saves it once.
+TEST(ServerFaults, AFailedCommitOnAFileIsAskedOfTheFileAndTheRetryLandsOnce)
+{
+    VCRM_SKIP_ON_SERVER("an SQLite commit hook");
+    test::TempDatabase database;
+    Connection& c = database.connection();
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('saved once')"));
+    int checks = 0;
+    const auto save = [&] {
+        Transaction transaction(c);
+        insert.execSql();
+        transaction.setCommitCheck([&] {
+            ++checks;
+            return scalar(c, QStringLiteral("SELECT count(*) FROM cm_Region")).toInt() > 0;
+        });
+        transaction.commit();
+    };
+    int refusals = 1;
+    sqlite3_commit_hook(c.handle(), [](void* left) { return (*static_cast<int*>(left))-- > 0 ? 1 : 0; }, &refusals);
+    EXPECT_THROW(save(), Error);
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_NO_THROW(save());
+    sqlite3_commit_hook(c.handle(), nullptr, nullptr);
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Region")).toInt(), 1);
+}
+
+// TLS is asked for in the connection string and reaches libpq as given.
+TEST(ServerFaults, TlsOptionsOfTheConnectionStringReachTheDriver)
+{
+    struct Case
+    {
+        const char* connectionString;
+        const char* expected; // in the options; empty when refused
+    };
+    const Case cases[] = {
+        {"SSLMode=verify-full;SSLRootCert=/etc/crm/root.crt", "sslmode=verify-full;sslrootcert='/etc/crm/root.crt'"},
+        {"SSL Mode=Require;Root Certificate=/a b/it's.crt", "sslmode=require;sslrootcert='/a b/it\\'s.crt'"},
+        {"SSLMode=sometimes", ""},
+    };
+    Connection c;
+    c.setConnectTimeout(7);
+    c.setNetworkTimeout(30);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.connectionString);
+        const QString connectionString = QStringLiteral("Provider=PostgreSQL;Host=h;Database=d;") + QLatin1String(t.connectionString);
+        if (!*t.expected) {
+            EXPECT_THROW(c.serverConnectOptions(connectionString), Error);
+            continue;
+        }
+        const QString options = c.serverConnectOptions(connectionString);
+        EXPECT_THAT(options.toStdString(), HasSubstr(t.expected));
+        EXPECT_THAT(options.toStdString(), HasSubstr("connect_timeout=7;keepalives=1;"));
+        EXPECT_THAT(options.toStdString(), HasSubstr("tcp_user_timeout=30000"));
+    }
+}
+
+TEST(ServerFaults, AServerWithoutTlsRefusesAConnectionThatRequiresIt)
+{
+    SERVER_ONLY();
+    test::TempDatabase database;
+    Connection c;
+    try {
+        c.open(database.connectionString() + QStringLiteral(";SSLMode=require"));
+        FAIL() << "the open should fail";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.message().toStdString(), HasSubstr("SSL"));
+    }
 }

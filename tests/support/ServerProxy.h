@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace vcrm::test {
+
+// A TCP relay on loopback between the program and a database server, that
+// can play the server's faults: a restart (every connection dropped), a hung
+// server (nothing relayed, connections left open: also a listener that
+// accepts and never answers) and a COMMIT whose answer is lost (the COMMIT
+// reaches the server, the connection closes before its answer comes back).
+class ServerProxy
+{
+public:
+    // Relays to host:port (loopback); listens on a free loopback port.
+    ServerProxy(const QString& host, int port);
+    ~ServerProxy();
+    ServerProxy(const ServerProxy&) = delete;
+    ServerProxy& operator=(const ServerProxy&) = delete;
+
+    int port() const { return m_port; }
+    // The connection string with its host and port replaced by the relay's.
+    QString route(const QString& connectionString) const;
+
+    void dropConnections();
+    void setSilent(bool silent) { m_silent = silent; }
+    void loseNextCommitAnswer() { m_loseCommitAnswer = true; }
+
+private:
+    void run();
+
+    QString m_host;
+    int m_targetPort = 0;
+    int m_port = 0;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_loseCommitAnswer{false};
+    std::atomic<int> m_dropRequests{0};
+    std::thread m_thread;
+};
+
+} // namespace vcrm::test
