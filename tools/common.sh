@@ -40,6 +40,8 @@ vcrm_build() {
   # The compiler cache lives outside the tree; precompiled headers need these
   # sloppiness settings to be cacheable.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # paths relative to the checkout: another clone of the tree (CI's) hits the same cache
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VCRM_ROOT}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   if [ ! -f "$VCRM_BUILD/build.ninja" ]; then
     cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"

@@ -10,6 +10,7 @@
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "shell/TfrmMain.h"
+#include "shell/changelog/TfmChangeLogData.h"
 #include "core/TfrmPageControlProperties.h"
 #include "core/TfrmProgress.h"
 #include "shell/options/TfrmOptions.h"
@@ -107,6 +108,8 @@ TDataModuleEntry entry(const char* name, int order, T*& global, Args&&... args)
 
 void RegisterShellModules()
 {
+    // the shell's own section
+    RegisterChangeLogSection();
     // the main window's create step touches no data module
     RegisterDataModule(entry<TfrmMain>("TfrmMain", StartupOrder::MainWindow, frmMain));
     RegisterDataModule(entry<TfrmProgress>("TfrmProgress", StartupOrder::Progress, frmProgress));

@@ -88,7 +88,6 @@ void TfrmMain::FormCreate()
 
     buildSectionBar();
     buildCommands();
-    RegisterChangeLogSection();
     buildStatusBar();
     m_clientArea = new QStackedWidget(this);
     m_clientArea->setObjectName(QStringLiteral("pnlSections"));

@@ -359,7 +359,7 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
         command->trigger();
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 10000));
-    EXPECT_EQ(opened, (QStringList{"TdictCurrency", "TdictABCMeasure"}));
+    EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

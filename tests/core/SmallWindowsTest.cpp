@@ -5,6 +5,7 @@
 #include "core/TfrmAbout.h"
 #include "core/TfrmBugReport.h"
 #include "core/TfrmProgress.h"
+#include "mail/MailModule.h"
 #include "mail/TMapiControl.h"
 #include "platform/util/Error.h"
 #include "support/TempDir.h"
@@ -35,6 +36,8 @@ class MailRecorder
 public:
     MailRecorder()
     {
+        // the support mails go through the mail subsystem's hand-off
+        RegisterMailModule();
         TMapiControl::setLauncher([this](const QString& program, const QStringList& args) {
             m_mail.program = program;
             m_mail.arguments = args;
