@@ -81,9 +81,11 @@ DataGrid* TdxCustomDBGridPopupMenu::dataGrid() const
 QAction* TdxCustomDBGridPopupMenu::AddMenuItem(QMenu* Parent, const QString& Caption, int Tag,
                                                std::function<void(QAction*)> OnClick)
 {
-    QAction* item = Parent->addAction(Caption);
-    if (Caption == QLatin1String("-"))
-        item->setSeparator(true);
+    // "-" stands for a separator; a separator keeps no text, or the style
+    // draws the "-" beside its line.
+    const bool separator = Caption == QLatin1String("-");
+    QAction* item = Parent->addAction(separator ? QString() : Caption);
+    item->setSeparator(separator);
     item->setData(Tag);
     if (OnClick)
         connect(item, &QAction::triggered, this, [item, OnClick] { OnClick(item); });
@@ -99,9 +101,9 @@ QAction* TdxCustomDBGridPopupMenu::AddTopMenuItem(const QString& Caption, int Ta
 QAction* TdxCustomDBGridPopupMenu::InsertCallerItem(const QString& Caption, int Tag, bool Enabled,
                                                     std::function<void(QAction*)> OnClick)
 {
-    auto* item = new QAction(Caption, m_menu.get());
-    if (Caption == QLatin1String("-"))
-        item->setSeparator(true);
+    const bool separator = Caption == QLatin1String("-");
+    auto* item = new QAction(separator ? QString() : Caption, m_menu.get());
+    item->setSeparator(separator);
     item->setData(Tag);
     item->setEnabled(Enabled);
     if (OnClick)
