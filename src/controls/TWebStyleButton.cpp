@@ -2,8 +2,10 @@
 
 #include "controls/PaintUtils.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 
@@ -72,6 +74,15 @@ void TWebStyleButton::setCancelButton(bool value)
         m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         m_cancelShortcut->setContext(Qt::WindowShortcut);
         connect(m_cancelShortcut, &QShortcut::activated, this, [this] {
+            // An open popup (a combo box's list, a completer, a menu) takes
+            // Escape first: it closes as it would on its own, the window stays.
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(popup, &escape);
+                if (popup->isVisible())
+                    popup->close();
+                return;
+            }
             if (isEnabled() && isVisible())
                 click();
         });

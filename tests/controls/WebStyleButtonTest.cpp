@@ -1,6 +1,9 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/ControlsTestUtil.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -187,6 +190,28 @@ TEST(WebStyleButton, EnterPressesTheDefaultAndEscapeTheCancelButton)
         QTest::keyClick(f.edit, Qt::Key_Escape);
         EXPECT_NE(f.dialog.result(), ModalResult::mrAbort);
     }
+}
+
+TEST(WebStyleButton, EscapeClosesAnOpenDropDownListBeforeTheDialog)
+{
+    DialogFixture f;
+    auto* combo = new QComboBox(&f.dialog);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    f.dialog.layout()->addWidget(combo);
+    ASSERT_TRUE(test::showActive(f.dialog));
+    combo->setFocus();
+    combo->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(f.dialog.isVisible()) << "the list closes, not the dialog";
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // the same Escape with no popup open cancels
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_FALSE(f.dialog.isVisible());
+    EXPECT_EQ(f.dialog.result(), ModalResult::mrCancel);
 }
 
 } // namespace
