@@ -1,6 +1,6 @@
 # Fails when a source file of src/ includes a header across a forbidden edge:
-# from a layer into a higher one, or from one subsystem into another unless the
-# edge is listed in LayerRules.cmake.
+# from a layer into a higher one, from the shell into a subsystem, or from one
+# subsystem into another unless the edge is listed in LayerRules.cmake.
 #   cmake -DSRC=<src folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
@@ -38,7 +38,11 @@ foreach(folder IN LISTS folders)
       endif()
       layer_rank("${target}" rank)
       set(bad FALSE)
+      list(FIND VCRM_LAYERS "@subsystems" subsystemRank)
       if(rank GREATER own)
+        set(bad TRUE)
+      elseif(rank EQUAL subsystemRank AND own GREATER subsystemRank AND NOT folder IN_LIST VCRM_NAMES_SUBSYSTEMS)
+        # a layer above the subsystems (the shell) never names one
         set(bad TRUE)
       elseif(rank EQUAL own)
         # two subsystems: only along a listed edge

@@ -2,6 +2,10 @@
 # of the layers below it only. Every other folder of src/ is a subsystem, which
 # sits above the framework and below the shell.
 set(VCRM_LAYERS platform controls core forms framework @subsystems shell app)
+# The layers above the subsystems that may still name them: only the app, whose
+# generated module list calls their registrations. The shell links them but
+# reaches them through the registries and services like every other layer.
+set(VCRM_NAMES_SUBSYSTEMS app)
 
 # The includes allowed from one subsystem into another, as "from>to". Only the
 # edges the program's design requires are listed; the build fails on any other.

@@ -19,7 +19,6 @@
 #include "core/WriterSession.h"
 #include "shell/navigation/MainWindowBusHandlers.h"
 #include "shell/options/TfrmOptions.h"
-#include "reports/ServiceReportRoutines.h"
 #include "core/sql/TSQLEngine.h"
 #include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
