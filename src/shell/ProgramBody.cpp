@@ -89,13 +89,13 @@ bool CheckForUpdate(const QString& ExecutablePath, const ProgramLauncher& launch
 namespace {
 
 // Creates an object, sets its global instance, and frees it again.
-template <typename T, typename... Args>
-TDataModuleEntry entry(const char* name, int order, T*& global, Args&&... args)
+template <typename T>
+TDataModuleEntry entry(const char* name, int order, T*& global)
 {
     TDataModuleEntry e;
     e.name = QString::fromLatin1(name);
     e.order = order;
-    e.create = [&global, args...] { global = new T(args...); };
+    e.create = [&global] { global = new T(); };
     e.destroy = [&global] {
         T* object = global;
         global = nullptr;
