@@ -121,9 +121,12 @@ const Field* DataSetModel::fieldAt(int column) const
 int DataSetModel::columnOf(const QString& fieldName) const
 {
     const Field* f = m_dataSet ? m_dataSet->findField(fieldName) : nullptr;
-    if (!f)
-        return -1;
-    const auto it = std::find(m_columns.begin(), m_columns.end(), f->index());
+    return f ? columnOfFieldIndex(f->index()) : -1;
+}
+
+int DataSetModel::columnOfFieldIndex(int fieldIndex) const
+{
+    const auto it = std::find(m_columns.begin(), m_columns.end(), fieldIndex);
     return it == m_columns.end() ? -1 : int(it - m_columns.begin());
 }
 

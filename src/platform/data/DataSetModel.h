@@ -31,6 +31,7 @@ public:
     // The field shown in a column (nullptr outside), and the reverse.
     const Field* fieldAt(int column) const;
     int columnOf(const QString& fieldName) const;
+    int columnOfFieldIndex(int fieldIndex) const; // -1 when the field has no column
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

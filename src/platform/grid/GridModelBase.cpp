@@ -170,6 +170,12 @@ int GridModelBase::fieldIndex(int column) const
     return column >= 0 && column < int(m_fields.size()) ? m_fields[size_t(column)] : -1;
 }
 
+int GridModelBase::sourceColumnOf(int column) const
+{
+    const int f = fieldIndex(column);
+    return f >= 0 ? m_source->columnOfFieldIndex(f) : -1;
+}
+
 const Field* GridModelBase::field(int column) const
 {
     const int f = fieldIndex(column);
@@ -521,8 +527,12 @@ Qt::ItemFlags GridModelBase::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (rowKind(index) != GridRowKind::Data)
         return result;
-    const Field* f = field(index.column());
-    const int sourceColumn = f ? m_source->columnOf(f->fieldName()) : -1;
+    // The view asks this of every row when it lays out the list (a million
+    // rows in a large section), so no name lookups here; where data rows are
+    // leaves, saying so spares the view its expanded-row lookups too.
+    if (dataRowsAreLeaves())
+        result |= Qt::ItemNeverHasChildren;
+    const int sourceColumn = sourceColumnOf(index.column());
     if (sourceColumn < 0 || m_columns[size_t(index.column())].readOnly)
         return result;
     const Qt::ItemFlags sourceFlags = m_source->flags(m_source->index(sourceRow(index), sourceColumn));
@@ -536,7 +546,7 @@ bool GridModelBase::setData(const QModelIndex& index, const QVariant& value, int
     if (!(flags(index) & Qt::ItemIsEditable))
         return false;
     const Field* f = field(index.column());
-    const QModelIndex source = m_source->index(sourceRow(index), m_source->columnOf(f->fieldName()));
+    const QModelIndex source = m_source->index(sourceRow(index), sourceColumnOf(index.column()));
     if (role == Qt::CheckStateRole && columnKind(index.column()) == ColumnKind::Check) {
         // the column's own stored values, so 0/1 INTEGER flags stay 0/1
         const GridColumn& c = m_columns[size_t(index.column())];

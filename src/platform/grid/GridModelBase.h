@@ -43,6 +43,9 @@ public:
     // The grid column bound to a field (first match, case-insensitive), -1 when none.
     int columnOfField(const QString& fieldName) const;
     int fieldIndex(int column) const; // the dataset field, -1 when unbound
+    int sourceColumnOf(int column) const; // the source model's column of that field, -1 when none
+    // Whether a data row never has rows below it (a list); a tree list's rows do.
+    virtual bool dataRowsAreLeaves() const { return true; }
     const Field* field(int column) const;
     QString caption(int column) const;
     // The column's kind, Auto resolved from the field's type.

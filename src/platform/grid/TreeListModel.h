@@ -34,6 +34,7 @@ public:
     void setDecoration(std::function<QVariant(int row)> decoration, int column);
     int rowOfKey(const QVariant& key) const; // -1 when not found
 
+    bool dataRowsAreLeaves() const override { return false; }
     int sourceRow(const QModelIndex& index) const override;
     QModelIndex indexOfSourceRow(int row) const override;
 
