@@ -21,6 +21,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "support/FakeKeyring.h"
@@ -36,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -520,6 +523,58 @@ TEST_F(ProgramStartupTest, AnEmptyUserListSaysThePasswordIsIncorrect)
     TProgramObjects objects;
     EXPECT_FALSE(runStartup(objects));
     EXPECT_EQ(driver.messages, QStringList{QStringLiteral("The password is incorrect.")});
+}
+
+TEST_F(ProgramStartupTest, InRussianNoMenuOrSectionButtonShowsEnglishOrARawKey)
+{
+    m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                                           + "\n[Localization]\nLanguage=russian\n");
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const Dictionary& dictionary = Dictionary::instance();
+    ASSERT_EQ(dictionary.language(), int(Dictionary::Russian));
+
+    // a text is wrong when it is a key with another English text (a raw key),
+    // a source text with another Russian one, or has no Russian letter and is
+    // not its own Russian text ("English" in the language menu)
+    QStringList wrong;
+    int checked = 0;
+    auto check = [&](const QString& where, const QString& shown) {
+        QString text = shown;
+        text.remove(u'&');
+        if (text.isEmpty())
+            return;
+        ++checked;
+        const auto english = dictionary.text(text, Dictionary::English);
+        const auto russian = dictionary.text(text, Dictionary::Russian);
+        const bool cyrillic = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        });
+        if ((english && *english != text) || (russian && *russian != text) || (!cyrillic && russian != text))
+            wrong << QStringLiteral("%1: \"%2\"").arg(where, text);
+    };
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QString here = path + u'/' + (a->objectName().isEmpty() ? a->text() : a->objectName());
+            check(here, a->text());
+            if (a->menu())
+                walk(a->menu(), here);
+        }
+    };
+    for (QAction* top : frmMain->menuBar()->actions()) {
+        check(top->menu() ? top->menu()->objectName() : top->objectName(), top->text());
+        if (top->menu())
+            walk(top->menu(), top->menu()->objectName());
+    }
+    for (QAction* button : frmMain->sectionBar()->actions())
+        if (!button->objectName().isEmpty() && button->objectName() != QLatin1String("dxLogoContainer"))
+            check(button->objectName(), button->text());
+    Dictionary::instance().setLanguage(Dictionary::English);
+    EXPECT_GT(checked, 80);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
 #include "core/ShellOpen.h"
 #include "core/TdmConnection.h"
 #include "framework/addinfo/RichTextEdit.h"
@@ -454,7 +455,7 @@ void TfrmRich::pastePicture()
 void TfrmRich::print()
 {
     QPrinter printer;
-    printer.setDocName(TranslateText(QStringLiteral("ReportFooterTitle")));
+    printer.setDocName(TranslateText(ReportFooterTitle));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         m_editor->document()->print(&printer);
