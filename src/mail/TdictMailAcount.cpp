@@ -64,12 +64,13 @@ TfrmMailAcountEdit* TdictMailAcount::accountEditor() const
     return qobject_cast<TfrmMailAcountEdit*>(EditForm.data());
 }
 
-void TdictMailAcount::afterEdit(bool posted)
+void TdictMailAcount::afterEdit(bool posted, qint64 editedId)
 {
     m_posted = posted;
     DataSet* data = grdData()->dataSet();
-    if (posted && data && accountEditor())
-        accountEditor()->StorePasswords(data->fieldByName(QStringLiteral("id")).asInteger());
+    // a new row's id is known once it is stored; an edited row keeps its own
+    if (posted && dmEmail && accountEditor())
+        accountEditor()->StorePasswords(editedId > 0 ? editedId : dmEmail->LastPostedAccountId());
     if (data && data->isActive() && data->state() == DataSet::State::Browse)
         RefreshGridKeepPosition(grdData());
     UpdateButtons();
@@ -81,21 +82,23 @@ void TdictMailAcount::AddRecord()
     if (!data || !EditForm)
         return TdictTemplate::AddRecord();
     data->append();
-    afterEdit(EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false));
+    afterEdit(EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false), 0);
 }
 
 void TdictMailAcount::EditRecord()
 {
-    if (!grdData()->dataSet() || !EditForm)
+    DataSet* data = grdData()->dataSet();
+    if (!data || !EditForm)
         return TdictTemplate::EditRecord();
-    afterEdit(EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, false));
+    const qint64 id = data->isEmpty() ? 0 : data->fieldByName(QStringLiteral("id")).asInteger();
+    afterEdit(EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, false), id);
 }
 
 void TdictMailAcount::CopyRecord()
 {
     if (!grdData()->dataSet() || !EditForm)
         return TdictTemplate::CopyRecord();
-    afterEdit(CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false));
+    afterEdit(CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false), 0);
 }
 
 void TdictMailAcount::grdDataDblClick()

@@ -30,7 +30,7 @@ protected:
 
 private:
     TfrmMailAcountEdit* accountEditor() const;
-    void afterEdit(bool posted);
+    void afterEdit(bool posted, qint64 editedId);
 
     bool m_posted = false;
 };

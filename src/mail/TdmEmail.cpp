@@ -494,6 +494,7 @@ void TdmEmail::cdAccountBeforePost(DataSet& d)
     if (!madeDefault && !inserting)
         isDefault.setValue(storedDefaultFlag(idOf(d)));
     dmModify->SaveRecord(QStringLiteral("cm_MailAccount"), d);
+    m_lastPostedAccountId = idOf(d);
     SetDefaultAccount(idOf(d), madeDefault);
     if (!madeDefault)
         isDefault.setValue(storedDefaultFlag(idOf(d))); // the user's only account became the default

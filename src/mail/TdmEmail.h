@@ -225,6 +225,8 @@ public:
     bool CheckDefaultAccount();
     // Signals every open account list to show the stored default flags.
     void RefreshAccountLists();
+    // The id of the account row posted last (the editor's passwords follow it).
+    qint64 LastPostedAccountId() const { return m_lastPostedAccountId; }
 
     // --- macros
     QVector<TMacros> Macros;
@@ -340,6 +342,7 @@ private:
     PasswordStore* m_passwords; // not owned
     std::unique_ptr<PasswordStore> m_sessionPasswords;
     qint64 m_deletedAccountId = 0;
+    qint64 m_lastPostedAccountId = 0;
 };
 
 extern TdmEmail* dmEmail;

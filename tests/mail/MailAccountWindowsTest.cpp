@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeView>
 
 namespace vcrm {
 namespace {
@@ -121,8 +122,8 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Pop3), QStringLiteral("pop-secret"));
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Smtp), QStringLiteral("smtp-secret"));
     EXPECT_FALSE(passwordColumns().contains(QStringLiteral("secret")));
-    EXPECT_EQ(scalar(QStringLiteral("select pop3passwordsaved || smtppasswordsaved from cm_MailAccount")).toString(),
-              QStringLiteral("11"));
+    EXPECT_EQ(scalar(QStringLiteral("select pop3passwordsaved || '/' || smtppasswordsaved from cm_MailAccount")).toString(),
+              QStringLiteral("1/1"));
 
     // editing with an empty box keeps the saved password; the grid never has one
     inDictionary([&](TdictMailAcount& window, TfrmMailAcountEdit& e) {

@@ -112,8 +112,9 @@ TEST_F(MailSending, OptionsSetTheTimers)
         r.closeKey();
         EXPECT_TRUE(email().ApplyOptions());
         EXPECT_EQ(email().getMail.isActive(), c.mailRuns);
-        if (c.mailRuns)
+        if (c.mailRuns) {
             EXPECT_EQ(email().getMail.interval(), c.mailMs);
+        }
         EXPECT_EQ(email().tmrReaded.interval(), c.readMs);
         EXPECT_FALSE(email().tmrReaded.isActive());
     }
@@ -455,6 +456,25 @@ TEST_F(MailSending, OlderDatabasesGetTheAccountSecurityColumns)
     exec("update cm_MailAccount set smtptls = 1, smtpfingerprint = 'AB:CD'");
     EXPECT_EQ(scalar(QStringLiteral("select smtpfingerprint from cm_MailAccount where id = %1").arg(id)).toString(),
               QStringLiteral("AB:CD"));
+}
+
+} // namespace
+} // namespace vcrm
+
+namespace vcrm {
+namespace {
+
+TEST(MailPartHelpers, SizesAndLocalPictureLinks)
+{
+    const std::pair<qint64, const char*> sizes[] = {{0, "0"}, {999, "999"}, {1000, "1 000"}, {1234567, "1 234 567"}};
+    for (const auto& [value, text] : sizes)
+        EXPECT_EQ(FormatByteCount(value), QString::fromLatin1(text)) << value;
+    // a picture whose path is in the text, and one the editor shows by name only
+    EXPECT_EQ(ReplaceLocalImageLinks(QStringLiteral("<img src=\"file:///home/u/a.png\"><img src=\"file://b.gif\">"
+                                                    "<img src=\"http://x/c.png\">")),
+              QStringLiteral("<img src=\"file://%%QR_TEMP_PATH%%a.png\"><img src=\"file://%%QR_TEMP_PATH%%b.gif\">"
+                             "<img src=\"http://x/c.png\">"));
+    EXPECT_EQ(GetLocalFileSize(QStringLiteral("/nonexistent/file")), 0);
 }
 
 } // namespace
