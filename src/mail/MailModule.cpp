@@ -14,6 +14,7 @@
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
 #include "mail/TfrmMailAcountEdit.h"
+#include "platform/util/Error.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -118,7 +119,12 @@ void RegisterMailModule()
     RegisterStartupStep(QStringLiteral("msgAccountOpens"), [] {
         if (!dmEmail)
             return;
-        EnsureMailAccountColumns(dmEmail->connection());
+        try {
+            EnsureMailAccountColumns(dmEmail->connection());
+        } catch (const Error&) {
+            // a user who may not change the tables works on; the next
+            // start by one who may adds the columns
+        }
         dmEmail->cdAccount.close();
         dmEmail->cdAccount.open(); // opened for the logged-in user; applies the options
     });

@@ -2,6 +2,7 @@
 
 #include "mail/TdmEmail.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -85,6 +86,7 @@ TMailOptionsPage::TMailOptionsPage(QWidget* parent)
     edtCheckPeriod->setValue(15);
     edtReadedTime->setValue(5);
     cdNewMailTrayToolTip->setChecked(true);
+    edtNewMailAlarmFileName->setText(applicationFilePath(QStringLiteral("Reminder.wav")));
 
     connect(btnNewMailAlarmFile, &QToolButton::clicked, this, &TMailOptionsPage::btnNewMailAlarmFileClick);
     for (QCheckBox* b : {cbAutoCheck, cbNewMailAlarm})

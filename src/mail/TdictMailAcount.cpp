@@ -39,7 +39,7 @@ TdictMailAcount::TdictMailAcount(QWidget* parent)
     GridColumn sent = checkColumn("issent", "eQuickSend");
     sent.checkShowsText = true;
     // no password ever reaches the grid: the keyring keeps them
-    grdData()->setColumns({column("address", "ESenderAddr:", true), column("sendername", "eSenderName:", true),
+    grdData()->setColumns({column("address", "Address", true), column("sendername", "Sender name", true),
                            column("id", "id"), column("Contact_id", "Contact_id"), column("pop3server", "ePOP3Server:"),
                            column("pop3username", "ePOP3User:"), checkColumn("pop3deleteflag", "eDeleteMessagesAfterReceive"),
                            column("pop3port", "ePOP3Port:"), checkColumn("smtpauth", "eUseSMTPAuth"),

@@ -128,7 +128,7 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
     connect(btnForgetPOP3Fingerprint, &QAbstractButton::clicked, this, [this] { forgetFingerprint("pop3fingerprint"); });
     connect(btnForgetSMTPFingerprint, &QAbstractButton::clicked, this, [this] { forgetFingerprint("smtpfingerprint"); });
     SetFocusControl(edtSenderName);
-    resize(520, 760);
+    resize(520, 720);
 }
 
 void TfrmMailAcountEdit::FormShow()
@@ -181,6 +181,9 @@ void TfrmMailAcountEdit::UpdateAuthControls()
     const bool auth = cbSMTPAuth->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{edtSMTPUser, edtSMTPPassword, cbMD5})
         w->setEnabled(auth);
+    // the dialogs draw every editor white: a switched-off box is greyed here
+    for (QLineEdit* box : {edtSMTPUser, edtSMTPPassword})
+        box->setStyleSheet(auth ? QString() : QStringLiteral("QLineEdit { background-color: #E4E4E4; }"));
 }
 
 void TfrmMailAcountEdit::btnOKClick()
