@@ -63,7 +63,9 @@ CREATE TABLE cm_MailMessageRecipient (
 
 -- A user's accounts (Contact_id owns them; at most one isdefault per user).
 -- The server passwords are kept in the user's keyring, never here: the
--- *passwordsaved flags only say that the keyring holds one.
+-- *passwordsaved flags only say that the keyring holds one. *tls: 1 TLS from
+-- the first byte, else STARTTLS; *fingerprint: the SHA-256 fingerprint of a
+-- self-signed server certificate the user approved.
 CREATE TABLE cm_MailAccount (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   Contact_id INTEGER REFERENCES cm_Contact(id) ON DELETE CASCADE,
@@ -81,6 +83,10 @@ CREATE TABLE cm_MailAccount (
   smtpport INTEGER NOT NULL,
   smtpauth INTEGER,
   md5 INTEGER,
+  pop3tls INTEGER,
+  pop3fingerprint TEXT(255),
+  smtptls INTEGER,
+  smtpfingerprint TEXT(255),
   Signature_id INTEGER REFERENCES cm_MailMessageTemplate(id) ON DELETE SET NULL,
   isdefault INTEGER,
   issent INTEGER,

@@ -1,9 +1,24 @@
 #include "mail/MailModule.h"
 
+#include "core/TdmConnection.h"
+#include "core/registry/DataModuleRegistry.h"
+#include "core/registry/OptionsPageRegistry.h"
+#include "core/registry/StartupOrder.h"
+#include "core/registry/StartupStepRegistry.h"
+#include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "mail/MailAccountColumns.h"
+#include "mail/TMailOptionsPage.h"
 #include "mail/TMapiControl.h"
+#include "mail/TdictMailAcount.h"
+#include "mail/TdmEmail.h"
+#include "mail/TfrmMailAcountEdit.h"
+#include "platform/util/Error.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -24,6 +39,65 @@ public:
     }
 };
 
+// The entry points of the other sections and of scripts.
+class MailModuleService final : public IEmailService
+{
+public:
+    qint64 SendEmail(const EmailSendOptions& options) override { return module().SendEmail(options); }
+    qint64 SendEmailByTemplate(const EmailSendOptions& options) override
+    {
+        return module().SendEmailByTemplate(options);
+    }
+    bool CheckDefaultAccount() override { return module().CheckDefaultAccount(); }
+
+private:
+    static TdmEmail& module()
+    {
+        RequireDataModule(dmEmail, "dmEmail");
+        return *dmEmail;
+    }
+};
+
+QPointer<TMailOptionsPage>& optionsPage()
+{
+    static QPointer<TMailOptionsPage> page;
+    return page;
+}
+
+void registerOptionsPage()
+{
+    TOptionsPageEntry page;
+    page.caption = QStringLiteral("E-mail");
+    page.position = 2; // after General and Phones, as it always stood
+    page.create = [](QWidget* sheet) {
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        optionsPage() = new TMailOptionsPage(sheet);
+        layout->addWidget(optionsPage());
+    };
+    page.load = [](Registry&) {
+        if (optionsPage() && dmEmail)
+            optionsPage()->Load(*dmEmail);
+    };
+    page.save = [](Registry&) {
+        if (optionsPage() && dmEmail)
+            optionsPage()->Save(*dmEmail);
+    };
+    RegisterOptionsPage(std::move(page));
+}
+
+void registerDictionary()
+{
+    TDictionaryEntry accounts = DictionaryEntry("TdictMailAcount", "Account");
+    accounts.CreateWindow = [](QWidget* owner) { return new TdictMailAcount(owner); };
+    accounts.CreateEditForm = [](QWidget* owner) { return new TfrmMailAcountEdit(owner); };
+    accounts.BeforeRequest = [](TdictTemplate& w) {
+        RequireDataModule(dmEmail, "dmEmail");
+        OpenDictionaryData(w, dmEmail->cdAccount);
+    };
+    RegisterDictionary(28, std::move(accounts));
+}
+
 } // namespace
 
 void RegisterMailModule()
@@ -33,6 +107,33 @@ void RegisterMailModule()
         return;
     static MapiMailSender sender;
     InstallMailSender(&sender);
+    static MailModuleService service;
+    InstallEmailService(&service);
+
+    RegisterDataModule({QStringLiteral("TdmEmail"), StartupOrder::Email,
+                        [] {
+                            dmEmail = new TdmEmail(dmConnection->ADOConnection());
+                            dmEmail->applyOptions = [] { dmEmail->ApplyOptions(); };
+                        },
+                        [] { delete std::exchange(dmEmail, nullptr); }});
+    RegisterStartupStep(QStringLiteral("msgAccountOpens"), [] {
+        if (!dmEmail)
+            return;
+        try {
+            EnsureMailAccountColumns(dmEmail->connection());
+        } catch (const Error&) {
+            // a user who may not change the tables works on; the next
+            // start by one who may adds the columns
+        }
+        dmEmail->cdAccount.close();
+        dmEmail->cdAccount.open(); // opened for the logged-in user; applies the options
+    });
+    RegisterStartupStep(QStringLiteral("msgEmailSettingsOpens"), [] {
+        if (dmEmail)
+            dmEmail->OpenSettings();
+    });
+    registerOptionsPage();
+    registerDictionary();
 }
 
 } // namespace vcrm

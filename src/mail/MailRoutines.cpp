@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <memory>
@@ -113,6 +114,81 @@ void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipient
 void SetSendReceiveWindowHooks(SendReceiveWindowHooks hooks)
 {
     windowHooks() = std::move(hooks);
+}
+
+bool IsMailReceiverShowing()
+{
+    const SendReceiveWindowHooks& hooks = windowHooks();
+    return hooks.exists && hooks.exists() && hooks.showing && hooks.showing();
+}
+
+namespace {
+
+MessageEditorHook& editorHook()
+{
+    static MessageEditorHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetMessageEditorHook(MessageEditorHook hook)
+{
+    editorHook() = std::move(hook);
+}
+
+bool HasMessageEditor()
+{
+    return bool(editorHook());
+}
+
+void ShowMessageEditor(qint64 MessageId, qint64 TemplateId, bool BrowseOnly, bool Modal, int Mode)
+{
+    if (!editorHook()) {
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")),
+                                      {TranslateText(QStringLiteral("Message editor"))}),
+                       mtInformation, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    editorHook()(MessageId, TemplateId, BrowseOnly, Modal, Mode);
+}
+
+qint64 GetLocalFileSize(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+QString FormatByteCount(qint64 Value)
+{
+    QString digits = QString::number(Value < 0 ? -Value : Value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u' ');
+    return Value < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString ReplaceLocalImageLinks(const QString& Html)
+{
+    QString html = Html;
+    const QString macro = QLatin1String(kTempPathMacro);
+    static const QRegularExpression image(QStringLiteral(R"re(<img\b[^>]*\bsrc\s*=\s*"([^"]*)")re"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList sources;
+    for (auto it = image.globalMatch(Html); it.hasNext();)
+        sources << it.next().captured(1);
+    for (const QString& source : std::as_const(sources)) {
+        if (!source.toLower().contains(QLatin1String("file://")))
+            continue;
+        const QString path = source.mid(7);
+        const QString name = QFileInfo(path).fileName();
+        if (name.isEmpty())
+            continue;
+        if (html.contains(path))
+            ReplaceAll(html, path, macro + name);
+        else
+            ReplaceAll(html, u'"' + name + u'"', u'"' + macro + name + u'"');
+    }
+    return html;
 }
 
 void StartSendReceive(bool Silent, bool Receive, bool Send)

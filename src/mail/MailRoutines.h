@@ -87,8 +87,28 @@ struct SendReceiveWindowHooks
     // Creates the window for a run (Receive, Send) and shows it unless Silent.
     std::function<void(bool Receive, bool Send, bool Show)> create;
     std::function<void()> show;
+    std::function<bool()> showing; // the window exists and is on the screen
 };
 void SetSendReceiveWindowHooks(SendReceiveWindowHooks hooks);
+// The send and receive window exists and is shown.
+bool IsMailReceiverShowing();
+
+// Opens the composer on a message (Mode: 0 open, 1 answer, 2 answer to all,
+// 3 forward). The composer arrives with its own screen; until it is
+// installed the call says that the function is not available.
+using MessageEditorHook =
+    std::function<void(qint64 MessageId, qint64 TemplateId, bool BrowseOnly, bool Modal, int Mode)>;
+void SetMessageEditorHook(MessageEditorHook hook);
+bool HasMessageEditor();
+void ShowMessageEditor(qint64 MessageId, qint64 TemplateId, bool BrowseOnly, bool Modal, int Mode);
+
+// The size of a local file, 0 when there is none.
+qint64 GetLocalFileSize(const QString& FileName);
+// The digits grouped by three with one blank between groups ("1 234 567").
+QString FormatByteCount(qint64 Value);
+// Local picture links ("file://...") of an HTML text rewritten to the stored
+// placeholder followed by the picture's file name.
+QString ReplaceLocalImageLinks(const QString& Html);
 
 // Text routines.
 bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List);

@@ -4,11 +4,13 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmModify.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailPasswordStore.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
 namespace vcrm {
@@ -99,6 +101,17 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
         m_ownPasswords = std::make_unique<KeychainPasswordStore>(QStringLiteral("Vantorell CRM"));
         m_passwords = m_ownPasswords.get();
     }
+    NewMailAlarmFileName = applicationFilePath(QStringLiteral("Reminder.wav"));
+    BuildMacroTable();
+    getMail.setObjectName(QStringLiteral("getMail"));
+    tmrReaded.setObjectName(QStringLiteral("tmrReaded"));
+    tmrReaded.setInterval(5000);
+    connect(&getMail, &QTimer::timeout, this, [this] { getMailTimer(); });
+    connect(&tmrReaded, &QTimer::timeout, this, [this] { tmrReadedTimer(); });
+    pickContact = [](const QList<qint64>&) -> qint64 {
+        const int chosen = ShowDictionary(14, nullptr, QString(), QString(), true, false, false, 0);
+        return chosen >= 1 ? chosen : -1;
+    };
     const SqlDialect& sql = connection.dialect();
 
     // The group tree: system groups first in their fixed order, then the
@@ -296,6 +309,7 @@ void TdmEmail::wire()
     cdAccount.setBeforePost([this](DataSet& d) { cdAccountBeforePost(d); });
     cdAccount.setBeforeDelete([this](DataSet& d) { cdAccountBeforeDelete(d); });
     cdAccount.setAfterDelete([this](DataSet& d) { cdAccountAfterDelete(d); });
+    cdAccount.setAfterPost([this](DataSet& d) { cdAccountAfterPost(d); });
 
     const auto links = [](ClientDataSet& cd, const char* name, const QString& table, const QString& error) {
         cd.setObjectName(QLatin1String(name));
@@ -480,6 +494,7 @@ void TdmEmail::cdAccountBeforePost(DataSet& d)
     if (!madeDefault && !inserting)
         isDefault.setValue(storedDefaultFlag(idOf(d)));
     dmModify->SaveRecord(QStringLiteral("cm_MailAccount"), d);
+    m_lastPostedAccountId = idOf(d);
     SetDefaultAccount(idOf(d), madeDefault);
     if (!madeDefault)
         isDefault.setValue(storedDefaultFlag(idOf(d))); // the user's only account became the default
@@ -501,8 +516,16 @@ void TdmEmail::cdAccountAfterDelete(DataSet& d)
         d.last();
         d.edit();
         d.fieldByName(QStringLiteral("isdefault")).setValue(1);
-        d.post();
+        d.post(); // its AfterPost shows the new default everywhere
+        return;
     }
+    RefreshAccountLists();
+}
+
+void TdmEmail::cdAccountAfterPost(DataSet&)
+{
+    // a new default took the flag from rows that still show it
+    RefreshAccountLists();
 }
 
 void TdmEmail::cdMailTemplateAfterInsert(DataSet& d)
@@ -577,6 +600,8 @@ void TdmEmail::SetDefaultAccount(qint64 accountId, bool makeDefault)
     cmdUpdateDefaultAccount.paramByName(QStringLiteral("acnt_id")).setAsInteger(accountId);
     bindUser(cmdUpdateDefaultAccount, "cont_id");
     cmdUpdateDefaultAccount.execSql();
+    if (!cdAccount.isEditing()) // a post refreshes the lists once it is stored
+        RefreshAccountLists();
 }
 
 bool TdmEmail::IsMessageRegistered(const QString& serverMessageId) const
@@ -630,7 +655,7 @@ QString TdmEmail::PasswordKey(qint64 accountId, MailPasswordKind kind)
         .arg(kind == MailPasswordKind::Pop3 ? QStringLiteral("pop3") : QStringLiteral("smtp"));
 }
 
-void TdmEmail::SetAccountPassword(qint64 accountId, MailPasswordKind kind, const QString& password)
+bool TdmEmail::SetAccountPassword(qint64 accountId, MailPasswordKind kind, const QString& password)
 {
     SqlQuery own(&m_connection);
     own.setSql(QStringLiteral("select count(*) from cm_MailAccount where id = :id and Contact_id = :user"));
@@ -661,6 +686,7 @@ void TdmEmail::SetAccountPassword(qint64 accountId, MailPasswordKind kind, const
     update.paramByName(QStringLiteral("saved")).setAsInteger(saved ? 1 : 0);
     update.paramByName(QStringLiteral("id")).setAsInteger(accountId);
     update.execSql();
+    return saved || password.isEmpty();
 }
 
 std::optional<QString> TdmEmail::AccountPassword(qint64 accountId, MailPasswordKind kind)

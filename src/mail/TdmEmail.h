@@ -4,7 +4,13 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlQuery.h"
 
+#include "core/services/EmailSendOptions.h"
+#include "core/services/TMacroValues.h"
+
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -14,6 +20,7 @@ namespace vcrm {
 
 class Connection;
 class PasswordStore;
+struct TMessageAttachment;
 
 // Mail group kinds (cm_MailGroup.SysCode).
 inline constexpr int MailGroupRoot = 25;
@@ -36,6 +43,32 @@ inline constexpr int MailRightsDataType = 8;
 
 // Which server password of an account.
 enum class MailPasswordKind { Pop3, Smtp };
+
+// One entry of the macro table: what the template editor's macro menu shows
+// and inserts.
+struct TMacros
+{
+    QString Description;
+    QString Macro;
+    QString InsertText;
+};
+
+// The user's default account as the sending routines need it.
+struct TDefaultAccount
+{
+    qint64 Id = 0;
+    QString SenderName;
+    QString Address;
+    qint64 SignatureId = 0;
+    bool IsSent = false;
+};
+
+// A contact found for a recipient address.
+struct TRecipientContact
+{
+    QString Name; // the salutation (Dear) when there is one
+    QVariant Sex;
+};
 
 // Whether a mail group kind is one of the shared system groups that can never
 // be deleted.
@@ -146,6 +179,103 @@ public:
     // Runs after the account list opened (the mail options are applied there).
     std::function<void()> applyOptions;
 
+    // --- mail options (stored per user under ...\Options\Email)
+    int CheckIntervalSec = 15;       // minutes between automatic runs, despite the name
+    bool AutoCheck = false;
+    int MailReadedTimeSec = 5;       // seconds a message stays current before it counts as read
+    bool UseNewMailAlarmFile = false;
+    QString NewMailAlarmFileName;
+    bool UseInternalMailClient = true;
+    bool UseNewMailTrayToolTip = true;
+    static QString OptionsKey();
+    bool LoadOptions();
+    bool SaveOptions();
+    // Loads the options and sets the timers from them.
+    bool ApplyOptions();
+    // The start-up step after the options: nothing to do.
+    void OpenSettings() {}
+
+    // The automatic send-and-receive run and the read delay of the E-mail
+    // section's current message.
+    QTimer getMail;
+    QTimer tmrReaded;
+    void getMailTimer();
+    void tmrReadedTimer();
+    // Refreshes the E-mail section's group tree after a read mark changed
+    // (installed by the section; nothing without it).
+    std::function<void()> refreshGroupTree;
+
+    // --- read marks
+    void MarkMessageRead(qint64 messageId);
+    void MarkMessageUnread(qint64 messageId);
+    void MarkMessagesRead(const QList<qint64>& ids);
+    void MarkMessagesUnread(const QList<qint64>& ids);
+    void MarkGroupRead(qint64 groupId);
+    void MarkGroupUnread(qint64 groupId);
+    void UpdateGroupMarks(qint64 groupId, int oldMark, int newMarkComposed, int newMarkReceived);
+    // The mark a message gets when it is read or unread; the same when it
+    // does not change. `byTimer`: only composed replies and forwards change
+    // from 3 and 5.
+    static int ReadMark(int mark, int messageType, bool byTimer = false);
+    static int UnreadMark(int mark);
+
+    // --- default account
+    std::optional<TDefaultAccount> GetDefaultAccount();
+    // True when the user has a default account; else warns.
+    bool CheckDefaultAccount();
+    // Signals every open account list to show the stored default flags.
+    void RefreshAccountLists();
+    // The id of the account row posted last (the editor's passwords follow it).
+    qint64 LastPostedAccountId() const { return m_lastPostedAccountId; }
+
+    // --- macros
+    QVector<TMacros> Macros;
+    void BuildMacroTable();
+    void AddMacro(const QString& description, const QString& macro, const QString& insertText = QString());
+    // Expands the macros of Text from Values (nothing without values). In an
+    // HTML text the values are escaped. False, after a warning, when a macro
+    // is left without a value or the recipient's contact was not chosen.
+    bool ExpandMacros(QString& text, TMacroValues* values, bool html = false);
+    bool ResolveRecipientName(QString& text, TMacroValues& values, bool html = false);
+    void ExpandSexMacros(QString& text, const TMacroValues& values);
+    static bool ExpandConditionalMacro(QString& text, const TMacroValues& values, const QString& name);
+    bool CheckMacrosResolved(const QString& text);
+    static void SetMacroDefault(TMacroValues& values, const QString& name, const QVariant& value);
+    static void SetDefaultMacroValues(TMacroValues& values, const QStringList& names, const QVariantList& valueList);
+    // The contacts whose first or second address is Address (trimmed,
+    // without regard to case).
+    QList<qint64> FindContactsByAddress(const QString& address);
+    std::optional<TRecipientContact> FindContactById(qint64 id);
+    // Picks one of several contacts of an address: the contacts dictionary by
+    // default; returns the chosen id, or -1 when cancelled.
+    std::function<qint64(const QList<qint64>& candidates)> pickContact;
+
+    // --- creating and sending
+    // Unique addresses of a ";"-separated list in the order of first
+    // appearance (compared without regard to case).
+    static QStringList SplitRecipients(const QString& recipients);
+    qint64 CreateMessage(const QString& recipients, const QString& subject, const QString& body,
+                         const QStringList& attachments, bool showEditor, bool modal);
+    qint64 SendEmail(const EmailSendOptions& options);
+    qint64 SendEmailByTemplate(const EmailSendOptions& options);
+    // Hands the message to the desktop's mail program; always false (the
+    // program does not report what the user does with it).
+    bool SendByExternalClient(const QString& recipients, const QString& subject, const QString& body,
+                              const QStringList& attachments, bool showDialog);
+    static QList<TMessageAttachment> MakeAttachmentList(const QStringList& files);
+
+    // --- templates and parts
+    // Subject (only when empty) and content of a template; false without one.
+    bool GetTemplateText(qint64 templateId, QString& subject, QString& content);
+    bool GetTemplateSubject(qint64 templateId, QString& subject);
+    // Writes the template's parts into the private mail folder; the paths of
+    // its attachments (not its inline pictures).
+    QStringList ExtractTemplateParts(qint64 templateId);
+    qint64 GetPartFileSize(qint64 partId, bool templatePart);
+    // The folder the template parts are written to: below the temporary
+    // folder of the settings, the user's own (0700).
+    static QString PrivateMailFolder();
+
     // Opens the message list of one group; `filterText`, when not empty, is
     // the section filter's condition (built by the program's filter frame).
     void OpenMailList(qint64 groupId, const QString& filterText = QString());
@@ -157,6 +287,11 @@ public:
     qint64 GetSystemFolderId(int sysCode);
     qint64 GetMessageGroupId(qint64 messageId) const;
     bool HasDefaultAccount();
+Q_SIGNALS:
+    // The stored accounts changed (a post, a delete, a new default).
+    void accountsChanged();
+
+public:
     // With MakeDefault the account becomes the user's only default; without,
     // it becomes the default only when the user has none.
     void SetDefaultAccount(qint64 accountId, bool makeDefault);
@@ -171,7 +306,8 @@ public:
     // Stores a password of one of the current user's accounts. Where there is
     // no keyring it is kept in memory for this run only, and the account row
     // keeps saying no password is saved (the user is asked when sending).
-    void SetAccountPassword(qint64 accountId, MailPasswordKind kind, const QString& password);
+    // Returns whether it was saved beyond this run.
+    bool SetAccountPassword(qint64 accountId, MailPasswordKind kind, const QString& password);
     // The password of the current run or the keyring; nullopt: ask the user.
     std::optional<QString> AccountPassword(qint64 accountId, MailPasswordKind kind);
     // Keeps a password the user typed at send/receive time for this run.
@@ -189,6 +325,7 @@ public:
     void cdAccountBeforePost(DataSet& d);
     void cdAccountBeforeDelete(DataSet& d);
     void cdAccountAfterDelete(DataSet& d);
+    void cdAccountAfterPost(DataSet& d);
     void cdMailTemplateAfterInsert(DataSet& d);
     void cdMailTemplateBeforePost(DataSet& d);
     void cdMailRulesBeforePost(DataSet& d);
@@ -196,6 +333,7 @@ public:
 private:
     void wire();
     void checkGroupOwner(DataSet& d);
+    bool changeListMark(qint64 messageId, bool read);
     void moveGroupContentToDeleted(qint64 groupId);
     qint64 storedDefaultFlag(qint64 accountId) const;
 
@@ -204,6 +342,7 @@ private:
     PasswordStore* m_passwords; // not owned
     std::unique_ptr<PasswordStore> m_sessionPasswords;
     qint64 m_deletedAccountId = 0;
+    qint64 m_lastPostedAccountId = 0;
 };
 
 extern TdmEmail* dmEmail;

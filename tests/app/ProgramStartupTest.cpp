@@ -1,9 +1,11 @@
 #include "app/ProgramModules.h"
 #include "callcentre/TdmCallCenter.h"
+#include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "documents/TdmDocuments.h"
+#include "mail/TdmEmail.h"
 #include "reports/TdmReport.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
@@ -354,15 +356,20 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
     EXPECT_EQ(MainWindow(), static_cast<IMainWindow*>(frmMain));
     EXPECT_NE(ReportRunner(), nullptr);
     EXPECT_NE(MailSender(), nullptr);
-    // dictionaries of the sales and documents subsystems open from the Dictionaries menu
-    for (const char* name : {"Currencies", "ABCMeasure"}) {
+    EXPECT_NE(EmailService(), nullptr);
+    // the mail module: the user's accounts opened at start-up, the options applied
+    ASSERT_NE(dmEmail, nullptr);
+    EXPECT_TRUE(dmEmail->cdAccount.isActive());
+    EXPECT_EQ(dmEmail->tmrReaded.interval(), 5000);
+    // dictionaries of the sales, documents and mail subsystems open from the Dictionaries menu
+    for (const char* name : {"Currencies", "ABCMeasure", "E-mail accounts"}) {
         SCOPED_TRACE(name);
         QAction* command = frmMain->Command(QString::fromLatin1(name));
         ASSERT_NE(command, nullptr);
         command->trigger();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 10000));
-    EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, 10000));
+    EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure", "vcrm::TdictMailAcount"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

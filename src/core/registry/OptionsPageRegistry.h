@@ -18,6 +18,7 @@ class Registry;
 struct TOptionsPageEntry
 {
     QString caption; // shown through TranslateText
+    int position = -1; // the page's place among the dialog's pages; -1: after them
     std::function<void(QWidget* page)> create;
     std::function<void(Registry& settings)> load;
     std::function<void(Registry& settings)> save;

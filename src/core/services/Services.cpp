@@ -1,3 +1,4 @@
+#include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
@@ -24,5 +25,8 @@ void InstallReportRunner(IReportRunner* runner) { slot<IReportRunner>() = runner
 
 IMailSender* MailSender() { return slot<IMailSender>(); }
 void InstallMailSender(IMailSender* sender) { slot<IMailSender>() = sender; }
+
+IEmailService* EmailService() { return slot<IEmailService>(); }
+void InstallEmailService(IEmailService* service) { slot<IEmailService>() = service; }
 
 } // namespace vcrm

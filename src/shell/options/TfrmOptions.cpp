@@ -258,37 +258,6 @@ void TfrmOptions::buildPages()
             l->addRow(tr_(QStringLiteral("Phone %1:").arg(i + 1).toLatin1().constData()), edtPhoneDesc[size_t(i)]);
         }
     }
-    // E-mail
-    {
-        QWidget* p = page("E-mail");
-        auto* l = new QVBoxLayout(p);
-        cbUseInternalMailClient = check("cbUseInternalMailClient", "Use internal e-mail client", true);
-        cbAutoCheck = check("cbAutoCheck", "Periodical checking each", false);
-        edtCheckPeriod = new QSpinBox;
-        edtCheckPeriod->setObjectName(QStringLiteral("edtCheckPeriod"));
-        edtCheckPeriod->setRange(1, 1440);
-        edtCheckPeriod->setValue(10);
-        edtReadedTime = new QSpinBox;
-        edtReadedTime->setObjectName(QStringLiteral("edtReadedTime"));
-        edtReadedTime->setRange(0, 3600);
-        edtReadedTime->setValue(5);
-        cbNewMailAlarm = check("cbNewMailAlarm", "Play sound when new mail arrives", false);
-        edtNewMailAlarmFileName = new QLineEdit;
-        edtNewMailAlarmFileName->setObjectName(QStringLiteral("edtNewMailAlarmFileName"));
-        btnNewMailAlarmFile = browseButton("btnNewMailAlarmFile");
-        connect(btnNewMailAlarmFile, &QToolButton::clicked, this, &TfrmOptions::btnNewMailAlarmFileClick);
-        cdNewMailTrayToolTip = check("cdNewMailTrayToolTip", "Show tooltip in system tray when new mail arrives", true);
-        l->addWidget(cbUseInternalMailClient);
-        l->addWidget(row({cbAutoCheck, edtCheckPeriod, new QLabel(tr_("min."))}));
-        l->addWidget(row({new QLabel(tr_("Mark message as read when it is being read for:")), edtReadedTime,
-                          new QLabel(tr_("sec."))}));
-        l->addWidget(cbNewMailAlarm);
-        l->addWidget(row({edtNewMailAlarmFileName, btnNewMailAlarmFile}));
-        l->addWidget(cdNewMailTrayToolTip);
-        l->addStretch();
-        for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm})
-            connect(b, &QCheckBox::toggled, this, &TfrmOptions::cbNewMailAlarmChange);
-    }
     // Additional: the home page
     {
         QWidget* p = page("Additional");
@@ -434,6 +403,8 @@ void TfrmOptions::buildPages()
     // the pages the subsystems registered
     for (const TOptionsPageEntry& entry : OptionsPages()) {
         auto* sheet = new TWebTabSheet(m_pcOptions, TranslateText(entry.caption));
+        if (entry.position >= 0 && entry.position < m_pcOptions->pageCount())
+            sheet->setPageIndex(entry.position);
         if (entry.create)
             entry.create(sheet);
     }
@@ -441,7 +412,6 @@ void TfrmOptions::buildPages()
     for (QAbstractSpinBox* box : pnlControls()->findChildren<QAbstractSpinBox*>())
         box->setMaximumWidth(box->inherits("QDateEdit") ? 140 : 110);
     m_pcOptions->setActivePageIndex(0);
-    cbNewMailAlarmChange();
     resize(760, 560);
 }
 
@@ -481,11 +451,6 @@ void TfrmOptions::LoadSettings()
         KeyScope k(r, optionsKey(QStringLiteral("Checker")), true);
         loadChecker(r);
     }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Email")), true);
-        loadEmail(r);
-    }
-    cbNewMailAlarmChange();
     loadIni();
     buildFolderTree();
 }
@@ -558,16 +523,6 @@ void TfrmOptions::loadChecker(Registry& r)
         readBool(r, b->objectName(), b, false);
 }
 
-void TfrmOptions::loadEmail(Registry& r)
-{
-    for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm, cdNewMailTrayToolTip})
-        readBool(r, b->objectName(), b, false);
-    readInt(r, edtCheckPeriod->objectName(), edtCheckPeriod);
-    readInt(r, edtReadedTime->objectName(), edtReadedTime);
-    if (r.valueExists(edtNewMailAlarmFileName->objectName()))
-        edtNewMailAlarmFileName->setText(r.readString(edtNewMailAlarmFileName->objectName()));
-}
-
 void TfrmOptions::loadIni()
 {
     IniFile ini(outlookIniFile());
@@ -628,14 +583,6 @@ void TfrmOptions::SaveSettings()
         for (QCheckBox* b : {dxCheckFIO, dxCheckPhone, dxCheckEmail, dxCheckCompanyName, dxCheckCompanyPhone,
                              dxCheckCompanyEmail})
             r.writeBool(b->objectName(), b->isChecked());
-    }
-    {
-        KeyScope k(r, optionsKey(QStringLiteral("Email")), true);
-        for (QCheckBox* b : {cbUseInternalMailClient, cbAutoCheck, cbNewMailAlarm, cdNewMailTrayToolTip})
-            r.writeBool(b->objectName(), b->isChecked());
-        r.writeInteger(edtCheckPeriod->objectName(), edtCheckPeriod->value());
-        r.writeInteger(edtReadedTime->objectName(), edtReadedTime->value());
-        r.writeString(edtNewMailAlarmFileName->objectName(), edtNewMailAlarmFileName->text());
     }
     r.flush();
 
@@ -736,21 +683,6 @@ void TfrmOptions::btnAlarmFileClick()
                                                       QStringLiteral("Wav - file (*.wav)"));
     if (!file.isEmpty())
         edtAlarmFileName->setText(file);
-}
-
-void TfrmOptions::btnNewMailAlarmFileClick()
-{
-    const QString file = QFileDialog::getOpenFileName(this, QString(), edtNewMailAlarmFileName->text(),
-                                                      QStringLiteral("Wav - file (*.wav)"));
-    if (!file.isEmpty())
-        edtNewMailAlarmFileName->setText(file);
-}
-
-void TfrmOptions::cbNewMailAlarmChange()
-{
-    edtNewMailAlarmFileName->setEnabled(cbNewMailAlarm->isChecked());
-    btnNewMailAlarmFile->setEnabled(cbNewMailAlarm->isChecked());
-    edtCheckPeriod->setEnabled(cbAutoCheck->isChecked());
 }
 
 void TfrmOptions::dxEnableOutlookChange()

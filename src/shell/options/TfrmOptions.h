@@ -38,7 +38,8 @@ public:
 // "General settings": the user's general settings, one control per setting.
 // The controls are the settings: other parts of the program read them here
 // (frmOptions). Values live per user in the registry under
-// ...\Options\Global, HomePage, Task, Checker and Email, the Outlook
+// ...\Options\Global, HomePage, Task and Checker (pages of the subsystems
+// keep their own), the Outlook
 // synchronisation choices in OutlookSyncSettings.ini beside the program.
 class TfrmOptions : public TfrmEditTemplate, public IServiceOptions
 {
@@ -74,15 +75,6 @@ public:
     QCheckBox* dxCheckGotoRecord;
     // Phones
     std::array<TOptionLookup*, 4> edtPhoneDesc;
-    // E-mail
-    QCheckBox* cbUseInternalMailClient;
-    QSpinBox* edtCheckPeriod;
-    QCheckBox* cbAutoCheck;
-    QSpinBox* edtReadedTime;
-    QCheckBox* cbNewMailAlarm;
-    QLineEdit* edtNewMailAlarmFileName;
-    QToolButton* btnNewMailAlarmFile;
-    QCheckBox* cdNewMailTrayToolTip;
     // Additional (home page)
     QSpinBox* seHPDateRange;
     QDateEdit* edtSaleDateBegin;
@@ -142,8 +134,6 @@ public:
     // Handlers
     void btnTempPathClick();
     void btnAlarmFileClick();
-    void btnNewMailAlarmFileClick();
-    void cbNewMailAlarmChange();
     void dxEnableOutlookChange();
     void Refresh1Click();
 
@@ -159,7 +149,6 @@ private:
     void loadGlobal(Registry& r);
     void loadTask(Registry& r);
     void loadChecker(Registry& r);
-    void loadEmail(Registry& r);
     void loadIni();
     void buildFolderTree();
 

@@ -610,13 +610,14 @@ protected:
             b->setChecked(!b->isChecked());
         o.edtTempPath->setText(m_appDir.filePath(QStringLiteral("tmp/")));
         o.edtAlarmFileName->setText(QStringLiteral("/sounds/bell.wav"));
-        o.edtNewMailAlarmFileName->setText(QStringLiteral("/sounds/mail.wav"));
+        o.findChild<QLineEdit*>(QStringLiteral("edtNewMailAlarmFileName"))->setText(QStringLiteral("/sounds/mail.wav"));
         o.seHPDateRange->setValue(30);
         o.edtSaleDateBegin->setDate(QDate(2025, 2, 3));
         o.edtSaleDateEnd->setDate(QDate(2027, 4, 5));
         o.edtAlarmCheckInterval->setValue(15);
-        o.edtCheckPeriod->setValue(25);
-        o.edtReadedTime->setValue(9);
+        // the mail subsystem's page
+        o.findChild<QSpinBox*>(QStringLiteral("edtCheckPeriod"))->setValue(25);
+        o.findChild<QSpinBox*>(QStringLiteral("edtReadedTime"))->setValue(9);
         o.edtStartTime->setTime(QTime(8, 30));
         o.edtEndTime->setTime(QTime(17, 15));
         int id = 100;
@@ -633,7 +634,8 @@ protected:
             s << b->objectName() + u'=' + QString::number(b->value());
         for (QDateTimeEdit* b : o.findChildren<QDateTimeEdit*>())
             s << b->objectName() + u'=' + b->dateTime().toString(Qt::ISODate);
-        for (QLineEdit* b : {o.edtTempPath, o.edtAlarmFileName, o.edtNewMailAlarmFileName})
+        for (QLineEdit* b : {o.edtTempPath, o.edtAlarmFileName,
+                             o.findChild<QLineEdit*>(QStringLiteral("edtNewMailAlarmFileName"))})
             s << b->objectName() + u'=' + b->text();
         for (TOptionLookup* l : o.findChildren<TOptionLookup*>())
             s << l->objectName() + u'=' + QString::number(l->value());

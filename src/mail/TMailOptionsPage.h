@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+class QToolButton;
+
+namespace vcrm {
+
+class TdmEmail;
+
+// The E-mail page of the general settings dialog: the mail options of the
+// mail data module, read and written through it.
+class TMailOptionsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMailOptionsPage(QWidget* parent = nullptr);
+
+    // Reads the options into the module and shows them.
+    void Load(TdmEmail& module);
+    // Puts the controls into the module, stores and applies them.
+    void Save(TdmEmail& module);
+
+    QCheckBox* cbUseInternalMailClient;
+    QCheckBox* cbAutoCheck;
+    QSpinBox* edtCheckPeriod;
+    QSpinBox* edtReadedTime;
+    QCheckBox* cbNewMailAlarm;
+    QLineEdit* edtNewMailAlarmFileName;
+    QToolButton* btnNewMailAlarmFile;
+    QCheckBox* cdNewMailTrayToolTip;
+
+private:
+    void btnNewMailAlarmFileClick();
+    void cbNewMailAlarmChange();
+};
+
+} // namespace vcrm
