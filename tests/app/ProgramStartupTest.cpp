@@ -289,14 +289,17 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
 {
     QString userShown;
     bool saveEnabled = false;
+    bool progressOverLogin = true;
     ModalDriver driver([&](TfrmLogin& login) {
         userShown = login.edtUser()->currentText();
         saveEnabled = login.chSavePassword()->isEnabled();
+        progressOverLogin = frmProgress->isVisible();
         typeAndConfirm(login, QStringLiteral("first-run secret"));
     });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.logins, 1);
+    EXPECT_FALSE(progressOverLogin) << "the progress window (always on top) would cover the login";
     EXPECT_EQ(userShown, QStringLiteral("Administrator"));
     EXPECT_TRUE(saveEnabled);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();

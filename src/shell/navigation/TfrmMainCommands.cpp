@@ -362,10 +362,12 @@ void TfrmMain::ShowHelp()
         return;
     }
     const QUrl url = QUrl::fromLocalFile(file);
-    if (hooks().openHelp)
-        hooks().openHelp(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = hooks().openHelp ? hooks().openHelp(url) : QDesktopServices::openUrl(url);
+    // Without a browser the desktop opens nothing and says nothing: the user
+    // is told where the help file is, to open it some other way.
+    if (!opened)
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgNoBrowserForHelp%s")), {file}), mtWarning,
+                       MsgButtons::OK, 0);
 }
 
 // ---- messages between windows

@@ -328,7 +328,11 @@ TEST_F(MainWindowTest, LanguageAndClearSettingsCommands)
 TEST_F(MainWindowTest, HelpOpensTheHtmlHelpBesideTheProgram)
 {
     QList<QUrl> opened;
-    MainCommands().openHelp = [&](const QUrl& url) { opened << url; };
+    bool browser = true;
+    MainCommands().openHelp = [&](const QUrl& url) {
+        opened << url;
+        return browser;
+    };
     run(QStringLiteral("Vantorell CRM Help"));
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(m_driver.messages.size(), 1);
@@ -336,6 +340,14 @@ TEST_F(MainWindowTest, HelpOpensTheHtmlHelpBesideTheProgram)
     const QString help = m_appDir.writeFile(QStringLiteral("help/index.html"), "<html></html>");
     run(QStringLiteral("Vantorell CRM Help"));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    EXPECT_EQ(m_driver.messages.size(), 1);
+
+    // no browser: the user is told, with the file to open some other way
+    browser = false;
+    run(QStringLiteral("Vantorell CRM Help"));
+    ASSERT_EQ(m_driver.messages.size(), 2);
+    EXPECT_EQ(m_driver.messages.at(1),
+              QStringLiteral("No web browser could open the help. Open the help file yourself: ") + help);
     EXPECT_EQ(frmMain->Command(QStringLiteral("Vantorell CRM Help"))->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
