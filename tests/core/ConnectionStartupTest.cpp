@@ -3,7 +3,9 @@
 
 #include "core/RsaBlockCipher.h"
 #include "core/SecuredConnection.h"
+#include "core/ServiceRoutines.h"
 #include "core/TfrmAbout.h"
+#include "platform/util/Version.h"
 #include "support/FifoUnblocker.h"
 #include "support/ToolRun.h"
 #include "platform/store/IniFile.h"
