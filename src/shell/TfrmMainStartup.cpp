@@ -175,6 +175,9 @@ bool TfrmMain::runStartup()
     runStep(QStringLiteral("msgPluginOpens"));
     runStep(QStringLiteral("msgFramePluginOpens"));
     restoreBarLayout();
+    // a restored layout shows the bars as they were left: the call-centre bar
+    // follows the connection again
+    updateCommandStates();
     runStep(QStringLiteral("msgHomePageOpens"));
     finishStartup();
     return true;
