@@ -2,6 +2,7 @@
 
 #include "core/TStorage.h"
 #include "core/TfrmBugReport.h"
+#include "core/TfrmProgress.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -124,6 +125,9 @@ void ShowException(const QString& message)
     // An error raised while the window is up only replaces its text.
     if (window->isVisible())
         return;
+    // the start-up's progress window stays on top of every other window: the
+    // report shown while it is up comes above it
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, frmProgress && frmProgress->isVisible());
     window->exec();
 }
 

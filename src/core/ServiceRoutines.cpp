@@ -3,6 +3,8 @@
 #include "platform/db/SqlDialect.h"
 
 #include "core/TStorage.h"
+#include "core/TdmConnection.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/DateTimeUtil.h"
@@ -58,14 +60,17 @@ void BuildVersionCaption()
     // Windows version resource; the build number of the resource was never used.
     VersionCaption.clear();
     ProgramVersion = kVersionMajor + kVersionMinor / 10.0 + kVersionRelease / 100.0;
-    VersionCaption = QString::fromLatin1(kVersionText) + QStringLiteral(" ENG") + u' '
-                     + TranslateText(QStringLiteral("for")) + u' '
-                     + QString::fromLatin1(DatabaseTypeNames[DatabaseType]);
+    VersionCaption = QString::fromLatin1(kVersionText) + QStringLiteral(" ENG");
 }
 
 QString GetVersionCaption()
 {
-    return VersionCaption;
+    // The engine is known only once the connection is open: the caption is
+    // built before it, and the same build runs on either engine.
+    if (dmConnection == nullptr || !dmConnection->ADOConnection().isOpen())
+        return VersionCaption;
+    return VersionCaption + u' ' + TranslateText(QStringLiteral("for")) + u' '
+           + (dmConnection->ADOConnection().dialect().isServer() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
 }
 
 void TranslateIntervalUnitNames()

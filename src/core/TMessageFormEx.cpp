@@ -2,6 +2,7 @@
 
 #include "controls/PaintUtils.h"
 #include "controls/TWebStyleButton.h"
+#include "core/TfrmProgress.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/MathUtil.h"
 
@@ -241,9 +242,17 @@ int ShowMessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons butt
 {
     ArrowCursorScope cursor;
     std::unique_ptr<TMessageFormEx> form = CreateMessageFormEx(message, type, buttons, defaultButton);
-    if (QWidget* owner = QApplication::activeWindow()) {
+    QWidget* owner = QApplication::activeWindow();
+    Qt::WindowFlags flags = form->windowFlags();
+    // The start-up's progress window stays on top of every other window: a
+    // message shown while it is up belongs to it and stays above it.
+    if (frmProgress && frmProgress->isVisible()) {
+        owner = frmProgress;
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    if (owner) {
         const QPoint position = form->pos();
-        form->setParent(owner, form->windowFlags());
+        form->setParent(owner, flags);
         form->move(position);
     }
     form->setHelpContext(helpContext);

@@ -1,5 +1,6 @@
 #include "framework/TfmSectionData.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
@@ -124,6 +125,7 @@ void TfmSectionData::buildButtons()
     m_btnScript->setVisible(false);
     m_iMode = imageButton(m_pnlDataButtons, "iMode", "Simple / advanced mode", QStyle::SP_FileDialogDetailedView);
     m_btnPrint = imageButton(m_pnlDataButtons, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
+    m_btnPrint->setIcon(drawnIcon(DrawnIcon::Printer)); // the style has no printer picture
     m_btnChooseColumns =
         imageButton(m_pnlDataButtons, "btnChooseColumns", "Column customizing", QStyle::SP_FileDialogListView);
     m_btnCustomizeGrid = imageButton(m_pnlDataButtons, "btnCustomizeGrid", "Display params and export",

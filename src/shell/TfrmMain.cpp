@@ -1,6 +1,8 @@
 #include "shell/TfrmMain.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/PaintUtils.h"
+#include "core/registry/MainCommandRegistry.h"
 #include "core/MessageDlg.h"
 #include "core/PageControlLayout.h"
 #include "core/WriterSession.h"
@@ -28,10 +30,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -59,6 +63,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     setWindowTitle(QStringLiteral("Vantorell CRM"));
     setMinimumWidth(790);
     resize(1024, 700);
+    // The window comes up maximised at once, not at its design size until
+    // the end of start-up; where no window manager maximises it, it takes
+    // the screen's free area itself.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     // the grid's print link registers itself from its own file: name it so it is linked in
     (void)DataGridReportLink::staticMetaObject;
     FormCreate();
@@ -71,6 +81,7 @@ TfrmMain::~TfrmMain()
     if (Storage == m_storage.get())
         Storage = nullptr;
     removeExtraPanelHooks();
+    SetMainCommandsChangedListener({});
     // the sources read this window's settings
     SetWriterSessionSource({});
     setPageLayoutSettingSources({}, {});
@@ -88,6 +99,7 @@ void TfrmMain::FormCreate()
 
     buildSectionBar();
     buildCommands();
+    buildCommandBars();
     buildStatusBar();
     m_clientArea = new QStackedWidget(this);
     m_clientArea->setObjectName(QStringLiteral("pnlSections"));
@@ -123,6 +135,16 @@ void TfrmMain::buildSectionBar()
         {QStringLiteral("bHome"), QStyle::SP_DirHomeIcon},
         {QStringLiteral("bForward"), QStyle::SP_ArrowForward},
     };
+    // the style has no pictures for the sections: they are drawn
+    const QHash<QString, DrawnIcon> drawn = {
+        {QStringLiteral("bCompany"), DrawnIcon::Company},    {QStringLiteral("bContact"), DrawnIcon::Contact},
+        {QStringLiteral("bSales"), DrawnIcon::Project},      {QStringLiteral("bMarketing"), DrawnIcon::Marketing},
+        {QStringLiteral("bTask"), DrawnIcon::Task},          {QStringLiteral("bDocuments"), DrawnIcon::Document},
+        {QStringLiteral("bProducts"), DrawnIcon::Product},   {QStringLiteral("bProcess"), DrawnIcon::Process},
+        {QStringLiteral("bReport"), DrawnIcon::Report},      {QStringLiteral("bLibrary"), DrawnIcon::Library},
+        {QStringLiteral("E-mail"), DrawnIcon::Email},        {QStringLiteral("bSite"), DrawnIcon::Site},
+        {QStringLiteral("bNotes"), DrawnIcon::Document},     {QStringLiteral("bChangeLog"), DrawnIcon::Report},
+    };
     for (const TSectionButtonInfo& b : SectionButtons()) {
         const QString name = QString::fromLatin1(b.name);
         auto* button = new QAction(TranslateText(QString::fromLatin1(b.caption)), this);
@@ -132,6 +154,8 @@ void TfrmMain::buildSectionBar()
         button->setCheckable(true);
         if (icons.contains(name))
             button->setIcon(style()->standardIcon(icons.value(name)));
+        else if (drawn.contains(name))
+            button->setIcon(drawnIcon(drawn.value(name)));
         if (*b.shortcut)
             button->setShortcut(QKeySequence(QString::fromLatin1(b.shortcut)));
         // back and forward only move in the history; they are no section of their own
@@ -280,7 +304,8 @@ void TfrmMain::LoadSystemSettings()
 {
     m_settings = ReadSystemSettings(dmAddInfo->OpenSysInfo(QStringLiteral("%")));
     ApplyObligatoryFieldLists();
-    // the tax check and the call-centre menu wait for the sales and call-centre windows
+    // the tax check waits for the sales windows
+    UpdateCallCentreMenu();
 }
 
 void TfrmMain::ApplyObligatoryFieldLists()

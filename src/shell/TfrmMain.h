@@ -64,6 +64,9 @@ public:
     void SetStatusProgress(int max, int position) override;
 
     QToolBar* sectionBar() const { return m_sectionBar; }
+    // The new-record bar ("mnuNew") and the call-centre bar ("Call Centre").
+    QToolBar* newRecordBar() const { return m_newRecordBar; }
+    QToolBar* callCentreBar() const { return m_callCentreBar; }
     // A section bar button by its name ("bHome", "bCompany", ...); nullptr when none.
     QAction* sectionButton(const QString& name) const;
     QLabel* logoItem() const { return m_logo; }
@@ -142,6 +145,9 @@ public:
     // Tells the user, in an information box, that a command's subsystem is not
     // part of this program yet.
     static void ShowFunctionUnavailable(const QString& commandCaption);
+    // The call-centre commands are enabled, and their bar shown, only while
+    // the call-centre connection is usable.
+    void UpdateCallCentreMenu();
 
     // ---- messages between windows (queued calls; TfrmMainCommands.cpp)
     // The notes changed outside: the Notes section reloads them.
@@ -185,6 +191,10 @@ private:
     void IvBinaryDictionaryLanguageChange();
     void buildMenus();
     void buildSectionBar();
+    void buildCommandBars();
+    // A command a subsystem serves is enabled only while its handler is
+    // registered; then the call-centre commands follow the connection.
+    void updateCommandStates();
     void buildStatusBar();
     void loadLogo();
     void restoreBarLayout();
@@ -211,6 +221,8 @@ private:
     TSystemSettings m_settings;
     std::unique_ptr<TStorage> m_storage;
     QToolBar* m_sectionBar = nullptr;  // child
+    QToolBar* m_newRecordBar = nullptr;  // child
+    QToolBar* m_callCentreBar = nullptr; // child
     QActionGroup* m_sections = nullptr; // child
     QLabel* m_logo = nullptr;          // child
     QAction* m_logoItem = nullptr;     // child

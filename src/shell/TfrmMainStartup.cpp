@@ -138,11 +138,18 @@ bool TfrmMain::runStartup()
 
     ProgressStep(TranslateText(QStringLiteral("Login...")));
     {
+        // The progress window stays on top of every window: shown, it would
+        // cover the login's buttons and the messages the login shows.
+        const bool progressShown = frmProgress && frmProgress->isVisible();
+        if (progressShown)
+            frmProgress->hide();
         TfrmLogin login(this);
         if (login.ShowModal() != ModalResult::mrOk) {
             endStartupEarly(0);
             return false;
         }
+        if (progressShown)
+            frmProgress->show();
     }
     m_storage = std::make_unique<TStorage>(TStorage::defaultRoot());
     Storage = m_storage.get();
@@ -168,6 +175,9 @@ bool TfrmMain::runStartup()
     runStep(QStringLiteral("msgPluginOpens"));
     runStep(QStringLiteral("msgFramePluginOpens"));
     restoreBarLayout();
+    // a restored layout shows the bars as they were left: the call-centre bar
+    // follows the connection again
+    updateCommandStates();
     runStep(QStringLiteral("msgHomePageOpens"));
     finishStartup();
     return true;

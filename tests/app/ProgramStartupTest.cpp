@@ -1,5 +1,6 @@
 #include "app/ProgramModules.h"
 #include "callcentre/TdmCallCenter.h"
+#include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
@@ -45,7 +46,9 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -183,6 +186,9 @@ public:
         m_timer.start();
     }
     QStringList messages;
+    // Windows shown beneath the progress window while it was up (it stays on
+    // top of every other window): the login, or a message or report not put above it.
+    QStringList underProgress;
     int logins = 0;
     // Any other modal window (a dictionary opened from a menu); it must close it.
     std::function<void(QWidget*)> onOther;
@@ -204,6 +210,8 @@ private:
         if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
             return;
         m_handled.append(modal);
+        if (frmProgress && frmProgress->isVisible() && !(modal->windowFlags() & Qt::WindowStaysOnTopHint))
+            underProgress << QString::fromLatin1(modal->metaObject()->className());
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
             messages << box->message();
             if (TWebStyleButton* b = box->defaultButton())
@@ -294,14 +302,22 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
 {
     QString userShown;
     bool saveEnabled = false;
+    bool progressOverLogin = true;
+    bool maximisedAtLogin = false;
     ModalDriver driver([&](TfrmLogin& login) {
         userShown = login.edtUser()->currentText();
         saveEnabled = login.chSavePassword()->isEnabled();
+        progressOverLogin = frmProgress->isVisible();
+        maximisedAtLogin = frmMain->isMaximized();
         typeAndConfirm(login, QStringLiteral("first-run secret"));
     });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(driver.logins, 1);
+    EXPECT_FALSE(progressOverLogin) << "the progress window (always on top) would cover the login";
+    EXPECT_TRUE(driver.underProgress.isEmpty()) << driver.underProgress.join(u' ').toStdString();
+    // the window has its own size from its first show, not the design size until the end of start-up
+    EXPECT_TRUE(maximisedAtLogin);
     EXPECT_EQ(userShown, QStringLiteral("Administrator"));
     EXPECT_TRUE(saveEnabled);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
@@ -322,6 +338,10 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
                                     "bTask", "bDocuments", "bProducts", "bProcess", "bReport", "bLibrary", "E-mail",
                                     "bSite"}));
     EXPECT_EQ(frmMain->sectionButton(QStringLiteral("bCompany"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+    for (const QString& name : buttons) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(frmMain->sectionButton(name)->icon().isNull()) << "every section button has a picture";
+    }
 
     EXPECT_EQ(CurrentUserID, m_adminId);
     EXPECT_TRUE(CurrentUserIsAdmin);
@@ -371,6 +391,90 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, 10000));
     EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure", "vcrm::TdictMailAcount"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The buttons of a bar by the names of the commands they run.
+QStringList barCommands(QToolBar* bar)
+{
+    QStringList names;
+    for (QAction* a : bar->actions())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)); button && button->defaultAction())
+            names << button->defaultAction()->objectName();
+    return names;
+}
+
+QToolButton* barButton(QToolBar* bar, const QString& command)
+{
+    for (QAction* a : bar->actions())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            button && button->defaultAction() && button->defaultAction()->objectName() == command)
+            return button;
+    return nullptr;
+}
+
+TEST_F(ProgramStartupTest, TheNewRecordAndCallCentreBarsRunTheRegisteredCommands)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    // the new-record bar: one button per command, each enabled only while a subsystem serves it
+    QToolBar* create = frmMain->newRecordBar();
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->objectName(), QStringLiteral("mnuNew"));
+    EXPECT_TRUE(create->isVisible());
+    const QStringList commands{"Create Company",  "Create Contact", "Create Opportunity", "Create Campaign",
+                               "Create Document", "Create Task",    "Create E-Mail"};
+    EXPECT_EQ(barCommands(create), commands);
+    for (const QString& name : commands) {
+        SCOPED_TRACE(name.toStdString());
+        QToolButton* button = barButton(create, name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), bool(FindMainCommand(name)));
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    // the mail button also offers the template
+    ASSERT_NE(barButton(create, QStringLiteral("Create E-Mail"))->menu(), nullptr);
+    EXPECT_TRUE(barButton(create, QStringLiteral("Create E-Mail"))->menu()->actions().contains(
+        frmMain->Command(QStringLiteral("Create E-Mail by template"))));
+    // a subsystem serving a command enables its button, which runs it
+    const auto served = FindMainCommand(QStringLiteral("Create Task"));
+    int tasks = 0;
+    RegisterMainCommand(QStringLiteral("Create Task"), [&] { ++tasks; });
+    ASSERT_TRUE(barButton(create, QStringLiteral("Create Task"))->isEnabled());
+    barButton(create, QStringLiteral("Create Task"))->click();
+    EXPECT_EQ(tasks, 1);
+    RegisterMainCommand(QStringLiteral("Create Task"), served);
+    EXPECT_EQ(barButton(create, QStringLiteral("Create Task"))->isEnabled(), bool(served));
+
+    // the call-centre bar and commands: without a connection the bar is hidden
+    // and the commands are disabled; the options stay at hand
+    QToolBar* callCentre = frmMain->callCentreBar();
+    ASSERT_NE(callCentre, nullptr);
+    EXPECT_EQ(callCentre->objectName(), QStringLiteral("Call Centre"));
+    const QStringList callCommands{"ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
+    EXPECT_EQ(barCommands(callCentre), callCommands);
+    ASSERT_FALSE(CallCentreConnected());
+    EXPECT_FALSE(callCentre->isVisible());
+    for (const QString& name : callCommands + QStringList{QStringLiteral("Incoming call")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(frmMain->Command(name)->isEnabled());
+    }
+    EXPECT_TRUE(frmMain->Command(QStringLiteral("Call centre options"))->isEnabled());
+    // once the call centre says it is connected, the bar shows and its buttons work
+    SetCallCentreConnectionTest([] { return true; });
+    EXPECT_TRUE(callCentre->isVisible());
+    for (const QString& name : callCommands) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(barButton(callCentre, name)->isEnabled());
+    }
+    barButton(callCentre, QStringLiteral("ccDial"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 5000));
+    // no call-centre subsystem serves it in this program yet
+    EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr("is not available"));
+    SetCallCentreConnectionTest({});
+    EXPECT_FALSE(callCentre->isVisible());
+    EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
 }
 
 TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnything)
@@ -487,6 +591,7 @@ TEST_F(ProgramStartupTest, StartUpEndsBeforeTheLoginWhenTheDatabaseCannotBeUsed)
         EXPECT_FALSE(runStartup(objects));
         EXPECT_EQ(driver.logins, 0);
         EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr(c.message));
+        EXPECT_TRUE(driver.underProgress.isEmpty()) << driver.underProgress.join(u' ').toStdString();
         EXPECT_EQ(frmMain->StartupExitCode(), 1);
         EXPECT_FALSE(frmMain->isVisible());
         EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog")), 0);
@@ -511,6 +616,7 @@ TEST_F(ProgramStartupTest, AnErrorAfterLoginIsShownAndTheProgramEndsCleanly)
     EXPECT_FALSE(runStartup(objects));
     ASSERT_EQ(driver.messages.size(), 1);
     EXPECT_THAT(driver.messages.at(0).toLower().toStdString(), HasSubstr("cm_sysinfo"));
+    EXPECT_TRUE(driver.underProgress.isEmpty()) << driver.underProgress.join(u' ').toStdString();
     EXPECT_EQ(frmMain->StartupExitCode(), 1);
     EXPECT_FALSE(frmMain->StartupFinished());
     EXPECT_FALSE(frmMain->isVisible());

@@ -3,6 +3,9 @@
 
 #include "core/RsaBlockCipher.h"
 #include "core/SecuredConnection.h"
+#include "core/ServiceRoutines.h"
+#include "core/TfrmAbout.h"
+#include "platform/util/Version.h"
 #include "support/FifoUnblocker.h"
 #include "support/ToolRun.h"
 #include "platform/store/IniFile.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 
 #include <gmock/gmock.h>
 
@@ -279,6 +283,21 @@ TEST(ConnectingStep, AnOpenConnectionEndsStartUpWithoutClosing)
 ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 {
     return runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
+}
+
+using AboutWindow = CoreDataFixture;
+
+TEST_F(AboutWindow, NamesTheEngineOfTheOpenConnection)
+{
+    BuildVersionCaption();
+    TfrmAbout about;
+    about.show();
+    const QString line = about.edtVersion()->toPlainText().section(QLatin1Char('\n'), 0, 0);
+    const QString engine = test::onServer() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+    EXPECT_EQ(line, QString::fromLatin1(kVersionText) + QStringLiteral(" ENG for ") + engine);
+
+    dmConnection = nullptr; // before the connection opens no engine is named
+    EXPECT_EQ(GetVersionCaption(), QString::fromLatin1(kVersionText) + QStringLiteral(" ENG"));
 }
 
 TEST(SecureConnectionTool, WritesAFileTheProgramConnectsWith)

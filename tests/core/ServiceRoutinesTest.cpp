@@ -217,7 +217,8 @@ TEST(ServiceRoutines, VersionCaption)
     BuildVersionCaption();
     // cm_Version.version is compared with this formula's result
     EXPECT_DOUBLE_EQ(ProgramVersion, kVersionMajor + kVersionMinor / 10.0 + kVersionRelease / 100.0);
-    EXPECT_EQ(GetVersionCaption(), QString::fromLatin1(kVersionText) + QStringLiteral(" ENG for MS Access"));
+    // no connection: the engine is not named (AboutWindow checks it is)
+    EXPECT_EQ(GetVersionCaption(), QString::fromLatin1(kVersionText) + QStringLiteral(" ENG"));
 }
 
 TEST(ServiceRoutines, RegistryIntegersBelowTheProgramKey)

@@ -12,6 +12,24 @@ QHash<QString, std::function<void()>>& handlers()
     return all;
 }
 
+std::function<bool()>& connectionTest()
+{
+    static std::function<bool()> test;
+    return test;
+}
+
+std::function<void()>& changedListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+
+void changed()
+{
+    if (const auto listener = changedListener())
+        listener();
+}
+
 } // namespace
 
 void RegisterMainCommand(const QString& name, std::function<void()> handler)
@@ -20,6 +38,7 @@ void RegisterMainCommand(const QString& name, std::function<void()> handler)
         handlers().insert(name, std::move(handler));
     else
         handlers().remove(name);
+    changed();
 }
 
 std::function<void()> FindMainCommand(const QString& name)
@@ -30,6 +49,29 @@ std::function<void()> FindMainCommand(const QString& name)
 void UnregisterMainCommand(const QString& name)
 {
     handlers().remove(name);
+    changed();
+}
+
+void SetCallCentreConnectionTest(std::function<bool()> test)
+{
+    connectionTest() = std::move(test);
+    changed();
+}
+
+bool CallCentreConnected()
+{
+    const auto test = connectionTest();
+    return test && test();
+}
+
+void CallCentreConnectionChanged()
+{
+    changed();
+}
+
+void SetMainCommandsChangedListener(std::function<void()> listener)
+{
+    changedListener() = std::move(listener);
 }
 
 } // namespace vcrm

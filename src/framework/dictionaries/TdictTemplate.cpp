@@ -1,6 +1,7 @@
 #include "framework/dictionaries/TdictTemplate.h"
 
 #include "controls/ControlTypes.h"
+#include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
 #include "forms/EditFormRoutines.h"
@@ -118,6 +119,7 @@ void TdictTemplate::buildForm()
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     m_lblTitle->setPalette(navy);
     m_btnPrint = makeTitleButton(m_pnlTitle, "btnPrint", "Print", QStyle::SP_FileDialogDetailedView);
+    m_btnPrint->setIcon(drawnIcon(DrawnIcon::Printer)); // the style has no printer picture
     m_btnChooseSalesColumn =
         makeTitleButton(m_pnlTitle, "btnChooseSalesColumn", "Column customizing", QStyle::SP_FileDialogListView);
     m_btnCustomizeSalesGrid =

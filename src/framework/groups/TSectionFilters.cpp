@@ -10,7 +10,27 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/util/Error.h"
 
+#include <QHash>
+
 namespace vcrm {
+
+namespace {
+
+QHash<int, TSectionColumnsBuilder>& columnBuilders()
+{
+    static QHash<int, TSectionColumnsBuilder> builders;
+    return builders;
+}
+
+} // namespace
+
+void RegisterSectionFilterColumns(int SectionId, TSectionColumnsBuilder Builder)
+{
+    if (Builder)
+        columnBuilders().insert(SectionId, std::move(Builder));
+    else
+        columnBuilders().remove(SectionId);
+}
 
 TSectionFilters::TSectionFilters() = default;
 TSectionFilters::~TSectionFilters() = default;
@@ -76,6 +96,8 @@ void TSectionFilters::AddStandardFilters(int TypeId)
         return;
     TSQLEngine engine(&GroupsConnection());
     TSQLFromItem* from = engine.From().AddTable(section.TableName, QString(), true);
+    if (const TSectionColumnsBuilder builder = columnBuilders().value(m_sectionId))
+        builder(engine, *from);
     from->Fields.AddSectionAddInfoFields(m_sectionId, TypeId);
     for (const auto& item : engine.From()) {
         for (const auto& column : item->Fields)

@@ -2,13 +2,23 @@
 
 #include "platform/filter/FilterTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vcrm {
 
 class TSectionFilter;
+class TSQLEngine;
+class TSQLFromItem;
 struct TSectionInfo;
+
+// Adds the columns a section's record list selects beyond its table's own
+// (`Main` is the section's table in `Engine`).
+using TSectionColumnsBuilder = std::function<void(TSQLEngine& Engine, TSQLFromItem& Main)>;
+// A section whose record list adds columns of its own registers them here,
+// so that its filter panel offers those marked for filtering too.
+void RegisterSectionFilterColumns(int SectionId, TSectionColumnsBuilder Builder);
 
 // The filter definitions of one section: the stored ones (cm_SectionFilter)
 // and the standard ones made from the section's additional-information
@@ -34,9 +44,9 @@ public:
     TSectionFilter& Add();
     void Delete(int Index);
 
-    // A filter per readable additional-information column of the section
-    // (TypeId -1: every type) that is offered for filtering: ids -1, -2, ...,
-    // codes "~STANDARDFILTER_<id>~".
+    // A filter per column of the section offered for filtering: its own
+    // registered columns, then its readable additional-information columns
+    // (TypeId -1: every type); ids -1, -2, ..., codes "~STANDARDFILTER_<id>~".
     void AddStandardFilters(int TypeId);
 
     // The filter box's fields, one per definition it can filter on, in list order.

@@ -1,5 +1,6 @@
 #include "framework/templates/TfmInnerTemplate.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
@@ -137,6 +138,7 @@ void TfmInnerTemplate::buildButtons()
     m_btnScript = webButton("btnScript", "Script...");
     m_iMode = NewImageButton(m_pnlButtonArea, "iMode", "Set Advanced mode", QStyle::SP_FileDialogDetailedView);
     m_btnPrint = NewImageButton(m_pnlButtonArea, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
+    m_btnPrint->setIcon(drawnIcon(DrawnIcon::Printer)); // the style has no printer picture
     m_btnChooseSalesColumn =
         NewImageButton(m_pnlButtonArea, "btnChooseSalesColumn", "Column customizing", QStyle::SP_FileDialogListView);
     m_btnCustomizeSalesGrid = NewImageButton(m_pnlButtonArea, "btnCustomizeSalesGrid", "Display params and export",

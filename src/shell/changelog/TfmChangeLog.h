@@ -11,7 +11,8 @@ class TfmChangeLogData;
 
 // The change-log section: the section template with the change log's own
 // record list and one details page, tsDescription, with the current row's
-// description, read-only unless the user may delete the section's rows.
+// description. The log is the record of what happened: its description is
+// written by the record writer only and shown read-only to everyone.
 class TfmChangeLog : public TfmSectionTemplate
 {
     Q_OBJECT

@@ -18,6 +18,13 @@ protected:
     void EnableConditions(bool SingleRecord) override;
 };
 
+class TSQLEngine;
+class TSQLFromItem;
+
+// The log's columns of the record list, and of its filter panel: table, date,
+// subject and description of cm_ChangeLog (`Log`), the user's and the action's names.
+void AddChangeLogColumns(TSQLEngine& Engine, TSQLFromItem& Log);
+
 // The section number of the change log in the section table.
 inline constexpr int kChangeLogSection = 13;
 

@@ -15,8 +15,9 @@ struct MainCommandHooks
     std::function<void(int code, bool multiSelect)> browseDictionary;
     // Runs after the general settings dialog ended with OK.
     std::function<void()> optionsChanged;
-    // Opens the program's help page; the desktop's browser when unset.
-    std::function<void(const QUrl& url)> openHelp;
+    // Opens the program's help page, false when nothing could show it; the
+    // desktop's browser when unset.
+    std::function<bool(const QUrl& url)> openHelp;
     // Ends the application after the settings were cleared; QCoreApplication::exit when unset.
     std::function<void()> terminate;
 };

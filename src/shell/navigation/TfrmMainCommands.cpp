@@ -4,6 +4,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "controls/ControlTypes.h"
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -27,6 +28,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace vcrm {
@@ -120,6 +123,30 @@ QString captionOf(const QString& name)
         {QStringLiteral("bChangeLog"), QStringLiteral("Change log")},
     };
     return TranslateText(captions.value(name, name));
+}
+
+// The new-record commands: the bar's buttons and the File menu's "New"
+// submenu, with their pictures.
+const std::vector<std::pair<const char*, DrawnIcon>>& newRecordCommands()
+{
+    static const std::vector<std::pair<const char*, DrawnIcon>> commands = {
+        {"Create Company", DrawnIcon::Company},  {"Create Contact", DrawnIcon::Contact},
+        {"Create Opportunity", DrawnIcon::Project}, {"Create Campaign", DrawnIcon::Marketing},
+        {"Create Document", DrawnIcon::Document}, {"Create Task", DrawnIcon::Task},
+        {"Create E-Mail", DrawnIcon::Email},     {"Create E-Mail by template", DrawnIcon::Email},
+    };
+    return commands;
+}
+
+// The commands that need the call-centre connection, with their pictures.
+const std::vector<std::pair<const char*, DrawnIcon>>& callCentreCommands()
+{
+    static const std::vector<std::pair<const char*, DrawnIcon>> commands = {
+        {"ccDial", DrawnIcon::Phone},           {"ccOperators", DrawnIcon::Operators},
+        {"ccOperatorReady", DrawnIcon::Ready},  {"ccOperatorBusy", DrawnIcon::Busy},
+        {"ccOperatorPause", DrawnIcon::Pause},  {"Incoming call", DrawnIcon::Phone},
+    };
+    return commands;
 }
 
 } // namespace
@@ -332,6 +359,73 @@ void TfrmMain::buildCommands()
     updateNavigationButtons();
 }
 
+void TfrmMain::buildCommandBars()
+{
+    // the new-record bar, the File menu's "New" commands, on a line of its
+    // own below the section bar, which takes the whole width
+    addToolBarBreak();
+    m_newRecordBar = addToolBar(TranslateText(QStringLiteral("New")));
+    m_newRecordBar->setObjectName(QStringLiteral("mnuNew"));
+    m_newRecordBar->setIconSize(QSize(16, 16));
+    m_newRecordBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const auto& [name, icon] : newRecordCommands()) {
+        QAction* command = Command(QString::fromLatin1(name));
+        command->setIcon(drawnIcon(icon, true));
+        if (QLatin1String(name) != QLatin1String("Create E-Mail")
+            && QLatin1String(name) != QLatin1String("Create E-Mail by template"))
+            m_newRecordBar->addAction(command);
+    }
+    // the two mail commands share one button: a click writes a plain message,
+    // its arrow offers the template
+    auto* email = new QToolButton(m_newRecordBar);
+    email->setObjectName(QStringLiteral("btnCreateEmail"));
+    email->setDefaultAction(Command(QStringLiteral("Create E-Mail")));
+    email->setPopupMode(QToolButton::MenuButtonPopup);
+    email->setAutoRaise(true);
+    email->setIconSize(m_newRecordBar->iconSize());
+    email->setToolButtonStyle(m_newRecordBar->toolButtonStyle());
+    connect(m_newRecordBar, &QToolBar::iconSizeChanged, email, &QToolButton::setIconSize);
+    connect(m_newRecordBar, &QToolBar::toolButtonStyleChanged, email, &QToolButton::setToolButtonStyle);
+    if (auto* mailMenu = findChild<QMenu*>(QStringLiteral("mnuCreateEmail")))
+        email->setMenu(mailMenu);
+    m_newRecordBar->addWidget(email);
+
+    // the call-centre bar: shown only while the call centre is connected
+    m_callCentreBar = addToolBar(TranslateText(QStringLiteral("Call centre")));
+    m_callCentreBar->setObjectName(QStringLiteral("Call Centre"));
+    m_callCentreBar->setIconSize(QSize(16, 16));
+    m_callCentreBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const auto& [name, icon] : callCentreCommands()) {
+        QAction* command = Command(QString::fromLatin1(name));
+        command->setIcon(drawnIcon(icon));
+        if (QLatin1String(name) != QLatin1String("Incoming call"))
+            m_callCentreBar->addAction(command);
+        if (QLatin1String(name) == QLatin1String("ccDial") || QLatin1String(name) == QLatin1String("ccOperators"))
+            m_callCentreBar->addSeparator();
+    }
+    SetMainCommandsChangedListener([this] { updateCommandStates(); });
+    updateCommandStates();
+}
+
+void TfrmMain::updateCommandStates()
+{
+    for (const auto& [name, icon] : newRecordCommands())
+        Command(QString::fromLatin1(name))->setEnabled(bool(FindMainCommand(QString::fromLatin1(name))));
+    if (auto* mailMenu = findChild<QMenu*>(QStringLiteral("mnuCreateEmail")))
+        mailMenu->menuAction()->setEnabled(Command(QStringLiteral("Create E-Mail"))->isEnabled()
+                                           || Command(QStringLiteral("Create E-Mail by template"))->isEnabled());
+    UpdateCallCentreMenu();
+}
+
+void TfrmMain::UpdateCallCentreMenu()
+{
+    const bool connected = CallCentreConnected();
+    for (const auto& [name, icon] : callCentreCommands())
+        Command(QString::fromLatin1(name))->setEnabled(connected);
+    if (m_callCentreBar)
+        m_callCentreBar->setVisible(connected);
+}
+
 bool TfrmMain::ShowOptions(int pageIndex)
 {
     if (!frmOptions)
@@ -362,10 +456,12 @@ void TfrmMain::ShowHelp()
         return;
     }
     const QUrl url = QUrl::fromLocalFile(file);
-    if (hooks().openHelp)
-        hooks().openHelp(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = hooks().openHelp ? hooks().openHelp(url) : QDesktopServices::openUrl(url);
+    // Without a browser the desktop opens nothing and says nothing: the user
+    // is told where the help file is, to open it some other way.
+    if (!opened)
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgNoBrowserForHelp%s")), {file}), mtWarning,
+                       MsgButtons::OK, 0);
 }
 
 // ---- messages between windows

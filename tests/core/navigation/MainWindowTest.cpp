@@ -18,6 +18,7 @@
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
+#include "platform/filter/FilterBox.h"
 #include "core/TimeViewRoutines.h"
 #include "shell/navigation/MainCommandHooks.h"
 #include "shell/navigation/MainWindowBus.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSplitter>
 #include <QThread>
 #include <QSpinBox>
@@ -213,12 +215,23 @@ TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 
 TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
-    // commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Create Company", "Create Contact", "Create Opportunity", "Create Campaign",
-                                 "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
-                                 "Synchronize with Outlook", "Call centre options", "ccDial", "ccOperators",
-                                 "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause", "Incoming call",
-                                 "Task states", "Campaigns", "Library types", "mnuHome"};
+    // the new-record commands without their subsystem, and the call-centre
+    // commands without a call-centre connection, are there but disabled
+    const char* disabled[] = {"Create Company", "Create Contact", "Create Opportunity", "Create Campaign",
+                              "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
+                              "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
+                              "Incoming call"};
+    for (const char* name : disabled) {
+        SCOPED_TRACE(name);
+        m_driver.messages.clear();
+        ASSERT_NE(frmMain->Command(QString::fromLatin1(name)), nullptr);
+        EXPECT_FALSE(frmMain->Command(QString::fromLatin1(name))->isEnabled());
+        run(QString::fromLatin1(name));
+        EXPECT_TRUE(m_driver.messages.isEmpty());
+    }
+    // other commands whose subsystem is not part of the program: each says so
+    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states", "Campaigns",
+                                 "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
@@ -239,7 +252,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         run(QString::fromLatin1(name));
         EXPECT_THAT(m_driver.messages, ElementsAre(QString::fromLatin1(text)));
     }
-    // a later subsystem takes a command over
+    // a later subsystem takes a command over: it is enabled while served
     int created = 0;
     RegisterMainCommand(QStringLiteral("Create Company"), [&] { ++created; });
     m_driver.messages.clear();
@@ -247,6 +260,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(m_driver.messages.isEmpty());
     UnregisterMainCommand(QStringLiteral("Create Company"));
+    EXPECT_FALSE(frmMain->Command(QStringLiteral("Create Company"))->isEnabled());
     // dictionaries go to the dispatcher once it is installed
     QList<std::pair<int, bool>> browsed;
     MainCommands().browseDictionary = [&](int code, bool multi) { browsed.append({code, multi}); };
@@ -328,7 +342,11 @@ TEST_F(MainWindowTest, LanguageAndClearSettingsCommands)
 TEST_F(MainWindowTest, HelpOpensTheHtmlHelpBesideTheProgram)
 {
     QList<QUrl> opened;
-    MainCommands().openHelp = [&](const QUrl& url) { opened << url; };
+    bool browser = true;
+    MainCommands().openHelp = [&](const QUrl& url) {
+        opened << url;
+        return browser;
+    };
     run(QStringLiteral("Vantorell CRM Help"));
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(m_driver.messages.size(), 1);
@@ -336,6 +354,14 @@ TEST_F(MainWindowTest, HelpOpensTheHtmlHelpBesideTheProgram)
     const QString help = m_appDir.writeFile(QStringLiteral("help/index.html"), "<html></html>");
     run(QStringLiteral("Vantorell CRM Help"));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    EXPECT_EQ(m_driver.messages.size(), 1);
+
+    // no browser: the user is told, with the file to open some other way
+    browser = false;
+    run(QStringLiteral("Vantorell CRM Help"));
+    ASSERT_EQ(m_driver.messages.size(), 2);
+    EXPECT_EQ(m_driver.messages.at(1),
+              QStringLiteral("No web browser could open the help. Open the help file yourself: ") + help);
     EXPECT_EQ(frmMain->Command(QStringLiteral("Vantorell CRM Help"))->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
@@ -829,12 +855,42 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
     const int dateColumn = grid.columnOfField(QStringLiteral("DateDone"));
     ASSERT_GE(dateColumn, 0);
     EXPECT_THAT(grid.model()->index(0, dateColumn).data().toString().toStdString(), ::testing::ContainsRegex("[0-9]:[0-9][0-9]"));
-    // the description page follows the current row, read-only unless rows may be deleted
+    // the tables by their captions (a dictionary's table by the dictionary's); the login row names none
+    const int tableColumn = grid.columnOfField(QStringLiteral("TableName"));
+    ASSERT_GE(tableColumn, 0);
+    QStringList tablesShown;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        tablesShown << grid.model()->index(row, tableColumn).data().toString();
+    EXPECT_THAT(tablesShown, ::testing::UnorderedElementsAre(QString(), QStringLiteral("Countries")));
+    // the description page follows the current row, read-only even for the
+    // administrator, who may delete rows: nothing rewrites what the log says
     ClientDataSet& rows = log->LogData().GetDataSet();
     rows.first();
     EXPECT_EQ(log->Description()->toPlainText(),
               rows.fieldByName(QStringLiteral("Description")).asString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    EXPECT_EQ(log->Description()->isReadOnly(), !log->LogData().DeleteAllowed());
+    EXPECT_TRUE(log->LogData().DeleteAllowed());
+    EXPECT_TRUE(log->Description()->isReadOnly());
+
+    // the filter panel offers the log's columns, and a condition on one narrows the list
+    auto* filters = log->findChild<FilterBox*>(QStringLiteral("fboxFilters"));
+    ASSERT_NE(filters, nullptr);
+    QStringList offered;
+    for (const FilterField& field : filters->model().fields())
+        offered << field.name;
+    EXPECT_THAT(offered, ::testing::IsSupersetOf({QStringLiteral("~COLUMN_TableName~"), QStringLiteral("~COLUMN_DateDone~"),
+                                                  QStringLiteral("~COLUMN_Subj_id~")}));
+    const int condition = filters->addCondition(QStringLiteral("~COLUMN_Subj_id~"));
+    ASSERT_GE(condition, 0);
+    filters->setOperator(condition, FilterOperator::Equal);
+    filters->setValues(condition, {peru.toLongLong()});
+    auto* apply = log->findChild<QPushButton*>(QStringLiteral("btnApply"));
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(logRows(*log), ElementsAre(QStringLiteral("cm_Country|Insert|Administrator|") + peru));
+    filters->clear();
+    apply->click();
+    QCoreApplication::processEvents();
 
     // inserts are no longer logged: the next insert leaves no row, an update does
     m_driver.onOtherModal = [](QWidget* w) {
