@@ -161,7 +161,8 @@ TEST_F(FileStoreTest, CopiesGoToAPrivateFolderUnderTheirPlainName)
     const QString copy = store.writeTemporaryCopy(id);
     const QFileInfo info(copy);
     EXPECT_EQ(info.fileName(), QStringLiteral("run.sh"));
-    EXPECT_EQ(info.absolutePath(), QFileInfo(store.temporaryFolder()).absoluteFilePath());
+    // in a folder of its own inside the store's private one
+    EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(store.temporaryFolder()).absoluteFilePath());
     EXPECT_FALSE(info.isExecutable());
     const QFileDevice::Permissions folder = QFileInfo(store.temporaryFolder()).permissions();
     EXPECT_FALSE(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
