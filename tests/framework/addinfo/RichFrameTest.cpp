@@ -37,6 +37,10 @@ protected:
         acme = scalar(QStringLiteral("select max(id) from cm_Company")).toLongLong();
         ASSERT_TRUE(q.exec(QStringLiteral("insert into cm_Company (Name, Description) values ('Plain', 'just text')")));
         plain = acme + 1;
+        // the companies' edits are logged
+        db().execute(QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = 1"));
+        db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 1 WHERE TableName = 'cm_Company'"));
+        frmChangeLogOptions->OpenLists();
     }
 
     void TearDown() override
