@@ -302,6 +302,8 @@ void TfmFile::SetLinkTable(const QString& TableName)
 {
     if (!FileStore::isLinkTable(TableName))
         throw Error(QStringLiteral("Unknown link table of files: ") + TableName);
+    if (TableName == m_linkTable)
+        return; // the list stays open (and shown while a file is being stored)
     m_linkTable = TableName;
     m_qrFile->setSql(QString::fromLatin1(kListSql).arg(TableName));
 }
