@@ -4,19 +4,27 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/BlobStream.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -49,11 +57,85 @@ QString plainName(const QString& name)
     return n;
 }
 
+QString megabytes(qint64 bytes)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    if (bytes % kMegabyte == 0)
+        return QString::number(bytes / kMegabyte);
+    return QString::number(double(bytes) / kMegabyte, 'f', 1);
+}
+
 } // namespace
 
 FileStore::FileStore(Connection& connection)
     : m_connection(connection)
+    , m_sizeLimit(sizeLimitFrom(IniFile(applicationFilePath(QStringLiteral("Settings.ini")))))
 {
+}
+
+qint64 FileStore::sizeLimitFrom(const IniFile& settings)
+{
+    const qint64 mb = settings.readInteger(QStringLiteral("Files"), QStringLiteral("MaxFileSizeMB"), 0);
+    if (mb <= 0)
+        return kDefaultLimit;
+    return std::min(mb * 1024 * 1024, kLargestLimit);
+}
+
+void FileStore::checkSize(qint64 size, const QString& name) const
+{
+    if (size > std::min(m_sizeLimit, kLargestLimit))
+        throw Error(TranslateText(QStringLiteral("msgFileTooLarge"))
+                        .arg(name, megabytes(size), megabytes(std::min(m_sizeLimit, kLargestLimit))));
+}
+
+void FileStore::report(qint64 done, qint64 total) const
+{
+    if (m_progress && !m_progress(done, total))
+        abortOperation();
+}
+
+void FileStore::writeContent(qint64 id, QIODevice& source, qint64 size, const QString& sourceName)
+{
+    report(0, size);
+    BlobStream blob(m_connection, QStringLiteral("cm_File"), QStringLiteral("FileImage"));
+    blob.setPieceSize(kChunkSize);
+    blob.write(
+        id, size,
+        [&](qint64, qint64 want) {
+            const QByteArray piece = source.read(want);
+            if (piece.isEmpty()) // shorter than it was, or a read error
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(sourceName, source.errorString()));
+            return piece;
+        },
+        [&](qint64 done, qint64 total) { report(done, total); });
+}
+
+void FileStore::readContent(qint64 id, QIODevice& target) const
+{
+    BlobStream blob(m_connection, QStringLiteral("cm_File"), QStringLiteral("FileImage"));
+    blob.setPieceSize(kChunkSize);
+    bool started = false;
+    const bool found = blob.read(id, [&](const QByteArray& piece, qint64 done, qint64 total) {
+        if (!started) {
+            started = true;
+            report(0, total);
+        }
+        if (target.write(piece) != piece.size())
+            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(target.errorString()));
+        report(done, total);
+    });
+    if (!found)
+        throw Error(TranslateText(QStringLiteral("msgCantFindFileInDataBase")));
+}
+
+void FileStore::saveContentTo(qint64 id, const QString& path) const
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+    readContent(id, out); // an abort or error drops the unfinished file
+    if (!out.commit())
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
 }
 
 FileStore::~FileStore() = default;
@@ -81,20 +163,25 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
 {
     const QString table = checkedLinkTable(linkTable);
     const QString name = isLink ? path : (storedName.isEmpty() ? plainName(path) : plainName(storedName));
-    QByteArray data;
+    QFile file(path);
+    QBuffer buffer;
+    QIODevice* source = nullptr;
+    QString sourceName = path;
+    qint64 size = 0;
     if (!isLink) {
         if (content) {
-            data = *content;
+            buffer.setData(*content);
+            buffer.open(QIODevice::ReadOnly);
+            source = &buffer;
+            sourceName = name;
+            size = content->size();
         } else {
-            QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
-                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"))
-                                .arg(path, file.errorString()));
-            data = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"))
-                                .arg(path, file.errorString()));
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(path, file.errorString()));
+            source = &file;
+            size = file.size();
         }
+        checkSize(size, sourceName);
     }
 
     Transaction transaction(m_connection);
@@ -103,8 +190,8 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
     const QDateTime now = QDateTime::currentDateTime();
     SqlQuery insert(&m_connection);
     insert.setSql(QStringLiteral("INSERT INTO cm_File (Name, DateCreate, DateModify, IsLink, IsArchive, "
-                                 "Creator_id, Modifier_id, FileImage) VALUES (:Name, :DateCreate, "
-                                 ":DateModify, :IsLink, :IsArchive, :Creator_id, :Modifier_id, :FileImage)")
+                                 "Creator_id, Modifier_id) VALUES (:Name, :DateCreate, "
+                                 ":DateModify, :IsLink, :IsArchive, :Creator_id, :Modifier_id)")
                   + m_connection.dialect().returningIdentity(QStringLiteral("id")));
     insert.paramByName(QStringLiteral("Name")).setAsString(name);
     insert.paramByName(QStringLiteral("DateCreate")).setAsDateTime(now);
@@ -113,12 +200,10 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
     insert.paramByName(QStringLiteral("IsArchive")).setAsInteger(archiveOld || isCurrent ? 0 : 1);
     insert.paramByName(QStringLiteral("Creator_id")).setAsInteger(userId);
     insert.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
-    if (isLink)
-        insert.paramByName(QStringLiteral("FileImage")).setNull();
-    else
-        insert.paramByName(QStringLiteral("FileImage")).setAsBlob(data);
     insert.execSql();
     const qint64 id = m_connection.lastInsertId();
+    if (source)
+        writeContent(id, *source, size, sourceName);
 
     SqlQuery link(&m_connection);
     link.setSql(QStringLiteral("INSERT INTO ") + table
@@ -155,11 +240,14 @@ std::optional<FileStore::StoredFile> FileStore::file(qint64 id) const
 
 QByteArray FileStore::content(qint64 id) const
 {
-    SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("SELECT FileImage FROM cm_File WHERE id = :id"));
-    q.paramByName(QStringLiteral("id")).setAsInteger(id);
-    q.open();
-    return q.isEmpty() ? QByteArray() : q.fieldByName(QStringLiteral("FileImage")).asBytes();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        readContent(id, buffer);
+    } catch (const Error&) {
+        return {}; // no such file
+    }
+    return buffer.data();
 }
 
 qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const QString& linkTable,
@@ -172,21 +260,24 @@ qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const 
     QFile copy(tempFile);
     if (!copy.open(QIODevice::ReadOnly))
         throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(tempFile, copy.errorString()));
-    const QByteArray data = copy.readAll();
+    const qint64 size = copy.size();
+    checkSize(size, tempFile);
 
-    if (withHistory)
+    if (withHistory) {
+        copy.close();
         // saved under the name it was stored by, whatever the copy is called
-        return storeFile(tempFile, false, true, table, subjId, false, userId, data, stored->name);
+        return storeFile(tempFile, false, true, table, subjId, false, userId, std::nullopt, stored->name);
+    }
 
     Transaction transaction(m_connection);
     SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("UPDATE cm_File SET FileImage = :FileImage, DateModify = :DateModify, "
+    q.setSql(QStringLiteral("UPDATE cm_File SET DateModify = :DateModify, "
                             "Modifier_id = :Modifier_id WHERE id = :id"));
-    q.paramByName(QStringLiteral("FileImage")).setAsBlob(data);
     q.paramByName(QStringLiteral("DateModify")).setAsDateTime(QDateTime::currentDateTime());
     q.paramByName(QStringLiteral("Modifier_id")).setAsInteger(userId);
     q.paramByName(QStringLiteral("id")).setAsInteger(fileId);
     q.execSql();
+    writeContent(fileId, copy, size, tempFile);
     transaction.commit();
     return fileId;
 }
@@ -227,17 +318,26 @@ QString FileStore::writeTemporaryCopy(qint64 id)
     const std::optional<StoredFile> stored = file(id);
     if (!stored)
         throw Error(TranslateText(QStringLiteral("msgCantFindFileInDataBase")));
-    const QDir folder(temporaryFolder());
-    const QString name = plainName(stored->name);
-    QString path = folder.filePath(name);
-    const QFileInfo parts(name);
-    for (int n = 1; QFileInfo::exists(path) && !QFile::remove(path); ++n)
-        path = folder.filePath(parts.completeBaseName() + u'[' + QString::number(n) + u']'
-                               + (parts.suffix().isEmpty() ? QString() : u'.' + parts.suffix()));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content(id)) < 0 || !out.commit())
+    // a folder of its own keeps the stored name (the desktop picks the program
+    // by it) without ever meeting another opened file of that name
+    QTemporaryDir folder(QDir(temporaryFolder()).filePath(QStringLiteral("open-XXXXXX")));
+    if (!folder.isValid())
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(folder.errorString()));
+    const QString path = QDir(folder.path()).filePath(plainName(stored->name));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+    }
+    readContent(id, out); // on any failure the folder goes with `folder`
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+    folder.setAutoRemove(false); // kept while the store lives: the desktop program has it open
     return path;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,6 +70,40 @@ bool confirmed(const QString& text)
 }
 
 void warn(const QString& text) { ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0); }
+
+// While a file moves between the disk and the database: a bar with Cancel
+// once it takes more than one step, the window kept painting meanwhile.
+class TransferProgress
+{
+public:
+    TransferProgress(QWidget* parent, FileStore& store, const QString& text)
+        : m_store(store)
+    {
+        store.setProgress([this, parent, text](qint64 done, qint64 total) {
+            if (total <= FileStore::kChunkSize)
+                return true;
+            if (!m_dialog) {
+                m_dialog = std::make_unique<QProgressDialog>(text, TranslateText(QStringLiteral("Cancel")), 0, 1000,
+                                                             parent);
+                m_dialog->setObjectName(QStringLiteral("dlgFileProgress"));
+                m_dialog->setWindowModality(Qt::WindowModal);
+                m_dialog->setMinimumDuration(300);
+                m_dialog->setAutoClose(false);
+                m_dialog->setAutoReset(false);
+            }
+            m_dialog->setValue(static_cast<int>(done * 1000 / total));
+            QCoreApplication::processEvents();
+            return !m_dialog->wasCanceled();
+        });
+    }
+    ~TransferProgress() { m_store.setProgress({}); }
+    TransferProgress(const TransferProgress&) = delete;
+    TransferProgress& operator=(const TransferProgress&) = delete;
+
+private:
+    FileStore& m_store;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 } // namespace
 
@@ -266,6 +302,8 @@ void TfmFile::SetLinkTable(const QString& TableName)
 {
     if (!FileStore::isLinkTable(TableName))
         throw Error(QStringLiteral("Unknown link table of files: ") + TableName);
+    if (TableName == m_linkTable)
+        return; // the list stays open (and shown while a file is being stored)
     m_linkTable = TableName;
     m_qrFile->setSql(QString::fromLatin1(kListSql).arg(TableName));
 }
@@ -350,6 +388,8 @@ qint64 TfmFile::StoreFile(const QString& FileName, bool IsLink, bool ArchiveOld,
 {
     SetLinkTable(LinkTable);
     m_subjId = SubjId;
+    TransferProgress progress(this, store(),
+                              TranslateText(QStringLiteral("msgStoringFile")).arg(QFileInfo(FileName).fileName()));
     const qint64 id = store().storeFile(FileName, IsLink, ArchiveOld, LinkTable, SubjId, IsCurrent, CurrentUserID);
     refreshKeepPosition(id);
     return id;
@@ -372,6 +412,8 @@ void TfmFile::addFileClicked(bool asLinks)
 void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const QString& LinkTable, qint64 SubjId)
 {
     const bool history = MainWindow() && MainWindow()->SystemSettings().SaveFileHistrory;
+    TransferProgress progress(this, store(),
+                              TranslateText(QStringLiteral("msgStoringFile")).arg(QFileInfo(TempFileName).fileName()));
     store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
     if (m_qrFile->isActive() && m_linkTable == LinkTable && m_subjId == SubjId)
         refreshKeepPosition();
@@ -401,7 +443,11 @@ void TfmFile::OpenCurrent(bool fromButton)
     if (FileStore::isExecutableType(file->name)
         && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(file->name)))
         return;
-    const QString copy = store().writeTemporaryCopy(id);
+    QString copy;
+    {
+        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile")).arg(file->name));
+        copy = store().writeTemporaryCopy(id);
+    }
     openWithDesktop(QUrl::fromLocalFile(copy));
     if (!file->isArchive && Editable && (fromButton || TfmFile_FileEdit)) {
         auto watcher = std::make_unique<TFileOpenThread>(
@@ -443,12 +489,13 @@ void TfmFile::saveToFileClicked()
                                                       QFileInfo(file->name).fileName(), kFilter);
     if (path.isEmpty())
         return;
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(store().content(id)) < 0) {
+    try {
+        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile")).arg(file->name));
+        store().saveContentTo(id, path);
+    } catch (const Error&) {
         warn(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
         return;
     }
-    out.close();
     if (confirmed(TranslateText(QStringLiteral("msgFileSavedAndOpen")).arg(path))
         && !(FileStore::isExecutableType(path)
              && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path))))

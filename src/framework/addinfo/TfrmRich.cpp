@@ -5,7 +5,9 @@
 #include "core/ServiceRoutines.h"
 #include "core/ShellOpen.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "framework/addinfo/RichTextEdit.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -383,12 +385,26 @@ bool TfrmRich::Post()
     try {
         // RTF is 7-bit text: it goes into the long-text column as it is
         const QString rtf = QString::fromLatin1(RtfWriter::write(*m_editor->document()));
-        SqlQuery q(&dmConnection->ADOConnection());
-        q.setSql(QStringLiteral("update ") + checkedTable(m_table)
-                 + QStringLiteral(" set Description = :Description where id = :id"));
-        q.paramByName(QStringLiteral("Description")).setAsString(rtf);
-        q.paramByName(QStringLiteral("id")).setAsInteger(m_id);
-        q.execSql();
+        // through the record writer, as every edit of a record: the change
+        // log and the automation events see a changed description too
+        if (!dmModify)
+            throw Error(QStringLiteral("The descriptions have no record writer"));
+        const QString table = checkedTable(m_table);
+        SqlQuery query(&dmConnection->ADOConnection());
+        query.setSql(QStringLiteral("select id, Description from ") + table + QStringLiteral(" where id = :id"));
+        query.paramByName(QStringLiteral("id")).setAsInteger(m_id);
+        ClientDataSet record;
+        record.setProvider(&query);
+        record.open();
+        if (record.isEmpty())
+            throw Error(TranslateText(QStringLiteral("msgDescriptionRecordGone")));
+        Field& description = record.fieldByName(QStringLiteral("Description"));
+        description.setReadOnly(false);
+        description.setTag(description.tag() | kWrittenFieldTag);
+        record.setBeforePost([&table](DataSet& d) { dmModify->SaveRecord(table, d); });
+        record.edit();
+        description.setAsString(rtf);
+        record.post();
         m_editor->document()->setModified(false);
         return true;
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <QTextCharFormat>
 #include <QTextListFormat>
 
+#include <algorithm>
 #include <vector>
 
 namespace vcrm::rtf {
@@ -13,6 +14,16 @@ namespace vcrm::rtf {
 // What the reader collects before it builds the QTextDocument: RTF states a
 // paragraph's properties at its end (\par), and a table is known to be simple
 // only once its last row was read.
+
+// Lengths are held to what fits on the largest page (22 inches) either way:
+// a control word may say anything up to the range of an int, and sums and
+// differences of such values would overflow.
+inline constexpr int kMaxTwips = 31680;
+
+inline int clampTwips(qint64 twips)
+{
+    return static_cast<int>(std::clamp<qint64>(twips, -kMaxTwips, kMaxTwips));
+}
 
 struct Image
 {

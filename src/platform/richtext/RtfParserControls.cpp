@@ -327,9 +327,9 @@ void Parser::pictWord(const QByteArray& word, int param)
     else if (word == "jpegblip")
         m_picture.jpeg = true;
     else if (word == "picwgoal")
-        m_picture.widthGoal = std::max(0, param);
+        m_picture.widthGoal = std::clamp(param, 0, kMaxTwips);
     else if (word == "pichgoal")
-        m_picture.heightGoal = std::max(0, param);
+        m_picture.heightGoal = std::clamp(param, 0, kMaxTwips);
     else if (word == "picscalex")
         m_picture.scaleX = param;
     else if (word == "picscaley")
@@ -410,15 +410,15 @@ bool Parser::paragraphWord(const QByteArray& word, bool hasParam, int param)
     } else if (word == "qj" || word == "qd") {
         para.align = 4;
     } else if (word == "li") {
-        para.left = param;
+        para.left = clampTwips(param);
     } else if (word == "ri") {
-        para.right = param;
+        para.right = clampTwips(param);
     } else if (word == "fi") {
-        para.first = param;
+        para.first = clampTwips(param);
     } else if (word == "sb") {
-        para.before = param;
+        para.before = clampTwips(param);
     } else if (word == "sa") {
-        para.after = param;
+        para.after = clampTwips(param);
     } else if (word == "ls") {
         para.ls = param;
     } else if (word == "ilvl") {
@@ -446,7 +446,7 @@ bool Parser::tableWord(const QByteArray& word, int param)
         m_rowMerged = false;
     } else if (word == "cellx") {
         if (m_rightEdges.size() < 64)
-            m_rightEdges.push_back(param);
+            m_rightEdges.push_back(clampTwips(param));
         else
             m_rowMerged = true;
     } else if (word == "clmgf" || word == "clmrg" || word == "clvmgf" || word == "clvmrg") {

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include "platform/richtext/RtfDocumentModel.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -13,6 +15,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -21,7 +24,15 @@ namespace vcrm {
 namespace {
 
 // RTF measures in twips (1/1440 inch); the document in pixels of 1/96 inch.
-int twips(qreal pixels) { return static_cast<int>(std::lround(pixels * 15)); }
+// Held to the largest page: a document may carry any length (one read from
+// RTF that said anything), and an int must hold it and the sums of it.
+int twips(qreal pixels)
+{
+    const qreal t = pixels * 15;
+    if (!std::isfinite(t))
+        return 0;
+    return static_cast<int>(std::lround(std::clamp<qreal>(t, -rtf::kMaxTwips, rtf::kMaxTwips)));
+}
 
 QByteArray number(qint64 n) { return QByteArray::number(n); }
 
@@ -132,11 +143,11 @@ void Writer::writeTable(const QTextTable* table)
     const int columns = table->columns();
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     std::vector<int> edges;
-    int edge = 0;
+    qint64 edge = 0;
     for (int c = 0; c < columns; ++c) {
         const bool fixed = widths.size() == columns && widths[c].type() == QTextLength::FixedLength;
-        edge += fixed ? twips(widths[c].rawValue()) : 9000 / columns;
-        edges.push_back(edge);
+        edge += fixed ? std::max(0, twips(widths[c].rawValue())) : 9000 / columns;
+        edges.push_back(rtf::clampTwips(edge)); // never a cell of negative width
     }
     for (int r = 0; r < table->rows(); ++r) {
         m_body += "\\trowd\\trgaph30\\trleft0";
@@ -183,7 +194,7 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* end)
     if (list) {
         const int level = std::clamp(list->format().indent() - 1, 0, 8);
         m_body += "\\ls" + number(listIndex(list)) + "\\ilvl" + number(level) + "\\li"
-            + number(600 * (level + 1) + twips(left)) + "\\fi-360";
+            + number(rtf::clampTwips(600 * (level + 1) + twips(left))) + "\\fi-360";
     } else {
         if (twips(left) != 0)
             m_body += "\\li" + number(twips(left));

@@ -235,6 +235,14 @@ int main(int argc, char** argv)
         }
         frame->AddFiles(paths, false);
         frame->AddFiles({QStringLiteral("https://example.org/offer")}, true);
+        if (what == QLatin1String("files-large")) {
+            // a file big enough to show the progress of storing it
+            QFile big(files->filePath(QStringLiteral("Site video.mp4")));
+            big.open(QIODevice::WriteOnly);
+            big.resize(qint64(400) * 1024 * 1024);
+            big.close();
+            QTimer::singleShot(500, frame, [frame, path = big.fileName()] { frame->AddFiles({path}, false); });
+        }
     }
     if (what != QLatin1String("inner"))
         window.resize(820, 520);

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +161,8 @@ TEST_F(FileStoreTest, CopiesGoToAPrivateFolderUnderTheirPlainName)
     const QString copy = store.writeTemporaryCopy(id);
     const QFileInfo info(copy);
     EXPECT_EQ(info.fileName(), QStringLiteral("run.sh"));
-    EXPECT_EQ(info.absolutePath(), QFileInfo(store.temporaryFolder()).absoluteFilePath());
+    // in a folder of its own inside the store's private one
+    EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(store.temporaryFolder()).absoluteFilePath());
     EXPECT_FALSE(info.isExecutable());
     const QFileDevice::Permissions folder = QFileInfo(store.temporaryFolder()).permissions();
     EXPECT_FALSE(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
@@ -169,6 +174,165 @@ TEST_F(FileStoreTest, CopiesGoToAPrivateFolderUnderTheirPlainName)
         FileStore other(db());
         EXPECT_NE(other.temporaryFolder(), folderPath);
     }
+}
+
+// Content that does not compress, so the server stores it as it is.
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data[i] = char(seed >> 24);
+    }
+    return data;
+}
+
+TEST_F(FileStoreTest, FilesLargerThanOneChunkRoundTripWithProgress)
+{
+    FileStore store(db());
+    const QByteArray big = noise(FileStore::kChunkSize * 2 + 12345, 1);
+    std::vector<std::pair<qint64, qint64>> steps;
+    store.setProgress([&](qint64 done, qint64 total) {
+        steps.emplace_back(done, total);
+        return true;
+    });
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("big.bin"), big), false, false, kLinks, company, true, 7);
+    ASSERT_EQ(steps.size(), 4u); // before the first chunk, then after each of three
+    EXPECT_EQ(steps.front(), std::make_pair(qint64(0), qint64(big.size())));
+    EXPECT_EQ(steps.back(), std::make_pair(qint64(big.size()), qint64(big.size())));
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    // the stored value is the one column every reader reads
+    EXPECT_EQ(scalar(QStringLiteral("select FileImage from cm_File where id = %1").arg(id)).toByteArray(), big);
+
+    steps.clear();
+    QFile copy(store.writeTemporaryCopy(id));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), big);
+    EXPECT_EQ(steps.back(), std::make_pair(qint64(big.size()), qint64(big.size())));
+    copy.close();
+
+    // written back in place, a size that is not a whole number of chunks
+    const QByteArray changed = noise(FileStore::kChunkSize + 1, 2);
+    EXPECT_EQ(store.saveChangedFile(writeFile(QStringLiteral("big-copy.bin"), changed), id, kLinks, company, false, 9),
+              id);
+    EXPECT_EQ(store.content(id), changed);
+    const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+    store.saveContentTo(id, saved);
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), changed);
+
+    // empty files stay empty files
+    const qint64 empty = store.storeFile(writeFile(QStringLiteral("empty.txt"), QByteArray()), false, false, kLinks,
+                                         company, true, 7);
+    EXPECT_TRUE(store.content(empty).isEmpty());
+    EXPECT_EQ(QFileInfo(store.writeTemporaryCopy(empty)).size(), 0);
+}
+
+TEST_F(FileStoreTest, ACancelledTransferLeavesNothingHalfDone)
+{
+    FileStore store(db());
+    const auto largeObjects = [&] {
+        return db().dialect().isServer() ? scalar(QStringLiteral("select count(*) from pg_largeobject_metadata")).toInt()
+                                         : 0;
+    };
+    const int objectsBefore = largeObjects();
+    const QByteArray old = noise(FileStore::kChunkSize + 10, 3);
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("keep.bin"), old), false, false, kLinks, company, true, 7);
+    const int rowsBefore = count(QStringLiteral("cm_File"));
+    const auto cancelAfterFirstChunk = [](qint64 done, qint64) { return done == 0; };
+
+    // a new file: no row, no link row
+    store.setProgress(cancelAfterFirstChunk);
+    const QString bigPath = writeFile(QStringLiteral("big.bin"), noise(FileStore::kChunkSize * 3, 4));
+    EXPECT_THROW(store.storeFile(bigPath, false, false, kLinks, company, true, 7), Abort);
+    EXPECT_EQ(count(QStringLiteral("cm_File")), rowsBefore);
+    EXPECT_EQ(count(kLinks), 1);
+    // written back: the stored content stays as it was, with and without history
+    EXPECT_THROW(store.saveChangedFile(bigPath, id, kLinks, company, false, 9), Abort);
+    EXPECT_THROW(store.saveChangedFile(bigPath, id, kLinks, company, true, 9), Abort);
+    EXPECT_EQ(count(QStringLiteral("cm_File")), rowsBefore);
+    EXPECT_FALSE(store.file(id)->isArchive);
+    // a copy: neither the file nor its folder is left
+    const QDir temp(store.temporaryFolder());
+    const int foldersBefore = int(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    EXPECT_THROW(store.writeTemporaryCopy(id), Abort);
+    EXPECT_EQ(int(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()), foldersBefore);
+    store.setProgress({});
+    EXPECT_EQ(store.content(id), old);
+    EXPECT_EQ(largeObjects(), objectsBefore);
+}
+
+TEST_F(FileStoreTest, FilesOverTheLimitAreRefusedNamingTheFileAndTheLimit)
+{
+    test::MessageBoxRecorder boxes;
+    FileStore store(db());
+    store.setSizeLimit(1024 * 1024);
+    const QString path = writeFile(QStringLiteral("video.mp4"), QByteArray(1024 * 1024 + 1, 'x'));
+    try {
+        store.storeFile(path, false, false, kLinks, company, true, 7);
+        ADD_FAILURE() << "stored over the limit";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("1 MB"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("cm_File")), 0);
+    // a copy written back is held to the same limit
+    const qint64 id = store.storeFile(writeFile(QStringLiteral("small.txt"), "s"), false, false, kLinks, company, true, 7);
+    EXPECT_THROW(store.saveChangedFile(path, id, kLinks, company, false, 9), Error);
+    EXPECT_EQ(store.content(id), QByteArray("s"));
+    // a link has no content to limit
+    EXPECT_NO_THROW(store.storeFile(path, true, false, kLinks, company, true, 7));
+
+    // the limit comes from the settings file, in megabytes, within what the engines hold
+    struct Case
+    {
+        const char* line;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {"", FileStore::kDefaultLimit},
+        {"MaxFileSizeMB=100", 100LL * 1024 * 1024},
+        {"MaxFileSizeMB=0", FileStore::kDefaultLimit},
+        {"MaxFileSizeMB=-3", FileStore::kDefaultLimit},
+        {"MaxFileSizeMB=many", FileStore::kDefaultLimit},
+        {"MaxFileSizeMB=4000", FileStore::kLargestLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString ini = writeFile(QStringLiteral("Settings.ini"), QByteArray("[Files]\n") + c.line + '\n');
+        EXPECT_EQ(FileStore::sizeLimitFrom(IniFile(ini)), c.limit);
+    }
+}
+
+TEST_F(FileStoreTest, EveryOpenedFileGetsAPrivateCopyOfItsOwn)
+{
+    FileStore store(db());
+    const qint64 old = store.storeFile(writeFile(QStringLiteral("plan.odt"), "old"), false, false, kLinks, company, true, 7);
+    const qint64 current =
+        store.storeFile(writeFile(QStringLiteral("plan.odt"), "current"), false, true, kLinks, company, true, 7);
+    const QString currentCopy = store.writeTemporaryCopy(current);
+    const QString oldCopy = store.writeTemporaryCopy(old);
+    EXPECT_NE(currentCopy, oldCopy);
+    for (const QString& copy : {currentCopy, oldCopy}) {
+        SCOPED_TRACE(copy.toStdString());
+        const QFileInfo info(copy);
+        EXPECT_EQ(info.fileName(), QStringLiteral("plan.odt")); // the desktop picks the program by it
+        // owner, group and others; the "user" bits repeat the owner's
+        const int kWho = 0x7077;
+        EXPECT_EQ(int(info.permissions()) & kWho, int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QFileInfo folder(info.absolutePath());
+        EXPECT_EQ(int(folder.permissions()) & kWho,
+                  int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        EXPECT_FALSE(folder.isSymLink());
+        EXPECT_TRUE(folder.absolutePath().startsWith(QFileInfo(store.temporaryFolder()).absoluteFilePath()));
+    }
+    // opening the old version did not touch the current one's copy
+    QFile first(currentCopy);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("current"));
+    // the same file opened twice: two copies, the first left as the user left it
+    EXPECT_NE(store.writeTemporaryCopy(current), currentCopy);
 }
 
 TEST(FileStoreLinks, OnlyExistingLocalFilesAndWebAddressesOpen)
@@ -302,6 +466,71 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
     EXPECT_EQ(count(kLinks), 1);
     TfmFile::setChangedFileHandler({});
     TfmFile::setOpener({});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Two records each with a file of the same name, their pages side by side:
+// each opened file is its own copy, and each change goes back to its own row.
+TEST_F(FileStoreTest, SameNamedFilesOpenedSideBySideSaveBackToTheirOwnRows)
+{
+    test::MessageBoxRecorder boxes;
+    QSqlQuery q(db().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into cm_Company (Name) values ('Globex')")));
+    const qint64 globex = scalar(QStringLiteral("select max(id) from cm_Company")).toLongLong();
+    QList<QUrl> opened;
+    TfmFile::setOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    TfmFile acmeFiles;
+    TfmFile globexFiles;
+    QList<TFileOpenThread::Target> reported;
+    TfmFile::setChangedFileHandler([&](const TFileOpenThread::Target& t) {
+        reported.append(t);
+        // the changed-files panel stores through a page of its own
+        TfmFile saver;
+        saver.SetLinkTable(t.linkTable);
+        saver.SaveChangedFile(t.tempFileName, t.fileId, t.linkTable, t.subjId);
+    });
+    const struct Reset { ~Reset() { TfmFile::setChangedFileHandler({}); TfmFile::setOpener({}); } } reset;
+
+    std::vector<qint64> ids;
+    for (auto [frame, record, text] : {std::tuple{&acmeFiles, company, "acme v1"}, std::tuple{&globexFiles, globex, "globex v1"}}) {
+        frame->SetLinkTable(kLinks);
+        frame->SetSubjectId(record);
+        QTemporaryDir source;
+        const QString path = source.filePath(QStringLiteral("offer.txt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        frame->AddFiles({path}, false);
+        ids.push_back(frame->currentId());
+    }
+    ASSERT_NE(ids[0], ids[1]);
+    QThread::msleep(1100); // the copies' times must be able to change
+    acmeFiles.OpenCurrent(true);
+    globexFiles.OpenCurrent(true);
+    ASSERT_EQ(opened.size(), 2);
+    const QString acmeCopy = opened[0].toLocalFile();
+    const QString globexCopy = opened[1].toLocalFile();
+    EXPECT_NE(acmeCopy, globexCopy);
+    EXPECT_EQ(QFileInfo(acmeCopy).fileName(), QStringLiteral("offer.txt"));
+    EXPECT_EQ(QFileInfo(globexCopy).fileName(), QStringLiteral("offer.txt"));
+    QSignalSpy acmeSpy(&acmeFiles, &TfmFile::fileChanged);
+    QSignalSpy globexSpy(&globexFiles, &TfmFile::fileChanged);
+    QThread::msleep(200);
+    for (auto [copy, text] : {std::pair{acmeCopy, "acme v2"}, std::pair{globexCopy, "globex v2"}}) {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    ASSERT_TRUE(acmeSpy.count() == 1 || acmeSpy.wait(5000));
+    ASSERT_TRUE(globexSpy.count() == 1 || globexSpy.wait(5000));
+    ASSERT_EQ(reported.size(), 2);
+    FileStore store(db());
+    EXPECT_EQ(store.content(ids[0]), QByteArray("acme v2"));
+    EXPECT_EQ(store.content(ids[1]), QByteArray("globex v2"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
 }
 

@@ -37,6 +37,10 @@ protected:
         acme = scalar(QStringLiteral("select max(id) from cm_Company")).toLongLong();
         ASSERT_TRUE(q.exec(QStringLiteral("insert into cm_Company (Name, Description) values ('Plain', 'just text')")));
         plain = acme + 1;
+        // the companies' edits are logged
+        db().execute(QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = 1"));
+        db().execute(QStringLiteral("UPDATE cm_Sections SET ChangeLog = 1 WHERE TableName = 'cm_Company'"));
+        frmChangeLogOptions->OpenLists();
     }
 
     void TearDown() override
@@ -91,6 +95,12 @@ TEST_F(RichFrameTest, ShowsEditsAndSavesTheDescriptionAsRtf)
     QTest::keyClicks(editor, QStringLiteral(" since 2020"));
     EXPECT_TRUE(PostRichText());
     EXPECT_EQ(storedText(acme), QStringLiteral("Важный client since 2020"));
+    // saved by the record writer: the change log has the edit of that record
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"),
+                    QStringLiteral("TableName = 'cm_Company' and Action_id = 2 and Subj_id = %1").arg(acme)),
+              1);
+    EXPECT_TRUE(PostRichText()); // nothing changed since: nothing written, nothing logged
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 1);
     const QString stored = scalar(QStringLiteral("select Description from cm_Company where id = %1").arg(acme)).toString();
     EXPECT_TRUE(RtfReader::isRtf(stored.toUtf8()));
 
@@ -123,6 +133,7 @@ TEST_F(RichFrameTest, AFailedSaveIsReportedAndTheTextStaysBound)
     QTest::keyClicks(editor, QStringLiteral("!"));
     refuseUpdates(true);
     EXPECT_FALSE(PostRichText());
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 0) << "a refused save logs nothing";
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("updates refused")));
     // moving to another record keeps the unsaved text where it was
