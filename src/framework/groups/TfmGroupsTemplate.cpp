@@ -9,6 +9,7 @@
 #include "core/SectionsRoutines.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
+#include "core/DataChain.h"
 #include "core/TdmModify.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TfrmSectionGroupEdit.h"
@@ -27,7 +28,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QMultiHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -123,11 +126,12 @@ TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
     });
     m_tlGroup->setDropFilter([this](const TreeDropInfo& info) { return acceptDrop(info); });
     m_tlGroup->setDragEnabled(true);
-    m_tlGroup->setDataSet(m_cdGroups);
+    m_groups = m_cdGroups;
+    m_rules = std::make_shared<TGroupTreeRules>();
+    bindGroups(m_cdGroups);
     connect(m_tlGroup, &TreeList::dropped, this, [this](const TreeDropInfo& info) {
         runCommand(this, [&] { rowsDropped(info); });
     });
-    connect(m_cdGroups, &DataSet::afterScroll, this, [this] { focusChanged(); });
 
     buildMenu();
     auto* layout = new QVBoxLayout(this);
@@ -143,6 +147,7 @@ TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
 TfmGroupsTemplate::~TfmGroupsTemplate()
 {
     // the tree must not read the dataset while both go
+    disconnect(m_scrollConnection);
     m_tlGroup->setDataSet(nullptr);
 }
 
@@ -181,12 +186,41 @@ void TfmGroupsTemplate::SetSectionId(int Id)
         return;
     m_sectionId = Id;
     m_groupsTable = GetSectionInfo().GroupsTable;
+    m_rules = TGroupTreeRules::ForSection(Id);
+    bindGroups(m_cdGroups);
     m_cdGroups->close();
     m_qrGroups->setConnection(&GroupsConnection());
     m_qrGroups->setSql(BuildSQL());
     Refresh();
     FullExpand();
     LocateRoot();
+}
+
+void TfmGroupsTemplate::SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId)
+{
+    if (!Rules)
+        throw Error(QStringLiteral("A group list needs its rules"));
+    m_cdGroups->close();
+    m_rules = std::move(Rules);
+    m_sectionId = SectionId;
+    m_groupsTable = m_rules->GroupsTable;
+    bindGroups(&Groups);
+    if (!Groups.isActive())
+        Groups.open();
+    FullExpand();
+    LocateRoot();
+    focusChanged();
+}
+
+void TfmGroupsTemplate::bindGroups(ClientDataSet* Groups)
+{
+    disconnect(m_scrollConnection);
+    m_groups = Groups;
+    m_announcedGroup = QVariant();
+    m_tlGroup->setDataSet(nullptr);
+    m_tlGroup->setParentField(m_rules->ParentField);
+    m_tlGroup->setDataSet(m_groups);
+    m_scrollConnection = connect(m_groups, &DataSet::afterScroll, this, [this] { focusChanged(); });
 }
 
 QString TfmGroupsTemplate::BuildSQL() const
@@ -219,14 +253,14 @@ void TfmGroupsTemplate::setWrittenFields()
 
 DataSet* TfmGroupsTemplate::GetDataSet()
 {
-    return m_cdGroups;
+    return m_groups;
 }
 
 QVariant TfmGroupsTemplate::GetGroupFieldValue(const QString& Name) const
 {
-    if (!m_cdGroups->isActive() || m_cdGroups->isEmpty())
+    if (!m_groups->isActive() || m_groups->isEmpty())
         return QVariant();
-    const Field* field = m_cdGroups->findField(Name);
+    const Field* field = m_groups->findField(Name);
     if (!field || field->isNull())
         return QVariant();
     return field->value();
@@ -270,17 +304,18 @@ bool TfmGroupsTemplate::GetIsFiltered() const
 
 void TfmGroupsTemplate::Refresh()
 {
-    const QVariant current = m_cdGroups->isActive() ? GetGroupIdValue() : QVariant();
+    const QVariant current = m_groups->isActive() ? GetGroupIdValue() : QVariant();
     m_refreshing = true;
-    m_cdGroups->disableControls();
+    m_groups->disableControls();
     {
         const auto enable = qScopeGuard([this] {
-            m_cdGroups->enableControls();
+            m_groups->enableControls();
             m_refreshing = false;
         });
-        m_cdGroups->close();
-        m_qrGroups->paramByName(kContactParam).setAsInteger(CurrentUserID);
-        m_cdGroups->open();
+        m_groups->close();
+        if (m_groups == m_cdGroups)
+            m_qrGroups->paramByName(kContactParam).setAsInteger(CurrentUserID);
+        m_groups->open();
         if (hasValue(current))
             Locate(QStringLiteral("id"), current);
     }
@@ -291,7 +326,7 @@ void TfmGroupsTemplate::Refresh()
 
 bool TfmGroupsTemplate::Locate(const QString& FieldName, const QVariant& Value)
 {
-    return m_cdGroups->isActive() && m_cdGroups->locate(FieldName, Value);
+    return m_groups->isActive() && m_groups->locate(FieldName, Value);
 }
 
 void TfmGroupsTemplate::LocateId(qint64 GroupId)
@@ -332,31 +367,38 @@ void TfmGroupsTemplate::SetReadOnly(bool Value)
 
 QVariant TfmGroupsTemplate::rowValue(int Row, const QString& Field) const
 {
-    if (Row < 0 || !m_cdGroups->isActive())
+    if (Row < 0 || !m_groups->isActive())
         return QVariant();
-    const ::vcrm::Field* field = m_cdGroups->findField(Field);
-    if (!field || Row >= m_cdGroups->recordCount())
+    const ::vcrm::Field* field = m_groups->findField(Field);
+    if (!field || Row >= m_groups->recordCount())
         return QVariant();
-    return m_cdGroups->storedValue(Row, field->index());
+    return m_groups->storedValue(Row, field->index());
 }
 
 int TfmGroupsTemplate::currentRow() const
 {
-    if (!m_cdGroups->isActive() || m_cdGroups->isEmpty() || m_cdGroups->isEditing())
+    if (!m_groups->isActive() || m_groups->isEmpty() || m_groups->isEditing())
         return -1;
-    return m_cdGroups->currentIndex();
+    return m_groups->currentIndex();
+}
+
+TGroupRow TfmGroupsTemplate::groupRow(int Row) const
+{
+    TGroupRow row;
+    row.Id = rowValue(Row, QStringLiteral("id"));
+    row.ParentId = rowValue(Row, m_rules->ParentField);
+    row.IsRoot = rowValue(Row, QStringLiteral("IsRoot"));
+    row.IsPrivate = rowValue(Row, QStringLiteral("IsPrivate")).toInt() == 1;
+    row.OwnerId = rowValue(Row, QStringLiteral("Owner_id"));
+    row.IsFiltered = rowValue(Row, QStringLiteral("IsFiltered")).toInt() == 1;
+    return row;
 }
 
 bool TfmGroupsTemplate::CanChangeNode(int Row) const
 {
     if (m_readOnly || Row < 0 || !hasValue(rowValue(Row, QStringLiteral("id"))))
         return false;
-    const QVariant root = rowValue(Row, QStringLiteral("IsRoot"));
-    if (!hasValue(root) || root.toInt() != 0)
-        return false;
-    const QVariant owner = rowValue(Row, QStringLiteral("Owner_id"));
-    // a group without owner is the administrators' to change
-    return CurrentUserIsAdmin || (hasValue(owner) && owner.toLongLong() == CurrentUserID);
+    return m_rules->CanChange(groupRow(Row));
 }
 
 bool TfmGroupsTemplate::CanChangeGroup() const
@@ -367,25 +409,23 @@ bool TfmGroupsTemplate::CanChangeGroup() const
 bool TfmGroupsTemplate::CanAddGroup() const
 {
     const int row = currentRow();
-    return !m_readOnly && row >= 0 && hasValue(rowValue(row, QStringLiteral("id")))
-           && hasValue(rowValue(row, QStringLiteral("IsRoot")));
+    return !m_readOnly && row >= 0 && m_rules->CanAddBelow(groupRow(row));
 }
 
 bool TfmGroupsTemplate::CanDropOn(int Row) const
 {
-    return !m_readOnly && Row >= 0 && rowValue(Row, QStringLiteral("IsRoot")).toInt() == 0
-           && rowValue(Row, QStringLiteral("IsFiltered")).toInt() == 0;
+    return !m_readOnly && Row >= 0 && m_rules->CanDropRowsOn(groupRow(Row));
 }
 
 bool TfmGroupsTemplate::IsDescendantById(const QVariant& Id, const QVariant& AncestorId) const
 {
     // walks the parent chain over the loaded rows; a cycle in damaged data ends the walk
     QVariant at = Id;
-    for (int steps = 0; steps <= m_cdGroups->recordCount(); ++steps) {
+    for (int steps = 0; steps <= m_groups->recordCount(); ++steps) {
         const int row = m_tlGroup->model()->rowOfKey(at);
         if (row < 0)
             return false;
-        const QVariant parent = rowValue(row, QStringLiteral("Parent_id"));
+        const QVariant parent = rowValue(row, m_rules->ParentField);
         if (!hasValue(parent))
             return false;
         if (parent.toLongLong() == AncestorId.toLongLong())
@@ -432,7 +472,7 @@ void TfmGroupsTemplate::UpdateMenu()
 
 void TfmGroupsTemplate::focusChanged()
 {
-    if (m_refreshing || m_cdGroups->isEditing())
+    if (m_refreshing || m_groups->isEditing())
         return;
     UpdateMenu();
     const QVariant id = GetGroupIdValue();
@@ -445,25 +485,25 @@ void TfmGroupsTemplate::focusChanged()
 
 void TfmGroupsTemplate::NewGroup(bool Dynamic)
 {
-    m_cdGroups->checkBrowseMode();
+    m_groups->checkBrowseMode();
     const QVariant parent = GetGroupIdValue();
-    m_cdGroups->append();
-    m_cdGroups->fieldByName(QStringLiteral("IsRoot")).setValue(0);
-    m_cdGroups->fieldByName(QStringLiteral("Parent_id")).setValue(parent);
-    m_cdGroups->fieldByName(QStringLiteral("Name")).setValue(TranslateText(QStringLiteral("New group")));
-    m_cdGroups->fieldByName(QStringLiteral("IsPrivate")).setValue(CurrentUserIsAdmin ? 0 : 1);
-    m_cdGroups->fieldByName(QStringLiteral("Owner_id")).setValue(CurrentUserID);
-    m_cdGroups->fieldByName(QStringLiteral("IsFiltered")).setValue(Dynamic ? 1 : 0);
+    m_groups->append();
+    m_groups->fieldByName(QStringLiteral("IsRoot")).setValue(0);
+    m_groups->fieldByName(m_rules->ParentField).setValue(parent);
+    m_groups->fieldByName(QStringLiteral("Name")).setValue(TranslateText(QStringLiteral("New group")));
+    m_groups->fieldByName(QStringLiteral("IsPrivate")).setValue(m_rules->NewGroupIsPrivate() ? 1 : 0);
+    m_groups->fieldByName(QStringLiteral("Owner_id")).setValue(CurrentUserID);
+    m_groups->fieldByName(QStringLiteral("IsFiltered")).setValue(Dynamic ? 1 : 0);
 }
 
 bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
 {
-    const bool ok = EditSectionGroup(*m_cdGroups, Caption, CurrentUserIsAdmin, this);
+    const bool ok = m_rules->ShowEditDialog(*m_groups, Caption, this);
     if (ok) {
-        m_cdGroups->post();
+        m_groups->post();
         return true;
     }
-    m_cdGroups->cancel();
+    m_groups->cancel();
     return false;
 }
 
@@ -471,11 +511,11 @@ bool TfmGroupsTemplate::addGroup(bool Dynamic, const QString& Caption)
 {
     bool ok = false;
     {
-        m_cdGroups->disableControls();
+        m_groups->disableControls();
         const auto enable = qScopeGuard([this] {
-            if (m_cdGroups->isEditing())
-                m_cdGroups->cancel();
-            m_cdGroups->enableControls();
+            if (m_groups->isEditing())
+                m_groups->cancel();
+            m_groups->enableControls();
         });
         NewGroup(Dynamic);
         ok = ShowGroupEditForm(Caption);
@@ -503,10 +543,10 @@ bool TfmGroupsTemplate::AddDynamicGroup()
 
 bool TfmGroupsTemplate::EditGroup()
 {
-    m_cdGroups->checkBrowseMode();
+    m_groups->checkBrowseMode();
     if (!CanChangeGroup())
         return false;
-    m_cdGroups->edit();
+    m_groups->edit();
     if (!ShowGroupEditForm(TranslateText(QStringLiteral("Edit group"))))
         return false;
     m_dispatcher->DispatchEvent(seGroupEdited, GetGroupIdValue(), nullptr);
@@ -520,22 +560,22 @@ bool TfmGroupsTemplate::MoveGroup(qint64 GroupId, qint64 NewParentId)
         ShowMessageDlg(GetMoveErrorText(code), mtWarning, MsgButtons::OK, 0, mbOK);
         return false;
     }
-    m_cdGroups->checkBrowseMode();
-    const Bookmark mark = m_cdGroups->bookmark();
+    m_groups->checkBrowseMode();
+    const Bookmark mark = m_groups->bookmark();
     bool found = false;
     {
-        m_cdGroups->disableControls();
+        m_groups->disableControls();
         const auto back = qScopeGuard([&] {
-            if (m_cdGroups->isEditing())
-                m_cdGroups->cancel();
-            m_cdGroups->gotoBookmark(mark);
-            m_cdGroups->enableControls();
+            if (m_groups->isEditing())
+                m_groups->cancel();
+            m_groups->gotoBookmark(mark);
+            m_groups->enableControls();
         });
-        found = m_cdGroups->locate(QStringLiteral("id"), GroupId);
+        found = m_groups->locate(QStringLiteral("id"), GroupId);
         if (found) {
-            m_cdGroups->edit();
-            m_cdGroups->fieldByName(QStringLiteral("Parent_id")).setValue(NewParentId);
-            m_cdGroups->post();
+            m_groups->edit();
+            m_groups->fieldByName(m_rules->ParentField).setValue(NewParentId);
+            m_groups->post();
         }
     }
     if (found)
@@ -550,7 +590,7 @@ bool TfmGroupsTemplate::SelectGroup(const QString& Caption, const QVariant& Curr
 
 void TfmGroupsTemplate::MoveGroupDialog()
 {
-    m_cdGroups->checkBrowseMode();
+    m_groups->checkBrowseMode();
     if (!CanChangeGroup())
         return;
     const QString caption = TranslateText(QStringLiteral("Select new parent group for %1")
@@ -563,71 +603,120 @@ void TfmGroupsTemplate::MoveGroupDialog()
 
 bool TfmGroupsTemplate::DeleteGroup()
 {
-    m_cdGroups->checkBrowseMode();
+    m_groups->checkBrowseMode();
     if (!CanChangeGroup())
         return false;
-    const QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?"))
-                                 .arg(u'\'' + GetGroupName() + u'\'');
+    const QString name = u'\'' + GetGroupName() + u'\'';
+    const QList<TGroupRow> subgroups = SubgroupsInDatabase(GetGroupId());
+    // a subgroup the user may not delete (another user's private group, a
+    // public group below a private one) keeps the whole tree
+    for (const TGroupRow& group : subgroups) {
+        if (!m_rules->CanChange(group)) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteGroupWithOthersSubgroups")).arg(name),
+                           mtWarning, MsgButtons::OK, 0, mbOK);
+            return false;
+        }
+    }
+    const QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?")).arg(name);
     if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbOK) != ModalResult::mrYes)
         return false;
-    DeleteCurrentGroupTree();
+    DeleteCurrentGroupTree(subgroups);
     focusChanged();
     m_dispatcher->DispatchEvent(seGroupDeleted, QVariant(), nullptr);
     return true;
 }
 
-void TfmGroupsTemplate::DeleteCurrentGroupTree()
+QList<TGroupRow> TfmGroupsTemplate::SubgroupsInDatabase(qint64 GroupId) const
 {
-    Connection& connection = GroupsConnection();
-    const TSectionInfo section = GetSectionInfo();
-    const qint64 group = GetGroupId();
-    // the whole subtree from the database: other users' private subgroups
-    // are not in the tree but would be left without a parent
-    QList<qint64> subtree;
-    QList<qint64> level = {group};
-    SqlQuery children(&connection);
-    children.setSql(QStringLiteral("select id from %1 where Parent_id = :Parent_id").arg(m_groupsTable));
+    // every user's groups: the tree lists only the public and the user's own
+    SqlQuery query(&GroupsConnection());
+    query.setSql(QStringLiteral("select id, %1, IsRoot, IsPrivate, Owner_id, IsFiltered from %2")
+                     .arg(m_rules->ParentField, m_rules->GroupsTable));
+    query.open();
+    QMultiHash<qint64, TGroupRow> children;
+    for (query.first(); !query.eof(); query.next()) {
+        TGroupRow row;
+        row.Id = query.field(0).value();
+        row.ParentId = query.field(1).value();
+        row.IsRoot = query.field(2).value();
+        row.IsPrivate = query.field(3).value().toInt() == 1;
+        row.OwnerId = query.field(4).value();
+        row.IsFiltered = query.field(5).value().toInt() == 1;
+        if (hasValue(row.ParentId))
+            children.insert(row.ParentId.toLongLong(), row);
+    }
+    QList<TGroupRow> subtree;
+    QSet<qint64> seen = {GroupId};
+    QList<qint64> level = {GroupId};
     while (!level.isEmpty()) {
         QList<qint64> next;
         for (qint64 parent : level) {
-            children.close();
-            children.paramByName(QStringLiteral("Parent_id")).setAsInteger(parent);
-            children.open();
-            for (children.first(); !children.eof(); children.next()) {
-                const qint64 id = children.field(0).asInteger();
-                if (id != group && !subtree.contains(id))
-                    next << id;
+            for (const TGroupRow& row : children.values(parent)) {
+                const qint64 id = row.Id.toLongLong();
+                if (seen.contains(id))
+                    continue; // a cycle in damaged data ends here
+                seen.insert(id);
+                subtree << row;
+                next << id;
             }
         }
-        subtree += next;
         level = next;
     }
-    Transaction transaction(connection);
-    SqlQuery command(&connection);
-    const auto unlink = [&](qint64 id) {
-        // link rows go with the group (the schema's cascade does the same);
-        // a group column in the records is emptied, the records stay
-        if (section.GroupKind == 2)
-            command.setSql(QStringLiteral("delete from %1 where %2 = :Group_id")
-                               .arg(section.EnteringTable, section.GroupsLinkField));
-        else
-            command.setSql(QStringLiteral("update %1 set %2 = null where %2 = :Group_id")
-                               .arg(section.TableName, section.GroupsLinkField));
-        command.paramByName(QStringLiteral("Group_id")).setAsInteger(id);
-        command.execSql();
-    };
-    // deepest first, so no row is left pointing at a deleted parent
-    for (auto it = subtree.crbegin(); it != subtree.crend(); ++it) {
-        unlink(*it);
-        command.setSql(QStringLiteral("delete from %1 where id = :id").arg(m_groupsTable));
-        command.paramByName(QStringLiteral("id")).setAsInteger(*it);
-        command.execSql();
+    return subtree;
+}
+
+void TfmGroupsTemplate::removeMembers(qint64 GroupId)
+{
+    // through the record writer, so each removal has its change-log row
+    const bool linkTable = m_rules->GroupKind == 2;
+    SqlQuery query(&GroupsConnection());
+    query.setSql(QStringLiteral("select id, %1 from %2 where %1 = :Group_id")
+                     .arg(m_rules->GroupsLinkField, m_rules->ItemsTable));
+    query.paramByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
+    ClientDataSet members;
+    members.setProvider(&query);
+    // a link row goes; a record whose column names the group stays, without it
+    WireRecordWriter(members, m_rules->ItemsTable, {m_rules->GroupsLinkField},
+                     QStringLiteral("msgDeleteGroupError"));
+    members.open();
+    if (linkTable) {
+        while (!members.isEmpty()) {
+            members.first();
+            members.deleteRecord();
+        }
+        return;
     }
-    unlink(group);
-    // the group's own row through the record writer: rights, change log
-    m_cdGroups->deleteRecord();
+    for (members.first(); !members.eof(); members.next()) {
+        members.edit();
+        members.fieldByName(m_rules->GroupsLinkField).clear();
+        members.post();
+    }
+}
+
+void TfmGroupsTemplate::DeleteCurrentGroupTree(const QList<TGroupRow>& Subgroups)
+{
+    Connection& connection = GroupsConnection();
+    const qint64 group = GetGroupId();
+    SqlQuery query(&connection);
+    query.setSql(QStringLiteral("select id from %1").arg(m_rules->GroupsTable));
+    ClientDataSet rows;
+    rows.setProvider(&query);
+    WireRecordWriter(rows, m_rules->GroupsTable, {}, QStringLiteral("msgDeleteGroupError"));
+    Transaction transaction(connection);
+    if (!Subgroups.isEmpty())
+        rows.open();
+    // children before their parents, so no row is left pointing at a deleted one
+    for (auto it = Subgroups.crbegin(); it != Subgroups.crend(); ++it) {
+        const qint64 id = it->Id.toLongLong();
+        removeMembers(id);
+        if (rows.locate(QStringLiteral("id"), id))
+            rows.deleteRecord();
+    }
+    removeMembers(group);
+    // the group's own row through its list: its writer and hooks
+    m_groups->deleteRecord();
     transaction.commit();
-    if (!subtree.isEmpty())
+    if (!Subgroups.isEmpty())
         Refresh();
 }
 
@@ -651,6 +740,12 @@ void TfmGroupsTemplate::rowsDropped(const TreeDropInfo& Info)
         LocateId(dragged);
         return;
     }
+    // lists whose rules keep the memberships take the rows themselves; the
+    // event then only tells the section that its records changed groups
+    if (m_rules->PutDroppedRows(Info.targetKey.toLongLong(), Info.draggedKeys)) {
+        Refresh();
+        LocateId(Info.targetKey.toLongLong());
+    }
     m_dispatcher->DispatchEvent(seItemsDropped, Info.targetKey, nullptr);
 }
 
@@ -660,8 +755,10 @@ void TfmGroupsTemplate::paintNode(QPainter& Painter, const QRect& Rect, int Row,
     PaintDefault();
     if (!m_showItemCounts || Row < 0)
         return;
-    const qint64 count = rowValue(Row, QStringLiteral("ItemsCount")).toLongLong();
+    const qint64 count = rowValue(Row, m_rules->CountField).toLongLong();
     if (count == 0)
+        return;
+    if (!m_rules->RootShowsCount && rowValue(Row, QStringLiteral("IsRoot")).toInt() == 1)
         return;
     // the count follows the name, in blue and never bold
     QFont bold = m_tlGroup->font();

@@ -2,6 +2,7 @@
 
 #include "framework/ISectionParts.h"
 #include "framework/groups/IGroups.h"
+#include "framework/groups/TGroupTreeRules.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -28,6 +29,11 @@ struct TSectionInfo;
 // happened (seGroupChanged ... seItemsDropped) through its own dispatcher.
 // The section's record list reads it as ISectionGroupTree, the filter panel
 // as IGroups.
+//
+// It shows either the section's own groups table (SetSectionId: the tree
+// reads and writes it itself) or a group list that a data module keeps
+// (SetGroupList: the company and contact groups); what the user may do with
+// the groups is the rules' to say.
 class TfmGroupsTemplate : public QWidget, public ISectionGroupTree, public IGroups
 {
     Q_OBJECT
@@ -40,7 +46,12 @@ public:
     // and makes the root current. Throws Error for a section whose groups
     // are neither a column nor a link table.
     void SetSectionId(int Id);
+    // Shows Groups (not owned; it keeps its own statement and record writer)
+    // under Rules, opens it when closed and makes the root current. SectionId
+    // names the section whose groups the move dialog offers (-1: none).
+    void SetGroupList(ClientDataSet& Groups, std::shared_ptr<TGroupTreeRules> Rules, int SectionId = -1);
     int SectionId() const { return m_sectionId; }
+    const TGroupTreeRules& Rules() const { return *m_rules; }
     TSectionInfo GetSectionInfo() const;
     // Called by the section frame once all its parts exist.
     virtual void Initialize() {}
@@ -61,7 +72,8 @@ public:
     void LocateRoot() override;
 
     SqlQuery& GetQuery() const { return *m_qrGroups; }
-    ClientDataSet& Groups() const { return *m_cdGroups; }
+    // The groups shown: the tree's own or the list given to SetGroupList.
+    ClientDataSet& Groups() const { return *m_groups; }
     TreeList& Tree() const { return *m_tlGroup; }
     QMenu& pmnuGroups() const { return *m_pmnuGroups; }
     QAction& pmiAddGroup() const { return *m_pmiAddGroup; }
@@ -112,9 +124,13 @@ protected:
     // The group edit dialog on the groups dataset (in insert or edit state);
     // OK posts (the record writer saves the row), anything else cancels.
     virtual bool ShowGroupEditForm(const QString& Caption);
-    // Deletes the current group: its subgroups (and theirs) first, every
-    // member link of them all, in one transaction.
-    virtual void DeleteCurrentGroupTree();
+    // Deletes the current group and its subgroups (Subgroups, parents before
+    // their children), each with its memberships, through the record writer
+    // in one transaction.
+    void DeleteCurrentGroupTree(const QList<TGroupRow>& Subgroups);
+    // Every group below GroupId in the groups table, the ones the tree does
+    // not list (other users' private groups) included; parents first.
+    QList<TGroupRow> SubgroupsInDatabase(qint64 GroupId) const;
 
 private:
     void buildMenu();
@@ -122,6 +138,9 @@ private:
     void rowsDropped(const TreeDropInfo& Info);
     bool acceptDrop(const TreeDropInfo& Info) const;
     QVariant rowValue(int Row, const QString& Field) const;
+    TGroupRow groupRow(int Row) const;
+    void bindGroups(ClientDataSet* Groups);
+    void removeMembers(qint64 GroupId);
     int currentRow() const;
     void setWrittenFields();
     void paintNode(QPainter& Painter, const QRect& Rect, int Row, const std::function<void()>& PaintDefault) const;
@@ -138,6 +157,9 @@ private:
 
     SqlQuery* m_qrGroups;      // child
     ClientDataSet* m_cdGroups; // child
+    ClientDataSet* m_groups;   // m_cdGroups or the list given (not owned)
+    std::shared_ptr<TGroupTreeRules> m_rules;
+    QMetaObject::Connection m_scrollConnection;
     TreeList* m_tlGroup;       // child
     QMenu* m_pmnuGroups;       // child
     QAction* m_pmiAddGroup;

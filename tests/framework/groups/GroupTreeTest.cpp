@@ -156,6 +156,45 @@ TEST_F(GroupTree, ADeletedGroupTakesItsSubgroupsAndTheirLinks)
     EXPECT_EQ(count(QStringLiteral("cm_LibraryItem")), 4) << "the records stay";
     EXPECT_FALSE(treeNames().contains(QStringLiteral("Manuals")));
     EXPECT_TRUE(treeEvents.events.contains(QStringLiteral("103:-")));
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("TableName = 'cm_LibraryGroup' and Action_id = 3 "
+                                                                   "and Subj_id in (%1, %2, %3)")
+                                                        .arg(manuals).arg(chapter).arg(secret)),
+              3)
+        << "every group through the record writer";
+}
+
+TEST_F(GroupTree, AUserDeletesHisGroupOnlyWithSubgroupsHeMayDelete)
+{
+    exec(QStringLiteral("insert into cm_LibraryGroup (Name, Parent_id, IsRoot, IsPrivate, Owner_id, IsFiltered) values "
+                        "('Mine', %1, 0, 1, 15, 0)").arg(root));
+    const qint64 mine = idOf("cm_LibraryGroup", "Mine");
+    exec(QStringLiteral("insert into cm_LibraryGroup (Name, Parent_id, IsRoot, IsPrivate, Owner_id, IsFiltered) values "
+                        "('Mine too', %1, 0, 1, 15, 0)").arg(mine));
+    const qint64 mineToo = idOf("cm_LibraryGroup", "Mine too");
+    // another user's private group below it, which this user does not even see
+    exec(QStringLiteral("update cm_LibraryGroup set Parent_id = %1 where id = %2").arg(mineToo).arg(secret));
+    exec(QStringLiteral("insert into cm_LibraryItemInGroup (Group_id, Item_id) values (%1, %2), (%3, %4)")
+             .arg(mineToo).arg(gamma).arg(secret).arg(delta));
+    login(15, false);
+    tree->Refresh();
+    tree->LocateId(mine);
+    const int groups = count(QStringLiteral("cm_LibraryGroup"));
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(tree->DeleteGroup());
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryGroup")), groups) << "nothing deleted";
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("Group_id in (%1, %2)").arg(mineToo).arg(secret)),
+              2);
+
+    exec(QStringLiteral("update cm_LibraryGroup set Parent_id = %1 where id = %2").arg(root).arg(secret));
+    boxes.clear();
+    boxes.answerWith({mbYes});
+    ASSERT_TRUE(tree->DeleteGroup());
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryGroup"), QStringLiteral("id in (%1, %2)").arg(mine).arg(mineToo)), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryGroup"), QStringLiteral("id = %1").arg(secret)), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("Group_id = %1").arg(secret)), 1);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("TableName = 'cm_LibraryItemInGroup' and Action_id = 3")),
+              1);
 }
 
 TEST_F(GroupTree, AGroupChangeAnnouncesTheGroupOnce)

@@ -2,7 +2,8 @@
 // list over a temporary database, so they can be looked at as a user sees
 // them (run it under tools that take a picture of the screen; it stays open
 // until closed). With "--dictionary" it shows the filter definitions list,
-// with "--editor" a definition's edit dialog.
+// with "--editor" a definition's edit dialog, with "--companies" the tree over
+// the shared company group list as user 6 sees it.
 #include "core/IEventsListener.h"
 #include "core/SectionEventCode.h"
 #include "core/Sections.h"
@@ -13,6 +14,8 @@
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "core/TdmAddInfo.h"
+#include "core/TdmMain.h"
+#include "framework/groups/TGroupTreeRules.h"
 #include "framework/TfmSectionData.h"
 #include "framework/groups/TSectionFilter.h"
 #include "framework/groups/TdictSectionFilter.h"
@@ -141,6 +144,38 @@ int main(int argc, char** argv)
         dialog.setWindowTitle(QStringLiteral("Add section filter"));
         dialog.show();
         return app.exec();
+    }
+
+    if (args.contains(QStringLiteral("--companies"))) {
+        Connection& c = connection.ADOConnection();
+        c.execute(QStringLiteral("insert into cm_Company (id, Name) values (100, 'Nordlys AS'), (101, 'Fjord Trading'), "
+                                 "(102, 'Kvarts Labs')"));
+        c.execute(QStringLiteral(
+            "insert into cm_CompanyGroup (id, Name, parent_id, IsRoot, IsPrivate, Owner_id, IsFiltered, Description) "
+            "select 20, 'Customers', id, 0, 0, null, 0, 'Buying this year' from cm_CompanyGroup where IsRoot = 1 "
+            "union all select 21, 'My prospects', id, 0, 1, 6, 0, null from cm_CompanyGroup where IsRoot = 1 "
+            "union all select 22, 'Hot', 21, 0, 1, 6, 0, null from cm_CompanyGroup where IsRoot = 1 "
+            "union all select 23, 'Anna''s list', id, 0, 1, 5, 0, null from cm_CompanyGroup where IsRoot = 1 "
+            "union all select 24, 'Large companies', id, 0, 0, null, 1, null from cm_CompanyGroup where IsRoot = 1"));
+        c.execute(QStringLiteral("insert into cm_CompanyInGroup (Company_id, CompanyGroup_id) values (100, 20), "
+                                 "(101, 20), (102, 21), (102, 22), (100, 23)"));
+        CurrentUserID = 6;
+        CurrentUserIsAdmin = false;
+        TdmMain main;
+        dmMain = &main;
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Company groups"));
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new QLabel(QStringLiteral("<b>Groups</b>"), &window));
+        auto* panel = new QWidget(&window);
+        column->addWidget(panel, 1);
+        TfmGroupsTemplate groups(panel);
+        groups.SetGroupList(main.cdCompanyGroup(), TSharedGroupListRules::ForCompanyGroups(), 1);
+        window.resize(320, 360);
+        window.show();
+        const int code = app.exec();
+        dmMain = nullptr;
+        return code;
     }
 
     QWidget window;
