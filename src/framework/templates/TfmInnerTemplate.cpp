@@ -81,7 +81,6 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     m_grdData->setKeyField(QStringLiteral("id"));
     m_grdData->setMultiSelect(true);
     m_grdData->installEventFilter(this);
-    InstallRowColoring(*m_grdData);
     m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
     buildButtons();
     pnlGridAndButtons()->layout()->addWidget(m_grdData);

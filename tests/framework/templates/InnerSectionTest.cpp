@@ -216,6 +216,17 @@ TEST_F(InnerSectionTest, WithoutARightsTableTheSectionsFlagStays)
     EXPECT_TRUE(f.btnDelete()->isEnabled());
 }
 
+TEST_F(InnerSectionTest, GroupRowsDarkenWithTheirLevel)
+{
+    EXPECT_EQ(TfmInnerTemplate::grdDataGetLevelColor(0), QColor(235, 235, 235));
+    EXPECT_EQ(TfmInnerTemplate::grdDataGetLevelColor(2), QColor(215, 215, 215));
+    CompanyList& f = make();
+    f.grdData()->groupByColumn(f.grdData()->columnOfField(QStringLiteral("Name")));
+    const QModelIndex group = f.grdData()->view()->model()->index(1, 0);
+    ASSERT_EQ(group.data(GridRole::RowKind).toInt(), int(GridRowKind::Group));
+    EXPECT_EQ(f.grdData()->cellStyle(group, false).background, QColor(235, 235, 235));
+}
+
 TEST_F(InnerSectionTest, LeftPanelsKeepTheirStateBelowTheActions)
 {
     {
