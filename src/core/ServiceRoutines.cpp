@@ -34,6 +34,21 @@ QString VersionCaption;
 
 IServiceOptions* ServiceOptions = nullptr;
 
+bool ShowDataOnlyWithFilterOption()
+{
+    return ServiceOptions ? ServiceOptions->ShowDataOnlyWithFilter() : false;
+}
+
+bool ExpandGroupsTreeOption()
+{
+    return ServiceOptions ? ServiceOptions->ExpandGroupsTree() : true;
+}
+
+bool EditFileOnDoubleClickOption()
+{
+    return ServiceOptions ? ServiceOptions->EditFileOnDoubleClick() : true;
+}
+
 namespace {
 
 const char* const kIntervalUnitSources[5] = {"minute(s)", "hour(s)", "day(s)", "week(s)", "month(s)"};

@@ -94,10 +94,25 @@ public:
     // The work day of the calendars (the Tasks options' start and end time).
     virtual QTime WorkDayStart() const { return QTime(9, 0); }
     virtual QTime WorkDayEnd() const { return QTime(18, 0); }
+    // "ShowDataOnlyWithFilter": the company and contact lists stay empty
+    // until a filter is set.
+    virtual bool ShowDataOnlyWithFilter() const { return false; }
+    // "Expand first level of groups tree": group trees open two levels deep
+    // when first shown.
+    virtual bool ExpandGroupsTree() const { return true; }
+    // "DetectFileDoubleClick": a double click on an attached file opens it
+    // for editing (otherwise only the button does).
+    virtual bool EditFileOnDoubleClick() const { return true; }
 protected:
     ~IServiceOptions() = default;
 };
 extern IServiceOptions* ServiceOptions; // not owned
+
+// The general settings the sections read, with the settings dialog's
+// defaults while it does not exist.
+bool ShowDataOnlyWithFilterOption();
+bool ExpandGroupsTreeOption();
+bool EditFileOnDoubleClickOption();
 
 // ---- Files -------------------------------------------------------------------
 // A path for a copy of a stored file in the temporary folder. Only the

@@ -123,7 +123,7 @@ void TfmSectionData::buildButtons()
     m_btnDeleteItem = webButton("btnDeleteItem", "Delete...");
     m_btnScript = webButton("btnScript", "Script...");
     m_btnScript->setVisible(false);
-    m_iMode = imageButton(m_pnlDataButtons, "iMode", "Simple / advanced mode", QStyle::SP_FileDialogDetailedView);
+    m_iMode = imageButton(m_pnlDataButtons, "iMode", "Set Simple mode", QStyle::SP_FileDialogDetailedView);
     m_btnPrint = imageButton(m_pnlDataButtons, "btnPrint", "Print", QStyle::SP_DialogSaveButton);
     m_btnPrint->setIcon(drawnIcon(DrawnIcon::Printer)); // the style has no printer picture
     m_btnChooseColumns =
@@ -192,9 +192,11 @@ void TfmSectionData::connectCommands()
     command(m_pmiPrintData, &QAction::triggered, [this] { PrintGrid(); });
     command(m_btnChooseColumns, &QToolButton::clicked, [this] { CustomizeColumns(); });
     command(m_btnCustomizeGrid, &QToolButton::clicked,
-            [this] { ShowGridOptions(m_grdData, GetSectionInfo().Caption); });
+            [this] { ShowGridOptions(m_grdData, FrameCaption()); });
     command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
     command(m_iMode, &QToolButton::clicked, [this] { m_grdData->setSimpleMode(!m_grdData->isSimpleMode()); });
+    // the hint says what the next click does, whoever switched the mode
+    connect(m_grdData, &DataGrid::simpleModeChanged, this, [this](bool simple) { ShowGridModeButton(m_iMode, simple); });
     connect(m_pmiSelectAll, &QAction::triggered, m_grdData, &CustomGrid::selectAll);
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { runCommand(this, [this] { EditRecord(); }); });
     // the grid moves the dataset's cursor, so this follows both
@@ -400,17 +402,22 @@ void TfmSectionData::RunScriptMethod(const QString& Name, const QVariantList& Pa
 
 void TfmSectionData::SaveLayout() const
 {
-    m_grdData->storeLayout(TStorage::defaultRoot() + u'\\' + m_registryKey);
+    StoreGridLayout(*m_grdData, m_registryKey);
 }
 
 void TfmSectionData::LoadLayout()
 {
-    m_grdData->restoreLayout(TStorage::defaultRoot() + u'\\' + m_registryKey);
+    RestoreGridLayout(*m_grdData, m_registryKey);
 }
 
 void TfmSectionData::PrintGrid()
 {
-    PrintGridPreview(m_grdData, windowTitle(), this);
+    PrintGridPreview(m_grdData, FrameCaption(), this);
+}
+
+QString TfmSectionData::FrameCaption() const
+{
+    return m_frameCaption.isEmpty() ? GetSectionInfo().Caption : m_frameCaption;
 }
 
 void TfmSectionData::CustomizeColumns()

@@ -104,6 +104,11 @@ public:
 
     TSectionInfo GetSectionInfo() const;
     void SetLookupDataSet(DataSet* Lookup);
+    // The caption of the frame showing the list (the section frame passes
+    // its own): the title of the printed list and the name of the exported
+    // one. Without one, the section's name.
+    QString FrameCaption() const;
+    void SetFrameCaption(const QString& Caption) { m_frameCaption = Caption; }
 
     // --- selection and the current row
     int GetSelectedCount() const;
@@ -209,6 +214,7 @@ private:
 
     int m_sectionId;
     QString m_registryKey;
+    QString m_frameCaption;
     bool m_initialized = false;
     bool m_readOnly = false;
     bool m_deleteAllowed = false;

@@ -7,6 +7,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/ServiceRoutines.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "shell/TfrmMain.h"
@@ -15,6 +16,7 @@
 #include "core/TfrmProgress.h"
 #include "shell/options/TfrmOptions.h"
 #include "core/TdmAddInfo.h"
+#include "framework/dictionaries/TdictTreeTemplate.h"
 #include "platform/data/DataErrorReporter.h"
 #include "platform/store/IniFile.h"
 
@@ -110,6 +112,8 @@ void RegisterShellModules()
 {
     // the shell's own section
     RegisterChangeLogSection();
+    // the tree dictionaries open their first levels as the general settings say
+    TdictTreeTemplate::SetExpandTreeOption(&ExpandGroupsTreeOption);
     // the main window's create step touches no data module
     RegisterDataModule(entry<TfrmMain>("TfrmMain", StartupOrder::MainWindow, frmMain));
     RegisterDataModule(entry<TfrmProgress>("TfrmProgress", StartupOrder::Progress, frmProgress));

@@ -6,9 +6,11 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
 #include "core/TdmAddInfo.h"
+#include "core/TStorage.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 
 #include <QLabel>
@@ -79,17 +81,64 @@ void PrintGridPreview(DataGrid* Grid, const QString& Title, QWidget* Parent)
         return;
     }
     try {
-        DataGridReportLink link;
-        link.setComponent(Grid);
-        link.setReportTitle(Title);
-        link.setPageFooterText(TranslateText(ReportFooterTitle));
         QPrintPreviewDialog preview(Parent);
+        // the preview owns the link: what it prints is found beside it
+        auto* link = new DataGridReportLink(&preview);
+        link->setObjectName(QStringLiteral("grdPrinterLink"));
+        link->setComponent(Grid);
+        link->setReportTitle(Title);
+        link->setPageFooterText(TranslateText(ReportFooterTitle));
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, Parent,
-                         [&link](QPrinter* printer) { link.printTo(*printer); });
+                         [link](QPrinter* printer) { link->printTo(*printer); });
         preview.exec();
     } catch (const std::exception&) {
         // printing is best effort: a failing printer must not end the session
     }
+}
+
+void ShowGridModeButton(QToolButton* Button, bool Simple)
+{
+    Button->setToolTip(TranslateText(Simple ? QStringLiteral("Set Advanced mode") : QStringLiteral("Set Simple mode")));
+    Button->setIcon(
+        Button->style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
+}
+
+namespace {
+
+const QString kSimpleModeValue = QStringLiteral("SimpleMode");
+
+QString layoutKey(const QString& Key)
+{
+    return TStorage::defaultRoot() + u'\\' + Key;
+}
+
+} // namespace
+
+void StoreGridLayout(const DataGrid& Grid, const QString& Key)
+{
+    Registry registry;
+    Grid.storeLayout(registry, layoutKey(Key));
+    registry.openKey(layoutKey(Key), true);
+    registry.writeBool(kSimpleModeValue, Grid.isSimpleMode());
+    registry.closeKey();
+}
+
+void RestoreGridLayout(DataGrid& Grid, const QString& Key)
+{
+    Registry registry;
+    if (!registry.openKey(layoutKey(Key), false))
+        return;
+    if (registry.valueExists(kSimpleModeValue)) {
+        try {
+            const bool simple = registry.readBool(kSimpleModeValue);
+            if (simple != Grid.isSimpleMode())
+                Grid.setSimpleMode(simple);
+        } catch (const std::exception&) {
+            // a value of another type: the list keeps its mode
+        }
+    }
+    registry.closeKey();
+    Grid.restoreLayout(registry, layoutKey(Key));
 }
 
 } // namespace vcrm

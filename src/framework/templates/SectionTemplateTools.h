@@ -31,4 +31,15 @@ QToolButton* NewImageButton(QWidget* Parent, const char* Name, const char* Hint,
 // are told that only administrators may. A failing printer is not an error.
 void PrintGridPreview(DataGrid* Grid, const QString& Title, QWidget* Parent);
 
+// The simple/advanced mode button of a list: its hint names what a click will
+// do ("Set Advanced mode" while the list is simple), its picture the mode.
+void ShowGridModeButton(QToolButton* Button, bool Simple);
+
+// A list's layout with its simple/advanced mode ("SimpleMode") under Key
+// below the program's settings root. Restoring applies a stored mode first
+// (a simple list drops its grouping), then the columns; a list never stored
+// keeps its designed layout and mode.
+void StoreGridLayout(const DataGrid& Grid, const QString& Key);
+void RestoreGridLayout(DataGrid& Grid, const QString& Key);
+
 } // namespace vcrm

@@ -5,6 +5,7 @@
 #include "controls/TWebTabSheet.h"
 #include "forms/EditFormRoutines.h"
 #include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
@@ -50,7 +51,7 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
     m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
     left->addWidget(m_pnlCaption);
 
-    auto* column = new QSplitter(Qt::Vertical);
+    auto* column = m_spActions = new QSplitter(Qt::Vertical);
     column->setObjectName(QStringLiteral("spActions"));
     column->setChildrenCollapsible(false);
     m_pnlActions = new TWebPanel;
@@ -110,6 +111,21 @@ TfmBaseTemplate::~TfmBaseTemplate()
     } catch (...) {
         // a width that cannot be stored is not worth a failing close
     }
+}
+
+TWebPanel* TfmBaseTemplate::AddLeftPanel(const QString& Caption, const QString& StorageKey)
+{
+    auto* panel = new TWebPanel;
+    panel->setCaption(u' ' + TranslateText(Caption));
+    panel->setCanClose(true);
+    // after the actions panel and the panels added before, above "Additional"
+    m_spActions->insertWidget(1 + m_leftPanels, panel);
+    m_spActions->setStretchFactor(1 + m_leftPanels, 1);
+    ++m_leftPanels;
+    panel->setRegistryPath(TStorage::defaultRoot() + u'\\' + StorageKey);
+    panel->setStoreToRegistry(true);
+    panel->loaded();
+    return panel;
 }
 
 QString TfmBaseTemplate::Caption() const

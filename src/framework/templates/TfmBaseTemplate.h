@@ -46,6 +46,15 @@ public:
     QWidget* pnlGridAndButtons() const { return m_pnlGridAndButtons; }
     DataSource* dsMain() const { return m_dsMain; }
 
+    // Adds a collapsible panel to the left column, below the actions panel
+    // and the panels added before it (a section's groups, filter, reports
+    // ...). Caption is translated. The panel keeps its open state and open
+    // height between runs under StorageKey, a key below the program's
+    // settings root (such as "Contacts\Filters"). The section fills the
+    // panel's content layout.
+    TWebPanel* AddLeftPanel(const QString& Caption, const QString& StorageKey);
+    QSplitter* spActions() const { return m_spActions; }
+
     QString Caption() const;
     void SetCaption(const QString& Text);
 
@@ -64,7 +73,9 @@ private:
     QLabel* m_imgIcon;
     QLabel* m_lblFrameCaption;
     QLabel* m_lblFrameCaptionShadow;
+    QSplitter* m_spActions;
     TWebPanel* m_pnlActions;
+    int m_leftPanels = 0; // panels added to the column
     QWidget* m_pnlActionsMain;
     TWebPanel* m_pnlAdditional;
     TLinkBox* m_pnlAditionalMain;

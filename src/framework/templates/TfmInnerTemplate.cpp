@@ -6,12 +6,14 @@
 #include "core/DataHelpers.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
+#include "forms/menus/dxGridMenus.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "framework/TSectionScriptCaller.h"
 #include "core/TdmAddInfo.h"
+#include "core/TdmAdmin.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TSectionAction.h"
@@ -31,6 +33,8 @@
 #include <QMenu>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -78,43 +82,141 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     m_grdData->setKeyField(QStringLiteral("id"));
     m_grdData->setMultiSelect(true);
     m_grdData->installEventFilter(this);
-    InstallRowColoring(*m_grdData);
     m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
     buildButtons();
     pnlGridAndButtons()->layout()->addWidget(m_grdData);
     pnlGridAndButtons()->layout()->addWidget(m_pnlButtonArea);
 
-    // the grid follows the dataset the section puts into dsMain
-    connect(dsMain(), &DataSource::dataSetChanged, this, [this] {
-        if (m_grdData->dataSet() != dsMain()->dataSet())
-            m_grdData->setDataSet(dsMain()->dataSet());
-    });
+    // the grid and the current-row hook follow the dataset the section puts into dsMain
+    connect(dsMain(), &DataSource::dataSetChanged, this, [this] { followDataSet(); });
     connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { clickIfEnabled(m_btnEdit); });
-    connect(m_grdData, &CustomGrid::popupRequested, this,
-            [this](const GridHitInfo&, const QPoint& at) { m_pmGrid->popup(at); });
-
-    // the layout the user left, and the grid mode it implies
-    try {
-        m_grdData->restoreLayout(Name + QStringLiteral("\\Grid"));
-    } catch (const Error&) {
-        // a broken stored layout leaves the designed one
-    }
+    // the column menus on headers and footers with the section's own items on
+    // top; the section's menu elsewhere
+    AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateButtons(); });
+    // the grid also leaves simple mode by itself (a sort it cannot page)
+    connect(m_grdData, &DataGrid::simpleModeChanged, this, [this](bool simple) { ShowGridModeButton(m_iMode, simple); });
+    // group rows darken with their depth, under the common row colours
+    m_grdData->setCellStyleHook([this](GridCellStyle& cell) {
+        GetGridRowColor(*m_grdData, cell, cell.background);
+        if (cell.rowKind == GridRowKind::Group && cell.groupLevel >= 0 && !cell.selected && !cell.focused
+            && cell.gridEnabled && m_grdData->isEnabled())
+            cell.background = grdDataGetLevelColor(cell.groupLevel);
+    });
     SetSimpleMode(m_grdData->isSimpleMode());
     m_script->GetScripter().setResolver(m_variables.get());
-    SetScriptText(dmAddInfo ? dmAddInfo->GetScriptBody(Name) : QString());
-    runScript("OnCreate");
 }
 
 TfmInnerTemplate::~TfmInnerTemplate()
 {
-    runScript("OnDestroy");
-    FreeActionsFrame();
-    try {
-        m_grdData->storeLayout(GetScriptObjectName() + QStringLiteral("\\Grid"));
-    } catch (const Error&) {
+    for (const QMetaObject::Connection& c : std::as_const(m_rowSignals))
+        disconnect(c);
+    m_rowSignals.clear();
+    if (m_initialized) {
+        runScript("OnDestroy");
+        try {
+            SaveLayout();
+        } catch (...) {
+            // a layout that cannot be stored is not worth a failing close
+        }
     }
+    m_initialized = false;
+    FreeActionsFrame();
     m_script->GetScripter().setResolver(nullptr);
+}
+
+void TfmInnerTemplate::Initialize(const QString& LayoutKey)
+{
+    if (m_initialized)
+        return;
+    m_layoutKey = LayoutKey.isEmpty() ? objectName() + u'\\' + m_grdData->objectName() : LayoutKey;
+    try {
+        LoadLayout();
+    } catch (const Error&) {
+        // a broken stored layout leaves the designed one
+    }
+    SetScriptText(dmAddInfo ? dmAddInfo->GetScriptBody(objectName()) : QString());
+    runScript("OnCreate");
+    m_initialized = true;
+    followDataSet();
+    CurrentRowChanged(true);
+}
+
+void TfmInnerTemplate::SaveLayout() const
+{
+    if (!m_layoutKey.isEmpty())
+        StoreGridLayout(*m_grdData, m_layoutKey);
+}
+
+void TfmInnerTemplate::LoadLayout()
+{
+    if (!m_layoutKey.isEmpty())
+        RestoreGridLayout(*m_grdData, m_layoutKey);
+    SetSimpleMode(m_grdData->isSimpleMode());
+}
+
+// --- the current row
+
+void TfmInnerTemplate::followDataSet()
+{
+    DataSet* data = dsMain()->dataSet();
+    if (m_grdData->dataSet() != data)
+        m_grdData->setDataSet(data);
+    if (m_followed == data)
+        return;
+    for (const QMetaObject::Connection& c : std::as_const(m_rowSignals))
+        disconnect(c);
+    m_rowSignals.clear();
+    m_followed = data;
+    if (data) {
+        // a scroll, and the end of an operation that may have given the row
+        // another id (a posted insert, a delete, a reopen)
+        const auto follow = [this] { CurrentRowChanged(); };
+        m_rowSignals << connect(data, &DataSet::afterScroll, this, follow)
+                     << connect(data, &DataSet::recordChanged, this, follow)
+                     << connect(data, &DataSet::stateChanged, this, follow);
+    }
+    m_lastRowId.reset();
+    CurrentRowChanged();
+}
+
+void TfmInnerTemplate::CurrentRowChanged(bool Force)
+{
+    if (!m_initialized || m_rowHookPaused > 0)
+        return;
+    const DataSet* data = dsMain()->dataSet();
+    const qint64 id = data && data->isActive() && !data->isEmpty() ? GetCurrentId() : -1;
+    if (!Force && m_lastRowId && *m_lastRowId == id)
+        return;
+    m_lastRowId = id;
+    runCommand(this, [this, id] {
+        UpdateRecordEditable();
+        UpdateButtons();
+        RecordChanged();
+        CurrentRecordChanged(RecordEditable && id >= 0, id >= 0 ? id : 0);
+    });
+}
+
+void TfmInnerTemplate::UpdateRecordEditable()
+{
+    if (CurrentUserIsAdmin) {
+        RecordEditable = true;
+        return;
+    }
+    if (RightsTable.isEmpty())
+        return;
+    const qint64 id = GetCurrentId();
+    RecordEditable = id >= 0 && dmAdmin && dmAdmin->GetRights(RightsTable, id, CurrentUserID) > 1;
+}
+
+void TfmInnerTemplate::CurrentRecordChanged(bool, qint64)
+{
+}
+
+QColor TfmInnerTemplate::grdDataGetLevelColor(int Level)
+{
+    const int grey = std::clamp(235 - 10 * Level, 0, 255);
+    return QColor(grey, grey, grey);
 }
 
 void TfmInnerTemplate::buildButtons()
@@ -179,9 +281,9 @@ void TfmInnerTemplate::clickIfEnabled(TWebStyleButton* Button)
 
 void TfmInnerTemplate::SetSimpleMode(bool Simple)
 {
-    m_grdData->setSimpleMode(Simple);
-    m_iMode->setToolTip(TranslateText(Simple ? QStringLiteral("Set Advanced mode") : QStringLiteral("Set Simple mode")));
-    m_iMode->setIcon(style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
+    if (m_grdData->isSimpleMode() != Simple)
+        m_grdData->setSimpleMode(Simple); // the button follows the grid's signal
+    ShowGridModeButton(m_iMode, Simple);
 }
 
 // --- selection
@@ -283,7 +385,7 @@ void TfmInnerTemplate::UpdateButtons()
     m_btnNew->setEnabled(ready);
     m_btnEdit->setEnabled(ready && rows);
     m_btnCopy->setEnabled(m_btnNew->isEnabled() && rows);
-    m_btnDelete->setEnabled(CanModify && m_btnNew->isEnabled() && rows);
+    m_btnDelete->setEnabled(RecordEditable && m_btnNew->isEnabled() && rows);
     m_btnScript->setVisible(CurrentUserIsAdmin);
 }
 
@@ -294,19 +396,26 @@ void TfmInnerTemplate::RefreshKeepPosition()
         return;
     const QString key = m_grdData->keyField();
     const QVariant current = data->isEmpty() ? QVariant() : data->fieldByName(key).value();
+    // the rows passed on the way back to the current one are no change of it
+    ++m_rowHookPaused;
     data->disableControls();
+    const auto done = [&] {
+        if (current.isValid() && !current.isNull())
+            data->locate(key, current);
+        data->enableControls();
+        --m_rowHookPaused;
+    };
     try {
         data->close();
         data->open();
     } catch (...) {
-        if (current.isValid() && !current.isNull())
-            data->locate(key, current);
-        data->enableControls();
+        done();
+        CurrentRowChanged();
         throw;
     }
-    if (current.isValid() && !current.isNull())
-        data->locate(key, current);
-    data->enableControls();
+    done();
+    // the row was read again: its rights and details may have changed
+    CurrentRowChanged(true);
 }
 
 void TfmInnerTemplate::EditScript()
@@ -355,7 +464,7 @@ void TfmInnerTemplate::AddRecord()
 void TfmInnerTemplate::EditRecord()
 {
     runScript("OnBeforeUpdate");
-    if (EditWithEditForm(EditForm, EditCaption, m_grdData, [this] { UpdateButtons(); }, !CanModify))
+    if (EditWithEditForm(EditForm, EditCaption, m_grdData, [this] { UpdateButtons(); }, !RecordEditable))
         runScript("OnAfterUpdate");
 }
 

@@ -5,8 +5,10 @@
 #include "framework/templates/TfmBaseTemplate.h"
 
 #include <QModelIndex>
+#include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QToolButton;
@@ -14,6 +16,7 @@ class QToolButton;
 namespace vcrm {
 
 class DataGrid;
+class DataSet;
 class TSectionAction;
 class TSectionScriptCaller;
 class TWebStyleButton;
@@ -22,8 +25,18 @@ class TfmSectionActionsTemplate;
 // The older sections' record list: a data grid on dsMain with the button row
 // (add, copy, edit, delete, script, print, columns, grid options, refresh,
 // simple/advanced mode), keyboard and mouse shortcuts, the section's actions
-// panel and the section script. Descendants set EditForm, the captions and
-// CanModify, assign dsMain's dataset and call CreateActionsFrame.
+// panel and the section script.
+//
+// The set-up has two steps. The constructor builds the frame; the section
+// then makes its grid columns, assigns dsMain's dataset, names its
+// RightsTable, sets EditForm and the captions and calls CreateActionsFrame.
+// Initialize (once, when the columns exist) restores the grid layout and its
+// simple/advanced mode under the key the section names, reads the frame's
+// script and runs its "OnCreate". From then on every change of the current
+// row recomputes RecordEditable, updates the buttons and calls
+// RecordChanged: sections override RecordChanged and never follow the
+// dataset's cursor themselves. The destructor runs "OnDestroy" and stores
+// the layout.
 class TfmInnerTemplate : public TfmBaseTemplate, public IEventsListener, public IScriptCaller
 {
     Q_OBJECT
@@ -32,7 +45,23 @@ public:
     ~TfmInnerTemplate() override;
 
     TfmSectionActionsTemplate* ActionsFrame() const { return m_actionsFrame.get(); }
-    bool CanModify = false;
+    // The current record may be changed (edited writable, deleted). Kept by
+    // the current-row hook from RightsTable; without a rights table it stays
+    // as the section sets it.
+    bool RecordEditable = false;
+    // The section's rights table (cm_admCompanyRight ...): a user who is not
+    // an administrator may change a record when his rights on it are above
+    // read.
+    QString RightsTable;
+
+    // The second step of the set-up (see above). LayoutKey is a key below
+    // the program's settings root; empty: the frame's name + "\grdData".
+    virtual void Initialize(const QString& LayoutKey = QString());
+    bool Initialized() const { return m_initialized; }
+    const QString& LayoutKey() const { return m_layoutKey; }
+    // The grid's layout with its mode, under LayoutKey.
+    virtual void SaveLayout() const;
+    virtual void LoadLayout();
 
     DataGrid* grdData() const { return m_grdData; }
     QWidget* pnlButtonArea() const { return m_pnlButtonArea; }
@@ -73,6 +102,8 @@ public:
     void DetailsPageChanged();
     void PrintGrid();
     void SetSimpleMode(bool Simple);
+    // The background of the group rows of level Level (0: the outermost).
+    static QColor grdDataGetLevelColor(int Level);
 
     void AddRecord() override;
     void EditRecord() override;
@@ -90,16 +121,33 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // RecordEditable for the current record: True for an administrator,
+    // otherwise the user's rights on it in RightsTable above read (False
+    // without a record); untouched without a rights table.
+    virtual void UpdateRecordEditable();
+    // The last step of the current-row hook, after RecordChanged: the current
+    // record's editable flag and id (0 without a record), for what shows the
+    // record's details.
+    virtual void CurrentRecordChanged(bool Editable, qint64 Id);
+    // The current-row hook; Force runs it also when the row is the same.
+    void CurrentRowChanged(bool Force = false);
 
 private:
     class ScriptVariables;
     void buildButtons();
+    void followDataSet();
     void runScript(const char* Name);
     void clickIfEnabled(TWebStyleButton* Button);
 
     std::unique_ptr<TSectionScriptCaller> m_script;
     std::unique_ptr<ScriptVariables> m_variables;
     std::unique_ptr<TfmSectionActionsTemplate> m_actionsFrame;
+    bool m_initialized = false;
+    QString m_layoutKey;
+    QPointer<DataSet> m_followed;             // the dataset whose cursor the hook follows
+    QList<QMetaObject::Connection> m_rowSignals;
+    std::optional<qint64> m_lastRowId;        // the row the hook last saw (-1: none)
+    int m_rowHookPaused = 0;
     DataGrid* m_grdData;
     QWidget* m_pnlButtonArea;
     TWebStyleButton* m_btnNew;

@@ -287,6 +287,9 @@ void TfmSectionTemplate::SetCaption(const QString& Value)
 {
     m_lblFrameCaption->setText(Value);
     m_lblFrameCaptionShadow->setText(Value);
+    m_captionSet = true;
+    if (m_data)
+        m_data->SetFrameCaption(Value);
 }
 
 QPixmap TfmSectionTemplate::GetCaptionBitmap() const
@@ -573,6 +576,8 @@ void TfmSectionTemplate::CreateDataFrame()
     m_data->GroupsFrame = m_groups.get();
     m_data->FilterFrame = m_filter.get();
     m_data->ScriptCaller = this;
+    if (m_captionSet)
+        m_data->SetFrameCaption(GetCaption());
 }
 
 void TfmSectionTemplate::FreeDataFrame()

@@ -201,6 +201,7 @@ private:
     QString m_keyPrefix;
     int m_messageType = 0;
     bool m_readOnly = false;
+    bool m_captionSet = false; // the caption labels show "--" until the section names itself
     std::unique_ptr<TSectionScriptCaller> m_script;
     std::unique_ptr<TfmSectionActionsTemplate> m_actions;
     std::unique_ptr<ISectionGroupsPart> m_groups;

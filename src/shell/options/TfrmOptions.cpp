@@ -669,6 +669,21 @@ QTime TfrmOptions::WorkDayEnd() const
     return edtEndTime->time();
 }
 
+bool TfrmOptions::ShowDataOnlyWithFilter() const
+{
+    return cbFilter->isChecked();
+}
+
+bool TfrmOptions::ExpandGroupsTree() const
+{
+    return dxExpandTree->isChecked();
+}
+
+bool TfrmOptions::EditFileOnDoubleClick() const
+{
+    return cbFileEdit->isChecked();
+}
+
 void TfrmOptions::btnTempPathClick()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, TranslateText(QStringLiteral("Выберите каталог")),

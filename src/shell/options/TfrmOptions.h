@@ -130,6 +130,9 @@ public:
     bool HighLightDelayed() const override;
     QTime WorkDayStart() const override;
     QTime WorkDayEnd() const override;
+    bool ShowDataOnlyWithFilter() const override;
+    bool ExpandGroupsTree() const override;
+    bool EditFileOnDoubleClick() const override;
 
     // Handlers
     void btnTempPathClick();

@@ -707,6 +707,28 @@ TEST_F(OptionsTest, FirstStartShowsTheDefaultsAndOkWritesThemAll)
     EXPECT_EQ(ini.readInteger(QStringLiteral("Main"), QStringLiteral("edtComplete"), 0), -1);
 }
 
+TEST_F(OptionsTest, SectionsReadTheCheckBoxesThroughTheOptionAccessors)
+{
+    TfrmOptions& o = *frmOptions;
+    const std::pair<QCheckBox*, bool (*)()> options[] = {
+        {o.cbFilter, &ShowDataOnlyWithFilterOption},
+        {o.dxExpandTree, &ExpandGroupsTreeOption},
+        {o.cbFileEdit, &EditFileOnDoubleClickOption},
+    };
+    for (const auto& [box, option] : options) {
+        box->setChecked(true);
+        EXPECT_TRUE(option()) << box->objectName().toStdString();
+        box->setChecked(false);
+        EXPECT_FALSE(option()) << box->objectName().toStdString();
+    }
+    // before the dialog exists: its defaults
+    ServiceOptions = nullptr;
+    EXPECT_FALSE(ShowDataOnlyWithFilterOption());
+    EXPECT_TRUE(ExpandGroupsTreeOption());
+    EXPECT_TRUE(EditFileOnDoubleClickOption());
+    ServiceOptions = &o;
+}
+
 TEST_F(OptionsTest, EveryOptionIsSavedAndReadBack)
 {
     TfrmOptions& o = *frmOptions;

@@ -89,7 +89,7 @@ TEST_F(InnerTemplateTest, ButtonsFollowTheDatasetAndTheRights)
     EXPECT_TRUE(f.btnEdit()->isEnabled());
     EXPECT_TRUE(f.btnCopy()->isEnabled());
     EXPECT_FALSE(f.btnDelete()->isEnabled()); // records may not be changed here
-    f.CanModify = true;
+    f.RecordEditable = true;
     f.UpdateButtons();
     EXPECT_TRUE(f.btnDelete()->isEnabled());
 

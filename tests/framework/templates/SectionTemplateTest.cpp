@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 
 namespace vcrm::test {
 namespace {
@@ -290,6 +291,42 @@ TEST_F(SectionTemplateTest, LayoutIsKeptPerUserKey)
     EXPECT_FALSE(again.pnlFilter()->opened());
     EXPECT_EQ(again.pnlReports()->openHeight(), 140);
     EXPECT_TRUE(again.pnlActions()->opened());
+}
+
+TEST_F(SectionTemplateTest, PrintedListIsTitledWithTheSectionCaption)
+{
+    TestSection& s = build();
+    auto* print = s.Data()->findChild<QToolButton*>(QStringLiteral("btnPrint"));
+    ASSERT_NE(print, nullptr);
+    // before the section names itself: the section's own name
+    EXPECT_EQ(printedTitle([&] { print->click(); }), s.Data()->GetSectionInfo().Caption);
+    s.SetCaption(QStringLiteral("Manuals and drafts"));
+    EXPECT_EQ(printedTitle([&] { print->click(); }), QStringLiteral("Manuals and drafts"));
+    // a list made after the caption was set carries it too
+    section.reset();
+    host.reset();
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    section = std::make_unique<TestSection>(host.get(), QStringLiteral("Library\\5"), 10);
+    section->SetCaption(QStringLiteral("Library"));
+    section->Initialize();
+    EXPECT_EQ(section->Data()->FrameCaption(), QStringLiteral("Library"));
+}
+
+TEST_F(SectionTemplateTest, ModeButtonHintFollowsTheListsMode)
+{
+    TestSection& s = build();
+    auto* mode = s.Data()->findChild<QToolButton*>(QStringLiteral("iMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Set Simple mode"));
+    mode->click();
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Set Advanced mode"));
+    // the mode is kept with the list's layout
+    section.reset();
+    TestSection& again = build();
+    EXPECT_TRUE(again.Data()->GetGrid().isSimpleMode());
+    EXPECT_EQ(again.Data()->findChild<QToolButton*>(QStringLiteral("iMode"))->toolTip(),
+              QStringLiteral("Set Advanced mode"));
 }
 
 TEST_F(SectionTemplateTest, ReadOnlyReachesEveryPart)

@@ -7,11 +7,37 @@
 #include "core/TStorage.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "platform/grid/DataGridReportLink.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vcrm::test {
+
+// The report title of the print preview that Print opens; the preview is
+// closed at once. "<none>" when no preview came up.
+inline QString printedTitle(const std::function<void()>& print)
+{
+    QString title = QStringLiteral("<none>");
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        if (auto* link = preview->findChild<DataGridReportLink*>())
+            title = link->reportTitle();
+        preview->reject();
+    });
+    watch.start();
+    print();
+    return title;
+}
 
 // A group tree part standing in for the real one: its current group, and
 // what the section frame asked of it.
