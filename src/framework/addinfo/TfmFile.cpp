@@ -107,8 +107,6 @@ private:
 
 } // namespace
 
-bool TfmFile_FileEdit = true;
-
 TfmFile::TfmFile(QWidget* parent)
     : QWidget(parent)
 {
@@ -449,7 +447,7 @@ void TfmFile::OpenCurrent(bool fromButton)
         copy = store().writeTemporaryCopy(id);
     }
     openWithDesktop(QUrl::fromLocalFile(copy));
-    if (!file->isArchive && Editable && (fromButton || TfmFile_FileEdit)) {
+    if (!file->isArchive && Editable && (fromButton || EditFileOnDoubleClickOption())) {
         auto watcher = std::make_unique<TFileOpenThread>(
             TFileOpenThread::Target{copy, file->name, m_linkTable, m_subjId, id});
         connect(watcher.get(), &TFileOpenThread::fileChanged, this, &TfmFile::changed);
