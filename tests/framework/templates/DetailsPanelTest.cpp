@@ -195,7 +195,10 @@ TEST_F(InnerDetailsTest, OrderAndVisibilityOfThePagesAreKeptUnderTheFramesKey)
     form.applyTo(pc());
     frame.reset();
 
+    // the next start: fresh logs, and the module registers again (the page
+    // replaces its first registration)
     pages.logs.clear();
+    RegisterDetailPage(pages.page(1, "tsDocuments", "Documents", 20));
     make();
     EXPECT_EQ(tabs(pc()), (QStringList{"Notes", "Phones*", "Documents"}));
     // the hidden page is never made; the first showing one is
