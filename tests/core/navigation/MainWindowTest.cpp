@@ -860,32 +860,37 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
                                                                 QStringLiteral("cm_Country|Update|Administrator|") + chile));
 }
 
-// A page another subsystem adds to the change log: the records it was told.
+// A page another subsystem adds to the change log, and what happened to it
+// (the page may outlive the test in the main window).
+struct PreviewLog
+{
+    int made = 0;
+    QList<qint64> told;
+};
+
 class ChangePreview : public QLabel, public IDetailPage
 {
 public:
-    ChangePreview(QWidget* parent, QList<qint64>& told) : QLabel(parent), m_told(told) {}
+    ChangePreview(QWidget* parent, std::shared_ptr<PreviewLog> log) : QLabel(parent), m_log(std::move(log))
+    {
+        ++m_log->made;
+    }
     QWidget* Widget() override { return this; }
-    void ShowRecord(bool, qint64 Id) override { m_told << Id; }
+    void ShowRecord(bool, qint64 Id) override { m_log->told << Id; }
 
 private:
-    QList<qint64>& m_told;
+    std::shared_ptr<PreviewLog> m_log;
 };
 
 TEST_F(MainWindowFixture, APageRegisteredForTheChangeLogIsMadeWhenShownAndFollowsTheRow)
 {
-    struct Registered
+    struct Unregister
     {
-        int made = 0;
-        QList<qint64> told;
-        ~Registered() { ClearDetailPages(); }
-    };
-    auto state = std::make_shared<Registered>();
+        ~Unregister() { ClearDetailPages(); }
+    } unregister;
+    auto state = std::make_shared<PreviewLog>();
     RegisterDetailPage({kChangeLogSection, QStringLiteral("tsPreview"), QStringLiteral("Preview"), 50,
-                        [state](TWebTabSheet& sheet) {
-                            ++state->made;
-                            return new ChangePreview(&sheet, state->told);
-                        }});
+                        [state](TWebTabSheet& sheet) { return new ChangePreview(&sheet, state); }});
     CountryDataSet countries(dmConnection->ADOConnection());
     countries.add(QStringLiteral("Peru"));
     run(QStringLiteral("bChangeLog"));
