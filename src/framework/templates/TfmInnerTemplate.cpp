@@ -15,7 +15,12 @@
 #include "core/TdmAddInfo.h"
 #include "core/TdmAdmin.h"
 #include "forms/TfrmEditTemplate.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
+#include "core/TStorage.h"
 #include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
 #include "platform/data/DataSet.h"
@@ -31,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 
@@ -42,6 +48,8 @@ namespace {
 
 // The button row's background ($D9E5E9 as the forms store it: blue first).
 const QColor kButtonArea(0xE9, 0xE5, 0xD9);
+// The message strip above the grid ($DDFFFF).
+const QColor kMessageStrip(0xFF, 0xFF, 0xDD);
 
 } // namespace
 
@@ -209,8 +217,10 @@ void TfmInnerTemplate::UpdateRecordEditable()
     RecordEditable = id >= 0 && dmAdmin && dmAdmin->GetRights(RightsTable, id, CurrentUserID) > 1;
 }
 
-void TfmInnerTemplate::CurrentRecordChanged(bool, qint64)
+void TfmInnerTemplate::CurrentRecordChanged(bool Editable, qint64 Id)
 {
+    if (m_detailsPanel)
+        m_detailsPanel->RecordChanged(Editable, Id);
 }
 
 QColor TfmInnerTemplate::grdDataGetLevelColor(int Level)
@@ -553,6 +563,45 @@ void TfmInnerTemplate::SetScriptText(const QString& Text)
 QVariant TfmInnerTemplate::RunScriptMethod(const QString& Name, const QVariantList& Params)
 {
     return m_script->RunScriptMethod(Name, Params);
+}
+
+TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages)
+{
+    if (m_detailsPanel)
+        return *m_detailsPanel;
+    // the list and its buttons above, the pages below
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("spDetail"));
+    split->setHandleWidth(4);
+    split->setChildrenCollapsible(false);
+    delete tsMain()->layout()->replaceWidget(pnlGridAndButtons(), split);
+    split->addWidget(pnlGridAndButtons());
+    m_pcDetail = new TWebPageControl;
+    m_pcDetail->setObjectName(QStringLiteral("pcDetail"));
+    split->addWidget(m_pcDetail);
+    split->setStretchFactor(0, 1);
+    split->setSizes({400, 165});
+
+    m_detailsPanel = std::make_unique<TDetailsPanel>(
+        *m_pcDetail, SectionId, TStorage::defaultRoot() + u'\\' + GetScriptObjectName() + QStringLiteral("\\Pages"));
+    connect(m_detailsPanel.get(), &TDetailsPanel::ActivePageChanged, this, [this] { DetailsPageChanged(); });
+    connect(m_pcDetail, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) {
+        runCommand(this, [this, at] { m_detailsPanel->ShowMenu(at); });
+    });
+    m_detailsPanel->AddPages(std::move(OwnPages));
+    m_detailsPanel->LoadLayout();
+    m_detailsPanel->Start();
+    return *m_detailsPanel;
+}
+
+TMessageStrip& TfmInnerTemplate::MessageStrip()
+{
+    if (!m_messageStrip) {
+        m_messageStrip = new TMessageStrip(pnlGridAndButtons());
+        m_messageStrip->SetColor(kMessageStrip);
+        static_cast<QVBoxLayout*>(pnlGridAndButtons()->layout())->insertWidget(0, m_messageStrip);
+    }
+    return *m_messageStrip;
 }
 
 } // namespace vcrm

@@ -2,6 +2,7 @@
 
 #include "core/IEventsListener.h"
 #include "forms/IScriptCaller.h"
+#include "framework/templates/DetailPageRegistry.h"
 #include "framework/templates/TfmBaseTemplate.h"
 
 #include <QModelIndex>
@@ -17,6 +18,8 @@ namespace vcrm {
 
 class DataGrid;
 class DataSet;
+class TDetailsPanel;
+class TMessageStrip;
 class TSectionAction;
 class TSectionScriptCaller;
 class TWebStyleButton;
@@ -100,6 +103,17 @@ public:
     virtual void FreeActionsFrame();
     // The script routine for a changed details page (sections call it).
     void DetailsPageChanged();
+
+    // The detail pages below the grid, on pcDetail: the section's own pages
+    // (OwnPages) and those registered for SectionId, in the order and
+    // visibility the user keeps under the frame's name + "\Pages"; each made
+    // on first show and told the record by DetailsPanel()->RecordChanged.
+    // A change of the page runs DetailsPageChanged. Made once.
+    TDetailsPanel& CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages = {});
+    TDetailsPanel* DetailsPanel() const { return m_detailsPanel.get(); }
+    TWebPageControl* pcDetail() const { return m_pcDetail; }
+    // The pale yellow message strip above the grid, made on first use.
+    TMessageStrip& MessageStrip();
     void PrintGrid();
     void SetSimpleMode(bool Simple);
     // The background of the group rows of level Level (0: the outermost).
@@ -127,7 +141,8 @@ protected:
     virtual void UpdateRecordEditable();
     // The last step of the current-row hook, after RecordChanged: the current
     // record's editable flag and id (0 without a record), for what shows the
-    // record's details.
+    // record's details; the template hands them to its details panel, so an
+    // override calls this one too.
     virtual void CurrentRecordChanged(bool Editable, qint64 Id);
     // The current-row hook; Force runs it also when the row is the same.
     void CurrentRowChanged(bool Force = false);
@@ -161,6 +176,9 @@ private:
     QToolButton* m_btnCustomizeSalesGrid;
     QToolButton* m_btnRefresh;
     QMenu* m_pmGrid;
+    std::unique_ptr<TDetailsPanel> m_detailsPanel;
+    TWebPageControl* m_pcDetail = nullptr; // child, with the panel
+    TMessageStrip* m_messageStrip = nullptr; // child, on first use
 };
 
 } // namespace vcrm

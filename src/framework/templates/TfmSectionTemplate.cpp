@@ -20,6 +20,8 @@
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TSectionPartAdapters.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
@@ -34,7 +36,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -166,19 +167,10 @@ void TfmSectionTemplate::buildLayout()
     auto* right = new QVBoxLayout(m_pnlRight);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    m_pnlMessageMain = new QFrame;
+    m_pnlMessageMain = new TMessageStrip;
     m_pnlMessageMain->setObjectName(QStringLiteral("pnlMessageMain"));
-    m_pnlMessageMain->setFixedHeight(22);
-    m_pnlMessageMain->setAutoFillBackground(true);
-    auto* message = new QHBoxLayout(m_pnlMessageMain);
-    message->setContentsMargins(4, 2, 4, 2);
-    m_imgMessage = new QLabel;
-    m_imgMessage->setObjectName(QStringLiteral("imgMessage"));
-    m_imgMessage->setFixedSize(16, 16);
-    m_lblInformationMessage = new QLabel;
+    m_lblInformationMessage = m_pnlMessageMain->lblMessage();
     m_lblInformationMessage->setObjectName(QStringLiteral("lblInformationMessage"));
-    message->addWidget(m_imgMessage);
-    message->addWidget(m_lblInformationMessage, 1);
     right->addWidget(m_pnlMessageMain);
 
     m_pcMain = new TWebPageControl;
@@ -312,30 +304,24 @@ void TfmSectionTemplate::SetDetailsCaption(const QString& Value)
     m_pnlDetails->setCaption(u' ' + Value);
 }
 
+int TfmSectionTemplate::MessageType() const
+{
+    return m_pnlMessageMain->MessageType();
+}
+
 void TfmSectionTemplate::SetMessageType(int Value)
 {
-    m_messageType = Value;
-    m_imgMessage->clear();
-    if (Value > 0) {
-        // the message pictures: information, warning, error, question
-        static const QStyle::StandardPixmap kPictures[] = {QStyle::SP_MessageBoxInformation,
-                                                           QStyle::SP_MessageBoxWarning,
-                                                           QStyle::SP_MessageBoxCritical,
-                                                           QStyle::SP_MessageBoxQuestion};
-        if (Value <= int(std::size(kPictures)))
-            m_imgMessage->setPixmap(style()->standardIcon(kPictures[Value - 1]).pixmap(16, 16));
-    }
-    m_pnlMessageMain->setVisible(Value > 0);
+    m_pnlMessageMain->SetMessageType(Value);
 }
 
 QString TfmSectionTemplate::GetMessageText() const
 {
-    return m_lblInformationMessage->text();
+    return m_pnlMessageMain->MessageText();
 }
 
 void TfmSectionTemplate::SetMessageText(const QString& Value)
 {
-    m_lblInformationMessage->setText(Value);
+    m_pnlMessageMain->SetMessageText(Value);
 }
 
 bool TfmSectionTemplate::GetLeftPanelVisible() const
@@ -623,6 +609,17 @@ void TfmSectionTemplate::CreateGroupsPage()
     m_groupsPage->layout()->setContentsMargins(0, 0, 0, 0);
 }
 
+TDetailsPanel& TfmSectionTemplate::CreateDetailsPanel(std::vector<TDetailPageFactory> OwnPages)
+{
+    if (!m_detailsPanel) {
+        // the key of the tab strip's menu, which the layout is read from too
+        m_detailsPanel = std::make_unique<TDetailsPanel>(
+            *m_pcDetails, m_sectionId, TStorage::defaultRoot() + u'\\' + m_keyPrefix + QStringLiteral("Details\\Pages"));
+        m_detailsPanel->AddPages(std::move(OwnPages));
+    }
+    return *m_detailsPanel;
+}
+
 void TfmSectionTemplate::FreeGroupsPage()
 {
     delete m_itemGroupsFrame;
@@ -672,6 +669,9 @@ void TfmSectionTemplate::RecordChanged()
                 && provider.refresh(bit, m_data->GetCurrentId(), m_data->GetSelectedIdsText(), *m_pcDetails))
                 break;
     }
+    // the same rule as the groups page: the record may be changed by a user who may delete it
+    if (m_detailsPanel)
+        m_detailsPanel->RecordChanged(m_data->CanDelete(), m_data->GetCurrentId());
 }
 
 void TfmSectionTemplate::DoRecordChange()
@@ -766,6 +766,7 @@ void TfmSectionTemplate::Initialize()
     SetShowTabs(false);
     if (GetSectionInfo().GroupKind == 2)
         CreateGroupsPage();
+    CreateDetailsPanel();
     CreateActionsFrame();
     CreateGroupsFrame();
     CreateFilterFrame();
@@ -802,6 +803,11 @@ void TfmSectionTemplate::Activate()
     m_initialized = true;
     runScript("OnInitialize");
     m_data->Activate();
+    // the pages are in the user's order now, and the list knows its current record
+    if (m_detailsPanel) {
+        m_detailsPanel->RecordChanged(m_data->CanDelete(), m_data->GetCurrentId());
+        m_detailsPanel->Start();
+    }
 }
 
 void TfmSectionTemplate::SaveLayout() const

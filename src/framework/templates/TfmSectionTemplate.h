@@ -4,6 +4,7 @@
 #include "core/IEventsListener.h"
 #include "forms/IScriptCaller.h"
 #include "framework/groups/TfmItemGroups.h"
+#include "framework/templates/DetailPageRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,8 @@ class ISectionFilterPart;
 class ISectionGroupTree;
 class ISectionGroupsPart;
 class TEventsDispatcher;
+class TDetailsPanel;
+class TMessageStrip;
 class TSectionScriptCaller;
 class TWebPageControl;
 class TWebPanel;
@@ -56,7 +59,7 @@ public:
     // by default the program's own.
     static void SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter);
     // The detail pages other subsystems and plugins add come from the
-    // DetailPageRegistry.
+    // DetailPageRegistry (see CreateDetailsPanel).
 
     TfmSectionTemplate(QWidget* Owner, const QString& KeyName, int SectionId);
     ~TfmSectionTemplate() override;
@@ -70,7 +73,7 @@ public:
     int SectionId() const { return m_sectionId; }
     int Mode() const { return m_mode; }
     const QString& KeyPrefix() const { return m_keyPrefix; }
-    int MessageType() const { return m_messageType; }
+    int MessageType() const;
     bool ReadOnly() const { return m_readOnly; }
 
     // --- the parts
@@ -81,6 +84,12 @@ public:
     TfmSectionReportsTemplate* Reports() const { return m_reports.get(); }
     TWebTabSheet* GroupsPage() const { return m_groupsPage; }
     TfmItemGroups* ItemGroupsFrame() const { return m_itemGroupsFrame; }
+    // The pages of pcDetails that are made on first show: the section's own
+    // (OwnPages) and those registered for its code, told the current record
+    // while active. Made once: a section with pages of its own calls it
+    // before Initialize, which makes it for every other section.
+    TDetailsPanel& CreateDetailsPanel(std::vector<TDetailPageFactory> OwnPages = {});
+    TDetailsPanel* DetailsPanel() const { return m_detailsPanel.get(); }
 
     // --- components
     QWidget* pnlLeft() const { return m_pnlLeft; }
@@ -90,7 +99,7 @@ public:
     TWebPanel* pnlGroups() const { return m_pnlGroups; }
     TWebPanel* pnlFilter() const { return m_pnlFilter; }
     TWebPanel* pnlReports() const { return m_pnlReports; }
-    QWidget* pnlMessageMain() const { return m_pnlMessageMain; }
+    TMessageStrip* pnlMessageMain() const { return m_pnlMessageMain; }
     QLabel* lblInformationMessage() const { return m_lblInformationMessage; }
     QLabel* lblFrameCaption() const { return m_lblFrameCaption; }
     TWebPageControl* pcMain() const { return m_pcMain; }
@@ -199,7 +208,6 @@ private:
     int m_sectionId;
     int m_mode = 0;
     QString m_keyPrefix;
-    int m_messageType = 0;
     bool m_readOnly = false;
     bool m_captionSet = false; // the caption labels show "--" until the section names itself
     std::unique_ptr<TSectionScriptCaller> m_script;
@@ -210,6 +218,7 @@ private:
     std::unique_ptr<TfmSectionData> m_data;
     QPointer<TWebTabSheet> m_groupsPage;
     QPointer<TfmItemGroups> m_itemGroupsFrame;
+    std::unique_ptr<TDetailsPanel> m_detailsPanel;
 
     QWidget* m_pnlLeft;
     QSplitter* m_spLeft;
@@ -223,8 +232,7 @@ private:
     TWebPanel* m_pnlFilter;
     TWebPanel* m_pnlReports;
     QWidget* m_pnlRight;
-    QWidget* m_pnlMessageMain;
-    QLabel* m_imgMessage;
+    TMessageStrip* m_pnlMessageMain;
     QLabel* m_lblInformationMessage;
     TWebPageControl* m_pcMain;
     TWebTabSheet* m_tsData;

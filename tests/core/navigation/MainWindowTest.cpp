@@ -6,6 +6,9 @@
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/RichTextEdit.h"
 #include "framework/addinfo/TfrmRich.h"
+#include "framework/templates/DetailPageRegistry.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmExtraFile.h"
 #include "framework/templates/TfmExtraTemplate.h"
 #include "platform/i18n/TranslateText.h"
@@ -36,6 +39,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -934,6 +938,66 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
     EXPECT_THAT(logRows(*log), ::testing::UnorderedElementsAre(QStringLiteral("|Login|Administrator|"),
                                                                 QStringLiteral("cm_Country|Insert|Administrator|") + peru,
                                                                 QStringLiteral("cm_Country|Update|Administrator|") + chile));
+}
+
+// A page another subsystem adds to the change log, and what happened to it
+// (the page may outlive the test in the main window).
+struct PreviewLog
+{
+    int made = 0;
+    QList<qint64> told;
+};
+
+class ChangePreview : public QLabel, public IDetailPage
+{
+public:
+    ChangePreview(QWidget* parent, std::shared_ptr<PreviewLog> log) : QLabel(parent), m_log(std::move(log))
+    {
+        ++m_log->made;
+    }
+    QWidget* Widget() override { return this; }
+    void ShowRecord(bool, qint64 Id) override { m_log->told << Id; }
+
+private:
+    std::shared_ptr<PreviewLog> m_log;
+};
+
+TEST_F(MainWindowFixture, APageRegisteredForTheChangeLogIsMadeWhenShownAndFollowsTheRow)
+{
+    struct Unregister
+    {
+        ~Unregister() { ClearDetailPages(); }
+    } unregister;
+    auto state = std::make_shared<PreviewLog>();
+    RegisterDetailPage({kChangeLogSection, QStringLiteral("tsPreview"), QStringLiteral("Preview"), 50,
+                        [state](TWebTabSheet& sheet) { return new ChangePreview(&sheet, state); }});
+    CountryDataSet countries(dmConnection->ADOConnection());
+    countries.add(QStringLiteral("Peru"));
+    run(QStringLiteral("bChangeLog"));
+    auto* log = qobject_cast<TfmChangeLog*>(frmMain->CurrentSection());
+    ASSERT_NE(log, nullptr) << m_driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(log->DetailsPanel(), nullptr);
+    TWebTabSheet* preview = log->DetailsPanel()->Page(QStringLiteral("tsPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pageControl(), log->pcDetails());
+    EXPECT_EQ(state->made, 0); // the description is the page shown
+
+    log->SetActiveDetailsPage(preview);
+    EXPECT_EQ(state->made, 1);
+    ASSERT_FALSE(state->told.isEmpty());
+    const qint64 shown = log->Data()->GetCurrentId();
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(state->told.last(), shown);
+    // the other row (the login and the insert are listed)
+    ClientDataSet& rows = log->LogData().GetDataSet();
+    qint64 other = 0;
+    for (rows.first(); !rows.eof(); rows.next())
+        if (rows.fieldByName(QStringLiteral("id")).asInteger() != shown)
+            other = rows.fieldByName(QStringLiteral("id")).asInteger();
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(log->Data()->LocateId(other));
+    EXPECT_EQ(state->told.last(), other);
+    EXPECT_EQ(state->made, 1);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "core/TdmAddInfo.h"
 #include "framework/TfmSectionData.h"
+#include "framework/templates/DetailPageRegistry.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/store/Registry.h"
@@ -73,8 +76,25 @@ public:
     }
 };
 
+// A page another part of the program adds to the library: it names the
+// record it was told.
+class RecordPage : public QLabel, public IDetailPage
+{
+public:
+    explicit RecordPage(QWidget* parent) : QLabel(parent) {}
+    QWidget* Widget() override { return this; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        setText(QStringLiteral("  Loans of item %1 (%2)")
+                    .arg(Id)
+                    .arg(Editable ? QStringLiteral("may be changed") : QStringLiteral("read-only")));
+    }
+};
+
 } // namespace
 
+// With the argument "pages": a registered details page is shown and the
+// message strip says something.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -107,6 +127,10 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Library"));
     new QVBoxLayout(&window);
     window.layout()->setContentsMargins(0, 0, 0, 0);
+    const bool pages = app.arguments().contains(QStringLiteral("pages"));
+    if (pages)
+        RegisterDetailPage({10, QStringLiteral("tsLoans"), QStringLiteral("Loans"), 10,
+                            [](TWebTabSheet& sheet) { return new RecordPage(&sheet); }});
     LibrarySection section(&window);
     auto* history = new TWebTabSheet(section.pcDetails(), QStringLiteral("History"));
     new QVBoxLayout(history);
@@ -115,6 +139,11 @@ int main(int argc, char** argv)
     section.SetCaption(QStringLiteral("Library"));
     section.Activate();
     section.ShowIn(&window);
+    if (pages) {
+        section.SetActiveDetailsPage(section.DetailsPanel()->Page(QStringLiteral("tsLoans")));
+        section.SetMessageText(QStringLiteral("Only the items you may read are listed"));
+        section.SetMessageType(1);
+    }
     section.Data()->LocateId(3);
     window.resize(1100, 640);
     window.show();
