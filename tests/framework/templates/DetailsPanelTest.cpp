@@ -179,6 +179,27 @@ TEST_F(InnerDetailsTest, PagesAreMadeOnFirstShowAndOnlyTheActiveOneFollowsTheRec
     EXPECT_EQ(heard.size(), 2);
 }
 
+TEST_F(InnerDetailsTest, TheTemplatesCurrentRowHookTellsTheActivePageTheRecord)
+{
+    // the section's own rows moving, with no call of the panel by the section
+    CurrentUserIsAdmin = true;
+    for (const qint64 id : {41, 42}) {
+        table.append();
+        table.fieldByName(QStringLiteral("id")).setValue(qlonglong(id));
+        table.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("row"));
+        table.post();
+    }
+    table.first();
+    InnerSection& f = make();
+    f.Initialize();
+    EXPECT_EQ(pages["tsPhones"].told.last(), qMakePair(true, qint64(41)));
+    table.next();
+    EXPECT_EQ(pages["tsPhones"].told.last(), qMakePair(true, qint64(42)));
+    table.close();
+    EXPECT_EQ(pages["tsPhones"].told.last(), qMakePair(false, qint64(0)));
+    CurrentUserIsAdmin = false;
+}
+
 TEST_F(InnerDetailsTest, OrderAndVisibilityOfThePagesAreKeptUnderTheFramesKey)
 {
     RegisterDetailPage(pages.page(1, "tsDocuments", "Documents", 20));
