@@ -262,10 +262,13 @@ TEST_F(SqlEngineDatabase, SectionAddersTakeTheirTablesFromTheSectionTable)
 
 TEST_F(SqlEngineDatabase, TheStatementCarriesTheValuesOfTheConditionsInUse)
 {
+    InitSections();
     login(15, false);
     TSQLEngine engine(&m_connection);
     companyEngine(engine, -1);
-    engine.Conditions().AddSectionRights(1, QString(), QStringLiteral("id"))->Enabled = true;
+    TSQLConditionItem* rights = engine.Conditions().AddSectionRights(1, QString(), QStringLiteral("id"));
+    ASSERT_NE(rights, nullptr);
+    rights->Enabled = true;
     // a filter whose value would end the text if it were written into it
     TSQLConditionItem* filter = engine.Conditions().AddCondition(
         TSQLBoundText{QStringLiteral("cm_Company.Name <> :FilterName"),
