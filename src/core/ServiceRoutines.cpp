@@ -5,6 +5,7 @@
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
 #include "platform/db/Connection.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/DateTimeUtil.h"
@@ -331,22 +332,16 @@ int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default)
     });
 }
 
-QString GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn)
+TSQLBoundText GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn)
 {
-    if (CurrentUserIsAdmin)
-        return QString();
-    // The column is spliced into the text, so only the two rights columns pass.
     if (RightColumn != u"CanRead" && RightColumn != u"CanWrite")
         throw Error(QStringLiteral("Unknown rights column: %1").arg(RightColumn));
-    const QString right = QStringLiteral("(cm_admAddInfoTypeRight.") + RightColumn + QStringLiteral(" = 1)");
-    const QString user = QString::number(CurrentUserID);
-    // A group row grants only the right it carries, as a user row does.
-    return Prefix + QStringLiteral(" cm_AddInfoType.id in (select Subj_id from cm_admAddInfoTypeRight ")
-           + QStringLiteral(" where (") + right + QStringLiteral("and(cm_admAddInfoTypeRight.Contact_id=")
-           + user + QStringLiteral(")) ") + QStringLiteral(" or (") + right
-           + QStringLiteral("and(cm_admAddInfoTypeRight.Group_id in (select cm_ContactInGroup.Group_id "
-                            "from cm_ContactInGroup where cm_ContactInGroup.Contact_id=")
-           + user + QStringLiteral("))) ) ");
+    TSQLBoundText filter = RightsCondition(
+        QStringLiteral("cm_AddInfoType.id"), QStringLiteral("cm_admAddInfoTypeRight"), CurrentUserID,
+        CurrentUserIsAdmin, RightColumn == u"CanRead" ? TRightsColumn::CanRead : TRightsColumn::CanWrite);
+    if (!filter.IsEmpty())
+        filter.Text = Prefix + filter.Text;
+    return filter;
 }
 
 QString AddInfoTypeListSQL()

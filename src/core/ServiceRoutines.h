@@ -12,6 +12,7 @@ class QTime;
 namespace vcrm {
 
 class Registry;
+struct TSQLBoundText;
 
 // ---- The logged-in user, set at login -------------------------------------
 extern int CurrentUserID;
@@ -141,10 +142,11 @@ void WriteRegistryInteger(const QString& SubKey, const QString& Name, int Value)
 int ReadRegistryInteger(const QString& SubKey, const QString& Name, int Default);
 
 // ---- Additional-field types ------------------------------------------------------
-// The read (or write) filter on cm_AddInfoType for the current user; empty for
-// an administrator. RightColumn is "CanRead" or "CanWrite"; it holds for the
-// user's own rows and for his groups' rows alike. Throws Error for any other column.
-QString GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn);
+// The read (or write) filter on cm_AddInfoType for the current user, after
+// Prefix ("and"), with the user as a bound value; empty for an administrator.
+// RightColumn is "CanRead" or "CanWrite"; it holds for the user's own rows and
+// for his groups' rows alike. Throws Error for any other column.
+TSQLBoundText GetAddInfoTypeRightsFilter(const QString& Prefix, const QString& RightColumn);
 QString AddInfoTypeListSQL();
 
 } // namespace vcrm

@@ -6,6 +6,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMainSql.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -281,6 +282,17 @@ void TdmMain::RefreshLookups()
     }
 }
 
+namespace {
+
+// The values of a read-rights condition for the current user, also where the
+// condition is in the text though he is no administrator now.
+TSQLParamList userRights(const QString& SubjectColumn, const QString& RightsTable)
+{
+    return RightsCondition(SubjectColumn, RightsTable, CurrentUserID, false).Params;
+}
+
+} // namespace
+
 void TdmMain::buildLookups()
 {
     DataChain& contacts = add(QStringLiteral("ContactLookup"),
@@ -288,15 +300,15 @@ void TdmMain::buildLookups()
     SetChainBeforeOpen(contacts, [this](SqlQuery& query) {
         // decided at the first opening, for the run
         if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
-            query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ")
-                         + latin(mainsql::kContactReadable).arg(QStringLiteral("IN")) + QStringLiteral("UNION\r\n")
-                         + latin(mainsql::kContactLookupNoAccess) + QStringLiteral("WHERE ")
-                         + latin(mainsql::kContactReadable).arg(QStringLiteral("NOT IN"))
-                         + QStringLiteral("ORDER BY Name"));
+            const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Contact.id"),
+                                                                 QStringLiteral("cm_admContactRight"));
+            query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ") + readable.Text
+                         + QStringLiteral("\r\nUNION\r\n") + latin(mainsql::kContactLookupNoAccess)
+                         + QStringLiteral("WHERE NOT (") + readable.Text + QStringLiteral(")\r\nORDER BY Name"));
         }
         m_contactLookupDecided = true;
-        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
-            p->setAsInteger(CurrentUserID);
+        // the text is decided once; the user it names is the one of this open
+        BindSQLParams(query, userRights(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight")));
         if (Param* p = query.params().find(QStringLiteral("NoAccess")))
             p->setAsString(TranslateText(QStringLiteral("no access")));
     });
@@ -306,13 +318,14 @@ void TdmMain::buildLookups()
     SetChainBeforeOpen(companies, [this](SqlQuery& query) {
         if (!m_companyLookupDecided) {
             QString sql = query.sql();
-            if (!CurrentUserIsAdmin)
-                sql += QStringLiteral("\r\n") + latin(mainsql::kCompanyReadable);
+            const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Company.id"),
+                                                                 QStringLiteral("cm_admCompanyRight"));
+            if (!readable.IsEmpty())
+                sql += QStringLiteral("\r\n WHERE ") + readable.Text;
             query.setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
             m_companyLookupDecided = true;
         }
-        if (Param* p = query.params().find(QStringLiteral("Contact_id")))
-            p->setAsInteger(CurrentUserID);
+        BindSQLParams(query, userRights(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight")));
     });
 }
 

@@ -133,13 +133,6 @@ inline constexpr char kContactLookupNoAccess[] =
     "  CAST(:NoAccess AS VARCHAR(250)) AS EMailAddress2, cm_Contact.Phone1\r\n"
     "FROM cm_Contact\r\n";
 
-// "%1" is "in" or "not in".
-inline constexpr char kContactReadable[] =
-    "(cm_Contact.id %1 (SELECT Subj_id FROM cm_admContactRight\r\n"
-    "  WHERE (cm_admContactRight.CanRead = 1) AND ((cm_admContactRight.Contact_id = :Contact_id)\r\n"
-    "    OR (cm_admContactRight.Group_id IN (SELECT cm_ContactInGroup.Group_id FROM cm_ContactInGroup\r\n"
-    "                                        WHERE cm_ContactInGroup.Contact_id = :Contact_id)))))\r\n";
-
 inline constexpr char kWorkerLookup[] =
     "select cm_Contact.id AS ID, cm_Contact.Name\r\n"
     "from cm_Contact\r\n"
@@ -152,11 +145,5 @@ inline constexpr char kCompanyLookup[] =
     "       cm_CompanyType ON cm_Company.CompanyType_id = cm_CompanyType.id)\r\n"
     "LEFT OUTER JOIN\r\n"
     "  cm_City ON cm_City.id = cm_Company.City_id)";
-
-inline constexpr char kCompanyReadable[] =
-    " WHERE (cm_Company.id IN (SELECT Subj_id FROM cm_admCompanyRight\r\n"
-    "  WHERE (cm_admCompanyRight.CanRead = 1) AND ((cm_admCompanyRight.Contact_id = :Contact_id)\r\n"
-    "    OR (cm_admCompanyRight.Group_id IN (SELECT cm_ContactInGroup.Group_id FROM cm_ContactInGroup\r\n"
-    "                                        WHERE cm_ContactInGroup.Contact_id = :Contact_id)))))";
 
 } // namespace vcrm::mainsql

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
+#include "core/sql/TSQLBoundText.h"
+
 #include <QString>
-#include <QVariant>
 
 namespace vcrm {
 
@@ -26,12 +25,9 @@ protected:
 };
 
 // A filter condition ready for a statement: SQL text our code generated, its
-// values as named parameters (":name" in the text), never spliced in.
-struct TSectionFilterCondition
-{
-    QString Text;
-    QList<QPair<QString, QVariant>> Params;
-};
+// values as named parameters (":name" in the text), never spliced in. It goes
+// with its values wherever it goes: the list, the statistics pages.
+using TSectionFilterCondition = TSQLBoundText;
 
 // What a section's record list needs of the filter panel beside it.
 class ISectionFilterPanel

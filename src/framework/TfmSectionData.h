@@ -32,7 +32,8 @@ class TSQLFieldItem;
 class TSQLFromItem;
 class TfrmSectionEditItemTemplate;
 class TWebStyleButton;
-struct TSectionFilterCondition;
+struct TSQLBoundText;
+using TSectionFilterCondition = TSQLBoundText;
 struct TSectionInfo;
 
 // The record list of a section: a data grid over a client dataset whose

@@ -187,10 +187,10 @@ void TfmSectionData::BindStatementParameters(SqlQuery& Query)
     bindIfUsed(Query, kRecordParam, GetCurrentId(), FieldType::Integer);
     const QVariant group = GroupsFrame ? QVariant(GroupsFrame->GetGroupId()) : QVariant();
     bindIfUsed(Query, kGroupParam, group, FieldType::Integer);
-    for (const auto& [name, value] : m_filter->Params) {
-        if (Param* param = Query.params().find(name))
-            param->setValue(value);
-    }
+    // the values of the conditions in use (the rights), as BuildSQL left them,
+    // and those of the filter that went in as text
+    BindSQLParams(Query, m_engine->GetParams());
+    BindSQLParams(Query, m_filter->Params);
     SetQueryParameters(Query);
 }
 

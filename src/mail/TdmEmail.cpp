@@ -4,6 +4,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmModify.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailPasswordStore.h"
 #include "platform/data/Field.h"
@@ -22,13 +23,13 @@ namespace {
 const QString kMessageRights = QStringLiteral("cm_admMessageRight");
 
 // The condition "the user may read message m": a read grant to him or to one
-// of his contact groups.
-QString readRightCondition(const QString& messageId, const QString& userParam)
+// of his contact groups. It holds for administrators too, and names the user
+// as the parameter :user that the statements bind when they open.
+QString readRightCondition(const QString& messageId)
 {
-    return QStringLiteral("%1 in (select r.Subj_id from cm_admMessageRight r where r.CanRead = 1 and "
-                          "(r.Contact_id = %2 or r.Group_id in (select cg.Group_id from cm_ContactInGroup cg "
-                          "where cg.Contact_id = %2)))")
-        .arg(messageId, userParam);
+    return RightsCondition(messageId, kMessageRights, GetCurrentUserID(), false, TRightsColumn::CanRead,
+                           QStringLiteral("user"))
+        .Text;
 }
 
 // Marks every field except those named as written by the record writer.
@@ -122,7 +123,7 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
                        "when 26 then 5 when 37 then 6 else 7 end as OrderField, "
                        "(select count(*) from cm_MailMessage m where m.group_id = g.id and m.mark in (0, 3, 5) "
                        "and m.owner_id = :user and ")
-        + readRightCondition(QStringLiteral("m.id"), QStringLiteral(":user"))
+        + readRightCondition(QStringLiteral("m.id"))
         + QStringLiteral(") as UnRead from cm_MailGroup g where g.SysCode is not null "
                          "and (g.IsPrivate = 0 or (g.IsPrivate = 1 and g.Owner_id = :user)) "
                          "order by OrderField, g.Name"));
@@ -138,7 +139,7 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
         + QStringLiteral(" as FullStyle, a.address as Account from cm_MailMessage m "
                          "left join cm_MailAccount a on a.id = m.account_id "
                          "where m.group_id = :group and m.owner_id = :user and ")
-        + readRightCondition(QStringLiteral("m.id"), QStringLiteral(":user"));
+        + readRightCondition(QStringLiteral("m.id"));
     qrMailList.setSql(MailListSql(QString()));
 
     qrSingleMessage.setSql(QStringLiteral("select * from cm_MailMessage where cm_MailMessage.id = :id"));

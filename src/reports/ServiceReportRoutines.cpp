@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReportPreview.h"
 #include "platform/data/Field.h"
@@ -128,13 +129,12 @@ bool CurrentUserCanReadReport(qint64 reportId)
         return true;
     if (dmAdmin)
         return dmAdmin->GetRights(QStringLiteral("cm_admReportRight"), reportId, CurrentUserID) >= kRightRead;
+    const TSQLBoundText readable =
+        RightsCondition(QStringLiteral("cm_Report.id"), QStringLiteral("cm_admReportRight"), CurrentUserID, false);
     SqlQuery q(&reportModule().connection());
-    q.setSql(QStringLiteral(
-        "select count(*) as n from cm_admReportRight r where r.Subj_id = :Subj_id and r.CanRead = 1 "
-        "and (r.Contact_id = :Contact_id or r.Group_id in "
-        "(select g.Group_id from cm_ContactInGroup g where g.Contact_id = :Contact_id))"));
+    q.setSql(QStringLiteral("select count(*) as n from cm_Report where cm_Report.id = :Subj_id and ") + readable.Text);
     q.paramByName(QStringLiteral("Subj_id")).setAsInteger(reportId);
-    q.paramByName(QStringLiteral("Contact_id")).setAsInteger(CurrentUserID);
+    BindSQLParams(q, readable.Params);
     q.open();
     return q.field(0).value().toLongLong() > 0;
 }

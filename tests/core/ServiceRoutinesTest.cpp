@@ -1,4 +1,5 @@
 #include "core/ServiceRoutines.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
@@ -197,18 +198,20 @@ TEST(ServiceRoutines, AddInfoTypeRightsFilter)
 {
     {
         UserScope admin(1, true);
-        EXPECT_EQ(GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead")), QString());
+        EXPECT_TRUE(GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead")).IsEmpty());
     }
     UserScope user(15, false);
-    const QString filter = GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead"));
-    EXPECT_TRUE(filter.startsWith(QStringLiteral("and cm_AddInfoType.id in (select Subj_id")));
-    EXPECT_TRUE(filter.contains(QStringLiteral("cm_admAddInfoTypeRight.Contact_id=15)")));
-    EXPECT_TRUE(filter.contains(QStringLiteral("cm_ContactInGroup.Contact_id=15)")));
-    EXPECT_FALSE(filter.contains(u':'));
-    // the group branch asks for the same right as the user branch
-    EXPECT_EQ(filter.count(QStringLiteral("(cm_admAddInfoTypeRight.CanRead = 1)")), 2);
-    const QString write = GetAddInfoTypeRightsFilter(QString(), QStringLiteral("CanWrite"));
-    EXPECT_EQ(write.count(QStringLiteral("CanWrite = 1")), 2);
+    const TSQLBoundText filter = GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead"));
+    EXPECT_TRUE(filter.Text.startsWith(QStringLiteral("and ( cm_AddInfoType.id in ( SELECT Subj_id")))
+        << filter.Text.toStdString();
+    // the user is a bound value, for his own rows and his groups' alike
+    EXPECT_FALSE(filter.Text.contains(QStringLiteral("15")));
+    EXPECT_EQ(filter.Text.count(u':' + kRightsContactParam), 2);
+    EXPECT_EQ(filter.Params, (TSQLParamList{{kRightsContactParam, QVariant(qlonglong(15))}}));
+    EXPECT_TRUE(filter.Text.contains(QStringLiteral("(cm_admAddInfoTypeRight.CanRead = 1)")));
+    const TSQLBoundText write = GetAddInfoTypeRightsFilter(QString(), QStringLiteral("CanWrite"));
+    EXPECT_TRUE(write.Text.contains(QStringLiteral("CanWrite = 1")));
+    EXPECT_FALSE(write.Text.contains(QStringLiteral("CanRead")));
     EXPECT_THROW(GetAddInfoTypeRightsFilter(QString(), QStringLiteral("1=1) or (1")), Error);
 }
 

@@ -6,6 +6,7 @@
 #include "core/TEventsDispatcher.h"
 #include "framework/DefaultSectionScript.h"
 #include "core/sql/TSQLEngine.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "forms/TfrmEditTemplate.h"
 #include "forms/TfrmScriptTextEdit.h"
 #include "platform/data/MemTable.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -94,6 +96,31 @@ TEST_F(SectionData, FilterValuesTravelAsParameters)
     EXPECT_EQ(frame.GetCurrentId(), delta);
     EXPECT_FALSE(frame.GetQuery().sql().contains(QStringLiteral("O'Brien")));
     EXPECT_EQ(count(QStringLiteral("cm_Contact")), 5);
+}
+
+TEST_F(SectionData, FilterAndRightsGoTogetherEachWithItsValuesBound)
+{
+    // the filter asks for Alpha and Gamma; each user gets those he may read
+    filter.condition = {QStringLiteral("cm_LibraryItem.Code in (:SectionFilter1, :SectionFilter2)"),
+                        {{QStringLiteral("SectionFilter1"), QStringLiteral("A")},
+                         {QStringLiteral("SectionFilter2"), QStringLiteral("G")}}};
+    struct Case { const char* name; int user; bool admin; QStringList expected; };
+    const Case kCases[] = {
+        {"user 15 reads Alpha only", 15, false, {"Alpha"}},
+        {"user 16 reads Gamma only", 16, false, {"Gamma"}},
+        {"an administrator both", 5, true, {"Alpha", "Gamma"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        login(c.user, c.admin);
+        m_frame.reset();
+        TfmSectionData& frame = openFrame();
+        EXPECT_EQ(listedNames(), c.expected);
+        const QString sql = frame.GetQuery().sql();
+        EXPECT_EQ(sql.contains(u':' + kRightsContactParam), !c.admin) << sql.toStdString();
+        // the user goes as a value, never as a number in the text
+        EXPECT_FALSE(sql.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(c.user)))) << sql.toStdString();
+    }
 }
 
 TEST_F(SectionData, PlaceholdersBecomeBoundParameters)

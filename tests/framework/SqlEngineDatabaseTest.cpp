@@ -1,6 +1,7 @@
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/sql/TSQLEngine.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
@@ -64,11 +65,15 @@ protected:
         CurrentUserIsAdmin = admin;
     }
 
-    // Runs the statement and returns its rows, each as name=value pairs.
-    QList<QVariantMap> rows(const QString& sql)
+    // Runs the statement with its parameters' values and returns its rows,
+    // each as name=value pairs.
+    QList<QVariantMap> rows(const QString& sql, const TSQLParamList& params = {})
     {
         QSqlQuery query(m_connection.database());
-        EXPECT_TRUE(query.exec(sql)) << qPrintable(query.lastError().text()) << "\n" << qPrintable(sql);
+        EXPECT_TRUE(query.prepare(sql)) << qPrintable(query.lastError().text()) << "\n" << qPrintable(sql);
+        for (const auto& [name, value] : params)
+            query.bindValue(u':' + name, value);
+        EXPECT_TRUE(query.exec()) << qPrintable(query.lastError().text()) << "\n" << qPrintable(sql);
         QList<QVariantMap> result;
         while (query.next()) {
             QVariantMap row;
@@ -191,8 +196,9 @@ TEST_F(SqlEngineDatabase, ReadRightsCondition)
             c.contact, false, true);
         ASSERT_NE(rights, nullptr);
         EXPECT_FALSE(rights->Text.contains(u'#'));
+        EXPECT_FALSE(engine.GetSQL().contains(QString::number(c.contact))); // bound, not written
         QList<int> ids;
-        for (const QVariantMap& row : rows(engine.GetSQL()))
+        for (const QVariantMap& row : rows(engine.GetSQL(), engine.GetParams()))
             ids << row.value(QStringLiteral("id")).toInt();
         EXPECT_EQ(ids, c.ids);
     }
@@ -239,7 +245,8 @@ TEST_F(SqlEngineDatabase, SectionAddersTakeTheirTablesFromTheSectionTable)
         if (rights) {
             EXPECT_FALSE(rights->Enabled);
             EXPECT_FALSE(rights->Always);
-            EXPECT_TRUE(rights->Text.startsWith(FindSection(c.section).TableName + QStringLiteral(".id in")));
+            EXPECT_TRUE(rights->Text.trimmed().startsWith(QStringLiteral("( ") + FindSection(c.section).TableName
+                                                          + QStringLiteral(".id in")));
         }
     }
     // the rights of the user's section as the list reads them
@@ -248,7 +255,40 @@ TEST_F(SqlEngineDatabase, SectionAddersTakeTheirTablesFromTheSectionTable)
     companyEngine(engine, -1);
     engine.Conditions().AddSectionRights(1, QString(), QStringLiteral("id"))->Enabled = true;
     QList<int> ids;
-    for (const QVariantMap& row : rows(engine.GetSQL()))
+    for (const QVariantMap& row : rows(engine.GetSQL(), engine.GetParams()))
         ids << row.value(QStringLiteral("id")).toInt();
     EXPECT_EQ(ids, (QList<int>{100, 101}));
+}
+
+TEST_F(SqlEngineDatabase, TheStatementCarriesTheValuesOfTheConditionsInUse)
+{
+    InitSections();
+    login(15, false);
+    TSQLEngine engine(&m_connection);
+    companyEngine(engine, -1);
+    TSQLConditionItem* rights = engine.Conditions().AddSectionRights(1, QString(), QStringLiteral("id"));
+    ASSERT_NE(rights, nullptr);
+    rights->Enabled = true;
+    // a filter whose value would end the text if it were written into it
+    TSQLConditionItem* filter = engine.Conditions().AddCondition(
+        TSQLBoundText{QStringLiteral("cm_Company.Name <> :FilterName"),
+                      {{QStringLiteral("FilterName"), QStringLiteral("Beta' or '1' = '1")}}},
+        true, false);
+    const auto ids = [&] {
+        QList<int> out;
+        for (const QVariantMap& row : rows(engine.GetSQL(), engine.GetParams()))
+            out << row.value(QStringLiteral("id")).toInt();
+        return out;
+    };
+    EXPECT_EQ(ids(), (QList<int>{100, 101}));
+    filter->Params = {{QStringLiteral("FilterName"), QStringLiteral("Beta")}};
+    EXPECT_EQ(ids(), (QList<int>{100}));
+    // a condition switched off takes its values with it
+    filter->Enabled = false;
+    EXPECT_EQ(engine.GetParams().size(), 1);
+    EXPECT_EQ(ids(), (QList<int>{100, 101}));
+    // one name with two values cannot be one statement
+    filter->Enabled = true;
+    filter->Params = {{kRightsContactParam, 16}};
+    EXPECT_THROW(engine.GetParams(), Error);
 }

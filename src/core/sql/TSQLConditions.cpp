@@ -4,19 +4,9 @@
 #include "core/SectionsRoutines.h"
 #include "core/ServiceRoutines.h"
 #include "core/sql/TSQLEngine.h"
+#include "core/sql/TSQLRightsCondition.h"
 
 namespace vcrm {
-
-namespace {
-
-const char kRightsTemplate[] =
-    "#SubjectTableName#.#SubjectKeyFieldName# in (#ET##T#select Subj_id from #AdminTableName#"
-    "#ET##T#where#ET##T##T#(#AdminTableName#.CanRead = 1) and#ET##T##T#( (#AdminTableName#"
-    ".Contact_id = #ContactID#) or#ET##T##T#  (#AdminTableName#.Group_id in (#ET##T##T##T#   "
-    "select cm_ContactInGroup.Group_id from cm_ContactInGroup#ET##T##T##T#   where "
-    "cm_ContactInGroup.Contact_id = #ContactID#) ) ) ) ";
-
-} // namespace
 
 QString TSQLConditionItem::GetText() const
 {
@@ -31,25 +21,26 @@ TSQLConditionItem* TSQLConditions::AddCondition(const QString& Text, bool Enable
     return item;
 }
 
+TSQLConditionItem* TSQLConditions::AddCondition(const TSQLBoundText& Condition, bool Enabled, bool Always,
+                                                std::initializer_list<TSQLBaseItem*> Dependencies)
+{
+    TSQLConditionItem* item = AddCondition(Condition.Text, Enabled, Always, Dependencies);
+    item->Params = Condition.Params;
+    return item;
+}
+
 TSQLConditionItem* TSQLConditions::AddRights(const QString& SubjectTable, const QString& KeyField,
                                              const QString& AdminTable, int ContactId, bool Enabled,
                                              bool Always, std::initializer_list<TSQLBaseItem*> Dependencies)
 {
     if (SubjectTable.isEmpty() || AdminTable.isEmpty())
         return nullptr;
-    if (IsUserAdmin(Engine()->GetConnection(), ContactId))
+    const bool admin = IsUserAdmin(Engine()->GetConnection(), ContactId);
+    const TSQLBoundText condition =
+        RightsCondition(SubjectTable + u'.' + KeyField, AdminTable, ContactId, admin);
+    if (condition.IsEmpty())
         return nullptr;
-    // Table and column names come from the section table in code; the contact
-    // id is an integer, so nothing from outside reaches the text.
-    const QString text = ReplaceStrings(
-        QString::fromLatin1(kRightsTemplate),
-        {QStringLiteral("#SubjectTableName#"), QStringLiteral("#SubjectKeyFieldName#"),
-         QStringLiteral("#AdminTableName#"), QStringLiteral("#ContactID#"), QStringLiteral("#ET#"),
-         QStringLiteral("#E#"), QStringLiteral("#T#")},
-        {SubjectTable, KeyField, AdminTable, QString::number(ContactId),
-         QString::fromLatin1(SqlLineBreakTab), QString::fromLatin1(SqlLineBreak),
-         QString::fromLatin1(SqlTab)});
-    return AddCondition(text, Enabled, Always, Dependencies);
+    return AddCondition(condition, Enabled, Always, Dependencies);
 }
 
 TSQLConditionItem* TSQLConditions::AddSectionRights(int SectionId, const QString& SubjectTable,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sql/TSQLBaseItem.h"
+#include "core/sql/TSQLBoundText.h"
 
 namespace vcrm {
 
@@ -9,6 +10,9 @@ class TSQLConditionItem : public TSQLBaseItem
 public:
     using TSQLBaseItem::TSQLBaseItem;
     QString Text;
+    // The values of the parameters named in Text; they go with the statement
+    // while the condition is in use.
+    TSQLParamList Params;
     QString GetText() const override; // "(Text)"
 };
 
@@ -19,10 +23,12 @@ public:
 
     TSQLConditionItem* AddCondition(const QString& Text, bool Enabled, bool Always,
                                     std::initializer_list<TSQLBaseItem*> Dependencies = {});
-    // The read-rights condition on SubjectTable.KeyField for ContactId: a row is
-    // readable when a rights row of the contact or of one of his groups has
-    // CanRead = 1. Adds nothing and returns null when a table is empty or the
-    // contact is an administrator (asked of the database).
+    TSQLConditionItem* AddCondition(const TSQLBoundText& Condition, bool Enabled, bool Always,
+                                    std::initializer_list<TSQLBaseItem*> Dependencies = {});
+    // The read-rights condition (RightsCondition) on SubjectTable.KeyField for
+    // ContactId, the contact a bound parameter. Adds nothing and returns null
+    // when a table is empty or the contact is an administrator (asked of the
+    // database).
     TSQLConditionItem* AddRights(const QString& SubjectTable, const QString& KeyField,
                                  const QString& AdminTable, int ContactId, bool Enabled, bool Always,
                                  std::initializer_list<TSQLBaseItem*> Dependencies = {});

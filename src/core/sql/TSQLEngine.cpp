@@ -184,6 +184,16 @@ QString TSQLEngine::GetSQL() const
     return select + from + GetWhereClause() + GetOrderByClause();
 }
 
+TSQLParamList TSQLEngine::GetParams() const
+{
+    TSQLParamList params;
+    for (const auto& condition : *m_conditions) {
+        if (condition->IsUsed())
+            AppendSQLParams(params, condition->Params);
+    }
+    return params;
+}
+
 QString TSQLEngine::GetSQLWithoutOrder()
 {
     ResetFields();

@@ -46,6 +46,10 @@ public:
     // The whole statement. Throws Error when no column or no table is in use,
     // so no malformed statement reaches the database.
     QString GetSQL() const;
+    // The values of the parameters that the conditions in use name, for the
+    // statement GetSQL (or its variants) writes with the items as they stand
+    // now. Throws Error when two conditions give one name different values.
+    TSQLParamList GetParams() const;
     // ResetFields, then the statement without its order clause (one record).
     QString GetSQLWithoutOrder();
     // EnableGridFields, then GetSQL.

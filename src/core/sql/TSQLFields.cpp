@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/sql/ISQLGrid.h"
 #include "core/sql/TSQLEngine.h"
+#include "core/sql/TSQLRightsCondition.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
@@ -317,14 +318,18 @@ bool TSQLFields::AddInfoTypeApplies(int TypeId, const QString& TypeTable, int Su
 
 bool TSQLFields::CanReadAddInfoType(int TypeId, int ContactId) const
 {
-    QSqlQuery query = runQuery(
-        Engine()->GetConnection(),
-        QStringLiteral(
-            "select cm_admAddInfoTypeRight.Subj_id from cm_admAddInfoTypeRight where "
-            "(cm_admAddInfoTypeRight.Subj_id = :TypeId) and (cm_admAddInfoTypeRight.CanRead = 1) and "
-            "( (cm_admAddInfoTypeRight.Contact_id = :ContactId) or (cm_admAddInfoTypeRight.Group_id in "
-            "(select Group_id from cm_ContactInGroup where Contact_id = :ContactId2)) )"),
-        {{":TypeId", TypeId}, {":ContactId", ContactId}, {":ContactId2", ContactId}});
+    const TSQLBoundText readable = RightsCondition(QStringLiteral("cm_AddInfoType.id"),
+                                                   QStringLiteral("cm_admAddInfoTypeRight"), ContactId, false);
+    QSqlQuery query(Engine()->GetConnection().database());
+    const QString sql = QStringLiteral("select cm_AddInfoType.id from cm_AddInfoType where (cm_AddInfoType.id = :TypeId) and ")
+                        + readable.Text;
+    if (!query.prepare(sql))
+        throw Error(query.lastError().text() + u'\n' + sql);
+    query.bindValue(QStringLiteral(":TypeId"), TypeId);
+    for (const auto& [name, value] : readable.Params)
+        query.bindValue(u':' + name, value);
+    if (!query.exec())
+        throw Error(query.lastError().text() + u'\n' + sql);
     return query.next();
 }
 

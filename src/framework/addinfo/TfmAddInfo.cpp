@@ -284,9 +284,8 @@ void TfmAddInfo::SetInfoTable(const QString& TableName, int SectionCode)
         known = known || (!s.AddInfoTable.isEmpty() && s.AddInfoTable.compare(TableName, Qt::CaseInsensitive) == 0);
     if (!known)
         throw Error(QStringLiteral("Not a table of additional information: ") + TableName);
-    QString sql = QString::fromLatin1(kListSql)
-                  + GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead"))
-                  + QStringLiteral(" ORDER BY cm_AddInfoType.Name");
+    m_readFilter = GetAddInfoTypeRightsFilter(QStringLiteral("and"), QStringLiteral("CanRead"));
+    QString sql = QString::fromLatin1(kListSql) + m_readFilter.Text + QStringLiteral(" ORDER BY cm_AddInfoType.Name");
     sql.replace(QLatin1String("#TABLE_NAME#"), TableName);
     m_qrAddInfo->setSql(sql);
     UpdateButtons();
@@ -297,6 +296,7 @@ void TfmAddInfo::SetSubjectId(qint64 Id)
     m_subjId = Id;
     m_cdAddInfo->close();
     m_qrAddInfo->paramByName(QStringLiteral("Subj_id")).setAsInteger(Id);
+    BindSQLParams(*m_qrAddInfo, m_readFilter.Params);
     m_cdAddInfo->open();
     UpdateButtons();
 }

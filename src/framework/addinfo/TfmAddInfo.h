@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sql/TSQLBoundText.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/AddInfoFieldStore.h"
 
@@ -93,6 +94,7 @@ private:
 
     QString m_infoTable;
     int m_sectionCode = 0;
+    TSQLBoundText m_readFilter; // the types the user may read, bound on every open
     qint64 m_subjId = 0;
     std::unique_ptr<TEventsDispatcher> m_dispatcher;
     std::unique_ptr<AddInfoFieldStore> m_store;

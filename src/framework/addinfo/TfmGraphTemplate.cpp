@@ -127,10 +127,19 @@ QColor TfmGraphTemplate::StatisticColor(int i, int seriesCount)
                   std::max(0, int((bgr >> 16) & 0xFF) - darker));
 }
 
-void TfmGraphTemplate::FillChart(const QString& Sql, const QString& Title, bool ClearSeries)
+void TfmGraphTemplate::SetWhere(const TSQLBoundText& Condition)
+{
+    WhereClause = Condition.IsEmpty() ? QString() : QStringLiteral("WHERE ") + Condition.Text;
+    WhereParams = Condition.IsEmpty() ? TSQLParamList() : Condition.Params;
+}
+
+void TfmGraphTemplate::FillChart(const QString& Sql, const QString& Title, bool ClearSeries,
+                                 const TSQLParamList& Params)
 {
     SqlQuery query(&dmConnection->ADOConnection());
     query.setSql(Sql);
+    BindSQLParams(query, WhereParams);
+    BindSQLParams(query, Params);
     query.open();
     m_chart->setTitle(Title);
     if (ClearSeries) {

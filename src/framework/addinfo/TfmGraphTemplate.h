@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sql/TSQLBoundText.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -24,11 +26,17 @@ public:
     explicit TfmGraphTemplate(QWidget* parent = nullptr);
     ~TfmGraphTemplate() override;
 
-    // The WHERE clause of the section's filter ("WHERE ..."), or empty.
+    // The WHERE clause of the section's filter ("WHERE ..."), or empty, and
+    // the values of the parameters it names; every statistic binds them.
     QString WhereClause;
+    TSQLParamList WhereParams;
+    // Both from a section's condition: "WHERE " and its text, or empty.
+    void SetWhere(const TSQLBoundText& Condition);
 
     virtual void RefreshChart() {}
-    void FillChart(const QString& Sql, const QString& Title, bool ClearSeries);
+    // Runs Sql with WhereParams and Params bound (a name Sql does not use is
+    // passed over).
+    void FillChart(const QString& Sql, const QString& Title, bool ClearSeries, const TSQLParamList& Params = {});
 
     // Colour of bar i (0-based) of a chart that has `seriesCount` series:
     // the later series of a chart are drawn darker.
@@ -67,8 +75,10 @@ class TfmCompanyGraph : public TfmGraphTemplate
 public:
     explicit TfmCompanyGraph(QWidget* parent = nullptr);
     void RefreshChart() override;
-    // The statement of statistic `item` (0 to 10) for the current WhereClause.
+    // The statement of statistic `item` (0 to 10) for the current WhereClause;
+    // the groups statistic names the user as :GraphUserID (StatisticParams).
     QString StatisticSql(int item) const;
+    static TSQLParamList StatisticParams();
 };
 
 // Five statistics of projects, as counts or as amount and potential.

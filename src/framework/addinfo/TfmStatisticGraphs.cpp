@@ -103,8 +103,7 @@ QString TfmCompanyGraph::StatisticSql(int item) const
     QString where = u' ' + WhereClause + u' ';
     if (item == 6) {
         // only others' private groups are left out
-        const QString visible = QStringLiteral("(cm_CompanyGroup.IsPrivate = 0) or (cm_CompanyGroup.Owner_id = %1)")
-                                    .arg(CurrentUserID);
+        const QString visible = QStringLiteral("(cm_CompanyGroup.IsPrivate = 0) or (cm_CompanyGroup.Owner_id = :GraphUserID)");
         where = combinedWhere(WhereClause, visible);
     }
     return QLatin1String(s.first) + where + QLatin1String(s.grouping);
@@ -115,7 +114,12 @@ void TfmCompanyGraph::RefreshChart()
     const int item = graphList()->currentIndex();
     if (item < 0)
         return;
-    FillChart(StatisticSql(item), chosenText(), true);
+    FillChart(StatisticSql(item), chosenText(), true, StatisticParams());
+}
+
+TSQLParamList TfmCompanyGraph::StatisticParams()
+{
+    return {{QStringLiteral("GraphUserID"), CurrentUserID}};
 }
 
 TfmSaleGraph::TfmSaleGraph(QWidget* parent)

@@ -69,19 +69,72 @@ TEST_F(GraphTest, EveryCompanyStatisticRunsAndUnknownValuesShareOneBar)
 TEST_F(GraphTest, TheGroupsStatisticKeepsTheFilterWhole)
 {
     TfmCompanyGraph graph;
-    CurrentUserID = 5;
     graph.WhereClause = QStringLiteral("WHERE cm_Company.Name = 'A' OR cm_Company.Name = 'C'");
     const QString sql = graph.StatisticSql(6);
     EXPECT_TRUE(sql.contains(QStringLiteral(
         "WHERE (cm_Company.Name = 'A' OR cm_Company.Name = 'C') AND ((cm_CompanyGroup.IsPrivate = 0) or "
-        "(cm_CompanyGroup.Owner_id = 5))")))
+        "(cm_CompanyGroup.Owner_id = :GraphUserID))")))
         << sql.toStdString();
     graph.graphList()->setCurrentIndex(6);
     EXPECT_EQ(graph.WhereClause, QStringLiteral("WHERE cm_Company.Name = 'A' OR cm_Company.Name = 'C'"));
     graph.WhereClause.clear();
     EXPECT_TRUE(graph.StatisticSql(6).contains(
-        QStringLiteral(" WHERE (cm_CompanyGroup.IsPrivate = 0) or (cm_CompanyGroup.Owner_id = 5) ")));
+        QStringLiteral(" WHERE (cm_CompanyGroup.IsPrivate = 0) or (cm_CompanyGroup.Owner_id = :GraphUserID) ")));
+}
+
+TEST_F(GraphTest, AFilteredPageCountsTheFilteredRecordsWithTheFiltersValuesBound)
+{
+    QSqlQuery q(db().database());
+    for (const char* sql : {
+             "insert into cm_CompanyGroup (Name, IsPrivate, Owner_id) values ('Mine', 1, 5), ('Theirs', 1, 6), "
+             "('Open', 0, 6)",
+             "insert into cm_CompanyInGroup (Company_id, CompanyGroup_id) select c.id, g.id from cm_Company c, "
+             "cm_CompanyGroup g where (c.Name = 'A' and g.Name = 'Mine') or (c.Name = 'B' and g.Name = 'Open') "
+             "or (c.Name = 'C' and g.Name = 'Theirs')",
+         })
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << q.lastError().text().toStdString();
+    CurrentUserID = 5;
+    TfmCompanyGraph graph;
+    // the filter panel's condition as it comes: text and values apart; a value
+    // with a quote stays a value
+    graph.SetWhere({QStringLiteral("cm_Company.Name in (:SectionFilter1, :SectionFilter2, :SectionFilter3)"),
+                    {{QStringLiteral("SectionFilter1"), QStringLiteral("A")},
+                     {QStringLiteral("SectionFilter2"), QStringLiteral("C")},
+                     {QStringLiteral("SectionFilter3"), QStringLiteral("B' or 'x' = 'x")}}});
+    EXPECT_EQ(graph.WhereClause,
+              QStringLiteral("WHERE cm_Company.Name in (:SectionFilter1, :SectionFilter2, :SectionFilter3)"));
+    graph.graphList()->setCurrentIndex(0);
+    graph.RefreshChart();
+    const auto countries = bars(*graph.chart());
+    ASSERT_EQ(countries.size(), 2u);
+    EXPECT_EQ(countries[0], std::make_pair(QStringLiteral("Ruritania"), 1.0));
+    EXPECT_EQ(countries[1], std::make_pair(QStringLiteral("-"), 1.0));
+    // the groups statistic binds the user beside the filter: C's group is
+    // another user's private one, B is filtered out
+    graph.graphList()->setCurrentIndex(6);
+    graph.RefreshChart();
+    EXPECT_EQ(bars(*graph.chart()), (std::vector<std::pair<QString, double>>{{QStringLiteral("Mine"), 1.0}}));
+    // an empty condition counts every company again
+    graph.SetWhere({});
+    EXPECT_TRUE(graph.WhereClause.isEmpty());
+    graph.graphList()->setCurrentIndex(0);
+    graph.RefreshChart();
+    EXPECT_EQ(bars(*graph.chart()).front(), std::make_pair(QStringLiteral("Ruritania"), 2.0));
     CurrentUserID = 0;
+}
+
+TEST_F(GraphTest, ProjectStatisticsThatDoNotApplyTheFilterStillRunWithIt)
+{
+    TfmSaleGraph graph;
+    graph.SetWhere({QStringLiteral("cm_Sale.Name = :SectionFilter1"), {{QStringLiteral("SectionFilter1"), QStringLiteral("S2")}}});
+    graph.graphList()->setCurrentIndex(0);
+    graph.RefreshChart();
+    EXPECT_TRUE(bars(*graph.chart()).empty()); // no project named S2
+    for (int item : {3, 4}) {
+        SCOPED_TRACE(item);
+        graph.graphList()->setCurrentIndex(item);
+        EXPECT_NO_THROW(graph.RefreshChart());
+    }
 }
 
 TEST_F(GraphTest, ProjectStatisticsAsCountsAndAsAmountWithPotential)
