@@ -1,5 +1,7 @@
 #include "framework/templates/TfmExtraTemplate.h"
 
+#include "framework/templates/TMessageStrip.h"
+
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/TdmConnection.h"
@@ -31,24 +33,13 @@ void TfmExtraTemplate::SetHost(TExtraPanelHost Host)
 TfmExtraTemplate::TfmExtraTemplate(TWebTabSheet* Sheet)
     : QWidget(Sheet)
     , m_sheet(Sheet)
-    , m_pnlMessage(new QWidget(this))
-    , m_lblMessage(new QLabel)
-    , m_imgMessage(new QLabel)
+    , m_pnlMessage(new TMessageStrip(this))
 {
     setObjectName(QStringLiteral("fmExtraTemplate"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colorFromWin(15726583));
     setPalette(palette);
-    m_pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
-    m_pnlMessage->setFixedHeight(22);
-    auto* message = new QHBoxLayout(m_pnlMessage);
-    message->setContentsMargins(2, 2, 2, 2);
-    m_imgMessage->setObjectName(QStringLiteral("imgMessage"));
-    m_imgMessage->setFixedSize(16, 16);
-    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    message->addWidget(m_imgMessage);
-    message->addWidget(m_lblMessage, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pnlMessage);
@@ -143,25 +134,29 @@ void TfmExtraTemplate::SetImageIndex(int Index)
     m_sheet->setImageIndex(Index);
 }
 
+int TfmExtraTemplate::MessageType() const
+{
+    return m_pnlMessage->MessageType();
+}
+
+QLabel* TfmExtraTemplate::lblMessage() const
+{
+    return m_pnlMessage->lblMessage();
+}
+
+QLabel* TfmExtraTemplate::imgMessage() const
+{
+    return m_pnlMessage->imgMessage();
+}
+
 void TfmExtraTemplate::SetMessageText(const QString& Text)
 {
-    m_lblMessage->setText(Text);
+    m_pnlMessage->SetMessageText(Text);
 }
 
 void TfmExtraTemplate::SetMessageType(int Type)
 {
-    m_messageType = Type;
-    m_imgMessage->clear();
-    if (Type == 0) {
-        m_pnlMessage->hide();
-        return;
-    }
-    // the message pictures: information, warning, error
-    static const QStyle::StandardPixmap kPictures[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
-                                                       QStyle::SP_MessageBoxCritical};
-    if (Type >= 1 && Type <= int(std::size(kPictures)))
-        m_imgMessage->setPixmap(style()->standardIcon(kPictures[Type - 1]).pixmap(16, 16));
-    m_pnlMessage->show();
+    m_pnlMessage->SetMessageType(Type);
 }
 
 } // namespace vcrm

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace vcrm {
 
+class TMessageStrip;
+
 class TWebTabSheet;
 class TfmExtraTemplate;
 
@@ -42,10 +44,10 @@ public:
     TWebTabSheet* Sheet() const { return m_sheet; }
     int LockCount() const { return m_lockCount; }
     bool ClosePending() const { return m_closePending; }
-    int MessageType() const { return m_messageType; }
-    QWidget* pnlMessage() const { return m_pnlMessage; }
-    QLabel* lblMessage() const { return m_lblMessage; }
-    QLabel* imgMessage() const { return m_imgMessage; }
+    int MessageType() const;
+    TMessageStrip* pnlMessage() const { return m_pnlMessage; }
+    QLabel* lblMessage() const;
+    QLabel* imgMessage() const;
 
     // Brings the controls up to date; called whenever the tab is made visible.
     virtual void UpdateControls() = 0;
@@ -71,10 +73,7 @@ private:
     TWebTabSheet* m_sheet;
     int m_lockCount = 0;
     bool m_closePending = false;
-    int m_messageType = 0;
-    QWidget* m_pnlMessage;
-    QLabel* m_lblMessage;
-    QLabel* m_imgMessage;
+    TMessageStrip* m_pnlMessage; // child
 };
 
 } // namespace vcrm

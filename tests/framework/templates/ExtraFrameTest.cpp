@@ -5,6 +5,7 @@
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmExtraFile.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
