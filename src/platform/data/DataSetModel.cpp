@@ -185,10 +185,13 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+    return index.isValid() ? columnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags DataSetModel::columnFlags(int column) const
+{
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    const Field* f = fieldAt(index.column());
+    const Field* f = fieldAt(column);
     if (f && m_dataSet->canModify() && !f->isReadOnly() && !f->isCalculated()) {
         result |= Qt::ItemIsEditable;
         if (f->dataType() == FieldType::Boolean)

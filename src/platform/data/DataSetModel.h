@@ -32,6 +32,8 @@ public:
     const Field* fieldAt(int column) const;
     int columnOf(const QString& fieldName) const;
     int columnOfFieldIndex(int fieldIndex) const; // -1 when the field has no column
+    // The flags of every row's cell in `column`: they depend on the field, not the row.
+    Qt::ItemFlags columnFlags(int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

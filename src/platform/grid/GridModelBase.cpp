@@ -535,7 +535,7 @@ Qt::ItemFlags GridModelBase::flags(const QModelIndex& index) const
     const int sourceColumn = sourceColumnOf(index.column());
     if (sourceColumn < 0 || m_columns[size_t(index.column())].readOnly)
         return result;
-    const Qt::ItemFlags sourceFlags = m_source->flags(m_source->index(sourceRow(index), sourceColumn));
+    const Qt::ItemFlags sourceFlags = m_source->columnFlags(sourceColumn);
     if (columnKind(index.column()) == ColumnKind::Check && (sourceFlags & Qt::ItemIsEditable))
         return result | Qt::ItemIsEditable | Qt::ItemIsUserCheckable;
     return result | (sourceFlags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
