@@ -138,7 +138,7 @@ void TfmCompany::RefreshCompanyList(bool Force)
         m_lastSql.clear();
         return;
     }
-    MessageStrip().hide();
+    MessageStrip().ShowMessage(QString());
 
     QStringList conditions;
     TSQLParamList params;

@@ -11,6 +11,8 @@
 #include "customers/CustomersModule.h"
 #include "customers/TfmCompany.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/templates/TMessageStrip.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -22,6 +24,15 @@
 
 namespace vcrm::test {
 namespace {
+
+struct FilterRequired : IServiceOptions
+{
+    bool required = false;
+    QString TempPath() const override { return QString(); }
+    void SetTempPath(const QString&) override {}
+    bool IsWorkDayChecked(int) const override { return true; }
+    bool ShowDataOnlyWithFilter() const override { return required; }
+};
 
 // Companies 100 Alpha, 101 Beta, 102 Gamma (the fixture's), 103 O'Neil; User
 // (15) reads 100 himself and 102 through his contact group 7, may not read
@@ -64,6 +75,7 @@ protected:
     {
         delete frame;
         host.reset();
+        ServiceOptions = nullptr;
         setWebPanelStateStore(nullptr);
         Registry::setDefaultFileName(QString());
         RightsFixture::TearDown();
@@ -168,6 +180,27 @@ TEST_F(CompanySection, TheChosenGroupComesBackAtTheNextOpening)
     TfmCompany& again = open();
     EXPECT_EQ(again.CurrentGroupId(), clients);
     EXPECT_EQ(ids(), (QList<qint64>{100, 101, 103}));
+}
+
+TEST_F(CompanySection, WhenAFilterIsRequiredTheListWithoutOneIsClosedAndSaysWhy)
+{
+    FilterRequired options;
+    ServiceOptions = &options;
+    login(5, true);
+    TfmCompany& f = open();
+    ASSERT_TRUE(dmMain->cdCompany().isActive());
+
+    // rows of the previous choice are not left standing
+    options.required = true;
+    f.Groups()->LocateId(clients);
+    EXPECT_FALSE(dmMain->cdCompany().isActive());
+    EXPECT_FALSE(f.MessageStrip().isHidden());
+    EXPECT_EQ(f.MessageStrip().MessageText(), TranslateText(QStringLiteral("msgNeedForceRecordsFiltration")));
+
+    options.required = false;
+    f.RefreshCompanyList();
+    EXPECT_EQ(ids(), (QList<qint64>{100, 101, 103}));
+    EXPECT_TRUE(f.MessageStrip().isHidden());
 }
 
 } // namespace
