@@ -75,16 +75,37 @@ TfmCompany::~TfmCompany()
 
 void TfmCompany::buildColumns()
 {
-    // the grid's columns in their designed order; the key stays hidden
-    const char* const fields[] = {"id",          "Name",         "Phone1",          "Phone2",     "Phone3",
-                                  "Address",     "PostCode",     "EMailAddress",    "WEBAddress", "CityName",
-                                  "CountryName", "RegionName",   "Phone1Name",      "Phone2Name", "Phone3Name",
-                                  "CompanyTypeName", "BankName", "AccountNumber",   "FullName",   "Code",
-                                  "ManagerName"};
-    for (const char* field : fields) {
+    // the grid's columns in their designed order, each with its caption key;
+    // the key stays hidden
+    const struct
+    {
+        const char* field;
+        const char* caption;
+    } columns[] = {{"id", "id"},
+                   {"Name", "Name"},
+                   {"Phone1", "Phone 1"},
+                   {"Phone2", "Phone 2"},
+                   {"Phone3", "Phone 3"},
+                   {"Address", "Address"},
+                   {"PostCode", "Post code"},
+                   {"EMailAddress", "E-mail"},
+                   {"WEBAddress", "Web site"},
+                   {"CityName", "City"},
+                   {"CountryName", "Country"},
+                   {"RegionName", "Region"},
+                   {"Phone1Name", "Phone type 1"},
+                   {"Phone2Name", "Phone type 2"},
+                   {"Phone3Name", "Phone type 3"},
+                   {"CompanyTypeName", "Company type"},
+                   {"BankName", "Bank"},
+                   {"AccountNumber", "Account number"},
+                   {"FullName", "Full name"},
+                   {"Code", "Code"},
+                   {"ManagerName", "Account manager"}};
+    for (const auto& c : columns) {
         GridColumn column;
-        column.fieldName = QString::fromLatin1(field);
-        column.caption = TranslateText(column.fieldName);
+        column.fieldName = QString::fromLatin1(c.field);
+        column.caption = TranslateText(QString::fromLatin1(c.caption));
         column.visible = column.fieldName != QLatin1String("id");
         grdData()->addColumn(column);
     }
