@@ -5,6 +5,8 @@
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
+#include "customers/TfmCompany.h"
+#include "framework/groups/TfmGroupsTemplate.h"
 #include "documents/TdmDocuments.h"
 #include "mail/TdmEmail.h"
 #include "reports/TdmReport.h"
@@ -390,6 +392,26 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, 10000));
     EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure", "vcrm::TdictMailAcount"}));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('O''Neil')")));
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(companies->isVisible());
+    EXPECT_FALSE(companies->Loading);
+    // the administrator reads every company, in the root of the group tree
+    EXPECT_TRUE(dmMain->cdCompany().isActive());
+    EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
+    EXPECT_TRUE(companies->Groups()->GetIsRoot());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/sql/TSQLBoundText.h"
+#include "framework/addinfo/TfmGraphTemplate.h"
+#include "framework/templates/TfmInnerTemplate.h"
+
+#include <QPointer>
+
+namespace vcrm {
+
+class TWebPanel;
+class TWebTabSheet;
+class TfmGroupsTemplate;
+class TfmSectionFilterTemplate;
+
+// The Companies section: the companies the user may read (dmMain's company
+// list), narrowed by the company group chosen in the tree on the left and by
+// the filter box below it, with the company statistics on a second page.
+//
+// The list statement is built anew on every RefreshCompanyList but opened
+// again only when the main page, the statement or the group changed since
+// the last opening (or when forced); otherwise nothing is read.
+class TfmCompany : public TfmInnerTemplate
+{
+    Q_OBJECT
+public:
+    explicit TfmCompany(QWidget* Owner);
+    ~TfmCompany() override;
+
+    // Set from construction until the owner has opened the groups (Start);
+    // RefreshCompanyList does nothing meanwhile.
+    bool Loading = true;
+    // The owner's last step of the set-up: the group last chosen (or the
+    // root) is made current, Loading cleared and the list built.
+    void Start();
+
+    // Rebuilds the list statement and reopens the list when the page, the
+    // statement or the group changed since the last opening, or when Force.
+    void RefreshCompanyList(bool Force = false);
+
+    // The condition of the list last built (without WHERE), with its values:
+    // what the statistics page counts over.
+    const TSQLBoundText& CompanyCondition() const { return m_condition; }
+    // The statement last opened and its values.
+    const QString& LastSQL() const { return m_lastSql; }
+    const TSQLParamList& LastParams() const { return m_lastParams; }
+    qint64 CurrentGroupId() const { return m_currentGroupId; }
+
+    TfmGroupsTemplate* Groups() const { return m_groups; }
+    TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
+    TWebTabSheet* tsStatistics() const { return m_tsStatistics; }
+    TfmCompanyGraph* StatisticsFrame() const { return m_graph; }
+
+    void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
+
+private:
+    void buildColumns();
+    void groupChanged();
+
+    TfmGroupsTemplate* m_groups = nullptr;        // child of its panel
+    TfmSectionFilterTemplate* m_filter = nullptr; // child of its panel
+    TWebTabSheet* m_tsStatistics = nullptr;
+    QPointer<TfmCompanyGraph> m_graph;            // made on the first show of its page
+    TSQLBoundText m_condition;
+    int m_lastPage = -1;
+    QString m_lastSql;
+    TSQLParamList m_lastParams;
+    qint64 m_lastGroupId = -2;
+    qint64 m_currentGroupId = 0;
+    qint64 m_startGroupId = 0;
+};
+
+} // namespace vcrm
