@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <climits>
+#include <condition_variable>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -197,6 +198,7 @@ TfrmMailReceiver::TfrmMailReceiver(QWidget* parent, bool Receive, bool Send)
 TfrmMailReceiver::~TfrmMailReceiver()
 {
     if (m_thread) {
+        m_closing = true;
         CancelTransfer();
         m_thread->wait();
         delete m_thread;
@@ -238,6 +240,18 @@ void TfrmMailReceiver::nextStep()
                 m_sentGroupId = dmEmail->GetSystemFolderId(MailGroupSent);
             QList<OutboxAccount> accounts = readOutbox();
             startThread([this, accounts = std::move(accounts)]() mutable { sendMessages(std::move(accounts)); });
+            return;
+        }
+        if (m_doReceive && !m_cancelled && !m_received) {
+            m_received = true;
+            m_runKind = 0;
+            lblStatus->setText(tt("Receiving messages"));
+            if (IMainWindow* main = MainWindow())
+                main->SetStatusText(tt("Receiving messages"));
+            if (dmEmail)
+                m_inboxId = dmEmail->GetSystemFolderId(MailGroupInbox);
+            QList<PopAccount> accounts = readPopAccounts();
+            startThread([this, accounts = std::move(accounts)]() mutable { receiveMessages(std::move(accounts)); });
             return;
         }
     } catch (const Error& e) {
@@ -285,6 +299,8 @@ void TfrmMailReceiver::CancelTransfer()
     std::lock_guard lock(m_clientMutex);
     if (m_smtp)
         m_smtp->cancel();
+    if (m_pop3)
+        m_pop3->cancel();
 }
 
 void TfrmMailReceiver::btnCancelClick()
@@ -700,6 +716,294 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
     }
     writeSmtpLog(QStringLiteral("SMTP FINISH [%1]").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
     closeSmtpLog();
+}
+
+// --- receiving
+
+QDateTime TfrmMailReceiver::ParseMailDate(const QString& Text)
+{
+    const QString text = Text.simplified();
+    if (text.isEmpty())
+        return QDateTime::currentDateTime();
+    // the zone counts: a date written elsewhere is shown in local time
+    QDateTime parsed = QDateTime::fromString(text, Qt::RFC2822Date);
+    if (!parsed.isValid()) {
+        // comments such as "(MSK)" after the zone
+        const int comment = text.indexOf(u'(');
+        if (comment > 0)
+            parsed = QDateTime::fromString(text.left(comment).trimmed(), Qt::RFC2822Date);
+    }
+    if (!parsed.isValid()) {
+        qDebug("Unable convert mail receiving date: '%s'", qPrintable(Text));
+        return QDateTime::currentDateTime();
+    }
+    return parsed.toLocalTime();
+}
+
+int TfrmMailReceiver::PriorityFromHeader(const QString& Text)
+{
+    if (Text.contains(u'1'))
+        return 1;
+    if (Text.contains(u'4') || Text.contains(u'5'))
+        return 5;
+    return 3;
+}
+
+QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
+{
+    QList<PopAccount> result;
+    if (!dmEmail)
+        return result;
+    TdmEmail& m = *dmEmail;
+    DataSet& a = m.cdAccount;
+    if (!a.isActive())
+        a.open();
+    const int at = a.recNo();
+    const auto text = [&a](const char* name) { return a.fieldByName(QLatin1String(name)).asString(); };
+    const auto number = [&a](const char* name) { return int(a.fieldByName(QLatin1String(name)).asInteger()); };
+    for (a.first(); !a.eof(); a.next()) {
+        PopAccount account;
+        account.id = a.fieldByName(QStringLiteral("id")).asInteger();
+        account.address = text("address");
+        account.deleteFromServer = number("pop3deleteflag") == 1;
+        Pop3Settings& s = account.settings;
+        s.server = text("pop3server");
+        s.port = number("pop3port") > 0 ? number("pop3port") : 110;
+        s.user = text("pop3username");
+        s.security.implicitTls = number("pop3tls") == 1;
+        if (const QString fingerprint = text("pop3fingerprint"); !fingerprint.isEmpty()) {
+            s.security.acceptSelfSigned = true;
+            s.security.trustedFingerprint = fingerprint;
+        }
+        result.append(account);
+    }
+    if (at > 0)
+        a.setRecNo(at);
+    for (PopAccount& account : result) {
+        std::optional<QString> password = m.AccountPassword(account.id, MailPasswordKind::Pop3);
+        if (!password) {
+            bool ok = false;
+            const QString typed =
+                QInputDialog::getText(this, windowTitle(), tt("Password for %1 (receiving):").arg(account.address),
+                                      QLineEdit::Password, QString(), &ok);
+            if (ok) {
+                m.RememberSessionPassword(account.id, MailPasswordKind::Pop3, typed);
+                password = typed;
+            }
+        }
+        if (password)
+            account.settings.password = *password;
+        else
+            account.failure = Pop3ConnectErrorText(Pop3Result::LoginRefused);
+    }
+    return result;
+}
+
+bool TfrmMailReceiver::askMain(std::function<bool()> fn)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        bool result = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    post([answer, fn = std::move(fn)] {
+        const bool result = fn();
+        std::lock_guard lock(answer->mutex);
+        answer->result = result;
+        answer->done = true;
+        answer->ready.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    while (!answer->done) {
+        if (m_closing)
+            return false; // the window is going: what it did not store stays on the server
+        answer->ready.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return answer->result;
+}
+
+void TfrmMailReceiver::receiveProgress(qint64 bytes)
+{
+    // redrawn at most every 300 ms; a skipped report's bytes show with the next one
+    if (m_lastProgress.isValid() && m_lastProgress.elapsed() < 300)
+        return;
+    m_lastProgress.start();
+    Progress->setValue(int(qMin<qint64>(m_progressBase + bytes, Progress->maximum())));
+    lblStatus->setText(tt("Receiving messages") + QStringLiteral(" (%1 ").arg(Progress->value()) + tt("of")
+                       + QStringLiteral(" %1 ").arg(Progress->maximum()) + tt("bytes") + u')');
+    if (!isVisible())
+        statusBarProgress(Progress->maximum(), Progress->value(), tt("Receiving messages"));
+}
+
+bool TfrmMailReceiver::storeReceived(const PopAccount& account, const ReceivedMessage& message,
+                                     const QString& serverId)
+{
+    try {
+        TMessageHeader h;
+        h.messagedate = QDateTime::currentDateTime();
+        h.createdate = ParseMailDate(message.dateText());
+        h.account_id = account.id;
+        h.group_id = m_inboxId;
+        h.messagetype = MessageReceived;
+        h.messagestatus = message.contentType() == QLatin1String("text") ? MessageStatusText : MessageStatusHtml;
+        h.mark = 0;
+        h.priority = PriorityFromHeader(message.priority());
+        h.files = message.attachmentCount() > 0 ? 1 : 0;
+        h.charset = message.charset();
+        h.contenttype = message.contentType();
+        h.sendername = message.senderName();
+        h.senderaddress = message.senderAddress();
+        h.messagesubject = message.subject();
+        h.messagesize = QString::number(message.size());
+        h.content = message.body();
+
+        QList<TMessageRecipient> recipients;
+        for (const ReceivedRecipient& r : message.recipients())
+            recipients.append({r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy)
+                                                                 : int(TMessageRecipient::To),
+                               r.address.left(255)});
+        // the parts go into a private folder of this message, each kept
+        QList<TMessageAttachment> attachments;
+        std::unique_ptr<QTemporaryDir> folder;
+        if (!message.parts().isEmpty()) {
+            const QString base = TdmEmail::PrivateMailFolder();
+            QDir().mkpath(base);
+            QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("recv-XXXXXX")));
+            if (!folder->isValid())
+                throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(base));
+            const QDir dir(folder->path());
+            int n = 0;
+            for (const ReceivedPart& part : message.parts()) {
+                ++n;
+                const QString name = part.name.isEmpty() ? QStringLiteral("part%1").arg(n) : part.name;
+                const QString path = writePart(dir, name, part.data);
+                TMessageAttachment a;
+                a.kind = part.kind == ReceivedPart::Inline ? TMessageAttachment::Inline : TMessageAttachment::File;
+                a.name = a.kind == TMessageAttachment::Inline ? part.contentId : QFileInfo(path).fileName();
+                a.path = path;
+                attachments.append(a);
+            }
+        }
+        SaveMailMessage(h, attachments, recipients, serverId);
+        Q_EMIT mailChanged();
+        return true;
+    } catch (const Error& e) {
+        m_hadErrors = true;
+        setRow(m_rowBase, tt("Message saving error"), IconError);
+        Progress->setValue(0);
+        AddLogLine(tt("Error"), tt("Message saving error") + QStringLiteral(": ") + e.message());
+        return false;
+    }
+}
+
+void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
+{
+    Pop3Client pop3;
+    pop3.setProgressCallback([this](const QString&, qint64 value1, qint64, int kind) {
+        if (kind == Pop3Client::ProgressMessageBytes)
+            post([this, value1] { receiveProgress(value1); });
+    });
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_pop3 = &pop3;
+    }
+    for (const PopAccount& account : accounts) {
+        if (m_cancelled)
+            break;
+        const QString address = account.address;
+        post([this, address] {
+            auto* item = new QTreeWidgetItem(Log);
+            item->setText(1, address + QStringLiteral(" (receiving)"));
+            m_rowBase = Log->indexOfTopLevelItem(item);
+            setRow(m_rowBase, tt("Connecting to server..."), IconBusy);
+            lblSubStatus->clear();
+        });
+        const auto failed = [this](const QString& text) {
+            post([this, text] { rowError(m_rowBase, tt("Mail receiving error"), text); });
+        };
+        if (!account.failure.isEmpty()) {
+            failed(account.failure);
+            continue;
+        }
+        pop3.settings() = account.settings;
+        const int result = pop3.connect();
+        if (result == Pop3Result::Cancelled) {
+            m_cancelled = true;
+        } else if (result != Pop3Result::Ok) {
+            post([this, result] { rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result)); });
+        } else {
+            post([this] { setRow(m_rowBase, tt("Searching of new messages..."), IconBusy); });
+            // the messages not received before, by the register of this address
+            QList<int> numbers;
+            QStringList ids;
+            qint64 total = 0;
+            const int count = pop3.messageCount();
+            QStringList uidls;
+            for (int i = 1; i <= count; ++i)
+                uidls.append(pop3.uidl(i));
+            QList<bool> known;
+            askMain([&] {
+                for (const QString& uidl : std::as_const(uidls))
+                    known.append(uidl == QLatin1String("-ERR") || !dmEmail
+                                 || dmEmail->IsMessageRegistered(account.address + uidl));
+                return true;
+            });
+            for (int i = 1; i <= count && i <= known.size(); ++i) {
+                if (known[i - 1])
+                    continue;
+                numbers.append(i);
+                ids.append(account.address + uidls[i - 1]);
+                if (const qint64 size = pop3.size(i); size >= 0)
+                    total += size;
+            }
+            post([this, total] {
+                if (total >= 1)
+                    Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+                Progress->setValue(0);
+            });
+            const int n = int(numbers.size());
+            for (int k = 0; k < n; ++k) {
+                post([this, k, n] {
+                    const QString status = tt("Receiving message") + QStringLiteral(" %1 ").arg(k + 1) + tt("of")
+                                           + QStringLiteral(" %1").arg(n);
+                    setRow(m_rowBase, status, IconBusy);
+                    lblSubStatus->setText(status);
+                    m_progressBase = Progress->value();
+                });
+                const int index = pop3.download(numbers[k]);
+                if (index < 1) {
+                    if (index == Pop3Result::DownloadCancelled)
+                        m_cancelled = true;
+                    else
+                        post([this, index] {
+                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index));
+                        });
+                    continue;
+                }
+                const ReceivedMessage& message = pop3.downloaded(index);
+                // every fetched message is registered, with the delete flag too:
+                // a drop before QUIT must not fetch it twice
+                const QString serverId = ids[k];
+                const bool stored = askMain([&] { return storeReceived(account, message, serverId); });
+                // deleted on the server only once it and its register entry are committed
+                if (stored && account.deleteFromServer)
+                    pop3.deleteMessage(numbers[k]);
+            }
+        }
+        pop3.disconnect();
+        post([this] {
+            if (QTreeWidgetItem* item = row(m_rowBase); item && item->data(0, Qt::UserRole).toInt() == IconBusy)
+                setRow(m_rowBase, tt("Complete"), IconDone);
+            lblSubStatus->clear();
+            Progress->setValue(0);
+        });
+    }
+    std::lock_guard lock(m_clientMutex);
+    m_pop3 = nullptr;
 }
 
 // --- the SMTP log: Logs/SMTP.log beside the program, the user's only

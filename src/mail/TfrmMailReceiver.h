@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mail/OutgoingMessage.h"
+#include "platform/mail/Pop3Client.h"
 #include "platform/mail/SmtpClient.h"
 
 #include <QDialog>
@@ -61,6 +62,9 @@ public:
     // A message went out: it moves to Sent with its sent mark.
     static int SentMark(int storedMark);
     static void MarkMessageSent(int Mark, qint64 MessageId, qint64 SentGroupId);
+    // The header date as local time; now when there is none or it cannot be read.
+    static QDateTime ParseMailDate(const QString& Text);
+    static int PriorityFromHeader(const QString& Text);
 
     QLabel* lblStatus = nullptr;
     QLabel* lblSubStatus = nullptr;
@@ -96,6 +100,15 @@ private:
         QString failure; // why it cannot be sent (no password given)
     };
 
+    struct PopAccount
+    {
+        qint64 id = 0;
+        QString address;
+        Pop3Settings settings;
+        bool deleteFromServer = false;
+        QString failure;
+    };
+
     void LoaderTimer();
     void btnCancelClick();
     void btnHideClick();
@@ -109,8 +122,16 @@ private:
     QList<OutboxAccount> readOutbox();
     OutboxMessage readOutboxMessage(const QString& folderBase, qint64 id, int mark, const QString& subject,
                                     int priority, const QVariant& content);
+    QList<PopAccount> readPopAccounts();
     // Runs on the worker thread.
     void sendMessages(QList<OutboxAccount> accounts);
+    void receiveMessages(QList<PopAccount> accounts);
+    // Runs `fn` on the main thread and waits for its answer; false when the
+    // window goes away meanwhile.
+    bool askMain(std::function<bool()> fn);
+    // Main thread: stores one downloaded message with its register entry.
+    bool storeReceived(const PopAccount& account, const ReceivedMessage& message, const QString& serverId);
+    void receiveProgress(qint64 bytes);
 
     // Queues `fn` to this window on the main thread; dropped when the window is gone.
     void post(std::function<void()> fn);
@@ -139,6 +160,12 @@ private:
     QThread* m_thread = nullptr;
     std::mutex m_clientMutex; // guards the client pointers the cancel reaches
     SmtpClient* m_smtp = nullptr;
+    Pop3Client* m_pop3 = nullptr;
+    std::atomic<bool> m_closing{false};
+    bool m_received = false;
+    qint64 m_inboxId = -1;
+    qint64 m_progressBase = 0;
+    QElapsedTimer m_lastProgress;
 
     std::unique_ptr<QFile> m_smtpLog; // written on the worker thread only
 };

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QSqlQuery>
 #include <QThread>
+#include <QTimeZone>
 #include <QTreeWidget>
 
 namespace vcrm {
@@ -76,6 +78,15 @@ protected:
         }
         return false;
     }
+    static std::string logText()
+    {
+        std::string text;
+        if (TfrmMailReceiver* w = MailReceiverWindow())
+            for (int i = 0; i < w->Log->topLevelItemCount(); ++i)
+                text += QString(w->Log->topLevelItem(i)->text(1) + u'|' + w->Log->topLevelItem(i)->text(2) + u'\n')
+                            .toStdString();
+        return text;
+    }
     QString messageState(qint64 id)
     {
         return scalar(QStringLiteral("select messagetype || ':' || group_id || ':' || mark from cm_MailMessage "
@@ -136,7 +147,7 @@ TEST_F(MailSendReceive, AFailedAccountLeavesTheWindowOpenWithItsErrors)
     const qint64 account = smtpAccount(port);
     const qint64 id = queued(account, 0, QStringLiteral("Stays"), {"a@example.net"});
 
-    StartSendReceive(true, true, true);
+    StartSendReceive(true, false, true);
     ASSERT_TRUE(waitForRun());
     QPointer<TfrmMailReceiver> w = MailReceiverWindow();
     ASSERT_TRUE(w);
@@ -212,6 +223,95 @@ TEST_F(MailSendReceive, HideWhileIdleClosesTheWindow)
     w->btnHide->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
+}
+
+} // namespace
+} // namespace vcrm
+
+namespace vcrm {
+namespace {
+
+class MailReceiving : public MailSendReceive
+{
+protected:
+    qint64 popAccount(const test::DovecotServer& server, int deleteFlag)
+    {
+        const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
+        exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = '%2', "
+                            "pop3deleteflag = %3, pop3tls = 0 where id = %4")
+                 .arg(server.port())
+                 .arg(QLatin1String(test::DovecotServer::kUser))
+                 .arg(deleteFlag)
+                 .arg(id));
+        email().SetAccountPassword(id, MailPasswordKind::Pop3, QString::fromLatin1(test::DovecotServer::kPassword));
+        return id;
+    }
+    QStringList inbox()
+    {
+        QStringList subjects;
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select messagesubject from cm_MailMessage where group_id = %1 and messagetype = %2 "
+                              "order by messagesubject")
+                   .arg(systemGroup(MailGroupInbox))
+                   .arg(MessageReceived));
+        while (q.next())
+            subjects << q.value(0).toString();
+        return subjects;
+    }
+    static QByteArray mail(const char* subject, const char* date = "Tue, 5 Mar 2024 10:20:30 +0300")
+    {
+        return QByteArray("From: Sender <sender@example.net>\r\nTo: me@example.org\r\nCc: other@example.net\r\n"
+                          "Subject: ")
+               + subject + "\r\nDate: " + date + "\r\nX-Priority: 1 (Highest)\r\n\r\nHello there\r\n";
+    }
+};
+
+TEST_F(MailReceiving, NewMessagesAreStoredOnceWithOrWithoutTheDeleteFlag)
+{
+    for (const int deleteFlag : {0, 1}) {
+        SCOPED_TRACE(deleteFlag);
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_ReceivedMail");
+        exec("delete from cm_MailAccount");
+        email().cdAccount.close(); // the accounts changed behind the data module
+        test::DovecotServer server(false);
+        ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+        server.addMessage(mail("One"));
+        server.addMessage(mail("Two", ""));
+        const qint64 account = popAccount(server, deleteFlag);
+
+        StartSendReceive(true, true, false);
+        ASSERT_TRUE(waitForRun());
+        ASSERT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
+        EXPECT_EQ(inbox(), (QStringList{"One", "Two"}));
+        EXPECT_EQ(server.messagesInMailbox(), deleteFlag ? 0 : 2);
+        // registered both ways, so a second run fetches nothing
+        EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 2);
+        const QVariant created = scalar(QStringLiteral("select createdate from cm_MailMessage where "
+                                                       "messagesubject = 'One' and account_id = %1")
+                                            .arg(account));
+        EXPECT_TRUE(created.isValid());
+        EXPECT_EQ(scalar("select priority from cm_MailMessage where messagesubject = 'One'").toInt(), 1);
+
+        StartSendReceive(true, true, false);
+        ASSERT_TRUE(waitForRun());
+        EXPECT_EQ(inbox(), (QStringList{"One", "Two"}));
+    }
+}
+
+TEST_F(MailReceiving, DatesAndPriorities)
+{
+    const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone(3 * 3600)).toLocalTime();
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("Tue, 5 Mar 2024 10:20:30 +0300")), march5);
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("5 Mar 2024 10:20:30 +0300")), march5);
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("Tue, 5 Mar 2024 10:20:30 +0300 (MSK)")), march5);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    EXPECT_GE(TfrmMailReceiver::ParseMailDate(QStringLiteral("not a date")), before);
+    EXPECT_GE(TfrmMailReceiver::ParseMailDate(QString()), before);
+    const std::pair<const char*, int> priorities[] = {{"1 (Highest)", 1}, {"2 (High)", 3}, {"3", 3}, {"4", 5},
+                                                      {"5 (Lowest)", 5}, {"", 3}};
+    for (const auto& [text, priority] : priorities)
+        EXPECT_EQ(TfrmMailReceiver::PriorityFromHeader(QString::fromLatin1(text)), priority) << text;
 }
 
 } // namespace
