@@ -14,6 +14,7 @@
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
 #include "mail/TfrmMailAcountEdit.h"
+#include "mail/TfrmMailReceiver.h"
 #include "platform/util/Error.h"
 
 #include <QPointer>
@@ -109,6 +110,7 @@ void RegisterMailModule()
     InstallMailSender(&sender);
     static MailModuleService service;
     InstallEmailService(&service);
+    InstallMailReceiverWindow();
 
     RegisterDataModule({QStringLiteral("TdmEmail"), StartupOrder::Email,
                         [] {

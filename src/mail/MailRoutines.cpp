@@ -206,6 +206,8 @@ void StartSendReceive(bool Silent, bool Receive, bool Send)
         if (m.GetSystemFolderId(MailGroupInbox) < 0 || m.GetSystemFolderId(MailGroupOutbox) < 0)
             return;
         if (exists) {
+            if (hooks.again)
+                hooks.again(Receive, Send);
             if (!Silent && hooks.show)
                 hooks.show(); // the running window keeps its own run
         } else if (hooks.create) {

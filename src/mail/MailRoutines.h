@@ -88,6 +88,9 @@ struct SendReceiveWindowHooks
     std::function<void(bool Receive, bool Send, bool Show)> create;
     std::function<void()> show;
     std::function<bool()> showing; // the window exists and is on the screen
+    // A start asked for while the window's run goes on: the run reads the
+    // Outbox again before it ends.
+    std::function<void(bool Receive, bool Send)> again;
 };
 void SetSendReceiveWindowHooks(SendReceiveWindowHooks hooks);
 // The send and receive window exists and is shown.

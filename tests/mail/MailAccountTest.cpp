@@ -127,7 +127,7 @@ TEST_F(MailAccounts, SendReceiveStartsOnlyWithAccountsAndMailFolders)
     bool exists = false;
     SetSendReceiveWindowHooks({[&exists] { return exists; },
                                [&runs, &exists](bool r, bool s, bool show) { runs.append({r, s, show}); exists = true; },
-                               {}, {}});
+                               {}, {}, {}});
     MessageBoxRecorder boxes;
     StartSendReceive(true, true, true); // silent: nothing to say
     EXPECT_TRUE(boxes.texts().isEmpty());

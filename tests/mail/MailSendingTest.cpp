@@ -74,7 +74,7 @@ protected:
                                    [this](bool receive, bool send, bool show) {
                                        runs << QStringLiteral("%1%2%3").arg(receive).arg(send).arg(show);
                                    },
-                                   {}, {}});
+                                   {}, {}, {}});
     }
 
     TestServiceOptions m_options;

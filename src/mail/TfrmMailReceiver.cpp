@@ -1,0 +1,1040 @@
+#include "mail/TfrmMailReceiver.h"
+
+#include "core/MessageDlg.h"
+#include "core/services/IMainWindow.h"
+#include "mail/MailRoutines.h"
+#include "mail/TdmEmail.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/mail/MailResult.h"
+#include "platform/util/Error.h"
+
+#include <QApplication>
+#include <climits>
+#include <condition_variable>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QStyle>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+QPointer<TfrmMailReceiver>& frmMailReceiver()
+{
+    static QPointer<TfrmMailReceiver> window;
+    return window;
+}
+
+QString tt(const char* text)
+{
+    return TranslateText(QString::fromUtf8(text));
+}
+
+constexpr char kEmptyBody[] =
+    "<HTML><STYLE>body {font-family:Arial;font-size: 10pt;color: black;background-color: #FFFFFF} P "
+    "{margin-top: 0;margin-bottom: 0;}</STYLE><BODY></BODY></HTML>";
+
+constexpr int kCollapsedHeight = 150;
+constexpr int kExpandedHeight = 290;
+
+// A part name from the database as a plain file name of the part folder:
+// no folders, no control characters, never "." or "..".
+QString safePartName(const QString& stored)
+{
+    QString name = QFileInfo(QString(stored).replace(u'\\', u'/')).fileName();
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
+QString uniqueIn(const QDir& dir, const QString& name)
+{
+    if (!dir.exists(name))
+        return dir.filePath(name);
+    const QFileInfo info(name);
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : u'.' + info.completeSuffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.baseName() + QStringLiteral(" (%1)").arg(n) + suffix;
+        if (!dir.exists(candidate))
+            return dir.filePath(candidate);
+    }
+}
+
+QString writePart(const QDir& dir, const QString& storedName, const QByteArray& data)
+{
+    const QString name = safePartName(storedName);
+    if (name.isEmpty())
+        throw Error(tt("The part \"%1\" of the message could not be kept").arg(storedName));
+    const QString path = uniqueIn(dir, name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size())
+        throw Error(tt("The part \"%1\" of the message could not be kept").arg(storedName));
+    return path;
+}
+
+} // namespace
+
+TfrmMailReceiver* MailReceiverWindow()
+{
+    return frmMailReceiver().data();
+}
+
+void InstallMailReceiverWindow()
+{
+    SendReceiveWindowHooks hooks;
+    hooks.exists = [] { return !frmMailReceiver().isNull(); };
+    hooks.create = [](bool Receive, bool Send, bool Show) {
+        IMainWindow* main = MainWindow();
+        auto* w = new TfrmMailReceiver(main ? main->Window() : nullptr, Receive, Send);
+        if (Show)
+            w->show();
+    };
+    hooks.show = [] {
+        if (TfrmMailReceiver* w = frmMailReceiver()) {
+            w->show();
+            w->raise();
+        }
+    };
+    hooks.showing = [] { return frmMailReceiver() && frmMailReceiver()->isVisible(); };
+    hooks.again = [](bool, bool) {
+        if (TfrmMailReceiver* w = frmMailReceiver())
+            w->RequestAnotherSend();
+    };
+    SetSendReceiveWindowHooks(std::move(hooks));
+}
+
+TfrmMailReceiver::TfrmMailReceiver(QWidget* parent, bool Receive, bool Send)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_doReceive(Receive), m_doSend(Send)
+{
+    // one window per run: a window left from before goes
+    if (TfrmMailReceiver* old = frmMailReceiver(); old && old != this)
+        old->deleteLater();
+    frmMailReceiver() = this;
+    setObjectName(QStringLiteral("frmMailReceiver"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tt("Sending / receiving messages"));
+
+    auto* layout = new QVBoxLayout(this);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    QFont bold = lblStatus->font();
+    bold.setBold(true);
+    lblStatus->setFont(bold);
+    lblSubStatus = new QLabel(this);
+    lblSubStatus->setObjectName(QStringLiteral("lblSubStatus"));
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    Progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(179, 191, 230); }"));
+
+    auto* buttons = new QHBoxLayout;
+    btnHide = new QPushButton(tt("Hide"), this);
+    btnHide->setObjectName(QStringLiteral("btnHide"));
+    btnDetails = new QPushButton(tt("Details") + QStringLiteral(" >>"), this);
+    btnDetails->setObjectName(QStringLiteral("btnDetails"));
+    btnDetails->setProperty("tag", 1);
+    btnCancel = new QPushButton(tt("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton* b : {btnHide, btnDetails, btnCancel}) {
+        b->setEnabled(false);
+        b->setAutoDefault(false);
+    }
+    buttons->addWidget(btnHide);
+    buttons->addStretch();
+    buttons->addWidget(btnDetails);
+    buttons->addWidget(btnCancel);
+
+    Log = new QTreeWidget(this);
+    Log->setObjectName(QStringLiteral("Log"));
+    Log->setRootIsDecorated(false);
+    Log->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Log->setHeaderLabels({QString(), tt("Account"), tt("Status")});
+    Log->setColumnWidth(0, 25);
+    Log->setColumnWidth(1, 200);
+    Log->setColumnWidth(2, 245);
+    Log->setVisible(false);
+
+    layout->addWidget(lblStatus);
+    layout->addWidget(lblSubStatus);
+    layout->addWidget(Progress);
+    layout->addLayout(buttons);
+    layout->addWidget(Log, 1);
+    resize(500, kCollapsedHeight);
+
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMailReceiver::btnCancelClick);
+    connect(btnHide, &QPushButton::clicked, this, &TfrmMailReceiver::btnHideClick);
+    connect(btnDetails, &QPushButton::clicked, this, &TfrmMailReceiver::btnDetailsClick);
+
+    clearStatusBar();
+    Loader.setSingleShot(true);
+    Loader.setInterval(1000);
+    connect(&Loader, &QTimer::timeout, this, &TfrmMailReceiver::LoaderTimer);
+    Loader.start();
+}
+
+TfrmMailReceiver::~TfrmMailReceiver()
+{
+    if (m_thread) {
+        m_closing = true;
+        CancelTransfer();
+        m_thread->wait();
+        delete m_thread;
+    }
+    if (frmMailReceiver() == this)
+        frmMailReceiver() = nullptr;
+}
+
+bool TfrmMailReceiver::running() const
+{
+    return m_thread != nullptr;
+}
+
+void TfrmMailReceiver::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void TfrmMailReceiver::LoaderTimer()
+{
+    Loader.stop();
+    btnHide->setEnabled(true);
+    btnDetails->setEnabled(true);
+    btnCancel->setEnabled(true);
+    nextStep();
+}
+
+void TfrmMailReceiver::nextStep()
+{
+    try {
+        if (m_doSend && !m_cancelled && (!m_sent || m_sendAgain)) {
+            m_sent = true;
+            m_sendAgain = false;
+            m_runKind = 1;
+            lblStatus->setText(tt("Sending messages"));
+            if (IMainWindow* main = MainWindow())
+                main->SetStatusText(tt("Sending messages"));
+            if (dmEmail)
+                m_sentGroupId = dmEmail->GetSystemFolderId(MailGroupSent);
+            QList<OutboxAccount> accounts = readOutbox();
+            startThread([this, accounts = std::move(accounts)]() mutable { sendMessages(std::move(accounts)); });
+            return;
+        }
+        if (m_doReceive && !m_cancelled && !m_received) {
+            m_received = true;
+            m_runKind = 0;
+            lblStatus->setText(tt("Receiving messages"));
+            if (IMainWindow* main = MainWindow())
+                main->SetStatusText(tt("Receiving messages"));
+            if (dmEmail)
+                m_inboxId = dmEmail->GetSystemFolderId(MailGroupInbox);
+            QList<PopAccount> accounts = readPopAccounts();
+            startThread([this, accounts = std::move(accounts)]() mutable { receiveMessages(std::move(accounts)); });
+            return;
+        }
+    } catch (const Error& e) {
+        m_hadErrors = true;
+        AddLogLine(tt("Error"), e.message());
+    }
+    finishRun();
+}
+
+void TfrmMailReceiver::startThread(std::function<void()> work)
+{
+    m_thread = QThread::create(std::move(work));
+    connect(m_thread, &QThread::finished, this, [this] {
+        m_thread->wait();
+        delete std::exchange(m_thread, nullptr);
+        nextStep();
+    });
+    m_thread->start();
+}
+
+void TfrmMailReceiver::finishRun()
+{
+    clearStatusBar();
+    if (IMainWindow* main = MainWindow())
+        main->SetStatusText(QString());
+    // a run with errors stays open with them, cancelled or not
+    if (!m_hadErrors) {
+        close();
+        return;
+    }
+    lblStatus->setText(tt("Sending/Receiving of mail messages completed"));
+    Progress->setValue(0);
+    btnCancel->setText(tt("Close"));
+    btnCancel->setEnabled(true);
+    btnHide->setEnabled(false);
+    m_finished = true;
+    ShowDetails(true);
+    show();
+    raise();
+}
+
+void TfrmMailReceiver::CancelTransfer()
+{
+    m_cancelled = true;
+    std::lock_guard lock(m_clientMutex);
+    if (m_smtp)
+        m_smtp->cancel();
+    if (m_pop3)
+        m_pop3->cancel();
+}
+
+void TfrmMailReceiver::btnCancelClick()
+{
+    CancelTransfer();
+    if (m_finished)
+        close();
+}
+
+void TfrmMailReceiver::btnHideClick()
+{
+    if (running())
+        hide();
+    else
+        close();
+}
+
+void TfrmMailReceiver::btnDetailsClick()
+{
+    ShowDetails(btnDetails->property("tag").toInt() == 1);
+}
+
+void TfrmMailReceiver::ShowDetails(bool Expand)
+{
+    Log->setVisible(Expand);
+    if (Expand) {
+        btnDetails->setText(QStringLiteral("<< ") + tt("Details"));
+        btnDetails->setProperty("tag", 0);
+        resize(width(), kExpandedHeight);
+    } else {
+        btnDetails->setText(tt("Details") + QStringLiteral(" >>"));
+        btnDetails->setProperty("tag", 1);
+        resize(width(), kCollapsedHeight);
+    }
+}
+
+void TfrmMailReceiver::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would close the dialog while the transfer runs
+    if (event->key() == Qt::Key_Escape && !m_finished) {
+        QApplication::beep();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmMailReceiver::closeEvent(QCloseEvent* event)
+{
+    if (running()) {
+        // Alt+F4 and the like: the run goes on hidden
+        QApplication::beep();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmMailReceiver::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    clearStatusBar();
+}
+
+void TfrmMailReceiver::AddLogLine(const QString& Title, const QString& Text)
+{
+    auto* item = new QTreeWidgetItem(Log);
+    item->setText(0, QStringLiteral(" "));
+    item->setText(1, Title.isEmpty() ? QStringLiteral(" ") : Title);
+    item->setText(2, Text);
+    item->setData(0, Qt::UserRole, int(IconError));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
+}
+
+QTreeWidgetItem* TfrmMailReceiver::row(int index) const
+{
+    return index >= 0 && index < Log->topLevelItemCount() ? Log->topLevelItem(index) : nullptr;
+}
+
+void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
+{
+    QTreeWidgetItem* item = row(index);
+    if (!item)
+        return;
+    item->setText(2, status);
+    item->setData(0, Qt::UserRole, icon);
+    item->setIcon(0, style()->standardIcon(icon == IconError  ? QStyle::SP_MessageBoxCritical
+                                           : icon == IconBusy ? QStyle::SP_BrowserReload
+                                                              : QStyle::SP_DialogApplyButton));
+}
+
+void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text)
+{
+    m_hadErrors = true;
+    setRow(index, text, IconError);
+    AddLogLine(title, text);
+    Progress->setValue(0);
+}
+
+void TfrmMailReceiver::statusBarProgress(int max, int position, const QString& text)
+{
+    if (IMainWindow* main = MainWindow()) {
+        main->SetStatusProgress(max, position);
+        main->SetStatusText(text);
+    }
+}
+
+void TfrmMailReceiver::clearStatusBar()
+{
+    if (IMainWindow* main = MainWindow())
+        main->SetStatusProgress(0, 0);
+}
+
+void TfrmMailReceiver::sendProgress(qint64 position, qint64 total)
+{
+    // the bar holds int: large messages are shown in kilobytes
+    const int scale = total > INT_MAX ? 1024 : 1;
+    Progress->setMaximum(int(total / scale));
+    Progress->setValue(int(position / scale));
+    if (!isVisible())
+        statusBarProgress(Progress->maximum(), Progress->value(), QStringLiteral("Sending messages"));
+}
+
+int TfrmMailReceiver::SentMark(int storedMark)
+{
+    switch (storedMark) {
+    case 2:
+    case 3:
+    case 4:
+        return 4;
+    case 5:
+    case 6:
+        return 6;
+    default:
+        return 1;
+    }
+}
+
+void TfrmMailReceiver::MarkMessageSent(int Mark, qint64 MessageId, qint64 SentGroupId)
+{
+    if (!dmEmail)
+        throw Error(QStringLiteral("The mail data module has not been created"));
+    SqlQuery q(&dmEmail->connection());
+    q.setSql(QStringLiteral("UPDATE cm_MailMessage SET messagetype = :type, group_id = :grp, mark = :mark "
+                            "WHERE id = :id"));
+    q.paramByName(QStringLiteral("type")).setAsInteger(MessageSent);
+    q.paramByName(QStringLiteral("grp")).setAsInteger(SentGroupId);
+    q.paramByName(QStringLiteral("mark")).setAsInteger(Mark);
+    q.paramByName(QStringLiteral("id")).setAsInteger(MessageId);
+    q.execSql();
+}
+
+// --- reading the Outbox (main thread)
+
+QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
+{
+    QList<OutboxAccount> result;
+    if (!dmEmail)
+        return result;
+    TdmEmail& m = *dmEmail;
+    const qint64 outbox = m.GetSystemFolderId(MailGroupOutbox);
+    const QString folderBase = TdmEmail::PrivateMailFolder();
+    QDir().mkpath(folderBase);
+    QFile::setPermissions(folderBase, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct AccountRow
+    {
+        qint64 id;
+        QString address, sender, server, user, domain, fingerprint;
+        int port, auth, md5, tls;
+    };
+    QList<AccountRow> rows;
+    {
+        DataSet& a = m.cdAccount;
+        if (!a.isActive())
+            a.open();
+        const int at = a.recNo();
+        const auto text = [&a](const char* name) { return a.fieldByName(QLatin1String(name)).asString(); };
+        const auto number = [&a](const char* name) { return int(a.fieldByName(QLatin1String(name)).asInteger()); };
+        for (a.first(); !a.eof(); a.next())
+            rows.append({a.fieldByName(QStringLiteral("id")).asInteger(), text("address"), text("sendername"),
+                         text("smtpserver"), text("smtpusername"), text("defaultdomain").trimmed(),
+                         text("smtpfingerprint"), number("smtpport"), number("smtpauth"), number("md5"),
+                         number("smtptls")});
+        if (at > 0)
+            a.setRecNo(at);
+    }
+
+    for (const AccountRow& r : rows) {
+        OutboxAccount account;
+        account.address = r.address;
+        SmtpSettings& s = account.settings;
+        s.mailServer = r.server;
+        s.mailPort = r.port > 0 ? r.port : 25;
+        s.defaultDomain = r.domain;
+        s.authMode = r.auth == 1 ? (r.md5 == 1 ? SmtpSettings::AuthCramMd5 : SmtpSettings::AuthLogin)
+                                 : SmtpSettings::AuthNone;
+        s.account = r.user;
+        s.security.implicitTls = r.tls == 1;
+        if (!r.fingerprint.isEmpty()) {
+            s.security.acceptSelfSigned = true;
+            s.security.trustedFingerprint = r.fingerprint;
+        }
+
+        SqlQuery q(&m.connection());
+        q.setSql(QStringLiteral("select id, mark, messagesubject, priority, content from cm_MailMessage "
+                                "where account_id = :acc and group_id = :grp and messagetype = :type order by id"));
+        q.paramByName(QStringLiteral("acc")).setAsInteger(r.id);
+        q.paramByName(QStringLiteral("grp")).setAsInteger(outbox);
+        q.paramByName(QStringLiteral("type")).setAsInteger(MessageComposed);
+        q.open();
+        struct Row
+        {
+            qint64 id;
+            int mark, priority;
+            QString subject;
+            QVariant content;
+        };
+        QList<Row> messages;
+        for (; !q.eof(); q.next()) {
+            const Field& content = q.fieldByName(QStringLiteral("content"));
+            messages.append({q.fieldByName(QStringLiteral("id")).asInteger(),
+                             int(q.fieldByName(QStringLiteral("mark")).asInteger()),
+                             int(q.fieldByName(QStringLiteral("priority")).asInteger()),
+                             q.fieldByName(QStringLiteral("messagesubject")).asString(),
+                             content.isNull() ? QVariant() : QVariant(QString::fromUtf8(content.asBytes()))});
+        }
+        if (!messages.isEmpty() && s.authMode != SmtpSettings::AuthNone) {
+            std::optional<QString> password = m.AccountPassword(r.id, MailPasswordKind::Smtp);
+            if (!password) {
+                bool ok = false;
+                const QString typed = QInputDialog::getText(
+                    this, windowTitle(), tt("Password for %1 (sending):").arg(r.address), QLineEdit::Password,
+                    QString(), &ok);
+                if (ok) {
+                    m.RememberSessionPassword(r.id, MailPasswordKind::Smtp, typed);
+                    password = typed;
+                }
+            }
+            if (!password)
+                account.failure = SmtpErrorText(SmtpResult::AuthFailed);
+            else
+                s.password = *password;
+        }
+        if (account.failure.isEmpty())
+            for (const Row& row : messages) {
+                try {
+                    account.messages.append(
+                        readOutboxMessage(folderBase, row.id, row.mark, row.subject, row.priority, row.content));
+                } catch (const Error& e) {
+                    m_hadErrors = true;
+                    AddLogLine(tt("Mail sending error"), e.message());
+                }
+            }
+        for (OutboxMessage& msg : account.messages) {
+            msg.message.fromName = r.sender;
+            msg.message.fromAddress = r.address;
+        }
+        result.append(std::move(account));
+    }
+    return result;
+}
+
+TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QString& folderBase, qint64 id, int mark,
+                                                                    const QString& subject, int priority,
+                                                                    const QVariant& content)
+{
+    OutboxMessage out;
+    out.id = id;
+    out.mark = mark;
+    // the parts of one message go into a folder of their own (0700), so that
+    // two parts of one name, or of two messages, never meet
+    out.folder = std::make_shared<QTemporaryDir>(QDir(folderBase).filePath(QStringLiteral("send-XXXXXX")));
+    if (!out.folder->isValid())
+        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(folderBase));
+    const QDir dir(out.folder->path());
+
+    QString html = content.isNull() ? QString::fromLatin1(kEmptyBody) : content.toString();
+    SqlQuery parts(&dmEmail->connection());
+    parts.setSql(QStringLiteral("select filename, filecontent, isinner from cm_MailMessagePart "
+                                "where message_id = :id order by id"));
+    parts.paramByName(QStringLiteral("id")).setAsInteger(id);
+    QStringList attachments;
+    const QString macro = QLatin1String(kTempPathMacro);
+    for (parts.open(); !parts.eof(); parts.next()) {
+        const QString stored = parts.fieldByName(QStringLiteral("filename")).asString();
+        const QString path = writePart(dir, stored, parts.fieldByName(QStringLiteral("filecontent")).asBytes());
+        if (parts.fieldByName(QStringLiteral("isinner")).asInteger() == 1) {
+            // the body names the part by its stored name behind the placeholder
+            html.replace(macro + stored, path);
+        } else {
+            attachments.append(path);
+        }
+    }
+    html.replace(macro, dir.path() + u'/'); // one pass: what is left names the folder only
+
+    OutgoingMessage& msg = out.message;
+    msg.charset = QStringLiteral("windows-1251");
+    msg.subject = subject;
+    msg.priority = QString::number(priority);
+    msg.html = html;
+    msg.bodyFolder = dir.path();
+    for (const QString& path : attachments)
+        msg.addAttachment(path);
+
+    SqlQuery recipients(&dmEmail->connection());
+    recipients.setSql(QStringLiteral("select recipttype, emailaddress from cm_MailMessageRecipient "
+                                     "where mailmessage_id = :id order by id"));
+    recipients.paramByName(QStringLiteral("id")).setAsInteger(id);
+    for (recipients.open(); !recipients.eof(); recipients.next()) {
+        const QString address = recipients.fieldByName(QStringLiteral("emailaddress")).asString();
+        if (address.trimmed().isEmpty())
+            continue;
+        msg.addRecipient(QString(), address, int(recipients.fieldByName(QStringLiteral("recipttype")).asInteger()));
+    }
+    return out;
+}
+
+// --- sending (worker thread)
+
+void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
+{
+    openSmtpLog();
+    writeSmtpLog(QStringLiteral("SMTP START [%1]").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    SmtpClient smtp;
+    smtp.setSessionTextCallback([this](const QString& line) { writeSmtpLog(line); });
+    smtp.setProgressCallback(
+        [this](qint64 position, qint64 total) { post([this, position, total] { sendProgress(position, total); }); });
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_smtp = &smtp;
+    }
+    for (OutboxAccount& account : accounts) {
+        if (m_cancelled)
+            break;
+        const QString address = account.address;
+        post([this, address] {
+            auto* item = new QTreeWidgetItem(Log);
+            item->setText(1, address + QStringLiteral(" (") + tt("sending") + u')');
+            m_rowBase = Log->indexOfTopLevelItem(item);
+            setRow(m_rowBase, tt("Connecting..."), IconBusy);
+            lblSubStatus->clear();
+        });
+        // texts are translated on the main thread, which owns the dictionary
+        const auto rowFailed = [this](int code) {
+            post([this, code] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code)); });
+        };
+        if (!account.failure.isEmpty()) {
+            const QString failure = account.failure;
+            post([this, failure] { rowError(m_rowBase, tt("Mail sending error"), failure); });
+        } else if (!account.messages.isEmpty()) {
+            smtp.settings() = account.settings;
+            const int result = smtp.connect();
+            writeSmtpLog(QStringLiteral("SMTP conecction error code: %1").arg(result));
+            if (result == SmtpResult::Cancelled) {
+                m_cancelled = true;
+            } else if (result != SmtpResult::Ok) {
+                rowFailed(result);
+            } else {
+                const int count = int(account.messages.size());
+                for (int k = 0; k < count; ++k) {
+                    OutboxMessage& out = account.messages[k];
+                    post([this, k, count] {
+                        const QString status = tt("Sending message") + QStringLiteral(" %1 ").arg(k + 1) + tt("of")
+                                               + QStringLiteral(" %1").arg(count);
+                        Progress->setValue(0);
+                        setRow(m_rowBase, status, IconBusy);
+                        lblSubStatus->setText(status);
+                    });
+                    smtp.message() = out.message;
+                    writeSmtpLog(QStringLiteral("MailServer: %1").arg(account.settings.mailServer));
+                    writeSmtpLog(QStringLiteral("MailPort: %1").arg(account.settings.mailPort));
+                    writeSmtpLog(QStringLiteral("ESMTP_AuthMode: %1").arg(account.settings.authMode));
+                    writeSmtpLog(QStringLiteral("ESMTP_Account: %1").arg(account.settings.account));
+                    writeSmtpLog(QStringLiteral("From: %1").arg(out.message.fromName));
+                    writeSmtpLog(QStringLiteral("FromAddr: %1").arg(out.message.fromAddress));
+                    writeSmtpLog(QStringLiteral("ESMTP_Pipelining: %1").arg(int(account.settings.pipelining)));
+                    writeSmtpLog(QStringLiteral("Subject: %1").arg(out.message.subject));
+                    // the body is private: the log keeps its size only
+                    writeSmtpLog(QStringLiteral("BodyText: %1 characters").arg(out.message.html.size()));
+                    const int sent = smtp.send();
+                    writeSmtpLog(QStringLiteral("SMTP send message error code: %1").arg(sent));
+                    if (sent == SmtpResult::Ok) {
+                        const qint64 id = out.id;
+                        const int mark = SentMark(out.mark);
+                        post([this, id, mark] {
+                            try {
+                                MarkMessageSent(mark, id, m_sentGroupId);
+                            } catch (const Error& e) {
+                                rowError(m_rowBase, tt("Error"), e.message());
+                            }
+                            Q_EMIT mailChanged();
+                        });
+                    } else if (sent == SmtpResult::Cancelled) {
+                        m_cancelled = true;
+                    } else {
+                        rowFailed(sent);
+                    }
+                    out.message = OutgoingMessage(); // the parts' memory goes now
+                }
+            }
+            smtp.disconnect();
+        }
+        post([this] {
+            Progress->setValue(0);
+            if (QTreeWidgetItem* item = row(m_rowBase); item && item->data(0, Qt::UserRole).toInt() == IconBusy)
+                setRow(m_rowBase, tt("Complete"), IconDone);
+            lblSubStatus->clear();
+        });
+    }
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_smtp = nullptr;
+    }
+    writeSmtpLog(QStringLiteral("SMTP FINISH [%1]").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    closeSmtpLog();
+}
+
+// --- receiving
+
+QDateTime TfrmMailReceiver::ParseMailDate(const QString& Text)
+{
+    const QString text = Text.simplified();
+    if (text.isEmpty())
+        return QDateTime::currentDateTime();
+    // the zone counts: a date written elsewhere is shown in local time
+    QDateTime parsed = QDateTime::fromString(text, Qt::RFC2822Date);
+    if (!parsed.isValid()) {
+        // comments such as "(MSK)" after the zone
+        const int comment = text.indexOf(u'(');
+        if (comment > 0)
+            parsed = QDateTime::fromString(text.left(comment).trimmed(), Qt::RFC2822Date);
+    }
+    if (!parsed.isValid()) {
+        qDebug("Unable convert mail receiving date: '%s'", qPrintable(Text));
+        return QDateTime::currentDateTime();
+    }
+    return parsed.toLocalTime();
+}
+
+int TfrmMailReceiver::PriorityFromHeader(const QString& Text)
+{
+    if (Text.contains(u'1'))
+        return 1;
+    if (Text.contains(u'4') || Text.contains(u'5'))
+        return 5;
+    return 3;
+}
+
+QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
+{
+    QList<PopAccount> result;
+    if (!dmEmail)
+        return result;
+    TdmEmail& m = *dmEmail;
+    DataSet& a = m.cdAccount;
+    if (!a.isActive())
+        a.open();
+    const int at = a.recNo();
+    const auto text = [&a](const char* name) { return a.fieldByName(QLatin1String(name)).asString(); };
+    const auto number = [&a](const char* name) { return int(a.fieldByName(QLatin1String(name)).asInteger()); };
+    for (a.first(); !a.eof(); a.next()) {
+        PopAccount account;
+        account.id = a.fieldByName(QStringLiteral("id")).asInteger();
+        account.address = text("address");
+        account.deleteFromServer = number("pop3deleteflag") == 1;
+        Pop3Settings& s = account.settings;
+        s.server = text("pop3server");
+        s.port = number("pop3port") > 0 ? number("pop3port") : 110;
+        s.user = text("pop3username");
+        s.security.implicitTls = number("pop3tls") == 1;
+        if (const QString fingerprint = text("pop3fingerprint"); !fingerprint.isEmpty()) {
+            s.security.acceptSelfSigned = true;
+            s.security.trustedFingerprint = fingerprint;
+        }
+        result.append(account);
+    }
+    if (at > 0)
+        a.setRecNo(at);
+    for (PopAccount& account : result) {
+        std::optional<QString> password = m.AccountPassword(account.id, MailPasswordKind::Pop3);
+        if (!password) {
+            bool ok = false;
+            const QString typed =
+                QInputDialog::getText(this, windowTitle(), tt("Password for %1 (receiving):").arg(account.address),
+                                      QLineEdit::Password, QString(), &ok);
+            if (ok) {
+                m.RememberSessionPassword(account.id, MailPasswordKind::Pop3, typed);
+                password = typed;
+            }
+        }
+        if (password)
+            account.settings.password = *password;
+        else
+            account.failure = Pop3ConnectErrorText(Pop3Result::LoginRefused);
+    }
+    return result;
+}
+
+bool TfrmMailReceiver::askMain(std::function<bool()> fn)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        bool result = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    post([answer, fn = std::move(fn)] {
+        const bool result = fn();
+        std::lock_guard lock(answer->mutex);
+        answer->result = result;
+        answer->done = true;
+        answer->ready.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    while (!answer->done) {
+        if (m_closing)
+            return false; // the window is going: what it did not store stays on the server
+        answer->ready.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return answer->result;
+}
+
+void TfrmMailReceiver::receiveProgress(qint64 bytes)
+{
+    // redrawn at most every 300 ms; a skipped report's bytes show with the next one
+    if (m_lastProgress.isValid() && m_lastProgress.elapsed() < 300)
+        return;
+    m_lastProgress.start();
+    Progress->setValue(int(qMin<qint64>(m_progressBase + bytes, Progress->maximum())));
+    lblStatus->setText(tt("Receiving messages") + QStringLiteral(" (%1 ").arg(Progress->value()) + tt("of")
+                       + QStringLiteral(" %1 ").arg(Progress->maximum()) + tt("bytes") + u')');
+    if (!isVisible())
+        statusBarProgress(Progress->maximum(), Progress->value(), tt("Receiving messages"));
+}
+
+bool TfrmMailReceiver::storeReceived(const PopAccount& account, const ReceivedMessage& message,
+                                     const QString& serverId)
+{
+    try {
+        TMessageHeader h;
+        h.messagedate = QDateTime::currentDateTime();
+        h.createdate = ParseMailDate(message.dateText());
+        h.account_id = account.id;
+        h.group_id = m_inboxId;
+        h.messagetype = MessageReceived;
+        h.messagestatus = message.contentType() == QLatin1String("text") ? MessageStatusText : MessageStatusHtml;
+        h.mark = 0;
+        h.priority = PriorityFromHeader(message.priority());
+        h.files = message.attachmentCount() > 0 ? 1 : 0;
+        h.charset = message.charset();
+        h.contenttype = message.contentType();
+        h.sendername = message.senderName();
+        h.senderaddress = message.senderAddress();
+        h.messagesubject = message.subject();
+        h.messagesize = QString::number(message.size());
+        h.content = message.body();
+
+        QList<TMessageRecipient> recipients;
+        for (const ReceivedRecipient& r : message.recipients())
+            recipients.append({r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy)
+                                                                 : int(TMessageRecipient::To),
+                               r.address.left(255)});
+        // the parts go into a private folder of this message, each kept
+        QList<TMessageAttachment> attachments;
+        std::unique_ptr<QTemporaryDir> folder;
+        if (!message.parts().isEmpty()) {
+            const QString base = TdmEmail::PrivateMailFolder();
+            QDir().mkpath(base);
+            QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("recv-XXXXXX")));
+            if (!folder->isValid())
+                throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(base));
+            const QDir dir(folder->path());
+            int n = 0;
+            for (const ReceivedPart& part : message.parts()) {
+                ++n;
+                const QString name = part.name.isEmpty() ? QStringLiteral("part%1").arg(n) : part.name;
+                const QString path = writePart(dir, name, part.data);
+                TMessageAttachment a;
+                a.kind = part.kind == ReceivedPart::Inline ? TMessageAttachment::Inline : TMessageAttachment::File;
+                a.name = a.kind == TMessageAttachment::Inline ? part.contentId : QFileInfo(path).fileName();
+                a.path = path;
+                attachments.append(a);
+            }
+        }
+        SaveMailMessage(h, attachments, recipients, serverId);
+        Q_EMIT mailChanged();
+        return true;
+    } catch (const Error& e) {
+        m_hadErrors = true;
+        setRow(m_rowBase, tt("Message saving error"), IconError);
+        Progress->setValue(0);
+        AddLogLine(tt("Error"), tt("Message saving error") + QStringLiteral(": ") + e.message());
+        return false;
+    }
+}
+
+void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
+{
+    Pop3Client pop3;
+    pop3.setProgressCallback([this](const QString&, qint64 value1, qint64, int kind) {
+        if (kind == Pop3Client::ProgressMessageBytes)
+            post([this, value1] { receiveProgress(value1); });
+    });
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_pop3 = &pop3;
+    }
+    for (const PopAccount& account : accounts) {
+        if (m_cancelled)
+            break;
+        const QString address = account.address;
+        post([this, address] {
+            auto* item = new QTreeWidgetItem(Log);
+            item->setText(1, address + QStringLiteral(" (receiving)"));
+            m_rowBase = Log->indexOfTopLevelItem(item);
+            setRow(m_rowBase, tt("Connecting to server..."), IconBusy);
+            lblSubStatus->clear();
+        });
+        const auto failed = [this](const QString& text) {
+            post([this, text] { rowError(m_rowBase, tt("Mail receiving error"), text); });
+        };
+        if (!account.failure.isEmpty()) {
+            failed(account.failure);
+            continue;
+        }
+        pop3.settings() = account.settings;
+        const int result = pop3.connect();
+        if (result == Pop3Result::Cancelled) {
+            m_cancelled = true;
+        } else if (result != Pop3Result::Ok) {
+            post([this, result] { rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result)); });
+        } else {
+            post([this] { setRow(m_rowBase, tt("Searching of new messages..."), IconBusy); });
+            // the messages not received before, by the register of this address
+            QList<int> numbers;
+            QStringList ids;
+            qint64 total = 0;
+            const int count = pop3.messageCount();
+            QStringList uidls;
+            for (int i = 1; i <= count; ++i)
+                uidls.append(pop3.uidl(i));
+            QList<bool> known;
+            askMain([&] {
+                for (const QString& uidl : std::as_const(uidls))
+                    known.append(uidl == QLatin1String("-ERR") || !dmEmail
+                                 || dmEmail->IsMessageRegistered(account.address + uidl));
+                return true;
+            });
+            for (int i = 1; i <= count && i <= known.size(); ++i) {
+                if (known[i - 1])
+                    continue;
+                numbers.append(i);
+                ids.append(account.address + uidls[i - 1]);
+                if (const qint64 size = pop3.size(i); size >= 0)
+                    total += size;
+            }
+            post([this, total] {
+                if (total >= 1)
+                    Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+                Progress->setValue(0);
+            });
+            const int n = int(numbers.size());
+            for (int k = 0; k < n; ++k) {
+                post([this, k, n] {
+                    const QString status = tt("Receiving message") + QStringLiteral(" %1 ").arg(k + 1) + tt("of")
+                                           + QStringLiteral(" %1").arg(n);
+                    setRow(m_rowBase, status, IconBusy);
+                    lblSubStatus->setText(status);
+                    m_progressBase = Progress->value();
+                });
+                const int index = pop3.download(numbers[k]);
+                if (index < 1) {
+                    if (index == Pop3Result::DownloadCancelled)
+                        m_cancelled = true;
+                    else
+                        post([this, index] {
+                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index));
+                        });
+                    continue;
+                }
+                const ReceivedMessage& message = pop3.downloaded(index);
+                // every fetched message is registered, with the delete flag too:
+                // a drop before QUIT must not fetch it twice
+                const QString serverId = ids[k];
+                const bool stored = askMain([&] { return storeReceived(account, message, serverId); });
+                // deleted on the server only once it and its register entry are committed
+                if (stored && account.deleteFromServer)
+                    pop3.deleteMessage(numbers[k]);
+            }
+        }
+        pop3.disconnect();
+        post([this] {
+            if (QTreeWidgetItem* item = row(m_rowBase); item && item->data(0, Qt::UserRole).toInt() == IconBusy)
+                setRow(m_rowBase, tt("Complete"), IconDone);
+            lblSubStatus->clear();
+            Progress->setValue(0);
+        });
+    }
+    std::lock_guard lock(m_clientMutex);
+    m_pop3 = nullptr;
+}
+
+// --- the SMTP log: Logs/SMTP.log beside the program, the user's only
+
+void TfrmMailReceiver::openSmtpLog()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Logs"));
+    QDir().mkpath(folder);
+    m_smtpLog = std::make_unique<QFile>(QDir(folder).filePath(QStringLiteral("SMTP.log")));
+    if (!m_smtpLog->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_smtpLog.reset();
+        return;
+    }
+    m_smtpLog->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TfrmMailReceiver::writeSmtpLog(const QString& line)
+{
+    if (!m_smtpLog)
+        return;
+    QString text = line;
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    m_smtpLog->write(text.toUtf8() + '\n');
+    m_smtpLog->flush();
+}
+
+void TfrmMailReceiver::closeSmtpLog()
+{
+    m_smtpLog.reset();
+}
+
+} // namespace vcrm
+
+#include "moc_TfrmMailReceiver.cpp"

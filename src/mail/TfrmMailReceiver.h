@@ -1,0 +1,178 @@
+#pragma once
+
+#include "platform/mail/OutgoingMessage.h"
+#include "platform/mail/Pop3Client.h"
+#include "platform/mail/SmtpClient.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QFile;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTemporaryDir;
+
+namespace vcrm {
+
+class SmtpClient;
+
+// The "Sending / receiving messages" window: one send and receive run. The
+// transfers run on a worker thread; everything they report (log rows,
+// progress, a message sent) is queued back to this window on the main thread,
+// which alone touches the database and the widgets. A run without errors
+// closes the window; one with errors leaves it open, expanded, with "Close".
+class TfrmMailReceiver : public QDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Finished READ finished)
+
+public:
+    TfrmMailReceiver(QWidget* parent, bool Receive, bool Send);
+    ~TfrmMailReceiver() override;
+
+    bool finished() const { return m_finished; }
+    bool cancelled() const { return m_cancelled.load(); }
+    bool hadErrors() const { return m_hadErrors; }
+    // The run is under way (a transfer thread exists).
+    bool running() const;
+
+    // Another start was asked for during this run: the Outbox is read again
+    // before the run ends.
+    void RequestAnotherSend() { m_sendAgain = true; }
+
+    void CancelTransfer();
+    void ShowDetails(bool Expand);
+    void AddLogLine(const QString& Title, const QString& Text);
+
+    // Row icons of the log list.
+    enum RowIcon { IconError = 0, IconBusy = 2, IconDone = 3 };
+
+    // A message went out: it moves to Sent with its sent mark.
+    static int SentMark(int storedMark);
+    static void MarkMessageSent(int Mark, qint64 MessageId, qint64 SentGroupId);
+    // The header date as local time; now when there is none or it cannot be read.
+    static QDateTime ParseMailDate(const QString& Text);
+    static int PriorityFromHeader(const QString& Text);
+
+    QLabel* lblStatus = nullptr;
+    QLabel* lblSubStatus = nullptr;
+    QProgressBar* Progress = nullptr;
+    QTreeWidget* Log = nullptr;
+    QPushButton* btnHide = nullptr;
+    QPushButton* btnDetails = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QTimer Loader;
+
+Q_SIGNALS:
+    // A message was sent or stored: the E-mail section refreshes its lists.
+    void mailChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct OutboxMessage
+    {
+        qint64 id = 0;
+        int mark = 0;
+        OutgoingMessage message;
+        std::shared_ptr<QTemporaryDir> folder; // its parts, removed after the run
+    };
+    struct OutboxAccount
+    {
+        QString address;
+        SmtpSettings settings;
+        QList<OutboxMessage> messages;
+        QString failure; // why it cannot be sent (no password given)
+    };
+
+    struct PopAccount
+    {
+        qint64 id = 0;
+        QString address;
+        Pop3Settings settings;
+        bool deleteFromServer = false;
+        QString failure;
+    };
+
+    void LoaderTimer();
+    void btnCancelClick();
+    void btnHideClick();
+    void btnDetailsClick();
+    // One step of the run after the other: sending (again while asked), then
+    // receiving, then the end.
+    void nextStep();
+    void finishRun();
+    void startThread(std::function<void()> work);
+
+    QList<OutboxAccount> readOutbox();
+    OutboxMessage readOutboxMessage(const QString& folderBase, qint64 id, int mark, const QString& subject,
+                                    int priority, const QVariant& content);
+    QList<PopAccount> readPopAccounts();
+    // Runs on the worker thread.
+    void sendMessages(QList<OutboxAccount> accounts);
+    void receiveMessages(QList<PopAccount> accounts);
+    // Runs `fn` on the main thread and waits for its answer; false when the
+    // window goes away meanwhile.
+    bool askMain(std::function<bool()> fn);
+    // Main thread: stores one downloaded message with its register entry.
+    bool storeReceived(const PopAccount& account, const ReceivedMessage& message, const QString& serverId);
+    void receiveProgress(qint64 bytes);
+
+    // Queues `fn` to this window on the main thread; dropped when the window is gone.
+    void post(std::function<void()> fn);
+    QTreeWidgetItem* row(int index) const;
+    void setRow(int index, const QString& status, int icon);
+    void rowError(int index, const QString& title, const QString& text);
+    void sendProgress(qint64 position, qint64 total);
+    void statusBarProgress(int max, int position, const QString& text);
+    void clearStatusBar();
+
+    void openSmtpLog();
+    void writeSmtpLog(const QString& line);
+    void closeSmtpLog();
+
+    bool m_doReceive = false;
+    bool m_doSend = false;
+    bool m_sent = false;
+    bool m_sendAgain = false;
+    bool m_hadErrors = false;
+    bool m_finished = false;
+    std::atomic<bool> m_cancelled{false};
+    int m_runKind = 0; // 0 receiving, 1 sending
+    qint64 m_sentGroupId = -1;
+    int m_rowBase = 0;
+
+    QThread* m_thread = nullptr;
+    std::mutex m_clientMutex; // guards the client pointers the cancel reaches
+    SmtpClient* m_smtp = nullptr;
+    Pop3Client* m_pop3 = nullptr;
+    std::atomic<bool> m_closing{false};
+    bool m_received = false;
+    qint64 m_inboxId = -1;
+    qint64 m_progressBase = 0;
+    QElapsedTimer m_lastProgress;
+
+    std::unique_ptr<QFile> m_smtpLog; // written on the worker thread only
+};
+
+// The window of the current run, or nullptr.
+TfrmMailReceiver* MailReceiverWindow();
+// Lets StartSendReceive create and reach the window.
+void InstallMailReceiverWindow();
+
+} // namespace vcrm

@@ -1,0 +1,318 @@
+#include "mail/MailFixture.h"
+
+#include "mail/MailModule.h"
+#include "mail/TfrmMailReceiver.h"
+#include "MailServers.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimeZone>
+#include <QTreeWidget>
+
+namespace vcrm {
+namespace {
+
+class MailSendReceive : public test::MailFixture
+{
+protected:
+    void SetUp() override
+    {
+        MailFixture::SetUp();
+        RegisterMailModule();
+        // the fixture clears the hooks after each test; the module installs them once per process
+        InstallMailReceiverWindow();
+        outbox = systemGroup(MailGroupOutbox);
+        sent = systemGroup(MailGroupSent);
+    }
+    void TearDown() override
+    {
+        delete MailReceiverWindow();
+        MailFixture::TearDown();
+    }
+
+    qint64 smtpAccount(int port)
+    {
+        const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
+        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0 "
+                            "where id = %2")
+                 .arg(port)
+                 .arg(id));
+        return id;
+    }
+    qint64 queued(qint64 account, int mark, const QString& subject, const QStringList& to)
+    {
+        const qint64 id = insert(QStringLiteral("insert into cm_MailMessage (group_id, owner_id, mark, messagetype, "
+                                                "account_id, messagesubject, content) values (?, 15, ?, ?, ?, ?, ?)"),
+                                 {outbox, mark, MessageComposed, account, subject,
+                                  QByteArray("<html><body><p>Body text</p></body></html>")});
+        for (const QString& address : to)
+            insert(QStringLiteral("insert into cm_MailMessageRecipient (mailmessage_id, recipttype, emailaddress) "
+                                  "values (?, 1, ?)"),
+                   {id, address});
+        return id;
+    }
+    // Runs the event loop until the run's window is gone or finished; notes
+    // whether it was ever on the screen.
+    bool waitForRun(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            TfrmMailReceiver* w = MailReceiverWindow();
+            if (w && w->isVisible())
+                everShown = true;
+            if (!w || w->finished())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+    static std::string logText()
+    {
+        std::string text;
+        if (TfrmMailReceiver* w = MailReceiverWindow())
+            for (int i = 0; i < w->Log->topLevelItemCount(); ++i)
+                text += QString(w->Log->topLevelItem(i)->text(1) + u'|' + w->Log->topLevelItem(i)->text(2) + u'\n')
+                            .toStdString();
+        return text;
+    }
+    QString messageState(qint64 id)
+    {
+        return scalar(QStringLiteral("select messagetype || ':' || group_id || ':' || mark from cm_MailMessage "
+                                     "where id = %1")
+                          .arg(id))
+            .toString();
+    }
+
+    qint64 outbox = 0, sent = 0;
+    bool everShown = false;
+};
+
+TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
+{
+    test::SmtpSink sink;
+    const qint64 account = smtpAccount(sink.port());
+    const qint64 answer = queued(account, 3, QStringLiteral("Answer"), {"a@example.net", "  ", "b@example.net"});
+    const qint64 plain = queued(account, 0, QStringLiteral("Plain"), {"c@example.net"});
+    const QByteArray attachment("attached bytes \x01\x02", 17);
+    insert(QStringLiteral("insert into cm_MailMessagePart (message_id, filename, filecontent, isinner) "
+                          "values (?, ?, ?, 0)"),
+           {plain, QStringLiteral("../report.txt"), attachment});
+
+    StartSendReceive(true, false, true);
+    ASSERT_NE(MailReceiverWindow(), nullptr);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(MailReceiverWindow(), nullptr) << "a run without errors closes its window";
+    EXPECT_FALSE(everShown);
+
+    const QList<test::SmtpSink::Received> got = sink.received(2);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{"a@example.net", "b@example.net"})) << "a blank recipient is skipped";
+    EXPECT_EQ(got[0].mailFrom, QStringLiteral("me@example.org"));
+    EXPECT_TRUE(got[1].data.contains("report.txt"));
+    EXPECT_TRUE(got[1].data.contains(attachment.toBase64()));
+    // an answer (3) becomes a sent answer (4), a plain message 1
+    EXPECT_EQ(messageState(answer), QStringLiteral("%1:%2:4").arg(MessageSent).arg(sent));
+    EXPECT_EQ(messageState(plain), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
+
+    // the log holds the dialogue but not the bodies, and only the user may read it
+    QFile log(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Logs/SMTP.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("SMTP START ["));
+    EXPECT_TRUE(text.contains("SMTP FINISH ["));
+    EXPECT_TRUE(text.contains("Subject: Answer"));
+    EXPECT_FALSE(text.contains("Body text"));
+    EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST_F(MailSendReceive, AFailedAccountLeavesTheWindowOpenWithItsErrors)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close(); // nothing listens there any more
+    const qint64 account = smtpAccount(port);
+    const qint64 id = queued(account, 0, QStringLiteral("Stays"), {"a@example.net"});
+
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForRun());
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->finished());
+    EXPECT_TRUE(w->isVisible()) << "errors show even a silent run";
+    EXPECT_TRUE(w->Log->isVisible());
+    EXPECT_EQ(w->btnCancel->text(), TranslateText(QStringLiteral("Close")));
+    EXPECT_FALSE(w->btnHide->isEnabled());
+    ASSERT_EQ(w->Log->topLevelItemCount(), 2);
+    EXPECT_EQ(w->Log->topLevelItem(0)->text(2), TranslateText(QStringLiteral("Connection error")));
+    EXPECT_EQ(w->Log->topLevelItem(1)->text(1), TranslateText(QStringLiteral("Mail sending error")));
+    EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox))
+        << "a message that failed stays in the Outbox";
+
+    w->btnCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+}
+
+TEST_F(MailSendReceive, AStartDuringTheRunReadsTheOutboxAgain)
+{
+    test::SmtpSink sink;
+    const qint64 account = smtpAccount(sink.port());
+    const qint64 first = queued(account, 0, QStringLiteral("First"), {"a@example.net"});
+    StartSendReceive(true, false, true);
+    TfrmMailReceiver* w = MailReceiverWindow();
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (!w->running() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->running());
+    // queued while the first batch goes out, as a mass mailing does
+    const qint64 second = queued(account, 0, QStringLiteral("Second"), {"b@example.net"});
+    StartSendReceive(true, false, true);
+    EXPECT_EQ(MailReceiverWindow(), w) << "never a second window";
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(sink.received(2).size(), 2);
+    EXPECT_EQ(messageState(first), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
+    EXPECT_EQ(messageState(second), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
+}
+
+TEST_F(MailSendReceive, CancelWhileSendingEndsTheRun)
+{
+    test::ScriptedServer stall(QStringLiteral("smtp-stall"));
+    const qint64 account = smtpAccount(stall.port());
+    const qint64 id = queued(account, 0, QStringLiteral("Held"), {"a@example.net"});
+    StartSendReceive(false, true, true);
+    TfrmMailReceiver* w = MailReceiverWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    QElapsedTimer t;
+    t.start();
+    while (!w->running() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->running());
+    w->btnHide->click(); // hiding does not stop the run
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->running());
+    w->btnCancel->click();
+    ASSERT_TRUE(waitForRun(10000));
+    EXPECT_EQ(MailReceiverWindow(), nullptr);
+    EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox));
+}
+
+TEST_F(MailSendReceive, HideWhileIdleClosesTheWindow)
+{
+    addAccount(15, QStringLiteral("me@example.org"), 1);
+    StartSendReceive(false, false, false);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    w->btnHide->setEnabled(true);
+    w->btnHide->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+}
+
+} // namespace
+} // namespace vcrm
+
+namespace vcrm {
+namespace {
+
+class MailReceiving : public MailSendReceive
+{
+protected:
+    qint64 popAccount(const test::DovecotServer& server, int deleteFlag)
+    {
+        const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
+        exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = '%2', "
+                            "pop3deleteflag = %3, pop3tls = 0 where id = %4")
+                 .arg(server.port())
+                 .arg(QLatin1String(test::DovecotServer::kUser))
+                 .arg(deleteFlag)
+                 .arg(id));
+        email().SetAccountPassword(id, MailPasswordKind::Pop3, QString::fromLatin1(test::DovecotServer::kPassword));
+        return id;
+    }
+    QStringList inbox()
+    {
+        QStringList subjects;
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select messagesubject from cm_MailMessage where group_id = %1 and messagetype = %2 "
+                              "order by messagesubject")
+                   .arg(systemGroup(MailGroupInbox))
+                   .arg(MessageReceived));
+        while (q.next())
+            subjects << q.value(0).toString();
+        return subjects;
+    }
+    static QByteArray mail(const char* subject, const char* date = "Tue, 5 Mar 2024 10:20:30 +0300")
+    {
+        return QByteArray("From: Sender <sender@example.net>\r\nTo: me@example.org\r\nCc: other@example.net\r\n"
+                          "Subject: ")
+               + subject + "\r\nDate: " + date + "\r\nX-Priority: 1 (Highest)\r\n\r\nHello there\r\n";
+    }
+};
+
+TEST_F(MailReceiving, NewMessagesAreStoredOnceWithOrWithoutTheDeleteFlag)
+{
+    for (const int deleteFlag : {0, 1}) {
+        SCOPED_TRACE(deleteFlag);
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_ReceivedMail");
+        exec("delete from cm_MailAccount");
+        email().cdAccount.close(); // the accounts changed behind the data module
+        test::DovecotServer server(false);
+        ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+        server.addMessage(mail("One"));
+        server.addMessage(mail("Two", ""));
+        const qint64 account = popAccount(server, deleteFlag);
+
+        StartSendReceive(true, true, false);
+        ASSERT_TRUE(waitForRun());
+        ASSERT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
+        EXPECT_EQ(inbox(), (QStringList{"One", "Two"}));
+        EXPECT_EQ(server.messagesInMailbox(), deleteFlag ? 0 : 2);
+        // registered both ways, so a second run fetches nothing
+        EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 2);
+        const QVariant created = scalar(QStringLiteral("select createdate from cm_MailMessage where "
+                                                       "messagesubject = 'One' and account_id = %1")
+                                            .arg(account));
+        EXPECT_TRUE(created.isValid());
+        EXPECT_EQ(scalar("select priority from cm_MailMessage where messagesubject = 'One'").toInt(), 1);
+
+        StartSendReceive(true, true, false);
+        ASSERT_TRUE(waitForRun());
+        EXPECT_EQ(inbox(), (QStringList{"One", "Two"}));
+    }
+}
+
+TEST_F(MailReceiving, DatesAndPriorities)
+{
+    const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone(3 * 3600)).toLocalTime();
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("Tue, 5 Mar 2024 10:20:30 +0300")), march5);
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("5 Mar 2024 10:20:30 +0300")), march5);
+    EXPECT_EQ(TfrmMailReceiver::ParseMailDate(QStringLiteral("Tue, 5 Mar 2024 10:20:30 +0300 (MSK)")), march5);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    EXPECT_GE(TfrmMailReceiver::ParseMailDate(QStringLiteral("not a date")), before);
+    EXPECT_GE(TfrmMailReceiver::ParseMailDate(QString()), before);
+    const std::pair<const char*, int> priorities[] = {{"1 (Highest)", 1}, {"2 (High)", 3}, {"3", 3}, {"4", 5},
+                                                      {"5 (Lowest)", 5}, {"", 3}};
+    for (const auto& [text, priority] : priorities)
+        EXPECT_EQ(TfrmMailReceiver::PriorityFromHeader(QString::fromLatin1(text)), priority) << text;
+}
+
+} // namespace
+} // namespace vcrm
