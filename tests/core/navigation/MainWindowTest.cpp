@@ -54,19 +54,16 @@
 
 #include <gmock/gmock.h>
 
+#include "mail/TfrmMailReceiver.h"
+
+#include <QPointer>
+
 namespace vcrm {
 // Stand-ins for windows of subsystems that hold the closing; the main window
 // knows them by their class names only.
 class TfrmEmailMessageEdit : public QDialog
 {
     Q_OBJECT
-};
-class TfrmMailReceiver : public QDialog
-{
-    Q_OBJECT
-    Q_PROPERTY(bool Finished MEMBER finished)
-public:
-    bool finished = false;
 };
 // The call centre's dial panel on the extra panel, known by its class name too.
 class TfmCallCenterDial : public TfmExtraTemplate
@@ -461,14 +458,18 @@ TEST_F(MainWindowTest, ClosingAsksOnceStartUpFinishedAndWaitsForOpenEditors)
     EXPECT_TRUE(frmMain->isVisible());
     EXPECT_EQ(contacts.closed, 0);
     // a running mail transfer comes up and holds it, after the language was written
-    TfrmMailReceiver receiver;
+    // (the real run window with nothing to send or receive: it finishes on its own)
+    // (it may delete itself once it is done)
+    QPointer<TfrmMailReceiver> receiver = new TfrmMailReceiver(nullptr, false, false);
     m_driver.answers = {mbYes};
     EXPECT_FALSE(frmMain->close());
-    EXPECT_TRUE(receiver.isVisible());
+    ASSERT_FALSE(receiver.isNull());
+    EXPECT_TRUE(receiver->isVisible());
     EXPECT_EQ(IniFile(m_appDir.filePath(QStringLiteral("Settings.ini")))
                   .readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
               QStringLiteral("russian"));
-    receiver.finished = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !receiver || receiver->finished(); }, 10000));
+    delete receiver.data();
     Dictionary::instance().setLanguage(Dictionary::English);
     m_driver.answers = {mbYes};
     EXPECT_TRUE(frmMain->close());
