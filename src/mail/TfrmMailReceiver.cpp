@@ -226,30 +226,31 @@ void TfrmMailReceiver::LoaderTimer()
     nextStep();
 }
 
+// Marks the step (0 receiving, 1 sending) in the window and the status bar and
+// returns the id of the system folder the step files its messages in.
+qint64 TfrmMailReceiver::beginStep(int Kind, const QString& Status, int SystemFolder)
+{
+    m_runKind = Kind;
+    lblStatus->setText(Status);
+    if (IMainWindow* main = MainWindow())
+        main->SetStatusText(Status);
+    return dmEmail ? dmEmail->GetSystemFolderId(SystemFolder) : -1;
+}
+
 void TfrmMailReceiver::nextStep()
 {
     try {
         if (m_doSend && !m_cancelled && (!m_sent || m_sendAgain)) {
             m_sent = true;
             m_sendAgain = false;
-            m_runKind = 1;
-            lblStatus->setText(tt("Sending messages"));
-            if (IMainWindow* main = MainWindow())
-                main->SetStatusText(tt("Sending messages"));
-            if (dmEmail)
-                m_sentGroupId = dmEmail->GetSystemFolderId(MailGroupSent);
+            m_sentGroupId = beginStep(1, tt("Sending messages"), MailGroupSent);
             QList<OutboxAccount> accounts = readOutbox();
             startThread([this, accounts = std::move(accounts)]() mutable { sendMessages(std::move(accounts)); });
             return;
         }
         if (m_doReceive && !m_cancelled && !m_received) {
             m_received = true;
-            m_runKind = 0;
-            lblStatus->setText(tt("Receiving messages"));
-            if (IMainWindow* main = MainWindow())
-                main->SetStatusText(tt("Receiving messages"));
-            if (dmEmail)
-                m_inboxId = dmEmail->GetSystemFolderId(MailGroupInbox);
+            m_inboxId = beginStep(0, tt("Receiving messages"), MailGroupInbox);
             QList<PopAccount> accounts = readPopAccounts();
             startThread([this, accounts = std::move(accounts)]() mutable { receiveMessages(std::move(accounts)); });
             return;

@@ -116,6 +116,7 @@ private:
     // One step of the run after the other: sending (again while asked), then
     // receiving, then the end.
     void nextStep();
+    qint64 beginStep(int Kind, const QString& Status, int SystemFolder);
     void finishRun();
     void startThread(std::function<void()> work);
 
