@@ -37,6 +37,33 @@ namespace vcrm {
 
 namespace {
 
+// The fields of the account row the walk stands on.
+class AccountRowReader
+{
+public:
+    explicit AccountRowReader(const DataSet& Accounts) : m_accounts(Accounts) {}
+    qint64 id() const { return m_accounts.fieldByName(QStringLiteral("id")).asInteger(); }
+    QString text(const char* Name) const { return m_accounts.fieldByName(QLatin1String(Name)).asString(); }
+    int number(const char* Name) const { return int(m_accounts.fieldByName(QLatin1String(Name)).asInteger()); }
+
+private:
+    const DataSet& m_accounts;
+};
+
+// Reads every account of the user's list; the list keeps its current row.
+template <typename Read>
+void forEachAccount(DataSet& Accounts, Read read)
+{
+    if (!Accounts.isActive())
+        Accounts.open();
+    const int at = Accounts.recNo();
+    const AccountRowReader row(Accounts);
+    for (Accounts.first(); !Accounts.eof(); Accounts.next())
+        read(row);
+    if (at > 0)
+        Accounts.setRecNo(at);
+}
+
 QPointer<TfrmMailReceiver>& frmMailReceiver()
 {
     static QPointer<TfrmMailReceiver> window;
@@ -473,21 +500,11 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
         int port, auth, md5, tls;
     };
     QList<AccountRow> rows;
-    {
-        DataSet& a = m.cdAccount;
-        if (!a.isActive())
-            a.open();
-        const int at = a.recNo();
-        const auto text = [&a](const char* name) { return a.fieldByName(QLatin1String(name)).asString(); };
-        const auto number = [&a](const char* name) { return int(a.fieldByName(QLatin1String(name)).asInteger()); };
-        for (a.first(); !a.eof(); a.next())
-            rows.append({a.fieldByName(QStringLiteral("id")).asInteger(), text("address"), text("sendername"),
-                         text("smtpserver"), text("smtpusername"), text("defaultdomain").trimmed(),
-                         text("smtpfingerprint"), number("smtpport"), number("smtpauth"), number("md5"),
-                         number("smtptls")});
-        if (at > 0)
-            a.setRecNo(at);
-    }
+    forEachAccount(m.cdAccount, [&rows](const AccountRowReader& r) {
+        rows.append({r.id(), r.text("address"), r.text("sendername"), r.text("smtpserver"), r.text("smtpusername"),
+                     r.text("defaultdomain").trimmed(), r.text("smtpfingerprint"), r.number("smtpport"),
+                     r.number("smtpauth"), r.number("md5"), r.number("smtptls")});
+    });
 
     for (const AccountRow& r : rows) {
         OutboxAccount account;
@@ -756,30 +773,22 @@ QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
     if (!dmEmail)
         return result;
     TdmEmail& m = *dmEmail;
-    DataSet& a = m.cdAccount;
-    if (!a.isActive())
-        a.open();
-    const int at = a.recNo();
-    const auto text = [&a](const char* name) { return a.fieldByName(QLatin1String(name)).asString(); };
-    const auto number = [&a](const char* name) { return int(a.fieldByName(QLatin1String(name)).asInteger()); };
-    for (a.first(); !a.eof(); a.next()) {
+    forEachAccount(m.cdAccount, [&result](const AccountRowReader& r) {
         PopAccount account;
-        account.id = a.fieldByName(QStringLiteral("id")).asInteger();
-        account.address = text("address");
-        account.deleteFromServer = number("pop3deleteflag") == 1;
+        account.id = r.id();
+        account.address = r.text("address");
+        account.deleteFromServer = r.number("pop3deleteflag") == 1;
         Pop3Settings& s = account.settings;
-        s.server = text("pop3server");
-        s.port = number("pop3port") > 0 ? number("pop3port") : 110;
-        s.user = text("pop3username");
-        s.security.implicitTls = number("pop3tls") == 1;
-        if (const QString fingerprint = text("pop3fingerprint"); !fingerprint.isEmpty()) {
+        s.server = r.text("pop3server");
+        s.port = r.number("pop3port") > 0 ? r.number("pop3port") : 110;
+        s.user = r.text("pop3username");
+        s.security.implicitTls = r.number("pop3tls") == 1;
+        if (const QString fingerprint = r.text("pop3fingerprint"); !fingerprint.isEmpty()) {
             s.security.acceptSelfSigned = true;
             s.security.trustedFingerprint = fingerprint;
         }
         result.append(account);
-    }
-    if (at > 0)
-        a.setRecNo(at);
+    });
     for (PopAccount& account : result) {
         std::optional<QString> password = m.AccountPassword(account.id, MailPasswordKind::Pop3);
         if (!password) {
