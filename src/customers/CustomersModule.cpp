@@ -1,13 +1,19 @@
 #include "customers/CustomersModule.h"
 
+#include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
+#include "core/registry/ScriptLibraryRegistry.h"
+#include "core/services/IMainWindow.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmMain.h"
 #include "customers/TfmCompany.h"
+#include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 
 #include <utility>
 
@@ -35,8 +41,57 @@ void registerCompaniesSection()
         return LocateSectionRecord(&dmMain->cdCompany(), companies->Groups()->GetDataSet(), request.id,
                                    companies->grdData());
     };
-    opener.closing = [](QWidget* frame) { static_cast<TfmCompany*>(frame)->SaveLayout(); };
+    opener.closing = [](QWidget* frame) {
+        auto* companies = static_cast<TfmCompany*>(frame);
+        companies->SaveDescription();
+        companies->SaveLayout();
+    };
     RegisterSectionOpener(opener);
+}
+
+// The section's routines offered to every script; each does nothing while
+// the section does not exist.
+void registerScriptRoutines()
+{
+    RegisterScriptLibrary([](ScriptEngine& scripter, QObject*) {
+        const struct
+        {
+            const char* name;
+            void (TfmCompany::*method)();
+        } routines[] = {{"CreateCompanyTask", &TfmCompany::CreateCompanyTask},
+                        {"CreateCompanyContact", &TfmCompany::CreateCompanyContact},
+                        {"CreateCompanySale", &TfmCompany::CreateCompanySale}};
+        for (const auto& r : routines) {
+            const auto method = r.method;
+            scripter.registry().addFunction(QString::fromLatin1(r.name), 0, 0, [method](const QVariantList&) {
+                if (TfmCompany* companies = TfmCompany::Instance())
+                    (companies->*method)();
+                return QVariant();
+            });
+        }
+    });
+}
+
+// The companies picker's Add runs the section's: the section is opened first
+// when the user agrees.
+qint64 addFromPicker()
+{
+    TfmCompany* companies = TfmCompany::Instance();
+    if (!companies || !dmMain->cdCompany().isActive()) {
+        if (ShowMessageDlg(TranslateText(QStringLiteral("msgCompanyPageIsNotActive")), mtConfirmation,
+                           MsgButtons::YesNo, 0, mbYes)
+            != msgDlgModalResult(mbYes))
+            return 0;
+        if (IMainWindow* window = MainWindow())
+            window->OpenSection(QStringLiteral("bCompany"), TSectionRequest());
+        companies = TfmCompany::Instance();
+        if (!companies || !dmMain->cdCompany().isActive()) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantActivateCompanyPage")), mtWarning, MsgButtons::OK,
+                           0);
+            return 0;
+        }
+    }
+    return companies->NewCompany();
 }
 
 } // namespace
@@ -47,6 +102,8 @@ void RegisterCustomersModule()
     if (std::exchange(registered, true))
         return;
     registerCompaniesSection();
+    registerScriptRoutines();
+    TdictSectionPicker::SetCompanyAdd(addFromPicker);
 }
 
 } // namespace vcrm

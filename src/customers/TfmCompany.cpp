@@ -1,26 +1,44 @@
 #include "customers/TfmCompany.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
+#include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/SectionOpeners.h"
+#include "core/registry/NewRecordRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "core/services/IReportRunner.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
 #include "core/TdmMainSql.h"
 #include "core/sql/TSQLRightsCondition.h"
+#include "customers/CompanyHistoryPages.h"
+#include "forms/GridRoutines.h"
+#include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
+#include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TMessageStrip.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -30,6 +48,12 @@ constexpr int kCompaniesSection = 1;
 const QString kStartGroupKey = QStringLiteral("Company");
 const QString kStartGroupValue = QStringLiteral("StartGroupID");
 const QString kGroupParam = QStringLiteral("CompanyGroup_id");
+
+TfmCompany*& liveSection()
+{
+    static TfmCompany* section = nullptr;
+    return section;
+}
 
 } // namespace
 
@@ -62,10 +86,13 @@ TfmCompany::TfmCompany(QWidget* Owner)
     });
 
     m_startGroupId = ReadRegistryInteger(kStartGroupKey, kStartGroupValue, 0);
+    buildSectionParts();
 }
 
 TfmCompany::~TfmCompany()
 {
+    if (liveSection() == this)
+        liveSection() = nullptr;
     if (m_groups)
         m_groups->GetDispatcher().RemoveListener(this);
     if (m_filter)
@@ -214,6 +241,182 @@ void TfmCompany::RefreshCompanyList(bool Force)
         list.open();
 }
 
+// --- the reports panel, the History pages, the go-to items, the routines
+
+TfmCompany* TfmCompany::Instance()
+{
+    return liveSection();
+}
+
+void TfmCompany::buildSectionParts()
+{
+    liveSection() = this;
+    // the glyph of the section's button, at the caption's size
+    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Company).pixmap(32, 32));
+
+    m_pnlReports = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Company\\Reports"));
+    m_pnlReports->setObjectName(QStringLiteral("pnlReports"));
+    m_reports = new TfmSectionReportsTemplate(m_pnlReports, [this] { SetReportParams(); });
+    m_reports->SetChapter(kCompaniesSection);
+    m_reports->Initialize();
+
+    m_actGotoResp = new QAction(TranslateText(QStringLiteral("Go to responsible...")), pmGrid());
+    m_actGotoResp->setObjectName(QStringLiteral("btnGotoResp"));
+    m_actGotoSite = new QAction(TranslateText(QStringLiteral("Go to site...")), pmGrid());
+    m_actGotoSite->setObjectName(QStringLiteral("btnGotoSite"));
+    pmGrid()->addAction(m_actGotoResp);
+    pmGrid()->addAction(m_actGotoSite);
+    connect(m_actGotoResp, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoResponsible(); }); });
+    connect(m_actGotoSite, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoSite(); }); });
+
+    CreateDetailsPanel(kCompaniesSection, CompanyHistoryPages(grdData()));
+    connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
+}
+
+void TfmCompany::SetReportParams()
+{
+    IReportRunner* runner = ReportRunner();
+    if (!runner)
+        return;
+    runner->ClearParams();
+    const QVariant current = GetFieldValue(QStringLiteral("id"));
+    const bool hasCurrent = current.isValid() && !current.isNull();
+    // ids are integers read from the list: the filter holds nothing else;
+    // with fewer than two rows chosen the focused company alone
+    QStringList ids;
+    QString names;
+    if (GetSelectedCount() >= 2) {
+        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
+            ids << QString::number(id.toLongLong());
+        names = GetSelectedNamesText();
+    } else if (hasCurrent) {
+        ids << QString::number(current.toLongLong());
+        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
+    }
+    runner->SetParam(QStringLiteral("Company_id"), hasCurrent ? QVariant(current.toLongLong()) : QVariant());
+    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Company.id in (%1)").arg(ids.join(QStringLiteral(", "))));
+    runner->SetParam(QStringLiteral("FilterText"),
+                     QString(TranslateText(QStringLiteral("Company")) + QStringLiteral(": ") + names));
+    runner->SetParam(QStringLiteral("Filter2"), QString());
+    runner->SetParam(QStringLiteral("FilterText2"), QString());
+    runner->SetParam(QStringLiteral("CompanyID"),
+                     hasCurrent ? QString::number(current.toLongLong()) : QStringLiteral("0"));
+}
+
+void TfmCompany::UpdateButtons()
+{
+    TfmInnerTemplate::UpdateButtons();
+    const ClientDataSet& list = dmMain->cdCompany();
+    const bool rows = list.isActive() && list.recordCount() > 0;
+    if (m_reports) {
+        m_reports->UpdateMenu();
+        m_reports->SetReportsEnabled(rows);
+    }
+    if (m_actGotoResp) {
+        m_actGotoResp->setEnabled(rows && GetFieldValue(QStringLiteral("AccountManager_id")).toLongLong() > 0);
+        m_actGotoSite->setEnabled(rows && !GetFieldValue(QStringLiteral("WEBAddress")).toString().trimmed().isEmpty());
+    }
+    // the description is open to editing only while the company may be changed
+    if (DetailsPanel())
+        if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
+            description->setEnabled(btnDelete()->isEnabled());
+}
+
+namespace {
+
+void functionUnavailable(const QString& Name)
+{
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Name}),
+                   mtInformation, MsgButtons::OK, 0);
+}
+
+} // namespace
+
+void TfmCompany::GotoResponsible()
+{
+    const ClientDataSet& list = dmMain->cdCompany();
+    const qint64 manager = GetFieldValue(QStringLiteral("AccountManager_id")).toLongLong();
+    if (!list.isActive() || list.recordCount() == 0 || manager <= 0)
+        return;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenContacts(int(manager), -1))
+        functionUnavailable(m_actGotoResp->text());
+}
+
+void TfmCompany::GotoSite()
+{
+    const ClientDataSet& list = dmMain->cdCompany();
+    const QString address = GetFieldValue(QStringLiteral("WEBAddress")).toString().trimmed();
+    if (!list.isActive() || list.recordCount() == 0 || address.isEmpty())
+        return;
+    TSectionRequest request;
+    request.address = address;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bSite"), request))
+        functionUnavailable(m_actGotoSite->text());
+}
+
+bool TfmCompany::createFor(const char* Kind, const char* RoutineName)
+{
+    const TNewRecordHandler handler = FindNewRecordHandler(QString::fromLatin1(Kind));
+    if (!handler) {
+        functionUnavailable(QString::fromLatin1(RoutineName));
+        return false;
+    }
+    const ClientDataSet& list = dmMain->cdCompany();
+    QVariantMap presets;
+    if (list.isActive() && list.recordCount() > 0)
+        presets.insert(QStringLiteral("Company_id"), GetFieldValue(QStringLiteral("id")));
+    if (!handler(presets))
+        return false;
+    RecordChanged();
+    if (DetailsPanel())
+        DetailsPanel()->RecordChanged(RecordEditable && GetCurrentId() > 0, std::max<qint64>(GetCurrentId(), 0));
+    return true;
+}
+
+void TfmCompany::CreateCompanyTask()
+{
+    const ClientDataSet& list = dmMain->cdCompany();
+    if (!btnEdit()->isEnabled() || !list.isActive() || GetCurrentId() < 0)
+        return;
+    dmMain->RefreshLookups();
+    createFor("Task", "CreateCompanyTask");
+}
+
+void TfmCompany::CreateCompanyContact()
+{
+    createFor("Contact", "CreateCompanyContact");
+}
+
+void TfmCompany::CreateCompanySale()
+{
+    createFor("Sale", "CreateCompanySale");
+}
+
+qint64 TfmCompany::NewCompany()
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!list.isActive() || !btnNew()->isEnabled())
+        return 0;
+    const int before = list.recordCount();
+    AddRecord();
+    // a confirmed card leaves the new company as the current row
+    if (list.state() == DataSet::State::Browse && list.recordCount() > before)
+        return std::max<qint64>(GetCurrentId(), 0);
+    return 0;
+}
+
+void TfmCompany::SaveDescription()
+{
+    PostRichText();
+    if (DetailsPanel())
+        if (TWebTabSheet* files = DetailsPanel()->Page(QStringLiteral("tsFile")))
+            for (TfmFile* frame : files->findChildren<TfmFile*>())
+                frame->PostChanges();
+}
+
 } // namespace vcrm
+
 
 #include "moc_TfmCompany.cpp"

@@ -6,9 +6,12 @@
 
 #include <QPointer>
 
+class QAction;
+
 namespace vcrm {
 
 class TWebPanel;
+class TfmSectionReportsTemplate;
 class TWebTabSheet;
 class TfmGroupsTemplate;
 class TfmSectionFilterTemplate;
@@ -53,6 +56,30 @@ public:
 
     void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
 
+    // --- the reports panel, the History pages, the go-to items, the routines
+    // The one Companies section of the program while it exists (the script
+    // routines and the companies picker reach it here).
+    static TfmCompany* Instance();
+    TWebPanel* pnlReports() const { return m_pnlReports; }
+    TfmSectionReportsTemplate* ReportsFrame() const { return m_reports; }
+    // The reports panel's callback: the chosen companies as report parameters.
+    void SetReportParams();
+    void UpdateButtons() override;
+    // "Go to responsible..." and "Go to site..." of the grid's menu.
+    QAction* actGotoResp() const { return m_actGotoResp; }
+    QAction* actGotoSite() const { return m_actGotoSite; }
+    void GotoResponsible();
+    void GotoSite();
+    // The section's script routines: a task, a contact or a project for the
+    // current company, through the subsystem that serves it.
+    void CreateCompanyTask();
+    void CreateCompanyContact();
+    void CreateCompanySale();
+    // The companies picker's Add: the card on a new company; its id, or 0.
+    qint64 NewCompany();
+    // Posts a pending edit of the History pages (description, files).
+    void SaveDescription();
+
 private:
     void buildColumns();
     void groupChanged();
@@ -68,6 +95,13 @@ private:
     qint64 m_lastGroupId = -2;
     qint64 m_currentGroupId = 0;
     qint64 m_startGroupId = 0;
+
+    void buildSectionParts();
+    bool createFor(const char* Kind, const char* RoutineName);
+    TWebPanel* m_pnlReports = nullptr;
+    TfmSectionReportsTemplate* m_reports = nullptr; // child of its panel
+    QAction* m_actGotoResp = nullptr;               // child of pmGrid
+    QAction* m_actGotoSite = nullptr;               // child of pmGrid
 };
 
 } // namespace vcrm

@@ -6,6 +6,16 @@
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "customers/TfmCompany.h"
+#include "core/SectionOpeners.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TfmExtraFile.h"
+#include "controls/TWebTabSheet.h"
+#include "controls/TWebPageControl.h"
+#include "shell/navigation/MainWindowBus.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/data/DataSet.h"
+#include <QLabel>
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "documents/TdmDocuments.h"
 #include "mail/TdmEmail.h"
@@ -412,6 +422,86 @@ TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)
     EXPECT_TRUE(dmMain->cdCompany().isActive());
     EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
     EXPECT_TRUE(companies->Groups()->GetIsRoot());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, CompaniesOpenAtACompanyFromMessagesGoToItemsAndTheBus)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('Gamma')")));
+    const qint64 alpha = count(QStringLiteral("select id from cm_Company where Name = 'Alpha'"));
+    const qint64 beta = count(QStringLiteral("select id from cm_Company where Name = 'Beta'"));
+    const qint64 gamma = count(QStringLiteral("select id from cm_Company where Name = 'Gamma'"));
+
+    // a message posted by another window opens the section at the company, after the poster's handler
+    TfrmMain::PostOpenCompany(int(beta));
+    EXPECT_EQ(frmMain->CurrentSection(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<TfmCompany*>(frmMain->CurrentSection()); }, 5000));
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    EXPECT_EQ(companies->GetCurrentId(), beta);
+    // the caption shows the glyph of the section's button
+    EXPECT_EQ(companies->imgIcon()->pixmap().toImage(),
+              frmMain->sectionButton(QStringLiteral("bCompany"))->icon().pixmap(32, 32).toImage());
+    // the go-to items of the lists lead to the company through the section's registration
+    EXPECT_TRUE(GoToSection(SectionCode::Companies, qlonglong(alpha)));
+    EXPECT_EQ(companies->GetCurrentId(), alpha);
+    // the session bus's request, as the program attaches it
+    MainWindowBus bus({[] { return frmMain->StartupFinished(); }, [] { TfrmMain::PostNotesChanged(); },
+                       [](int c, int p) { TfrmMain::PostOpenContact(c, p); },
+                       [](int c) { TfrmMain::PostOpenCompany(c); }});
+    bus.OpenCompany(int(gamma));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return companies->GetCurrentId() == gamma; }, 5000));
+    // the History panel's first page is made for the company shown
+    ASSERT_NE(companies->DetailsPanel(), nullptr);
+    EXPECT_EQ(companies->DetailsPanel()->RecordId(), gamma);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery sql(m_db.connection().database());
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha')")));
+    const qint64 alpha = count(QStringLiteral("select id from cm_Company where Name = 'Alpha'"));
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    TDetailsPanel* history = companies->DetailsPanel();
+    ASSERT_NE(history, nullptr);
+    companies->pcDetail()->setActivePage(history->Page(QStringLiteral("tsFile")));
+    auto* files = history->Page(QStringLiteral("tsFile"))->findChild<TfmFile*>();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->SubjId(), alpha);
+    EXPECT_EQ(files->LinkTable(), QStringLiteral("cm_FileInCompany"));
+
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("offer.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first");
+    }
+    const qint64 fileId = files->StoreFile(path, false, false, QStringLiteral("cm_FileInCompany"), alpha, true);
+    ASSERT_GT(fileId, 0);
+    files->SetSubjectId(alpha);
+    ASSERT_EQ(files->grid()->dataSet()->recordCount(), 1);
+    // another attachment arrives meanwhile; storing the changed copy shows it too
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_File (Name, IsLink) VALUES ('other.txt', 1)")));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_FileInCompany (Subj_id, File_id) SELECT %1, max(id) FROM cm_File")
+                             .arg(alpha)));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("second");
+    }
+    frmMain->ExtraFiles()->AddFile(path, QStringLiteral("offer.txt"), alpha, QStringLiteral("cm_FileInCompany"), fileId);
+    frmMain->ExtraFiles()->btnSaveAllClick();
+    EXPECT_EQ(files->grid()->dataSet()->recordCount(), 2);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
