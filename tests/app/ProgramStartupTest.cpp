@@ -56,6 +56,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QMenu>
@@ -479,7 +480,7 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
     EXPECT_EQ(files->SubjId(), alpha);
     EXPECT_EQ(files->LinkTable(), QStringLiteral("cm_FileInCompany"));
 
-    TempDir dir;
+    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("offer.txt"));
     {
         QFile f(path);
@@ -499,6 +500,8 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("second");
     }
+    frmMain->ShowExtraFiles(true);
+    ASSERT_NE(frmMain->ExtraFiles(), nullptr);
     frmMain->ExtraFiles()->AddFile(path, QStringLiteral("offer.txt"), alpha, QStringLiteral("cm_FileInCompany"), fileId);
     frmMain->ExtraFiles()->btnSaveAllClick();
     EXPECT_EQ(files->grid()->dataSet()->recordCount(), 2);

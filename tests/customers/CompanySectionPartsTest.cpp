@@ -101,7 +101,7 @@ protected:
         exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
              "(100, 15, null, 1, 1), (102, null, 7, 1, 0), (103, 17, null, 1, 1)");
         exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
-             "(1, 'CompanyName', 'Company name', 1, 'cm_Company.Name #SIGNVALUE#')");
+             "(1, 'CompanyName', 'Company name', 0, 'cm_Company.Name #SIGNVALUE#')");
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
         host->resize(1000, 700);
@@ -155,6 +155,7 @@ protected:
 
 TEST_F(CompanyParts, HistoryPagesAreMadeOnFirstShowAndToldTheCompanyOnlyWhileActive)
 {
+    login(5, true);
     TfmCompany& f = open();
     ASSERT_NE(f.DetailsPanel(), nullptr);
     QStringList captions;
@@ -179,6 +180,8 @@ TEST_F(CompanyParts, HistoryPagesAreMadeOnFirstShowAndToldTheCompanyOnlyWhileAct
     ASSERT_NE(rights, nullptr);
     EXPECT_EQ(rights->RightsTableName(), QStringLiteral("cm_admCompanyRight"));
     EXPECT_EQ(rights->cdRights().recordCount(), 1); // User's own row on Alpha
+    focus(101);
+    EXPECT_EQ(rights->cdRights().recordCount(), 0);
     focus(103);
     EXPECT_EQ(rights->cdRights().recordCount(), 1);
     EXPECT_EQ(info->SubjId(), 100) << "a page not showing keeps its company";
