@@ -16,6 +16,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 

@@ -6,9 +6,11 @@
 #include "customers/TdmDuplicate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 
 namespace vcrm {

@@ -8,6 +8,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"

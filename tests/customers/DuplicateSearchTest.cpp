@@ -15,10 +15,12 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -229,7 +231,7 @@ TEST_F(DuplicateSearch, CancelStopsTheRunningStatement)
         if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
             // let the statement get going, then press Cancel
             if (++progressSeen == 10)
-                progress->cancel();
+                progress->findChild<QPushButton*>()->click();
         }
     });
     user.start();

@@ -232,6 +232,9 @@ TEST_F(SharedGroupList, AnAdministratorDeletesTheWholeSubtree)
 
 TEST_F(SharedGroupList, RecordsDroppedOnAPlainGroupJoinItOnce)
 {
+    // the user may change both companies he drops on the public group
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(100, 15, null, 1, 1), (102, 15, null, 1, 1)");
     openCompanyTree();
     TreeDropInfo drop;
     drop.source = grid.get();
