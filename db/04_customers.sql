@@ -253,3 +253,16 @@ CREATE INDEX IX_cm_ProcessItem_TaskType_id ON cm_ProcessItem (TaskType_id);
 CREATE INDEX IX_cm_ProcessItem_Process_id ON cm_ProcessItem (Process_id);
 CREATE INDEX IX_cm_ProcessItemLink_TaskResult_id ON cm_ProcessItemLink (TaskResult_id);
 CREATE INDEX IX_cm_ProcessItemLink_FinishItem_id ON cm_ProcessItemLink (FinishItem_id);
+
+-- The search for double entries joins companies and contacts with
+-- themselves on each compared column.
+CREATE INDEX IX_cm_Company_Name ON cm_Company (Name);
+CREATE INDEX IX_cm_Company_Phone1 ON cm_Company (Phone1);
+CREATE INDEX IX_cm_Company_Phone2 ON cm_Company (Phone2);
+CREATE INDEX IX_cm_Company_Phone3 ON cm_Company (Phone3);
+CREATE INDEX IX_cm_Company_Address ON cm_Company (Address, City_id, Country_id);
+CREATE INDEX IX_cm_Contact_Name ON cm_Contact (Name);
+CREATE INDEX IX_cm_Contact_Phone1 ON cm_Contact (Phone1);
+CREATE INDEX IX_cm_Contact_Phone2 ON cm_Contact (Phone2);
+CREATE INDEX IX_cm_Contact_Phone3 ON cm_Contact (Phone3);
+CREATE INDEX IX_cm_Contact_Address ON cm_Contact (Address, City_id, Country_id);

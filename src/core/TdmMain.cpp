@@ -219,6 +219,20 @@ void TdmMain::buildGroups()
         const bool contacts = def.contacts;
         WriterHooks hooks;
         hooks.BeforeSave = [](DataSet& d) {
+            // whatever command writes it: a group is changed by an administrator
+            // or, while it is private, by its owner; a user's groups stay private
+            if (!CurrentUserIsAdmin) {
+                const bool inserting = d.state() == DataSet::State::Insert;
+                const bool wasOwn = inserting
+                                    || (d.fieldByName(QStringLiteral("IsPrivate")).oldValue().toInt() == 1
+                                        && d.fieldByName(QStringLiteral("Owner_id")).oldValue().toLongLong()
+                                               == CurrentUserID);
+                if (!wasOwn || d.fieldByName(QStringLiteral("IsPrivate")).asInteger() != 1) {
+                    ShowMessageDlg(TranslateText(QStringLiteral("msgCantChangePublicGroup")), mtWarning,
+                                   MsgButtons::OK, 0);
+                    abortOperation();
+                }
+            }
             Field& owner = d.fieldByName(QStringLiteral("Owner_id"));
             if (d.fieldByName(QStringLiteral("IsPrivate")).asInteger() == 1)
                 owner.setAsInteger(CurrentUserID);

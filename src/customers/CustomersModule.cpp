@@ -2,18 +2,30 @@
 
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
-#include "core/registry/ScriptLibraryRegistry.h"
-#include "core/services/IMainWindow.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmMain.h"
+#include "core/registry/DataModuleRegistry.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/registry/ScriptLibraryRegistry.h"
+#include "core/registry/StartupOrder.h"
+#include "core/services/IMainWindow.h"
+#include "customers/TdictDuplicate.h"
+#include "customers/TdmDuplicate.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfrmDuplicate.h"
+#include "forms/TfmRightsFrame.h"
 #include "framework/dictionaries/LookupDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
+
+#include <QApplication>
+#include <QPointer>
 
 #include <utility>
 
@@ -94,6 +106,50 @@ qint64 addFromPicker()
     return companies->NewCompany();
 }
 
+void registerDuplicateSearch()
+{
+    RegisterDataModule({QStringLiteral("TdmDuplicate"), StartupOrder::Duplicate,
+                        [] { dmDuplicate = new TdmDuplicate(); },
+                        [] { delete std::exchange(dmDuplicate, nullptr); }});
+    for (const bool companies : {false, true}) {
+        TDictionaryEntry entry;
+        entry.ClassName = companies ? QStringLiteral("TdictDuplicateCompany") : QStringLiteral("TdictDuplicate");
+        entry.Modeless = true;
+        entry.CreateWindow = [companies](QWidget* owner) -> TdictTemplate* {
+            return new TdictDuplicate(companies, owner);
+        };
+        RegisterDictionary(companies ? 45 : 44, std::move(entry));
+    }
+    // both engines have what the search needs: administrators get it on each
+    RegisterMainCommand(QStringLiteral("mnuDublicate"), [] {
+        if (!CurrentUserIsAdmin) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanSearchForDoubles")), mtWarning,
+                           MsgButtons::OK, 0);
+            return;
+        }
+        // made once, kept with the main window
+        static QPointer<TfrmDuplicate> dialog;
+        if (!dialog)
+            dialog = new TfrmDuplicate(MainWindow() ? MainWindow()->Window() : QApplication::activeWindow());
+        dialog->ShowModal();
+    });
+}
+
+// Who receives rights is picked in the contacts-and-groups list (dictionary
+// 26): the row chosen there is the current row of the list handed in.
+void installRightsPicker()
+{
+    SetRightsPicker([](DataSet& UsersAndGroups, TRightsGrantee& Picked) {
+        if (ShowDictionary(26, nullptr, QString(), QString(), true, false, false, 0) < 0)
+            return false;
+        if (!UsersAndGroups.isActive() || UsersAndGroups.isEmpty())
+            return false;
+        Picked.Id = UsersAndGroups.fieldByName(QStringLiteral("ID")).asInteger();
+        Picked.IsUser = UsersAndGroups.fieldByName(QStringLiteral("isUser")).asString() == u"1";
+        return true;
+    });
+}
+
 } // namespace
 
 void RegisterCustomersModule()
@@ -104,6 +160,8 @@ void RegisterCustomersModule()
     registerCompaniesSection();
     registerScriptRoutines();
     TdictSectionPicker::SetCompanyAdd(addFromPicker);
+    registerDuplicateSearch();
+    installRightsPicker();
 }
 
 } // namespace vcrm

@@ -176,8 +176,11 @@ void TdictSectionPicker::grdDataCustomDrawCell(GridCellStyle& cell)
     if (cell.sourceRow < 0)
         return;
     if (UsersAndGroups) {
+        // private groups bold, users navy
         if (grdData()->valueAt(cell.sourceRow, QStringLiteral("ImageIndex")).toInt() == 1)
             cell.font.setBold(true);
+        if (grdData()->valueAt(cell.sourceRow, QStringLiteral("isUser")).toString() == QLatin1String("1"))
+            cell.textColor = QColor(0, 0, 128);
         return;
     }
     if (!Contacts)

@@ -3,6 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "core/DataChain.h"
 #include "core/Sections.h"
+#include "core/TdmAdmin.h"
 #include "core/ServiceRoutines.h"
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TfrmGroupEdit.h"
@@ -95,7 +96,7 @@ std::shared_ptr<TGroupTreeRules> TGroupTreeRules::ForSection(int SectionId)
 namespace {
 
 std::shared_ptr<TSharedGroupListRules> sharedList(const char* groups, const char* links, const char* groupColumn,
-                                                  const char* itemColumn)
+                                                  const char* itemColumn, const char* rights)
 {
     auto rules = std::make_shared<TSharedGroupListRules>();
     rules->GroupsTable = QString::fromLatin1(groups);
@@ -106,6 +107,7 @@ std::shared_ptr<TSharedGroupListRules> sharedList(const char* groups, const char
     rules->GroupsLinkField = QString::fromLatin1(groupColumn);
     rules->ItemsLinkField = QString::fromLatin1(itemColumn);
     rules->RootShowsCount = false;
+    rules->RightsTable = QString::fromLatin1(rights);
     return rules;
 }
 
@@ -113,12 +115,12 @@ std::shared_ptr<TSharedGroupListRules> sharedList(const char* groups, const char
 
 std::shared_ptr<TSharedGroupListRules> TSharedGroupListRules::ForCompanyGroups()
 {
-    return sharedList("cm_CompanyGroup", "cm_CompanyInGroup", "CompanyGroup_id", "Company_id");
+    return sharedList("cm_CompanyGroup", "cm_CompanyInGroup", "CompanyGroup_id", "Company_id", "cm_admCompanyRight");
 }
 
 std::shared_ptr<TSharedGroupListRules> TSharedGroupListRules::ForContactGroups()
 {
-    return sharedList("cm_Group", "cm_ContactInGroup", "Group_id", "Contact_id");
+    return sharedList("cm_Group", "cm_ContactInGroup", "Group_id", "Contact_id", "cm_admContactRight");
 }
 
 bool TSharedGroupListRules::CanChange(const TGroupRow& Group) const
@@ -161,6 +163,22 @@ bool TSharedGroupListRules::ShowEditDialog(DataSet& Groups, const QString& Capti
 bool TSharedGroupListRules::PutDroppedRows(qint64 GroupId, const QVariantList& ItemIds) const
 {
     Connection& connection = GroupsConnection();
+    // the rules again where the rows are written, on the group as stored:
+    // members go into plain groups only, and into a group that is not the
+    // user's own private one only the records he may change
+    SqlQuery group(&connection);
+    group.setSql(QStringLiteral("select IsRoot, IsPrivate, Owner_id, IsFiltered from %1 where id = :id").arg(GroupsTable));
+    group.paramByName(QStringLiteral("id")).setAsInteger(GroupId);
+    group.open();
+    if (group.isEmpty() || group.field(0).value().toInt() == 1 || group.field(3).value().toInt() == 1)
+        return true;
+    const bool ownPrivate = group.field(1).value().toInt() == 1 && !group.field(2).isNull()
+                            && group.field(2).value().toLongLong() == CurrentUserID;
+    const auto mayPut = [&](qint64 item) {
+        if (CurrentUserIsAdmin || ownPrivate)
+            return true;
+        return dmAdmin && !RightsTable.isEmpty() && dmAdmin->GetRights(RightsTable, item, CurrentUserID) >= kRightWrite;
+    };
     SqlQuery query;
     query.setConnection(&connection);
     query.setSql(QStringLiteral("select * from %1 where %2 = :Group_id").arg(ItemsTable, GroupsLinkField));
@@ -173,6 +191,8 @@ bool TSharedGroupListRules::PutDroppedRows(qint64 GroupId, const QVariantList& I
     for (const QVariant& item : ItemIds) {
         if (!hasValue(item) || members.locate(ItemsLinkField, item.toLongLong()))
             continue; // a record joins a group once
+        if (!mayPut(item.toLongLong()))
+            continue;
         members.append();
         members.fieldByName(ItemsLinkField).setAsInteger(item.toLongLong());
         members.fieldByName(GroupsLinkField).setAsInteger(GroupId);

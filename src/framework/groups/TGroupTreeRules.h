@@ -95,6 +95,9 @@ public:
     // The section's answer to "may the current record be changed"; unset,
     // records go only into the user's private groups.
     std::function<bool()> CurrentRecordEditable;
+    // The rights table of the records; PutDroppedRows checks each record in
+    // it when the group is not the user's own private one.
+    QString RightsTable;
 
     bool CanChange(const TGroupRow& Group) const override;
     bool CanAddBelow(const TGroupRow& Group) const override;

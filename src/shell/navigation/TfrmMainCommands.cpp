@@ -246,7 +246,14 @@ void TfrmMain::buildCommands()
     file->addSeparator();
     addCommand(file, QStringLiteral("Synchronize with Outlook"), QStringLiteral("Synchronize with Outlook"),
                pending(QStringLiteral("Synchronize with Outlook")));
-    addCommand(file, QStringLiteral("mnuDublicate"), {}, [] { information("msgCantUseThisFunctionInMSAccess"); });
+    // the customers subsystem serves the search; without it the command says
+    // what it always said for this database type
+    addCommand(file, QStringLiteral("mnuDublicate"), {}, [] {
+        if (const auto search = FindMainCommand(QStringLiteral("mnuDublicate")))
+            search();
+        else
+            information("msgCantUseThisFunctionInMSAccess");
+    });
     addCommand(file, QStringLiteral("mnuDBSettings"), {}, [] { information("msgThisFunctionIsOnlyUsedInWin2000"); });
     file->addSeparator();
     addCommand(file, QStringLiteral("mnuExit"), {}, [this] { close(); });

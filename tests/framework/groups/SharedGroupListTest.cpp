@@ -232,6 +232,9 @@ TEST_F(SharedGroupList, AnAdministratorDeletesTheWholeSubtree)
 
 TEST_F(SharedGroupList, RecordsDroppedOnAPlainGroupJoinItOnce)
 {
+    // the user may change both companies he drops on the public group
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(100, 15, null, 1, 1), (102, 15, null, 1, 1)");
     openCompanyTree();
     TreeDropInfo drop;
     drop.source = grid.get();
@@ -262,6 +265,111 @@ TEST_F(SharedGroupList, RecordsDroppedOnAPlainGroupJoinItOnce)
               1);
     EXPECT_EQ(tree->Tree().valueAt(rowOf(clients), QStringLiteral("MemCount")).toInt(), 3) << "the tree was refreshed";
     EXPECT_TRUE(events.events.contains(QStringLiteral("105:%1").arg(clients)));
+}
+
+} // namespace
+} // namespace vcrm::test
+
+namespace vcrm::test {
+namespace {
+
+TEST_F(SharedGroupList, GroupsAreDraggedUnderOthersByWhoMayChangeThem)
+{
+    const struct { const char* name; int user; bool admin; const char* dragged; const char* target; bool accepted; } cases[] = {
+        {"own private group under another own", 15, false, "Own sub", "Shared", true},
+        {"own private group under a public one", 15, false, "Own", "Clients", true},
+        {"a public group, not administrator", 15, false, "Clients", "Own", false},
+        {"a group into its own subtree", 15, false, "Own", "Own sub", false},
+        {"a group onto itself", 5, true, "Public", "Public", false},
+        {"a public group, administrator", 5, true, "Public", "Clients", true},
+        {"the root, administrator", 5, true, "All companies", "Clients", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.user, c.admin);
+        openCompanyTree();
+        TreeDropInfo drag;
+        drag.fromSelf = true;
+        drag.source = &tree->Tree();
+        drag.draggedRow = rowOf(id("cm_CompanyGroup", c.dragged));
+        drag.draggedKeys = {id("cm_CompanyGroup", c.dragged)};
+        drag.targetKey = id("cm_CompanyGroup", c.target);
+        drag.targetRow = rowOf(drag.targetKey.toLongLong());
+        EXPECT_EQ(tree->Tree().canDrop(drag), c.accepted);
+    }
+    // the drop writes the new parent through the list's writer
+    login(15, false);
+    openCompanyTree();
+    TreeDropInfo drag;
+    drag.fromSelf = true;
+    drag.source = &tree->Tree();
+    drag.draggedRow = rowOf(id("cm_CompanyGroup", "Own sub"));
+    drag.draggedKeys = {id("cm_CompanyGroup", "Own sub")};
+    drag.targetKey = id("cm_CompanyGroup", "Shared");
+    drag.targetRow = rowOf(drag.targetKey.toLongLong());
+    Q_EMIT tree->Tree().dropped(drag);
+    EXPECT_EQ(scalar(QStringLiteral("select parent_id from cm_CompanyGroup where id = %1")
+                         .arg(id("cm_CompanyGroup", "Own sub")))
+                  .toLongLong(),
+              id("cm_CompanyGroup", "Shared"));
+    EXPECT_EQ(tree->GetGroupName(), QStringLiteral("Own sub")) << "the moved group stays current";
+}
+
+TEST_F(SharedGroupList, TheWriterRefusesAPublicGroupToAUserWhateverCommandWrites)
+{
+    openCompanyTree();
+    const qint64 clients = id("cm_CompanyGroup", "Clients");
+    const qint64 own = id("cm_CompanyGroup", "Own");
+    MessageBoxRecorder boxes;
+    // a move asked for directly, past the tree's own checks
+    EXPECT_ANY_THROW(tree->MoveGroup(clients, own));
+    EXPECT_EQ(scalar(QStringLiteral("select parent_id from cm_CompanyGroup where id = %1").arg(clients)).toLongLong(),
+              root);
+    // an own group made public
+    DataSet& groups = tree->Groups();
+    ASSERT_TRUE(groups.locate(QStringLiteral("id"), own));
+    groups.edit();
+    groups.fieldByName(QStringLiteral("IsPrivate")).setAsInteger(0);
+    EXPECT_ANY_THROW(groups.post());
+    groups.cancel();
+    EXPECT_EQ(scalar(QStringLiteral("select IsPrivate from cm_CompanyGroup where id = %1").arg(own)).toInt(), 1);
+    EXPECT_EQ(boxes.texts().count(TranslateText(QStringLiteral("msgCantChangePublicGroup"))), 2);
+
+    // the administrator may
+    login(5, true);
+    ASSERT_TRUE(groups.locate(QStringLiteral("id"), clients));
+    groups.edit();
+    groups.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Customers"));
+    groups.post();
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_CompanyGroup where id = %1").arg(clients)).toString(),
+              QStringLiteral("Customers"));
+}
+
+TEST_F(SharedGroupList, OnlyCompaniesTheUserMayChangeGoIntoAGroupNotHisOwn)
+{
+    // User may change Alpha, only read Gamma
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(100, 15, null, 1, 1), (102, 15, null, 1, 0)");
+    openCompanyTree();
+    recordEditable = true; // the focused company is Alpha
+    const struct { const char* group; QStringList members; } cases[] = {
+        {"Public", {"100"}},
+        {"Shared", {"100", "102"}}, // his own private group takes any company he sees
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        TreeDropInfo drop;
+        drop.source = grid.get();
+        drop.draggedKeys = {qlonglong(100), qlonglong(102)};
+        drop.targetKey = id("cm_CompanyGroup", c.group);
+        drop.targetRow = rowOf(drop.targetKey.toLongLong());
+        ASSERT_TRUE(tree->Tree().canDrop(drop));
+        Q_EMIT tree->Tree().dropped(drop);
+        EXPECT_EQ(column(QStringLiteral("select Company_id from cm_CompanyInGroup where CompanyGroup_id = %1 "
+                                        "order by Company_id")
+                             .arg(drop.targetKey.toLongLong())),
+                  c.members);
+    }
 }
 
 } // namespace
