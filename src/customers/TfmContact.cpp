@@ -124,7 +124,7 @@ void TfmContact::buildColumns()
         const char* field;
         const char* caption;
     } columns[] = {{"id", "id"},
-                   {"Name", "ContactName"},
+                   {"Name", "Name"},
                    {"ManagerName", "Responsible"},
                    {"CompanyName", "Company"},
                    {"WEBAddress", "Web site"},
