@@ -9,11 +9,14 @@
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
+#include "customers/ContactCard.h"
 #include "customers/TdictDuplicate.h"
 #include "customers/TdmDuplicate.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfmContact.h"
 #include "customers/TfrmDuplicate.h"
 #include "forms/TfmRightsFrame.h"
+#include "framework/addinfo/TfrmRich.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/TfmGroupsTemplate.h"
@@ -32,6 +35,12 @@
 namespace vcrm {
 
 namespace {
+
+QPointer<TfmContact>& contactsFrame()
+{
+    static QPointer<TfmContact> frame;
+    return frame;
+}
 
 void registerCompaniesSection()
 {
@@ -150,7 +159,52 @@ void installRightsPicker()
     });
 }
 
+void registerContactsSection()
+{
+    TSectionOpener opener;
+    opener.button = QStringLiteral("bContact");
+    opener.create = [](QWidget* parent) {
+        auto* frame = new TfmContact(parent);
+        frame->EditForm = CreateContactCard(frame);
+        frame->AddCaption = TranslateText(QStringLiteral("Add contact"));
+        frame->EditCaption = TranslateText(QStringLiteral("Edit contact"));
+        frame->CopyCaption = TranslateText(QStringLiteral("Copy contact"));
+        frame->DeleteConfirmText = TranslateText(QStringLiteral("Are you sure you want to delete contact"));
+        frame->CreateActionsFrame(2);
+        frame->Initialize(QStringLiteral("fmContact\\grdMain"));
+        frame->Start();
+        contactsFrame() = frame;
+        return frame;
+    };
+    opener.locate = [](QWidget* frame, const TSectionRequest& request) {
+        auto* contacts = static_cast<TfmContact*>(frame);
+        const bool found = LocateSectionRecord(&dmMain->cdContact(), contacts->Groups()->GetDataSet(), request.id,
+                                               contacts->grdData());
+        if (found && request.page >= 0)
+            contacts->ShowDetailPage(request.page);
+        return found;
+    };
+    // the group list follows the user's settings (the tree's expansion, the
+    // groups the options change)
+    opener.optionsChanged = [](QWidget* frame) { static_cast<TfmContact*>(frame)->Groups()->Refresh(); };
+    opener.closing = [](QWidget* frame) {
+        PostRichText();
+        static_cast<TfmContact*>(frame)->SaveLayout();
+    };
+    RegisterSectionOpener(opener);
+    RegisterMainCommand(QStringLiteral("Create Contact"), [] { NewContact(); });
+}
+
 } // namespace
+
+bool NewContact()
+{
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenContacts(0, -1) || !contactsFrame())
+        return false;
+    contactsFrame()->AddRecord();
+    return true;
+}
 
 void RegisterCustomersModule()
 {
@@ -162,6 +216,7 @@ void RegisterCustomersModule()
     TdictSectionPicker::SetCompanyAdd(addFromPicker);
     registerDuplicateSearch();
     installRightsPicker();
+    registerContactsSection();
 }
 
 } // namespace vcrm

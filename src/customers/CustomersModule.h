@@ -2,8 +2,12 @@
 
 namespace vcrm {
 
-// The customers subsystem: the Companies section behind the section button
-// "bCompany".
+// The customers subsystem: the Companies and Contacts sections behind the
+// section buttons "bCompany" and "bContact", and the "Create Contact" command.
 void RegisterCustomersModule();
+
+// Opens the Contacts section and adds a contact there (the main window's new
+// contact); false when the section could not be opened.
+bool NewContact();
 
 } // namespace vcrm

@@ -20,6 +20,7 @@
 #include "customers/CompanyHistoryPages.h"
 #include "forms/GridRoutines.h"
 #include "framework/addinfo/TfmFile.h"
+#include "customers/TSectionListRule.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TGroupTreeRules.h"
@@ -182,45 +183,27 @@ void TfmCompany::RefreshCompanyList(bool Force)
         // the list is closed rather than left showing rows of another filter
         MessageStrip().ShowMessage(TranslateText(QStringLiteral("msgNeedForceRecordsFiltration")));
         list.close();
-        m_lastPage = -1;
-        m_lastSql.clear();
+        m_listRule.Forget();
         return;
     }
     MessageStrip().ShowMessage(QString());
 
-    QStringList conditions;
-    TSQLParamList params;
-    const TSQLBoundText rights = CurrentUserReadRights(QStringLiteral("cm_Company.id"),
-                                                       QStringLiteral("cm_admCompanyRight"));
-    if (!rights.IsEmpty()) {
-        conditions << rights.Text;
-        AppendSQLParams(params, rights.Params);
-    }
-    if (!filter.IsEmpty()) {
-        conditions << u'(' + filter.Text + u')';
-        AppendSQLParams(params, filter.Params);
-    }
     const qint64 groupId = m_groups->GetGroupId();
     const bool staticGroup = m_groups->GetDataSet() && m_groups->GetDataSet()->isActive() && groupId > 0
         && !m_groups->GetIsRoot() && !m_groups->GetIsFiltered();
-    if (staticGroup) {
-        conditions << QStringLiteral(" cm_Company.id in (Select Company_id FROM cm_CompanyInGroup "
-                                     "WHERE CompanyGroup_id = :%1)").arg(kGroupParam);
-        AppendSQLParams(params, {{kGroupParam, groupId}});
-    }
-    m_condition.Text = conditions.join(QStringLiteral(" AND "));
-    m_condition.Params = params;
+    TSQLBoundText group;
+    if (staticGroup)
+        group = {QStringLiteral(" cm_Company.id in (Select Company_id FROM cm_CompanyInGroup "
+                                "WHERE CompanyGroup_id = :%1)").arg(kGroupParam),
+                 {{kGroupParam, groupId}}};
+    m_condition = SectionListCondition(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight"),
+                                       filter, group);
+    const TSQLParamList& params = m_condition.Params;
     const QString sql = QString::fromLatin1(mainsql::kCompany)
-        + (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition.Text);
+        + (m_condition.IsEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition.Text);
 
-    // values are bound, so the same text may carry other values: they count too
-    const int page = pcMain()->activePageIndex();
-    if (!Force && page == m_lastPage && sql == m_lastSql && params == m_lastParams && groupId == m_lastGroupId)
+    if (!m_listRule.NeedsReading(Force, pcMain()->activePageIndex(), sql, params, groupId))
         return;
-    m_lastPage = page;
-    m_lastSql = sql;
-    m_lastParams = params;
-    m_lastGroupId = groupId;
 
     SqlQuery* provider = list.provider();
     provider->setSql(sql);

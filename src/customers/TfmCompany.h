@@ -2,6 +2,7 @@
 
 #include "core/sql/TSQLBoundText.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
+#include "customers/TSectionListRule.h"
 #include "framework/templates/TfmInnerTemplate.h"
 
 #include <QPointer>
@@ -45,8 +46,8 @@ public:
     // what the statistics page counts over.
     const TSQLBoundText& CompanyCondition() const { return m_condition; }
     // The statement last opened and its values.
-    const QString& LastSQL() const { return m_lastSql; }
-    const TSQLParamList& LastParams() const { return m_lastParams; }
+    const QString& LastSQL() const { return m_listRule.LastSql(); }
+    const TSQLParamList& LastParams() const { return m_listRule.LastParams(); }
     qint64 CurrentGroupId() const { return m_currentGroupId; }
 
     TfmGroupsTemplate* Groups() const { return m_groups; }
@@ -89,10 +90,7 @@ private:
     TWebTabSheet* m_tsStatistics = nullptr;
     QPointer<TfmCompanyGraph> m_graph;            // made on the first show of its page
     TSQLBoundText m_condition;
-    int m_lastPage = -1;
-    QString m_lastSql;
-    TSQLParamList m_lastParams;
-    qint64 m_lastGroupId = -2;
+    TSectionListRule m_listRule;
     qint64 m_currentGroupId = 0;
     qint64 m_startGroupId = 0;
 

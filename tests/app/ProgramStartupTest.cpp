@@ -6,6 +6,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfmContact.h"
 #include "core/SectionOpeners.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -34,6 +35,7 @@
 #include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
@@ -505,6 +507,36 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
     frmMain->ExtraFiles()->AddFile(path, QStringLiteral("offer.txt"), alpha, QStringLiteral("cm_FileInCompany"), fileId);
     frmMain->ExtraFiles()->btnSaveAllClick();
     EXPECT_EQ(files->grid()->dataSet()->recordCount(), 2);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedContact)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0), ('O''Hara', 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'O''Hara'")) && insert.next());
+    const int ohara = insert.value(0).toInt();
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bContact"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    button->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(contacts->isVisible());
+    EXPECT_FALSE(contacts->Loading);
+    // the administrator reads every contact (himself too) at the root of the tree
+    EXPECT_TRUE(contacts->Groups()->GetIsRoot());
+    EXPECT_EQ(dmMain->cdContact().recordCount(), 3);
+    // another section's request (the rights page's "Go to contact...", the
+    // bus) finds the contact and shows the detail page asked for
+    ASSERT_TRUE(frmMain->OpenContacts(ohara, 1));
+    EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), ohara);
+    ASSERT_NE(contacts->pcDetail(), nullptr);
+    EXPECT_EQ(contacts->pcDetail()->activePageIndex(), 1);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

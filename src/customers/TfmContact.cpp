@@ -1,0 +1,495 @@
+#include "customers/TfmContact.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/SectionEventCode.h"
+#include "core/TEventsDispatcher.h"
+#include "core/ServiceRoutines.h"
+#include "core/SystemSettings.h"
+#include "core/TdmMain.h"
+#include "core/services/IMainWindow.h"
+#include "customers/ContactRoutines.h"
+#include "customers/TContactGroupRules.h"
+#include "customers/TfmContactGraph.h"
+#include "customers/TfmContactGroups.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/TfmDefaultRights.h"
+#include "forms/TfmSubjectRights.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/addinfo/TfrmRich.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TMessageStrip.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kContactsSection = 2;
+const QString kSettingsKey = QStringLiteral("Contacts");
+const QString kStartGroupValue = QStringLiteral("StartGroupID");
+const QString kGroupParam = QStringLiteral("ContactGroup_id");
+
+// A detail page: the frame it hosts and how the frame is told the record.
+class TContactPage : public QWidget, public IDetailPage
+{
+public:
+    TContactPage(TWebTabSheet& Sheet, std::function<void(bool, qint64)> Show)
+        : QWidget(&Sheet)
+        , m_show(std::move(Show))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void Host(QWidget* Frame) { layout()->addWidget(Frame); }
+    void SetShow(std::function<void(bool, qint64)> Show) { m_show = std::move(Show); }
+    QWidget* Widget() override { return this; }
+    void ShowRecord(bool Editable, qint64 Id) override { m_show(Editable, Id); }
+
+private:
+    std::function<void(bool, qint64)> m_show;
+};
+
+} // namespace
+
+TfmContact::TfmContact(QWidget* Owner)
+    : TfmInnerTemplate(Owner, QStringLiteral("fmContact"))
+{
+    SetCaption(TranslateText(QStringLiteral("fcContact")));
+    buildColumns();
+    dsMain()->setDataSet(&dmMain->cdContact());
+    RightsTable = QStringLiteral("cm_admContactRight");
+    grdData()->setKeyField(QStringLiteral("id"));
+    grdData()->setMultiSelect(true);
+
+    TWebPanel* groupPanel = AddLeftPanel(QStringLiteral("Groups"), QStringLiteral("Contacts\\Groups"));
+    m_groups = new TfmGroupsTemplate(groupPanel);
+    m_groups->SetDropSource(grdData());
+
+    TWebPanel* filterPanel = AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("Contacts\\Filters"));
+    m_filter = new TfmSectionFilterTemplate(filterPanel, m_groups);
+    m_filter->SetSectionId(kContactsSection);
+    m_filter->SetupFilterBox();
+    m_filter->GetDispatcher().AddListener(this);
+
+    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Contacts\\Reports"));
+    m_reports = new TfmSectionReportsTemplate(reportsPanel, [] {});
+    m_reports->SetChapter(kContactsSection);
+    m_reports->Initialize();
+
+    m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
+    m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
+    new QVBoxLayout(m_tsStatistics);
+    tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
+    connect(pcMain(), &TWebPageControl::changed, this, [this] {
+        RefreshContactList();
+        UpdateButtons();
+    });
+
+    m_startGroupId = ReadRegistryInteger(kSettingsKey, kStartGroupValue, 0);
+    buildDetailPages();
+}
+
+TfmContact::~TfmContact()
+{
+    if (m_groups)
+        m_groups->GetDispatcher().RemoveListener(this);
+    if (m_filter)
+        m_filter->GetDispatcher().RemoveListener(this);
+    WriteRegistryInteger(kSettingsKey, kStartGroupValue, int(m_currentGroupId));
+}
+
+void TfmContact::buildColumns()
+{
+    const struct
+    {
+        const char* field;
+        const char* caption;
+    } columns[] = {{"id", "id"},
+                   {"Name", "Name"},
+                   {"ManagerName", "Responsible"},
+                   {"CompanyName", "Company"},
+                   {"WEBAddress", "Web site"},
+                   {"PositionName", "Position"},
+                   {"PostCode", "Post code"},
+                   {"Address", "Address"},
+                   {"CountryName", "Country"},
+                   {"CityName", "City"},
+                   {"RegionName", "Region"},
+                   {"EMailAddress1", "E-mail"},
+                   {"EMailAddress2", "E-mail 2"},
+                   {"Phone1", "Phone 1"},
+                   {"Phone2", "Phone 2"},
+                   {"Phone3", "Phone 3"},
+                   {"Phone4", "Phone 4"},
+                   {"ContactTypeName", "Contact type"},
+                   {"DepartmentName", "Department"},
+                   {"CreateDate", "Created"},
+                   {"EditDate", "Changed"},
+                   {"isWorker", "Worker"},
+                   {"FullPositionName", "Full position"},
+                   {"Sex", "Gender"},
+                   {"Code", "Code"},
+                   {"Dear", "Dear"},
+                   {"Phone1Name", "Phone type 1"},
+                   {"Phone2Name", "Phone type 2"},
+                   {"Phone3Name", "Phone type 3"},
+                   {"Phone4Name", "Phone type 4"}};
+    for (const auto& c : columns) {
+        GridColumn column;
+        column.fieldName = QString::fromLatin1(c.field);
+        column.caption = TranslateText(QString::fromLatin1(c.caption));
+        column.visible = column.fieldName != QLatin1String("id");
+        if (column.fieldName == QLatin1String("isWorker"))
+            column.kind = ColumnKind::Check;
+        grdData()->addColumn(column);
+    }
+}
+
+void TfmContact::buildDetailPages()
+{
+    const auto page = [](const char* key, const char* caption, int order,
+                         std::function<IDetailPage*(TWebTabSheet&)> create) {
+        TDetailPageFactory f;
+        f.SectionId = kContactsSection;
+        f.Key = QString::fromLatin1(key);
+        f.Caption = QString::fromLatin1(caption);
+        f.Order = order;
+        f.Create = std::move(create);
+        return f;
+    };
+    std::vector<TDetailPageFactory> pages;
+    pages.push_back(page("tsPersonGroup", "dGroup", 30, [this](TWebTabSheet& sheet) {
+        auto* groups = new TfmContactGroups(nullptr);
+        auto* p = new TContactPage(sheet, [groups](bool editable, qint64 id) { groups->ShowContact(editable, id); });
+        p->Host(groups);
+        connect(groups, &TfmContactGroups::membershipsChanged, this, [this] {
+            // the contact may have left the listed group; member counts changed
+            RefreshContactList(true);
+            m_groups->Refresh();
+        });
+        return p;
+    }));
+    pages.push_back(page("tsAddInfo", "dProfile", 110, [](TWebTabSheet& sheet) {
+        auto* info = new TfmAddInfo(nullptr);
+        info->SetInfoTable(QStringLiteral("cm_ContactInfo"), kContactsSection);
+        auto* p = new TContactPage(sheet, [info](bool editable, qint64 id) {
+            info->Editable = editable;
+            info->SetSubjectId(id);
+        });
+        p->Host(info);
+        return p;
+    }));
+    pages.push_back(page("tsFile", "dFile", 120, [](TWebTabSheet& sheet) {
+        auto* files = new TfmFile(nullptr);
+        files->SetLinkTable(QStringLiteral("cm_FileInContact"));
+        auto* p = new TContactPage(sheet, [files](bool editable, qint64 id) {
+            files->Editable = editable;
+            files->SetSubjectId(id);
+        });
+        p->Host(files);
+        return p;
+    }));
+    pages.push_back(page("tsDescription", "dDescription", 130, [](TWebTabSheet& sheet) {
+        auto* p = new TContactPage(sheet, {});
+        p->SetShow([p](bool editable, qint64 id) {
+            if (id > 0)
+                ShowRichText(p, QStringLiteral("cm_contact"), id, !editable);
+        });
+        return p;
+    }));
+    pages.push_back(page("tsRights", "dAccess", 140, [this](TWebTabSheet& sheet) {
+        auto* rights = new TfmSubjectRights(nullptr);
+        rights->SetRightsTable(QStringLiteral("cm_admContactRight"));
+        rights->SubjectGrid = grdData();
+        auto* p = new TContactPage(sheet, [rights](bool editable, qint64 id) {
+            rights->Editable = editable;
+            rights->ShowRights(id);
+        });
+        p->Host(rights);
+        return p;
+    }));
+    pages.push_back(page("tsDefaultRights", "dDefaultAccess", 150, [this](TWebTabSheet& sheet) {
+        auto* rights = new TfmDefaultRights(nullptr);
+        rights->FillSections();
+        rights->SubjectGrid = grdData();
+        auto* why = new QLabel;
+        why->setObjectName(QStringLiteral("pnlDefRightType"));
+        why->setWordWrap(true);
+        why->setAutoFillBackground(true);
+        why->setStyleSheet(QStringLiteral("background: #FFFFDD; padding: 4px"));
+        auto* p = new TContactPage(sheet, [rights, why](bool editable, qint64 id) {
+            // a worker's defaults are his administrator's to set, or his own
+            // when the system allows it; other contacts have none to set
+            const ClientDataSet& list = dmMain->cdContact();
+            const bool worker =
+                id > 0 && list.isActive() && !list.isEmpty() && list.fieldByName(QStringLiteral("isWorker")).asInteger() == 1;
+            const bool ownAllowed = MainWindow() ? MainWindow()->SystemSettings().UserCanSetDefaultRights : true;
+            QString reason;
+            if (!worker)
+                reason = QStringLiteral("msgYouCanChangeDefRightsOnlyForUsers");
+            else if (!CurrentUserIsAdmin && !(ownAllowed && id == CurrentUserID))
+                reason = ownAllowed ? QStringLiteral("msgYouCanChangeDefRightsOnlyForYourSelf")
+                                    : QStringLiteral("msgOnlyAdminCanChangeDefaultRights");
+            rights->Editable = editable && reason.isEmpty();
+            why->setText(reason.isEmpty() ? QString() : TranslateText(reason));
+            why->setVisible(!reason.isEmpty() && id > 0);
+            rights->ShowRights(id, 0);
+        });
+        p->Host(why);
+        p->Host(rights);
+        return p;
+    }));
+    CreateDetailsPanel(kContactsSection, std::move(pages));
+}
+
+bool TfmContact::ShowDetailPage(int Index)
+{
+    TWebPageControl* pages = pcDetail();
+    if (!pages || Index < 0 || Index >= pages->pageCount())
+        return false;
+    pages->setActivePageIndex(Index);
+    return pages->activePageIndex() == Index;
+}
+
+void TfmContact::Start()
+{
+    auto rules = TContactGroupRules::Make();
+    rules->CurrentRecordEditable = [this] { return RecordEditable; };
+    m_groups->SetGroupList(dmMain->cdGroup(), std::move(rules), kContactsSection);
+    if (m_startGroupId > 0)
+        m_groups->LocateId(m_startGroupId);
+    else
+        m_groups->LocateRoot();
+    if (ExpandGroupsTreeOption())
+        m_groups->FullExpand();
+    m_currentGroupId = m_groups->GetGroupId();
+    m_groups->GetDispatcher().AddListener(this);
+    Loading = false;
+    RefreshContactList();
+    CurrentRowChanged(true);
+}
+
+void TfmContact::groupChanged()
+{
+    m_currentGroupId = m_groups->GetGroupId();
+    RefreshContactList();
+}
+
+void TfmContact::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
+{
+    TfmInnerTemplate::HandleEvent(Code, Value, Sender);
+    if (Code == seFilterApplied)
+        RefreshContactList(true);
+    else if (Code == seGroupChanged)
+        groupChanged();
+}
+
+void TfmContact::RefreshContactList(bool Force)
+{
+    if (Loading)
+        return;
+    const TSectionFilterCondition filter = m_filter ? m_filter->GetFilterCondition() : TSectionFilterCondition{};
+    ClientDataSet& list = dmMain->cdContact();
+    if (ShowDataOnlyWithFilterOption() && filter.IsEmpty()) {
+        // the list is closed rather than left showing rows of another filter
+        MessageStrip().ShowMessage(TranslateText(QStringLiteral("msgNeedForceRecordsFiltration")));
+        list.close();
+        m_listRule.Forget();
+        return;
+    }
+    MessageStrip().ShowMessage(QString());
+
+    const qint64 groupId = m_groups->GetGroupId();
+    const bool staticGroup = m_groups->GetDataSet() && m_groups->GetDataSet()->isActive() && groupId > 0
+        && !m_groups->GetIsRoot() && !m_groups->GetIsFiltered();
+    TSQLBoundText group;
+    if (staticGroup)
+        group = {QStringLiteral("cm_Contact.id in (Select Contact_id FROM cm_ContactInGroup WHERE Group_id = :%1)")
+                     .arg(kGroupParam),
+                 {{kGroupParam, groupId}}};
+    m_condition = SectionListCondition(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight"), filter,
+                                       group);
+    const QString sql = TdmMain::tmpContactAll()
+        + (m_condition.IsEmpty() ? QString() : QStringLiteral("WHERE ") + m_condition.Text);
+
+    if (!m_listRule.NeedsReading(Force, pcMain()->activePageIndex(), sql, m_condition.Params, groupId)) {
+        RecordChanged();
+        return;
+    }
+
+    SqlQuery* provider = list.provider();
+    // the contact comes back after the statistics, which close the list
+    if (list.isActive() && !list.isEmpty())
+        m_lastContactId = GetCurrentId();
+    if (pcMain()->activePage() == m_tsStatistics) {
+        // the list stays closed while the statistics show
+        list.close();
+        provider->setSql(sql);
+        BindSQLParams(*provider, m_condition.Params);
+        if (!m_graph) {
+            m_graph = new TfmContactGraph(m_tsStatistics);
+            m_tsStatistics->layout()->addWidget(m_graph);
+        }
+        m_graph->SetWhere(m_condition);
+        m_graph->RefreshChart();
+        return;
+    }
+    list.close();
+    provider->setSql(sql);
+    BindSQLParams(*provider, m_condition.Params);
+    list.open();
+    if (m_lastContactId > 0)
+        list.locate(QStringLiteral("id"), m_lastContactId);
+}
+
+void TfmContact::RecordChanged()
+{
+    TfmInnerTemplate::RecordChanged();
+}
+
+void TfmContact::UpdateButtons()
+{
+    TfmInnerTemplate::UpdateButtons();
+    const ClientDataSet& list = dmMain->cdContact();
+    const bool hasRows = list.isActive() && !list.isEmpty();
+    if (m_reports) {
+        m_reports->UpdateMenu();
+        m_reports->SetReportsEnabled(hasRows);
+    }
+    if (DetailsPanel())
+        if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
+            description->setEnabled(hasRows && RecordEditable);
+}
+
+QStringList TfmContact::currentPhones() const
+{
+    QStringList phones;
+    const ClientDataSet& list = dmMain->cdContact();
+    for (int i = 1; i <= 4; ++i)
+        phones << (list.isActive() && !list.isEmpty() ? list.fieldByName(QStringLiteral("Phone%1").arg(i)).asString()
+                                                       : QString());
+    return phones;
+}
+
+void TfmContact::afterCardSaved(const QStringList& OldPhones, bool CompanyPhones)
+{
+    ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    SaveContactPhones(list, OldPhones);
+    if (CompanyPhones)
+        CopyCompanyPhones(list.fieldByName(QStringLiteral("id")).asInteger(),
+                          list.fieldByName(QStringLiteral("Company_id")).asInteger());
+}
+
+namespace {
+
+bool companyDataCopied(const TfrmEditTemplate* Card)
+{
+    return Card && Card->property("CompanyDataCopied").toBool();
+}
+
+} // namespace
+
+void TfmContact::AddRecord()
+{
+    ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive())
+        return;
+    dmMain->RefreshLookups();
+    list.insert();
+    RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
+    if (!EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
+        return; // a cancelled card leaves no trace
+    OfferGroupMembership(GetCurrentId());
+    afterCardSaved({}, companyDataCopied(EditForm));
+    RunScriptMethod(QStringLiteral("OnAfterInsert"), {});
+    CurrentRowChanged(true);
+}
+
+void TfmContact::CopyRecord()
+{
+    if (!dmMain->cdContact().isActive())
+        return;
+    dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
+    if (!CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false))
+        return;
+    OfferGroupMembership(GetCurrentId());
+    afterCardSaved({}, false);
+    RunScriptMethod(QStringLiteral("OnAfterCopy"), {});
+    CurrentRowChanged(true);
+}
+
+void TfmContact::EditRecord()
+{
+    const QStringList oldPhones = currentPhones();
+    dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    if (!EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
+        return;
+    if (RecordEditable)
+        afterCardSaved(oldPhones, companyDataCopied(EditForm));
+    RunScriptMethod(QStringLiteral("OnAfterUpdate"), {});
+    CurrentRowChanged(true);
+}
+
+void TfmContact::DeleteRecord()
+{
+    // every chosen contact is checked before anything is deleted
+    QList<qint64> ids;
+    for (int i = 0; i < GetSelectedCount(); ++i)
+        if (const qint64 id = GetSelectedId(i); id > 0)
+            ids << id;
+    if (ids.isEmpty() && GetCurrentId() > 0)
+        ids << GetCurrentId();
+    if (ids.isEmpty())
+        return;
+    if (const QString refusal = ContactDeleteRefusal(ids); !refusal.isEmpty()) {
+        ShowMessageDlg(TranslateText(refusal), mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    TfmInnerTemplate::DeleteRecord();
+    m_groups->Refresh(); // member counts
+    CurrentRowChanged(true);
+}
+
+void TfmContact::OfferGroupMembership(qint64 ContactId)
+{
+    const DataSet* groups = m_groups->GetDataSet();
+    if (ContactId <= 0 || !groups || !groups->isActive() || groups->isEmpty() || m_groups->GetIsRoot()
+        || m_groups->GetIsFiltered())
+        return;
+    const QString name = dmMain->cdContact().fieldByName(QStringLiteral("Name")).asString();
+    if (ShowMessageDlg(TranslateText(QStringLiteral("msgUserIsNotAMemberOfGroup")).arg(name, m_groups->GetGroupName()),
+                       mtConfirmation, MsgButtons::YesNo, 0)
+        != ModalResult::mrYes)
+        return;
+    const TMembershipResult result = AddContactsToGroup(m_groups->GetGroupId(), {ContactId});
+    if (!result.RefusedWorkers.isEmpty())
+        ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanMoveWorkers")), mtWarning, MsgButtons::OK, 0);
+    m_groups->Refresh();
+}
+
+} // namespace vcrm
+
+#include "moc_TfmContact.cpp"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/sql/TSQLBoundText.h"
+#include "customers/TSectionListRule.h"
+#include "customers/TfmContactGraph.h"
+#include "framework/templates/TfmInnerTemplate.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+
+namespace vcrm {
+
+class TWebTabSheet;
+class TfmGroupsTemplate;
+class TfmSectionFilterTemplate;
+class TfmSectionReportsTemplate;
+
+// The Contacts section: the people of the database the user may read
+// (customers' staff and the program's users alike), narrowed by the contact
+// group chosen in the tree and by the filter box, with the actions and
+// reports panels on the left, the contact's detail pages below the list and
+// the contact statistics on a second page.
+//
+// The list statement is built anew on every RefreshContactList but read
+// again only when forced, or when the main page, the statement, its values
+// or the group changed since the last reading.
+class TfmContact : public TfmInnerTemplate
+{
+    Q_OBJECT
+public:
+    explicit TfmContact(QWidget* Owner);
+    ~TfmContact() override;
+
+    // Set from construction until Start; RefreshContactList does nothing
+    // meanwhile.
+    bool Loading = true;
+    // The owner's last step of the set-up: the group last chosen (or the
+    // root) is made current, Loading cleared and the list built.
+    void Start();
+
+    void RefreshContactList(bool Force = false);
+
+    // The condition of the list last built (without WHERE), with its values:
+    // what the statistics page counts over.
+    const TSQLBoundText& ContactCondition() const { return m_condition; }
+    const QString& LastSQL() const { return m_listRule.LastSql(); }
+    const TSQLParamList& LastParams() const { return m_listRule.LastParams(); }
+    qint64 CurrentGroupId() const { return m_currentGroupId; }
+
+    TfmGroupsTemplate* Groups() const { return m_groups; }
+    TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
+    TfmSectionReportsTemplate* ReportsFrame() const { return m_reports; }
+    TWebTabSheet* tsStatistics() const { return m_tsStatistics; }
+    TfmContactGraph* StatisticsFrame() const { return m_graph; }
+
+    // Shows the detail page at Index of the page control, when it exists
+    // and its tab is shown.
+    bool ShowDetailPage(int Index);
+
+    void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
+    void RecordChanged() override;
+    void UpdateButtons() override;
+
+    // The record commands, with the section script's events around them.
+    void AddRecord() override;
+    void EditRecord() override;
+    void CopyRecord() override;
+    void DeleteRecord() override;
+    // After a contact was added while a static group is current: asks
+    // whether to put him into it.
+    void OfferGroupMembership(qint64 ContactId);
+
+private:
+    void buildColumns();
+    void buildDetailPages();
+    void groupChanged();
+    // The phone table and the additional information after the card's OK.
+    void afterCardSaved(const QStringList& OldPhones, bool CompanyPhones);
+    QStringList currentPhones() const;
+
+    TfmGroupsTemplate* m_groups = nullptr;           // child of its panel
+    TfmSectionFilterTemplate* m_filter = nullptr;    // child of its panel
+    TfmSectionReportsTemplate* m_reports = nullptr;  // child of its panel
+    TWebTabSheet* m_tsStatistics = nullptr;
+    QPointer<TfmContactGraph> m_graph;               // made on the first show of its page
+    TSQLBoundText m_condition;
+    TSectionListRule m_listRule;
+    qint64 m_currentGroupId = 0;
+    qint64 m_startGroupId = 0;
+    qint64 m_lastContactId = -1; // current when the list was last read again
+};
+
+} // namespace vcrm

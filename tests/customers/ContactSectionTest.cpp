@@ -1,0 +1,294 @@
+// The Contacts section as its registration makes it: which contacts each user
+// reads in each group, when the list is read again, the statistics over the
+// same condition, and the commands' refusals and writes.
+#include "core/MessageBoxRecorder.h"
+#include "core/RightsFixture.h"
+
+#include "callcentre/TdmCallCenter.h"
+#include "controls/TWebPageControl.h"
+#include "controls/WebPanelStateStore.h"
+#include "core/SectionEventCode.h"
+#include "core/SectionOpeners.h"
+#include "core/TStorage.h"
+#include "core/TdmMain.h"
+#include "customers/ContactRoutines.h"
+#include "customers/CustomersModule.h"
+#include "customers/TfmContact.h"
+#include "customers/TfmContactGraph.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+
+#include <QComboBox>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vcrm::test {
+namespace {
+
+// Besides the fixture's users (5 Admin, 15 User, 16 Other, 17 Third, 20
+// Customer; group 7 "Sales" shared with User in it, 8 User's private, 9
+// Other's private, 11 dynamic): contacts 30 Ann and 31 O'Hara. User (15)
+// reads 30 himself, 31 and 20 through his group 7, not 16 (a right without
+// CanRead) nor 17 (a right of Other's). Group 7 holds 15, 20 and 30.
+class ContactSection : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        Registry::setDefaultFileName(m_appDir.filePath(QStringLiteral("registry.ini")));
+        TStorage::installWebPanelStateStore();
+        RegisterCustomersModule();
+        exec("insert into cm_Contact (id, Name, IsAdmin, isWorker, AccountManager_id) values "
+             "(30, 'Ann', 0, 0, 15), (31, 'O''Hara', 0, 0, 16)");
+        exec("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(30, 15, null, 1, 1), (16, 15, null, 0, 1), (31, null, 7, 1, 0), (20, null, 7, 1, 0), "
+             "(17, 16, null, 1, 1)");
+        exec("insert into cm_ContactInGroup (Contact_id, Group_id) values (20, 7), (30, 7)");
+        root = scalar(QStringLiteral("select id from cm_Group where IsRoot = 1")).toLongLong();
+        host = std::make_unique<QWidget>();
+        new QVBoxLayout(host.get());
+        ClientDataSet& list = dmMain->cdContact();
+        DataSet::Hook previous = list.afterOpenHook();
+        list.setAfterOpen([this, previous](DataSet& d) {
+            if (previous)
+                previous(d);
+            ++opens;
+        });
+        phones = std::make_unique<TdmCallCenter>(nullptr, &db());
+        dmCallCenter = phones.get();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        host.reset();
+        dmCallCenter = nullptr;
+        phones.reset();
+        setWebPanelStateStore(nullptr);
+        Registry::setDefaultFileName(QString());
+        RightsFixture::TearDown();
+    }
+
+    TfmContact& open()
+    {
+        const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bContact"));
+        EXPECT_NE(opener, nullptr);
+        frame = static_cast<TfmContact*>(opener->create(host.get()));
+        return *frame;
+    }
+    void reopen(int user, bool admin)
+    {
+        login(user, admin);
+        dmMain->cdGroup().close();
+        delete frame;
+        frame = nullptr;
+        open();
+    }
+    QList<qint64> ids()
+    {
+        QList<qint64> list;
+        ClientDataSet& d = dmMain->cdContact();
+        if (!d.isActive())
+            return list;
+        for (int r = 0; r < d.recordCount(); ++r)
+            list << d.storedValue(r, d.fieldByName(QStringLiteral("id")).index()).toLongLong();
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    qint64 count(const QString& sql) { return scalar(sql).toLongLong(); }
+
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TdmCallCenter> phones;
+    TfmContact* frame = nullptr;
+    qint64 root = 0;
+    int opens = 0;
+};
+
+TEST_F(ContactSection, EachUserReadsHisContactsInTheChosenGroup)
+{
+    const struct
+    {
+        int user;
+        bool admin;
+        qint64 group; // 0: the root
+        QList<qint64> expected;
+    } cases[] = {
+        {5, true, 0, {5, 15, 16, 17, 20, 30, 31}},
+        {5, true, 7, {15, 20, 30}},
+        {5, true, 11, {5, 15, 16, 17, 20, 30, 31}}, // a dynamic group narrows only through its filter
+        {15, false, 0, {20, 30, 31}},
+        {15, false, 7, {20, 30}},                   // members he may read, not himself
+        {15, false, 8, {}},                         // his private group, empty
+        {16, false, 0, {17}},
+        {17, false, 0, {}},                         // no rights rows at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.user << " in " << c.group);
+        reopen(c.user, c.admin);
+        if (c.group)
+            frame->Groups()->LocateId(c.group);
+        EXPECT_TRUE(dmMain->cdContact().isActive());
+        EXPECT_EQ(ids(), c.expected);
+        // the user and the group are bound values, never part of the statement
+        EXPECT_FALSE(frame->LastSQL().contains(QStringLiteral("= ") + QString::number(c.user)));
+    }
+}
+
+TEST_F(ContactSection, TheListIsReadAgainOnlyWhenForcedOrGroupOrPageChanged)
+{
+    login(15, false);
+    TfmContact& f = open();
+    ASSERT_EQ(opens, 1);
+    f.RefreshContactList();
+    EXPECT_EQ(opens, 1);
+    f.HandleEvent(seFilterApplied, QVariant(), nullptr); // a filter applied always reads
+    EXPECT_EQ(opens, 2);
+
+    f.Groups()->LocateId(7);
+    EXPECT_EQ(opens, 3);
+    f.Groups()->LocateId(7);
+    EXPECT_EQ(opens, 3);
+
+    // the statistics count over the same condition with the same values; the
+    // list stays closed meanwhile and comes back at the same contact
+    dmMain->cdContact().locate(QStringLiteral("id"), 30);
+    f.pcMain()->setActivePage(f.tsStatistics());
+    ASSERT_NE(f.StatisticsFrame(), nullptr);
+    EXPECT_FALSE(dmMain->cdContact().isActive());
+    EXPECT_EQ(f.StatisticsFrame()->WhereClause, QStringLiteral("WHERE ") + f.ContactCondition().Text);
+    EXPECT_EQ(f.StatisticsFrame()->WhereParams, f.ContactCondition().Params);
+    f.pcMain()->setActivePage(f.tsMain());
+    EXPECT_EQ(opens, 4);
+    EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), 30);
+}
+
+// The statistics of the Statistics page over a small fixture: every
+// statement runs on both engines, and the groups and responsible charts
+// count what they say.
+TEST_F(ContactSection, StatisticsCountTheListedContacts)
+{
+    exec("insert into cm_Contact (id, Name, isWorker) values (40, 'Ann', 1)"); // a namesake responsible
+    exec("update cm_Contact set AccountManager_id = 40 where id = 31");
+    login(5, true);
+    TfmContact& f = open();
+    f.Groups()->LocateId(7);
+    f.pcMain()->setActivePage(f.tsStatistics());
+    TfmContactGraph& graph = *f.StatisticsFrame();
+    const auto bars = [&](int item) {
+        SqlQuery q(&db());
+        q.setSql(graph.StatisticSql(item));
+        BindSQLParams(q, graph.WhereParams);
+        BindSQLParams(q, TfmContactGraph::StatisticParams());
+        q.open();
+        QStringList rows;
+        for (; !q.eof(); q.next())
+            rows << q.fieldByName(QStringLiteral("Name")).asString() + u'=' + q.fieldByName(QStringLiteral("AValue")).asString();
+        rows.sort();
+        return rows;
+    };
+    for (int item = 0; item < graph.graphList()->count(); ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_NO_THROW(bars(item));
+    }
+    // in group 7: 15, 20 and 30, all members of Sales
+    EXPECT_EQ(bars(4), QStringList{"Sales=3"});
+    // at the root: 30 by User (15), 31 by the worker Ann (40), the rest by nobody
+    f.pcMain()->setActivePage(f.tsMain());
+    f.Groups()->LocateRoot();
+    f.pcMain()->setActivePage(f.tsStatistics());
+    EXPECT_EQ(bars(6), (QStringList{"=6", "Ann=1", "User=1"}));
+}
+
+TEST_F(ContactSection, DeleteIsRefusedWhenAnySelectedContactIsSpecialOrOneself)
+{
+    exec("update cm_Contact set IsAdmin = 2 where id = 5");
+    const struct
+    {
+        int user;
+        QList<qint64> chosen;
+        const char* refusal;
+    } cases[] = {
+        {15, {30, 5, 31}, "msgCantDeleteSpecialUser"},
+        {15, {30, 31, 15}, "msgCantDeleteCurrentUser"},
+        {15, {30, 31}, ""},
+    };
+    for (const auto& c : cases) {
+        login(c.user, false);
+        EXPECT_EQ(ContactDeleteRefusal(c.chosen), QString::fromLatin1(c.refusal));
+    }
+
+    // through the section: the refused selection deletes nothing at all
+    login(5, true);
+    TfmContact& f = open();
+    f.grdData()->selectAll();
+    MessageBoxRecorder boxes;
+    f.DeleteRecord();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantDeleteSpecialUser"))});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Contact")), 7);
+}
+
+TEST_F(ContactSection, MembershipRulesHoldWhereRowsAreWritten)
+{
+    login(15, false);
+    // workers stay out of a shared group, the others go in, a member stays once
+    TMembershipResult r = AddContactsToGroup(7, {16, 31, 30});
+    EXPECT_EQ(r.Added, QList<qint64>{31});
+    EXPECT_EQ(r.AlreadyMembers, QList<qint64>{30});
+    EXPECT_EQ(r.RefusedWorkers, QList<qint64>{16});
+    // his own private group takes anybody
+    EXPECT_EQ(AddContactsToGroup(8, {16, 31}).Added, (QList<qint64>{16, 31}));
+    // the root, a dynamic group and another's private group take nobody
+    for (qint64 group : {root, qint64(11), qint64(9)})
+        EXPECT_ANY_THROW(AddContactsToGroup(group, {31}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactInGroup where Group_id in (1, 9, 11)")), 0);
+
+    // a worker leaves a shared group only by an administrator, and then as a
+    // whole: nothing of the three memberships goes
+    exec("insert into cm_ContactInGroup (Contact_id, Group_id) values (15, 8)");
+    EXPECT_FALSE(RemoveContactFromGroups(15, {8, 7}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactInGroup where Contact_id = 15")), 2);
+    EXPECT_TRUE(RemoveContactFromGroups(15, {8}));
+    login(5, true);
+    EXPECT_TRUE(RemoveContactFromGroups(15, {7}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactInGroup where Contact_id = 15")), 0);
+}
+
+TEST_F(ContactSection, CompanyPhonesAreCopiedOnceEvenBesideAPhoneWithoutDigits)
+{
+    exec("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) values "
+         "(100, '+1 (555) 0100', '15550100'), (100, '555-0199', '5550199')");
+    // a phone of the contact without digits: NOT IN would copy nothing
+    exec("insert into cm_ContactPhone (Contact_id, Phone, OptimizedPhone) values (30, 'ask reception', null), "
+         "(30, '555 0199', '5550199')");
+    EXPECT_EQ(CopyCompanyPhones(30, 100), 1);
+    EXPECT_EQ(CopyCompanyPhones(30, 100), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 3);
+    EXPECT_EQ(CopyCompanyPhones(0, 100), 0);
+    EXPECT_EQ(CopyCompanyPhones(30, 0), 0);
+}
+
+TEST_F(ContactSection, SavedPhonesFollowTheirOldNumbers)
+{
+    exec("update cm_Contact set Phone1 = '555-0001', Phone2 = '555-0002' where id = 30");
+    login(5, true);
+    open();
+    ASSERT_TRUE(dmMain->cdContact().locate(QStringLiteral("id"), 30));
+    SaveContactPhones(dmMain->cdContact(), {});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
+    // phone 2 edited: its row is updated, not a second one added
+    exec("update cm_Contact set Phone2 = '555-0003' where id = 30");
+    frame->RefreshContactList(true);
+    ASSERT_TRUE(dmMain->cdContact().locate(QStringLiteral("id"), 30));
+    SaveContactPhones(dmMain->cdContact(), {QStringLiteral("555-0001"), QStringLiteral("555-0002")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '5550003'")), 1);
+}
+
+} // namespace
+} // namespace vcrm::test
