@@ -4,6 +4,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmMain.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfmContactDates.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
@@ -47,6 +48,7 @@ void RegisterCustomersModule()
     if (std::exchange(registered, true))
         return;
     registerCompaniesSection();
+    RegisterContactDatesPage();
 }
 
 } // namespace vcrm
