@@ -613,8 +613,8 @@ void TfrmContactEdit::phoneLeft(int Index)
     phone->setModified(false);
     // an unfinished number is kept: the warning only points it out
     if (!PhoneFillsMask(m_phoneMask, phone->text()))
-        ShowMessageDlg(tx("msgPhoneYouHaveEnteredIsNotValid").arg(m_phoneMask.section(u';', 0, 0)), mtWarning,
-                       MsgButtons::OK, 0);
+        ShowMessageDlg(FormatPercentS(tx("msgPhoneYouHaveEnteredIsNotValid"), {m_phoneMask.section(u';', 0, 0)}),
+                       mtWarning, MsgButtons::OK, 0);
 }
 
 bool TfrmContactEdit::eventFilter(QObject* Watched, QEvent* Event)
