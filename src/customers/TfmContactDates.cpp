@@ -17,6 +17,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
 #include "platform/util/DateTimeUtil.h"
@@ -41,6 +42,7 @@ constexpr WinColor kGreyBlue = 0xAB9982;
 constexpr WinColor kPurple = 0x800080;
 constexpr WinColor kPaleSelection = 0xFFD7D7;
 constexpr WinColor kNavy = 0x800000;
+constexpr WinColor kEvenRow = 0xF2F2F2;
 
 QString tx(const char* text)
 {
@@ -93,6 +95,10 @@ void TfmContactDates::buildControls()
     m_lblShowDateAs = new TWebStyleLabel(this);
     m_lblShowDateAs->setObjectName(QStringLiteral("lblShowDateAs"));
     m_lblShowDateAs->setCaption(tx("ShowAsCalendar"));
+    // wide enough for either caption
+    m_lblShowDateAs->setMinimumWidth(
+        std::max(fontMetrics().horizontalAdvance(tx("ShowAsCalendar")), fontMetrics().horizontalAdvance(tx("ShowAsList")))
+        + 16);
     buttons->addWidget(m_btnNew);
     buttons->addWidget(m_btnEdit);
     buttons->addWidget(m_btnDelete);
@@ -118,6 +124,21 @@ void TfmContactDates::buildControls()
         column.visible = column.fieldName != QLatin1String("ID");
         m_grid->addColumn(column);
     }
+    // dates as the user writes them, whatever type the engine gives the column;
+    // even rows pale grey, as in the section's other lists
+    const int dateColumn = m_grid->columnOfField(QStringLiteral("ContactDate"));
+    m_grid->setCellStyleHook([this, dateColumn](GridCellStyle& style) {
+        if (style.rowKind != GridRowKind::Data || style.sourceRow < 0)
+            return;
+        if (style.column == dateColumn) {
+            const QDateTime date = variantToDateTime(m_grid->valueAt(style.sourceRow, QStringLiteral("ContactDate")));
+            if (date.isValid())
+                style.text = formatShortDate(date.date());
+        }
+        if (!style.selected && style.sourceRow % 2 == 0)
+            style.background = colorFromWin(kEvenRow);
+    });
+    m_grid->setGroupPanelVisible(false);
     m_grid->setMultiSelect(true);
     m_grid->setDataSet(&Dates());
     m_grid->view()->installEventFilter(this);
@@ -285,8 +306,11 @@ void TfmContactDates::drawCell(const QDate& Day, bool Selected, QPainter& Canvas
 
 void TfmContactDates::layoutMonths()
 {
-    m_calendar->setMonthsInWidth(std::max(1, m_calendarPanel->width() / kMonthSpace));
-    m_calendar->setMonthsInHeight(std::max(1, m_calendarPanel->height() / kMonthSpace));
+    // as many whole months as the panel holds
+    const int width = m_calendar->monthWidth() > 0 ? m_calendar->monthWidth() : kMonthSpace;
+    const int height = m_calendar->monthHeight() > 0 ? m_calendar->monthHeight() : kMonthSpace;
+    m_calendar->setMonthsInWidth(std::max(1, m_calendarPanel->width() / width));
+    m_calendar->setMonthsInHeight(std::max(1, (m_calendarPanel->height() - m_lblSelectedDate->height()) / height));
 }
 
 void TfmContactDates::resizeEvent(QResizeEvent* event)

@@ -289,9 +289,7 @@ void TfrmContactEdit::buildAddInfo(QGridLayout* Grid, int Row)
     m_addInfo->OnValueChanged = [this](const QString& name) {
         RunScriptMethod(QStringLiteral("OnDataChange"), QVariantList{QVariant(name)});
     };
-    m_addInfo->setMinimumHeight(90);
     Grid->addWidget(m_addInfo, Row, 0, 1, 6);
-    Grid->setRowStretch(Row, 1);
     setTypeFrame(m_addInfo);
     if (dmConnection)
         m_addInfo->Bind();
@@ -303,6 +301,15 @@ void TfrmContactEdit::prepareRow(CustomGrid* Grid)
 {
     if (Grid && Grid->dataSet())
         dsMainEdit()->setDataSet(Grid->dataSet());
+    // the contact type is chosen in the additional-information panel
+    DataSet& types = *dmMain->Chain(QStringLiteral("ContactType")).cd;
+    if (!types.isActive())
+        types.open();
+    QList<QPair<int, QString>> list;
+    for (int r = 0; r < types.recordCount(); ++r)
+        list.append({int(types.storedValue(r, types.fieldByName(QStringLiteral("ID")).index()).toLongLong()),
+                     types.storedValue(r, types.fieldByName(QStringLiteral("Name")).index()).toString()});
+    m_addInfo->setSubjectTypes(list);
     if (dmConnection)
         m_addInfo->Bind();
 }

@@ -5,6 +5,7 @@
 
 #include "core/LoginController.h"
 #include "customers/PhoneMask.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
 #include "platform/util/PasswordHash.h"
 
 namespace vcrm::test {
@@ -257,6 +258,23 @@ TEST_F(ContactCard, QuotesAndWildcardsInNamesAreStoredAsTyped)
         EXPECT_EQ(stored(field("id").asInteger(), "Dear").toString(), name);
     }
     EXPECT_EQ(contacts().recordCount(), 8);
+}
+
+TEST_F(ContactCard, AdditionalFieldsAreWrittenUnderTheNewContactsId)
+{
+    login(5, true);
+    exec("insert into cm_ContactType (id, Name) values (1, 'Partner')");
+    exec("insert into cm_AddInfoType (Name, Code, DataType, FieldDataType, XPos, YPos, IsDefault) "
+         "values ('Hobby', 'Hobby', 2, 1, 1, 1, 1)");
+    ASSERT_TRUE(addContact([&] {
+        QTest::keyClicks(card->edtName(), QStringLiteral("Hobbyist"));
+        ASSERT_TRUE(card->AddInfoPanel()->HasFieldCode(QStringLiteral("rHobby")));
+        card->AddInfoPanel()->SetFieldValue(QStringLiteral("rHobby"), QStringLiteral("chess 'n' go"));
+        card->btnOK()->click();
+    }));
+    const qint64 id = field("id").asInteger();
+    EXPECT_EQ(scalar(QStringLiteral("select StringValue from cm_ContactInfo where Subj_id = %1").arg(id)).toString(),
+              QStringLiteral("chess 'n' go"));
 }
 
 TEST(PhoneMask, EditMasksBecomeInputMasksAndIncompletePhonesAreFound)
