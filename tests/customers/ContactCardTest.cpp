@@ -64,9 +64,11 @@ TEST_F(ContactCard, APasswordIsSetKeptOnAPlainOkChangedAndAcceptedByTheLogin)
     // changed; the cancelled dialog before it changes nothing
     ASSERT_TRUE(editContact(15, [&] {
         inUserProperties([](TfrmUserProperty& d) {
+            d.chAdmin()->click();
             typePasswords(d, QStringLiteral("never"), QStringLiteral("never"));
             d.btnCancel()->click();
         });
+        EXPECT_EQ(field("IsAdmin").asInteger(), 0); // Cancel puts the flags back too
         inUserProperties([](TfrmUserProperty& d) {
             typePasswords(d, QStringLiteral("second-Pass"), QStringLiteral("second-Pass"));
             d.btnOK()->click();
@@ -74,6 +76,7 @@ TEST_F(ContactCard, APasswordIsSetKeptOnAPlainOkChangedAndAcceptedByTheLogin)
         card->btnOK()->click();
     }));
     EXPECT_NE(stored(15, "Passwd").toString(), firstHash);
+    EXPECT_EQ(stored(15, "IsAdmin").toInt(), 0);
     EXPECT_TRUE(logsIn(QStringLiteral("User Jr"), QStringLiteral("second-Pass")));
     EXPECT_FALSE(logsIn(QStringLiteral("User Jr"), QStringLiteral("first 'pass'")));
     EXPECT_FALSE(logsIn(QStringLiteral("User Jr"), QStringLiteral("never")));
