@@ -14,6 +14,8 @@
 #include "customers/TdmDuplicate.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfmContact.h"
+#include "customers/TfmContactDates.h"
+#include "customers/TfrmContactEdit.h"
 #include "customers/TfrmDuplicate.h"
 #include "forms/TfmRightsFrame.h"
 #include "framework/addinfo/TfrmRich.h"
@@ -161,6 +163,7 @@ void installRightsPicker()
 
 void registerContactsSection()
 {
+    SetContactCardFactory([](QWidget* Owner) -> TfrmEditTemplate* { return new TfrmContactEdit(Owner); });
     TSectionOpener opener;
     opener.button = QStringLiteral("bContact");
     opener.create = [](QWidget* parent) {
@@ -217,6 +220,7 @@ void RegisterCustomersModule()
     registerDuplicateSearch();
     installRightsPicker();
     registerContactsSection();
+    RegisterContactDatesPage();
 }
 
 } // namespace vcrm

@@ -14,6 +14,7 @@
 #include "customers/TContactGroupRules.h"
 #include "customers/TfmContactGraph.h"
 #include "customers/TfmContactGroups.h"
+#include "customers/TfrmContactEdit.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/TfmDefaultRights.h"
 #include "forms/TfmSubjectRights.h"
@@ -405,7 +406,8 @@ namespace {
 
 bool companyDataCopied(const TfrmEditTemplate* Card)
 {
-    return Card && Card->property("CompanyDataCopied").toBool();
+    const auto* contactCard = qobject_cast<const TfrmContactEdit*>(Card);
+    return contactCard && contactCard->CompanyDataCopied();
 }
 
 } // namespace
@@ -418,7 +420,10 @@ void TfmContact::AddRecord()
     dmMain->RefreshLookups();
     list.insert();
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
-    if (!EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
+    const EditNotify notify = [this] { UpdateButtons(); };
+    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    if (!(card ? card->AddContact(grdData(), AddCaption, notify)
+               : EditWithEditForm(EditForm, AddCaption, grdData(), notify, false)))
         return; // a cancelled card leaves no trace
     OfferGroupMembership(GetCurrentId());
     afterCardSaved({}, companyDataCopied(EditForm));
@@ -432,7 +437,10 @@ void TfmContact::CopyRecord()
         return;
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
-    if (!CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false))
+    const EditNotify notify = [this] { UpdateButtons(); };
+    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    if (!(card ? card->CopyContact(grdData(), CopyCaption, notify)
+               : CopyWithEditForm(EditForm, CopyCaption, grdData(), notify, false, false)))
         return;
     OfferGroupMembership(GetCurrentId());
     afterCardSaved({}, false);
@@ -445,7 +453,10 @@ void TfmContact::EditRecord()
     const QStringList oldPhones = currentPhones();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
-    if (!EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
+    const EditNotify notify = [this] { UpdateButtons(); };
+    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    if (!(card ? card->EditContact(grdData(), EditCaption, !RecordEditable, notify)
+               : EditWithEditForm(EditForm, EditCaption, grdData(), notify, !RecordEditable)))
         return;
     if (RecordEditable)
         afterCardSaved(oldPhones, companyDataCopied(EditForm));
