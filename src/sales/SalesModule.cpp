@@ -7,6 +7,7 @@
 #include "core/services/IMainWindow.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/registry/StartupOrder.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"

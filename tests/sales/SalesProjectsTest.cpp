@@ -7,6 +7,14 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "sales/SaleArithmetic.h"
+#include "sales/TfrmSaleEdit.h"
+#include "controls/TGanttTdxFcObject.h"
+#include "controls/TGanttTdxFlowChart.h"
+#include "framework/StageGanttFiller.h"
+#include "platform/util/DateTimeUtil.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QDate>
 
@@ -326,4 +334,165 @@ TEST(SaleMoney, RecalculationCases)
         EXPECT_EQ(r.DiscountAmount, M(c.discount));
         EXPECT_EQ(r.DiscountPercent, M(c.percent));
     }
+}
+
+namespace {
+
+struct OpenSaleEdit : TfrmSaleEdit
+{
+    using TfrmSaleEdit::FormShow;
+};
+
+class SaleCard : public Rates
+{
+protected:
+    void SetUp() override
+    {
+        Rates::SetUp();
+        exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");
+        exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (1, 'New', 1, 0, 255), "
+             "(2, 'Won', 0, 1, 0)");
+        exec("insert into cm_Sale (id, Name, SaleType_id, SaleState_id, Company_id, StartDate, CurrencyRate, Amount) "
+             "values (1, 'A', 1, 1, 100, '2024-01-01 00:00:00', 1, 0), (2, 'B', 1, 1, 100, '2024-01-01 00:00:00', 1, 0), "
+             "(3, 'C', 1, 2, 100, '2024-01-01 00:00:00', 1, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        login(5, true);
+        dmSales->OpenSaleList({QDate::currentDate(), QDate::currentDate(), false});
+        dmSales->cdTax().open();
+        card = std::make_unique<OpenSaleEdit>();
+        dmSales->cdSale().append();
+        card->FormShow();
+    }
+    void TearDown() override
+    {
+        card.reset();
+        Rates::TearDown();
+    }
+    Money money(const char* field) { return FieldAsMoney(dmSales->cdSale().fieldByName(field)); }
+    void type(QLineEdit* box, const QString& text)
+    {
+        box->setText(text);
+        Q_EMIT box->textEdited(text);
+        Q_EMIT box->editingFinished();
+    }
+    std::unique_ptr<OpenSaleEdit> card;
+};
+
+} // namespace
+
+TEST_F(SaleCard, ANewProjectStartsWithTheUserTheStartingStateAndTheBaseCurrency)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    EXPECT_EQ(sale.fieldByName("Responsible_id").asInteger(), 5);
+    EXPECT_EQ(sale.fieldByName("SaleState_id").asInteger(), 1);
+    EXPECT_EQ(sale.fieldByName("Currency_id").asInteger(), 1);
+    EXPECT_EQ(money("CurrencyRate"), M("1"));
+    EXPECT_TRUE(card->Ready);
+}
+
+TEST_F(SaleCard, TheBoxesDriveTheArithmeticAndBadInputIsCaught)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    sale.fieldByName("Tax_id").setAsInteger(1); // 20 %
+    type(card->edtRate, "2.5");
+    type(card->edtDiscountPercent, "10");
+    type(card->edtAmountInCurrency, "1000");
+    EXPECT_EQ(money("DiscountAmount"), M("250"));
+    EXPECT_EQ(money("Amount"), M("2250"));
+    EXPECT_EQ(money("TaxAmount"), M("450"));
+    EXPECT_EQ(money("AmountWithTax"), M("2700"));
+    EXPECT_FALSE(card->MessageBar()->isVisibleTo(card.get()));
+
+    // typing the discount amount makes it the driver
+    type(card->edtDiscountAmount, "500");
+    EXPECT_EQ(money("DiscountPercent"), M("20"));
+    EXPECT_EQ(money("Amount"), M("2000"));
+
+    // rate 0: the bar says why and the amounts stay
+    type(card->edtRate, "0");
+    EXPECT_TRUE(card->MessageBar()->isVisibleTo(card.get()));
+    EXPECT_EQ(card->MessageBar()->text(), "  " + TranslateText("msgSaleRateNotPositive"));
+    EXPECT_EQ(money("Amount"), M("2000"));
+
+    // letters: a warning naming them, and the box is 0
+    boxes.clear();
+    type(card->edtAmountInCurrency, "12abc");
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgInvalidNumber").arg("12abc"));
+    EXPECT_EQ(card->edtAmountInCurrency->text(), "0");
+    EXPECT_EQ(money("AmountInCurrency"), M("0"));
+}
+
+TEST_F(SaleCard, StatesCurrenciesAndTheCompanysProjects)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    sale.fieldByName("SaleState_id").setAsInteger(2);
+    card->ApplyStateRules();
+    EXPECT_EQ(sale.fieldByName("ActualCloseDate").asDateTime(), QDateTime(QDate::currentDate(), QTime()));
+    sale.fieldByName("SaleState_id").setAsInteger(1);
+    card->ApplyStateRules();
+    EXPECT_TRUE(sale.fieldByName("ActualCloseDate").isNull());
+
+    // a currency without a rate today: a warning and rate 1
+    boxes.clear();
+    sale.fieldByName("Currency_id").setAsInteger(11);
+    sale.fieldByName("CurrencyName").setAsString("Euro");
+    SetFieldMoney(sale.fieldByName("CurrencyRate"), M("5"));
+    card->UpdateCurrencyRate();
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgThereIsNoRateForCurrency").arg("Euro"));
+    EXPECT_EQ(money("CurrencyRate"), M("1"));
+
+    EXPECT_EQ(TfrmSaleEdit::CompanySalesText(100),
+              TranslateText("msgSalesExists") + "\nNew \t2\nWon \t1");
+    EXPECT_EQ(TfrmSaleEdit::CompanySalesText(101), QString());
+}
+
+TEST(StageGantt, ColoursFactBarsCaptionsAndRange)
+{
+    TGanttTdxFlowChart chart;
+    chart.setDefaultWorkColor(0x808080);
+    const QDate d(2024, 3, 1);
+    TStageBarOwner first{7, "Alpha", {}};
+    first.Rows = {
+        {1, "Plan", d, d.addDays(2), {}, {}},                                // not started
+        {2, "Work", d.addDays(3), d.addDays(5), d.addDays(3), {}},           // under way
+        {3, "Done", d.addDays(6), d.addDays(7), d.addDays(6), d.addDays(9)}, // finished, late
+        {4, "NoBegin", d, d, {}, d.addDays(1)},                             // fact from the planned begin
+        {5, "Reversed", d, d, d.addDays(4), d.addDays(2)},                  // one day at the actual begin
+    };
+    const TStageBarOwner second{8, QString(), {{6, "Other", d.addDays(-2), d.addDays(-1), {}, {}}}};
+
+    auto bars = FillStageGantt(chart, {first, second}, true);
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(chart.RowCaptions(), QStringList({"Alpha: Plan", "Alpha: Work", "Alpha: Done", "Alpha: NoBegin",
+                                                "Alpha: Reversed", "Other"}));
+    const WinColor colours[] = {0x808080, kStageInProgressColor, kStageCompleteColor, 0x808080,
+                                kStageCompleteColor, 0x808080};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bars[size_t(i)]->tag(), i + 1);
+        EXPECT_EQ(bars[size_t(i)]->parentTag(), i < 5 ? 7 : 8);
+        EXPECT_EQ(bars[size_t(i)]->bkColor(), colours[i]);
+        EXPECT_EQ(bars[size_t(i)]->GetFactBar() != nullptr, i >= 2 && i <= 4);
+    }
+    const auto factDays = [&](int i) {
+        const TGanttTdxFcObject* fact = bars[size_t(i)]->GetFactBar();
+        return qMakePair(daysToDateTime(fact->factDateFrom()).date(), daysToDateTime(fact->factDateTo()).date());
+    };
+    EXPECT_EQ(factDays(2), qMakePair(d.addDays(6), d.addDays(9)));
+    EXPECT_EQ(factDays(3), qMakePair(d, d.addDays(1)));
+    EXPECT_EQ(factDays(4), qMakePair(d.addDays(4), d.addDays(4)));
+    EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), d.addDays(-2));
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+
+    // without "Show fact" no actual bars, the range still takes the actual days in
+    bars = FillStageGantt(chart, {first}, false);
+    for (auto* bar : bars)
+        EXPECT_EQ(bar->GetFactBar(), nullptr);
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+    // nothing to draw: now to now
+    bars = FillStageGantt(chart, {TStageBarOwner{9, "Empty", {}}}, true);
+    EXPECT_TRUE(bars.empty());
+    EXPECT_EQ(chart.linesCount(), 0);
+    EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), QDate::currentDate());
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), QDate::currentDate());
 }
