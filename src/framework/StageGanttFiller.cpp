@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcrm {
 
@@ -72,9 +73,13 @@ std::vector<TGanttTdxFcObject*> FillStageGantt(TGanttTdxFlowChart& Chart, const 
         }
     }
     Chart.EndUpdate();
-    const double now = dateTimeToDays(QDateTime::currentDateTime());
-    Chart.setDateFrom(minDate + maxDate > 0 ? minDate : now);
-    Chart.setDateTo(minDate + maxDate > 0 ? maxDate : now);
+    // the chart keeps whole days: the range is from the first to the last day
+    const double now = std::floor(dateTimeToDays(QDateTime::currentDateTime()));
+    const double from = minDate + maxDate > 0 ? std::floor(minDate) : now;
+    const double to = minDate + maxDate > 0 ? std::floor(maxDate) : now;
+    Chart.setDateTo(std::max(to, Chart.dateFrom())); // never before the old begin while it moves
+    Chart.setDateFrom(from);
+    Chart.setDateTo(to);
     Chart.Rebuild();
     return bars;
 }

@@ -45,6 +45,9 @@ protected:
         const auto day = [&](int offset) {
             return QStringLiteral("'%1 00:00:00'").arg(today.addDays(offset).toString(QStringLiteral("yyyy-MM-dd")));
         };
+        // a new database brings a base currency and the usual states: the fixture has its own
+        exec("delete from cm_SaleState");
+        exec("delete from cm_Currency");
         exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");
         exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (1, 'Open', 1, 0, 255), "
              "(2, 'Won', 0, 1, 0)");
@@ -153,8 +156,12 @@ TEST_F(Projects, DeletingWithoutTheWriteRightIsRefusedByName)
     EXPECT_THROW(list.deleteRecord(), Abort);
     EXPECT_EQ(boxes.texts().value(0), TranslateText("msgCantDeleteProject").arg("Stalled"));
     EXPECT_EQ(scalar("select count(*) from cm_Sale where id = 3").toInt(), 1);
+    // with the write right the project goes (the writer's own delete rights
+    // on the kind of record are an administrator's in this fixture)
+    login(5, true);
     ASSERT_TRUE(list.locate("id", 1));
-    list.deleteRecord();
+    boxes.clear();
+    EXPECT_NO_THROW(list.deleteRecord()) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(scalar("select count(*) from cm_Sale where id = 1").toInt(), 0);
 }
 
@@ -207,6 +214,9 @@ protected:
     void SetUp() override
     {
         SalesDictionaryFixture::SetUp();
+        // a new database brings a base currency and the usual states: the fixture has its own
+        exec("delete from cm_SaleState");
+        exec("delete from cm_Currency");
         exec("insert into cm_Currency (id, Name, Code, isDefault) values (1, 'Rouble', 'RUB', 1), "
              "(11, 'Euro', 'EUR', 0), (12, 'Yen', 'JPY', 0)");
         exec("insert into cm_CurrencyRate (id, Currency_id, DateBegin, DateEnd, Rate, CurCount) values "
@@ -349,6 +359,7 @@ protected:
     void SetUp() override
     {
         Rates::SetUp();
+        exec("delete from cm_SaleState");
         exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");
         exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (1, 'New', 1, 0, 255), "
              "(2, 'Won', 0, 1, 0)");
