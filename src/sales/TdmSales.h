@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core/DataChain.h"
+#include "core/sql/TSQLBoundText.h"
+#include "platform/util/Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
+
+#include <optional>
 
 namespace vcrm {
 
@@ -18,8 +23,22 @@ enum class TRateOverlap {
     RangeExists, // its period encloses another rate's period
 };
 
-// The projects' data module. Here: the currencies and their exchange rates
-// (the other project lists join it as they arrive).
+// What the project list shows: the projects running on From or starting
+// between From and To (both whole days), with ShowAllOpen also every project
+// not in a finishing state (one without a state counts as open), narrowed to
+// what the user may read.
+struct TSaleListPeriod
+{
+    QDate From;
+    QDate To;
+    bool ShowAllOpen = false;
+};
+
+// The projects' data module: projects, their contacts and stages, and the
+// dictionaries projects, products and campaigns share (stages, stage groups,
+// states, roles, types, units, currencies with their rates, price types,
+// taxes). Every list is a chain (provider query, client dataset, data
+// source); writes go through the record writer with the rules of each list.
 class TdmSales : public QObject
 {
     Q_OBJECT
@@ -27,11 +46,75 @@ public:
     explicit TdmSales(QObject* parent = nullptr);
     ~TdmSales() override;
 
+    // The chain of a list by its name without prefix ("Sale", "SaleState").
+    const DataChain& Chain(const QString& name) const;
+
+    ClientDataSet& cdSale() const { return *Chain(QStringLiteral("Sale")).cd; }
+    DataSource& dsSale() const { return *Chain(QStringLiteral("Sale")).ds; }
+    ClientDataSet& cdSaleLookup() const { return *Chain(QStringLiteral("SaleLookup")).cd; }
+    ClientDataSet& cdContactInSale() const { return *Chain(QStringLiteral("ContactInSale")).cd; }
+    DataSource& dsContactInSale() const { return *Chain(QStringLiteral("ContactInSale")).ds; }
+    ClientDataSet& cdSaleStageInSale() const { return *Chain(QStringLiteral("SaleStageInSale")).cd; }
+    DataSource& dsSaleStageInSale() const { return *Chain(QStringLiteral("SaleStageInSale")).ds; }
+    ClientDataSet& cdSaleStage() const { return *Chain(QStringLiteral("SaleStage")).cd; }
+    ClientDataSet& cdSaleStageGroup() const { return *Chain(QStringLiteral("SaleStageGroup")).cd; }
+    ClientDataSet& cdSaleState() const { return *Chain(QStringLiteral("SaleState")).cd; }
+    ClientDataSet& cdSaleRole() const { return *Chain(QStringLiteral("SaleRole")).cd; }
+    ClientDataSet& cdSaleType() const { return *Chain(QStringLiteral("SaleType")).cd; }
+    DataSource& dsSaleType() const { return *Chain(QStringLiteral("SaleType")).ds; }
+    ClientDataSet& cdUnit() const { return *Chain(QStringLiteral("Unit")).cd; }
+    ClientDataSet& cdPriceType() const { return *Chain(QStringLiteral("PriceType")).cd; }
+    ClientDataSet& cdTax() const { return *Chain(QStringLiteral("Tax")).cd; }
     ClientDataSet& cdCurrency() const { return *m_currency.cd; }
     DataSource& dsCurrency() const { return *m_currency.ds; }
     ClientDataSet& cdCurrencyRate() const { return *m_rate.cd; }
     SqlQuery& qrCurrencyRate() const { return *m_rate.qr; }
     DataSource& dsCurrencyRate() const { return *m_rate.ds; }
+
+    // The SELECT of the project list without a condition; the Projects
+    // section appends " WHERE " and its condition.
+    static QString SaleSelect();
+    // The list condition for a period, with its values bound (DateBegin the
+    // start of From, DateEnd the end of To) and the read rights of ContactId
+    // unless IsAdmin.
+    static TSQLBoundText SaleListCondition(const TSaleListPeriod& Period, qint64 ContactId, bool IsAdmin);
+    // Reopens the project list with that condition (and an extra one, from
+    // the filter box, when not empty).
+    void OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& Extra = {});
+
+    // Reopens the lookups that follow changed lists (the project lookup).
+    void RefreshLookups();
+    // Opens the contacts and the stages of one project (0: closes them).
+    void OpenContactsOfSale(qint64 SaleId);
+    void OpenStagesOfSale(qint64 SaleId);
+
+    // What CurCount units of the currency cost in base units on Date: 1 for
+    // the base currency (isDefault in the database), else the rate row
+    // covering the day divided by its CurCount; nullopt when no row covers
+    // the day (or its CurCount is not positive).
+    static std::optional<Money> GetCurrencyRate(Connection& Db, qint64 CurrencyId, const QDate& Date);
+    std::optional<Money> GetCurrencyRate(qint64 CurrencyId, const QDate& Date) const;
+
+    // A business-process step reached a project: its state becomes the
+    // step's state, the step's stop stage gets its actual end and its stage
+    // its actual begin (now), in one transaction. Nothing when either id is
+    // 0 or the step is missing.
+    static void ApplyProcessItemToSale(Connection& Db, qint64 SaleId, qint64 ProcessItemId);
+
+    // Lays the stages of a stage group out for a project: in OrderNumber
+    // order, each begins FromBegin days after Start and ends
+    // AverageDuration - 1 days later (never before its begin), in one
+    // transaction. Returns the number of stages written.
+    static int FillSaleStages(Connection& Db, qint64 SaleId, qint64 GroupId, const QDate& Start);
+    // Whether the project already has stage rows.
+    static bool SaleHasStages(Connection& Db, qint64 SaleId);
+
+    // The system's required project fields ("#Name#Amount#"), applied now and
+    // after every later opening of the project list.
+    void ApplyObligatoryFields(const QString& List);
+    // The warning key when a default tax is expected but none is marked
+    // ("msgDefaultTaxInProductIsNotSet"), else empty.
+    QString CheckDefaultTax(bool ProductPriceIncludeTax);
 
     // Whether the period Begin..End (dates only, both included) of the rate
     // RateId (0 for a new one) meets another rate of the currency.
@@ -39,9 +122,16 @@ public:
                                         const QDate& End);
 
 private:
+    DataChain& add(const QString& name, const QString& sql);
     void buildCurrency();
     void buildRates();
+    void buildSales();
+    void buildProjectLists();
+    void buildDictionaries();
+    void contactsChanged();
+    void markSaleChanged();
 
+    QHash<QString, DataChain> m_chains;
     DataChain m_currency;
     DataChain m_rate;
     int m_lastCurCount = 1; // CurCount of the first rate of the list loaded last

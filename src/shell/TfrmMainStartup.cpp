@@ -160,6 +160,7 @@ bool TfrmMain::runStartup()
     ProgressStep(TranslateText(QStringLiteral("msgOptionsDataOpens")));
     frmOptions->LoadSettings();
     LoadSystemSettings();
+    RunStartupStep(QStringLiteral("msgOptionsDataOpens")); // what the subsystems do with the settings
     installSessionSources();
     dmModify->WriteChangeLog(QString(), 0, 0,
                              QStringLiteral("UserName: ") + GetSystemUserName() + QStringLiteral("\r\nComputerName: ")

@@ -1,0 +1,509 @@
+#include "SalesDictionaryFixture.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/MoneyField.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+#include "sales/SaleArithmetic.h"
+#include "sales/TfrmSaleEdit.h"
+#include "controls/TGanttTdxFcObject.h"
+#include "controls/TGanttTdxFlowChart.h"
+#include "framework/StageGanttFiller.h"
+#include "platform/util/DateTimeUtil.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <QDate>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+Money M(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+// Projects of user 15 and others, with states, a type and currencies:
+//   1 Running: started last month, planned close next week (state open)
+//   2 Closed: started last month, planned and actual close yesterday (state finished)
+//   3 Stalled: like Closed but in an open state
+//   4 Future: starts next week
+//   5 NoState: like Closed without a state
+// User 15 may read 1, 2, 3, 5 (3 through his group 7); 4 only Other.
+class Projects : public SalesDictionaryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SalesDictionaryFixture::SetUp();
+        const QDate today = QDate::currentDate();
+        const auto day = [&](int offset) {
+            return QStringLiteral("'%1 00:00:00'").arg(today.addDays(offset).toString(QStringLiteral("yyyy-MM-dd")));
+        };
+        // a new database brings a base currency and the usual states: the fixture has its own
+        exec("delete from cm_SaleState");
+        exec("delete from cm_Currency");
+        exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");
+        exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (1, 'Open', 1, 0, 255), "
+             "(2, 'Won', 0, 1, 0)");
+        exec(QStringLiteral("insert into cm_Sale (id, Name, SaleType_id, SaleState_id, Responsible_id, StartDate, "
+                            "CloseByDate, ActualCloseDate, CurrencyRate, Amount, Probability) values "
+                            "(1, 'Running', 1, 1, 15, %1, %2, null, 1, 1000, 30), "
+                            "(2, 'Closed', 1, 2, 15, %1, %3, %3, 1, 0, 100), "
+                            "(3, 'Stalled', 1, 1, null, %1, %3, %3, 1, 0, 100), "
+                            "(4, 'Future', 1, 1, 16, %4, %4, null, 1, 0, 100), "
+                            "(5, 'NoState', 1, null, 15, %1, %3, %3, 1, 0, 100)")
+                 .arg(day(-35), day(7), day(-1), day(8)));
+        exec("insert into cm_admSaleRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(1, 15, null, 1, 1), (2, 15, null, 1, 0), (3, null, 7, 1, 0), (4, 16, null, 1, 1), "
+             "(5, 15, null, 1, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+    QStringList listed(bool showAllOpen)
+    {
+        const QDate today = QDate::currentDate();
+        dmSales->OpenSaleList({today, today, showAllOpen});
+        QStringList names;
+        ClientDataSet& list = dmSales->cdSale();
+        for (list.first(); !list.eof(); list.next())
+            names << list.fieldByName("Name").asString();
+        names.sort();
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(Projects, TheListTakesThePeriodTheOpenFlagAndTheReadRights)
+{
+    EXPECT_EQ(listed(false), QStringList({"Running"}));
+    // open: a project in an open state, and one without a state
+    EXPECT_EQ(listed(true), QStringList({"NoState", "Running", "Stalled"}));
+    login(5, true);
+    EXPECT_EQ(listed(true), QStringList({"Future", "NoState", "Running", "Stalled"}));
+    // a period reaching next week takes the project starting then
+    dmSales->OpenSaleList({QDate::currentDate(), QDate::currentDate().addDays(8), false});
+    EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
+    login(16, false);
+    EXPECT_EQ(listed(true), QStringList({"Future"}));
+}
+
+TEST_F(Projects, PotentialLookupAndRequiredFields)
+{
+    login(5, true);
+    listed(false);
+    ClientDataSet& list = dmSales->cdSale();
+    ASSERT_TRUE(list.locate("id", 1));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("PrSumm")), M("300"));
+    EXPECT_EQ(list.fieldByName("ResponsibleName").asString(), "User");
+    EXPECT_EQ(list.fieldByName("SaleStateName").asString(), "Open");
+
+    // the lookup leaves out a project without a responsible, and narrows by rights
+    login(15, false);
+    ClientDataSet& lookup = dmSales->cdSaleLookup();
+    lookup.open();
+    QStringList names;
+    for (lookup.first(); !lookup.eof(); lookup.next())
+        names << lookup.fieldByName("Name").asString();
+    EXPECT_EQ(names, QStringList({"Closed", "NoState", "Running"}));
+
+    dmSales->ApplyObligatoryFields("#Name#AgreementNumber#");
+    EXPECT_TRUE(list.fieldByName("AgreementNumber").isRequired());
+    listed(false);
+    EXPECT_TRUE(list.fieldByName("AgreementNumber").isRequired()) << "kept after a reopening";
+}
+
+TEST_F(Projects, ANewProjectIsStampedGivenRightsAndItsFinishFlagFollowsTheState)
+{
+    login(5, true);
+    dmSales->cdSaleState().open();
+    listed(false);
+    ClientDataSet& list = dmSales->cdSale();
+    list.append();
+    EXPECT_EQ(list.fieldByName("StartDate").asDateTime(), QDateTime(QDate::currentDate(), QTime()));
+    EXPECT_EQ(list.fieldByName("Probability").asInteger(), 100);
+    list.fieldByName("Name").setAsString("Big deal");
+    list.fieldByName("SaleType_id").setAsInteger(1);
+    list.fieldByName("SaleState_id").setAsInteger(2);
+    list.fieldByName("Responsible_id").setAsInteger(16);
+    SetFieldMoney(list.fieldByName("CurrencyRate"), M("1"));
+    // the largest amount the columns keep to the fourth decimal
+    SetFieldMoney(list.fieldByName("AmountInCurrency"), M("99999999999.9999"));
+    SetFieldMoney(list.fieldByName("Amount"), M("-12345678901.2345"));
+    list.post();
+    const qint64 id = list.fieldByName("id").asInteger();
+    EXPECT_EQ(list.fieldByName("IsFinish").asInteger(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select RecordCreator_id from cm_Sale where id = %1").arg(id)).toInt(), 5);
+    EXPECT_FALSE(rightsRows("cm_admSaleRight", id).isEmpty()) << "the responsible gets his rights";
+
+    login(5, true);
+    dmSales->OpenSaleList({QDate::currentDate(), QDate::currentDate(), false});
+    ASSERT_TRUE(list.locate("id", id));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("AmountInCurrency")), M("99999999999.9999"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("Amount")), M("-12345678901.2345"));
+}
+
+TEST_F(Projects, DeletingWithoutTheWriteRightIsRefusedByName)
+{
+    listed(true);
+    ClientDataSet& list = dmSales->cdSale();
+    ASSERT_TRUE(list.locate("id", 3)); // read through the group only
+    EXPECT_THROW(list.deleteRecord(), Abort);
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgCantDeleteProject").arg("Stalled"));
+    EXPECT_EQ(scalar("select count(*) from cm_Sale where id = 3").toInt(), 1);
+    // with the write right the project goes (the writer's own delete rights
+    // on the kind of record are an administrator's in this fixture)
+    login(5, true);
+    ASSERT_TRUE(list.locate("id", 1));
+    boxes.clear();
+    EXPECT_NO_THROW(list.deleteRecord()) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(scalar("select count(*) from cm_Sale where id = 1").toInt(), 0);
+}
+
+TEST_F(Projects, AProcessStepSetsTheStateAndStampsTheStagesInOneGo)
+{
+    exec("insert into cm_SaleStage (id, Name, OrderNumber) values (1, 'Offer', 1), (2, 'Contract', 2)");
+    exec("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) values "
+         "(1, 1, '2024-01-01 00:00:00', '2024-01-02 00:00:00'), (1, 1, '2024-02-01 00:00:00', '2024-02-02 00:00:00'), "
+         "(1, 2, '2024-03-01 00:00:00', '2024-03-02 00:00:00'), (2, 1, '2024-01-01 00:00:00', '2024-01-02 00:00:00')");
+    exec("insert into cm_TaskType (id, Name) values (1, 'Call')");
+    exec("insert into cm_ProcessItem (id, Name, TaskType_id, SaleState_id, SaleStage_id, StopStage_id) values "
+         "(1, 'Nothing', 1, null, null, null), (2, 'Stop', 1, null, null, 1), (3, 'All', 1, 2, 2, 1)");
+    const char* stamps = "select count(ActualDateBegin) || '/' || count(ActualDateEnd) from cm_SaleStageInSale "
+                         "where Sale_id = 1";
+    TdmSales::ApplyProcessItemToSale(db(), 1, 1);
+    TdmSales::ApplyProcessItemToSale(db(), 0, 3);
+    EXPECT_EQ(scalar(stamps).toString(), "0/0");
+    TdmSales::ApplyProcessItemToSale(db(), 1, 2);
+    EXPECT_EQ(scalar(stamps).toString(), "0/2") << "every row of the stop stage";
+    EXPECT_EQ(scalar("select count(ActualDateEnd) from cm_SaleStageInSale where Sale_id = 2").toInt(), 0);
+    TdmSales::ApplyProcessItemToSale(db(), 1, 3);
+    EXPECT_EQ(scalar(stamps).toString(), "1/2");
+    EXPECT_EQ(scalar("select SaleState_id from cm_Sale where id = 1").toInt(), 2);
+}
+
+TEST_F(Projects, FillingLaysOutTheGroupsStagesInOrder)
+{
+    exec("insert into cm_SaleStageGroup (id, Name) values (1, 'Standard'), (2, 'Other')");
+    exec("insert into cm_SaleStage (id, Name, OrderNumber, Group_id, FromBegin, AverageDuration) values "
+         "(1, 'Contract', 2, 1, 5, 10), (2, 'Offer', 1, 1, 0, 3), (3, 'Quick', 3, 1, 20, 0), "
+         "(4, 'Elsewhere', 1, 2, 0, 1)");
+    ASSERT_FALSE(TdmSales::SaleHasStages(db(), 1));
+    EXPECT_EQ(TdmSales::FillSaleStages(db(), 1, 1, QDate(2024, 3, 1)), 3);
+    EXPECT_TRUE(TdmSales::SaleHasStages(db(), 1));
+    dmSales->OpenStagesOfSale(1);
+    QStringList rows;
+    ClientDataSet& stages = dmSales->cdSaleStageInSale();
+    for (stages.first(); !stages.eof(); stages.next())
+        rows << stages.fieldByName("SaleStageName").asString() + ' '
+                    + stages.fieldByName("DateBegin").asDateTime().date().toString("MM-dd") + ' '
+                    + stages.fieldByName("DateEnd").asDateTime().date().toString("MM-dd");
+    EXPECT_EQ(rows, QStringList({"Offer 03-01 03-03", "Contract 03-06 03-15", "Quick 03-21 03-21"}));
+}
+
+namespace {
+
+class Rates : public SalesDictionaryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SalesDictionaryFixture::SetUp();
+        // a new database brings a base currency and the usual states: the fixture has its own
+        exec("delete from cm_SaleState");
+        exec("delete from cm_Currency");
+        exec("insert into cm_Currency (id, Name, Code, isDefault) values (1, 'Rouble', 'RUB', 1), "
+             "(11, 'Euro', 'EUR', 0), (12, 'Yen', 'JPY', 0)");
+        exec("insert into cm_CurrencyRate (id, Currency_id, DateBegin, DateEnd, Rate, CurCount) values "
+             "(1, 11, '2024-03-01 00:00:00', '2024-03-10 00:00:00', 27.5, 10), "
+             "(2, 12, '2024-03-01 00:00:00', '2024-03-10 00:00:00', 1, 3)");
+        exec("insert into cm_Tax (id, Name, FixedAmount, PercentAmount, IsDefault) values "
+             "(1, 'VAT', 0, 20, 1), (2, 'None', 0, 0, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+};
+
+} // namespace
+
+TEST_F(Rates, TheRateOfADayComesFromItsRowAndTheBaseCurrencyIsOne)
+{
+    struct Case { const char* name; qint64 currency; QDate day; std::optional<Money> expected; };
+    const Case cases[] = {
+        {"base currency, no rate rows", 1, QDate(2030, 1, 1), M("1")},
+        {"27.5 for 10 units", 11, QDate(2024, 3, 5), M("2.75")},
+        {"the last day of the period", 11, QDate(2024, 3, 10), M("2.75")},
+        {"the day after", 11, QDate(2024, 3, 11), std::nullopt},
+        {"1 for 3 units rounds at the fourth decimal", 12, QDate(2024, 3, 1), M("0.3333")},
+        {"unknown currency", 99, QDate(2024, 3, 5), std::nullopt},
+    };
+    dmSales->cdCurrency().close(); // the base is found in the database, not in an open list
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TdmSales::GetCurrencyRate(db(), c.currency, c.day), c.expected);
+    }
+}
+
+TEST_F(Rates, OnlyOneDefaultCurrencyAndOneDefaultTax)
+{
+    struct Case { const char* list; ClientDataSet* data; const char* flag; const char* key; const char* other; };
+    const Case cases[] = {
+        {"currency", &dmSales->cdCurrency(), "isDefault", "msgThereIsCanBeOnlyOneBaseCur", "Rouble"},
+        {"tax", &dmSales->cdTax(), "IsDefault", "cmdSaleOnlyOneTaxByDefault", "VAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        boxes.clear();
+        ClientDataSet& d = *c.data;
+        d.close();
+        d.open();
+        // the default one unmarked and marked again
+        ASSERT_TRUE(d.locate(c.flag, 1));
+        d.edit();
+        d.fieldByName(c.flag).setAsInteger(0);
+        d.post();
+        d.edit();
+        d.fieldByName(c.flag).setAsInteger(1);
+        d.post();
+        EXPECT_TRUE(boxes.texts().isEmpty());
+        // a second one is refused, naming the first
+        ASSERT_TRUE(d.locate(c.flag, 0));
+        d.edit();
+        d.fieldByName(c.flag).setAsInteger(1);
+        EXPECT_THROW(d.post(), Abort);
+        EXPECT_EQ(boxes.texts().value(0), TranslateText(c.key).arg(c.other));
+        d.cancel();
+    }
+    EXPECT_EQ(dmSales->CheckDefaultTax(true), QString());
+    exec("update cm_Tax set IsDefault = 0");
+    dmSales->cdTax().close();
+    EXPECT_EQ(dmSales->CheckDefaultTax(true), "msgDefaultTaxInProductIsNotSet");
+    EXPECT_EQ(dmSales->CheckDefaultTax(false), QString());
+}
+
+TEST(SaleMoney, RecalculationCases)
+{
+    struct Case
+    {
+        const char* name;
+        TSaleMoneyInput in;
+        const char* message;
+        const char* amount;
+        const char* tax;
+        const char* withTax;
+        const char* discount;
+        const char* percent;
+    };
+    const auto in = [](const char* amount, const char* rate, const char* percent, const char* discount, bool byPercent,
+                       bool hasTax = false, const char* taxPercent = "0", const char* taxFixed = "0") {
+        TSaleMoneyInput i;
+        if (amount)
+            i.AmountInCurrency = M(amount);
+        if (rate)
+            i.CurrencyRate = M(rate);
+        if (percent)
+            i.DiscountPercent = M(percent);
+        if (discount)
+            i.DiscountAmount = M(discount);
+        i.DiscountByPercent = byPercent;
+        i.HasTax = hasTax;
+        i.TaxPercent = M(taxPercent);
+        i.TaxFixed = M(taxFixed);
+        return i;
+    };
+    const Case cases[] = {
+        {"10 % off, tax 20 % + 5", in("1000", "2.5", "10", nullptr, true, true, "20", "5"), "", "2250", "455", "2705",
+         "250", "10"},
+        {"discount typed as 500", in("1000", "2.5", nullptr, "500", false, true, "20", "5"), "", "2000", "405", "2405",
+         "500", "20"},
+        {"gross 0 with a discount amount", in("0", "2.5", nullptr, "100", false), "", "-100", "0", "-100", "100", "0"},
+        {"no tax", in("10", "3", nullptr, nullptr, false), "", "30", "0", "30", "0", "0"},
+        {"gross rounds half away at the fourth decimal", in("0.0001", "0.5", "0", nullptr, true), "", "0.0001", "0",
+         "0.0001", "0", "0"},
+        {"discount 0.00015 rounds to 0.0002", in("1", "0.0003", "50", nullptr, true), "", "0.0001", "0", "0.0001",
+         "0.0002", "50"},
+        {"a third as percent", in("3", "1", nullptr, "1", false), "", "2", "0", "2", "1", "33.3333"},
+        {"rate missing", in("1000", nullptr, nullptr, nullptr, false), "msgSaleRateRequired", "0", "0", "0", "0", "0"},
+        {"rate 0", in("1000", "0", nullptr, nullptr, false), "msgSaleRateNotPositive", "0", "0", "0", "0", "0"},
+        {"amount missing", in(nullptr, "1", nullptr, nullptr, false), "msgSaleAmountRequired", "0", "0", "0", "0",
+         "0"},
+        {"overflow", in("900000000000000", "100", nullptr, nullptr, false), "msgSaleCalculationFailed", "0", "0", "0",
+         "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSaleMoneyResult r = CalculateSaleMoney(c.in);
+        EXPECT_EQ(r.MessageKey, QString::fromLatin1(c.message));
+        EXPECT_EQ(r.Amount, M(c.amount));
+        EXPECT_EQ(r.TaxAmount, M(c.tax));
+        EXPECT_EQ(r.AmountWithTax, M(c.withTax));
+        EXPECT_EQ(r.DiscountAmount, M(c.discount));
+        EXPECT_EQ(r.DiscountPercent, M(c.percent));
+    }
+}
+
+namespace {
+
+struct OpenSaleEdit : TfrmSaleEdit
+{
+    using TfrmSaleEdit::FormShow;
+};
+
+class SaleCard : public Rates
+{
+protected:
+    void SetUp() override
+    {
+        Rates::SetUp();
+        exec("delete from cm_SaleState");
+        exec("insert into cm_SaleType (id, Name) values (1, 'Deal')");
+        exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (1, 'New', 1, 0, 255), "
+             "(2, 'Won', 0, 1, 0)");
+        exec("insert into cm_Sale (id, Name, SaleType_id, SaleState_id, Company_id, StartDate, CurrencyRate, Amount) "
+             "values (1, 'A', 1, 1, 100, '2024-01-01 00:00:00', 1, 0), (2, 'B', 1, 1, 100, '2024-01-01 00:00:00', 1, 0), "
+             "(3, 'C', 1, 2, 100, '2024-01-01 00:00:00', 1, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        login(5, true);
+        dmSales->OpenSaleList({QDate::currentDate(), QDate::currentDate(), false});
+        dmSales->cdTax().open();
+        card = std::make_unique<OpenSaleEdit>();
+        dmSales->cdSale().append();
+        card->FormShow();
+    }
+    void TearDown() override
+    {
+        card.reset();
+        Rates::TearDown();
+    }
+    Money money(const char* field) { return FieldAsMoney(dmSales->cdSale().fieldByName(field)); }
+    void type(QLineEdit* box, const QString& text)
+    {
+        box->setText(text);
+        Q_EMIT box->textEdited(text);
+        Q_EMIT box->editingFinished();
+    }
+    std::unique_ptr<OpenSaleEdit> card;
+};
+
+} // namespace
+
+TEST_F(SaleCard, ANewProjectStartsWithTheUserTheStartingStateAndTheBaseCurrency)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    EXPECT_EQ(sale.fieldByName("Responsible_id").asInteger(), 5);
+    EXPECT_EQ(sale.fieldByName("SaleState_id").asInteger(), 1);
+    EXPECT_EQ(sale.fieldByName("Currency_id").asInteger(), 1);
+    EXPECT_EQ(money("CurrencyRate"), M("1"));
+    EXPECT_TRUE(card->Ready);
+}
+
+TEST_F(SaleCard, TheBoxesDriveTheArithmeticAndBadInputIsCaught)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    sale.fieldByName("Tax_id").setAsInteger(1); // 20 %
+    type(card->edtRate, "2.5");
+    type(card->edtDiscountPercent, "10");
+    type(card->edtAmountInCurrency, "1000");
+    EXPECT_EQ(money("DiscountAmount"), M("250"));
+    EXPECT_EQ(money("Amount"), M("2250"));
+    EXPECT_EQ(money("TaxAmount"), M("450"));
+    EXPECT_EQ(money("AmountWithTax"), M("2700"));
+    EXPECT_FALSE(card->MessageBar()->isVisibleTo(card.get()));
+
+    // typing the discount amount makes it the driver
+    type(card->edtDiscountAmount, "500");
+    EXPECT_EQ(money("DiscountPercent"), M("20"));
+    EXPECT_EQ(money("Amount"), M("2000"));
+
+    // rate 0: the bar says why and the amounts stay
+    type(card->edtRate, "0");
+    EXPECT_TRUE(card->MessageBar()->isVisibleTo(card.get()));
+    EXPECT_EQ(card->MessageBar()->text(), "  " + TranslateText("msgSaleRateNotPositive"));
+    EXPECT_EQ(money("Amount"), M("2000"));
+
+    // letters: a warning naming them, and the box is 0
+    boxes.clear();
+    type(card->edtAmountInCurrency, "12abc");
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgInvalidNumber").arg("12abc"));
+    EXPECT_EQ(card->edtAmountInCurrency->text(), "0");
+    EXPECT_EQ(money("AmountInCurrency"), M("0"));
+}
+
+TEST_F(SaleCard, StatesCurrenciesAndTheCompanysProjects)
+{
+    ClientDataSet& sale = dmSales->cdSale();
+    sale.fieldByName("SaleState_id").setAsInteger(2);
+    card->ApplyStateRules();
+    EXPECT_EQ(sale.fieldByName("ActualCloseDate").asDateTime(), QDateTime(QDate::currentDate(), QTime()));
+    sale.fieldByName("SaleState_id").setAsInteger(1);
+    card->ApplyStateRules();
+    EXPECT_TRUE(sale.fieldByName("ActualCloseDate").isNull());
+
+    // a currency without a rate today: a warning and rate 1
+    boxes.clear();
+    sale.fieldByName("Currency_id").setAsInteger(11);
+    sale.fieldByName("CurrencyName").setAsString("Euro");
+    SetFieldMoney(sale.fieldByName("CurrencyRate"), M("5"));
+    card->UpdateCurrencyRate();
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgThereIsNoRateForCurrency").arg("Euro"));
+    EXPECT_EQ(money("CurrencyRate"), M("1"));
+
+    EXPECT_EQ(TfrmSaleEdit::CompanySalesText(100),
+              TranslateText("msgSalesExists") + "\nNew \t2\nWon \t1");
+    EXPECT_EQ(TfrmSaleEdit::CompanySalesText(101), QString());
+}
+
+TEST(StageGantt, ColoursFactBarsCaptionsAndRange)
+{
+    TGanttTdxFlowChart chart;
+    chart.setDefaultWorkColor(0x808080);
+    const QDate d(2024, 3, 1);
+    TStageBarOwner first{7, "Alpha", {}};
+    first.Rows = {
+        {1, "Plan", d, d.addDays(2), {}, {}},                                // not started
+        {2, "Work", d.addDays(3), d.addDays(5), d.addDays(3), {}},           // under way
+        {3, "Done", d.addDays(6), d.addDays(7), d.addDays(6), d.addDays(9)}, // finished, late
+        {4, "NoBegin", d, d, {}, d.addDays(1)},                             // fact from the planned begin
+        {5, "Reversed", d, d, d.addDays(4), d.addDays(2)},                  // one day at the actual begin
+    };
+    const TStageBarOwner second{8, QString(), {{6, "Other", d.addDays(-2), d.addDays(-1), {}, {}}}};
+
+    auto bars = FillStageGantt(chart, {first, second}, true);
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(chart.RowCaptions(), QStringList({"Alpha: Plan", "Alpha: Work", "Alpha: Done", "Alpha: NoBegin",
+                                                "Alpha: Reversed", "Other"}));
+    const WinColor colours[] = {0x808080, kStageInProgressColor, kStageCompleteColor, 0x808080,
+                                kStageCompleteColor, 0x808080};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bars[size_t(i)]->tag(), i + 1);
+        EXPECT_EQ(bars[size_t(i)]->parentTag(), i < 5 ? 7 : 8);
+        EXPECT_EQ(bars[size_t(i)]->bkColor(), colours[i]);
+        EXPECT_EQ(bars[size_t(i)]->GetFactBar() != nullptr, i >= 2 && i <= 4);
+    }
+    const auto factDays = [&](int i) {
+        const TGanttTdxFcObject* fact = bars[size_t(i)]->GetFactBar();
+        return qMakePair(daysToDateTime(fact->factDateFrom()).date(), daysToDateTime(fact->factDateTo()).date());
+    };
+    EXPECT_EQ(factDays(2), qMakePair(d.addDays(6), d.addDays(9)));
+    EXPECT_EQ(factDays(3), qMakePair(d, d.addDays(1)));
+    EXPECT_EQ(factDays(4), qMakePair(d.addDays(4), d.addDays(4)));
+    EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), d.addDays(-2));
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+
+    // without "Show fact" no actual bars, the range still takes the actual days in
+    bars = FillStageGantt(chart, {first}, false);
+    for (auto* bar : bars)
+        EXPECT_EQ(bar->GetFactBar(), nullptr);
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+    // nothing to draw: now to now
+    bars = FillStageGantt(chart, {TStageBarOwner{9, "Empty", {}}}, true);
+    EXPECT_TRUE(bars.empty());
+    EXPECT_EQ(chart.linesCount(), 0);
+    EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), QDate::currentDate());
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), QDate::currentDate());
+}
