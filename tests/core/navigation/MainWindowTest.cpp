@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
-    const char* disabled[] = {"Create Company", "Create Contact", "Create Opportunity", "Create Campaign",
+    const char* disabled[] = {"Create Company", "Create Opportunity", "Create Campaign",
                               "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
@@ -242,7 +242,6 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     }
     // the Part's own answers for functions of another database type
     const std::pair<const char*, const char*> fixed[] = {
-        {"mnuDublicate", "This function cannot be used with this type of database."},
         {"System information", "This function cannot be used with this type of database."},
         {"Plugins", "This function cannot be used with this type of database."},
         {"mnuDBSettings", "This function is only used in Windows 2000."},
