@@ -2,18 +2,34 @@
 
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/registry/DataModuleRegistry.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "core/registry/StartupOrder.h"
+#include "customers/TdmChecker.h"
 #include "customers/TfmCompany.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "controls/TWebStyleButton.h"
+
+#include <QPointer>
 
 #include <utility>
 
 namespace vcrm {
 
 namespace {
+
+// The section's frame once the main window made it.
+QPointer<TfmCompany>& companiesFrame()
+{
+    static QPointer<TfmCompany> frame;
+    return frame;
+}
 
 void registerCompaniesSection()
 {
@@ -28,6 +44,7 @@ void registerCompaniesSection()
         frame->CreateActionsFrame(1);
         frame->Initialize(QStringLiteral("Company\\grdData"));
         frame->Start();
+        companiesFrame() = frame;
         return frame;
     };
     opener.locate = [](QWidget* frame, const TSectionRequest& request) {
@@ -46,7 +63,22 @@ void RegisterCustomersModule()
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
+    RegisterDataModule({QStringLiteral("TdmChecker"), StartupOrder::Checker,
+                        [] { dmChecker = new TdmChecker(nullptr, &dmConnection->ADOConnection()); },
+                        [] { delete std::exchange(dmChecker, nullptr); }});
     registerCompaniesSection();
+    // the main window's new-company command: the card of the section's Add
+    RegisterMainCommand(QStringLiteral("Create Company"), [] { NewCompany(); });
+}
+
+void NewCompany()
+{
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bCompany"), TSectionRequest{}))
+        return;
+    TfmCompany* frame = companiesFrame();
+    if (frame && frame->btnNew()->isEnabled())
+        frame->AddRecord();
 }
 
 } // namespace vcrm

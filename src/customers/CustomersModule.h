@@ -6,4 +6,7 @@ namespace vcrm {
 // "bCompany".
 void RegisterCustomersModule();
 
+// Opens the Companies section and runs its Add (the new-company command).
+void NewCompany();
+
 } // namespace vcrm

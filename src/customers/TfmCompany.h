@@ -10,6 +10,7 @@ namespace vcrm {
 
 class TWebPanel;
 class TWebTabSheet;
+class TfrmCompanyEdit;
 class TfmGroupsTemplate;
 class TfmSectionFilterTemplate;
 
@@ -53,7 +54,26 @@ public:
 
     void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
 
+    // --- the record commands through the company card (made on first use)
+    TfrmCompanyEdit* CompanyCard();
+    // Add keeps a row a caller inserted and preset already.
+    void AddRecord() override;
+    void EditRecord() override;
+    void CopyRecord() override;
+    // Refused (with a message) when the user may not change the company.
+    void DeleteRecord() override;
+    // Mirrors the card's three phones into the company's phone list; the
+    // numbers they had when the card opened find the rows to update.
+    void SaveCompanyPhones();
+    // After a new company: offers to put it into the current static group.
+    void OfferGroupMembership();
+    // The numbers the phones had when the card opened (empty for a new company).
+    const QStringList& OldPhones() const { return m_oldPhones; }
+
 private:
+    // What follows a confirmed card: additional values, phones, the script's
+    // after-routine, the group offer for a new company, buttons.
+    void afterCard(const char* Script, bool NewRecord);
     void buildColumns();
     void groupChanged();
 
@@ -68,6 +88,8 @@ private:
     qint64 m_lastGroupId = -2;
     qint64 m_currentGroupId = 0;
     qint64 m_startGroupId = 0;
+    QPointer<TfrmCompanyEdit> m_card;
+    QStringList m_oldPhones;
 };
 
 } // namespace vcrm
