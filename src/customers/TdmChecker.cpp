@@ -10,6 +10,7 @@
 #include "customers/TdictCheckCompany.h"
 #include "customers/TdictCheckContact.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
@@ -47,7 +48,7 @@ QString equalToAny(const QStringList& columns, const QStringList& values, const 
     QStringList alternatives;
     for (int i = 0; i < values.size(); ++i) {
         const QString param = prefix + QString::number(i + 1);
-        params.append({param, values[i]});
+        params.append(TSQLParamList::value_type(param, values[i]));
         for (const QString& column : columns)
             alternatives << QStringLiteral("%1 = :%2").arg(column, param);
     }
@@ -115,11 +116,11 @@ TSQLBoundText TdmChecker::CompanyCheckSQL(const TCompanyCheckValues& Values, con
     TSQLParamList params;
     if (Criteria.Name && filled(Values.Name)) {
         criteria << Dialect.like(QStringLiteral("cm_Company.Name"), QStringLiteral(":CheckName"));
-        params.append({QStringLiteral("CheckName"), u'%' + EscapeLikePattern(Values.Name) + u'%'});
+        params.append(TSQLParamList::value_type(QStringLiteral("CheckName"), u'%' + EscapeLikePattern(Values.Name) + u'%'));
     }
     if (Criteria.EMail && filled(Values.EMail)) {
         criteria << Dialect.like(QStringLiteral("cm_Company.EMailAddress"), QStringLiteral(":CheckEMail"));
-        params.append({QStringLiteral("CheckEMail"), u'%' + EscapeLikePattern(Values.EMail) + u'%'});
+        params.append(TSQLParamList::value_type(QStringLiteral("CheckEMail"), u'%' + EscapeLikePattern(Values.EMail) + u'%'));
     }
     const QStringList phones = filledOnly(Values.Phones);
     if (Criteria.Phone && !phones.isEmpty())
@@ -145,7 +146,7 @@ TSQLBoundText TdmChecker::ContactCheckSQL(const TContactCheckValues& Values, con
     TSQLParamList params;
     if (Criteria.Name && filled(Values.Name)) {
         criteria << Dialect.like(QStringLiteral("cm_Contact.Name"), QStringLiteral(":CheckName"));
-        params.append({QStringLiteral("CheckName"), u'%' + EscapeLikePattern(Values.Name) + u'%'});
+        params.append(TSQLParamList::value_type(QStringLiteral("CheckName"), u'%' + EscapeLikePattern(Values.Name) + u'%'));
     }
     const QStringList emails = filledOnly(Values.EMails);
     if (Criteria.EMail && !emails.isEmpty())

@@ -15,12 +15,14 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/data/bindings/LineEditBinding.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,7 +61,7 @@ QLabel* label(QWidget* parent, const char* key)
     return l;
 }
 
-const SystemSettings* systemSettings()
+const TSystemSettings* systemSettings()
 {
     return MainWindow() ? &MainWindow()->SystemSettings() : nullptr;
 }
@@ -107,11 +109,11 @@ TfrmCompanyEdit::TfrmCompanyEdit(QWidget* parent)
     ++r;
     for (int i = 0; i < 3; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
-        edtPhone[size_t(i)] = line(("edtPhone" + n).constData(), QStringLiteral("Phone") + QString::number(i + 1));
-        edtPhoneDesc[size_t(i)] = lookup(("edtPhoneDesc" + n).constData(),
+        edtPhone[size_t(i)] = line(QByteArray("edtPhone" + n).constData(), QStringLiteral("Phone") + QString::number(i + 1));
+        edtPhoneDesc[size_t(i)] = lookup(QByteArray("edtPhoneDesc" + n).constData(),
                                          QStringLiteral("PhoneType%1_id").arg(i + 1), QStringLiteral("PhoneType"),
-                                         &btnPhoneDesc[size_t(i)], ("btnPhoneDesc" + n).constData());
-        grid->addWidget(label(panel, ("Phone " + n + ":").constData()), r, 0);
+                                         &btnPhoneDesc[size_t(i)], QByteArray("btnPhoneDesc" + n).constData());
+        grid->addWidget(label(panel, QByteArray("Phone " + n + ":").constData()), r, 0);
         grid->addWidget(edtPhone[size_t(i)], r, 1);
         grid->addWidget(label(panel, "Phone type:"), r, 2);
         grid->addWidget(edtPhoneDesc[size_t(i)]->parentWidget(), r, 3);
@@ -254,7 +256,7 @@ void TfrmCompanyEdit::lookupChanged(const QString& nameField, QComboBox* box, bo
 void TfrmCompanyEdit::FormShow()
 {
     TfrmEditTemplate::FormShow();
-    const SystemSettings* settings = systemSettings();
+    const TSystemSettings* settings = systemSettings();
     if (edtFullName->isEnabled())
         edtFullName->setEnabled(CurrentUserIsAdmin || !settings || settings->UserCanEditFullCompanyName);
     if (dmMain) {
@@ -432,7 +434,10 @@ bool TfrmCompanyEdit::OpenLink(const QLineEdit* Editor)
 
 void TfrmCompanyEdit::SetLinkOpener(std::function<bool(const QUrl&)> Opener)
 {
-    linkOpener() = Opener ? std::move(Opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (Opener)
+        linkOpener() = std::move(Opener);
+    else
+        linkOpener() = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 bool TfrmCompanyEdit::eventFilter(QObject* watched, QEvent* event)

@@ -27,6 +27,8 @@
 #include "platform/store/Registry.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -69,7 +71,7 @@ struct CheckOptions : IServiceOptions
 struct FakeMainWindow : IMainWindow
 {
     QWidget* Window() override { return nullptr; }
-    const SystemSettings& SystemSettings() const override { return settings; }
+    const TSystemSettings& SystemSettings() const override { return settings; }
     bool OpenSection(const QString& button, const TSectionRequest& request) override
     {
         opened << QStringLiteral("%1:%2").arg(button).arg(request.id);
@@ -79,13 +81,14 @@ struct FakeMainWindow : IMainWindow
     bool OpenContacts(int, int) override { return true; }
     void SetStatusText(const QString&) override {}
     void SetStatusProgress(int, int) override {}
-    vcrm::SystemSettings settings;
+    TSystemSettings settings;
     QStringList opened;
     bool listEditingWhenOpened = false;
 };
 
 // Answers the modal windows in the order they come, one handler each; a
-// window without a handler is closed and noted.
+// window without a handler is closed and noted. A window is answered once per
+// showing (a card under a message box it opened is not answered again).
 class ModalQueue
 {
 public:
@@ -102,11 +105,29 @@ public:
 private:
     void poll()
     {
+        m_handled.removeAll(nullptr);
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
+        if (modal && m_handled.contains(modal)) {
+            // a window its handler left open past the wait: closed, so the test ends
+            if (m_handlers.empty() && m_clock.isValid() && m_clock.hasExpired(kGiveUpMs)) {
+                unexpected << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
+                m_clock.invalidate();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
             return;
-        m_last = modal;
+        }
+        if (!modal)
+            return;
+        m_clock.start();
+        m_handled.append(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            QObject::connect(dialog, &QDialog::finished, &m_timer,
+                             [this, dialog] { m_handled.removeAll(QPointer<QWidget>(dialog)); },
+                             Qt::SingleShotConnection);
         seen << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* box = qobject_cast<TMessageFormEx*>(modal))
+            seen.last() += QStringLiteral(": ") + box->message();
         if (m_handlers.empty()) {
             unexpected << seen.last();
             QTimer::singleShot(0, modal, [modal] { modal->close(); });
@@ -116,8 +137,10 @@ private:
         m_handlers.pop_front();
         QTimer::singleShot(0, modal, [handler, modal] { handler(modal); });
     }
+    static constexpr qint64 kGiveUpMs = 5000;
     QTimer m_timer;
-    QPointer<QWidget> m_last;
+    QElapsedTimer m_clock;
+    QList<QPointer<QWidget>> m_handled;
     std::deque<std::function<void(QWidget*)>> m_handlers;
 };
 
@@ -156,6 +179,7 @@ protected:
         exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
              "(100, 15, null, 1, 1), (102, null, 7, 1, 0)");
         exec("insert into cm_PhoneType (id, Name) values (1, 'Work'), (2, 'Fax')");
+        SchemaInstaller::moveIdentitiesPastRows(db()); // rows written with their ids
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
     }
@@ -235,7 +259,6 @@ TEST_F(CompanyCard, AddEditAndCopyWriteTheCompanyAndMirrorItsPhones)
     // an edit finds the phone row by the number it had and changes that row
     modals.then([&](QWidget* w) {
         auto& card = as<TfrmCompanyEdit>(w);
-        EXPECT_FALSE(card.FullNameFollowsName() && false);
         QTest::keyClick(card.edtFullName, Qt::Key_End); // a key in the full name: it keeps its own text now
         type(card.edtName, QStringLiteral("Acme"));
         type(card.edtPhone[0], QStringLiteral("8 800 000"));
@@ -255,6 +278,7 @@ TEST_F(CompanyCard, AddEditAndCopyWriteTheCompanyAndMirrorItsPhones)
         card.btnOK()->click();
     });
     f.CopyRecord();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
     const qint64 copy = scalar(QStringLiteral("select id from cm_Company where Name = 'Acme 2'")).toLongLong();
     ASSERT_GT(copy, id);
     EXPECT_EQ(text(QStringLiteral("select Phone from cm_CompanyPhone where Company_id = %1").arg(copy)),
@@ -314,7 +338,7 @@ TEST_F(CompanyCard, TheCheckMatchesNamesAndEmailsLiterallyAndPhonesExactly)
         {"a substring of a name, any case", {QStringLiteral("ALP"), {}, {}}, {100}},
         {"% is no wildcard", {QStringLiteral("50%"), {}, {}}, {104}},
         {"_ is no wildcard", {QStringLiteral("f_x"), {}, {}}, {104}},
-        {"_ does not match another character", {QStringLiteral("ff_"), {}, {}}, {}},
+        {"_ does not match another character", {QStringLiteral("o_f"), {}, {}}, {}},
         {"a quote and a semicolon in an e-mail", {{}, QStringLiteral("o'neil;x"), {}}, {104}},
         {"a phone equal to a phone column", {{}, {}, {QStringLiteral("+1 555 0100")}}, {100}},
         {"a phone matches only as a whole", {{}, {}, {QStringLiteral("555 0100")}}, {}},
@@ -342,16 +366,16 @@ TEST_F(CompanyCard, AUserSeesCompaniesHeMayNotReadOnlyByNameAndCannotGoToThem)
     options.name = true;
     login(15, false);
     exec("insert into cm_Company (id, Name, Phone1, EMailAddress) values (105, 'Alpha Ltd', '777', 'ltd@example.org')");
+    SchemaInstaller::moveIdentitiesPastRows(db());
     ASSERT_TRUE(dmChecker->FindCompanyDuplicates({QStringLiteral("Alpha"), {}, {}}, TCheckCriteria::Companies()));
     EXPECT_EQ(found(), (QList<qint64>{100, 105}));
     EXPECT_EQ(found(true), (QList<qint64>{100}));
     SqlQuery& q = dmChecker->qrCheckCompany();
+    TdictCheckCompany dialog;
+    dialog.SetMainDataSet(&q);
     ASSERT_TRUE(q.locate(QStringLiteral("ID"), 105));
     for (const char* column : {"Phone1", "EmailAddress"})
         EXPECT_TRUE(q.fieldByName(QLatin1String(column)).isNull()) << column; // masked in the rows themselves
-
-    TdictCheckCompany dialog;
-    dialog.SetMainDataSet(&q);
     const int masked = q.currentIndex();
     EXPECT_EQ(dialog.CellText(masked, QStringLiteral("Phone1"), QString()), QStringLiteral("no access"));
     EXPECT_EQ(dialog.CellText(masked, QStringLiteral("Name"), QStringLiteral("Alpha Ltd")), QStringLiteral("Alpha Ltd"));
@@ -480,6 +504,7 @@ TEST_F(CompanyCard, ANewCompanyInAStaticGroupIsOfferedTheGroup)
                 static_cast<QDialog*>(w)->reject();
         });
         f.AddRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
         EXPECT_THAT(question.toStdString(), testing::HasSubstr(name.toStdString()));
         EXPECT_THAT(question.toStdString(), testing::HasSubstr("Clients"));
         EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyInGroup m join cm_Company c on c.id = "
