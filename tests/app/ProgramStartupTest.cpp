@@ -453,10 +453,21 @@ TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCa
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
     // the phone went into the company's phone list through the call-centre module
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where OptimizedPhone = '1234'")), 1);
-    // the section's own Add shows the same card, captioned for adding
+    // the section's own Add shows the same card (the driver answers a window
+    // once, so this showing is answered here), captioned for adding
+    QString secondTitle;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget())) {
+            secondTitle = card->windowTitle();
+            watch.stop();
+            card->reject();
+        }
+    });
+    watch.start(10);
     companies->btnNew()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == 2; }, 10000));
-    EXPECT_EQ(cards.value(1), TranslateText(QStringLiteral("msgAddCompany")));
+    EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
+    EXPECT_FALSE(dmMain->cdCompany().isEditing());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
