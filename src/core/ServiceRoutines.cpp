@@ -50,6 +50,16 @@ bool EditFileOnDoubleClickOption()
     return ServiceOptions ? ServiceOptions->EditFileOnDoubleClick() : true;
 }
 
+bool DuplicateCheckOption(TDuplicateCheck Criterion)
+{
+    return ServiceOptions ? ServiceOptions->DuplicateCheckOn(Criterion) : false;
+}
+
+int DefaultPhoneTypeOption(int Index)
+{
+    return ServiceOptions ? ServiceOptions->DefaultPhoneType(Index) : -1;
+}
+
 namespace {
 
 const char* const kIntervalUnitSources[5] = {"minute(s)", "hour(s)", "day(s)", "week(s)", "month(s)"};

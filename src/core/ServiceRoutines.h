@@ -81,6 +81,18 @@ QTime TruncTimeToMinutes(const QDateTime& DateTime); // time of day, no seconds
 // settings; any other value reads Monday.
 bool IsWorkDay(int DayOfWeek);
 
+// The criteria of the possible-duplicate check when a new record is saved
+// (the "Confirmation" page of the general settings).
+enum class TDuplicateCheck
+{
+    CompanyName,
+    CompanyEmail,
+    CompanyPhone,
+    ContactName, // "Last name and First name"
+    ContactEmail,
+    ContactPhone
+};
+
 // What these routines read of the general settings dialog. The dialog installs
 // itself in ServiceOptions when it is created; until then IsWorkDay answers
 // with the dialog's defaults (Monday to Friday) and GetTempFileName is empty.
@@ -104,6 +116,10 @@ public:
     // "DetectFileDoubleClick": a double click on an attached file opens it
     // for editing (otherwise only the button does).
     virtual bool EditFileOnDoubleClick() const { return true; }
+    // Whether a criterion of the duplicate check is switched on.
+    virtual bool DuplicateCheckOn(TDuplicateCheck) const { return false; }
+    // The phone type a new record's phone Index (1..4) starts with; -1: none.
+    virtual int DefaultPhoneType(int) const { return -1; }
 protected:
     ~IServiceOptions() = default;
 };
@@ -114,6 +130,8 @@ extern IServiceOptions* ServiceOptions; // not owned
 bool ShowDataOnlyWithFilterOption();
 bool ExpandGroupsTreeOption();
 bool EditFileOnDoubleClickOption();
+bool DuplicateCheckOption(TDuplicateCheck Criterion);
+int DefaultPhoneTypeOption(int Index);
 
 // ---- Files -------------------------------------------------------------------
 // A path for a copy of a stored file in the temporary folder. Only the

@@ -1,8 +1,10 @@
 #include "customers/CustomersModule.h"
 
+#include "controls/TWebStyleButton.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -11,6 +13,7 @@
 #include "core/services/IMainWindow.h"
 #include "customers/ContactCard.h"
 #include "customers/TdictDuplicate.h"
+#include "customers/TdmChecker.h"
 #include "customers/TdmDuplicate.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfmContact.h"
@@ -28,7 +31,6 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
-
 #include <QApplication>
 #include <QPointer>
 
@@ -214,6 +216,9 @@ void RegisterCustomersModule()
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
+    RegisterDataModule({QStringLiteral("TdmChecker"), StartupOrder::Checker,
+                        [] { dmChecker = new TdmChecker(nullptr, &dmConnection->ADOConnection()); },
+                        [] { delete std::exchange(dmChecker, nullptr); }});
     registerCompaniesSection();
     registerScriptRoutines();
     TdictSectionPicker::SetCompanyAdd(addFromPicker);
@@ -221,6 +226,18 @@ void RegisterCustomersModule()
     installRightsPicker();
     registerContactsSection();
     RegisterContactDatesPage();
+    // the main window's new-company command: the card of the section's Add
+    RegisterMainCommand(QStringLiteral("Create Company"), [] { NewCompany(); });
+}
+
+void NewCompany()
+{
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bCompany"), TSectionRequest{}))
+        return;
+    TfmCompany* frame = TfmCompany::Instance();
+    if (frame && frame->btnNew()->isEnabled())
+        frame->AddRecord();
 }
 
 } // namespace vcrm

@@ -9,5 +9,7 @@ void RegisterCustomersModule();
 // Opens the Contacts section and adds a contact there (the main window's new
 // contact); false when the section could not be opened.
 bool NewContact();
+// Opens the Companies section and runs its Add (the new-company command).
+void NewCompany();
 
 } // namespace vcrm

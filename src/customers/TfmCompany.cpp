@@ -1,5 +1,6 @@
 #include "customers/TfmCompany.h"
 
+#include "controls/ControlTypes.h"
 #include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
@@ -11,6 +12,7 @@
 #include "core/SectionOpeners.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "core/services/IMainWindow.h"
+#include "core/services/IPhoneList.h"
 #include "core/services/IReportRunner.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
@@ -18,9 +20,12 @@
 #include "core/TdmMainSql.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "customers/CompanyHistoryPages.h"
-#include "forms/GridRoutines.h"
-#include "framework/addinfo/TfmFile.h"
 #include "customers/TSectionListRule.h"
+#include "customers/TfrmCompanyEdit.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/IAddInfoFrame.h"
+#include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TGroupTreeRules.h"
@@ -31,6 +36,7 @@
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
@@ -397,6 +403,140 @@ void TfmCompany::SaveDescription()
         if (TWebTabSheet* files = DetailsPanel()->Page(QStringLiteral("tsFile")))
             for (TfmFile* frame : files->findChildren<TfmFile*>())
                 frame->PostChanges();
+// ---- the record commands
+
+TfrmCompanyEdit* TfmCompany::CompanyCard()
+{
+    if (!m_card) {
+        m_card = new TfrmCompanyEdit(this);
+        EditForm = m_card;
+    }
+    m_card->dsMainEdit()->setDataSet(&dmMain->cdCompany());
+    return m_card;
+}
+
+void TfmCompany::AddRecord()
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    TfrmCompanyEdit* card = CompanyCard();
+    m_oldPhones = {QString(), QString(), QString()};
+    card->TypeFrame()->SetRecordId(0);
+    if (!list.isActive())
+        list.open();
+    if (list.state() != DataSet::State::Insert)
+        list.insert();
+    RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
+    if (EditWithEditForm(card, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
+        afterCard("OnAfterInsert", true);
+}
+
+void TfmCompany::EditRecord()
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    TfrmCompanyEdit* card = CompanyCard();
+    m_oldPhones.clear();
+    for (const char* phone : {"Phone1", "Phone2", "Phone3"})
+        m_oldPhones << list.fieldByName(QLatin1String(phone)).asString();
+    card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    if (EditWithEditForm(card, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
+        afterCard("OnAfterUpdate", false);
+}
+
+void TfmCompany::CopyRecord()
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    TfrmCompanyEdit* card = CompanyCard();
+    m_oldPhones = {QString(), QString(), QString()};
+    card->TypeFrame()->SetRecordId(0);
+    RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
+    if (CopyWithEditForm(card, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false))
+        afterCard("OnAfterCopy", true);
+}
+
+void TfmCompany::afterCard(const char* Script, bool NewRecord)
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
+    if (IAddInfoFrame* info = m_card ? m_card->TypeFrame() : nullptr) {
+        info->SetRecordId(id);
+        info->SaveValues();
+    }
+    SaveCompanyPhones();
+    RunScriptMethod(QString::fromLatin1(Script), {});
+    if (NewRecord)
+        OfferGroupMembership();
+    CurrentRowChanged(true);
+    UpdateButtons();
+}
+
+void TfmCompany::DeleteRecord()
+{
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    // the button is greyed for such a company; a script or key is refused here too
+    UpdateRecordEditable();
+    if (!RecordEditable) {
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgNotEnoughRightsToDeleteCompany")),
+                                      {list.fieldByName(QStringLiteral("Name")).asString()}),
+                       mtWarning, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    const int before = list.recordCount();
+    TfmInnerTemplate::DeleteRecord();
+    if (list.recordCount() != before) {
+        CurrentRowChanged(true);
+        m_groups->Refresh(); // the member counts changed
+    }
+}
+
+void TfmCompany::SaveCompanyPhones()
+{
+    IPhoneList* phones = PhoneList();
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!phones || !list.isActive() || list.isEmpty())
+        return;
+    QStringList numbers;
+    QList<QVariant> types;
+    for (int i = 1; i <= 3; ++i) {
+        numbers << list.fieldByName(QStringLiteral("Phone%1").arg(i)).asString();
+        types << list.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value();
+    }
+    phones->SavePhones(IPhoneList::Company, list.fieldByName(QStringLiteral("id")).asInteger(), numbers, types,
+                       m_oldPhones);
+}
+
+void TfmCompany::OfferGroupMembership()
+{
+    DataSet* groups = m_groups->GetDataSet();
+    ClientDataSet& list = dmMain->cdCompany();
+    if (!groups || !groups->isActive() || groups->isEmpty() || m_groups->GetIsRoot() || m_groups->GetIsFiltered()
+        || !list.isActive() || list.isEmpty())
+        return;
+    const qint64 groupId = m_groups->GetGroupId();
+    if (groupId <= 0)
+        return;
+    // the group's rules decide as for a dropped company
+    TGroupRow group;
+    group.Id = groupId;
+    group.IsRoot = 0;
+    group.IsPrivate = m_groups->GetIsPrivate();
+    group.OwnerId = m_groups->GetOwnerId();
+    UpdateRecordEditable();
+    if (!m_groups->Rules().CanDropRowsOn(group))
+        return;
+    const QString question = FormatPercentS(TranslateText(QStringLiteral("msgCompanyIsNotGroupMember")),
+                                            {list.fieldByName(QStringLiteral("Name")).asString(),
+                                             m_groups->GetGroupName()});
+    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
+        return;
+    m_groups->Rules().PutDroppedRows(groupId, {list.fieldByName(QStringLiteral("id")).value()});
+    m_groups->Refresh();
 }
 
 } // namespace vcrm

@@ -14,6 +14,7 @@ namespace vcrm {
 class TWebPanel;
 class TfmSectionReportsTemplate;
 class TWebTabSheet;
+class TfrmCompanyEdit;
 class TfmGroupsTemplate;
 class TfmSectionFilterTemplate;
 
@@ -80,8 +81,26 @@ public:
     qint64 NewCompany();
     // Posts a pending edit of the History pages (description, files).
     void SaveDescription();
+    // --- the record commands through the company card (made on first use)
+    TfrmCompanyEdit* CompanyCard();
+    // Add keeps a row a caller inserted and preset already.
+    void AddRecord() override;
+    void EditRecord() override;
+    void CopyRecord() override;
+    // Refused (with a message) when the user may not change the company.
+    void DeleteRecord() override;
+    // Mirrors the card's three phones into the company's phone list; the
+    // numbers they had when the card opened find the rows to update.
+    void SaveCompanyPhones();
+    // After a new company: offers to put it into the current static group.
+    void OfferGroupMembership();
+    // The numbers the phones had when the card opened (empty for a new company).
+    const QStringList& OldPhones() const { return m_oldPhones; }
 
 private:
+    // What follows a confirmed card: additional values, phones, the script's
+    // after-routine, the group offer for a new company, buttons.
+    void afterCard(const char* Script, bool NewRecord);
     void buildColumns();
     void groupChanged();
 
@@ -100,6 +119,8 @@ private:
     TfmSectionReportsTemplate* m_reports = nullptr; // child of its panel
     QAction* m_actGotoResp = nullptr;               // child of pmGrid
     QAction* m_actGotoSite = nullptr;               // child of pmGrid
+    QPointer<TfrmCompanyEdit> m_card;
+    QStringList m_oldPhones;
 };
 
 } // namespace vcrm

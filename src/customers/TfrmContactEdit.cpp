@@ -8,6 +8,7 @@
 #include "core/ShellOpen.h"
 #include "core/SystemSettings.h"
 #include "core/TStorage.h"
+#include "customers/TdmChecker.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "core/services/IMainWindow.h"
@@ -449,9 +450,15 @@ void TfrmContactEdit::btnOKClick()
 
 bool TfrmContactEdit::CheckDuplicates()
 {
-    // The possible-duplicate query and its dialog are the duplicate checker's
-    // (TdmChecker): until it offers the contact query, nothing is checked here.
-    return true;
+    DataSet* data = row();
+    if (!dmChecker || !data)
+        return true;
+    const auto text = [data](const char* Field) { return data->fieldByName(QString::fromLatin1(Field)).asString(); };
+    TContactCheckValues values;
+    values.Name = text("Name");
+    values.EMails = {text("EMailAddress1"), text("EMailAddress2")};
+    values.Phones = {text("Phone1"), text("Phone2"), text("Phone3"), text("Phone4")};
+    return dmChecker->CheckContactDuplicates(*this, data, values);
 }
 
 // ---- followers and lookups ----

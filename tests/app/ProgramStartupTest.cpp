@@ -5,7 +5,9 @@
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
+#include "customers/TdmChecker.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
 #include "customers/TfmContact.h"
 #include "core/SectionOpeners.h"
 #include "framework/addinfo/TfmFile.h"
@@ -39,6 +41,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "support/FakeKeyring.h"
@@ -387,6 +390,7 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
     EXPECT_NE(dmDocuments, nullptr);
     EXPECT_NE(dmReport, nullptr);
     EXPECT_NE(dmCallCenter, nullptr);
+    EXPECT_NE(dmChecker, nullptr);
     // the services the subsystems offer the others
     EXPECT_EQ(MainWindow(), static_cast<IMainWindow*>(frmMain));
     EXPECT_NE(ReportRunner(), nullptr);
@@ -537,6 +541,58 @@ TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedCon
     EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), ohara);
     ASSERT_NE(contacts->pcDetail(), nullptr);
     EXPECT_EQ(contacts->pcDetail()->activePageIndex(), 1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCard)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList cards;
+    driver.onOther = [&](QWidget* window) {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(window)) {
+            cards << card->windowTitle();
+            if (cards.size() == 1) {
+                QTest::keyClicks(card->edtName, QStringLiteral("Through the bar"));
+                QTest::keyClicks(card->edtPhone[0], QStringLiteral("12 34"));
+                card->btnOK()->click();
+                return;
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // the new-record bar's company button: the section opens and its card adds the company
+    QToolButton* create = nullptr;
+    for (QAction* a : frmMain->newRecordBar()->actions())
+        if (auto* b = qobject_cast<QToolButton*>(frmMain->newRecordBar()->widgetForAction(a));
+            b && b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("Create Company"))
+            create = b;
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->isEnabled());
+    create->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 10000));
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
+    // the phone went into the company's phone list through the call-centre module
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where OptimizedPhone = '1234'")), 1);
+    // the section's own Add shows the same card (the driver answers a window
+    // once, so this showing is answered here), captioned for adding
+    QString secondTitle;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget())) {
+            secondTitle = card->windowTitle();
+            watch.stop();
+            card->reject();
+        }
+    });
+    watch.start(10);
+    companies->btnNew()->click();
+    EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
+    EXPECT_FALSE(dmMain->cdCompany().isEditing());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

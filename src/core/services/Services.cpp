@@ -1,6 +1,7 @@
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
+#include "core/services/IPhoneList.h"
 #include "core/services/IReportRunner.h"
 
 namespace vcrm {
@@ -28,5 +29,8 @@ void InstallMailSender(IMailSender* sender) { slot<IMailSender>() = sender; }
 
 IEmailService* EmailService() { return slot<IEmailService>(); }
 void InstallEmailService(IEmailService* service) { slot<IEmailService>() = service; }
+
+IPhoneList* PhoneList() { return slot<IPhoneList>(); }
+void InstallPhoneList(IPhoneList* list) { slot<IPhoneList>() = list; }
 
 } // namespace vcrm

@@ -684,6 +684,32 @@ bool TfrmOptions::EditFileOnDoubleClick() const
     return cbFileEdit->isChecked();
 }
 
+bool TfrmOptions::DuplicateCheckOn(TDuplicateCheck Criterion) const
+{
+    switch (Criterion) {
+    case TDuplicateCheck::CompanyName:
+        return dxCheckCompanyName->isChecked();
+    case TDuplicateCheck::CompanyEmail:
+        return dxCheckCompanyEmail->isChecked();
+    case TDuplicateCheck::CompanyPhone:
+        return dxCheckCompanyPhone->isChecked();
+    case TDuplicateCheck::ContactName:
+        return dxCheckFIO->isChecked();
+    case TDuplicateCheck::ContactEmail:
+        return dxCheckEmail->isChecked();
+    case TDuplicateCheck::ContactPhone:
+        return dxCheckPhone->isChecked();
+    }
+    return false;
+}
+
+int TfrmOptions::DefaultPhoneType(int Index) const
+{
+    if (Index < 1 || Index > int(edtPhoneDesc.size()))
+        return -1;
+    return edtPhoneDesc[size_t(Index - 1)]->value();
+}
+
 void TfrmOptions::btnTempPathClick()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, TranslateText(QStringLiteral("Выберите каталог")),

@@ -133,6 +133,8 @@ public:
     bool ShowDataOnlyWithFilter() const override;
     bool ExpandGroupsTree() const override;
     bool EditFileOnDoubleClick() const override;
+    bool DuplicateCheckOn(TDuplicateCheck Criterion) const override;
+    int DefaultPhoneType(int Index) const override;
 
     // Handlers
     void btnTempPathClick();

@@ -1,0 +1,605 @@
+// The company card and the possible-duplicate check on save, driven offscreen
+// through the Companies section as its registration makes it.
+#include "core/RightsFixture.h"
+
+#include "callcentre/CallCentreModule.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/WebPanelStateStore.h"
+#include "core/SectionOpeners.h"
+#include "core/SystemSettings.h"
+#include "core/TMessageFormEx.h"
+#include "core/TStorage.h"
+#include "core/registry/DataModuleRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "core/services/IPhoneList.h"
+#include "customers/CustomersModule.h"
+#include "customers/TdictCheckCompany.h"
+#include "customers/TdictCheckContact.h"
+#include "customers/TdmChecker.h"
+#include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/store/Registry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace vcrm::test {
+namespace {
+
+// The settings of the duplicate check.
+struct CheckOptions : IServiceOptions
+{
+    bool name = false, email = false, phone = false;
+    QString TempPath() const override { return QString(); }
+    void SetTempPath(const QString&) override {}
+    bool IsWorkDayChecked(int) const override { return true; }
+    bool DuplicateCheckOn(TDuplicateCheck c) const override
+    {
+        switch (c) {
+        case TDuplicateCheck::CompanyName:
+        case TDuplicateCheck::ContactName:
+            return name;
+        case TDuplicateCheck::CompanyEmail:
+        case TDuplicateCheck::ContactEmail:
+            return email;
+        default:
+            return phone;
+        }
+    }
+};
+
+// The main window as far as the card and the checker reach it: records the
+// sections opened and whether the company list was still being edited then.
+struct FakeMainWindow : IMainWindow
+{
+    QWidget* Window() override { return nullptr; }
+    const TSystemSettings& SystemSettings() const override { return settings; }
+    bool OpenSection(const QString& button, const TSectionRequest& request) override
+    {
+        opened << QStringLiteral("%1:%2").arg(button).arg(request.id);
+        listEditingWhenOpened = dmMain->cdCompany().isEditing();
+        return true;
+    }
+    bool OpenContacts(int, int) override { return true; }
+    void SetStatusText(const QString&) override {}
+    void SetStatusProgress(int, int) override {}
+    TSystemSettings settings;
+    QStringList opened;
+    bool listEditingWhenOpened = false;
+};
+
+// Answers the modal windows in the order they come, one handler each; a
+// window without a handler is closed and noted. A window is answered once per
+// showing (a card under a message box it opened is not answered again).
+class ModalQueue
+{
+public:
+    ModalQueue()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    void then(std::function<void(QWidget*)> handler) { m_handlers.push_back(std::move(handler)); }
+    QStringList unexpected;
+    QStringList seen;
+
+private:
+    void poll()
+    {
+        m_handled.removeAll(nullptr);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && m_handled.contains(modal)) {
+            // a window its handler left open past the wait: closed, so the test ends
+            if (m_handlers.empty() && m_clock.isValid() && m_clock.hasExpired(kGiveUpMs)) {
+                unexpected << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
+                m_clock.invalidate();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+            return;
+        }
+        if (!modal)
+            return;
+        m_clock.start();
+        m_handled.append(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            QObject::connect(dialog, &QDialog::finished, &m_timer,
+                             [this, dialog] { m_handled.removeAll(QPointer<QWidget>(dialog)); },
+                             Qt::SingleShotConnection);
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* box = qobject_cast<TMessageFormEx*>(modal))
+            seen.last() += QStringLiteral(": ") + box->message();
+        if (m_handlers.empty()) {
+            unexpected << seen.last();
+            QTimer::singleShot(0, modal, [modal] { modal->close(); });
+            return;
+        }
+        auto handler = std::move(m_handlers.front());
+        m_handlers.pop_front();
+        QTimer::singleShot(0, modal, [handler, modal] { handler(modal); });
+    }
+    static constexpr qint64 kGiveUpMs = 5000;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QList<QPointer<QWidget>> m_handled;
+    std::deque<std::function<void(QWidget*)>> m_handlers;
+};
+
+template <class T>
+T& as(QWidget* w)
+{
+    T* t = qobject_cast<T*>(w);
+    EXPECT_NE(t, nullptr) << (w ? w->metaObject()->className() : "none");
+    return *t;
+}
+
+// Company 100 Alpha (+1 555 0100, alpha@example.org), 101 Beta, 102 Gamma,
+// 104 "50% off_x" with O'Neil's e-mail; user 15 reads 100 and writes it,
+// reads 102 through his group (no write), may not read 101 or 104.
+class CompanyCard : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        loadProgramDictionary();
+        Registry::setDefaultFileName(m_appDir.filePath(QStringLiteral("registry.ini")));
+        TStorage::installWebPanelStateStore();
+        RegisterCustomersModule();
+        RegisterCallCentreModule();
+        // the checker and the phone list through their own registrations
+        for (const TDataModuleEntry& e : DataModuleEntries())
+            if (e.name == QLatin1String("TdmChecker") || e.name == QLatin1String("TdmCallCenter")) {
+                e.create();
+                m_created.push_back(e);
+            }
+        ServiceOptions = &options;
+        SetMainWindow(&window);
+        exec("update cm_Company set Phone1 = '+1 555 0100', EMailAddress = 'alpha@example.org' where id = 100");
+        exec("insert into cm_Company (id, Name, EMailAddress) values (104, '50% off_x', 'o''neil;x@example.org')");
+        exec("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(100, 15, null, 1, 1), (102, null, 7, 1, 0)");
+        exec("insert into cm_PhoneType (id, Name) values (1, 'Work'), (2, 'Fax')");
+        SchemaInstaller::moveIdentitiesPastRows(db()); // rows written with their ids
+        host = std::make_unique<QWidget>();
+        new QVBoxLayout(host.get());
+    }
+    void TearDown() override
+    {
+        delete frame;
+        host.reset();
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+            it->destroy();
+        SetMainWindow(nullptr);
+        ServiceOptions = nullptr;
+        setWebPanelStateStore(nullptr);
+        Registry::setDefaultFileName(QString());
+        RightsFixture::TearDown();
+    }
+
+    TfmCompany& open()
+    {
+        const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bCompany"));
+        EXPECT_NE(opener, nullptr);
+        frame = static_cast<TfmCompany*>(opener->create(host.get()));
+        return *frame;
+    }
+    // Types into an editor of the card as the user does.
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    QString text(const QString& sql) { return scalar(sql).toString(); }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
+    // The ids of the open company check.
+    QList<qint64> found(bool readableOnly = false)
+    {
+        QList<qint64> ids;
+        SqlQuery& q = dmChecker->qrCheckCompany();
+        for (q.first(); !q.eof(); q.next())
+            if (!readableOnly || q.fieldByName(QStringLiteral("AccessRights")).asString() == QLatin1String("1"))
+                ids << q.fieldByName(QStringLiteral("ID")).asInteger();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    CheckOptions options;
+    FakeMainWindow window;
+    std::unique_ptr<QWidget> host;
+    TfmCompany* frame = nullptr;
+    std::vector<TDataModuleEntry> m_created;
+};
+
+TEST_F(CompanyCard, AddEditAndCopyWriteTheCompanyAndMirrorItsPhones)
+{
+    login(5, true);
+    TfmCompany& f = open();
+    const QString name = QStringLiteral("Acme; 'Ltd' 100%_");
+    ModalQueue modals;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        EXPECT_TRUE(card.FullNameFollowsName());
+        type(card.edtName, name);
+        type(card.edtPhone[0], QStringLiteral("+7 (495) 123-45-67"));
+        type(card.edtEmail, QStringLiteral("o'hara@acme.example"));
+        card.btnOK()->click();
+    });
+    f.AddRecord();
+    const qint64 id = scalar(QStringLiteral("select id from cm_Company where EMailAddress = 'o''hara@acme.example'")).toLongLong();
+    ASSERT_GT(id, 0) << modals.seen.join(u' ').toStdString();
+    EXPECT_EQ(text(QStringLiteral("select Name from cm_Company where id = %1").arg(id)), name);
+    // the full name followed the name while they were equal
+    EXPECT_EQ(text(QStringLiteral("select FullName from cm_Company where id = %1").arg(id)), name);
+    EXPECT_EQ(scalar(QStringLiteral("select RecordCreator_id from cm_Company where id = %1").arg(id)).toInt(), 5);
+    EXPECT_EQ(text(QStringLiteral("select OptimizedPhone from cm_CompanyPhone where Company_id = %1").arg(id)),
+              QStringLiteral("74951234567"));
+    EXPECT_EQ(dmMain->cdCompany().fieldByName(QStringLiteral("id")).asInteger(), id);
+
+    // an edit finds the phone row by the number it had and changes that row
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        QTest::keyClick(card.edtFullName, Qt::Key_End); // a key in the full name: it keeps its own text now
+        type(card.edtName, QStringLiteral("Acme"));
+        type(card.edtPhone[0], QStringLiteral("8 800 000"));
+        card.btnOK()->click();
+    });
+    f.EditRecord();
+    EXPECT_EQ(text(QStringLiteral("select Name from cm_Company where id = %1").arg(id)), QStringLiteral("Acme"));
+    EXPECT_EQ(text(QStringLiteral("select FullName from cm_Company where id = %1").arg(id)), name);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where Company_id = %1").arg(id)), 1);
+    EXPECT_EQ(text(QStringLiteral("select Phone from cm_CompanyPhone where Company_id = %1").arg(id)),
+              QStringLiteral("8 800 000"));
+
+    // a copy is a new company with its own phone rows
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        type(card.edtName, QStringLiteral("Acme 2"));
+        card.btnOK()->click();
+    });
+    f.CopyRecord();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+    const qint64 copy = scalar(QStringLiteral("select id from cm_Company where Name = 'Acme 2'")).toLongLong();
+    ASSERT_GT(copy, id);
+    EXPECT_EQ(text(QStringLiteral("select Phone from cm_CompanyPhone where Company_id = %1").arg(copy)),
+              QStringLiteral("8 800 000"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where Company_id = %1").arg(id)), 1);
+
+    // a cancelled card writes nothing
+    const int before = count(QStringLiteral("select count(*) from cm_Company"));
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        type(card.edtName, QStringLiteral("Never"));
+        card.btnCancel()->click();
+    });
+    f.AddRecord();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before);
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
+}
+
+TEST_F(CompanyCard, ANewCompanyTakesTheDefaultPhoneTypesOnlyWhereNoneIsChosen)
+{
+    struct PhoneTypes : CheckOptions
+    {
+        int DefaultPhoneType(int index) const override { return index == 1 ? 2 : index == 2 ? 1 : 99; }
+    } phoneTypes;
+    ServiceOptions = &phoneTypes;
+    login(5, true);
+    TfmCompany& f = open();
+    ClientDataSet& list = dmMain->cdCompany();
+    list.insert();
+    list.fieldByName(QStringLiteral("PhoneType2_id")).setAsInteger(2); // preset by a caller
+    ModalQueue modals;
+    QVariantList types;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        for (int i = 1; i <= 3; ++i)
+            types << list.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value();
+        card.btnCancel()->click();
+    });
+    f.AddRecord();
+    // type 99 does not exist: phone 3 stays without one
+    ASSERT_EQ(types.size(), 3);
+    EXPECT_EQ(types[0].toInt(), 2);
+    EXPECT_EQ(types[1].toInt(), 2);
+    EXPECT_TRUE(types[2].isNull());
+}
+
+TEST_F(CompanyCard, TheCheckMatchesNamesAndEmailsLiterallyAndPhonesExactly)
+{
+    login(5, true);
+    options.name = options.email = options.phone = true;
+    const struct
+    {
+        const char* what;
+        TCompanyCheckValues values;
+        QList<qint64> expected;
+    } cases[] = {
+        {"a substring of a name, any case", {QStringLiteral("ALP"), {}, {}}, {100}},
+        {"% is no wildcard", {QStringLiteral("50%"), {}, {}}, {104}},
+        {"_ is no wildcard", {QStringLiteral("f_x"), {}, {}}, {104}},
+        {"_ does not match another character", {QStringLiteral("o_f"), {}, {}}, {}},
+        {"a quote and a semicolon in an e-mail", {{}, QStringLiteral("o'neil;x"), {}}, {104}},
+        {"a phone equal to a phone column", {{}, {}, {QStringLiteral("+1 555 0100")}}, {100}},
+        {"a phone matches only as a whole", {{}, {}, {QStringLiteral("555 0100")}}, {}},
+        {"name and phone of one company list it once", {QStringLiteral("Alpha"), {}, {QStringLiteral("+1 555 0100")}}, {100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dmChecker->FindCompanyDuplicates(c.values, TCheckCriteria::Companies()));
+        EXPECT_EQ(found(), c.expected);
+        // the values are bound, never part of the statement
+        for (const QString& v : QStringList{c.values.Name, c.values.EMail} + c.values.Phones)
+            if (!v.isEmpty())
+                EXPECT_FALSE(dmChecker->qrCheckCompany().sql().contains(v));
+    }
+    // nothing switched on, or nothing typed for what is: no statement at all
+    options = CheckOptions{};
+    options.phone = true;
+    EXPECT_FALSE(dmChecker->FindCompanyDuplicates({QStringLiteral("Alpha"), QStringLiteral("a@b"), {QString(), QString()}},
+                                                  TCheckCriteria::Companies()));
+    EXPECT_FALSE(dmChecker->qrCheckCompany().isActive());
+}
+
+TEST_F(CompanyCard, AUserSeesCompaniesHeMayNotReadOnlyByNameAndCannotGoToThem)
+{
+    options.name = true;
+    login(15, false);
+    exec("insert into cm_Company (id, Name, Phone1, EMailAddress) values (105, 'Alpha Ltd', '777', 'ltd@example.org')");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    ASSERT_TRUE(dmChecker->FindCompanyDuplicates({QStringLiteral("Alpha"), {}, {}}, TCheckCriteria::Companies()));
+    EXPECT_EQ(found(), (QList<qint64>{100, 105}));
+    EXPECT_EQ(found(true), (QList<qint64>{100}));
+    SqlQuery& q = dmChecker->qrCheckCompany();
+    TdictCheckCompany dialog;
+    dialog.SetMainDataSet(&q);
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 105));
+    for (const char* column : {"Phone1", "EmailAddress"})
+        EXPECT_TRUE(q.fieldByName(QLatin1String(column)).isNull()) << column; // masked in the rows themselves
+    const int masked = q.currentIndex();
+    EXPECT_EQ(dialog.CellText(masked, QStringLiteral("Phone1"), QString()), QStringLiteral("no access"));
+    EXPECT_EQ(dialog.CellText(masked, QStringLiteral("Name"), QStringLiteral("Alpha Ltd")), QStringLiteral("Alpha Ltd"));
+    dialog.UpdateButtons();
+    EXPECT_FALSE(dialog.btnGoTo()->isEnabled());
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 100));
+    dialog.UpdateButtons();
+    EXPECT_TRUE(dialog.btnGoTo()->isEnabled());
+    EXPECT_EQ(dialog.CellText(q.currentIndex(), QStringLiteral("Phone1"), QStringLiteral("+1 555 0100")),
+              QStringLiteral("+1 555 0100"));
+}
+
+TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
+{
+    options.name = true;
+    login(5, true);
+    TfmCompany& f = open();
+    const struct
+    {
+        const char* answer;
+        std::function<void(TdictCheckCompany&)> press;
+        bool saved;
+        QStringList opened;
+    } cases[] = {
+        {"add anyway", [](TdictCheckCompany& d) { d.btnAddNew()->click(); }, true, {}},
+        {"continue editing", [](TdictCheckCompany& d) { d.btnContinue()->click(); }, false, {}},
+        {"window closed", [](TdictCheckCompany& d) { d.reject(); }, false, {}},
+        {"go to company", [](TdictCheckCompany& d) { d.btnGoTo()->click(); }, false, {QStringLiteral("bCompany:100")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        window.opened.clear();
+        exec("delete from cm_Company where Name = 'Alph'");
+        const int before = count(QStringLiteral("select count(*) from cm_Company"));
+        ModalQueue modals;
+        bool stillOpenAfterAnswer = false;
+        QPointer<TfrmCompanyEdit> card;
+        modals.then([&](QWidget* w) {
+            card = &as<TfrmCompanyEdit>(w);
+            type(card->edtName, QStringLiteral("Alph"));
+            card->btnOK()->click();
+        });
+        modals.then([&](QWidget* w) {
+            auto& dialog = as<TdictCheckCompany>(w);
+            EXPECT_EQ(dialog.MainDataSet()->recordCount(), 1);
+            c.press(dialog);
+            QTimer::singleShot(50, [&] {
+                stillOpenAfterAnswer = card && card->isVisible();
+                if (stillOpenAfterAnswer)
+                    card->btnCancel()->click();
+            });
+        });
+        f.AddRecord();
+        QTest::qWait(100); // a queued go-to runs after the card has closed
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before + (c.saved ? 1 : 0));
+        EXPECT_EQ(stillOpenAfterAnswer, !c.saved && c.opened.isEmpty());
+        EXPECT_EQ(window.opened, c.opened);
+        EXPECT_FALSE(window.listEditingWhenOpened);
+        EXPECT_FALSE(dmMain->cdCompany().isEditing());
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
+    }
+    // an edit is never checked
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), 101));
+    ModalQueue modals;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        type(card.edtName, QStringLiteral("Alpha"));
+        card.btnOK()->click();
+    });
+    f.EditRecord();
+    EXPECT_EQ(text(QStringLiteral("select Name from cm_Company where id = 101")), QStringLiteral("Alpha"));
+    EXPECT_EQ(modals.seen, QStringList{QStringLiteral("vcrm::TfrmCompanyEdit")});
+}
+
+TEST_F(CompanyCard, AUserWithoutWriteRightsCannotDeleteOrChangeTheCompany)
+{
+    login(15, false);
+    TfmCompany& f = open();
+    ClientDataSet& list = dmMain->cdCompany();
+    ASSERT_TRUE(list.locate(QStringLiteral("id"), 102)); // read through his group only
+    EXPECT_FALSE(f.RecordEditable);
+    EXPECT_FALSE(f.btnDelete()->isEnabled());
+    ModalQueue modals;
+    QString refusal;
+    modals.then([&](QWidget* w) {
+        refusal = as<TMessageFormEx>(w).message();
+        static_cast<QDialog*>(w)->reject();
+    });
+    f.DeleteRecord();
+    EXPECT_THAT(refusal.toStdString(), testing::HasSubstr("Gamma"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where id = 102")), 1);
+    // the card shows it read-only
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        EXPECT_TRUE(card.edtName->isReadOnly());
+        card.btnCancel()->click();
+    });
+    f.EditRecord();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
+}
+
+TEST_F(CompanyCard, ANewCompanyInAStaticGroupIsOfferedTheGroup)
+{
+    login(5, true);
+    const qint64 root = scalar(QStringLiteral("select id from cm_CompanyGroup where IsRoot = 1")).toLongLong();
+    exec(QStringLiteral("insert into cm_CompanyGroup (Name, parent_id, IsRoot, IsPrivate, IsFiltered) values "
+                        "('Clients', %1, 0, 0, 0)").arg(root));
+    const qint64 clients = scalar(QStringLiteral("select id from cm_CompanyGroup where Name = 'Clients'")).toLongLong();
+    TfmCompany& f = open();
+    f.Groups()->LocateId(clients);
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ModalQueue modals;
+        const QString name = yes ? QStringLiteral("Joins") : QStringLiteral("Stays out");
+        QString question;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            type(card.edtName, name);
+            card.btnOK()->click();
+        });
+        modals.then([&](QWidget* w) {
+            question = as<TMessageFormEx>(w).message();
+            if (yes)
+                as<TMessageFormEx>(w).defaultButton()->click();
+            else
+                static_cast<QDialog*>(w)->reject();
+        });
+        f.AddRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_THAT(question.toStdString(), testing::HasSubstr(name.toStdString()));
+        EXPECT_THAT(question.toStdString(), testing::HasSubstr("Clients"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyInGroup m join cm_Company c on c.id = "
+                                       "m.Company_id where c.Name = '%1' and m.CompanyGroup_id = %2")
+                            .arg(name)
+                            .arg(clients)),
+                  yes ? 1 : 0);
+    }
+}
+
+TEST_F(CompanyCard, LinksOpenOnlyAsMailOrWebAddresses)
+{
+    login(5, true);
+    TfmCompany& f = open();
+    TfrmCompanyEdit* card = f.CompanyCard();
+    QList<QUrl> opened;
+    TfrmCompanyEdit::SetLinkOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const struct
+    {
+        bool email;
+        const char* text;
+        const char* url; // empty: refused
+    } cases[] = {
+        {true, "info@acme.example", "mailto:info@acme.example"},
+        {true, "no-at-sign", ""},
+        {false, "www.acme.example", "http://www.acme.example"},
+        {false, "https://acme.example/a", "https://acme.example/a"},
+        {false, "javascript:alert(1)", ""},
+        {false, "file:///etc/passwd", ""},
+        {false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLineEdit* edit = c.email ? card->edtEmail : card->edtwww;
+        edit->setText(QString::fromLatin1(c.text));
+        const QUrl url = card->LinkOf(edit);
+        if (*c.url) {
+            EXPECT_EQ(url.toString(), QString::fromLatin1(c.url));
+        } else if (url.isValid()) {
+            // whatever the text, only a web page of that name could open
+            EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+            EXPECT_FALSE(url.host().isEmpty());
+        }
+    }
+    // Ctrl+click opens, a plain click does not
+    card->edtEmail->setText(QStringLiteral("info@acme.example"));
+    opened.clear();
+    QTest::mouseClick(card->edtEmail, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(card->edtEmail, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:info@acme.example"))});
+    TfrmCompanyEdit::SetLinkOpener(nullptr);
+}
+
+// ---- the contact check, for the contact card
+
+TEST_F(CompanyCard, TheContactCheckFindsByNameEmailAndPhoneAndMasksUnreadableContacts)
+{
+    options.name = options.email = options.phone = true;
+    exec("update cm_Contact set Phone2 = '12-34', EMailAddress2 = 'o''k;%@example.org' where id = 16");
+    exec("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (17, 15, null, 1, 1)");
+    login(15, false);
+    const struct
+    {
+        const char* what;
+        TContactCheckValues values;
+        QList<qint64> expected; // ids; readable ones positive, masked ones negative
+    } cases[] = {
+        {"a name, any case", {QStringLiteral("thi"), {}, {}}, {17}},
+        {"an unreadable contact is listed masked", {QStringLiteral("other"), {}, {}}, {-16}},
+        {"an e-mail in the second address, by equality",
+         {{}, {QString(), QStringLiteral("o'k;%@example.org")}, {}},
+         {-16}},
+        {"an e-mail is no pattern", {{}, {QStringLiteral("%@example.org")}, {}}, {}},
+        {"a phone in any column", {{}, {}, {QString(), QString(), QString(), QStringLiteral("12-34")}}, {-16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dmChecker->FindContactDuplicates(c.values, TCheckCriteria::Contacts()));
+        QList<qint64> ids;
+        SqlQuery& q = dmChecker->qrCheckContact();
+        for (q.first(); !q.eof(); q.next()) {
+            const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
+            const bool readable = q.fieldByName(QStringLiteral("AccessRights")).asString() == QLatin1String("1");
+            ids << (readable ? id : -id);
+            if (!readable)
+                EXPECT_TRUE(q.fieldByName(QStringLiteral("EMailAddress1")).isNull());
+        }
+        EXPECT_EQ(ids, c.expected);
+    }
+    EXPECT_FALSE(dmChecker->FindContactDuplicates({}, TCheckCriteria::Contacts()));
+}
+
+} // namespace
+} // namespace vcrm::test
