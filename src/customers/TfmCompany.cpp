@@ -403,6 +403,8 @@ void TfmCompany::SaveDescription()
         if (TWebTabSheet* files = DetailsPanel()->Page(QStringLiteral("tsFile")))
             for (TfmFile* frame : files->findChildren<TfmFile*>())
                 frame->PostChanges();
+}
+
 // ---- the record commands
 
 TfrmCompanyEdit* TfmCompany::CompanyCard()

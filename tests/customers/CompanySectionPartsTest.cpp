@@ -17,6 +17,7 @@
 #include "core/services/IReportRunner.h"
 #include "customers/CustomersModule.h"
 #include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
@@ -38,7 +39,9 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QMenu>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -373,7 +376,19 @@ TEST_F(CompanyParts, ThePickersAddOpensTheSectionOnlyWhenTheUserAgrees)
     boxes.clear();
     window.serveCompanies = true;
     boxes.answerWith({mbYes});
+    // the section's Add shows the company card, cancelled here
+    bool cardShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget())) {
+            cardShown = true;
+            watch.stop();
+            card->reject();
+        }
+    });
+    watch.start(10);
     picker.btnNewClick();
+    EXPECT_TRUE(cardShown);
     ASSERT_NE(TfmCompany::Instance(), nullptr);
     EXPECT_EQ(TfmCompany::Instance(), window.section);
     EXPECT_TRUE(dmMain->cdCompany().isActive());
