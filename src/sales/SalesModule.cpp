@@ -1,12 +1,16 @@
 #include "sales/SalesModule.h"
 
 #include "core/MessageDlg.h"
+#include "core/SectionOpeners.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "core/SystemSettings.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupStepRegistry.h"
 #include "core/services/IMainWindow.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/registry/StartupOrder.h"
@@ -17,6 +21,8 @@
 #include "sales/TdmSales.h"
 #include "sales/TfrmABCEdits.h"
 #include "sales/TfrmCurrencyEdit.h"
+#include "sales/TfmSales.h"
+#include "sales/TfrmSaleEdit.h"
 
 #include <utility>
 
@@ -176,7 +182,47 @@ void registerStartupSteps()
     });
 }
 
+void registerProjectsSection()
+{
+    TSectionOpener opener;
+    opener.button = QStringLiteral("bSales");
+    opener.create = [](QWidget* parent) {
+        auto* frame = new TfmSales(parent);
+        frame->EditForm = new TfrmSaleEdit(frame);
+        frame->AddCaption = TranslateText(QStringLiteral("msgAddProject"));
+        frame->EditCaption = TranslateText(QStringLiteral("msgEditProject"));
+        frame->CopyCaption = TranslateText(QStringLiteral("msgCopyProject"));
+        frame->DeleteConfirmText = TranslateText(QStringLiteral("msgDelProject"));
+        frame->CreateActionsFrame(3);
+        frame->Initialize(QStringLiteral("fmSales\\grdSales_main"));
+        frame->Start();
+        return frame;
+    };
+    opener.locate = [](QWidget* frame, const TSectionRequest& request) {
+        auto* sales = static_cast<TfmSales*>(frame);
+        return LocateSectionRecord(&dmSales->cdSale(), nullptr, request.id, sales->grdData());
+    };
+    opener.closing = [](QWidget* frame) {
+        auto* sales = static_cast<TfmSales*>(frame);
+        sales->PostDescription();
+        sales->SaveLayout();
+    };
+    RegisterSectionOpener(opener);
+    RegisterMainCommand(QStringLiteral("Create Opportunity"), [] { NewSale(0); });
+    RegisterNewRecordHandler(QStringLiteral("Sale"), [](const QVariantMap& presets) {
+        return NewSale(presets.value(QStringLiteral("Company_id")).toLongLong());
+    });
+}
+
 } // namespace
+
+bool NewSale(qint64 CompanyId)
+{
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bSales"), TSectionRequest()) || !TfmSales::Instance())
+        return false;
+    return TfmSales::Instance()->NewSale(CompanyId);
+}
 
 void RegisterSalesModule()
 {
@@ -187,6 +233,8 @@ void RegisterSalesModule()
     registerDictionaries();
     registerSalesLookups();
     registerStartupSteps();
+    registerProjectsSection();
+    RegisterContactSalesPage();
 }
 
 } // namespace vcrm

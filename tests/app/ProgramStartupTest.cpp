@@ -1,4 +1,5 @@
 #include "app/ProgramModules.h"
+#include "sales/TfmSales.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -593,6 +594,40 @@ TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCa
     companies->btnNew()->click();
     EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
     EXPECT_FALSE(dmMain->cdCompany().isEditing());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString later = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount) "
+                                           "VALUES ('Now', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                           "'%1 00:00:00', 1, 0), "
+                                           "('Later', (SELECT max(id) FROM cm_SaleType), '%2 00:00:00', "
+                                           "'%2 00:00:00', 1, 0)")
+                                .arg(today, later)));
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bSales"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(sales->isVisible());
+    EXPECT_FALSE(sales->Initializing);
+    // today's project only; the other starts later
+    ASSERT_TRUE(dmSales->cdSale().isActive());
+    ASSERT_EQ(dmSales->cdSale().recordCount(), 1);
+    EXPECT_EQ(dmSales->cdSale().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Now"));
+    sales->SetDates(QDate::currentDate(), QDate::currentDate().addDays(31));
+    EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
+    EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -8,11 +8,17 @@
 #include "platform/util/Error.h"
 #include "sales/SaleArithmetic.h"
 #include "sales/TfrmSaleEdit.h"
+#include "sales/ContactSalesPage.h"
+#include "sales/TfmSaleGantt.h"
+#include "sales/TfmSales.h"
+#include "core/TdmConnection.h"
+#include "core/sql/TSQLBoundText.h"
 #include "controls/TGanttTdxFcObject.h"
 #include "controls/TGanttTdxFlowChart.h"
 #include "framework/StageGanttFiller.h"
 #include "platform/util/DateTimeUtil.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -506,4 +512,80 @@ TEST(StageGantt, ColoursFactBarsCaptionsAndRange)
     EXPECT_EQ(chart.linesCount(), 0);
     EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), QDate::currentDate());
     EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), QDate::currentDate());
+}
+
+// The section over the Projects fixture: the list follows the dates, the
+// open flag and the read rights, and is read again only when one changed.
+TEST_F(Projects, TheSectionReadsTheListOnlyWhenThePeriodOrTheFlagChanged)
+{
+    TfmSales section(nullptr);
+    section.Start();
+    const auto names = [] {
+        QStringList n;
+        ClientDataSet& list = dmSales->cdSale();
+        for (list.first(); !list.eof(); list.next())
+            n << list.fieldByName("Name").asString();
+        n.sort();
+        return n;
+    };
+    EXPECT_EQ(names(), QStringList({"Running"}));
+    const int reads = section.ReadCount();
+    EXPECT_FALSE(section.RefreshSales()) << "nothing changed";
+    EXPECT_EQ(section.ReadCount(), reads);
+
+    section.SetShowAllOpen(true);
+    EXPECT_EQ(names(), QStringList({"NoState", "Running", "Stalled"}));
+    EXPECT_EQ(section.ReadCount(), reads + 1);
+
+    // the statistics get the condition with the dates bound, never as text
+    const TSQLBoundText& condition = section.StatisticsCondition();
+    EXPECT_FALSE(condition.Text.contains(QDate::currentDate().toString("yyyy")));
+    EXPECT_TRUE(condition.Text.contains(":DateBegin"));
+
+    // a reversed range is refused and the other date follows
+    boxes.clear();
+    section.SetShowAllOpen(false);
+    section.edtFrom()->setDate(QDate::currentDate().addDays(3));
+    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgNeedValidDateRange"));
+    EXPECT_EQ(section.To(), section.From());
+    EXPECT_EQ(names(), QStringList({"Running"}));
+}
+
+TEST_F(Projects, AContactsProjectsAreListedOnceWithTheirReadability)
+{
+    // user 15 takes part in project 4 twice over (two roles); 16 is responsible
+    exec("insert into cm_ContactInSale (Contact_id, Sale_id) values (15, 4), (15, 4), (15, 1)");
+    exec("insert into cm_admSaleRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (1, 16, null, 1, 0)");
+    const auto read = [&](bool showAll) {
+        const TSQLBoundText s = ContactSalesStatement(15, 15, false, showAll);
+        SqlQuery q(&dmConnection->ADOConnection());
+        q.setSql(s.Text);
+        BindSQLParams(q, s.Params);
+        q.open();
+        QStringList rows;
+        for (; !q.eof(); q.next())
+            rows << q.fieldByName("Name").asString() + ":" + q.fieldByName("CanRead").asString();
+        rows.sort();
+        return rows;
+    };
+    // his own projects and those he takes part in, each once
+    EXPECT_EQ(read(true), QStringList({"Closed:1", "Future:0", "NoState:1", "Running:1"}));
+    EXPECT_EQ(read(false), QStringList({"Closed:1", "NoState:1", "Running:1"}));
+}
+
+TEST_F(Projects, TheGanttPageReadsTheStagesOfEachProjectInOrder)
+{
+    exec("insert into cm_SaleStage (id, Name, OrderNumber) values (1, 'Second', 2), (2, 'First', 1)");
+    exec("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd, ActualDateBegin, ActualDateEnd) "
+         "values (1, 1, '2024-03-05 00:00:00', '2024-03-09 00:00:00', '2024-03-06 00:00:00', null), "
+         "(1, 2, '2024-03-01 00:00:00', '2024-03-04 00:00:00', '2024-03-01 00:00:00', '2024-03-03 00:00:00'), "
+         "(3, 2, '2024-04-01 00:00:00', '2024-04-02 00:00:00', null, null)");
+    TfmSaleGantt gantt([] { return QList<QPair<qint64, QString>>{{1, "Running"}, {2, "Closed"}, {3, "Stalled"}}; });
+    gantt.SetShowFact(true);
+    gantt.FillGantt();
+    QStringList captions = gantt.GanttChart()->RowCaptions();
+    EXPECT_EQ(captions, QStringList({"Running: First", "Running: Second", "Stalled: First"}));
+    ASSERT_EQ(gantt.Owners().size(), 3);
+    EXPECT_EQ(gantt.Owners().at(0).Rows.at(0).ActualEnd, QDate(2024, 3, 3));
+    EXPECT_TRUE(gantt.Owners().at(1).Rows.isEmpty()) << "a project without stages adds no rows";
 }

@@ -1,0 +1,710 @@
+#include "sales/TfmSales.h"
+
+#include "controls/DrawnIcons.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/SectionEventCode.h"
+#include "core/Sections.h"
+#include "core/ServiceRoutines.h"
+#include "core/TEventsDispatcher.h"
+#include "core/TdmMain.h"
+#include "core/services/IReportRunner.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/TfmSubjectRights.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/addinfo/TfmGraphTemplate.h"
+#include "framework/addinfo/TfrmRich.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "sales/TdmSales.h"
+#include "sales/TfmSaleGantt.h"
+#include "sales/TfmSaleStages.h"
+#include "sales/TfrmSaleEdit.h"
+
+#include <QAbstractItemView>
+#include <QTreeView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kProjectsSection = 3;
+const QString kShowKey = QStringLiteral("Options\\Sales\\Show");
+
+TfmSales*& liveSection()
+{
+    static TfmSales* section = nullptr;
+    return section;
+}
+
+// A detail page whose content is a widget of the section's making, told the
+// record through a function.
+class TSalePage : public QWidget, public IDetailPage
+{
+public:
+    TSalePage(TWebTabSheet& Sheet, std::function<void(bool, qint64)> Show = {})
+        : QWidget(&Sheet)
+        , m_show(std::move(Show))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void Host(QWidget* Frame) { layout()->addWidget(Frame); }
+    void SetShow(std::function<void(bool, qint64)> Show) { m_show = std::move(Show); }
+    QWidget* Widget() override { return this; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (m_show)
+            m_show(Editable, Id);
+    }
+
+private:
+    std::function<void(bool, qint64)> m_show;
+};
+
+// The contacts of the project with their roles, on the contact list of
+// dmSales (its own keys: the list's id).
+class TSaleContactsPage : public TSalePage
+{
+public:
+    explicit TSaleContactsPage(TWebTabSheet& Sheet)
+        : TSalePage(Sheet)
+    {
+        auto* buttons = new QHBoxLayout;
+        const auto make = [this, buttons](const char* name, const char* caption) {
+            auto* b = new TWebStyleButton(this);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setCaption(TranslateText(QString::fromLatin1(caption)));
+            buttons->addWidget(b);
+            return b;
+        };
+        m_new = make("btnNewPersonInSale", "Add...");
+        m_edit = make("btnEditPersonInSale", "Edit...");
+        m_copy = make("btnCopyPersonInSale", "Copy...");
+        m_delete = make("btnDeletePersonInSale", "Delete...");
+        buttons->addStretch();
+        static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+        m_grid = new DataGrid(this);
+        m_grid->setObjectName(QStringLiteral("grdPersonInSale"));
+        m_grid->setKeyField(QStringLiteral("ID"));
+        m_grid->setMultiSelect(true);
+        const char* const fields[][2] = {{"ContactName", "Contact"},
+                                         {"SaleRoleName", "Role"},
+                                         {"Phone1", "Phone 1"},
+                                         {"Description", "Description"},
+                                         {"IsWorker", "Worker"}};
+        for (const auto& f : fields) {
+            GridColumn c;
+            c.fieldName = QString::fromLatin1(f[0]);
+            c.caption = TranslateText(QString::fromLatin1(f[1]));
+            c.width = 160;
+            if (c.fieldName == QLatin1String("IsWorker"))
+                c.kind = ColumnKind::Check;
+            m_grid->addColumn(c);
+        }
+        m_grid->setDataSet(&dmSales->cdContactInSale());
+        Host(m_grid);
+        SetShow([this](bool editable, qint64 id) {
+            m_editable = editable && id > 0;
+            m_id = id;
+            if (dmMain)
+                dmMain->RefreshLookups();
+            dmSales->cdSaleRole().open();
+            dmSales->OpenContactsOfSale(id);
+            update();
+        });
+        connect(m_new, &QAbstractButton::clicked, this, [this] {
+            dmSales->cdContactInSale().insert();
+            dmSales->cdContactInSale().fieldByName(QStringLiteral("Sale_id")).setAsInteger(m_id);
+            if (EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
+                                 [this] { update(); }, false))
+                RefreshGridKeepPosition(m_grid);
+        });
+        const auto edit = [this] {
+            if (m_edit->isEnabled()
+                && EditWithEditForm(dialog(), TranslateText(QStringLiteral("msgEditContactInProject")), m_grid,
+                                    [this] { update(); }, !m_editable))
+                RefreshGridKeepPosition(m_grid);
+        };
+        connect(m_edit, &QAbstractButton::clicked, this, edit);
+        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, edit);
+        connect(m_copy, &QAbstractButton::clicked, this, [this] {
+            if (CopyWithEditForm(dialog(), TranslateText(QStringLiteral("msgAddContactToProject")), m_grid,
+                                 [this] { update(); }, false, false))
+                RefreshGridKeepPosition(m_grid);
+        });
+        connect(m_delete, &QAbstractButton::clicked, this, [this] {
+            DeleteGridRecords(m_grid, TranslateText(QStringLiteral("msgDelContactFromProject")));
+            update();
+        });
+    }
+
+private:
+    TfrmEditTemplate* dialog()
+    {
+        if (!m_dialog)
+            m_dialog = new TfrmContactInSaleEdit(window());
+        return m_dialog;
+    }
+    void update()
+    {
+        const ClientDataSet& list = dmSales->cdContactInSale();
+        const bool browsing = list.state() == DataSet::State::Browse;
+        const bool rows = browsing && !list.isEmpty();
+        m_new->setEnabled(browsing && m_id > 0 && m_editable);
+        m_delete->setEnabled(m_new->isEnabled() && rows);
+        m_copy->setEnabled(m_delete->isEnabled());
+        m_edit->setEnabled(rows && m_id > 0);
+    }
+
+    DataGrid* m_grid;
+    TWebStyleButton* m_new;
+    TWebStyleButton* m_edit;
+    TWebStyleButton* m_copy;
+    TWebStyleButton* m_delete;
+    QPointer<TfrmEditTemplate> m_dialog;
+    bool m_editable = false;
+    qint64 m_id = 0;
+};
+
+} // namespace
+
+TfmSales::TfmSales(QWidget* Owner)
+    : TfmInnerTemplate(Owner, QStringLiteral("fmSales"))
+{
+    liveSection() = this;
+    SetCaption(TranslateText(QStringLiteral("fcSales")));
+    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Project).pixmap(32, 32));
+    buildColumns();
+    dsMain()->setDataSet(&dmSales->cdSale());
+    RightsTable = QStringLiteral("cm_admSaleRight");
+    grdData()->setKeyField(QStringLiteral("id"));
+    grdData()->setMultiSelect(true);
+
+    buildDataPanel();
+
+    TWebPanel* filterPanel = AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("SalesForm\\Filters"));
+    m_filter = new TfmSectionFilterTemplate(filterPanel, nullptr);
+    m_filter->SetSectionId(kProjectsSection);
+    m_filter->SetupFilterBox();
+    m_filter->GetDispatcher().AddListener(this);
+
+    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("SalesForm\\Reports"));
+    m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });
+    m_reports->SetChapter(kProjectsSection);
+    m_reports->Initialize();
+
+    m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
+    m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
+    new QVBoxLayout(m_tsStatistics);
+    tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
+    connect(pcMain(), &TWebPageControl::changed, this, [this] {
+        RefreshSales();
+        UpdateButtons();
+    });
+
+    // the stored options: "Show all open" and the Gantt chart's "Show fact"
+    m_showAllOpen->setChecked(ReadRegistryInteger(kShowKey, QStringLiteral("ShowAllNonComplete"), 0) != 0);
+    m_optionsLoaded = true;
+    matchPeriodItem();
+    buildDetailPages();
+}
+
+TfmSales::~TfmSales()
+{
+    if (liveSection() == this)
+        liveSection() = nullptr;
+    if (m_filter)
+        m_filter->GetDispatcher().RemoveListener(this);
+}
+
+TfmSales* TfmSales::Instance()
+{
+    return liveSection();
+}
+
+void TfmSales::buildColumns()
+{
+    const struct
+    {
+        const char* field;
+        const char* caption;
+        bool visible;
+        bool customizable;
+    } columns[] = {{"SaleTypeName", "Project type", true, true},
+                   {"id", "id", false, false},
+                   {"CloseByDate", "Close by", true, true},
+                   {"AgreementNumber", "Agreement", true, true},
+                   {"StartDate", "Start date", false, true},
+                   {"Name", "Name", true, true},
+                   {"CompanyName", "Company", true, true},
+                   {"SaleStateName", "State", true, true},
+                   {"ResponsibleName", "Responsible", false, true},
+                   {"Probability", "Probability", false, true},
+                   {"Amount", "Amount", true, true},
+                   {"ActualCloseDate", "Actual close", false, true},
+                   {"color", "color", false, false},
+                   {"IsFinish", "IsFinish", false, false},
+                   {"PrSumm", "Potential", true, true},
+                   {"TaxName", "Tax", false, true},
+                   {"AmountInCurrency", "Amount in currency", false, true},
+                   {"CurrencyRate", "Rate", false, true},
+                   {"AmountWithTax", "Amount with tax", true, true},
+                   {"TaxAmount", "Tax amount", false, true},
+                   {"DiscountAmount", "Discount", false, true},
+                   {"DiscountPercent", "Discount %", false, true},
+                   {"CurrencyName", "Currency", false, true}};
+    for (const auto& c : columns) {
+        GridColumn column;
+        column.fieldName = QString::fromLatin1(c.field);
+        column.caption = TranslateText(QString::fromLatin1(c.caption));
+        column.visible = c.visible;
+        column.customizable = c.customizable;
+        grdData()->addColumn(column);
+    }
+}
+
+void TfmSales::buildDataPanel()
+{
+    // the Gantt chart's options, shown while its page is the active one
+    m_pnlGantt = AddLeftPanel(QStringLiteral("Gantt diagram"), QStringLiteral("SalesForm\\GanttDiagramm"));
+    m_pnlGantt->setObjectName(QStringLiteral("pnlGantt"));
+    auto* gantt = new QWidget(m_pnlGantt);
+    auto* ganttRow = new QHBoxLayout(gantt);
+    auto* showFact = new QCheckBox(TranslateText(QStringLiteral("Show fact")), gantt);
+    showFact->setObjectName(QStringLiteral("dxShowFact"));
+    showFact->setChecked(ReadRegistryInteger(kShowKey, QStringLiteral("ShowFactOnGantt"), 0) != 0);
+    auto* print = new TWebStyleButton(gantt);
+    print->setObjectName(QStringLiteral("lblPrintGantt"));
+    print->setCaption(TranslateText(QStringLiteral("Print")));
+    ganttRow->addWidget(showFact);
+    ganttRow->addWidget(print);
+    ganttRow->addStretch();
+    new QVBoxLayout(m_pnlGantt);
+    m_pnlGantt->layout()->addWidget(gantt);
+    m_pnlGantt->hide();
+
+    TWebPanel* data = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
+    data->setObjectName(QStringLiteral("pnlAdditional"));
+    auto* box = new QWidget(data);
+    auto* form = new QFormLayout(box);
+    m_period = new QComboBox(box);
+    m_period->setObjectName(QStringLiteral("edtPeriod"));
+    TranslatePeriodNames();
+    m_period->addItem(QString());
+    for (int i = 1; i < kPeriodCount; ++i)
+        m_period->addItem(PeriodNames.value(i), i);
+    m_from = new QDateEdit(QDate::currentDate(), box);
+    m_from->setObjectName(QStringLiteral("edtFrom"));
+    m_to = new QDateEdit(QDate::currentDate(), box);
+    m_to->setObjectName(QStringLiteral("edtTo"));
+    for (QDateEdit* d : {m_from, m_to}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    m_showAllOpen = new QCheckBox(TranslateText(QStringLiteral("Show all open")), box);
+    m_showAllOpen->setObjectName(QStringLiteral("dxShowAllNonComplete"));
+    form->addRow(TranslateText(QStringLiteral("Period:")), m_period);
+    form->addRow(TranslateText(QStringLiteral("Show data from:")), m_from);
+    form->addRow(TranslateText(QStringLiteral("till:")), m_to);
+    form->addRow(m_showAllOpen);
+    new QVBoxLayout(data);
+    data->layout()->addWidget(box);
+
+    connect(m_period, &QComboBox::activated, this, [this](int index) { ChoosePeriod(index); });
+    connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
+    connect(m_to, &QDateEdit::dateChanged, this, [this] { datesChanged(m_to); });
+    connect(m_showAllOpen, &QCheckBox::toggled, this, [this] {
+        RefreshSales();
+        saveShowOptions();
+    });
+    connect(showFact, &QCheckBox::toggled, this, [this](bool on) {
+        if (DetailsPanel())
+            if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
+                page->SetShowFact(on);
+        saveShowOptions();
+    });
+    connect(print, &QAbstractButton::clicked, this, [this] {
+        if (DetailsPanel())
+            if (auto* page = dynamic_cast<TfmSaleGantt*>(DetailsPanel()->Content(QStringLiteral("tsGantt"))))
+                page->Print();
+    });
+}
+
+void TfmSales::buildDetailPages()
+{
+    const auto page = [](const char* key, const char* caption, int order,
+                         std::function<IDetailPage*(TWebTabSheet&)> create) {
+        TDetailPageFactory f;
+        f.SectionId = kProjectsSection;
+        f.Key = QString::fromLatin1(key);
+        f.Caption = QString::fromLatin1(caption);
+        f.Order = order;
+        f.Create = std::move(create);
+        return f;
+    };
+    std::vector<TDetailPageFactory> pages;
+    pages.push_back(page("tsPersonInSale", "dContact", 30,
+                         [](TWebTabSheet& sheet) { return new TSaleContactsPage(sheet); }));
+    pages.push_back(page("tsStage", "dProjectStage", 50, [this](TWebTabSheet& sheet) {
+        auto* p = new TSalePage(sheet);
+        auto* stages = new TfmSaleStages(p);
+        p->Host(stages);
+        p->SetShow([stages](bool editable, qint64 id) { stages->ShowRecord(editable, id); });
+        connect(stages, &TfmSaleStages::stagesChanged, this, [this] { UpdateButtons(); });
+        return p;
+    }));
+    pages.push_back(page("tsGantt", "dGanttDiagram", 60, [this](TWebTabSheet& sheet) {
+        auto* gantt = new TfmSaleGantt(
+            [this] {
+                // the selected projects, each named; the current one alone without a name
+                QList<QPair<qint64, QString>> projects;
+                const ClientDataSet& list = dmSales->cdSale();
+                if (!list.isActive() || list.isEmpty())
+                    return projects;
+                if (GetSelectedCount() >= 2) {
+                    const QVariantList ids = GetSelectedValues(*grdData(), QStringLiteral("id"), false);
+                    const QVariantList names = GetSelectedValues(*grdData(), QStringLiteral("Name"), true);
+                    for (int i = 0; i < ids.size(); ++i)
+                        projects << qMakePair(ids.at(i).toLongLong(), names.value(i).toString());
+                } else if (GetCurrentId() > 0) {
+                    projects << qMakePair(GetCurrentId(), QString());
+                }
+                return projects;
+            },
+            &sheet);
+        if (auto* fact = findChild<QCheckBox*>(QStringLiteral("dxShowFact")))
+            gantt->SetShowFact(fact->isChecked());
+        return gantt;
+    }));
+    pages.push_back(page("tsAddInfo", "dProfile", 70, [](TWebTabSheet& sheet) {
+        auto* p = new TSalePage(sheet);
+        auto* info = new TfmAddInfo(nullptr);
+        info->SetInfoTable(QStringLiteral("cm_SaleInfo"), 3);
+        p->Host(info);
+        p->SetShow([info](bool editable, qint64 id) {
+            info->Editable = editable && id > 0;
+            info->SetSubjectId(id);
+        });
+        return p;
+    }));
+    pages.push_back(page("tsFile", "dFile", 80, [](TWebTabSheet& sheet) {
+        auto* p = new TSalePage(sheet);
+        auto* files = new TfmFile(nullptr);
+        files->SetLinkTable(QStringLiteral("cm_FileInSale"));
+        p->Host(files);
+        p->SetShow([files](bool editable, qint64 id) {
+            files->Editable = editable && id > 0;
+            files->SetSubjectId(id);
+        });
+        return p;
+    }));
+    pages.push_back(page("tsDescription", "dDescription", 90, [](TWebTabSheet& sheet) {
+        auto* p = new TSalePage(sheet);
+        p->SetShow([p](bool editable, qint64 id) {
+            if (id > 0)
+                ShowRichText(p, QStringLiteral("cm_sale"), id, !editable);
+        });
+        return p;
+    }));
+    pages.push_back(page("tsRights", "dAccess", 100, [this](TWebTabSheet& sheet) {
+        auto* p = new TSalePage(sheet);
+        auto* rights = new TfmSubjectRights(nullptr);
+        rights->SetRightsTable(QStringLiteral("cm_admSaleRight"));
+        rights->SubjectGrid = grdData();
+        p->Host(rights);
+        p->SetShow([rights](bool editable, qint64 id) {
+            rights->Editable = editable && id > 0;
+            rights->ShowRights(id);
+        });
+        return p;
+    }));
+    CreateDetailsPanel(kProjectsSection, std::move(pages));
+    connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
+}
+
+void TfmSales::Start()
+{
+    Initializing = false;
+    RefreshSales(true);
+    CurrentRowChanged(true);
+}
+
+QDate TfmSales::From() const
+{
+    return m_from->date();
+}
+
+QDate TfmSales::To() const
+{
+    return m_to->date();
+}
+
+bool TfmSales::ShowAllOpen() const
+{
+    return m_showAllOpen->isChecked();
+}
+
+void TfmSales::SetDates(const QDate& From, const QDate& To)
+{
+    m_to->setDate(To);
+    m_from->setDate(From);
+}
+
+void TfmSales::SetShowAllOpen(bool On)
+{
+    m_showAllOpen->setChecked(On);
+}
+
+void TfmSales::ChoosePeriod(int Period)
+{
+    if (Initializing)
+        return;
+    QDateTime from(m_from->date(), QTime());
+    QDateTime to(m_to->date(), QTime());
+    GetPeriodDates(Period, from, to);
+    Initializing = true; // the date handlers wait for both dates
+    m_from->setDate(from.date());
+    m_to->setDate(to.date());
+    Initializing = false;
+    m_period->setCurrentIndex(std::clamp(Period, 0, kPeriodCount - 1));
+    RefreshSales();
+}
+
+void TfmSales::matchPeriodItem()
+{
+    const bool was = Initializing;
+    Initializing = true;
+    m_period->setCurrentIndex(FindPeriod(QDateTime(m_from->date(), QTime()), QDateTime(m_to->date(), QTime())));
+    Initializing = was;
+}
+
+void TfmSales::datesChanged(QDateEdit* Changed)
+{
+    if (Initializing)
+        return;
+    if (m_to->date() < m_from->date()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgNeedValidDateRange")), mtWarning, MsgButtons::OK, 0);
+        QDateEdit* other = Changed == m_from ? m_to : m_from;
+        const QSignalBlocker block(other);
+        other->setDate(Changed->date());
+    }
+    matchPeriodItem();
+    RefreshSales();
+}
+
+void TfmSales::saveShowOptions()
+{
+    if (!m_optionsLoaded)
+        return;
+    WriteRegistryInteger(kShowKey, QStringLiteral("ShowAllNonComplete"), m_showAllOpen->isChecked() ? 1 : 0);
+    if (auto* fact = findChild<QCheckBox*>(QStringLiteral("dxShowFact")))
+        WriteRegistryInteger(kShowKey, QStringLiteral("ShowFactOnGantt"), fact->isChecked() ? 1 : 0);
+}
+
+void TfmSales::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
+{
+    TfmInnerTemplate::HandleEvent(Code, Value, Sender);
+    if (Code == seFilterApplied) {
+        RefreshSales(true);
+        CurrentRowChanged(true);
+    }
+}
+
+bool TfmSales::RefreshSales(bool Force)
+{
+    if (Initializing)
+        return false;
+    const TSQLBoundText filter = m_filter ? m_filter->GetFilterCondition() : TSQLBoundText{};
+    const int page = pcMain()->activePageIndex();
+    const QDate from = m_from->date();
+    const QDate to = m_to->date();
+    const bool open = m_showAllOpen->isChecked();
+    if (!Force && page == m_last.page && from == m_last.from && to == m_last.to && open == m_last.open
+        && filter.Text == m_last.filter.Text && filter.Params == m_last.filter.Params)
+        return false;
+    m_last = {page, from, to, open, filter};
+    ++m_readCount;
+
+    const TSaleListPeriod period{from, to, open};
+    m_condition = TdmSales::SaleListCondition(period, CurrentUserID, CurrentUserIsAdmin);
+    if (!filter.IsEmpty()) {
+        m_condition.Text += QStringLiteral(" AND (") + filter.Text + u')';
+        AppendSQLParams(m_condition.Params, filter.Params);
+    }
+    if (pcMain()->activePage() == m_tsStatistics) {
+        // the list stays closed while the statistics show
+        dmSales->cdSale().close();
+        if (!m_graph) {
+            m_graph = new TfmSaleGraph(m_tsStatistics);
+            m_tsStatistics->layout()->addWidget(m_graph);
+        }
+        m_graph->SetWhere(m_condition);
+        m_graph->RefreshChart();
+        return true;
+    }
+    const qint64 current = dmSales->cdSale().isActive() && !dmSales->cdSale().isEmpty() ? GetCurrentId() : -1;
+    dmSales->OpenSaleList(period, filter);
+    if (current > 0)
+        dmSales->cdSale().locate(QStringLiteral("id"), current);
+    CurrentRowChanged(true);
+    return true;
+}
+
+void TfmSales::RecordChanged()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    if (list.state() != DataSet::State::Browse)
+        return;
+    if (DetailsPanel()) {
+        QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
+        if (!list.isEmpty())
+            caption += list.fieldByName(QStringLiteral("Name")).asString();
+        DetailsPanel()->PageControl().setToolTip(caption);
+    }
+}
+
+void TfmSales::UpdateButtons()
+{
+    TfmInnerTemplate::UpdateButtons();
+    const ClientDataSet& list = dmSales->cdSale();
+    const bool rows = list.isActive() && list.state() == DataSet::State::Browse && !list.isEmpty();
+    if (m_reports) {
+        m_reports->UpdateMenu();
+        m_reports->SetReportsEnabled(rows);
+    }
+    if (DetailsPanel()) {
+        if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
+            description->setEnabled(rows && RecordEditable);
+        TWebTabSheet* gantt = DetailsPanel()->Page(QStringLiteral("tsGantt"));
+        m_pnlGantt->setVisible(gantt && pcDetail()->activePage() == gantt);
+        if (auto* stages = dynamic_cast<TSalePage*>(DetailsPanel()->Content(QStringLiteral("tsStage"))))
+            if (auto* frame = stages->findChild<TfmSaleStages*>())
+                frame->UpdateButtons();
+    }
+}
+
+bool TfmSales::afterCard(bool Posted)
+{
+    if (!Posted)
+        return false;
+    CurrentRowChanged(true);
+    UpdateButtons();
+    return true;
+}
+
+bool TfmSales::NewSale(qint64 CompanyId)
+{
+    ClientDataSet& list = dmSales->cdSale();
+    if (!list.isActive())
+        RefreshSales(true);
+    if (!list.isActive())
+        return false;
+    if (dmMain)
+        dmMain->RefreshLookups();
+    list.insert();
+    // the company is preset whether or not the list has rows
+    if (CompanyId > 0)
+        list.fieldByName(QStringLiteral("Company_id")).setAsInteger(CompanyId);
+    RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
+    if (!EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
+        return false;
+    RunScriptMethod(QStringLiteral("OnAfterInsert"), {});
+    return afterCard(true);
+}
+
+void TfmSales::AddRecord()
+{
+    NewSale(-1);
+}
+
+void TfmSales::EditRecord()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    if (dmMain)
+        dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    if (!EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
+        return;
+    RunScriptMethod(QStringLiteral("OnAfterUpdate"), {});
+    afterCard(true);
+}
+
+void TfmSales::CopyRecord()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    if (!list.isActive() || list.isEmpty())
+        return;
+    RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
+    if (!CopyWithEditForm(EditForm, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false))
+        return;
+    RunScriptMethod(QStringLiteral("OnAfterCopy"), {});
+    afterCard(true);
+}
+
+void TfmSales::DeleteRecord()
+{
+    TfmInnerTemplate::DeleteRecord();
+    CurrentRowChanged(true);
+}
+
+void TfmSales::PostDescription()
+{
+    PostRichText();
+}
+
+void TfmSales::setReportParams()
+{
+    IReportRunner* runner = ReportRunner();
+    if (!runner)
+        return;
+    runner->ClearParams();
+    const ClientDataSet& list = dmSales->cdSale();
+    const bool hasCurrent = list.isActive() && !list.isEmpty() && GetCurrentId() > 0;
+    QStringList ids;
+    QString names;
+    if (GetSelectedCount() >= 2) {
+        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
+            ids << QString::number(id.toLongLong());
+        names = GetSelectedNamesText();
+    } else if (hasCurrent) {
+        ids << QString::number(GetCurrentId());
+        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
+    }
+    runner->SetParam(QStringLiteral("Sale_id"), hasCurrent ? QVariant(GetCurrentId()) : QVariant());
+    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Sale.id in (%1)").arg(ids.join(u',')));
+    runner->SetParam(QStringLiteral("FilterText"), QString(TranslateText(QStringLiteral("Sale")) + QStringLiteral(": ") + names));
+    runner->SetParam(QStringLiteral("Filter2"), QString());
+    runner->SetParam(QStringLiteral("FilterText2"), QString());
+    runner->SetParam(QStringLiteral("SaleID"), hasCurrent ? QString::number(GetCurrentId()) : QStringLiteral("0"));
+}
+
+} // namespace vcrm
+
+#include "moc_TfmSales.cpp"
