@@ -196,7 +196,9 @@ void TfmEmailContent::buildControls()
     m_htmlView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_editor.setEditor(m_htmlView);
     connect(m_htmlView, &QTextBrowser::anchorClicked, this, &TfmEmailContent::linkClicked);
-    connect(m_document, &MessageDocument::remotePicturesBlocked, m_pnlRemote, &QWidget::show);
+    // Queued: the document asks for pictures while it lays itself out, and
+    // showing the bar then would lay the editor out again from inside that.
+    connect(m_document, &MessageDocument::remotePicturesBlocked, m_pnlRemote, &QWidget::show, Qt::QueuedConnection);
     connect(m_htmlView, &QTextBrowser::cursorPositionChanged, this, &TfmEmailContent::UpdateMenus);
     connect(m_htmlView, &QTextBrowser::selectionChanged, this, &TfmEmailContent::UpdateMenus);
     m_pages->addWidget(m_htmlView);
