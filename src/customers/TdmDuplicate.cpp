@@ -14,7 +14,12 @@
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace vcrm {
 
@@ -34,6 +39,7 @@ struct Column
 
 const Column kContactColumns[] = {
     {"DblName", FieldType::String, "Dubl"},
+    {"DblId", FieldType::Integer, nullptr},
     {"EmailAddress1", FieldType::String, "E-mail"},
     {"EmailAddress2", FieldType::String, "E-mail2"},
     {"id", FieldType::Integer, nullptr},
@@ -52,6 +58,7 @@ const Column kContactColumns[] = {
 
 const Column kCompanyColumns[] = {
     {"DblName", FieldType::String, "Duplicate"},
+    {"DblId", FieldType::Integer, nullptr},
     {"EmailAddress", FieldType::String, "E-mail"},
     {"id", FieldType::Integer, nullptr},
     {"Name", FieldType::String, nullptr},
@@ -126,12 +133,48 @@ QString wrap(const QString& select, const QStringList& joins, const char* table,
            + QStringLiteral(" order by ") + QString::fromLatin1(order);
 }
 
+// A row deleted in a result window deletes its record through the record
+// writer; the record's other rows (one per partner) and the rows naming it
+// as the partner then leave the list too, without being written again.
 void wireDelete(ClientDataSet& data, const char* table, const char* errorKey)
 {
-    data.setBeforeDelete([table, errorKey](DataSet& d) {
+    struct State
+    {
+        qint64 deleted = 0;
+        bool dropping = false;
+    };
+    auto state = std::make_shared<State>();
+    data.setBeforeDelete([table, errorKey, state](DataSet& d) {
+        if (state->dropping)
+            return;
         if (!dmModify)
             throw Error(QStringLiteral("The search for double entries has no record writer"));
+        const qint64 id = d.fieldByName(QStringLiteral("id")).asInteger();
         dmModify->DeleteRecord(QString::fromLatin1(table), d, TranslateText(QString::fromLatin1(errorKey)));
+        state->deleted = id;
+    });
+    data.setAfterDelete([state](DataSet& d) {
+        if (state->dropping || state->deleted <= 0)
+            return;
+        const qint64 gone = std::exchange(state->deleted, 0);
+        const int position = d.recNo();
+        state->dropping = true;
+        d.disableControls();
+        const auto restore = qScopeGuard([&] {
+            state->dropping = false;
+            d.enableControls();
+        });
+        const Field& id = d.fieldByName(QStringLiteral("id"));
+        const Field& partner = d.fieldByName(QStringLiteral("DblId"));
+        d.first();
+        while (!d.eof()) {
+            if (id.asInteger() == gone || partner.asInteger() == gone)
+                d.deleteRecord();
+            else
+                d.next();
+        }
+        if (!d.isEmpty())
+            d.setRecNo(std::clamp(position, 1, d.recordCount()));
     });
 }
 
@@ -169,7 +212,7 @@ QString TdmDuplicate::DuplicateContactsSql(const TDuplicateCriteria& Criteria)
         joins << addressPairs("cm_Contact");
     if (joins.isEmpty())
         return QString();
-    return wrap(QStringLiteral("select C2.Name as DblName, C1.EMailAddress1 as EmailAddress1, "
+    return wrap(QStringLiteral("select C2.Name as DblName, C2.id as DblId, C1.EMailAddress1 as EmailAddress1, "
                                "C1.EMailAddress2 as EmailAddress2, C1.id, C1.Name as FullName, C1.Phone1, C1.Phone2, "
                                "C1.Phone3, C1.Phone4, cm_Country.Name as CountryName, cm_City.Name as CityName, "
                                "C1.PostCode, C1.Address, C1.City_id, C1.Country_id"),
@@ -189,7 +232,7 @@ QString TdmDuplicate::DuplicateCompaniesSql(const TDuplicateCriteria& Criteria)
         joins << addressPairs("cm_Company");
     if (joins.isEmpty())
         return QString();
-    return wrap(QStringLiteral("select C2.Name as DblName, C1.EMailAddress as EmailAddress, C1.id, C1.Name, "
+    return wrap(QStringLiteral("select C2.Name as DblName, C2.id as DblId, C1.EMailAddress as EmailAddress, C1.id, C1.Name, "
                                "C1.FullName, C1.Phone1, C1.Phone2, C1.Phone3, cm_Country.Name as CountryName, "
                                "cm_City.Name as CityName, C1.PostCode, C1.Address, C1.City_id, C1.Country_id"),
                 joins, "cm_Company", "C1.Name, C1.id, C2.Name, C2.id");

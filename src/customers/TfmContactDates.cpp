@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -150,7 +151,13 @@ void TfmContactDates::buildControls()
 
     m_calendarPanel = new QWidget(this);
     m_calendarPanel->setObjectName(QStringLiteral("pnlPersonDate"));
-    m_calendar = new TRBCalendar(m_calendarPanel);
+    // the calendar keeps the size of its months; in a short detail area it
+    // scrolls rather than running under the caption of the day below it
+    auto* calendarScroll = new QScrollArea(m_calendarPanel);
+    calendarScroll->setObjectName(QStringLiteral("sbPersonDate"));
+    calendarScroll->setFrameShape(QFrame::NoFrame);
+    calendarScroll->setWidgetResizable(false);
+    m_calendar = new TRBCalendar;
     m_calendar->setObjectName(QStringLiteral("clPersonDate"));
     m_calendar->setFirstWeekDay(RBCalendarTypes::fwdMonday);
     m_calendar->setSelectionKind(RBCalendarTypes::skSingleDay);
@@ -171,7 +178,8 @@ void TfmContactDates::buildControls()
     m_lblSelectedDate->setObjectName(QStringLiteral("lblSelectedDate"));
     auto* calendarLayout = new QVBoxLayout(m_calendarPanel);
     calendarLayout->setContentsMargins(0, 0, 0, 0);
-    calendarLayout->addWidget(m_calendar, 1);
+    calendarScroll->setWidget(m_calendar);
+    calendarLayout->addWidget(calendarScroll, 1);
     calendarLayout->addWidget(m_lblSelectedDate);
 
     // the list first, as the switch's caption says

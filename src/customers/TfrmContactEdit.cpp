@@ -262,11 +262,13 @@ void TfrmContactEdit::buildPhones(QGridLayout* Grid, int Row)
         QLineEdit* phone = addLine(("edtPhone" + n).toLatin1().constData(), QStringLiteral("Phone") + n);
         phone->installEventFilter(this);
         m_edtPhone.at(size_t(i)) = phone;
-        // a mask leaves its separators in an empty phone: that is no phone
+        // a mask leaves its separators in an empty phone: that is no phone.
+        // Without a mask the text is what was typed: a leading "+" is the
+        // start of a number and must stay.
         SetEditorChangeHandler(phone, [this, i](QWidget*) {
             DataSet* data = row();
             QLineEdit* edit = m_edtPhone.at(size_t(i));
-            if (data && data->isEditing() && !hasLetterOrDigit(edit->text()))
+            if (data && data->isEditing() && !edit->inputMask().isEmpty() && !hasLetterOrDigit(edit->text()))
                 data->fieldByName(QStringLiteral("Phone%1").arg(i + 1)).setAsString(QString());
         });
         auto* cell = Grid;

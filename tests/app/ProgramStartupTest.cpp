@@ -1,4 +1,6 @@
 #include "app/ProgramModules.h"
+#include "customers/TfrmContactEdit.h"
+#include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -629,6 +631,78 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, AContactAddedInAStaticGroupIsWrittenWithItsPhonesAndOfferedTheGroup)
+{
+    // a shared static group under the root and a date type for the dates page
+    QSqlQuery sql(m_db.connection().database());
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Group (Name, Parent_id, IsRoot, IsPrivate, IsFiltered) "
+                                        "SELECT 'Partners', id, 0, 0, 0 FROM cm_Group WHERE IsRoot = 1")));
+    const qint64 partners = count(QStringLiteral("SELECT id FROM cm_Group WHERE Name = 'Partners'"));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactDateType (Name) VALUES ('Birthday')")));
+
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    int cards = 0;
+    driver.onOther = [&](QWidget* modal) {
+        auto* card = qobject_cast<TfrmContactEdit*>(modal);
+        if (!card) {
+            modal->close();
+            return;
+        }
+        ++cards;
+        QTest::keyClicks(card->edtName(), QStringLiteral("O'Brien; 100%_"));
+        QTest::keyClicks(card->edtPhone(0), QStringLiteral("+7 (495) 123-45-67"));
+        QTest::keyClicks(card->edtPhone(2), QStringLiteral("8 903 000 11 22"));
+        card->btnOK()->click();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmCallCenter, nullptr);
+
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr) << driver.messages.join(u'\n').toStdString();
+    contacts->Groups()->LocateId(partners);
+    ASSERT_FALSE(contacts->Groups()->GetIsRoot());
+    ASSERT_EQ(dmMain->cdContact().recordCount(), 0);
+
+    contacts->btnNew()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards == 1 && !QApplication::activeModalWidget(); }, 10000))
+        << driver.messages.join(u'\n').toStdString();
+    QTest::qWait(50);
+    const qint64 added = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'O''Brien; 100%_'"));
+    ASSERT_GT(added, 0) << driver.messages.join(u'\n').toStdString();
+    // the phones are mirrored in the phone table, digits only in the searched column
+    QStringList phones;
+    ASSERT_TRUE(sql.exec(QStringLiteral("SELECT Phone, OptimizedPhone FROM cm_ContactPhone WHERE Contact_id = %1 "
+                                        "ORDER BY Phone").arg(added)));
+    while (sql.next())
+        phones << sql.value(0).toString() + u'|' + sql.value(1).toString();
+    EXPECT_EQ(phones, (QStringList{QStringLiteral("+7 (495) 123-45-67|74951234567"),
+                                   QStringLiteral("8 903 000 11 22|89030001122")}));
+    // the offer to join the listed group was asked and taken: the new contact is listed there
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Partners"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactInGroup WHERE Contact_id = %1 AND Group_id = %2")
+                        .arg(added)
+                        .arg(partners)),
+              1);
+    ASSERT_EQ(dmMain->cdContact().recordCount(), 1);
+    EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), added);
+
+    // the memorable dates of the contact on their detail page
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                                        "SELECT %1, id, '1970-05-12' FROM cm_ContactDateType").arg(added)));
+    ASSERT_NE(contacts->DetailsPanel(), nullptr);
+    TWebTabSheet* datesSheet = contacts->DetailsPanel()->Page(QStringLiteral("tsPersonDate"));
+    ASSERT_NE(datesSheet, nullptr);
+    ASSERT_TRUE(contacts->ShowDetailPage(datesSheet->pageIndex()));
+    auto* dates = dynamic_cast<TfmContactDates*>(contacts->DetailsPanel()->Content(QStringLiteral("tsPersonDate")));
+    ASSERT_NE(dates, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dates->isVisible() && dates->Dates().recordCount() == 1; }, 5000));
+    EXPECT_TRUE(dates->btnNewPersonDate()->isEnabled());
+    EXPECT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
 }
 
 // The buttons of a bar by the names of the commands they run.

@@ -15,7 +15,10 @@
 #include "customers/CustomersModule.h"
 #include "customers/TfmContact.h"
 #include "customers/TfmContactGraph.h"
+#include "forms/TfmSubjectRights.h"
+#include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "controls/TWebStyleButton.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -23,7 +26,9 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -288,6 +293,65 @@ TEST_F(ContactSection, SavedPhonesFollowTheirOldNumbers)
     SaveContactPhones(dmMain->cdContact(), {QStringLiteral("555-0001"), QStringLiteral("555-0002")});
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '5550003'")), 1);
+}
+
+// Who receives rights is picked in the contacts-and-groups list the module
+// installs: the row chosen there, a user or a group, gets the right.
+TEST_F(ContactSection, TheRightsPickerGrantsTheUserOrGroupChosenInTheContactsAndGroupsList)
+{
+    login(5, true);
+    ClientDataSet& list = dmMain->cdContact();
+    list.open();
+    DataGrid grid;
+    { GridColumn name; name.fieldName = QStringLiteral("Name"); grid.setColumns({name}); }
+    grid.setKeyField(QStringLiteral("id"));
+    grid.setDataSet(&list);
+    ASSERT_TRUE(grid.locateKey(31));
+    TfmSubjectRights rights;
+    rights.SubjectGrid = &grid;
+    rights.SetRightsTable(QStringLiteral("cm_admContactRight"));
+    rights.Editable = true;
+    rights.ShowRights(31);
+
+    const struct
+    {
+        qint64 picked;
+        const char* grantee; // the column the right is written to
+        int canWrite;
+        TMsgDlgBtn answer;
+    } cases[] = {{17, "Contact_id", 1, TMsgDlgBtn::mbYes}, {7, "Group_id", 0, TMsgDlgBtn::mbNo}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grantee);
+        MessageBoxRecorder boxes;
+        boxes.answerWith({c.answer});
+        QString picker;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<TdictSectionPicker*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            picker = window->objectName();
+            if (window->grdData()->locateKey(c.picked))
+                window->btnOK()->click();
+            else
+                window->reject();
+        });
+        rights.AddRights();
+        EXPECT_FALSE(picker.isEmpty()) << "the list was shown";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_admContactRight where Subj_id = 31 and %1 = %2 "
+                                       "and CanRead = 1 and CanWrite = %3")
+                            .arg(QString::fromLatin1(c.grantee))
+                            .arg(c.picked)
+                            .arg(c.canWrite)),
+                  1);
+    }
+    // cancelled: nothing more is written
+    const qint64 before = count(QStringLiteral("select count(*) from cm_admContactRight"));
+    QTimer::singleShot(0, [] {
+        if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            window->reject();
+    });
+    rights.AddRights();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_admContactRight")), before);
 }
 
 } // namespace

@@ -169,6 +169,52 @@ TEST_F(DuplicateSearch, FoundPairsFillTheResultWindowAndNothingFoundSaysSo)
     EXPECT_EQ(count(QStringLiteral("cm_Company"), QStringLiteral("id = 201")), 0);
 }
 
+// The rows of a result list as "id>partner".
+QStringList foundPairs(ClientDataSet& found)
+{
+    QStringList rows;
+    for (int r = 0; r < found.recordCount(); ++r)
+        rows << found.storedValue(r, found.fieldByName(QStringLiteral("id")).index()).toString() + u'>'
+                    + found.storedValue(r, found.fieldByName(QStringLiteral("DblName")).index()).toString();
+    return rows;
+}
+
+TEST_F(DuplicateSearch, ADeletedRecordLeavesTheResultListWithAllItsPairs)
+{
+    MessageBoxRecorder boxes;
+    // by name Acme 200 and 201 pair, by address Acme 200 and Dune 204
+    ASSERT_TRUE(dmDuplicate->FindDuplicateCompanies({true, false, true, false}));
+    ClientDataSet& found = dmDuplicate->cdDuplicateCompany();
+    auto* window = qobject_cast<TdictDuplicate*>(DictionaryWindow(45));
+    ASSERT_NE(window, nullptr);
+    EXPECT_THAT(foundPairs(found), UnorderedElementsAreArray({"200>Acme", "200>Dune", "201>Acme", "204>Acme"}));
+
+    // 201 goes: its row and the row naming it as 200's partner leave the list
+    ASSERT_TRUE(window->grdData()->locateKey(201));
+    found.deleteRecord();
+    EXPECT_EQ(count(QStringLiteral("cm_Company"), QStringLiteral("id = 201")), 0);
+    EXPECT_THAT(foundPairs(found), UnorderedElementsAreArray({"200>Dune", "204>Acme"}));
+    EXPECT_EQ(count(QStringLiteral("cm_Company"), QStringLiteral("id in (200, 204)")), 2) << "only 201 is deleted";
+
+    // 204 goes through the window's own command: nothing of the pair is
+    // left, and nothing is to go to
+    ASSERT_TRUE(window->grdData()->locateKey(204));
+    boxes.answerWith({TMsgDlgBtn::mbYes});
+    window->DeleteRecord();
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_FALSE(window->btnGoTo()->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("cm_Company"), QStringLiteral("id in (200, 204)")), 1);
+
+    // contacts alike: Ann 30 and 33 by name; Ann 30 and Cid 32 by e-mail
+    ASSERT_TRUE(dmDuplicate->FindDuplicateContacts({true, false, false, true}));
+    ClientDataSet& contacts = dmDuplicate->cdDuplicate();
+    EXPECT_THAT(foundPairs(contacts), UnorderedElementsAreArray({"30>Ann", "30>Cid", "32>Ann", "33>Ann"}));
+    ASSERT_TRUE(contacts.locate(QStringLiteral("id"), 33));
+    contacts.deleteRecord();
+    EXPECT_THAT(foundPairs(contacts), UnorderedElementsAreArray({"30>Cid", "32>Ann"}));
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'\n').toStdString(); // the delete's question
+}
+
 TEST_F(DuplicateSearch, TheDialogNeedsOneLikenessAndItsModesExcludeEachOther)
 {
     MessageBoxRecorder boxes;
