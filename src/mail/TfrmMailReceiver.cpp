@@ -503,7 +503,7 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
     forEachAccount(m.cdAccount, [&rows](const AccountRowReader& r) {
         rows.append({r.id(), r.text("address"), r.text("sendername"), r.text("smtpserver"), r.text("smtpusername"),
                      r.text("defaultdomain").trimmed(), r.text("smtpfingerprint"), r.number("smtpport"),
-                     r.number("smtpauth"), r.number("md5"), r.number("smtptls")});
+                     r.number("smtpauth"), r.number("md5"), r.number("smtpsecurity")});
     });
 
     for (const AccountRow& r : rows) {
@@ -516,7 +516,7 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
         s.authMode = r.auth == 1 ? (r.md5 == 1 ? SmtpSettings::AuthCramMd5 : SmtpSettings::AuthLogin)
                                  : SmtpSettings::AuthNone;
         s.account = r.user;
-        s.security.implicitTls = r.tls == 1;
+        s.security.transport = MailTransportOf(r.tls);
         if (!r.fingerprint.isEmpty()) {
             s.security.acceptSelfSigned = true;
             s.security.trustedFingerprint = r.fingerprint;
@@ -782,7 +782,7 @@ QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
         s.server = r.text("pop3server");
         s.port = r.number("pop3port") > 0 ? r.number("pop3port") : 110;
         s.user = r.text("pop3username");
-        s.security.implicitTls = r.number("pop3tls") == 1;
+        s.security.transport = MailTransportOf(r.number("pop3security"));
         if (const QString fingerprint = r.text("pop3fingerprint"); !fingerprint.isEmpty()) {
             s.security.acceptSelfSigned = true;
             s.security.trustedFingerprint = fingerprint;

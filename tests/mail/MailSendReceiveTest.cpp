@@ -42,7 +42,7 @@ protected:
     qint64 smtpAccount(int port)
     {
         const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
-        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0 "
+        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, smtpsecurity = 2 "
                             "where id = %2")
                  .arg(port)
                  .arg(id));
@@ -238,7 +238,7 @@ protected:
     {
         const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
         exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = '%2', "
-                            "pop3deleteflag = %3, pop3tls = 0 where id = %4")
+                            "pop3deleteflag = %3, pop3tls = 0, pop3security = 2 where id = %4")
                  .arg(server.port())
                  .arg(QLatin1String(test::DovecotServer::kUser))
                  .arg(deleteFlag)

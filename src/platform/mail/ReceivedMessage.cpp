@@ -151,7 +151,8 @@ QString safeFileName(QString name)
     name = name.trimmed();
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name.clear();
-    return ReceivedPart::shortenedName(name);
+    // room is left for the " (2)" that makes a repeated name unique
+    return ReceivedPart::shortenedName(name, 240);
 }
 
 template<class T>

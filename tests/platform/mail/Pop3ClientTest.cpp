@@ -35,6 +35,14 @@ void point(Pop3Client& c, int port, const QString& password = QString::fromLatin
     s.security.caFile = test::TestCertificates::get().caFile;
     s.security.connectTimeoutMs = 5000;
     s.security.readTimeoutMs = 5000;
+    s.security.transport = MailSecurity::Transport::StartTls; // the fixture offers STLS
+}
+
+// The scripted server speaks plain POP3 only.
+void pointPlain(Pop3Client& c, int port)
+{
+    point(c, port);
+    c.settings().security.transport = MailSecurity::Transport::None;
 }
 
 struct Log
@@ -146,7 +154,7 @@ TEST_F(Pop3Dovecot, TlsByStlsAndImplicitVerifiesTheCertificate)
     EXPECT_EQ(client.download(1), 1);
 
     point(client, server.tlsPort());
-    client.settings().security.implicitTls = true;
+    client.settings().security.transport = MailSecurity::Transport::Tls;
     ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     EXPECT_EQ(client.download(1), 1);
 
@@ -164,7 +172,7 @@ TEST(Pop3Scripted, UidlErrorAndRefusedDownloadLeaveTheConnectionUsable)
 {
     test::ScriptedServer server(QStringLiteral("pop3-faults"));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     EXPECT_EQ(client.uidl(1), QStringLiteral("uid-1"));
     EXPECT_EQ(client.uidl(2), QStringLiteral("-ERR"));
@@ -191,8 +199,9 @@ TEST_P(Pop3DownloadFaults, EndInTimeWithTheirCode)
     const DownloadFault& c = GetParam();
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     client.settings().security.readTimeoutMs = 700;
+    client.settings().security.commandTimeoutMs = 1500;
     client.settings().maxMessageSize = c.maxSize;
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     QElapsedTimer t;
@@ -207,7 +216,64 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, Pop3DownloadFaults,
     ::testing::Values(DownloadFault{"DroppedMidMessage", "pop3-drop", 1 << 20, Pop3Result::DownloadConnectionLost},
                       DownloadFault{"StalledMidMessage", "pop3-stall-retr", 1 << 20, Pop3Result::DownloadTimedOut},
-                      DownloadFault{"Oversized", "pop3-faults", 1000, Pop3Result::DownloadTooLarge}),
+                      DownloadFault{"Oversized", "pop3-faults", 1000, Pop3Result::DownloadTooLarge},
+                      // never idle, yet the whole answer has its time
+                      DownloadFault{"TrickledByteByByte", "pop3-trickle", 1 << 20, Pop3Result::DownloadTimedOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pop3Scripted, LinesNobodyAskedForEndTheSession)
+{
+    test::ScriptedServer server(QStringLiteral("pop3-unasked"));
+    Pop3Client client;
+    pointPlain(client, server.port());
+    ASSERT_EQ(client.connect(), Pop3Result::Ok);
+    // the stray line, whether it comes with the message or after it, would
+    // be read as the answer to the next command
+    const int first = client.download(1);
+    const int next = first > 0 ? client.download(3) : first;
+    EXPECT_LT(next, 0);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_LE(client.downloadedCount(), 1);
+}
+
+struct LoginCase
+{
+    const char* name;
+    const char* mode;
+    MailSecurity::Transport transport;
+    int expected;
+};
+
+class Pop3Logins : public ::testing::TestWithParam<LoginCase>
+{
+};
+
+TEST_P(Pop3Logins, RefusalsAreToldApartAndThePasswordNeverShows)
+{
+    const LoginCase& c = GetParam();
+    test::ScriptedServer server(QString::fromLatin1(c.mode));
+    Log log;
+    Pop3Client client;
+    log.attach(client);
+    pointPlain(client, server.port());
+    client.settings().password = QStringLiteral("Sekr3t-pw");
+    client.settings().security.transport = c.transport;
+    EXPECT_EQ(client.connect(), c.expected) << client.lastErrorText().toStdString();
+    EXPECT_FALSE(client.lastErrorText().isEmpty());
+    for (const QString& text : {client.lastErrorText(), log.text()}) {
+        EXPECT_FALSE(text.contains(QLatin1String("Sekr3t-pw"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("U2VrcjN0LXB3"))) << text.toStdString(); // base64
+    }
+    if (c.transport == MailSecurity::Transport::StartTls) // refused STLS: no login at all
+        EXPECT_FALSE(log.text().contains(QLatin1String("USER"))) << log.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Pop3Logins,
+    ::testing::Values(LoginCase{"StlsRefused", "pop3-no-stls", MailSecurity::Transport::StartTls, Pop3Result::TlsFailed},
+                      LoginCase{"UserRefused", "pop3-bad-user", MailSecurity::Transport::None, Pop3Result::UserRefused},
+                      LoginCase{"PasswordRefusedAndEchoed", "pop3-echo-pass", MailSecurity::Transport::None,
+                                Pop3Result::LoginRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ConnectFault
@@ -226,7 +292,7 @@ TEST_P(Pop3ConnectFaults, EndInTimeWithTheirCode)
     const ConnectFault& c = GetParam();
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     client.settings().security.readTimeoutMs = 700;
     client.settings().security.connectTimeoutMs = 700;
     QElapsedTimer t;
@@ -246,7 +312,7 @@ TEST(Pop3Scripted, CancelFromAnotherThreadEndsADownloadPromptlyAndHoldsUntilReco
 {
     test::ScriptedServer server(QStringLiteral("pop3-stall-retr"));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     client.settings().security.readTimeoutMs = 60000;
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     std::atomic<bool> started{false};

@@ -52,6 +52,7 @@ void point(SmtpClient& c, int port, int authMode = SmtpSettings::AuthNone)
     s.security.connectTimeoutMs = 5000;
     s.security.readTimeoutMs = 5000;
     s.security.caFile = test::TestCertificates::get().caFile;
+    s.security.transport = MailSecurity::Transport::None; // the sink speaks plain SMTP unless told
 }
 
 void simpleMessage(SmtpClient& c, const QString& to = QStringLiteral("to@example.com"))
@@ -244,6 +245,7 @@ TEST(SmtpClient, StartTlsVerifiesTheCertificateAndAcceptsOnlyTheApprovedFingerpr
     SessionLog log; // outlives the client, whose last lines it receives
     SmtpClient client;
     point(client, sink.port());
+    client.settings().security.transport = MailSecurity::Transport::StartTls;
     log.attach(client);
     ASSERT_EQ(client.connect(), SmtpResult::Ok) << client.lastErrorText().toStdString();
     simpleMessage(client);
@@ -277,14 +279,14 @@ TEST(SmtpClient, ImplicitTls)
     SmtpSink sink(o);
     SmtpClient client;
     point(client, sink.port());
-    client.settings().security.implicitTls = true;
+    client.settings().security.transport = MailSecurity::Transport::Tls;
     ASSERT_EQ(client.connect(), SmtpResult::Ok) << client.lastErrorText().toStdString();
     simpleMessage(client);
     ASSERT_EQ(client.send(), SmtpResult::Ok);
     EXPECT_TRUE(sink.received(1).value(0).tls);
 
     // a plain client against a TLS port gets no SMTP greeting and fails in time
-    client.settings().security.implicitTls = false;
+    client.settings().security.transport = MailSecurity::Transport::None;
     client.settings().security.readTimeoutMs = 1000;
     client.settings().security.connectTimeoutMs = 1000;
     EXPECT_NE(client.connect(), SmtpResult::Ok);

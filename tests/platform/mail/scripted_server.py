@@ -10,6 +10,11 @@ POP3 modes serve three messages (sizes from the MESSAGES table):
   pop3-stall-retr RETR sends half of the message, then says nothing more
   pop3-stall      accepts, never greets
   pop3-endless    the greeting never ends its line
+  pop3-no-stls    STLS is refused (plain only)
+  pop3-bad-user   USER is refused
+  pop3-echo-pass  PASS is refused with the password echoed
+  pop3-unasked    RETR 1 is followed by a line nobody asked for
+  pop3-trickle    RETR 2 sends its message one byte every 0.2 s
 SMTP modes:
   smtp-drop-data  accepts the envelope, closes while the data arrives
   smtp-stall      accepts, never greets
@@ -64,7 +69,13 @@ def pop3(conn, mode):
     for line in lines(conn):
         cmd, _, arg = line.partition(" ")
         cmd = cmd.upper()
-        if cmd in ("USER", "PASS", "NOOP", "RSET"):
+        if cmd == "USER" and mode == "pop3-bad-user":
+            send("-ERR no such user")
+        elif cmd == "PASS" and mode == "pop3-echo-pass":
+            send("-ERR wrong password " + arg)
+        elif cmd == "STLS":
+            send("-ERR not here")
+        elif cmd in ("USER", "PASS", "NOOP", "RSET"):
             send("+OK")
         elif cmd == "CAPA":
             send("+OK\r\nUSER\r\nUIDL\r\n.")
@@ -86,6 +97,15 @@ def pop3(conn, mode):
                 send("-ERR message is locked")
                 continue
             body = MESSAGES[n - 1]
+            if mode == "pop3-trickle" and n == 2:
+                conn.sendall(b"+OK\r\n")
+                for byte in body * 100:
+                    conn.sendall(bytes([byte]))
+                    time.sleep(0.2)
+                return
+            if mode == "pop3-unasked" and n == 1:
+                conn.sendall(b"+OK\r\n" + body + b".\r\n+OK you did not ask\r\n")
+                continue
             if mode in ("pop3-drop", "pop3-stall-retr") and n == 2:
                 conn.sendall(b"+OK\r\n" + body[: len(body) // 2])
                 if mode == "pop3-drop":
