@@ -2,6 +2,7 @@
 
 #include "core/MessageDlg.h"
 #include "core/services/IMainWindow.h"
+#include "mail/MailAccountColumns.h"
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
