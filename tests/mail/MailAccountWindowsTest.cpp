@@ -10,6 +10,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
