@@ -238,7 +238,9 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     for (const Rule& rule : std::as_const(m_rules)) {
         if (!rule.enabled)
             continue;
-        if (!rule.entire && !RuleMatches(rule, account.id, message))
+        // the receiving account limits a rule for every message too
+        if (rule.entire ? rule.accountId >= 1 && rule.accountId != account.id
+                        : !RuleMatches(rule, account.id, message))
             continue;
         if (rule.action) {
             if (rule.folderId >= 1 && !handled) {
