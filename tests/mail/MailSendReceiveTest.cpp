@@ -299,6 +299,60 @@ TEST_F(MailReceiving, NewMessagesAreStoredOnceWithOrWithoutTheDeleteFlag)
     }
 }
 
+TEST_F(MailReceiving, RulesFileAndAnswerOnceAndTheAnswerGoesOutAsAutomatic)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    test::SmtpSink sink;
+    const qint64 account = popAccount(server, 0);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    const qint64 folder = addGroup(QStringLiteral("Invoices"), QVariant(), 0, 15);
+    const qint64 templ = insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Content) values ('T', ?)"),
+                                {QByteArray("<html><body>We got it</body></html>")});
+    const qint64 rule = insert(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, "
+                                              "folder_id, template_id, execorder) values ('r', 15, 0, 1, ?, ?, 1)"),
+                               {folder, templ});
+    insert(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (?, 4, 'INVOICE')"),
+           {rule});
+    server.addMessage(mail("Invoice 7"));
+    server.addMessage(mail("Other news"));
+    const QByteArray automatic = "From: robot@example.net\r\nTo: me@example.org\r\nSubject: Invoice auto\r\n"
+                                 "Auto-Submitted: auto-replied\r\n\r\nout of office\r\n";
+    server.addMessage(automatic);
+    const auto inGroup = [this](qint64 group) {
+        return scalar(QStringLiteral("select count(*) from cm_MailMessage where group_id = %1").arg(group)).toInt();
+    };
+
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(inbox(), QStringList{"Other news"});
+    EXPECT_EQ(inGroup(folder), 2) << "filed by the rule";
+    EXPECT_EQ(inGroup(outbox), 1) << "one answer: none to the automatic message";
+
+    // the next run sends the answer and fetches nothing new
+    server.addMessage(mail("Invoice 8")); // the same sender again that day
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"sender@example.net"});
+    EXPECT_TRUE(got[0].data.contains("Subject: RE: Invoice 7"));
+    EXPECT_TRUE(got[0].data.contains("Auto-Submitted: auto-replied"));
+    EXPECT_TRUE(got[0].data.contains("X-Priority: 3"));
+    EXPECT_EQ(inGroup(folder), 3);
+    EXPECT_EQ(inGroup(outbox), 0) << "no second answer to the same sender that day";
+    EXPECT_EQ(inGroup(sent), 1);
+
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(inGroup(folder) + inbox().size(), 4) << "a third run fetches nothing";
+    EXPECT_EQ(sink.received(1).size(), 1);
+}
+
 TEST_F(MailReceiving, DatesAndPriorities)
 {
     const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone(3 * 3600)).toLocalTime();

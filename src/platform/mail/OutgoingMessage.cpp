@@ -187,6 +187,8 @@ QByteArray OutgoingMessage::build() const
     const int p = priority.trimmed().toInt(&ok);
     if (ok && p >= 1 && p <= 5)
         header.getField("X-Priority")->setValue(vmime::string(kPriorityText[p - 1]));
+    if (autoSubmitted)
+        header.getField("Auto-Submitted")->setValue(vmime::string("auto-replied"));
 
     const std::string text = msg->generate();
     return QByteArray(text.data(), qsizetype(text.size()));

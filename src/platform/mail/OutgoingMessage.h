@@ -29,6 +29,10 @@ public:
     QString bodyFolder;      // where relative image paths of the body are found
     QString charset = QStringLiteral("utf-8"); // of the body; UTF-8 when it cannot hold the text
     QString priority;        // "1".."5"; no header when empty or not a digit 1..5
+    // Sent by the program on its own (an automatic answer or forward): the
+    // message says so ("Auto-Submitted: auto-replied"), so that other
+    // programs' automatic answers do not answer it back.
+    bool autoSubmitted = false;
 
     // Clears everything but the sender.
     void reset();

@@ -233,6 +233,9 @@ private:
             m_msg.m_priority = priorityFromImportance(rawHeader(raw, "Importance"));
         if (m_msg.m_priority.isEmpty())
             m_msg.m_priority = priorityFromImportance(rawHeader(raw, "X-MSMail-Priority"));
+        m_msg.m_autoSubmitted = rawHeader(raw, "Auto-Submitted");
+        m_msg.m_precedence = rawHeader(raw, "Precedence");
+        m_msg.m_listId = rawHeader(raw, "List-Id");
         auto type = fieldValue<vmime::mediaType>(h, "Content-Type");
         m_msg.m_contentType = type ? fromStd(type->getType()).toLower() : QStringLiteral("text");
     }

@@ -76,11 +76,17 @@ public:
     // The number of file attachments.
     int attachmentCount() const;
     KeptRaw keptRaw() const { return m_keptRaw; }
+    // What tells an automatic or list message, as written (unfolded); empty
+    // when the header is not there.
+    const QString& autoSubmitted() const { return m_autoSubmitted; }
+    const QString& precedence() const { return m_precedence; }
+    const QString& listId() const { return m_listId; }
 
 private:
     friend class ReceivedMessageParser;
     QString m_senderName, m_senderAddress, m_subject, m_dateText, m_contentType, m_priority;
     QString m_body, m_charset;
+    QString m_autoSubmitted, m_precedence, m_listId;
     bool m_bodyIsHtml = false;
     KeptRaw m_keptRaw = KeptRaw::No;
     qint64 m_size = 0;
