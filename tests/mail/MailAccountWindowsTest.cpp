@@ -100,9 +100,15 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
             EXPECT_EQ(e.cbPOP3Security->currentData().toInt(), int(MailSecurity::Transport::Tls));
             EXPECT_EQ(e.cbSMTPSecurity->currentData().toInt(), int(MailSecurity::Transport::Tls));
             EXPECT_TRUE(e.lblSMTPSecurityWarning->isHidden());
-            e.cbSMTPSecurity->setCurrentIndex(e.cbSMTPSecurity->findData(int(MailSecurity::Transport::None)));
+            // as the user picks: the box's binding stores what is activated
+            const auto choose = [](QComboBox* box, MailSecurity::Transport t) {
+                const int index = box->findData(int(t));
+                box->setCurrentIndex(index);
+                Q_EMIT box->activated(index);
+            };
+            choose(e.cbSMTPSecurity, MailSecurity::Transport::None);
             EXPECT_FALSE(e.lblSMTPSecurityWarning->isHidden());
-            e.cbSMTPSecurity->setCurrentIndex(e.cbSMTPSecurity->findData(int(MailSecurity::Transport::StartTls)));
+            choose(e.cbSMTPSecurity, MailSecurity::Transport::StartTls);
             EXPECT_TRUE(e.lblSMTPSecurityWarning->isHidden());
             EXPECT_TRUE(e.cbDeleteMessages->isChecked());
             // authentication off: its controls are off, and keep what they hold

@@ -305,7 +305,8 @@ TEST_F(MailReceiving, RulesFileAndAnswerOnceAndTheAnswerGoesOutAsAutomatic)
     ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
     test::SmtpSink sink;
     const qint64 account = popAccount(server, 0);
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0 where id = %2")
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                         "smtpsecurity = 2 where id = %2")
              .arg(sink.port())
              .arg(account));
     const qint64 folder = addGroup(QStringLiteral("Invoices"), QVariant(), 0, 15);

@@ -81,9 +81,16 @@ void RedactingTracer::traceReceive(const vmime::string& line)
     // a challenge (334 or "+ ") continues an AUTH exchange; any other answer ends it
     if (m_inAuth) {
         const bool challenge = line.rfind("334", 0) == 0 || line.rfind("+ ", 0) == 0 || line == "+";
-        if (!challenge)
+        if (!challenge) {
             m_inAuth = false;
+            if (m_guard && line.rfind("-ERR", 0) == 0)
+                m_guard->loginRefusal = line;
+        }
     }
+    else if (m_guard && m_guard->lastCommand == "APOP" && line.rfind("-ERR", 0) == 0)
+        m_guard->loginRefusal = line;
+    if (m_guard && line.rfind("-ERR", 0) == 0)
+        m_guard->refusedCommand = m_guard->lastCommand;
     if (m_sink)
         m_sink(redactSecrets(oneLine(line), m_secrets));
 }

@@ -34,11 +34,15 @@ public:
     qint64 answerBudget = 1 << 20;
     // The whole operation ends by then, however steadily the server trickles.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    // The first word of the last command sent (upper case), to tell which
-    // step the server refused.
-    std::string lastCommand;
+    // The first word of the last line sent (upper case), and of the command
+    // the server last answered with -ERR: which step it refused (the session
+    // goes on with QUIT and vmime's own notes after a refusal).
+    std::string lastCommand, refusedCommand;
     // The server's first line (a POP3 greeting may offer APOP by it).
     std::string greeting;
+    // The server's answer when it refused a login attempt (an AUTH exchange
+    // or APOP); empty while none was refused.
+    std::string loginRefusal;
 
     // Starts an operation: the cause of the previous stop is forgotten, a
     // cancel that is still pending stays in force. `overallMs` < 0: no limit.

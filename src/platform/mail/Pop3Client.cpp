@@ -29,10 +29,24 @@ constexpr qint64 kAnswerBudget = 16 << 20; // a listing of many messages still f
 // offers it, then PLAIN and LOGIN (SASL), then USER and PASS. vmime tries
 // SASL, then APOP, then USER/PASS; with APOP on offer SASL offers only
 // CRAM-MD5 here, so that APOP comes before the weaker mechanisms.
+// The ladder is climbed down only past methods the server does not offer:
+// once it refused the password, trying it again by a weaker method would
+// only send it once more and wait out the server's growing delays.
 class Pop3SaslAuthenticator : public vmime::security::sasl::defaultSASLAuthenticator
 {
 public:
     explicit Pop3SaslAuthenticator(const OperationGuard& guard) : m_guard(guard) {}
+
+    const vmime::string getUsername() const override
+    {
+        refuseAfterRefusal();
+        return defaultSASLAuthenticator::getUsername();
+    }
+    const vmime::string getPassword() const override
+    {
+        refuseAfterRefusal();
+        return defaultSASLAuthenticator::getPassword();
+    }
 
     const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>> getAcceptableMechanisms(
         const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>>& available,
@@ -54,6 +68,12 @@ public:
     }
 
 private:
+    void refuseAfterRefusal() const
+    {
+        if (!m_guard.loginRefusal.empty())
+            throw vmime::exceptions::authentication_error(m_guard.loginRefusal);
+    }
+
     const OperationGuard& m_guard;
 };
 
@@ -223,7 +243,7 @@ struct Pop3Client::Private
         case Failure::Certificate: return Pop3Result::CertificateRejected;
         case Failure::Greeting: return Pop3Result::BadGreeting;
         case Failure::Auth:
-            if (guard.lastCommand == "USER") {
+            if (guard.refusedCommand == "USER") {
                 lastError = TranslateText(QStringLiteral("msgMailUserRefused"));
                 return Pop3Result::UserRefused;
             }
@@ -298,6 +318,8 @@ int Pop3Client::connect()
     d->guard.idleLimitMs = d->settings.security.connectTimeoutMs;
     d->guard.greeting.clear();
     d->guard.lastCommand.clear();
+    d->guard.refusedCommand.clear();
+    d->guard.loginRefusal.clear();
     d->count = 0;
     d->listed = d->uidsRead = false;
     d->sizes.clear();

@@ -113,7 +113,9 @@ TEST_F(Pop3Dovecot, ListsDownloadsAndDeletesOnlyWhatWasAskedAtQuit)
     EXPECT_EQ(client.deleteMessage(1), Pop3Result::Ok);
     EXPECT_EQ(client.disconnect(), Pop3Result::Ok);
     EXPECT_FALSE(log.text().contains(QLatin1String(DovecotServer::kPassword))) << log.text().toStdString();
-    EXPECT_TRUE(log.text().contains(QLatin1String("PASS ********")));
+    // the fixture offers SASL PLAIN, stronger than USER and PASS; its data is hidden
+    EXPECT_TRUE(log.text().contains(QLatin1String("AUTH PLAIN"))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QLatin1String("PASS "))) << log.text().toStdString();
 
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     EXPECT_EQ(client.messageCount(), 2);
@@ -130,12 +132,16 @@ TEST_F(Pop3Dovecot, RefusedLoginGivesCode4WithoutThePasswordAndTheClientRecovers
     Pop3Client client;
     point(client, server.port(), QStringLiteral("wrong-Pa55"));
     log.attach(client);
-    EXPECT_EQ(client.connect(), Pop3Result::LoginRefused);
+    EXPECT_EQ(client.connect(), Pop3Result::LoginRefused) << client.lastErrorText().toStdString() << "\n"
+                                                          << log.text().toStdString();
     EXPECT_EQ(Pop3ConnectErrorText(Pop3Result::LoginRefused), QStringLiteral("Unrecognized server user"));
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     EXPECT_FALSE(log.text().contains(QLatin1String("wrong-Pa55")));
     EXPECT_FALSE(client.lastErrorText().contains(QLatin1String("wrong-Pa55")));
     EXPECT_EQ(client.download(1), Pop3Result::DownloadNotConnected);
+    // a refused password is not tried again by the weaker methods
+    EXPECT_EQ(log.text().count(QLatin1String("-ERR [AUTH]")), 1) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QLatin1String("PASS "))) << log.text().toStdString();
 
     point(client, server.port());
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
@@ -258,7 +264,8 @@ TEST_P(Pop3Logins, RefusalsAreToldApartAndThePasswordNeverShows)
     pointPlain(client, server.port());
     client.settings().password = QStringLiteral("Sekr3t-pw");
     client.settings().security.transport = c.transport;
-    EXPECT_EQ(client.connect(), c.expected) << client.lastErrorText().toStdString();
+    EXPECT_EQ(client.connect(), c.expected) << client.lastErrorText().toStdString() << "\n"
+                                            << log.text().toStdString();
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     for (const QString& text : {client.lastErrorText(), log.text()}) {
         EXPECT_FALSE(text.contains(QLatin1String("Sekr3t-pw"))) << text.toStdString();
