@@ -354,6 +354,36 @@ TEST_F(MailReceiving, RulesFileAndAnswerOnceAndTheAnswerGoesOutAsAutomatic)
     EXPECT_EQ(sink.received(1).size(), 1);
 }
 
+TEST_F(MailReceiving, CancelWhileSendingSkipsReceiving)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    server.addMessage(mail("Waits"));
+    test::ScriptedServer stall(QStringLiteral("smtp-stall"));
+    const qint64 account = popAccount(server, 1);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtpsecurity = 2 "
+                        "where id = %2")
+             .arg(stall.port())
+             .arg(account));
+    const qint64 held = queued(account, 0, QStringLiteral("Held"), {"a@example.net"});
+
+    StartSendReceive(true, true, false);
+    TfrmMailReceiver* w = MailReceiverWindow();
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (!w->running() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->running());
+    w->btnCancel->click();
+    ASSERT_TRUE(waitForRun(10000));
+    EXPECT_EQ(MailReceiverWindow(), nullptr);
+    EXPECT_EQ(messageState(held), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox));
+    EXPECT_TRUE(inbox().isEmpty()) << "the cancelled run fetches nothing";
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 0);
+    EXPECT_EQ(server.messagesInMailbox(), 1);
+}
+
 TEST_F(MailReceiving, DatesAndPriorities)
 {
     const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone(3 * 3600)).toLocalTime();

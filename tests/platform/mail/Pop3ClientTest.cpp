@@ -194,6 +194,7 @@ struct DownloadFault
     const char* mode;
     qint64 maxSize;
     int expected;
+    MailSecurity::Transport transport = MailSecurity::Transport::None;
 };
 
 class Pop3DownloadFaults : public ::testing::TestWithParam<DownloadFault>
@@ -206,10 +207,11 @@ TEST_P(Pop3DownloadFaults, EndInTimeWithTheirCode)
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
     pointPlain(client, server.port());
+    client.settings().security.transport = c.transport;
     client.settings().security.readTimeoutMs = 700;
     client.settings().security.commandTimeoutMs = 1500;
     client.settings().maxMessageSize = c.maxSize;
-    ASSERT_EQ(client.connect(), Pop3Result::Ok);
+    ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(client.download(2), c.expected) << client.lastErrorText().toStdString();
@@ -224,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadFault{"StalledMidMessage", "pop3-stall-retr", 1 << 20, Pop3Result::DownloadTimedOut},
                       DownloadFault{"Oversized", "pop3-faults", 1000, Pop3Result::DownloadTooLarge},
                       // never idle, yet the whole answer has its time
-                      DownloadFault{"TrickledByteByByte", "pop3-trickle", 1 << 20, Pop3Result::DownloadTimedOut}),
+                      DownloadFault{"TrickledByteByByte", "pop3-trickle", 1 << 20, Pop3Result::DownloadTimedOut},
+                      // a sound handshake, then bytes the TLS layer cannot read
+                      DownloadFault{"TlsBrokenAfterTheHandshake", "pop3-tls-garbled", 1 << 20,
+                                    Pop3Result::DownloadTlsFailed, MailSecurity::Transport::Tls}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pop3Scripted, LinesNobodyAskedForEndTheSession)

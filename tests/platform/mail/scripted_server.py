@@ -15,13 +15,18 @@ POP3 modes serve three messages (sizes from the MESSAGES table):
   pop3-echo-pass  PASS is refused with the password echoed
   pop3-unasked    RETR 1 is followed by a line nobody asked for
   pop3-trickle    RETR 2 sends its message one byte every 0.2 s
+  pop3-tls-garbled TLS from the first byte; RETR 2 sends half of the message,
+                  then bytes that are no TLS record (the certificate and key
+                  files are the second and third arguments)
 SMTP modes:
   smtp-drop-data  accepts the envelope, closes while the data arrives
   smtp-stall      accepts, never greets
   smtp-endless    the greeting never ends its line
 """
+import os
 import signal
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -106,6 +111,11 @@ def pop3(conn, mode):
             if mode == "pop3-unasked" and n == 1:
                 conn.sendall(b"+OK\r\n" + body + b".\r\n+OK you did not ask\r\n")
                 continue
+            if mode == "pop3-tls-garbled" and n == 2:
+                conn.sendall(b"+OK\r\n" + body[: len(body) // 2])
+                # past the TLS layer, straight onto the wire
+                os.write(conn.fileno(), b"\x17\x03\x03\x00\x20" + b"\x5a" * 32)
+                return stall(conn)
             if mode in ("pop3-drop", "pop3-stall-retr") and n == 2:
                 conn.sendall(b"+OK\r\n" + body[: len(body) // 2])
                 if mode == "pop3-drop":
@@ -148,6 +158,10 @@ def smtp(conn, mode):
 def serve(conn, mode):
     with conn:
         try:
+            if mode == "pop3-tls-garbled":
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                context.load_cert_chain(sys.argv[2], sys.argv[3])
+                conn = context.wrap_socket(conn, server_side=True)
             (pop3 if mode.startswith("pop3") else smtp)(conn, mode)
         except OSError:
             pass
