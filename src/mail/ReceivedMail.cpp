@@ -13,9 +13,7 @@
 
 namespace vcrm {
 
-namespace {
-
-QString safePartName(const QString& stored)
+QString SafeMailPartName(const QString& stored)
 {
     QString name = QFileInfo(QString(stored).replace(u'\\', u'/')).fileName();
     name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
@@ -23,6 +21,8 @@ QString safePartName(const QString& stored)
         return QString();
     return name;
 }
+
+namespace {
 
 QString uniqueIn(const QDir& dir, const QString& name)
 {
@@ -41,7 +41,7 @@ QString uniqueIn(const QDir& dir, const QString& name)
 
 QString WriteMailPart(const QDir& dir, const QString& storedName, const QByteArray& data)
 {
-    const QString name = safePartName(storedName);
+    const QString name = SafeMailPartName(storedName);
     const QString failure = TranslateText(QStringLiteral("The part \"%1\" of the message could not be kept"));
     if (name.isEmpty())
         throw Error(failure.arg(storedName));

@@ -32,6 +32,10 @@ struct ReceivedMail
                              const QString& ServerMessageId);
 };
 
+// A part's stored name made safe as a file name: no folders, no control
+// characters; empty for "." and ".." and for a name with nothing left.
+QString SafeMailPartName(const QString& stored);
+
 // Writes a part into `dir` under its stored name made safe (no folders, no
 // control characters, never "." or ".."), renamed when the name is taken.
 // Returns the path; throws Error when the part cannot be kept.

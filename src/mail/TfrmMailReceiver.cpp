@@ -589,16 +589,21 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     parts.setSql(QStringLiteral("select filename, filecontent, isinner from cm_MailMessagePart "
                                 "where message_id = :id order by id"));
     parts.paramByName(QStringLiteral("id")).setAsInteger(id);
-    QStringList attachments;
+    QList<std::pair<QString, QByteArray>> attachments;
     const QString macro = QLatin1String(kTempPathMacro);
     for (parts.open(); !parts.eof(); parts.next()) {
         const QString stored = parts.fieldByName(QStringLiteral("filename")).asString();
-        const QString path = WriteMailPart(dir, stored, parts.fieldByName(QStringLiteral("filecontent")).asBytes());
+        const QByteArray bytes = parts.fieldByName(QStringLiteral("filecontent")).asBytes();
         if (parts.fieldByName(QStringLiteral("isinner")).asInteger() == 1) {
-            // the body names the part by its stored name behind the placeholder
-            html.replace(macro + stored, path);
+            // the body names the part by its stored name behind the placeholder;
+            // it becomes a cid: part from that file
+            html.replace(macro + stored, WriteMailPart(dir, stored, bytes));
         } else {
-            attachments.append(path);
+            // an attachment goes from memory: no copy of it on the disk
+            const QString name = SafeMailPartName(stored);
+            if (name.isEmpty())
+                throw Error(TranslateText(QStringLiteral("The part \"%1\" of the message could not be kept")).arg(stored));
+            attachments.append({name, bytes});
         }
     }
     html.replace(macro, dir.path() + u'/'); // one pass: what is left names the folder only
@@ -610,8 +615,8 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     msg.html = html;
     msg.bodyFolder = dir.path();
     msg.autoSubmitted = dmEmail->IsMessageRegistered(AutoSubmittedKey(id));
-    for (const QString& path : attachments)
-        msg.addAttachment(path);
+    for (const auto& [name, bytes] : attachments)
+        msg.addAttachment(name, bytes);
 
     SqlQuery recipients(&dmEmail->connection());
     recipients.setSql(QStringLiteral("select recipttype, emailaddress from cm_MailMessageRecipient "

@@ -2,6 +2,7 @@
 
 #include "mail/MailModule.h"
 #include "mail/TfrmMailReceiver.h"
+#include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
 
 #include <QApplication>
@@ -120,8 +121,11 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].rcptTos, (QStringList{"a@example.net", "b@example.net"})) << "a blank recipient is skipped";
     EXPECT_EQ(got[0].mailFrom, QStringLiteral("me@example.org"));
-    EXPECT_TRUE(got[1].data.contains("report.txt"));
-    EXPECT_TRUE(got[1].data.contains(attachment.toBase64()));
+    // the stored attachment travels under its base name with its bytes
+    const ReceivedMessage back = ReceivedMessage::parse(got[1].data);
+    ASSERT_EQ(back.parts().size(), 1);
+    EXPECT_EQ(back.parts()[0].name, QStringLiteral("report.txt"));
+    EXPECT_EQ(back.parts()[0].data, attachment);
     // an answer (3) becomes a sent answer (4), a plain message 1
     EXPECT_EQ(messageState(answer), QStringLiteral("%1:%2:4").arg(MessageSent).arg(sent));
     EXPECT_EQ(messageState(plain), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));

@@ -38,19 +38,30 @@ public:
     void reset();
     // Reads the HTML body from a file; the file's folder holds its images. 0 when read, else 1.
     int bodyFromFile(const QString& path);
+    // An attachment: a file read when the message is built, or bytes held
+    // in memory under a file name.
+    struct Attachment
+    {
+        QString name;    // the name the recipient sees
+        QString path;    // empty when the bytes are in memory
+        QByteArray data;
+    };
+
     // Adds a file attachment; 0 when the file exists and is readable, else 1.
     int addAttachment(const QString& path);
+    // Adds an attachment from memory; its name loses any folders.
+    void addAttachment(const QString& name, const QByteArray& data);
     void addRecipient(const QString& name, const QString& address, int type);
 
     const QList<Recipient>& recipients() const { return m_recipients; }
-    const QStringList& attachments() const { return m_attachments; }
+    const QList<Attachment>& attachments() const { return m_attachments; }
 
     // The message text. Throws Error when an attachment or image can no longer be read.
     QByteArray build() const;
 
 private:
     QList<Recipient> m_recipients;
-    QStringList m_attachments;
+    QList<Attachment> m_attachments;
 };
 
 } // namespace vcrm

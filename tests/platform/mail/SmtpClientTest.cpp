@@ -114,6 +114,9 @@ TEST(SmtpClient, SendsHtmlWithInlineImageAttachmentsAndBlindCopiesOnTheEnvelopeO
     ASSERT_EQ(m.bodyFromFile(dir.filePath("vltc.tmp")), 0);
     ASSERT_EQ(m.addAttachment(dir.filePath(QString::fromUtf8("отчёт.pdf"))), 0);
     EXPECT_EQ(m.addAttachment(dir.filePath("gone.pdf")), 1);
+    // from memory: never written to a file; a name with folders loses them
+    const QByteArray notes("plain notes\x01\xff", 13);
+    m.addAttachment(QStringLiteral("../dir\\notes.txt"), notes);
     m.addRecipient(QString(), QStringLiteral("anna@example.com"), OutgoingMessage::To);
     m.addRecipient(QString(), QStringLiteral("boris@example.com"), OutgoingMessage::Copy);
     m.addRecipient(QString(), QStringLiteral("hidden@example.com"), OutgoingMessage::BlindCopy);
@@ -151,15 +154,18 @@ TEST(SmtpClient, SendsHtmlWithInlineImageAttachmentsAndBlindCopiesOnTheEnvelopeO
             EXPECT_EQ(p.data, png);
             EXPECT_EQ(p.mimeType, QStringLiteral("image/png"));
             EXPECT_TRUE(back.body().contains(QStringLiteral("cid:") + p.contentId));
-        } else {
-            ++files;
+        } else if (files++ == 0) {
             EXPECT_EQ(p.name, QString::fromUtf8("отчёт.pdf"));
             EXPECT_EQ(p.mimeType, QStringLiteral("application/pdf"));
             EXPECT_EQ(p.data, QByteArray("%PDF-1.4\n"));
+        } else {
+            EXPECT_EQ(p.name, QStringLiteral("notes.txt"));
+            EXPECT_EQ(p.mimeType, QStringLiteral("text/plain"));
+            EXPECT_EQ(p.data, notes);
         }
     }
     EXPECT_EQ(inline_, 1) << "the same image shown twice travels once";
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
 
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first, progress.last().second);
