@@ -386,6 +386,7 @@ void compareReceiveRun(MailDb& db)
         client.settings().port = server.port();
         client.settings().user = QString::fromLatin1(vcrm::test::DovecotServer::kUser);
         client.settings().password = QString::fromLatin1(vcrm::test::DovecotServer::kPassword);
+        client.settings().security.transport = MailSecurity::Transport::None; // the fixture speaks plain POP3
         if (client.connect() != 0 || client.messageCount() != kRunMessages)
             std::abort();
     };

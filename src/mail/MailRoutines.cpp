@@ -388,25 +388,29 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, Know
     Connection& c = module().connection();
     const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
     const QString linkTable = table + QStringLiteral("InMessage");
-    // one select per address column, each finding its rows by its index
+    // one select per slice: a part per address column, each finding its rows
+    // by its index, joined by UNION
     const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
                                           : QStringList{QStringLiteral("EMailAddress")};
     QSet<qint64>& linked = known(Kind == 0 ? links.contacts : links.companies, c, linkTable, MessageId);
     // in slices: the engines bound the number of parameters of one statement
-    constexpr qsizetype kSlice = 500;
-    for (const QString& column : columns) {
-        for (qsizetype from = 0; from < wanted.size(); from += kSlice) {
-            const qsizetype n = std::min(kSlice, wanted.size() - from);
+    constexpr qsizetype kSlice = 400;
+    for (qsizetype from = 0; from < wanted.size(); from += kSlice) {
+        const qsizetype n = std::min(kSlice, wanted.size() - from);
+        QStringList parts;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
             QStringList params;
             for (qsizetype i = 0; i < n; ++i)
-                params << QStringLiteral(":a%1").arg(i);
-            SqlQuery found(&c);
-            found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
-                             .arg(table, column, params.join(QStringLiteral(", "))));
-            for (qsizetype i = 0; i < n; ++i)
-                found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(from + i));
-            linkFound(c, linkTable, MessageId, found, linked);
+                params << QStringLiteral(":a%1_%2").arg(k).arg(i);
+            parts << QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3)")
+                         .arg(table, columns.at(k), params.join(QStringLiteral(", ")));
         }
+        SqlQuery found(&c);
+        found.setSql(parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY id"));
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            for (qsizetype i = 0; i < n; ++i)
+                found.paramByName(QStringLiteral("a%1_%2").arg(k).arg(i)).setAsString(wanted.at(from + i));
+        linkFound(c, linkTable, MessageId, found, linked);
     }
 }
 
@@ -606,9 +610,9 @@ QString TextToHtml(const QString& Text)
 
 bool LooksLikeHtml(const QString& Text)
 {
-    const QString upper = Text.toUpper();
+    // no upper-case copy of a long body: the tags are ASCII
     for (const char* tag : {"<HTML", "<HEAD", "<TITLE", "<BODY"})
-        if (upper.contains(QLatin1String(tag)))
+        if (Text.contains(QLatin1String(tag), Qt::CaseInsensitive))
             return true;
     return false;
 }

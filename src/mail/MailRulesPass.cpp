@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace vcrm {
 
 namespace {
@@ -107,50 +109,117 @@ QList<MailRulesPass::Rule> MailRulesPass::LoadRules(Connection& connection, qint
     return rules;
 }
 
-MailRulesPass::MailRulesPass(QList<Rule> rules, qint64 inboxId, qint64 outboxId, QStringList ownAddresses)
-    : m_rules(std::move(rules)), m_inboxId(inboxId), m_outboxId(outboxId)
+
+namespace {
+
+// A condition's patterns trimmed and folded, the empty ones left out.
+QStringList foldedPatterns(const QString& joined)
 {
-    for (const QString& a : ownAddresses)
-        m_ownAddresses << a.trimmed().toLower();
+    QStringList folded;
+    for (const QString& p : splitPatterns(joined)) {
+        const QString pattern = asciiLower(p.trimmed());
+        if (!pattern.isEmpty())
+            folded << pattern;
+    }
+    return folded;
 }
+
+bool containsAny(const QString& foldedText, const QStringList& foldedPatterns)
+{
+    for (const QString& pattern : foldedPatterns)
+        if (foldedText.contains(pattern))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The texts of one message the conditions read, each folded once, when a
+// condition first asks for it: twenty rules over a 20 KB body fold it once,
+// not once per body condition.
+class MailRulesPass::FoldedMessage
+{
+public:
+    explicit FoldedMessage(const ReceivedMail& message) : m_message(message) {}
+
+    const QString& sender() { return fold(m_sender, m_message.header.senderaddress); }
+    const QString& subject() { return fold(m_subject, m_message.header.messagesubject); }
+    const QString& body() { return fold(m_body, m_message.header.content); }
+    const QStringList& recipients(int type)
+    {
+        std::optional<QStringList>& slot = type == TMessageRecipient::To ? m_to : m_copy;
+        if (!slot) {
+            slot.emplace();
+            for (const TMessageRecipient& r : m_message.recipients)
+                if (r.type == type)
+                    slot->append(asciiLower(r.address));
+        }
+        return *slot;
+    }
+
+private:
+    static const QString& fold(std::optional<QString>& slot, const QString& text)
+    {
+        if (!slot)
+            slot = asciiLower(text);
+        return *slot;
+    }
+
+    const ReceivedMail& m_message;
+    std::optional<QString> m_sender, m_subject, m_body;
+    std::optional<QStringList> m_to, m_copy;
+};
 
 bool MailRulesPass::TextContainsPattern(const QString& Text, const QStringList& Patterns)
 {
-    const QString text = asciiLower(Text);
-    for (const QString& p : Patterns) {
-        const QString pattern = asciiLower(p.trimmed());
-        if (!pattern.isEmpty() && text.contains(pattern))
-            return true;
-    }
-    return false;
+    QStringList folded;
+    for (const QString& p : Patterns)
+        if (const QString pattern = asciiLower(p.trimmed()); !pattern.isEmpty())
+            folded << pattern;
+    return containsAny(asciiLower(Text), folded);
+}
+
+QList<QStringList> MailRulesPass::foldedConditions(const Rule& rule)
+{
+    QList<QStringList> patterns;
+    for (const Condition& c : rule.conditions)
+        patterns << foldedPatterns(c.pattern);
+    return patterns;
 }
 
 bool MailRulesPass::RuleMatches(const Rule& rule, qint64 accountId, const ReceivedMail& message)
 {
+    FoldedMessage texts(message);
+    return matches(rule, foldedConditions(rule), accountId, texts);
+}
+
+bool MailRulesPass::matches(const Rule& rule, const QList<QStringList>& patterns, qint64 accountId,
+                            FoldedMessage& texts)
+{
     if (rule.accountId >= 1 && rule.accountId != accountId)
         return false;
-    for (const Condition& c : rule.conditions) {
-        const QStringList patterns = splitPatterns(c.pattern);
+    for (qsizetype i = 0; i < rule.conditions.size(); ++i) {
+        const QStringList& p = patterns.at(i);
         bool matched = false;
-        switch (c.type) {
+        switch (rule.conditions.at(i).type) {
         case RecipientTo:
         case RecipientCopy: {
-            const int type = c.type == RecipientTo ? TMessageRecipient::To : TMessageRecipient::Copy;
-            for (const TMessageRecipient& r : message.recipients)
-                if (r.type == type && TextContainsPattern(r.address, patterns)) {
+            const int type = rule.conditions.at(i).type == RecipientTo ? TMessageRecipient::To : TMessageRecipient::Copy;
+            for (const QString& address : texts.recipients(type))
+                if (containsAny(address, p)) {
                     matched = true;
                     break;
                 }
             break;
         }
         case Sender:
-            matched = TextContainsPattern(message.header.senderaddress, patterns);
+            matched = containsAny(texts.sender(), p);
             break;
         case Subject:
-            matched = TextContainsPattern(message.header.messagesubject, patterns);
+            matched = containsAny(texts.subject(), p);
             break;
         case Body:
-            matched = TextContainsPattern(message.header.content, patterns);
+            matched = containsAny(texts.body(), p);
             break;
         case ForwardTo:
             matched = true;
@@ -185,6 +254,16 @@ bool MailRulesPass::IsAutomatic(const ReceivedMail& message, const QStringList& 
         if (own.trimmed().toLower() == sender)
             return true;
     return false;
+}
+
+MailRulesPass::MailRulesPass(QList<Rule> rules, qint64 inboxId, qint64 outboxId, QStringList ownAddresses)
+    : m_rules(std::move(rules)), m_inboxId(inboxId), m_outboxId(outboxId)
+{
+    for (const QString& a : ownAddresses)
+        m_ownAddresses << a.trimmed().toLower();
+    // the patterns are split and folded once for the run
+    for (const Rule& r : std::as_const(m_rules))
+        m_patterns << foldedConditions(r);
 }
 
 QString MailRulesPass::RewriteContentIds(const QString& html, const QHash<QString, QString>& files)
@@ -235,12 +314,14 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     Transaction transaction(m.connection());
     const bool automatic = IsAutomatic(message, m_ownAddresses);
     bool handled = false;
-    for (const Rule& rule : std::as_const(m_rules)) {
+    FoldedMessage texts(message);
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        const Rule& rule = m_rules.at(i);
         if (!rule.enabled)
             continue;
         // the receiving account limits a rule for every message too
         if (rule.entire ? rule.accountId >= 1 && rule.accountId != account.id
-                        : !RuleMatches(rule, account.id, message))
+                        : !matches(rule, m_patterns.at(i), account.id, texts))
             continue;
         if (rule.action) {
             if (rule.folderId >= 1 && !handled) {

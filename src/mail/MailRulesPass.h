@@ -80,12 +80,16 @@ public:
     static QString RewriteContentIds(const QString& html, const QHash<QString, QString>& files);
 
 private:
+    class FoldedMessage;
+    static QList<QStringList> foldedConditions(const Rule& rule);
+    static bool matches(const Rule& rule, const QList<QStringList>& patterns, qint64 accountId, FoldedMessage& texts);
     void answer(const Rule& rule, const Account& account, const ReceivedMail& message, Result& result);
     void forward(const Rule& rule, const QString& list, const Account& account, const ReceivedMail& message,
                  Result& result);
     void store(ReceivedMail& message, qint64 groupId);
 
     QList<Rule> m_rules;
+    QList<QList<QStringList>> m_patterns; // per rule and condition, split and folded
     qint64 m_inboxId;
     qint64 m_outboxId;
     QStringList m_ownAddresses; // lower case
