@@ -407,11 +407,13 @@ void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
                                                               : QStyle::SP_DialogApplyButton));
 }
 
-void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text)
+void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text, const QString& detail)
 {
     m_hadErrors = true;
     setRow(index, text, IconError);
-    AddLogLine(title, text);
+    // the status says what failed; the log line says why, as the server or
+    // the connection told it
+    AddLogLine(title, detail.trimmed().isEmpty() ? text : detail);
     Progress->setValue(0);
 }
 
@@ -657,8 +659,9 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
             lblSubStatus->clear();
         });
         // texts are translated on the main thread, which owns the dictionary
-        const auto rowFailed = [this](int code) {
-            post([this, code] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code)); });
+        const auto rowFailed = [this, &smtp](int code) {
+            const QString detail = smtp.lastErrorText();
+            post([this, code, detail] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code), detail); });
         };
         if (!account.failure.isEmpty()) {
             const QString failure = account.failure;
@@ -901,7 +904,10 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
         if (result == Pop3Result::Cancelled) {
             m_cancelled = true;
         } else if (result != Pop3Result::Ok) {
-            post([this, result] { rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result)); });
+            const QString detail = pop3.lastErrorText();
+            post([this, result, detail] {
+                rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result), detail);
+            });
         } else {
             post([this] { setRow(m_rowBase, tt("Searching of new messages..."), IconBusy); });
             // the messages not received before, by the register of this address
@@ -947,8 +953,8 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                     if (index == Pop3Result::DownloadCancelled)
                         m_cancelled = true;
                     else
-                        post([this, index] {
-                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index));
+                        post([this, index, detail = pop3.lastErrorText()] {
+                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index), detail);
                         });
                     continue;
                 }

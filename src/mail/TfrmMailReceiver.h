@@ -148,7 +148,9 @@ private:
     void post(std::function<void()> fn);
     QTreeWidgetItem* row(int index) const;
     void setRow(int index, const QString& status, int icon);
-    void rowError(int index, const QString& title, const QString& text);
+    // Marks the row failed with `text` and logs the failure under `title`,
+    // with the client's own account of it (`detail`) when there is one.
+    void rowError(int index, const QString& title, const QString& text, const QString& detail = QString());
     void sendProgress(qint64 position, qint64 total);
     void statusBarProgress(int max, int position, const QString& text);
     void clearStatusBar();

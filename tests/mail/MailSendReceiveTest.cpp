@@ -163,6 +163,9 @@ TEST_F(MailSendReceive, AFailedAccountLeavesTheWindowOpenWithItsErrors)
     ASSERT_EQ(w->Log->topLevelItemCount(), 2);
     EXPECT_EQ(w->Log->topLevelItem(0)->text(2), TranslateText(QStringLiteral("Connection error")));
     EXPECT_EQ(w->Log->topLevelItem(1)->text(1), TranslateText(QStringLiteral("Mail sending error")));
+    // the log line tells why, not the status again
+    EXPECT_NE(w->Log->topLevelItem(1)->text(2), w->Log->topLevelItem(0)->text(2));
+    EXPECT_FALSE(w->Log->topLevelItem(1)->text(2).isEmpty());
     EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox))
         << "a message that failed stays in the Outbox";
 
