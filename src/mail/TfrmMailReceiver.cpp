@@ -386,6 +386,7 @@ void TfrmMailReceiver::AddLogLine(const QString& Title, const QString& Text)
     item->setText(0, QStringLiteral(" "));
     item->setText(1, Title.isEmpty() ? QStringLiteral(" ") : Title);
     item->setText(2, Text);
+    item->setToolTip(2, Text); // a server's answer is often wider than the column
     item->setData(0, Qt::UserRole, int(IconError));
     item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
 }
