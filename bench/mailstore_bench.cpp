@@ -5,7 +5,10 @@
 //   plain prepared INSERTs of the same rows in one transaction (goal <= 1.5x),
 //   on disk and on a RAM disk;
 // - opening the group tree with unread counts over 100,000 messages, against
-//   the same statement stepped with sqlite3 (the ratio is printed).
+//   the same statement stepped with sqlite3 (the ratio is printed);
+// - a receiving run of 1,000 messages of 20 KB from a local dovecot with 20
+//   mail rules (half of them matching), rules and storing included, against
+//   the download alone (goal <= 2x); download, rules and storing per message.
 #include "Alternating.h"
 #include "RawSqliteRow.h"
 
@@ -18,13 +21,18 @@
 #include "core/WriterSession.h"
 #include "mail/MailPasswordStore.h"
 #include "mail/MailRoutines.h"
+#include "mail/MailRulesPass.h"
+#include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
+#include "platform/mail/Pop3Client.h"
+#include "MailServers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -312,6 +320,117 @@ void compareGroupTree(MailDb& db)
     std::printf("(unread counted: ours %lld, raw %lld)\n", qlonglong(oursUnread), qlonglong(rawUnread));
 }
 
+constexpr int kRunMessages = 1000;
+
+QByteArray runMessage(int i)
+{
+    QByteArray m = QStringLiteral("From: \"Sender %1\" <sender%1@example.com>\r\nTo: anna@example.com\r\n"
+                                  "Cc: c%2@mail.example\r\nSubject: Order %1\r\n"
+                                  "Date: Tue, 5 Mar 2024 10:20:30 +0300\r\n"
+                                  "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n")
+                       .arg(i)
+                       .arg(i % 10000)
+                       .toUtf8();
+    const QByteArray line = QByteArray(74, 'a' + char(i % 26)) + "\r\n";
+    while (m.size() < 20 * 1024)
+        m += line;
+    return m;
+}
+
+// Ten rules that hold for every message (the first files it, the others find
+// it filed) and ten that never do, several reading the whole body.
+QList<MailRulesPass::Rule> runRules(MailDb& db)
+{
+    Connection& c = db.connection.ADOConnection();
+    Transaction t(c);
+    c.execute(QStringLiteral("insert into cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, IsRoot) "
+                             "values (1, 'Orders', 0, 1, 330, 0)"));
+    const qint64 folder = c.lastInsertId();
+    t.commit();
+    using R = MailRulesPass;
+    QList<R::Rule> rules;
+    const QList<R::Condition> matching[] = {{{R::Subject, QStringLiteral("ORDER")}},
+                                            {{R::Sender, QStringLiteral("example.com")}},
+                                            {{R::RecipientTo, QStringLiteral("anna")}},
+                                            {{R::RecipientCopy, QStringLiteral("mail.example")}},
+                                            {{R::Body, QStringLiteral("aaaa") + QString::fromUtf8(" или ") + "bbbb"}}};
+    const QList<R::Condition> failing[] = {{{R::Subject, QStringLiteral("invoice")}},
+                                           {{R::Body, QStringLiteral("not in any body")}},
+                                           {{R::Sender, QStringLiteral("example.org")}},
+                                           {{R::RecipientCopy, QStringLiteral("nobody")}},
+                                           {{R::Subject, QStringLiteral("Order")}, {R::Body, QStringLiteral("refund")}}};
+    for (int i = 0; i < 20; ++i) {
+        R::Rule r;
+        r.id = i + 1;
+        r.action = true;
+        r.folderId = folder;
+        r.conditions = i % 2 == 0 ? matching[(i / 2) % 5] : failing[(i / 2) % 5];
+        rules << r;
+    }
+    return rules;
+}
+
+void compareReceiveRun(MailDb& db)
+{
+    db.makeCurrent();
+    vcrm::test::DovecotServer server(false);
+    if (!server.isRunning()) {
+        std::printf("Receiving run: no dovecot (%s)\n", qPrintable(server.failure()));
+        return;
+    }
+    for (int i = 0; i < kRunMessages; ++i)
+        server.addMessage(runMessage(i));
+    MailRulesPass pass(runRules(db), db.inbox, db.email->GetSystemFolderId(MailGroupOutbox), {"me@example.org"});
+    const auto connect = [&](Pop3Client& client) {
+        client.settings().server = QStringLiteral("127.0.0.1");
+        client.settings().port = server.port();
+        client.settings().user = QString::fromLatin1(vcrm::test::DovecotServer::kUser);
+        client.settings().password = QString::fromLatin1(vcrm::test::DovecotServer::kPassword);
+        client.settings().security.transport = MailSecurity::Transport::None; // the fixture speaks plain POP3
+        if (client.connect() != 0 || client.messageCount() != kRunMessages)
+            std::abort();
+    };
+    int round = 0;
+    qint64 oursRuns = 0, downloadNs = 0;
+    const MailRulesPass::Account account{db.account, QStringLiteral("me@example.org"), QStringLiteral("Me")};
+    vcrm::bench::compareAlternating(
+        "Receiving run, 1,000 messages of 20 KB, 20 rules", 5,
+        [&] {
+            ++round;
+            ++oursRuns;
+            Pop3Client client;
+            connect(client);
+            for (int n = 1; n <= kRunMessages; ++n) {
+                QElapsedTimer t;
+                t.start();
+                const int index = client.download(n);
+                if (index < 1)
+                    std::abort();
+                const ReceivedMessage& message = client.downloaded(index);
+                downloadNs += t.nsecsElapsed();
+                ReceivedMail mail = ReceivedMail::From(message, db.account, db.inbox,
+                                                       QStringLiteral("me@example.org r%1 %2").arg(round).arg(n));
+                if (!pass.Apply(account, mail).stored)
+                    std::abort();
+            }
+            client.disconnect();
+        },
+        [&] {
+            Pop3Client client;
+            connect(client);
+            for (int n = 1; n <= kRunMessages; ++n) {
+                const int index = client.download(n);
+                if (index < 1 || client.downloaded(index).size() < 20 * 1024)
+                    std::abort();
+            }
+            client.disconnect();
+        },
+        "the download alone (parsed)", 2.0);
+    const double perMessage = double(oursRuns * kRunMessages);
+    std::printf("  per message: download %.1f us, rules %.1f us, storing %.1f us\n", downloadNs / perMessage / 1000,
+                pass.rulesNs() / perMessage / 1000, pass.storingNs() / perMessage / 1000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -332,7 +451,9 @@ int main(int argc, char** argv)
         MailDb ram(QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX"));
         compareSave("ramdisk", ram);
         compareGroupTree(ram);
+        compareReceiveRun(ram);
     } else {
+        compareReceiveRun(disk);
         compareGroupTree(disk);
     }
     dmEmail = nullptr;

@@ -63,9 +63,11 @@ CREATE TABLE cm_MailMessageRecipient (
 
 -- A user's accounts (Contact_id owns them; at most one isdefault per user).
 -- The server passwords are kept in the user's keyring, never here: the
--- *passwordsaved flags only say that the keyring holds one. *tls: 1 TLS from
--- the first byte, else STARTTLS; *fingerprint: the SHA-256 fingerprint of a
--- self-signed server certificate the user approved.
+-- *passwordsaved flags only say that the keyring holds one. *security: 0 TLS
+-- from the first byte, 1 STARTTLS required, 2 none (only when the user chose
+-- it); *tls: the setting before it (1 TLS, else STARTTLS when offered), read
+-- once to fill *security in older databases; *fingerprint: the SHA-256
+-- fingerprint of a self-signed server certificate the user approved.
 CREATE TABLE cm_MailAccount (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   Contact_id INTEGER REFERENCES cm_Contact(id) ON DELETE CASCADE,
@@ -87,6 +89,8 @@ CREATE TABLE cm_MailAccount (
   pop3fingerprint TEXT(255),
   smtptls INTEGER,
   smtpfingerprint TEXT(255),
+  pop3security INTEGER DEFAULT 0,
+  smtpsecurity INTEGER DEFAULT 0,
   Signature_id INTEGER REFERENCES cm_MailMessageTemplate(id) ON DELETE SET NULL,
   isdefault INTEGER,
   issent INTEGER,

@@ -17,6 +17,7 @@ VCRM_PACKAGES=(
   postgresql libpq-dev libqt6sql6-psql
   qtkeychain-qt6-dev xvfb xdotool
   qt6-charts-dev
+  qt6-multimedia-dev
 )
 
 vcrm_sudo() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mail/MailSecurity.h"
+
 namespace vcrm {
 
 class Connection;
@@ -8,5 +10,9 @@ class Connection;
 // program lack (how each server connection is secured and the approved
 // certificate fingerprints). Nothing when they are there.
 void EnsureMailAccountColumns(Connection& connection);
+
+// The transport security stored in an account's pop3security/smtpsecurity
+// column (0 TLS, 1 STARTTLS, 2 none); TLS when unset.
+MailSecurity::Transport MailTransportOf(int stored);
 
 } // namespace vcrm

@@ -11,10 +11,13 @@
 #include "platform/util/Error.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,9 +47,76 @@ QString cut(const QString& text, int size)
     return text.size() > size ? text.left(size) : text;
 }
 
+// An address as it is stored: control characters removed (a NUL would end
+// the text early on a server engine, a tab would keep it from matching on
+// another), blanks around it trimmed. Done once, before storing and linking.
+QString cleanAddress(const QString& address)
+{
+    QString clean = address;
+    clean.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return clean.trimmed();
+}
+
+// An address as it is looked up.
 QString normalAddress(const QString& address)
 {
-    return address.trimmed().toLower();
+    return cleanAddress(address).toLower();
+}
+
+// Each pattern replaced where it occurs, in one pass over the text (the
+// longest pattern wins where several start at one place): replacing one
+// occurrence at a time shifts the text each time.
+QString replaceInOnePass(const QString& text, const QList<std::pair<QString, QString>>& pairs)
+{
+    QHash<QString, QString> map;
+    QList<qsizetype> lengths;
+    QString prefix;
+    for (const auto& [pattern, replacement] : pairs) {
+        if (pattern.isEmpty() || map.contains(pattern))
+            continue;
+        map.insert(pattern, replacement);
+        if (!lengths.contains(pattern.size()))
+            lengths.append(pattern.size());
+        if (map.size() == 1) {
+            prefix = pattern;
+        } else {
+            qsizetype n = 0;
+            while (n < prefix.size() && n < pattern.size() && prefix.at(n) == pattern.at(n))
+                ++n;
+            prefix.truncate(n);
+        }
+    }
+    if (map.isEmpty())
+        return text;
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0, at = 0;
+    while (at < text.size()) {
+        if (!prefix.isEmpty()) {
+            at = text.indexOf(prefix, at);
+            if (at < 0)
+                break;
+        }
+        bool replaced = false;
+        for (const qsizetype length : std::as_const(lengths)) {
+            if (at + length > text.size())
+                continue;
+            const auto it = map.constFind(text.mid(at, length));
+            if (it == map.constEnd())
+                continue;
+            out += QStringView(text).mid(copied, at - copied);
+            out += *it;
+            at += length;
+            copied = at;
+            replaced = true;
+            break;
+        }
+        if (!replaced)
+            ++at;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 QString fileNameOf(const QString& path)
@@ -229,21 +299,23 @@ QString RecipientsText(const QList<TMessageRecipient>& Recipients)
 
 QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
 {
-    QString content = Header.content;
     const QString macro = QLatin1String(kTempPathMacro);
+    QList<std::pair<QString, QString>> references;
     for (const TMessageAttachment& a : Attachments) {
         if (a.kind != TMessageAttachment::Inline)
             continue;
         if (Header.messagetype == MessageComposed)
-            ReplaceAll(content, a.path, macro + a.name);
+            references.append({a.path, macro + a.name});
         else if (Header.messagetype == MessageReceived && !a.name.isEmpty())
-            ReplaceAll(content, QStringLiteral("cid:") + a.name, macro + fileNameOf(a.path));
+            references.append({QStringLiteral("cid:") + a.name, macro + fileNameOf(a.path)});
     }
+    QString content = replaceInOnePass(Header.content, references);
     const QString charset = Header.charset.toLower();
     if (charset == QLatin1String("koi8-r"))
-        ReplaceAll(content, QStringLiteral("charset=koi8-r"), QStringLiteral("charset=windows-1251"));
+        content = replaceInOnePass(content, {{QStringLiteral("charset=koi8-r"), QStringLiteral("charset=windows-1251")}});
     else if (charset == QLatin1String("iso-8859-5"))
-        ReplaceAll(content, QStringLiteral("charset=iso-8859-5"), QStringLiteral("charset=windows-1251"));
+        content = replaceInOnePass(content,
+                                   {{QStringLiteral("charset=iso-8859-5"), QStringLiteral("charset=windows-1251")}});
     return LooksLikeHtml(content) ? content : TextToHtml(content);
 }
 
@@ -303,29 +375,41 @@ QSet<qint64>& known(std::optional<QSet<qint64>>& set, Connection& c, const QStri
 void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, KnownLinks& links)
 {
     QStringList wanted;
+    QSet<QString> seen;
     for (const QString& a : Addresses) {
         const QString address = normalAddress(a);
-        if (!address.isEmpty() && !wanted.contains(address))
+        if (!address.isEmpty() && !seen.contains(address)) {
+            seen.insert(address);
             wanted << address;
+        }
     }
     if (wanted.isEmpty())
         return;
-    QStringList params;
-    for (int i = 0; i < wanted.size(); ++i)
-        params << QStringLiteral(":a%1").arg(i);
     Connection& c = module().connection();
     const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
     const QString linkTable = table + QStringLiteral("InMessage");
-    // one select per address column, each finding its rows by its index
+    // one select per slice: a part per address column, each finding its rows
+    // by its index, joined by UNION
     const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
                                           : QStringList{QStringLiteral("EMailAddress")};
     QSet<qint64>& linked = known(Kind == 0 ? links.contacts : links.companies, c, linkTable, MessageId);
-    for (const QString& column : columns) {
+    // in slices: the engines bound the number of parameters of one statement
+    constexpr qsizetype kSlice = 400;
+    for (qsizetype from = 0; from < wanted.size(); from += kSlice) {
+        const qsizetype n = std::min(kSlice, wanted.size() - from);
+        QStringList parts;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            QStringList params;
+            for (qsizetype i = 0; i < n; ++i)
+                params << QStringLiteral(":a%1_%2").arg(k).arg(i);
+            parts << QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3)")
+                         .arg(table, columns.at(k), params.join(QStringLiteral(", ")));
+        }
         SqlQuery found(&c);
-        found.setSql(QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3) ORDER BY id")
-                         .arg(table, column, params.join(QStringLiteral(", "))));
-        for (int i = 0; i < wanted.size(); ++i)
-            found.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
+        found.setSql(parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY id"));
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            for (qsizetype i = 0; i < n; ++i)
+                found.paramByName(QStringLiteral("a%1_%2").arg(k).arg(i)).setAsString(wanted.at(from + i));
         linkFound(c, linkTable, MessageId, found, linked);
     }
 }
@@ -347,9 +431,23 @@ void linkContactCompanies(qint64 MessageId, KnownLinks& links)
 
 } // namespace
 
-qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
-                       const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
+qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAttachment>& Attachments,
+                       const QList<TMessageRecipient>& GivenRecipients, const QString& ServerMessageId)
 {
+    TMessageHeader Header = GivenHeader;
+    Header.senderaddress = cleanAddress(Header.senderaddress);
+    QList<TMessageRecipient> Recipients = GivenRecipients;
+    for (TMessageRecipient& r : Recipients)
+        r.address = cleanAddress(r.address);
+    // a part that cannot be read is an error: the message is not stored
+    // without it (a received one is then fetched again by the next run)
+    const auto partBytes = [](const TMessageAttachment& a) {
+        bool ok = false;
+        QByteArray bytes = fileBytes(a.path, &ok);
+        if (!ok)
+            throw Error(TranslateText(QStringLiteral("msgMailPartNotKept")).arg(a.name.isEmpty() ? a.path : a.name));
+        return bytes;
+    };
     TdmEmail& m = module();
     Connection& c = m.connection();
     ClientDataSet& row = m.cdSingleMessage;
@@ -402,10 +500,7 @@ qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachm
         for (const TMessageAttachment& a : Attachments) {
             if (a.kind != TMessageAttachment::Inline)
                 continue;
-            bool ok = false;
-            const QByteArray bytes = fileBytes(a.path, &ok);
-            if (ok)
-                insertPart(c, id, fileNameOf(a.path), bytes, true);
+            insertPart(c, id, fileNameOf(a.path), partBytes(a), true);
         }
         if (composed) {
             QList<qint64> kept;
@@ -420,10 +515,7 @@ qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachm
         for (const TMessageAttachment& a : Attachments) {
             if (a.kind != TMessageAttachment::File || a.partId != 0)
                 continue;
-            bool ok = false;
-            const QByteArray bytes = fileBytes(a.path, &ok);
-            if (ok)
-                insertPart(c, id, a.name, bytes, false);
+            insertPart(c, id, a.name, partBytes(a), false);
         }
         transaction.commit();
         return id;
@@ -518,9 +610,9 @@ QString TextToHtml(const QString& Text)
 
 bool LooksLikeHtml(const QString& Text)
 {
-    const QString upper = Text.toUpper();
+    // no upper-case copy of a long body: the tags are ASCII
     for (const char* tag : {"<HTML", "<HEAD", "<TITLE", "<BODY"})
-        if (upper.contains(QLatin1String(tag)))
+        if (Text.contains(QLatin1String(tag), Qt::CaseInsensitive))
             return true;
     return false;
 }

@@ -9,6 +9,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/CheckBoxBinding.h"
+#include "platform/data/bindings/ComboBoxBinding.h"
+#include "platform/mail/MailSecurity.h"
 #include "platform/data/bindings/LineEditBinding.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -32,6 +34,28 @@ QCheckBox* boundCheck(TfrmEditTemplate* dialog, const char* name, const char* ca
     auto* box = new QCheckBox(TranslateText(QString::fromUtf8(caption)), dialog->pnlControls());
     box->setObjectName(QString::fromLatin1(name));
     new CheckBoxBinding(box, dialog->dsMainEdit(), field);
+    return box;
+}
+
+// How the connection is secured (the values of MailSecurity::Transport);
+// choosing none shows the warning beside it.
+QComboBox* securityBox(TfrmEditTemplate* dialog, const char* name, const QString& field, QLabel** warning)
+{
+    auto* box = new QComboBox(dialog->pnlControls());
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItem(TranslateText(QStringLiteral("TLS (required)")), int(MailSecurity::Transport::Tls));
+    box->addItem(TranslateText(QStringLiteral("STARTTLS (required)")), int(MailSecurity::Transport::StartTls));
+    box->addItem(TranslateText(QStringLiteral("None (password in the clear)")), int(MailSecurity::Transport::None));
+    new ComboBoxBinding(box, dialog->dsMainEdit(), field);
+    *warning = new QLabel(TranslateText(QStringLiteral("msgMailNoSecurityWarning")), dialog->pnlControls());
+    (*warning)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Warning"));
+    (*warning)->setWordWrap(true);
+    (*warning)->setStyleSheet(QStringLiteral("color: #b00000"));
+    const auto follow = [box, label = *warning] {
+        label->setVisible(box->currentData().toInt() == int(MailSecurity::Transport::None));
+    };
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, follow);
+    follow();
     return box;
 }
 
@@ -83,8 +107,9 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
     edtPOP3User = rows.Line("edtPOP3User", "ePOP3User:", QStringLiteral("pop3username"), 255);
     edtPOP3Password = passwordBox(this, "edtPOP3Password");
     rows.Row("ePOP3Password:", edtPOP3Password);
-    cbPOP3Tls = boundCheck(this, "cbPOP3Tls", "Implicit TLS from the first byte (else STARTTLS)", QStringLiteral("pop3tls"));
-    rows.Row(nullptr, cbPOP3Tls);
+    cbPOP3Security = securityBox(this, "cbPOP3Security", QStringLiteral("pop3security"), &lblPOP3SecurityWarning);
+    rows.Row("Connection security:", cbPOP3Security);
+    rows.Row(nullptr, lblPOP3SecurityWarning);
     edtPOP3Fingerprint = fingerprint("edtPOP3Fingerprint", "btnForgetPOP3Fingerprint", QStringLiteral("pop3fingerprint"),
                                      &btnForgetPOP3Fingerprint);
     cbDeleteMessages = boundCheck(this, "cbDeleteMessages", "eDeleteMessagesAfterReceive", QStringLiteral("pop3deleteflag"));
@@ -93,8 +118,9 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
     rows.Row(nullptr, heading(pnlControls(), "Outgoing server (SMTP)"));
     edtSMTPServer = rows.Line("edtSMTPServer", "eSMTPServer:", QStringLiteral("smtpserver"), 255);
     edtSMTPPort = rows.Integer("edtSMTPPort", "eSMTPPort:", QStringLiteral("smtpport"), 0, 99999);
-    cbSMTPTls = boundCheck(this, "cbSMTPTls", "Implicit TLS from the first byte (else STARTTLS)", QStringLiteral("smtptls"));
-    rows.Row(nullptr, cbSMTPTls);
+    cbSMTPSecurity = securityBox(this, "cbSMTPSecurity", QStringLiteral("smtpsecurity"), &lblSMTPSecurityWarning);
+    rows.Row("Connection security:", cbSMTPSecurity);
+    rows.Row(nullptr, lblSMTPSecurityWarning);
     edtSMTPFingerprint = fingerprint("edtSMTPFingerprint", "btnForgetSMTPFingerprint", QStringLiteral("smtpfingerprint"),
                                      &btnForgetSMTPFingerprint);
     cbSMTPAuth = boundCheck(this, "cbSMTPAuth", "eUseSMTPAuth", QStringLiteral("smtpauth"));
@@ -143,8 +169,11 @@ void TfrmMailAcountEdit::FormShow()
             if (f.isNull())
                 f.setValue(value);
         };
-        defaultValue("pop3port", 110);
-        defaultValue("smtpport", 25);
+        // TLS from the first byte unless the user chooses otherwise
+        defaultValue("pop3security", int(MailSecurity::Transport::Tls));
+        defaultValue("smtpsecurity", int(MailSecurity::Transport::Tls));
+        defaultValue("pop3port", 995);
+        defaultValue("smtpport", 465);
         defaultValue("pop3deleteflag", 1);
         // a copy neither takes over the default nor brings a saved password
         row->fieldByName(QStringLiteral("isdefault")).setValue(0);

@@ -24,7 +24,8 @@ public:
     QSpinBox* edtPOP3Port;
     QLineEdit* edtPOP3User;
     QLineEdit* edtPOP3Password;
-    QCheckBox* cbPOP3Tls;
+    QComboBox* cbPOP3Security;
+    QLabel* lblPOP3SecurityWarning;
     QLineEdit* edtPOP3Fingerprint;
     TWebStyleButton* btnForgetPOP3Fingerprint;
     QCheckBox* cbDeleteMessages;
@@ -34,7 +35,8 @@ public:
     QLineEdit* edtSMTPUser;
     QLineEdit* edtSMTPPassword;
     QCheckBox* cbMD5;
-    QCheckBox* cbSMTPTls;
+    QComboBox* cbSMTPSecurity;
+    QLabel* lblSMTPSecurityWarning;
     QLineEdit* edtSMTPFingerprint;
     TWebStyleButton* btnForgetSMTPFingerprint;
     QLineEdit* edtSenderName;

@@ -2,15 +2,26 @@
 
 #include "core/MessageDlg.h"
 #include "core/services/IMainWindow.h"
+#include "mail/MailAccountColumns.h"
 #include "mail/MailRoutines.h"
+#include "mail/MailRefresh.h"
+#include "mail/MailRulesPass.h"
+#include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
+#include "core/ServiceRoutines.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/mail/MailResult.h"
+#include "controls/TCoolTrayIcon.h"
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QUrl>
 #include <climits>
 #include <condition_variable>
 #include <QCloseEvent>
@@ -81,42 +92,6 @@ constexpr char kEmptyBody[] =
 
 constexpr int kCollapsedHeight = 150;
 constexpr int kExpandedHeight = 290;
-
-// A part name from the database as a plain file name of the part folder:
-// no folders, no control characters, never "." or "..".
-QString safePartName(const QString& stored)
-{
-    QString name = QFileInfo(QString(stored).replace(u'\\', u'/')).fileName();
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    return name;
-}
-
-QString uniqueIn(const QDir& dir, const QString& name)
-{
-    if (!dir.exists(name))
-        return dir.filePath(name);
-    const QFileInfo info(name);
-    const QString suffix = info.completeSuffix().isEmpty() ? QString() : u'.' + info.completeSuffix();
-    for (int n = 2;; ++n) {
-        const QString candidate = info.baseName() + QStringLiteral(" (%1)").arg(n) + suffix;
-        if (!dir.exists(candidate))
-            return dir.filePath(candidate);
-    }
-}
-
-QString writePart(const QDir& dir, const QString& storedName, const QByteArray& data)
-{
-    const QString name = safePartName(storedName);
-    if (name.isEmpty())
-        throw Error(tt("The part \"%1\" of the message could not be kept").arg(storedName));
-    const QString path = uniqueIn(dir, name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size())
-        throw Error(tt("The part \"%1\" of the message could not be kept").arg(storedName));
-    return path;
-}
 
 } // namespace
 
@@ -278,7 +253,15 @@ void TfrmMailReceiver::nextStep()
         if (m_doReceive && !m_cancelled && !m_received) {
             m_received = true;
             m_inboxId = beginStep(0, tt("Receiving messages"), MailGroupInbox);
+            if (!dmEmail)
+                throw Error(QStringLiteral("The mail data module has not been created"));
             QList<PopAccount> accounts = readPopAccounts();
+            QStringList own;
+            for (const PopAccount& a : std::as_const(accounts))
+                own << a.address;
+            m_rules = std::make_unique<MailRulesPass>(
+                MailRulesPass::LoadRules(dmEmail->connection(), GetCurrentUserID()), m_inboxId,
+                dmEmail->GetSystemFolderId(MailGroupOutbox), own);
             startThread([this, accounts = std::move(accounts)]() mutable { receiveMessages(std::move(accounts)); });
             return;
         }
@@ -302,6 +285,11 @@ void TfrmMailReceiver::startThread(std::function<void()> work)
 
 void TfrmMailReceiver::finishRun()
 {
+    // the sound and the notice once for the run, whatever the accounts
+    if (m_newMessages > 0) {
+        PlayNewMailSound();
+        ShowNewMailNotice(std::exchange(m_newMessages, 0));
+    }
     clearStatusBar();
     if (IMainWindow* main = MainWindow())
         main->SetStatusText(QString());
@@ -398,6 +386,7 @@ void TfrmMailReceiver::AddLogLine(const QString& Title, const QString& Text)
     item->setText(0, QStringLiteral(" "));
     item->setText(1, Title.isEmpty() ? QStringLiteral(" ") : Title);
     item->setText(2, Text);
+    item->setToolTip(2, Text); // a server's answer is often wider than the column
     item->setData(0, Qt::UserRole, int(IconError));
     item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
 }
@@ -419,11 +408,13 @@ void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
                                                               : QStyle::SP_DialogApplyButton));
 }
 
-void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text)
+void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text, const QString& detail)
 {
     m_hadErrors = true;
     setRow(index, text, IconError);
-    AddLogLine(title, text);
+    // the status says what failed; the log line says why, as the server or
+    // the connection told it
+    AddLogLine(title, detail.trimmed().isEmpty() ? text : detail);
     Progress->setValue(0);
 }
 
@@ -503,11 +494,12 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
     forEachAccount(m.cdAccount, [&rows](const AccountRowReader& r) {
         rows.append({r.id(), r.text("address"), r.text("sendername"), r.text("smtpserver"), r.text("smtpusername"),
                      r.text("defaultdomain").trimmed(), r.text("smtpfingerprint"), r.number("smtpport"),
-                     r.number("smtpauth"), r.number("md5"), r.number("smtptls")});
+                     r.number("smtpauth"), r.number("md5"), r.number("smtpsecurity")});
     });
 
     for (const AccountRow& r : rows) {
         OutboxAccount account;
+        account.id = r.id;
         account.address = r.address;
         SmtpSettings& s = account.settings;
         s.mailServer = r.server;
@@ -516,7 +508,7 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
         s.authMode = r.auth == 1 ? (r.md5 == 1 ? SmtpSettings::AuthCramMd5 : SmtpSettings::AuthLogin)
                                  : SmtpSettings::AuthNone;
         s.account = r.user;
-        s.security.implicitTls = r.tls == 1;
+        s.security.transport = MailTransportOf(r.tls);
         if (!r.fingerprint.isEmpty()) {
             s.security.acceptSelfSigned = true;
             s.security.trustedFingerprint = r.fingerprint;
@@ -600,16 +592,21 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     parts.setSql(QStringLiteral("select filename, filecontent, isinner from cm_MailMessagePart "
                                 "where message_id = :id order by id"));
     parts.paramByName(QStringLiteral("id")).setAsInteger(id);
-    QStringList attachments;
+    QList<std::pair<QString, QByteArray>> attachments;
     const QString macro = QLatin1String(kTempPathMacro);
     for (parts.open(); !parts.eof(); parts.next()) {
         const QString stored = parts.fieldByName(QStringLiteral("filename")).asString();
-        const QString path = writePart(dir, stored, parts.fieldByName(QStringLiteral("filecontent")).asBytes());
+        const QByteArray bytes = parts.fieldByName(QStringLiteral("filecontent")).asBytes();
         if (parts.fieldByName(QStringLiteral("isinner")).asInteger() == 1) {
-            // the body names the part by its stored name behind the placeholder
-            html.replace(macro + stored, path);
+            // the body names the part by its stored name behind the placeholder;
+            // it becomes a cid: part from that file
+            html.replace(macro + stored, WriteMailPart(dir, stored, bytes));
         } else {
-            attachments.append(path);
+            // an attachment goes from memory: no copy of it on the disk
+            const QString name = SafeMailPartName(stored);
+            if (name.isEmpty())
+                throw Error(TranslateText(QStringLiteral("The part \"%1\" of the message could not be kept")).arg(stored));
+            attachments.append({name, bytes});
         }
     }
     html.replace(macro, dir.path() + u'/'); // one pass: what is left names the folder only
@@ -620,8 +617,9 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     msg.priority = QString::number(priority);
     msg.html = html;
     msg.bodyFolder = dir.path();
-    for (const QString& path : attachments)
-        msg.addAttachment(path);
+    msg.autoSubmitted = dmEmail->IsMessageRegistered(AutoSubmittedKey(id));
+    for (const auto& [name, bytes] : attachments)
+        msg.addAttachment(name, bytes);
 
     SqlQuery recipients(&dmEmail->connection());
     recipients.setSql(QStringLiteral("select recipttype, emailaddress from cm_MailMessageRecipient "
@@ -662,15 +660,27 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
             lblSubStatus->clear();
         });
         // texts are translated on the main thread, which owns the dictionary
-        const auto rowFailed = [this](int code) {
-            post([this, code] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code)); });
+        const auto rowFailed = [this, &smtp](int code) {
+            const QString detail = smtp.lastErrorText();
+            post([this, code, detail] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code), detail); });
         };
         if (!account.failure.isEmpty()) {
             const QString failure = account.failure;
             post([this, failure] { rowError(m_rowBase, tt("Mail sending error"), failure); });
         } else if (!account.messages.isEmpty()) {
             smtp.settings() = account.settings;
-            const int result = smtp.connect();
+            int result = smtp.connect();
+            if (result == SmtpResult::CertificateRejected
+                && account.settings.security.trustedFingerprint.isEmpty()) {
+                const QString fingerprint = smtp.peerFingerprint();
+                const QString server = account.settings.mailServer;
+                if (!fingerprint.isEmpty()
+                    && askMain([&] { return ApproveCertificate(account.id, true, server, fingerprint); })) {
+                    smtp.settings().security.acceptSelfSigned = true;
+                    smtp.settings().security.trustedFingerprint = fingerprint;
+                    result = smtp.connect();
+                }
+            }
             writeSmtpLog(QStringLiteral("SMTP conecction error code: %1").arg(result));
             if (result == SmtpResult::Cancelled) {
                 m_cancelled = true;
@@ -710,6 +720,7 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
                                 rowError(m_rowBase, tt("Error"), e.message());
                             }
                             Q_EMIT mailChanged();
+                            MailRefresh::instance().Post(MailRefresh::FromRun);
                         });
                     } else if (sent == SmtpResult::Cancelled) {
                         m_cancelled = true;
@@ -740,31 +751,12 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
 
 QDateTime TfrmMailReceiver::ParseMailDate(const QString& Text)
 {
-    const QString text = Text.simplified();
-    if (text.isEmpty())
-        return QDateTime::currentDateTime();
-    // the zone counts: a date written elsewhere is shown in local time
-    QDateTime parsed = QDateTime::fromString(text, Qt::RFC2822Date);
-    if (!parsed.isValid()) {
-        // comments such as "(MSK)" after the zone
-        const int comment = text.indexOf(u'(');
-        if (comment > 0)
-            parsed = QDateTime::fromString(text.left(comment).trimmed(), Qt::RFC2822Date);
-    }
-    if (!parsed.isValid()) {
-        qDebug("Unable convert mail receiving date: '%s'", qPrintable(Text));
-        return QDateTime::currentDateTime();
-    }
-    return parsed.toLocalTime();
+    return vcrm::ParseMailDate(Text);
 }
 
 int TfrmMailReceiver::PriorityFromHeader(const QString& Text)
 {
-    if (Text.contains(u'1'))
-        return 1;
-    if (Text.contains(u'4') || Text.contains(u'5'))
-        return 5;
-    return 3;
+    return vcrm::PriorityFromHeader(Text);
 }
 
 QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
@@ -777,12 +769,13 @@ QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
         PopAccount account;
         account.id = r.id();
         account.address = r.text("address");
+        account.senderName = r.text("sendername");
         account.deleteFromServer = r.number("pop3deleteflag") == 1;
         Pop3Settings& s = account.settings;
         s.server = r.text("pop3server");
         s.port = r.number("pop3port") > 0 ? r.number("pop3port") : 110;
         s.user = r.text("pop3username");
-        s.security.implicitTls = r.number("pop3tls") == 1;
+        s.security.transport = MailTransportOf(r.number("pop3security"));
         if (const QString fingerprint = r.text("pop3fingerprint"); !fingerprint.isEmpty()) {
             s.security.acceptSelfSigned = true;
             s.security.trustedFingerprint = fingerprint;
@@ -852,54 +845,12 @@ bool TfrmMailReceiver::storeReceived(const PopAccount& account, const ReceivedMe
                                      const QString& serverId)
 {
     try {
-        TMessageHeader h;
-        h.messagedate = QDateTime::currentDateTime();
-        h.createdate = ParseMailDate(message.dateText());
-        h.account_id = account.id;
-        h.group_id = m_inboxId;
-        h.messagetype = MessageReceived;
-        h.messagestatus = message.contentType() == QLatin1String("text") ? MessageStatusText : MessageStatusHtml;
-        h.mark = 0;
-        h.priority = PriorityFromHeader(message.priority());
-        h.files = message.attachmentCount() > 0 ? 1 : 0;
-        h.charset = message.charset();
-        h.contenttype = message.contentType();
-        h.sendername = message.senderName();
-        h.senderaddress = message.senderAddress();
-        h.messagesubject = message.subject();
-        h.messagesize = QString::number(message.size());
-        h.content = message.body();
-
-        QList<TMessageRecipient> recipients;
-        for (const ReceivedRecipient& r : message.recipients())
-            recipients.append({r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy)
-                                                                 : int(TMessageRecipient::To),
-                               r.address.left(255)});
-        // the parts go into a private folder of this message, each kept
-        QList<TMessageAttachment> attachments;
-        std::unique_ptr<QTemporaryDir> folder;
-        if (!message.parts().isEmpty()) {
-            const QString base = TdmEmail::PrivateMailFolder();
-            QDir().mkpath(base);
-            QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("recv-XXXXXX")));
-            if (!folder->isValid())
-                throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(base));
-            const QDir dir(folder->path());
-            int n = 0;
-            for (const ReceivedPart& part : message.parts()) {
-                ++n;
-                const QString name = part.name.isEmpty() ? QStringLiteral("part%1").arg(n) : part.name;
-                const QString path = writePart(dir, name, part.data);
-                TMessageAttachment a;
-                a.kind = part.kind == ReceivedPart::Inline ? TMessageAttachment::Inline : TMessageAttachment::File;
-                a.name = a.kind == TMessageAttachment::Inline ? part.contentId : QFileInfo(path).fileName();
-                a.path = path;
-                attachments.append(a);
-            }
-        }
-        SaveMailMessage(h, attachments, recipients, serverId);
+        ReceivedMail mail = ReceivedMail::From(message, account.id, m_inboxId, serverId);
+        if (!m_rules)
+            throw Error(QStringLiteral("The mail rules have not been read"));
+        m_rules->Apply({account.id, account.address, account.senderName}, mail);
         Q_EMIT mailChanged();
+        MailRefresh::instance().Post(MailRefresh::FromRun);
         return true;
     } catch (const Error& e) {
         m_hadErrors = true;
@@ -940,11 +891,24 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
             continue;
         }
         pop3.settings() = account.settings;
-        const int result = pop3.connect();
+        int result = pop3.connect();
+        if (result == Pop3Result::CertificateRejected && account.settings.security.trustedFingerprint.isEmpty()) {
+            const QString fingerprint = pop3.peerFingerprint();
+            const QString server = account.settings.server;
+            if (!fingerprint.isEmpty()
+                && askMain([&] { return ApproveCertificate(account.id, false, server, fingerprint); })) {
+                pop3.settings().security.acceptSelfSigned = true;
+                pop3.settings().security.trustedFingerprint = fingerprint;
+                result = pop3.connect();
+            }
+        }
         if (result == Pop3Result::Cancelled) {
             m_cancelled = true;
         } else if (result != Pop3Result::Ok) {
-            post([this, result] { rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result)); });
+            const QString detail = pop3.lastErrorText();
+            post([this, result, detail] {
+                rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result), detail);
+            });
         } else {
             post([this] { setRow(m_rowBase, tt("Searching of new messages..."), IconBusy); });
             // the messages not received before, by the register of this address
@@ -970,7 +934,8 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                 if (const qint64 size = pop3.size(i); size >= 0)
                     total += size;
             }
-            post([this, total] {
+            post([this, total, found = int(numbers.size())] {
+                m_newMessages += found;
                 if (total >= 1)
                     Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
                 Progress->setValue(0);
@@ -989,8 +954,8 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                     if (index == Pop3Result::DownloadCancelled)
                         m_cancelled = true;
                     else
-                        post([this, index] {
-                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index));
+                        post([this, index, detail = pop3.lastErrorText()] {
+                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index), detail);
                         });
                     continue;
                 }
@@ -1014,6 +979,98 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
     }
     std::lock_guard lock(m_clientMutex);
     m_pop3 = nullptr;
+}
+
+// --- new mail: the sound and the notice
+
+namespace {
+
+// The player outlives the run's window, which closes as soon as a run ends
+// without errors: the sound plays to its end.
+QMediaPlayer& newMailPlayer()
+{
+    static QMediaPlayer* player = [] {
+        auto* p = new QMediaPlayer(QCoreApplication::instance());
+        p->setAudioOutput(new QAudioOutput(p));
+        QObject::connect(p, &QMediaPlayer::errorOccurred, p, [](QMediaPlayer::Error, const QString& text) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage")).arg(QString(), text), mtWarning,
+                           MsgButtons::OK, 0);
+        });
+        return p;
+    }();
+    return *player;
+}
+
+TCoolTrayIcon& newMailTray()
+{
+    static TCoolTrayIcon* tray = [] {
+        auto* t = new TCoolTrayIcon(QCoreApplication::instance());
+        t->setIcon(QApplication::windowIcon().isNull()
+                       ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)
+                       : QApplication::windowIcon());
+        return t;
+    }();
+    return *tray;
+}
+
+} // namespace
+
+void TfrmMailReceiver::PlayNewMailSound()
+{
+    if (!dmEmail || !dmEmail->UseNewMailAlarmFile || dmEmail->NewMailAlarmFileName.trimmed().isEmpty())
+        return;
+    const QString file = dmEmail->NewMailAlarmFileName.trimmed();
+    if (!QFileInfo(file).isReadable()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage"))
+                           .arg(file, TranslateText(QStringLiteral("msgMailSoundFileMissing"))),
+                       mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    QMediaPlayer& player = newMailPlayer();
+    player.stop();
+    player.setSource(QUrl::fromLocalFile(file));
+    player.play();
+}
+
+void TfrmMailReceiver::ShowNewMailNotice(int Count)
+{
+    if (!dmEmail || !dmEmail->UseNewMailTrayToolTip || !QSystemTrayIcon::isSystemTrayAvailable())
+        return; // no notification area: the notice has nowhere to go
+    TCoolTrayIcon& tray = newMailTray();
+    tray.setIconVisible(true);
+    tray.ShowBalloonHint(tt("Mail receiving"),
+                         tt("Received") + QStringLiteral(" %1 ").arg(Count) + tt("new message(s)"),
+                         TCoolTrayIcon::bitInfo, 10);
+    // the icon came for the notice only
+    QTimer::singleShot(10000, &tray, [&tray] { tray.setIconVisible(false); });
+}
+
+bool TfrmMailReceiver::ApproveCertificate(qint64 AccountId, bool Smtp, const QString& Server,
+                                          const QString& Fingerprint)
+{
+    if (!dmEmail)
+        return false;
+    const QString text = TranslateText(QStringLiteral("msgMailApproveCertificate")).arg(Server, Fingerprint);
+    if (ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != msgDlgModalResult(mbYes))
+        return false;
+    // stored through the account list, so that its rows and the next run see it
+    DataSet& accounts = dmEmail->cdAccount;
+    if (!accounts.isActive())
+        accounts.open();
+    try {
+        if (!accounts.locate(QStringLiteral("id"), AccountId))
+            return false;
+        accounts.edit();
+        accounts.fieldByName(Smtp ? QStringLiteral("smtpfingerprint") : QStringLiteral("pop3fingerprint"))
+            .setAsString(Fingerprint);
+        accounts.post();
+    } catch (const Error& e) {
+        if (accounts.isEditing())
+            accounts.cancel();
+        AddLogLine(tt("Error"), e.message());
+        return false;
+    }
+    return true;
 }
 
 // --- the SMTP log: Logs/SMTP.log beside the program, the user's only

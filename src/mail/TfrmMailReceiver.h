@@ -26,6 +26,7 @@ class QTemporaryDir;
 
 namespace vcrm {
 
+class MailRulesPass;
 class SmtpClient;
 
 // The "Sending / receiving messages" window: one send and receive run. The
@@ -55,6 +56,13 @@ public:
     void CancelTransfer();
     void ShowDetails(bool Expand);
     void AddLogLine(const QString& Title, const QString& Text);
+    // Once per run that found new mail, as the mail options say.
+    void PlayNewMailSound();
+    void ShowNewMailNotice(int Count);
+    // A certificate no trusted root vouches for, met on an account that has
+    // approved none: the user sees its fingerprint and may approve it; the
+    // approval is stored on the account ("pop3fingerprint"/"smtpfingerprint").
+    bool ApproveCertificate(qint64 AccountId, bool Smtp, const QString& Server, const QString& Fingerprint);
 
     // Row icons of the log list.
     enum RowIcon { IconError = 0, IconBusy = 2, IconDone = 3 };
@@ -94,6 +102,7 @@ private:
     };
     struct OutboxAccount
     {
+        qint64 id = 0;
         QString address;
         SmtpSettings settings;
         QList<OutboxMessage> messages;
@@ -104,6 +113,7 @@ private:
     {
         qint64 id = 0;
         QString address;
+        QString senderName;
         Pop3Settings settings;
         bool deleteFromServer = false;
         QString failure;
@@ -138,7 +148,9 @@ private:
     void post(std::function<void()> fn);
     QTreeWidgetItem* row(int index) const;
     void setRow(int index, const QString& status, int icon);
-    void rowError(int index, const QString& title, const QString& text);
+    // Marks the row failed with `text` and logs the failure under `title`,
+    // with the client's own account of it (`detail`) when there is one.
+    void rowError(int index, const QString& title, const QString& text, const QString& detail = QString());
     void sendProgress(qint64 position, qint64 total);
     void statusBarProgress(int max, int position, const QString& text);
     void clearStatusBar();
@@ -169,6 +181,8 @@ private:
     QElapsedTimer m_lastProgress;
 
     std::unique_ptr<QFile> m_smtpLog; // written on the worker thread only
+    std::unique_ptr<MailRulesPass> m_rules; // read when receiving begins
+    int m_newMessages = 0;
 };
 
 // The window of the current run, or nullptr.

@@ -5,10 +5,12 @@
 #include "controls/TWebStyleButton.h"
 #include "mail/MailModule.h"
 #include "mail/TdictMailAcount.h"
+#include "platform/mail/MailSecurity.h"
 #include "mail/TfrmMailAcountEdit.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -92,8 +94,22 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
     inDictionary([&](TdictMailAcount& window, TfrmMailAcountEdit& e) {
         whenEditorUp(e, [&] {
             EXPECT_EQ(e.windowTitle(), window.AddCaption);
-            EXPECT_EQ(e.edtPOP3Port->value(), 110);
-            EXPECT_EQ(e.edtSMTPPort->value(), 25);
+            EXPECT_EQ(e.edtPOP3Port->value(), 995);
+            EXPECT_EQ(e.edtSMTPPort->value(), 465);
+            // TLS unless the user chooses otherwise; choosing none warns
+            EXPECT_EQ(e.cbPOP3Security->currentData().toInt(), int(MailSecurity::Transport::Tls));
+            EXPECT_EQ(e.cbSMTPSecurity->currentData().toInt(), int(MailSecurity::Transport::Tls));
+            EXPECT_TRUE(e.lblSMTPSecurityWarning->isHidden());
+            // as the user picks: the box's binding stores what is activated
+            const auto choose = [](QComboBox* box, MailSecurity::Transport t) {
+                const int index = box->findData(int(t));
+                box->setCurrentIndex(index);
+                Q_EMIT box->activated(index);
+            };
+            choose(e.cbSMTPSecurity, MailSecurity::Transport::None);
+            EXPECT_FALSE(e.lblSMTPSecurityWarning->isHidden());
+            choose(e.cbSMTPSecurity, MailSecurity::Transport::StartTls);
+            EXPECT_TRUE(e.lblSMTPSecurityWarning->isHidden());
             EXPECT_TRUE(e.cbDeleteMessages->isChecked());
             // authentication off: its controls are off, and keep what they hold
             EXPECT_FALSE(e.cbSMTPAuth->isChecked());
@@ -117,8 +133,8 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
     EXPECT_EQ(scalar(QStringLiteral("select Contact_id from cm_MailAccount")).toInt(), 15);
     EXPECT_EQ(scalar(QStringLiteral("select isdefault from cm_MailAccount")).toInt(), 1); // his first
     EXPECT_EQ(scalar(QStringLiteral("select pop3port || '/' || smtpport || '/' || pop3deleteflag || '/' || smtpauth "
-                                    "from cm_MailAccount")).toString(),
-              QStringLiteral("110/25/1/1"));
+                                    "|| '/' || pop3security || '/' || smtpsecurity from cm_MailAccount")).toString(),
+              QStringLiteral("995/465/1/1/0/1"));
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Pop3), QStringLiteral("pop-secret"));
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Smtp), QStringLiteral("smtp-secret"));
     EXPECT_FALSE(passwordColumns().contains(QStringLiteral("secret")));

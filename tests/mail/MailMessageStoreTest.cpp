@@ -1,5 +1,7 @@
 #include "mail/MailFixture.h"
 
+#include "platform/util/Error.h"
+
 #include <QTemporaryDir>
 
 #include <QDir>
@@ -217,6 +219,96 @@ TEST_F(MailMessageStore, ComposedMessageSavedAgainKeepsOnlyListedAttachments)
     parts.resize(1);
     SaveMailMessage(h, parts, {}, QString());
     EXPECT_EQ(count(QStringLiteral("cm_MailMessagePart"), QStringLiteral("isinner = 0")), 0);
+}
+
+// Addresses as mail brings them: a NUL or a tab inside must neither link the
+// contact a prefix names (a server engine ends the text at the NUL) nor keep a
+// match from being found; both engines store and link the same cleaned text.
+TEST_F(MailMessageStore, AddressesWithControlCharactersAreCleanedAlikeOnEveryEngine)
+{
+    const QChar nul(0);
+    const struct
+    {
+        QString address;
+        const char* stored;
+        const char* linked; // the contact linked, "" for none
+    } cases[] = {
+        {QStringLiteral("user@example.org") + nul + QStringLiteral("evil"), "user@example.orgevil", ""},
+        {QStringLiteral("ann.two@example.org\t"), "ann.two@example.org", "Other"},
+        {QStringLiteral("\tANN.two@example.org \r\n"), "ANN.two@example.org", "Other"},
+        {QStringLiteral("us\ter@example.org"), "user@example.org", "User"},
+        {QString(nul) + QStringLiteral("user@example.org"), "user@example.org", "User"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TMessageHeader h = received();
+        h.senderaddress = c.address; // as sender and as recipient
+        const qint64 id = SaveMailMessage(h, {}, {{TMessageRecipient::To, c.address}}, QString());
+        EXPECT_EQ(rows(QStringLiteral("select senderaddress || '|' || emailaddress from cm_MailMessage m join "
+                                      "cm_MailMessageRecipient r on r.mailmessage_id = m.id where m.id = %1")
+                           .arg(id)),
+                  QStringList{QString::fromLatin1(c.stored) + u'|' + QString::fromLatin1(c.stored)});
+        const QStringList linked = rows(QStringLiteral("select c.Name from cm_ContactInMessage l join cm_Contact c "
+                                                       "on c.id = l.Subj_id where l.Message_id = %1")
+                                            .arg(id));
+        EXPECT_EQ(linked, *c.linked ? QStringList{QString::fromLatin1(c.linked)} : QStringList());
+    }
+}
+
+// A part whose file cannot be read stops the message: nothing of it is
+// stored and it is not registered, so the next run fetches it again.
+TEST_F(MailMessageStore, AnUnreadablePartIsAnErrorAndStoresNothing)
+{
+    const QString missing = QDir(m_dir.path()).filePath(QStringLiteral("gone.pdf"));
+    const QString unreadable = file(QStringLiteral("locked.pdf"), "secret");
+    QFile::setPermissions(unreadable, QFileDevice::Permissions());
+    const bool root = QFile(unreadable).open(QIODevice::ReadOnly); // root reads it all the same
+    for (const auto& [kind, path] : {std::pair{TMessageAttachment::File, missing},
+                                     std::pair{TMessageAttachment::Inline, missing},
+                                     std::pair{TMessageAttachment::File, unreadable}}) {
+        if (path == unreadable && root)
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        const QList<TMessageAttachment> parts = {
+            {TMessageAttachment::File, QStringLiteral("ok.txt"), file(QStringLiteral("ok.txt"), "fine"), 0},
+            {kind, QStringLiteral("logo@x"), path, 0}};
+        try {
+            SaveMailMessage(received(), parts, {{TMessageRecipient::To, QStringLiteral("user@example.org")}},
+                            QStringLiteral("uid-parts"));
+            ADD_FAILURE() << "stored without its part";
+        } catch (const Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        for (const char* table : {"cm_MailMessage", "cm_MailMessagePart", "cm_MailMessageRecipient", "cm_ReceivedMail",
+                                  "cm_ContactInMessage"})
+            EXPECT_EQ(count(QLatin1String(table)), 0) << table;
+    }
+    EXPECT_GT(SaveMailMessage(received(), {}, {}, QStringLiteral("uid-parts")), 0);
+}
+
+// Inline references are replaced in one pass: many of them, names that begin
+// alike (the longer one wins), and a file name that itself reads like a
+// reference, which a replace-until-none-left loop would never finish.
+TEST_F(MailMessageStore, ManyInlineReferencesAreReplacedInOnePass)
+{
+    const QList<TMessageAttachment> parts = {
+        {TMessageAttachment::Inline, QStringLiteral("a"), file(QStringLiteral("cid:a"), "A"), 0},
+        {TMessageAttachment::Inline, QStringLiteral("ab"), file(QStringLiteral("b.png"), "B"), 0}};
+    const int n = 50000;
+    QString body, expected;
+    for (int i = 0; i < n; ++i) {
+        body += QStringLiteral("<img src=\"cid:a\"><img src=\"cid:ab\">cid:");
+        expected += QStringLiteral("<img src=\"%%QR_TEMP_PATH%%cid:a\"><img src=\"%%QR_TEMP_PATH%%b.png\">cid:");
+    }
+    TMessageHeader h = received();
+    h.content = QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
+    const qint64 id = SaveMailMessage(h, parts, {}, QString());
+    QSqlQuery q(db().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)) && q.next());
+    const QString stored = QString::fromUtf8(q.value(0).toByteArray());
+    EXPECT_EQ(stored.size(), expected.size() + 26);
+    EXPECT_TRUE(stored == QStringLiteral("<html><body>") + expected + QStringLiteral("</body></html>"));
+    EXPECT_EQ(count(QStringLiteral("cm_MailMessagePart"), QStringLiteral("isinner = 1")), 2);
 }
 
 TEST_F(MailMessageStore, TextRoutines)

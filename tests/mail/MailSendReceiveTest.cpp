@@ -2,6 +2,7 @@
 
 #include "mail/MailModule.h"
 #include "mail/TfrmMailReceiver.h"
+#include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ protected:
     qint64 smtpAccount(int port)
     {
         const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
-        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0 "
+        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, smtpsecurity = 2 "
                             "where id = %2")
                  .arg(port)
                  .arg(id));
@@ -120,8 +121,11 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].rcptTos, (QStringList{"a@example.net", "b@example.net"})) << "a blank recipient is skipped";
     EXPECT_EQ(got[0].mailFrom, QStringLiteral("me@example.org"));
-    EXPECT_TRUE(got[1].data.contains("report.txt"));
-    EXPECT_TRUE(got[1].data.contains(attachment.toBase64()));
+    // the stored attachment travels under its base name with its bytes
+    const ReceivedMessage back = ReceivedMessage::parse(got[1].data);
+    ASSERT_EQ(back.parts().size(), 1);
+    EXPECT_EQ(back.parts()[0].name, QStringLiteral("report.txt"));
+    EXPECT_EQ(back.parts()[0].data, attachment);
     // an answer (3) becomes a sent answer (4), a plain message 1
     EXPECT_EQ(messageState(answer), QStringLiteral("%1:%2:4").arg(MessageSent).arg(sent));
     EXPECT_EQ(messageState(plain), QStringLiteral("%1:%2:1").arg(MessageSent).arg(sent));
@@ -159,6 +163,9 @@ TEST_F(MailSendReceive, AFailedAccountLeavesTheWindowOpenWithItsErrors)
     ASSERT_EQ(w->Log->topLevelItemCount(), 2);
     EXPECT_EQ(w->Log->topLevelItem(0)->text(2), TranslateText(QStringLiteral("Connection error")));
     EXPECT_EQ(w->Log->topLevelItem(1)->text(1), TranslateText(QStringLiteral("Mail sending error")));
+    // the log line tells why, not the status again
+    EXPECT_NE(w->Log->topLevelItem(1)->text(2), w->Log->topLevelItem(0)->text(2));
+    EXPECT_FALSE(w->Log->topLevelItem(1)->text(2).isEmpty());
     EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox))
         << "a message that failed stays in the Outbox";
 
@@ -238,7 +245,7 @@ protected:
     {
         const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
         exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = '%2', "
-                            "pop3deleteflag = %3, pop3tls = 0 where id = %4")
+                            "pop3deleteflag = %3, pop3tls = 0, pop3security = 2 where id = %4")
                  .arg(server.port())
                  .arg(QLatin1String(test::DovecotServer::kUser))
                  .arg(deleteFlag)
@@ -297,6 +304,91 @@ TEST_F(MailReceiving, NewMessagesAreStoredOnceWithOrWithoutTheDeleteFlag)
         ASSERT_TRUE(waitForRun());
         EXPECT_EQ(inbox(), (QStringList{"One", "Two"}));
     }
+}
+
+TEST_F(MailReceiving, RulesFileAndAnswerOnceAndTheAnswerGoesOutAsAutomatic)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    test::SmtpSink sink;
+    const qint64 account = popAccount(server, 0);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                         "smtpsecurity = 2 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    const qint64 folder = addGroup(QStringLiteral("Invoices"), QVariant(), 0, 15);
+    const qint64 templ = insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Content) values ('T', ?)"),
+                                {QByteArray("<html><body>We got it</body></html>")});
+    const qint64 rule = insert(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, "
+                                              "folder_id, template_id, execorder) values ('r', 15, 0, 1, ?, ?, 1)"),
+                               {folder, templ});
+    insert(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (?, 4, 'INVOICE')"),
+           {rule});
+    server.addMessage(mail("Invoice 7"));
+    server.addMessage(mail("Other news"));
+    const QByteArray automatic = "From: robot@example.net\r\nTo: me@example.org\r\nSubject: Invoice auto\r\n"
+                                 "Auto-Submitted: auto-replied\r\n\r\nout of office\r\n";
+    server.addMessage(automatic);
+    const auto inGroup = [this](qint64 group) {
+        return scalar(QStringLiteral("select count(*) from cm_MailMessage where group_id = %1").arg(group)).toInt();
+    };
+
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(inbox(), QStringList{"Other news"});
+    EXPECT_EQ(inGroup(folder), 2) << "filed by the rule";
+    EXPECT_EQ(inGroup(outbox), 1) << "one answer: none to the automatic message";
+
+    // the next run sends the answer and fetches nothing new
+    server.addMessage(mail("Invoice 8")); // the same sender again that day
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"sender@example.net"});
+    EXPECT_TRUE(got[0].data.contains("Subject: RE: Invoice 7"));
+    EXPECT_TRUE(got[0].data.contains("Auto-Submitted: auto-replied"));
+    EXPECT_TRUE(got[0].data.contains("X-Priority: 3"));
+    EXPECT_EQ(inGroup(folder), 3);
+    EXPECT_EQ(inGroup(outbox), 0) << "no second answer to the same sender that day";
+    EXPECT_EQ(inGroup(sent), 1);
+
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(inGroup(folder) + inbox().size(), 4) << "a third run fetches nothing";
+    EXPECT_EQ(sink.received(1).size(), 1);
+}
+
+TEST_F(MailReceiving, CancelWhileSendingSkipsReceiving)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    server.addMessage(mail("Waits"));
+    test::ScriptedServer stall(QStringLiteral("smtp-stall"));
+    const qint64 account = popAccount(server, 1);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtpsecurity = 2 "
+                        "where id = %2")
+             .arg(stall.port())
+             .arg(account));
+    const qint64 held = queued(account, 0, QStringLiteral("Held"), {"a@example.net"});
+
+    StartSendReceive(true, true, false);
+    TfrmMailReceiver* w = MailReceiverWindow();
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (!w->running() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->running());
+    w->btnCancel->click();
+    ASSERT_TRUE(waitForRun(10000));
+    EXPECT_EQ(MailReceiverWindow(), nullptr);
+    EXPECT_EQ(messageState(held), QStringLiteral("%1:%2:0").arg(MessageComposed).arg(outbox));
+    EXPECT_TRUE(inbox().isEmpty()) << "the cancelled run fetches nothing";
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 0);
+    EXPECT_EQ(server.messagesInMailbox(), 1);
 }
 
 TEST_F(MailReceiving, DatesAndPriorities)

@@ -448,7 +448,7 @@ TEST_F(MailSending, TheDesktopMailProgramGetsArgumentsNeverAShell)
 
 TEST_F(MailSending, OlderDatabasesGetTheAccountSecurityColumns)
 {
-    for (const char* column : {"pop3tls", "pop3fingerprint", "smtptls", "smtpfingerprint"})
+    for (const char* column : {"pop3tls", "pop3fingerprint", "smtptls", "smtpfingerprint", "pop3security", "smtpsecurity"})
         db().execute(QStringLiteral("ALTER TABLE cm_MailAccount DROP COLUMN %1").arg(QLatin1String(column)));
     EnsureMailAccountColumns(db());
     EnsureMailAccountColumns(db()); // a second time finds them there
@@ -456,6 +456,22 @@ TEST_F(MailSending, OlderDatabasesGetTheAccountSecurityColumns)
     exec("update cm_MailAccount set smtptls = 1, smtpfingerprint = 'AB:CD'");
     EXPECT_EQ(scalar(QStringLiteral("select smtpfingerprint from cm_MailAccount where id = %1").arg(id)).toString(),
               QStringLiteral("AB:CD"));
+}
+
+TEST_F(MailSending, AccountsSetUpBeforeTheSecuritySettingNeverFallBackToPlainText)
+{
+    const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
+    for (const char* column : {"pop3security", "smtpsecurity"})
+        db().execute(QStringLiteral("ALTER TABLE cm_MailAccount DROP COLUMN %1").arg(QLatin1String(column)));
+    // TLS from the first byte stays; STARTTLS when offered becomes STARTTLS required
+    exec("update cm_MailAccount set pop3tls = 0, smtptls = 1");
+    EnsureMailAccountColumns(db());
+    EXPECT_EQ(scalar(QStringLiteral("select pop3security || '/' || smtpsecurity from cm_MailAccount where id = %1")
+                         .arg(id)).toString(),
+              QStringLiteral("1/0"));
+    EXPECT_EQ(MailTransportOf(0), MailSecurity::Transport::Tls);
+    EXPECT_EQ(MailTransportOf(2), MailSecurity::Transport::None);
+    EXPECT_EQ(MailTransportOf(7), MailSecurity::Transport::Tls);
 }
 
 } // namespace

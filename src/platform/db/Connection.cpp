@@ -380,6 +380,9 @@ void Connection::prepareOpenedDatabase()
     probe.finish();
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // the temporary tables and indexes of one statement (IN lists, sorts,
+    // DISTINCT) stay in memory instead of going to a temporary file
+    execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // An index on a UNOCASE column keeps the order of the collation it was
     // built with: one built by another order (an older file, another ICU) is
     // rebuilt once. The file's user version records the order.

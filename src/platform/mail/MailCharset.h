@@ -11,8 +11,13 @@ namespace vcrm::mail {
 QString fromStd(const std::string& s);
 std::string toStd(const QString& s);
 
+// The name iconv knows for a charset label as mailers write it ("win-1251",
+// "cp1251", "KOI8R" ...), lower case; "us-ascii" for an empty label.
+std::string canonicalCharset(const std::string& label);
+
 // Bytes in `charset` as text. Bytes without a charset, in ASCII or in an
-// unknown charset read as UTF-8 when they are valid UTF-8, else as
+// unknown charset read as UTF-8 when they are valid UTF-8, else as Russian
+// 8-bit text (windows-1251 or KOI8-R, whichever reads as running text) or
 // windows-1252; invalid sequences become '?'.
 QString decodeText(const std::string& bytes, const std::string& charset);
 

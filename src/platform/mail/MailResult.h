@@ -33,7 +33,8 @@ namespace Pop3Result {
 enum : int {
     Ok = 0,
     CannotConnect = 1,
-    LoginRefused = 4,        // user name or password refused
+    UserRefused = 2,         // the user name refused (USER answered -ERR)
+    LoginRefused = 4,        // the password refused, or the login as a whole
     ProcessingError = 3,     // an answer that is not POP3 after login
     TimedOut = 6,
     Cancelled = 7,

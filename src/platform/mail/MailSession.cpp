@@ -24,6 +24,23 @@ QString oneLine(const vmime::string& line)
 }
 } // namespace
 
+QString redactSecrets(QString text, const QStringList& secrets)
+{
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty())
+            text.replace(secret, kHidden);
+    return text;
+}
+
+QStringList secretsOf(const QString& password)
+{
+    if (password.isEmpty())
+        return {};
+    // the longer forms first, so that no part of one is left beside asterisks
+    const QByteArray utf8 = password.toUtf8();
+    return {QString::fromLatin1(utf8.toBase64()), password};
+}
+
 QString RedactingTracer::redactClientLine(const QString& line, bool& inAuthExchange)
 {
     const QString trimmed = line.trimmed();
@@ -49,20 +66,33 @@ QString RedactingTracer::redactClientLine(const QString& line, bool& inAuthExcha
 
 void RedactingTracer::traceSend(const vmime::string& line)
 {
+    if (m_guard) {
+        const size_t end = line.find_first_of(" \r\n");
+        m_guard->lastCommand = vmime::utility::stringUtils::toUpper(line.substr(0, end));
+    }
     if (m_sink)
-        m_sink(redactClientLine(oneLine(line), m_inAuth));
+        m_sink(redactSecrets(redactClientLine(oneLine(line), m_inAuth), m_secrets));
 }
 
 void RedactingTracer::traceReceive(const vmime::string& line)
 {
+    if (m_guard && m_guard->greeting.empty())
+        m_guard->greeting = line;
     // a challenge (334 or "+ ") continues an AUTH exchange; any other answer ends it
     if (m_inAuth) {
         const bool challenge = line.rfind("334", 0) == 0 || line.rfind("+ ", 0) == 0 || line == "+";
-        if (!challenge)
+        if (!challenge) {
             m_inAuth = false;
+            if (m_guard && line.rfind("-ERR", 0) == 0)
+                m_guard->loginRefusal = line;
+        }
     }
+    else if (m_guard && m_guard->lastCommand == "APOP" && line.rfind("-ERR", 0) == 0)
+        m_guard->loginRefusal = line;
+    if (m_guard && line.rfind("-ERR", 0) == 0)
+        m_guard->refusedCommand = m_guard->lastCommand;
     if (m_sink)
-        m_sink(oneLine(line));
+        m_sink(redactSecrets(oneLine(line), m_secrets));
 }
 
 void RedactingTracer::traceReceiveBytes(const size_t count, const vmime::string& state)
@@ -88,7 +118,7 @@ public:
 
     bool isTimeOut() override
     {
-        if (m_guard.stopRequested())
+        if (m_guard.stopRequested() || m_guard.overdue())
             return true;
         return std::chrono::steady_clock::now() - m_last >= std::chrono::milliseconds(m_guard.idleLimitMs);
     }
@@ -172,6 +202,8 @@ private:
     {
         if (m_guard.stopRequested())
             throw vmime::exceptions::operation_cancelled();
+        if (m_guard.overdue())
+            throw vmime::exceptions::operation_timed_out();
     }
     size_t counted(size_t n)
     {
@@ -311,7 +343,20 @@ void setEhloDomain(const QString& domain)
 
 // ---- failures ---------------------------------------------------------------
 
-FailureInfo classifyCurrentException(const OperationGuard& guard)
+namespace {
+FailureInfo classify(const OperationGuard& guard);
+}
+
+FailureInfo classifyCurrentException(const OperationGuard& guard, const QStringList& secrets)
+{
+    FailureInfo info = classify(guard);
+    info.text = redactSecrets(info.text, secrets);
+    return info;
+}
+
+namespace {
+
+FailureInfo classify(const OperationGuard& guard)
 {
     FailureInfo info;
     if (guard.reason == StopReason::Cancelled) {
@@ -322,6 +367,11 @@ FailureInfo classifyCurrentException(const OperationGuard& guard)
     if (guard.reason == StopReason::TooLong) {
         info.kind = Failure::TooLong;
         info.text = TranslateText(QStringLiteral("The server sent an answer that does not end"));
+        return info;
+    }
+    if (guard.reason == StopReason::Unsolicited) {
+        info.kind = Failure::Protocol;
+        info.text = TranslateText(QStringLiteral("msgMailUnsolicitedAnswer"));
         return info;
     }
     try {
@@ -375,6 +425,11 @@ FailureInfo classifyCurrentException(const OperationGuard& guard)
         // the command's name only: its arguments may carry an address or more
         info.text = TranslateText(QStringLiteral("The server refused %1: %2"))
                         .arg(info.command.section(QLatin1Char(' '), 0, 0), answer);
+        const QString verb = info.command.section(QLatin1Char(' '), 0, 0).toUpper();
+        if (verb == QLatin1String("STARTTLS") || verb == QLatin1String("STLS")) {
+            info.kind = Failure::Tls;
+            info.text = TranslateText(QStringLiteral("msgMailTlsRefused")).arg(answer);
+        }
     } catch (const vmime::exceptions::invalid_response& e) {
         info.kind = Failure::Protocol;
         info.text = TranslateText(QStringLiteral("The server's answer was not understood: %1"))
@@ -394,5 +449,7 @@ FailureInfo classifyCurrentException(const OperationGuard& guard)
     }
     return info;
 }
+
+} // namespace
 
 } // namespace vcrm::mail

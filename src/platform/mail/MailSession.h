@@ -11,6 +11,7 @@
 #include <vmime/vmime.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +20,7 @@
 
 namespace vcrm::mail {
 
-enum class StopReason { None, Cancelled, TooLong };
+enum class StopReason { None, Cancelled, TooLong, Unsolicited };
 
 // What one client's current operation may do. `cancelled` is the only member
 // written from another thread; the rest belongs to the operation's thread.
@@ -31,14 +32,28 @@ public:
     int idleLimitMs = 60000;
     // Bytes the server's next answer may take before it counts as endless.
     qint64 answerBudget = 1 << 20;
+    // The whole operation ends by then, however steadily the server trickles.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // The first word of the last line sent (upper case), and of the command
+    // the server last answered with -ERR: which step it refused (the session
+    // goes on with QUIT and vmime's own notes after a refusal).
+    std::string lastCommand, refusedCommand;
+    // The server's first line (a POP3 greeting may offer APOP by it).
+    std::string greeting;
+    // The server's answer when it refused a login attempt (an AUTH exchange
+    // or APOP); empty while none was refused.
+    std::string loginRefusal;
 
     // Starts an operation: the cause of the previous stop is forgotten, a
-    // cancel that is still pending stays in force.
-    void begin(int idleMs)
+    // cancel that is still pending stays in force. `overallMs` < 0: no limit.
+    void begin(int idleMs, qint64 overallMs = -1)
     {
         reason = StopReason::None;
         idleLimitMs = idleMs;
+        deadline = overallMs < 0 ? std::chrono::steady_clock::time_point::max()
+                                 : std::chrono::steady_clock::now() + std::chrono::milliseconds(overallMs);
     }
+    bool overdue() const { return std::chrono::steady_clock::now() >= deadline; }
     bool stopRequested()
     {
         if (cancelled.load()) {
@@ -51,13 +66,23 @@ public:
 
 using SessionTextSink = std::function<void(const QString&)>;
 
+// `text` with every occurrence of a secret (a password, also as base64, as
+// a server may echo it) replaced by asterisks.
+QString redactSecrets(QString text, const QStringList& secrets);
+// The password and the forms it takes on the wire.
+QStringList secretsOf(const QString& password);
+
 // The session's session log with passwords and authentication data removed:
 // PASS arguments, AUTH initial responses, every client line of an AUTH
-// exchange and the APOP digest.
+// exchange and the APOP digest; a password the server echoes too. It also
+// notes each command's first word in the guard.
 class RedactingTracer : public vmime::net::tracer
 {
 public:
-    explicit RedactingTracer(SessionTextSink sink) : m_sink(std::move(sink)) {}
+    RedactingTracer(SessionTextSink sink, QStringList secrets, OperationGuard* guard)
+        : m_sink(std::move(sink)), m_secrets(std::move(secrets)), m_guard(guard)
+    {
+    }
     void traceSend(const vmime::string& line) override;
     void traceReceive(const vmime::string& line) override;
     void traceReceiveBytes(const size_t count, const vmime::string& state) override;
@@ -68,20 +93,27 @@ public:
 
 private:
     SessionTextSink m_sink;
+    QStringList m_secrets;
+    OperationGuard* m_guard;
     bool m_inAuth = false;
 };
 
 class RedactingTracerFactory : public vmime::net::tracerFactory
 {
 public:
-    explicit RedactingTracerFactory(SessionTextSink sink) : m_sink(std::move(sink)) {}
+    RedactingTracerFactory(SessionTextSink sink, QStringList secrets, OperationGuard& guard)
+        : m_sink(std::move(sink)), m_secrets(std::move(secrets)), m_guard(guard)
+    {
+    }
     vmime::shared_ptr<vmime::net::tracer> create(vmime::shared_ptr<vmime::net::service>, const int) override
     {
-        return vmime::make_shared<RedactingTracer>(m_sink);
+        return vmime::make_shared<RedactingTracer>(m_sink, m_secrets, &m_guard);
     }
 
 private:
     SessionTextSink m_sink;
+    QStringList m_secrets;
+    OperationGuard& m_guard; // owned by the client
 };
 
 class GuardTimeoutHandlerFactory : public vmime::net::timeoutHandlerFactory
@@ -143,7 +175,8 @@ struct FailureInfo
     int serverCode = 0;
 };
 
-// Classifies the exception being handled (call inside a catch block).
-FailureInfo classifyCurrentException(const OperationGuard& guard);
+// Classifies the exception being handled (call inside a catch block); the
+// secrets never reach its text.
+FailureInfo classifyCurrentException(const OperationGuard& guard, const QStringList& secrets = {});
 
 } // namespace vcrm::mail

@@ -46,8 +46,13 @@ int OutgoingMessage::addAttachment(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         return 1;
-    m_attachments.append(info.absoluteFilePath());
+    m_attachments.append({info.fileName(), info.absoluteFilePath(), QByteArray()});
     return 0;
+}
+
+void OutgoingMessage::addAttachment(const QString& name, const QByteArray& data)
+{
+    m_attachments.append({QFileInfo(QString(name).replace(u'\\', u'/')).fileName(), QString(), data});
 }
 
 void OutgoingMessage::addRecipient(const QString& name, const QString& address, int type)
@@ -75,6 +80,12 @@ QByteArray readFile(const QString& path)
 vmime::mediaType mediaTypeOf(const QString& path)
 {
     const QString name = QMimeDatabase().mimeTypeForFile(path).name();
+    return vmime::mediaType(toStd(name.isEmpty() ? QStringLiteral("application/octet-stream") : name));
+}
+
+vmime::mediaType mediaTypeOf(const QString& fileName, const QByteArray& data)
+{
+    const QString name = QMimeDatabase().mimeTypeForFileNameAndData(fileName, data).name();
     return vmime::mediaType(toStd(name.isEmpty() ? QStringLiteral("application/octet-stream") : name));
 }
 
@@ -167,12 +178,13 @@ QByteArray OutgoingMessage::build() const
     part->setText(vmime::make_shared<vmime::stringContentHandler>(htmlBytes));
     part->setPlainText(vmime::make_shared<vmime::stringContentHandler>(plainBytes));
 
-    for (const QString& path : m_attachments) {
-        const QByteArray data = readFile(path);
-        const vmime::word name(toStd(QFileInfo(path).fileName()), kUtf8);
+    for (const Attachment& a : m_attachments) {
+        const QByteArray data = a.path.isEmpty() ? a.data : readFile(a.path);
+        const vmime::word name(toStd(a.name), kUtf8);
         mb.appendAttachment(vmime::make_shared<vmime::defaultAttachment>(
             vmime::make_shared<vmime::stringContentHandler>(std::string(data.constData(), size_t(data.size()))),
-            vmime::encoding(vmime::encodingTypes::BASE64), mediaTypeOf(path), vmime::text(), name));
+            vmime::encoding(vmime::encodingTypes::BASE64),
+            a.path.isEmpty() ? mediaTypeOf(a.name, data) : mediaTypeOf(a.path), vmime::text(), name));
     }
 
     auto msg = mb.construct();
@@ -187,6 +199,8 @@ QByteArray OutgoingMessage::build() const
     const int p = priority.trimmed().toInt(&ok);
     if (ok && p >= 1 && p <= 5)
         header.getField("X-Priority")->setValue(vmime::string(kPriorityText[p - 1]));
+    if (autoSubmitted)
+        header.getField("Auto-Submitted")->setValue(vmime::string("auto-replied"));
 
     const std::string text = msg->generate();
     return QByteArray(text.data(), qsizetype(text.size()));

@@ -29,24 +29,39 @@ public:
     QString bodyFolder;      // where relative image paths of the body are found
     QString charset = QStringLiteral("utf-8"); // of the body; UTF-8 when it cannot hold the text
     QString priority;        // "1".."5"; no header when empty or not a digit 1..5
+    // Sent by the program on its own (an automatic answer or forward): the
+    // message says so ("Auto-Submitted: auto-replied"), so that other
+    // programs' automatic answers do not answer it back.
+    bool autoSubmitted = false;
 
     // Clears everything but the sender.
     void reset();
     // Reads the HTML body from a file; the file's folder holds its images. 0 when read, else 1.
     int bodyFromFile(const QString& path);
+    // An attachment: a file read when the message is built, or bytes held
+    // in memory under a file name.
+    struct Attachment
+    {
+        QString name;    // the name the recipient sees
+        QString path;    // empty when the bytes are in memory
+        QByteArray data;
+    };
+
     // Adds a file attachment; 0 when the file exists and is readable, else 1.
     int addAttachment(const QString& path);
+    // Adds an attachment from memory; its name loses any folders.
+    void addAttachment(const QString& name, const QByteArray& data);
     void addRecipient(const QString& name, const QString& address, int type);
 
     const QList<Recipient>& recipients() const { return m_recipients; }
-    const QStringList& attachments() const { return m_attachments; }
+    const QList<Attachment>& attachments() const { return m_attachments; }
 
     // The message text. Throws Error when an attachment or image can no longer be read.
     QByteArray build() const;
 
 private:
     QList<Recipient> m_recipients;
-    QStringList m_attachments;
+    QList<Attachment> m_attachments;
 };
 
 } // namespace vcrm

@@ -9,6 +9,7 @@
 #include <vmime/net/pop3/POP3Response.hpp>
 #include <vmime/net/pop3/POP3Store.hpp>
 #include <vmime/net/pop3/POP3Utils.hpp>
+#include <vmime/security/sasl/defaultSASLAuthenticator.hpp>
 
 #include <map>
 #include <optional>
@@ -22,8 +23,59 @@ using vmime::net::pop3::POP3Response;
 
 namespace {
 
-
 constexpr qint64 kAnswerBudget = 16 << 20; // a listing of many messages still fits
+
+// The login methods strongest first: CRAM-MD5 (SASL), APOP when the greeting
+// offers it, then PLAIN and LOGIN (SASL), then USER and PASS. vmime tries
+// SASL, then APOP, then USER/PASS; with APOP on offer SASL offers only
+// CRAM-MD5 here, so that APOP comes before the weaker mechanisms.
+// The ladder is climbed down only past methods the server does not offer:
+// once it refused the password, trying it again by a weaker method would
+// only send it once more and wait out the server's growing delays.
+class Pop3SaslAuthenticator : public vmime::security::sasl::defaultSASLAuthenticator
+{
+public:
+    explicit Pop3SaslAuthenticator(const OperationGuard& guard) : m_guard(guard) {}
+
+    const vmime::string getUsername() const override
+    {
+        refuseAfterRefusal();
+        return defaultSASLAuthenticator::getUsername();
+    }
+    const vmime::string getPassword() const override
+    {
+        refuseAfterRefusal();
+        return defaultSASLAuthenticator::getPassword();
+    }
+
+    const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>> getAcceptableMechanisms(
+        const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>>& available,
+        vmime::shared_ptr<vmime::security::sasl::SASLMechanism>) const override
+    {
+        const size_t open = m_guard.greeting.find('<');
+        const bool apop = open != std::string::npos && m_guard.greeting.find('>', open) != std::string::npos;
+        std::vector<std::string> wanted{"CRAM-MD5"};
+        if (!apop) {
+            wanted.push_back("PLAIN");
+            wanted.push_back("LOGIN");
+        }
+        std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>> result;
+        for (const std::string& name : wanted)
+            for (const auto& mech : available)
+                if (vmime::utility::stringUtils::toUpper(mech->getName()) == name)
+                    result.push_back(mech);
+        return result; // none: vmime goes on with APOP or USER and PASS
+    }
+
+private:
+    void refuseAfterRefusal() const
+    {
+        if (!m_guard.loginRefusal.empty())
+            throw vmime::exceptions::authentication_error(m_guard.loginRefusal);
+    }
+
+    const OperationGuard& m_guard;
+};
 
 } // namespace
 
@@ -55,16 +107,35 @@ struct Pop3Client::Private
 
     bool connected() const { return store && store->isConnected(); }
 
-    void begin()
+    void begin(qint64 transferBytes = 0)
     {
         lastError.clear();
-        guard.begin(settings.security.readTimeoutMs);
+        const MailSecurity& sec = settings.security;
+        guard.begin(sec.readTimeoutMs,
+                    sec.commandTimeoutMs + std::max<qint64>(transferBytes, 0) * 1000 / std::max(1, sec.bytesPerSecond));
         guard.answerBudget = kAnswerBudget;
+    }
+
+    // Nothing may arrive unasked: lines a broken server sends between
+    // answers would be read as the next command's answer and shift message
+    // contents onto the wrong numbers, so they end the session.
+    void checkQuiet()
+    {
+        auto socket = connection()->getSocket();
+        if (!socket->waitForRead(0))
+            return;
+        std::string chunk;
+        socket->receive(chunk);
+        if (chunk.empty())
+            return; // TLS housekeeping only
+        guard.reason = StopReason::Unsolicited;
+        throw vmime::exceptions::invalid_response("", chunk);
     }
 
     vmime::shared_ptr<POP3Response> command(const vmime::shared_ptr<POP3Command>& cmd, bool multiLine)
     {
         auto conn = connection();
+        checkQuiet();
         cmd->send(conn);
         return multiLine ? POP3Response::readMultilineResponse(conn) : POP3Response::readResponse(conn);
     }
@@ -120,8 +191,13 @@ struct Pop3Client::Private
             }
             report(data.size() - statusEnd - 1);
             const size_t at = data.find("\n.\r\n", searchFrom);
-            if (at != std::string::npos)
+            if (at != std::string::npos) {
                 end = at;
+                if (data.size() > end + 4) {
+                    guard.reason = StopReason::Unsolicited;
+                    throw vmime::exceptions::invalid_response("RETR", data.substr(end + 4, 200));
+                }
+            }
             else
                 searchFrom = std::max(searchFrom, data.size() >= 4 ? data.size() - 4 : size_t(0));
         }
@@ -166,7 +242,12 @@ struct Pop3Client::Private
         case Failure::Tls: return Pop3Result::TlsFailed;
         case Failure::Certificate: return Pop3Result::CertificateRejected;
         case Failure::Greeting: return Pop3Result::BadGreeting;
-        case Failure::Auth: return Pop3Result::LoginRefused;
+        case Failure::Auth:
+            if (guard.refusedCommand == "USER") {
+                lastError = TranslateText(QStringLiteral("msgMailUserRefused"));
+                return Pop3Result::UserRefused;
+            }
+            return Pop3Result::LoginRefused;
         case Failure::AuthUnavailable: return Pop3Result::AuthUnavailable;
         default: return Pop3Result::ProcessingError;
         }
@@ -184,7 +265,7 @@ struct Pop3Client::Private
         case Failure::Tls:
         case Failure::Certificate: drop(); return Pop3Result::DownloadTlsFailed;
         case Failure::NotConnected: drop(); return Pop3Result::DownloadNotConnected;
-        default: drop(); return Pop3Result::DownloadConnectionLost;
+        default: drop(); return Pop3Result::DownloadConnectionLost; // a protocol error among them
         }
     }
 };
@@ -213,7 +294,12 @@ const ReceivedMessage& Pop3Client::downloaded(int index) const
         return kNone;
     Private::Downloaded& m = d->downloaded[size_t(index - 1)];
     if (!m.parsed) {
-        m.parsed = ReceivedMessage::parse(m.raw);
+        m.parsed = ReceivedMessage::parse(m.raw, [](ReceivedMessage::KeptRaw why) {
+            return TranslateText(why == ReceivedMessage::KeptRaw::TooDeep ? QStringLiteral("msgMailKeptRawTooDeep")
+                                                                           : QStringLiteral("msgMailKeptRawHeaderTooLarge"))
+                .arg(why == ReceivedMessage::KeptRaw::TooDeep ? qint64(ReceivedMessage::kMaxNesting)
+                                                              : ReceivedMessage::kMaxHeaderBytes >> 20);
+        });
         m.raw = QByteArray(); // the parsed message keeps what is needed
     }
     return *m.parsed;
@@ -230,6 +316,10 @@ int Pop3Client::connect()
     d->guard.cancelled = false;
     d->begin();
     d->guard.idleLimitMs = d->settings.security.connectTimeoutMs;
+    d->guard.greeting.clear();
+    d->guard.lastCommand.clear();
+    d->guard.refusedCommand.clear();
+    d->guard.loginRefusal.clear();
     d->count = 0;
     d->listed = d->uidsRead = false;
     d->sizes.clear();
@@ -238,23 +328,29 @@ int Pop3Client::connect()
     const Pop3Settings& s = d->settings;
     try {
         ensurePlatform();
-        const bool implicitTls = s.security.implicitTls || s.port == 995;
+        using Transport = MailSecurity::Transport;
+        const bool implicitTls = s.security.transport == Transport::Tls || s.port == 995;
+        // the password goes over plain TCP only when the user chose so
+        const bool startTls = !implicitTls && s.security.transport == Transport::StartTls;
         d->session = vmime::net::session::create();
         vmime::utility::url url(implicitTls ? "pop3s" : "pop3", toStd(s.server), s.port);
-        d->store = vmime::dynamicCast<vmime::net::pop3::POP3Store>(d->session->getStore(url));
+        d->store = vmime::dynamicCast<vmime::net::pop3::POP3Store>(
+            d->session->getStore(url, vmime::make_shared<Pop3SaslAuthenticator>(d->guard)));
         auto& st = *d->store;
-        st.setProperty("connection.tls", !implicitTls);
-        st.setProperty("connection.tls.required", false);
-        st.setProperty("options.apop", false);
-        st.setProperty("options.sasl", false); // USER and PASS, as POP3 accounts are set up
+        st.setProperty("connection.tls", startTls);
+        st.setProperty("connection.tls.required", startTls);
+        st.setProperty("options.sasl", true);
+        st.setProperty("options.sasl.fallback", true);
+        st.setProperty("options.apop", true);
+        st.setProperty("options.apop.fallback", true);
         st.setProperty("auth.username", toStd(s.user));
         st.setProperty("auth.password", toStd(s.password));
         d->verifier = vmime::make_shared<AccountCertificateVerifier>(s.security);
         st.setCertificateVerifier(d->verifier);
         st.setTimeoutHandlerFactory(vmime::make_shared<GuardTimeoutHandlerFactory>(d->guard));
         st.setSocketFactory(vmime::make_shared<GuardedSocketFactory>(d->guard));
-        if (d->sessionText)
-            st.setTracerFactory(vmime::make_shared<RedactingTracerFactory>(d->sessionText));
+        // always traced: the greeting and the last command steer the login
+        st.setTracerFactory(vmime::make_shared<RedactingTracerFactory>(d->sessionText, secretsOf(s.password), d->guard));
         st.connect();
         d->guard.idleLimitMs = s.security.readTimeoutMs;
         auto stat = d->command(POP3Command::STAT(), false);
@@ -262,14 +358,14 @@ int Pop3Client::connect()
         int count = -1;
         if (!stat->isSuccess() || !(fields >> count) || count < 0) {
             d->lastError = TranslateText(QStringLiteral("The server's answer was not understood: %1"))
-                               .arg(fromStd(stat->getFirstLine()));
+                               .arg(redactSecrets(fromStd(stat->getFirstLine()), secretsOf(s.password)));
             d->drop();
             return Pop3Result::ProcessingError;
         }
         d->count = count;
         return Pop3Result::Ok;
     } catch (...) {
-        return d->connectFailure(classifyCurrentException(d->guard));
+        return d->connectFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
     }
 }
 
@@ -285,7 +381,7 @@ int Pop3Client::disconnect()
         d->session.reset();
         return Pop3Result::Ok;
     } catch (...) {
-        return d->connectFailure(classifyCurrentException(d->guard));
+        return d->connectFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
     }
 }
 
@@ -306,7 +402,7 @@ qint64 Pop3Client::size(int n)
         std::istringstream(it->second) >> bytes;
         return bytes;
     } catch (...) {
-        d->downloadFailure(classifyCurrentException(d->guard));
+        d->downloadFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
         return -1;
     }
 }
@@ -337,7 +433,7 @@ QString Pop3Client::uidl(int n)
         }
         return fromStd(it->second);
     } catch (...) {
-        d->downloadFailure(classifyCurrentException(d->guard));
+        d->downloadFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
         return kNone;
     }
 }
@@ -364,10 +460,11 @@ int Pop3Client::download(int n)
         return Pop3Result::DownloadTooLarge;
     }
     try {
-        d->begin();
+        d->begin(listed);
         // what a server may send beyond the listed size before we stop reading
         d->guard.answerBudget = (listed >= 0 ? std::min(listed * 2, limit) : limit) + (1 << 20);
         std::string raw;
+        d->checkQuiet();
         POP3Command::RETR(size_t(n))->send(d->connection());
         d->readMessage(raw, listed);
         d->downloaded.push_back({QByteArray(raw.data(), qsizetype(raw.size())), std::nullopt});
@@ -377,7 +474,7 @@ int Pop3Client::download(int n)
         d->drop();
         return Pop3Result::DownloadUnreadable;
     } catch (...) {
-        return d->downloadFailure(classifyCurrentException(d->guard));
+        return d->downloadFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
     }
 }
 
@@ -390,10 +487,10 @@ int Pop3Client::deleteMessage(int n)
         auto resp = d->command(POP3Command::DELE(size_t(n)), false);
         if (resp->isSuccess())
             return Pop3Result::Ok;
-        d->lastError = TranslateText(QStringLiteral("The server refused to delete: %1")).arg(fromStd(resp->getText()));
+        d->lastError = TranslateText(QStringLiteral("The server refused to delete: %1")).arg(redactSecrets(fromStd(resp->getText()), secretsOf(d->settings.password)));
         return Pop3Result::DownloadServerError;
     } catch (...) {
-        return d->downloadFailure(classifyCurrentException(d->guard));
+        return d->downloadFailure(classifyCurrentException(d->guard, secretsOf(d->settings.password)));
     }
 }
 

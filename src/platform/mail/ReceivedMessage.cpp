@@ -21,6 +21,31 @@ int ReceivedPart::saveToFile(const QString& path) const
     return f.write(data) == data.size() && f.flush() ? 0 : 1;
 }
 
+QString ReceivedPart::shortenedName(const QString& name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // keep a short extension: it tells what opens the file
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = ext.isEmpty() ? name : name.left(dot);
+    const int room = maxBytes - int(ext.toUtf8().size());
+    // whole characters only, never half a surrogate pair
+    int used = 0;
+    qsizetype keep = 0;
+    while (keep < stem.size()) {
+        const char16_t c = stem.at(keep).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && keep + 1 < stem.size();
+        const int bytes = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (used + bytes > room)
+            break;
+        used += bytes;
+        keep += pair ? 2 : 1;
+    }
+    stem.truncate(keep);
+    return stem + ext;
+}
+
 int ReceivedMessage::attachmentCount() const
 {
     int n = 0;
@@ -80,15 +105,27 @@ QString priorityFromImportance(const QString& value)
     return {};
 }
 
-// Each word in its own charset; a word without an encoding that still holds
-// 8-bit bytes is read as the body would be (UTF-8, else windows-1252).
+// Adjacent words of one charset are joined before decoding: mailers split
+// encoded words anywhere, a multi-byte character among them. A word without
+// an encoding that still holds 8-bit bytes is read as the body would be.
 QString textOf(const vmime::text& t)
 {
     QString result;
+    std::string bytes, charset;
+    const auto flush = [&] {
+        if (!bytes.empty())
+            result += mail::decodeText(bytes, charset);
+        bytes.clear();
+    };
     for (size_t i = 0; i < t.getWordCount(); ++i) {
         const vmime::word& w = *t.getWordAt(i);
-        result += mail::decodeText(w.getBuffer(), w.getCharset().getName());
+        const std::string cs = mail::canonicalCharset(w.getCharset().getName());
+        if (cs != charset)
+            flush();
+        charset = cs;
+        bytes += w.getBuffer();
     }
+    flush();
     return result;
 }
 
@@ -102,16 +139,20 @@ QString decodedWord(const vmime::word& w)
 
 QString safeFileName(QString name)
 {
-    name.remove(QLatin1Char('\r'));
-    name.remove(QLatin1Char('\n'));
-    name.remove(QLatin1Char('\t'));
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : std::as_const(name))
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            clean += c;
+    name = clean;
     // the name becomes a file below the temporary folder: never a path
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     name = name.trimmed();
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name.clear();
-    return name;
+    // room is left for the " (2)" that makes a repeated name unique
+    return ReceivedPart::shortenedName(name, 240);
 }
 
 template<class T>
@@ -133,7 +174,56 @@ public:
         m_msg.m_size = raw.size();
         vmime::message message;
         message.parse(std::string(raw.constData(), size_t(raw.size())));
-        const vmime::header& h = *message.getHeader();
+        readHeader(raw, *message.getHeader());
+        walk(message, 0, false);
+        chooseBody();
+    }
+
+    // Only the message's own header, from its fields of a sane size; the
+    // whole text becomes one file part and the note the body.
+    void keepRaw(const QByteArray& raw, ReceivedMessage::KeptRaw why, const QString& note)
+    {
+        m_msg.m_size = raw.size();
+        m_msg.m_keptRaw = why;
+        constexpr qsizetype kFieldLimit = 64 << 10, kTotalLimit = 256 << 10;
+        std::string header;
+        qsizetype pos = 0, fieldStart = -1;
+        const auto takeField = [&](qsizetype end) {
+            if (fieldStart >= 0 && end - fieldStart <= kFieldLimit
+                && qsizetype(header.size()) + end - fieldStart <= kTotalLimit)
+                header.append(raw.constData() + fieldStart, size_t(end - fieldStart));
+        };
+        while (pos < raw.size()) {
+            qsizetype eol = raw.indexOf('\n', pos);
+            eol = eol < 0 ? raw.size() : eol + 1;
+            const bool blank = eol - pos <= 2 && (raw.at(pos) == '\n' || raw.at(pos) == '\r');
+            const bool continuation = raw.at(pos) == ' ' || raw.at(pos) == '\t';
+            if (blank || !continuation) {
+                takeField(pos);
+                fieldStart = blank ? -1 : pos;
+            }
+            pos = eol;
+            if (blank)
+                break;
+        }
+        takeField(pos);
+        header += "\r\n";
+        vmime::message message;
+        message.parse(header);
+        readHeader(QByteArray::fromStdString(header), *message.getHeader());
+        m_msg.m_body = note;
+        m_msg.m_bodyIsHtml = false;
+        ReceivedPart p;
+        p.kind = ReceivedPart::File;
+        p.name = QStringLiteral("message.eml");
+        p.mimeType = QStringLiteral("message/rfc822");
+        p.data = raw;
+        m_msg.m_parts.append(std::move(p));
+    }
+
+private:
+    void readHeader(const QByteArray& raw, const vmime::header& h)
+    {
         readAddresses(h);
         if (auto subject = fieldValue<vmime::text>(h, "Subject"))
             m_msg.m_subject = textOf(*subject);
@@ -143,13 +233,13 @@ public:
             m_msg.m_priority = priorityFromImportance(rawHeader(raw, "Importance"));
         if (m_msg.m_priority.isEmpty())
             m_msg.m_priority = priorityFromImportance(rawHeader(raw, "X-MSMail-Priority"));
+        m_msg.m_autoSubmitted = rawHeader(raw, "Auto-Submitted");
+        m_msg.m_precedence = rawHeader(raw, "Precedence");
+        m_msg.m_listId = rawHeader(raw, "List-Id");
         auto type = fieldValue<vmime::mediaType>(h, "Content-Type");
         m_msg.m_contentType = type ? fromStd(type->getType()).toLower() : QStringLiteral("text");
-        walk(message, 0, false);
-        chooseBody();
     }
 
-private:
     struct TextCandidate
     {
         bool html = false;
@@ -271,12 +361,99 @@ private:
     std::vector<TextCandidate> m_texts;
 };
 
-ReceivedMessage ReceivedMessage::parse(const QByteArray& raw)
+ReceivedMessage::KeptRaw ReceivedMessage::screen(const QByteArray& raw)
+{
+    // One pass over the lines: a header block starts the message and follows
+    // each boundary line; a multipart header pushes its boundary, a closing
+    // boundary pops back below its own. Nothing is parsed past a limit.
+    std::vector<QByteArray> open; // boundaries of the enclosing multiparts
+    bool inHeader = true;
+    qint64 headerBytes = 0;
+    QByteArray contentType, pending;
+    bool inContentType = false;
+    const auto endField = [&] {
+        if (!inContentType)
+            return;
+        inContentType = false;
+        const QByteArray lower = contentType.toLower();
+        const qsizetype at = lower.indexOf("boundary=");
+        if (!lower.trimmed().startsWith("multipart/") || at < 0)
+            return;
+        QByteArray b = contentType.mid(at + 9).trimmed();
+        if (b.startsWith('"')) {
+            const qsizetype close = b.indexOf('"', 1);
+            b = b.mid(1, close < 0 ? -1 : close - 1);
+        } else {
+            qsizetype stop = 0;
+            while (stop < b.size() && b.at(stop) != ';' && b.at(stop) != ' ' && b.at(stop) != '\t')
+                ++stop;
+            b.truncate(stop);
+        }
+        pending = b;
+    };
+    qsizetype pos = 0;
+    while (pos < raw.size()) {
+        qsizetype eol = raw.indexOf('\n', pos);
+        eol = eol < 0 ? raw.size() : eol + 1;
+        const qsizetype lineBytes = eol - pos;
+        QByteArrayView line(raw.constData() + pos, lineBytes);
+        pos = eol;
+        while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+            line.chop(1);
+        if (inHeader) {
+            headerBytes += lineBytes;
+            if (headerBytes > kMaxHeaderBytes)
+                return KeptRaw::HeaderTooLarge;
+            if (line.isEmpty()) {
+                endField();
+                inHeader = false;
+                if (!pending.isEmpty()) {
+                    open.push_back(pending);
+                    pending.clear();
+                    if (int(open.size()) > kMaxNesting)
+                        return KeptRaw::TooDeep;
+                }
+                continue;
+            }
+            if (line.front() == ' ' || line.front() == '\t') {
+                if (inContentType)
+                    contentType += line.toByteArray();
+                continue;
+            }
+            endField();
+            if (line.size() > 13 && line.first(13).compare("content-type:", Qt::CaseInsensitive) == 0) {
+                inContentType = true;
+                contentType = line.sliced(13).toByteArray();
+            }
+            continue;
+        }
+        if (line.size() < 3 || line[0] != '-' || line[1] != '-' || open.empty())
+            continue;
+        for (size_t i = open.size(); i-- > 0;) {
+            const QByteArray& b = open[i];
+            const QByteArrayView rest = line.sliced(2);
+            if (!rest.startsWith(b))
+                continue;
+            const QByteArrayView tail = rest.sliced(b.size());
+            const bool closing = tail.startsWith("--");
+            open.resize(closing ? i : i + 1);
+            if (!closing)
+                inHeader = true; // the part's own header follows
+            break;
+        }
+    }
+    return KeptRaw::No;
+}
+
+ReceivedMessage ReceivedMessage::parse(const QByteArray& raw, const NoteText& note)
 {
     ReceivedMessage m;
     ReceivedMessageParser parser(m);
     try {
-        parser.run(raw);
+        if (const KeptRaw why = screen(raw); why != KeptRaw::No)
+            parser.keepRaw(raw, why, note ? note(why) : QString());
+        else
+            parser.run(raw);
     } catch (const vmime::exception&) {
         // keep what was read before the fault
     } catch (const std::exception&) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace vcrm {
 
 // One recipient of a received message; groups are flattened into their members.
@@ -28,6 +30,10 @@ struct ReceivedPart
 
     // Writes the content to `path`; 0 when written, else 1.
     int saveToFile(const QString& path) const;
+
+    // `name` cut to at most `maxBytes` bytes of UTF-8 (what file systems
+    // allow in one name), its extension kept.
+    static QString shortenedName(const QString& name, int maxBytes = 255);
 };
 
 // A downloaded message, parsed. Parsing never fails: what cannot be read is
@@ -35,7 +41,20 @@ struct ReceivedPart
 class ReceivedMessage
 {
 public:
-    static ReceivedMessage parse(const QByteArray& raw);
+    // Why a message was not taken apart: it is then kept whole as one file
+    // part ("message.eml"), its body is the note the caller gives, and only
+    // its own header fields are read.
+    enum class KeptRaw { No, TooDeep, HeaderTooLarge };
+    // Parts nested deeper than this are no real message (and would exhaust
+    // the parser's stack); header text beyond this many bytes is a bomb.
+    static constexpr int kMaxNesting = 32;
+    static constexpr qint64 kMaxHeaderBytes = 2 << 20;
+    using NoteText = std::function<QString(KeptRaw)>;
+
+    static ReceivedMessage parse(const QByteArray& raw, const NoteText& note = {});
+    // How deep the message's parts nest and how many bytes its header blocks
+    // take, from one pass over the text; stops counting at the limits.
+    static KeptRaw screen(const QByteArray& raw);
 
     const QString& senderName() const { return m_senderName; }
     const QString& senderAddress() const { return m_senderAddress; }
@@ -56,12 +75,20 @@ public:
     const QList<ReceivedPart>& parts() const { return m_parts; }
     // The number of file attachments.
     int attachmentCount() const;
+    KeptRaw keptRaw() const { return m_keptRaw; }
+    // What tells an automatic or list message, as written (unfolded); empty
+    // when the header is not there.
+    const QString& autoSubmitted() const { return m_autoSubmitted; }
+    const QString& precedence() const { return m_precedence; }
+    const QString& listId() const { return m_listId; }
 
 private:
     friend class ReceivedMessageParser;
     QString m_senderName, m_senderAddress, m_subject, m_dateText, m_contentType, m_priority;
     QString m_body, m_charset;
+    QString m_autoSubmitted, m_precedence, m_listId;
     bool m_bodyIsHtml = false;
+    KeptRaw m_keptRaw = KeptRaw::No;
     qint64 m_size = 0;
     QList<ReceivedRecipient> m_recipients;
     QList<ReceivedPart> m_parts;

@@ -160,19 +160,22 @@ int SmtpClient::connect()
     d->guard.cancelled = false;
     d->lastError.clear();
     const SmtpSettings& s = d->settings;
-    d->guard.begin(s.security.connectTimeoutMs);
+    d->guard.begin(s.security.connectTimeoutMs, s.security.commandTimeoutMs);
     d->guard.answerBudget = 1 << 20;
     try {
         ensurePlatform();
         setEhloDomain(s.defaultDomain);
-        const bool implicitTls = s.security.implicitTls || s.mailPort == 465;
+        using Transport = MailSecurity::Transport;
+        const bool implicitTls = s.security.transport == Transport::Tls || s.mailPort == 465;
+        // the password goes over plain TCP only when the user chose so
+        const bool startTls = !implicitTls && s.security.transport == Transport::StartTls;
         d->session = vmime::net::session::create();
         vmime::utility::url url(implicitTls ? "smtps" : "smtp", toStd(s.mailServer), s.mailPort);
         auto auth = vmime::make_shared<AccountSaslAuthenticator>(s.authMode);
         d->transport = d->session->getTransport(url, auth);
         auto& t = *d->transport;
-        t.setProperty("connection.tls", !implicitTls);
-        t.setProperty("connection.tls.required", false);
+        t.setProperty("connection.tls", startTls);
+        t.setProperty("connection.tls.required", startTls);
         t.setProperty("options.need-authentication", s.authMode != SmtpSettings::AuthNone);
         t.setProperty("options.sasl", true);
         t.setProperty("options.sasl.fallback", false);
@@ -185,11 +188,13 @@ int SmtpClient::connect()
         t.setTimeoutHandlerFactory(vmime::make_shared<GuardTimeoutHandlerFactory>(d->guard));
         t.setSocketFactory(vmime::make_shared<GuardedSocketFactory>(d->guard));
         if (d->sessionText)
-            t.setTracerFactory(vmime::make_shared<RedactingTracerFactory>(d->sessionText));
+            t.setTracerFactory(vmime::make_shared<RedactingTracerFactory>(d->sessionText, secretsOf(s.password), d->guard));
+        else
+            t.setTracerFactory(vmime::make_shared<RedactingTracerFactory>(nullptr, QStringList(), d->guard));
         t.connect();
         return SmtpResult::Ok;
     } catch (...) {
-        return d->fail(classifyCurrentException(d->guard), true);
+        return d->fail(classifyCurrentException(d->guard, secretsOf(s.password)), true);
     }
 }
 
@@ -222,6 +227,9 @@ int SmtpClient::send()
         return SmtpResult::MessageInvalid;
     }
     try {
+        const MailSecurity& sec = d->settings.security;
+        d->guard.begin(sec.readTimeoutMs,
+                       sec.commandTimeoutMs + qint64(text.size()) * 1000 / std::max(1, sec.bytesPerSecond));
         const std::string data(text.constData(), size_t(text.size()));
         vmime::utility::inputStreamStringAdapter in(data);
         ProgressAdapter progress(d->progress);
@@ -234,13 +242,13 @@ int SmtpClient::send()
         d->lastError = TranslateText(QStringLiteral("The server has no room for the message now"));
         return SmtpResult::MessageRefused;
     } catch (...) {
-        return d->fail(classifyCurrentException(d->guard), false);
+        return d->fail(classifyCurrentException(d->guard, secretsOf(d->settings.password)), false);
     }
 }
 
 int SmtpClient::disconnect()
 {
-    d->guard.begin(d->settings.security.readTimeoutMs);
+    d->guard.begin(d->settings.security.readTimeoutMs, d->settings.security.commandTimeoutMs);
     if (!d->transport)
         return SmtpResult::Ok;
     try {

@@ -151,7 +151,8 @@ QList<SmtpSink::Received> SmtpSink::received(int expected) const
 
 ScriptedServer::ScriptedServer(const QString& mode)
 {
-    m_process.start(kPython, {script("scripted_server.py"), mode});
+    const TestCertificates& certs = TestCertificates::get();
+    m_process.start(kPython, {script("scripted_server.py"), mode, certs.certFile, certs.keyFile});
 }
 
 DovecotServer::DovecotServer(bool tls)

@@ -35,6 +35,14 @@ void point(Pop3Client& c, int port, const QString& password = QString::fromLatin
     s.security.caFile = test::TestCertificates::get().caFile;
     s.security.connectTimeoutMs = 5000;
     s.security.readTimeoutMs = 5000;
+    s.security.transport = MailSecurity::Transport::StartTls; // the fixture offers STLS
+}
+
+// The scripted server speaks plain POP3 only.
+void pointPlain(Pop3Client& c, int port)
+{
+    point(c, port);
+    c.settings().security.transport = MailSecurity::Transport::None;
 }
 
 struct Log
@@ -105,7 +113,9 @@ TEST_F(Pop3Dovecot, ListsDownloadsAndDeletesOnlyWhatWasAskedAtQuit)
     EXPECT_EQ(client.deleteMessage(1), Pop3Result::Ok);
     EXPECT_EQ(client.disconnect(), Pop3Result::Ok);
     EXPECT_FALSE(log.text().contains(QLatin1String(DovecotServer::kPassword))) << log.text().toStdString();
-    EXPECT_TRUE(log.text().contains(QLatin1String("PASS ********")));
+    // the fixture offers SASL PLAIN, stronger than USER and PASS; its data is hidden
+    EXPECT_TRUE(log.text().contains(QLatin1String("AUTH PLAIN"))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QLatin1String("PASS "))) << log.text().toStdString();
 
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     EXPECT_EQ(client.messageCount(), 2);
@@ -122,12 +132,16 @@ TEST_F(Pop3Dovecot, RefusedLoginGivesCode4WithoutThePasswordAndTheClientRecovers
     Pop3Client client;
     point(client, server.port(), QStringLiteral("wrong-Pa55"));
     log.attach(client);
-    EXPECT_EQ(client.connect(), Pop3Result::LoginRefused);
+    EXPECT_EQ(client.connect(), Pop3Result::LoginRefused) << client.lastErrorText().toStdString() << "\n"
+                                                          << log.text().toStdString();
     EXPECT_EQ(Pop3ConnectErrorText(Pop3Result::LoginRefused), QStringLiteral("Unrecognized server user"));
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     EXPECT_FALSE(log.text().contains(QLatin1String("wrong-Pa55")));
     EXPECT_FALSE(client.lastErrorText().contains(QLatin1String("wrong-Pa55")));
     EXPECT_EQ(client.download(1), Pop3Result::DownloadNotConnected);
+    // a refused password is not tried again by the weaker methods
+    EXPECT_EQ(log.text().count(QLatin1String("-ERR [AUTH]")), 1) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QLatin1String("PASS "))) << log.text().toStdString();
 
     point(client, server.port());
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
@@ -146,7 +160,7 @@ TEST_F(Pop3Dovecot, TlsByStlsAndImplicitVerifiesTheCertificate)
     EXPECT_EQ(client.download(1), 1);
 
     point(client, server.tlsPort());
-    client.settings().security.implicitTls = true;
+    client.settings().security.transport = MailSecurity::Transport::Tls;
     ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     EXPECT_EQ(client.download(1), 1);
 
@@ -164,7 +178,7 @@ TEST(Pop3Scripted, UidlErrorAndRefusedDownloadLeaveTheConnectionUsable)
 {
     test::ScriptedServer server(QStringLiteral("pop3-faults"));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     EXPECT_EQ(client.uidl(1), QStringLiteral("uid-1"));
     EXPECT_EQ(client.uidl(2), QStringLiteral("-ERR"));
@@ -180,6 +194,7 @@ struct DownloadFault
     const char* mode;
     qint64 maxSize;
     int expected;
+    MailSecurity::Transport transport = MailSecurity::Transport::None;
 };
 
 class Pop3DownloadFaults : public ::testing::TestWithParam<DownloadFault>
@@ -191,10 +206,12 @@ TEST_P(Pop3DownloadFaults, EndInTimeWithTheirCode)
     const DownloadFault& c = GetParam();
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
+    client.settings().security.transport = c.transport;
     client.settings().security.readTimeoutMs = 700;
+    client.settings().security.commandTimeoutMs = 1500;
     client.settings().maxMessageSize = c.maxSize;
-    ASSERT_EQ(client.connect(), Pop3Result::Ok);
+    ASSERT_EQ(client.connect(), Pop3Result::Ok) << client.lastErrorText().toStdString();
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(client.download(2), c.expected) << client.lastErrorText().toStdString();
@@ -207,7 +224,68 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, Pop3DownloadFaults,
     ::testing::Values(DownloadFault{"DroppedMidMessage", "pop3-drop", 1 << 20, Pop3Result::DownloadConnectionLost},
                       DownloadFault{"StalledMidMessage", "pop3-stall-retr", 1 << 20, Pop3Result::DownloadTimedOut},
-                      DownloadFault{"Oversized", "pop3-faults", 1000, Pop3Result::DownloadTooLarge}),
+                      DownloadFault{"Oversized", "pop3-faults", 1000, Pop3Result::DownloadTooLarge},
+                      // never idle, yet the whole answer has its time
+                      DownloadFault{"TrickledByteByByte", "pop3-trickle", 1 << 20, Pop3Result::DownloadTimedOut},
+                      // a sound handshake, then bytes the TLS layer cannot read
+                      DownloadFault{"TlsBrokenAfterTheHandshake", "pop3-tls-garbled", 1 << 20,
+                                    Pop3Result::DownloadTlsFailed, MailSecurity::Transport::Tls}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pop3Scripted, LinesNobodyAskedForEndTheSession)
+{
+    test::ScriptedServer server(QStringLiteral("pop3-unasked"));
+    Pop3Client client;
+    pointPlain(client, server.port());
+    ASSERT_EQ(client.connect(), Pop3Result::Ok);
+    // the stray line, whether it comes with the message or after it, would
+    // be read as the answer to the next command
+    const int first = client.download(1);
+    const int next = first > 0 ? client.download(3) : first;
+    EXPECT_LT(next, 0);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_LE(client.downloadedCount(), 1);
+}
+
+struct LoginCase
+{
+    const char* name;
+    const char* mode;
+    MailSecurity::Transport transport;
+    int expected;
+};
+
+class Pop3Logins : public ::testing::TestWithParam<LoginCase>
+{
+};
+
+TEST_P(Pop3Logins, RefusalsAreToldApartAndThePasswordNeverShows)
+{
+    const LoginCase& c = GetParam();
+    test::ScriptedServer server(QString::fromLatin1(c.mode));
+    Log log;
+    Pop3Client client;
+    log.attach(client);
+    pointPlain(client, server.port());
+    client.settings().password = QStringLiteral("Sekr3t-pw");
+    client.settings().security.transport = c.transport;
+    EXPECT_EQ(client.connect(), c.expected) << client.lastErrorText().toStdString() << "\n"
+                                            << log.text().toStdString();
+    EXPECT_FALSE(client.lastErrorText().isEmpty());
+    for (const QString& text : {client.lastErrorText(), log.text()}) {
+        EXPECT_FALSE(text.contains(QLatin1String("Sekr3t-pw"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("U2VrcjN0LXB3"))) << text.toStdString(); // base64
+    }
+    if (c.transport == MailSecurity::Transport::StartTls) // refused STLS: no login at all
+        EXPECT_FALSE(log.text().contains(QLatin1String("USER"))) << log.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Pop3Logins,
+    ::testing::Values(LoginCase{"StlsRefused", "pop3-no-stls", MailSecurity::Transport::StartTls, Pop3Result::TlsFailed},
+                      LoginCase{"UserRefused", "pop3-bad-user", MailSecurity::Transport::None, Pop3Result::UserRefused},
+                      LoginCase{"PasswordRefusedAndEchoed", "pop3-echo-pass", MailSecurity::Transport::None,
+                                Pop3Result::LoginRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ConnectFault
@@ -226,7 +304,7 @@ TEST_P(Pop3ConnectFaults, EndInTimeWithTheirCode)
     const ConnectFault& c = GetParam();
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     client.settings().security.readTimeoutMs = 700;
     client.settings().security.connectTimeoutMs = 700;
     QElapsedTimer t;
@@ -246,7 +324,7 @@ TEST(Pop3Scripted, CancelFromAnotherThreadEndsADownloadPromptlyAndHoldsUntilReco
 {
     test::ScriptedServer server(QStringLiteral("pop3-stall-retr"));
     Pop3Client client;
-    point(client, server.port());
+    pointPlain(client, server.port());
     client.settings().security.readTimeoutMs = 60000;
     ASSERT_EQ(client.connect(), Pop3Result::Ok);
     std::atomic<bool> started{false};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 namespace vcrm {
@@ -118,6 +119,112 @@ TEST(ReceivedMessage, SavesPartsDecoded)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4\n"));
     EXPECT_EQ(m.parts()[0].saveToFile(dir.filePath("missing/folder/x")), 1);
+}
+
+struct CharsetCase
+{
+    const char* name;
+    QByteArray raw;
+    QString subject, body;
+};
+
+TEST(ReceivedMessage, CyrillicHeadersAndBodiesComeBackByteForByte)
+{
+    const QString privet = QString::fromUtf8("Привет"), schet = QString::fromUtf8("Счёт готов"),
+                  otchet = QString::fromUtf8("отчёт готов");
+    const QByteArray cp1251Body = QByteArray::fromHex("d1f7b8f220e3eef2eee2");
+    const CharsetCase cases[] = {
+        {"raw windows-1251, no charset",
+         "Subject: \xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\n" + cp1251Body + "\r\n", privet, schet},
+        {"raw KOI8-R, no charset",
+         "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\r\n\r\n" + QByteArray::fromHex("cfd4dea3d420c7cfd4cfd7") + "\r\n",
+         privet, otchet},
+        {"a label mailers write",
+         "Subject: x\r\nContent-Type: text/plain; charset=\"win-1251\"\r\n\r\n" + cp1251Body + "\r\n",
+         "x", schet},
+        {"raw windows-1251 under a false us-ascii",
+         "Subject: x\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + cp1251Body + "\r\n", "x", schet},
+        {"encoded words split inside a character",
+         "Subject: =?utf-8?B?0J/R?= =?utf-8?B?gNC40LLQtdGC?=\r\n\r\nok\r\n", privet, "ok"},
+        {"quoted-printable windows-1251 word",
+         "Subject: =?windows-1251?Q?=CF=F0=E8=E2=E5=F2?= 1\r\n\r\nok\r\n", privet + " 1", "ok"},
+        {"Western 8-bit text stays Western",
+         "Subject: caf\xe9\r\n\r\nna\xefve r\xe9sum\xe9\r\n", QString::fromUtf8("café"),
+         QString::fromUtf8("naïve résumé")},
+        {"valid UTF-8 without a charset", "Subject: " + privet.toUtf8() + "\r\n\r\n" + schet.toUtf8() + "\r\n",
+         privet, schet},
+    };
+    for (const CharsetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceivedMessage m = ReceivedMessage::parse(c.raw);
+        EXPECT_EQ(m.subject(), c.subject);
+        EXPECT_EQ(m.body().trimmed(), c.body);
+    }
+}
+
+QByteArray nested(int depth)
+{
+    QByteArray raw = "From: deep@example.com\r\nSubject: deep\r\n";
+    for (int i = 0; i < depth; ++i)
+        raw += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\r\n\r\n--b"
+               + QByteArray::number(i) + "\r\n";
+    raw += "Content-Type: text/plain\r\n\r\ninnermost\r\n";
+    for (int i = depth - 1; i >= 0; --i)
+        raw += "--b" + QByteArray::number(i) + "--\r\n";
+    return raw;
+}
+
+TEST(ReceivedMessage, MessagesBeyondTheLimitsAreKeptWholeWithANote)
+{
+    const auto note = [](ReceivedMessage::KeptRaw why) {
+        return why == ReceivedMessage::KeptRaw::TooDeep ? QStringLiteral("too deep") : QStringLiteral("too large");
+    };
+    // within the limit the message is taken apart
+    const ReceivedMessage fine = ReceivedMessage::parse(nested(ReceivedMessage::kMaxNesting - 2), note);
+    EXPECT_EQ(fine.keptRaw(), ReceivedMessage::KeptRaw::No);
+    EXPECT_TRUE(fine.body().contains(QLatin1String("innermost")));
+
+    QByteArray bomb = "From: bomb@example.com\r\nSubject: bomb\r\n";
+    const QByteArray field = "X-Filler: " + QByteArray(990, 'x') + "\r\n";
+    while (bomb.size() < (32 << 20))
+        bomb += field;
+    bomb += "\r\nbody\r\n";
+    const struct
+    {
+        const char* name;
+        QByteArray raw;
+        ReceivedMessage::KeptRaw why;
+        QString note;
+    } cases[] = {
+        {"4,000 nested multiparts", nested(4000), ReceivedMessage::KeptRaw::TooDeep, "too deep"},
+        {"32 MB of header", bomb, ReceivedMessage::KeptRaw::HeaderTooLarge, "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer t;
+        t.start();
+        const ReceivedMessage m = ReceivedMessage::parse(c.raw, note);
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(m.keptRaw(), c.why);
+        EXPECT_EQ(m.body(), c.note);
+        EXPECT_EQ(m.senderAddress(), QString::fromLatin1(c.name[0] == '4' ? "deep@example.com" : "bomb@example.com"));
+        ASSERT_EQ(m.parts().size(), 1);
+        EXPECT_EQ(m.parts()[0].name, QStringLiteral("message.eml"));
+        EXPECT_EQ(m.parts()[0].data, c.raw); // nothing lost
+    }
+}
+
+TEST(ReceivedMessage, LongPartNamesAreShortenedKeepingTheirExtension)
+{
+    const QString longName = QString(300, QChar(0x0416)) + QStringLiteral(".pdf"); // 600 bytes and more
+    const QString shortened = ReceivedPart::shortenedName(longName);
+    EXPECT_LE(shortened.toUtf8().size(), 255);
+    EXPECT_TRUE(shortened.endsWith(QLatin1String(".pdf")));
+    EXPECT_TRUE(shortened.startsWith(QString(10, QChar(0x0416))));
+    EXPECT_EQ(ReceivedPart::shortenedName(QStringLiteral("short.txt")), QStringLiteral("short.txt"));
+    // a character outside the BMP is never cut in half
+    const QString emoji = QString(200, QChar(0xD83D)).replace(QChar(0xD83D), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(ReceivedPart::shortenedName(emoji + QStringLiteral(".txt")).chopped(4).back().isHighSurrogate());
 }
 
 TEST(ReceivedMessage, GarbageGivesAnEmptyMessageNotACrash)

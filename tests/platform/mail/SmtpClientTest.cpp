@@ -52,6 +52,7 @@ void point(SmtpClient& c, int port, int authMode = SmtpSettings::AuthNone)
     s.security.connectTimeoutMs = 5000;
     s.security.readTimeoutMs = 5000;
     s.security.caFile = test::TestCertificates::get().caFile;
+    s.security.transport = MailSecurity::Transport::None; // the sink speaks plain SMTP unless told
 }
 
 void simpleMessage(SmtpClient& c, const QString& to = QStringLiteral("to@example.com"))
@@ -113,6 +114,9 @@ TEST(SmtpClient, SendsHtmlWithInlineImageAttachmentsAndBlindCopiesOnTheEnvelopeO
     ASSERT_EQ(m.bodyFromFile(dir.filePath("vltc.tmp")), 0);
     ASSERT_EQ(m.addAttachment(dir.filePath(QString::fromUtf8("отчёт.pdf"))), 0);
     EXPECT_EQ(m.addAttachment(dir.filePath("gone.pdf")), 1);
+    // from memory: never written to a file; a name with folders loses them
+    const QByteArray notes("plain notes\x01\xff", 13);
+    m.addAttachment(QStringLiteral("../dir\\notes.txt"), notes);
     m.addRecipient(QString(), QStringLiteral("anna@example.com"), OutgoingMessage::To);
     m.addRecipient(QString(), QStringLiteral("boris@example.com"), OutgoingMessage::Copy);
     m.addRecipient(QString(), QStringLiteral("hidden@example.com"), OutgoingMessage::BlindCopy);
@@ -150,15 +154,18 @@ TEST(SmtpClient, SendsHtmlWithInlineImageAttachmentsAndBlindCopiesOnTheEnvelopeO
             EXPECT_EQ(p.data, png);
             EXPECT_EQ(p.mimeType, QStringLiteral("image/png"));
             EXPECT_TRUE(back.body().contains(QStringLiteral("cid:") + p.contentId));
-        } else {
-            ++files;
+        } else if (files++ == 0) {
             EXPECT_EQ(p.name, QString::fromUtf8("отчёт.pdf"));
             EXPECT_EQ(p.mimeType, QStringLiteral("application/pdf"));
             EXPECT_EQ(p.data, QByteArray("%PDF-1.4\n"));
+        } else {
+            EXPECT_EQ(p.name, QStringLiteral("notes.txt"));
+            EXPECT_EQ(p.mimeType, QStringLiteral("text/plain"));
+            EXPECT_EQ(p.data, notes);
         }
     }
     EXPECT_EQ(inline_, 1) << "the same image shown twice travels once";
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
 
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first, progress.last().second);
@@ -244,6 +251,7 @@ TEST(SmtpClient, StartTlsVerifiesTheCertificateAndAcceptsOnlyTheApprovedFingerpr
     SessionLog log; // outlives the client, whose last lines it receives
     SmtpClient client;
     point(client, sink.port());
+    client.settings().security.transport = MailSecurity::Transport::StartTls;
     log.attach(client);
     ASSERT_EQ(client.connect(), SmtpResult::Ok) << client.lastErrorText().toStdString();
     simpleMessage(client);
@@ -277,14 +285,14 @@ TEST(SmtpClient, ImplicitTls)
     SmtpSink sink(o);
     SmtpClient client;
     point(client, sink.port());
-    client.settings().security.implicitTls = true;
+    client.settings().security.transport = MailSecurity::Transport::Tls;
     ASSERT_EQ(client.connect(), SmtpResult::Ok) << client.lastErrorText().toStdString();
     simpleMessage(client);
     ASSERT_EQ(client.send(), SmtpResult::Ok);
     EXPECT_TRUE(sink.received(1).value(0).tls);
 
     // a plain client against a TLS port gets no SMTP greeting and fails in time
-    client.settings().security.implicitTls = false;
+    client.settings().security.transport = MailSecurity::Transport::None;
     client.settings().security.readTimeoutMs = 1000;
     client.settings().security.connectTimeoutMs = 1000;
     EXPECT_NE(client.connect(), SmtpResult::Ok);

@@ -10,13 +10,23 @@ POP3 modes serve three messages (sizes from the MESSAGES table):
   pop3-stall-retr RETR sends half of the message, then says nothing more
   pop3-stall      accepts, never greets
   pop3-endless    the greeting never ends its line
+  pop3-no-stls    STLS is refused (plain only)
+  pop3-bad-user   USER is refused
+  pop3-echo-pass  PASS is refused with the password echoed
+  pop3-unasked    RETR 1 is followed by a line nobody asked for
+  pop3-trickle    RETR 2 sends its message one byte every 0.2 s
+  pop3-tls-garbled TLS from the first byte; RETR 2 sends half of the message,
+                  then bytes that are no TLS record (the certificate and key
+                  files are the second and third arguments)
 SMTP modes:
   smtp-drop-data  accepts the envelope, closes while the data arrives
   smtp-stall      accepts, never greets
   smtp-endless    the greeting never ends its line
 """
+import os
 import signal
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -64,7 +74,13 @@ def pop3(conn, mode):
     for line in lines(conn):
         cmd, _, arg = line.partition(" ")
         cmd = cmd.upper()
-        if cmd in ("USER", "PASS", "NOOP", "RSET"):
+        if cmd == "USER" and mode == "pop3-bad-user":
+            send("-ERR no such user")
+        elif cmd == "PASS" and mode == "pop3-echo-pass":
+            send("-ERR wrong password " + arg)
+        elif cmd == "STLS":
+            send("-ERR not here")
+        elif cmd in ("USER", "PASS", "NOOP", "RSET"):
             send("+OK")
         elif cmd == "CAPA":
             send("+OK\r\nUSER\r\nUIDL\r\n.")
@@ -86,6 +102,20 @@ def pop3(conn, mode):
                 send("-ERR message is locked")
                 continue
             body = MESSAGES[n - 1]
+            if mode == "pop3-trickle" and n == 2:
+                conn.sendall(b"+OK\r\n")
+                for byte in body * 100:
+                    conn.sendall(bytes([byte]))
+                    time.sleep(0.2)
+                return
+            if mode == "pop3-unasked" and n == 1:
+                conn.sendall(b"+OK\r\n" + body + b".\r\n+OK you did not ask\r\n")
+                continue
+            if mode == "pop3-tls-garbled" and n == 2:
+                conn.sendall(b"+OK\r\n" + body[: len(body) // 2])
+                # past the TLS layer, straight onto the wire
+                os.write(conn.fileno(), b"\x17\x03\x03\x00\x20" + b"\x5a" * 32)
+                return stall(conn)
             if mode in ("pop3-drop", "pop3-stall-retr") and n == 2:
                 conn.sendall(b"+OK\r\n" + body[: len(body) // 2])
                 if mode == "pop3-drop":
@@ -128,6 +158,10 @@ def smtp(conn, mode):
 def serve(conn, mode):
     with conn:
         try:
+            if mode == "pop3-tls-garbled":
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                context.load_cert_chain(sys.argv[2], sys.argv[3])
+                conn = context.wrap_socket(conn, server_side=True)
             (pop3 if mode.startswith("pop3") else smtp)(conn, mode)
         except OSError:
             pass
