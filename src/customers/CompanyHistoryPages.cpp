@@ -36,31 +36,23 @@ protected:
     QPointer<Frame> m_frame;
 };
 
-class AddInfoPage : public FramePage<TfmAddInfo>
+// A page whose frame shows the data of one subject (additional
+// information, files): told the company by its id.
+template<class Frame>
+class SubjectPage : public FramePage<Frame>
 {
 public:
-    using FramePage::FramePage;
+    using FramePage<Frame>::FramePage;
     void ShowRecord(bool Editable, qint64 Id) override
     {
-        if (!m_frame)
+        if (!this->m_frame)
             return;
-        m_frame->Editable = Editable && Id > 0;
-        m_frame->SetSubjectId(Id);
+        this->m_frame->Editable = Editable && Id > 0;
+        this->m_frame->SetSubjectId(Id);
     }
 };
-
-class FilesPage : public FramePage<TfmFile>
-{
-public:
-    using FramePage::FramePage;
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (!m_frame)
-            return;
-        m_frame->Editable = Editable && Id > 0;
-        m_frame->SetSubjectId(Id);
-    }
-};
+using AddInfoPage = SubjectPage<TfmAddInfo>;
+using FilesPage = SubjectPage<TfmFile>;
 
 class RightsPage : public FramePage<TfmSubjectRights>
 {
