@@ -1,10 +1,18 @@
 // The Contacts section over 500,000 contacts read by a user who is not an
-// administrator (through his own rights and his group's): opening the section
-// until its rows are ready, against the same statement run raw (QSqlQuery,
-// every row and column read), and the switch to a static group. SQLite and,
-// when a server can be started, PostgreSQL.
+// administrator (through his own rights and his group's), on SQLite and, when
+// a server can be started, PostgreSQL:
+//  - ours: the section created and started until its list dataset holds the
+//    rows the grid shows (the group tree, the list statement, the rows);
+//  - raw: the very statement and values the section ran, prepared and read
+//    row by row into values through the engine's own library (sqlite3_step,
+//    libpq's PQexecPrepared): every row the user may read. When the section
+//    reads a first page only (the grid's simple mode), raw reads a first page
+//    of the same size and the all-rows figures are printed beside it;
+//  - the switch to a static group, timed alone.
+// Ours and raw alternate in one process.
 #include "Alternating.h"
 #include "PgBenchServer.h"
+#include "RawSqliteRow.h"
 
 #include "core/TfrmChangeLogOptions.h"
 #include "core/Sections.h"
@@ -22,17 +30,22 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/db/SchemaInstaller.h"
+#include "platform/db/SqliteFunctions.h"
+#include "platform/store/Registry.h"
 
 #include <QApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace vcrm;
 
@@ -82,6 +95,11 @@ struct BenchDb
         c.execute(with + QStringLiteral("insert into cm_ContactInGroup (Contact_id, Group_id) select n, 8 from %1 "
                                         "where n % 500 = 0").arg(from));
         SchemaInstaller::moveIdentitiesPastRows(c);
+        c.execute(QStringLiteral("analyze"));
+        // grid layouts and the last chosen group go to the benchmark's folder:
+        // the user's settings would carry a group or a grid mode from one run
+        // into the next
+        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
         dmConnection = &connection;
         dmModify = &modify;
         frmChangeLogOptions = &options;
@@ -111,29 +129,124 @@ struct BenchDb
     }
 };
 
-// The statement with its values written in (they are all integers), read row by row.
-qint64 runRaw(Connection& c, QString sql, const TSQLParamList& params)
+// The raw reading of one statement with its bound values: sqlite3 on its own
+// read-only handle of the file, or libpq on its own session of the server.
+class RawReader
 {
-    for (const auto& p : params)
-        sql.replace(u':' + p.first, QString::number(p.second.toLongLong()));
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.exec(sql);
-    qint64 rows = 0;
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
+public:
+    RawReader(const Connection& c, const bench::PgBenchServer& server)
+    {
+        if (c.dialect().isServer()) {
+            m_pg = PQconnectdb(server.libpqConnInfo().constData());
+            if (PQstatus(m_pg) != CONNECTION_OK)
+                die(PQerrorMessage(m_pg));
+        } else {
+            if (sqlite3_open_v2(c.fileName().toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                die(sqlite3_errmsg(m_lite));
+            registerSqliteFunctions(m_lite); // the schema's collation, as every connection has it
+        }
     }
-    return rows;
-}
+    ~RawReader()
+    {
+        if (m_pg)
+            PQfinish(m_pg);
+        if (m_lite)
+            sqlite3_close(m_lite);
+    }
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
 
-void measure(const char* engine, const QString& server)
+    // Every row of the statement, each copied into values; the row count.
+    qint64 read(const QString& sql, const Params& params)
+    {
+        if (m_lite) {
+            const auto rows = bench::rawSqliteRows(m_lite, sql.toUtf8(), params);
+            benchmark::DoNotOptimize(rows.data());
+            return qint64(rows.size());
+        }
+        return readServer(sql, params);
+    }
+
+private:
+    [[noreturn]] static void die(const char* message)
+    {
+        std::fprintf(stderr, "raw reader: %s\n", message);
+        std::exit(1);
+    }
+
+    // Prepared once per text (as our statement cache does), values as text,
+    // every value converted to the QVariant of its column's kind.
+    qint64 readServer(const QString& sql, const Params& params)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QStringList names;
+            const QByteArray text = pg::numberParameters(sql, names).toUtf8();
+            const QByteArray name = "raw_" + QByteArray::number(m_prepared.size());
+            PGresult* r = PQprepare(m_pg, name.constData(), text.constData(), int(names.size()), nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                die(PQresultErrorMessage(r));
+            PQclear(r);
+            it = m_prepared.insert(sql, {name, names});
+        }
+        std::vector<QByteArray> values;
+        for (const QString& n : it->names) {
+            int index = 0;
+            while (index < params.count() && params.at(index).name().compare(n, Qt::CaseInsensitive) != 0)
+                ++index;
+            if (index == params.count())
+                die("a parameter without a value");
+            values.push_back(params.effective(index).value().toString().toUtf8());
+        }
+        std::vector<const char*> pointers;
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* result = PQexecPrepared(m_pg, it->name.constData(), int(pointers.size()), pointers.data(), nullptr,
+                                          nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK)
+            die(PQresultErrorMessage(result));
+        const int rowCount = PQntuples(result);
+        const int columns = PQnfields(result);
+        std::vector<Oid> types(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            types[size_t(c)] = PQftype(result, c);
+        std::vector<std::vector<QVariant>> rows;
+        rows.reserve(size_t(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            std::vector<QVariant> row(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                if (PQgetisnull(result, r, c))
+                    continue;
+                const char* v = PQgetvalue(result, r, c);
+                switch (types[size_t(c)]) {
+                case 20: case 21: case 23: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break;
+                case 700: case 701: case 1700: row[size_t(c)] = std::strtod(v, nullptr); break;
+                default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        PQclear(result);
+        benchmark::DoNotOptimize(rows.data());
+        return rowCount;
+    }
+
+    struct Prepared
+    {
+        QByteArray name;
+        QStringList names;
+    };
+    sqlite3* m_lite = nullptr;
+    PGconn* m_pg = nullptr;
+    QHash<QString, Prepared> m_prepared;
+};
+
+void measure(const char* engine, const QString& server, const bench::PgBenchServer& pgServer)
 {
     BenchDb db(server);
     CurrentUserID = 15;
     CurrentUserIsAdmin = false;
+    RawReader raw(db.connection.ADOConnection(), pgServer);
     QWidget host;
     const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bContact"));
     TfmContact* frame = nullptr;
@@ -145,15 +258,43 @@ void measure(const char* engine, const QString& server)
     };
     const auto openSection = [&] { frame = static_cast<TfmContact*>(opener->create(&host)); };
     openSection();
-    const QString sql = frame->LastSQL();
-    const TSQLParamList params = frame->LastParams();
-    std::printf("%s: %d contacts, the user reads %d\n", engine, kContacts, dmMain->cdContact().recordCount());
+    ClientDataSet& list = dmMain->cdContact();
+    SqlQuery& provider = *list.provider();
+    // what the section ran, as it ran it (names of differing values apart)
+    const SqlQuery::Runnable statement = provider.runnable();
+    const bool paged = provider.isPartialLoad();
+    const int pageRows = provider.pageRows();
+    const qint64 rawRows = raw.read(statement.sql, statement.params);
+    std::printf("%s: %d contacts; the section shows %d rows (%s), the raw statement reads %lld rows; group %lld\n",
+                engine, kContacts, list.recordCount(),
+                paged ? qPrintable(QStringLiteral("a first page of %1").arg(pageRows)) : "every row read at open",
+                static_cast<long long>(rawRows), static_cast<long long>(frame->CurrentGroupId()));
     close();
+
     const std::string what = std::string("contact section open to rows ready (") + engine + ")";
-    const bench::Comparison open = bench::compareAlternating(
-        what.c_str(), 5, openSection, [&] { runRaw(db.connection.ADOConnection(), sql, params); }, "raw statement", 2.0,
-        [&](bool) { close(); });
-    std::printf("CONTACTS_OPEN_RATIO_%s: %.2f (goal <= 2.0)\n", engine, open.ratio());
+    if (!paged) {
+        const bench::Comparison open = bench::compareAlternating(
+            what.c_str(), 5, openSection, [&] { raw.read(statement.sql, statement.params); },
+            "raw statement, every readable row", 2.0, [&](bool) { close(); });
+        std::printf("CONTACTS_OPEN_RATIO_%s: %.2f (goal <= 2.0)\n", engine, open.ratio());
+    } else {
+        // the first page against the raw first page of the same size, then
+        // every row in advanced mode against the raw statement's every row
+        const QString firstPage = statement.sql + QStringLiteral("\r\nLIMIT %1").arg(pageRows);
+        const bench::Comparison open = bench::compareAlternating(
+            what.c_str(), 5, openSection, [&] { raw.read(firstPage, statement.params); },
+            "raw statement, first page", 2.0, [&](bool) { close(); });
+        const auto openAll = [&] {
+            openSection();
+            frame->SetSimpleMode(false);
+        };
+        const std::string whatAll = what + " every row";
+        const bench::Comparison all = bench::compareAlternating(
+            whatAll.c_str(), 5, openAll, [&] { raw.read(statement.sql, statement.params); },
+            "raw statement, every readable row", 2.0, [&](bool) { close(); });
+        std::printf("CONTACTS_OPEN_RATIO_%s: %.2f (goal <= 2.0; first page of %d; every row %.2f)\n", engine,
+                    open.ratio(), pageRows, all.ratio());
+    }
 
     // the switch to a static group, timed alone
     close();
@@ -177,8 +318,8 @@ int main(int argc, char** argv)
     bench::sameAllocatorForBoth();
     RegisterCustomersModule();
     bench::PgBenchServer server;
-    measure("sqlite", QString());
+    measure("sqlite", QString(), server);
     if (server.available())
-        measure("postgresql", server.connectionString());
+        measure("postgresql", server.connectionString(), server);
     return 0;
 }
