@@ -32,6 +32,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/PgText.h"
 #include "platform/db/SchemaInstaller.h"
+#include "platform/store/Registry.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -124,6 +125,10 @@ struct BenchDb
             c.execute(QStringLiteral("commit"));
         c.execute(QStringLiteral("analyze"));
         SchemaInstaller::moveIdentitiesPastRows(c);
+        // the section's settings (the group it starts on, the grid's layout)
+        // go to this run's folder: every run starts on all companies and the
+        // user's own settings stay untouched
+        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
         dmConnection = &connection;
         dmModify = &modify;
         frmChangeLogOptions = &options;
@@ -150,6 +155,7 @@ struct BenchDb
         main.reset();
         addInfo.reset();
         times.reset();
+        Registry::setDefaultFileName(QString());
     }
 };
 
@@ -249,17 +255,19 @@ private:
     std::vector<QByteArray> m_values;
 };
 
-// One side of a comparison: the statement the section ran, run raw.
-std::function<size_t()> rawSide(BenchDb& db, PGconn* pgRaw, const QString& sql, const TSQLParamList& params,
-                                const char* name)
+// One side of a comparison: the statement the section ran, run raw. Its rows
+// are kept in `rows` until the caller clears them (untimed), as our side's
+// rows stay in the list until it is closed outside the timing.
+std::function<void()> rawSide(BenchDb& db, PGconn* pgRaw, const QString& sql, const TSQLParamList& params,
+                              const char* name, RawRows& rows)
 {
     if (pgRaw) {
         auto statement = std::make_shared<RawPgStatement>(pgRaw, sql, params, name);
-        return [statement] { return statement->run().size(); };
+        return [statement, &rows] { rows = statement->run(); };
     }
     sqlite3* handle = db.connection.ADOConnection().handle();
     const QByteArray text = sql.toUtf8();
-    return [handle, text, params] { return runRawSqlite(handle, text, params).size(); };
+    return [handle, text, params, &rows] { rows = runRawSqlite(handle, text, params); };
 }
 
 void measure(const char* engine, const QString& server, const QByteArray& pgConnInfo)
@@ -295,19 +303,22 @@ void measure(const char* engine, const QString& server, const QByteArray& pgConn
     const QString openSql = frame->LastSQL();
     const TSQLParamList openParams = frame->LastParams();
     const int ourRows = dmMain->cdCompany().recordCount();
-    const auto rawOpen = rawSide(db, pgRaw, openSql, openParams, "company_open");
-    const size_t rawRows = rawOpen();
+    RawRows rawRows;
+    const auto rawOpen = rawSide(db, pgRaw, openSql, openParams, "company_open", rawRows);
+    rawOpen();
     std::printf("%s: %d companies, the user reads %d (raw statement: %zu rows)\n", engine, kCompanies, ourRows,
-                rawRows);
-    if (size_t(ourRows) != rawRows) {
+                rawRows.size());
+    if (size_t(ourRows) != rawRows.size()) {
         std::fprintf(stderr, "the section and the raw statement read different rows\n");
         std::exit(1);
     }
     close();
     const std::string openWhat = std::string("company section open to rows ready (") + engine + ")";
     const bench::Comparison open = bench::compareAlternating(
-        openWhat.c_str(), 5, openSection, [&] { benchmark::DoNotOptimize(rawOpen()); }, "raw statement", 2.0,
-        [&](bool) { close(); });
+        openWhat.c_str(), 5, openSection, rawOpen, "raw statement", 2.0, [&](bool) {
+            close();
+            rawRows.clear();
+        });
     std::printf("COMPANIES_OPEN_RATIO_%s: %.2f (goal <= 2.0)\n", engine, open.ratio());
     std::fflush(stdout);
 
@@ -318,10 +329,11 @@ void measure(const char* engine, const QString& server, const QByteArray& pgConn
     const QString groupSql = frame->LastSQL();
     const TSQLParamList groupParams = frame->LastParams();
     const int groupRows = dmMain->cdCompany().recordCount();
-    const auto rawGroup = rawSide(db, pgRaw, groupSql, groupParams, "company_group");
-    const size_t rawGroupRows = rawGroup();
-    std::printf("%s: the static group lists %d companies (raw statement: %zu rows)\n", engine, groupRows, rawGroupRows);
-    if (size_t(groupRows) != rawGroupRows || groupSql == openSql) {
+    const auto rawGroup = rawSide(db, pgRaw, groupSql, groupParams, "company_group", rawRows);
+    rawGroup();
+    std::printf("%s: the static group lists %d companies (raw statement: %zu rows)\n", engine, groupRows,
+                rawRows.size());
+    if (size_t(groupRows) != rawRows.size() || groupSql == openSql) {
         std::fprintf(stderr, "the group switch did not read the group's rows\n");
         std::exit(1);
     }
@@ -329,10 +341,10 @@ void measure(const char* engine, const QString& server, const QByteArray& pgConn
     // before each of our runs (untimed) the list is back on all companies
     const bench::Comparison toGroup = bench::compareAlternating(
         switchWhat.c_str(), 5, [&] { frame->Groups()->LocateId(kStaticGroup); },
-        [&] { benchmark::DoNotOptimize(rawGroup()); }, "raw statement", 1.5,
-        [&](bool ours) {
+        rawGroup, "raw statement", 1.5, [&](bool ours) {
             if (ours)
                 frame->Groups()->LocateRoot();
+            rawRows.clear();
         });
     std::printf("COMPANIES_STATIC_GROUP_SWITCH_RATIO_%s: %.2f (goal <= 1.5)\n", engine, toGroup.ratio());
     std::fflush(stdout);
