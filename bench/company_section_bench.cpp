@@ -13,6 +13,7 @@
 #include "Alternating.h"
 #include "PgBenchServer.h"
 #include "RawSqliteRow.h"
+#include "SectionBenchModules.h"
 
 #include "core/TfrmChangeLogOptions.h"
 #include "core/Sections.h"
@@ -61,10 +62,7 @@ struct BenchDb
     TdmConnection connection;
     TdmModify modify;
     TfrmChangeLogOptions options;
-    std::unique_ptr<TDatasetsChangeTimes> times;
-    std::unique_ptr<TdmAddInfo> addInfo;
-    std::unique_ptr<TdmMain> main;
-    std::unique_ptr<TdmAdmin> admin;
+    bench::SectionBenchModules modules; // last: gone before the connection
 
     explicit BenchDb(const QString& server)
     {
@@ -125,37 +123,7 @@ struct BenchDb
             c.execute(QStringLiteral("commit"));
         c.execute(QStringLiteral("analyze"));
         SchemaInstaller::moveIdentitiesPastRows(c);
-        // the section's settings (the group it starts on, the grid's layout)
-        // go to this run's folder: every run starts on all companies and the
-        // user's own settings stay untouched
-        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
-        dmConnection = &connection;
-        dmModify = &modify;
-        frmChangeLogOptions = &options;
-        options.OpenLists();
-        InitSections();
-        times = std::make_unique<TDatasetsChangeTimes>();
-        DatasetsChangeTimes = times.get();
-        addInfo = std::make_unique<TdmAddInfo>();
-        dmAddInfo = addInfo.get();
-        main = std::make_unique<TdmMain>();
-        dmMain = main.get();
-        admin = std::make_unique<TdmAdmin>();
-        dmAdmin = admin.get();
-        main->RegisterLookups();
-        admin->RegisterLookups();
-    }
-    ~BenchDb()
-    {
-        dmAdmin = nullptr;
-        dmMain = nullptr;
-        dmAddInfo = nullptr;
-        DatasetsChangeTimes = nullptr;
-        admin.reset();
-        main.reset();
-        addInfo.reset();
-        times.reset();
-        Registry::setDefaultFileName(QString());
+        modules.start(connection, modify, options, dir.filePath(QStringLiteral("registry.ini")));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Alternating.h"
 #include "PgBenchServer.h"
 #include "RawSqliteRow.h"
+#include "SectionBenchModules.h"
 
 #include "core/TfrmChangeLogOptions.h"
 #include "core/Sections.h"
@@ -59,10 +60,7 @@ struct BenchDb
     TdmConnection connection;
     TdmModify modify;
     TfrmChangeLogOptions options;
-    std::unique_ptr<TDatasetsChangeTimes> times;
-    std::unique_ptr<TdmAddInfo> addInfo;
-    std::unique_ptr<TdmMain> main;
-    std::unique_ptr<TdmAdmin> admin;
+    bench::SectionBenchModules modules; // last: gone before the connection
 
     explicit BenchDb(const QString& server)
     {
@@ -96,36 +94,7 @@ struct BenchDb
                                         "where n % 500 = 0").arg(from));
         SchemaInstaller::moveIdentitiesPastRows(c);
         c.execute(QStringLiteral("analyze"));
-        // grid layouts and the last chosen group go to the benchmark's folder:
-        // the user's settings would carry a group or a grid mode from one run
-        // into the next
-        Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));
-        dmConnection = &connection;
-        dmModify = &modify;
-        frmChangeLogOptions = &options;
-        options.OpenLists();
-        InitSections();
-        times = std::make_unique<TDatasetsChangeTimes>();
-        DatasetsChangeTimes = times.get();
-        addInfo = std::make_unique<TdmAddInfo>();
-        dmAddInfo = addInfo.get();
-        main = std::make_unique<TdmMain>();
-        dmMain = main.get();
-        admin = std::make_unique<TdmAdmin>();
-        dmAdmin = admin.get();
-        main->RegisterLookups();
-        admin->RegisterLookups();
-    }
-    ~BenchDb()
-    {
-        dmAdmin = nullptr;
-        dmMain = nullptr;
-        dmAddInfo = nullptr;
-        DatasetsChangeTimes = nullptr;
-        admin.reset();
-        main.reset();
-        addInfo.reset();
-        times.reset();
+        modules.start(connection, modify, options, dir.filePath(QStringLiteral("registry.ini")));
     }
 };
 
