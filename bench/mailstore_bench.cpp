@@ -243,7 +243,7 @@ void compareSave(const char* place, MailDb& db)
     int n = 0;
     const QString label = QStringLiteral("SaveMailMessage, 3 recipients, 2 parts, links (%1)").arg(QLatin1String(place));
     vcrm::bench::compareAlternating(
-        label.toUtf8().constData(), 41,
+        label.toUtf8().constData(), 301,
         [&] { SaveMailMessage(header, parts, kRecipients, QStringLiteral("uid-ours-%1").arg(++n)); },
         [&] { raw.save(header, db.inlinePath, db.attachPath, QStringLiteral("uid-raw-%1").arg(++n).toUtf8()); },
         "plain prepared INSERTs", 1.5);

@@ -625,13 +625,10 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
         return;
+    // one statement: storing a message is on the receiving run's hot path
     SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("select count(*) as Cnt from cm_ReceivedMail where ServerMessage_id = :sid"));
-    q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
-    q.open();
-    if (q.fieldByName(QStringLiteral("Cnt")).asInteger() > 0)
-        return;
-    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid)"));
+    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) select :sid where not exists "
+                            "(select 1 from cm_ReceivedMail where ServerMessage_id = :sid)"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
     q.execSql();
 }

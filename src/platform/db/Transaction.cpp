@@ -5,7 +5,6 @@
 
 #include "platform/db/PgText.h"
 
-#include <QAtomicInt>
 #include <QThread>
 #include <QtDebug>
 
@@ -15,10 +14,13 @@
 namespace vcrm {
 
 namespace {
-QString uniqueSavepointName()
+// Named by nesting depth: transactions end in reverse order, so one name per
+// depth is unique among the open ones, and the statements keep the same text
+// (prepared once and reused from the statement cache rather than prepared,
+// cached and evicted for every nested unit of work).
+QString savepointName(int depth)
 {
-    static QAtomicInt counter;
-    return QStringLiteral("vcrm_savepoint_%1").arg(counter.fetchAndAddRelaxed(1));
+    return QStringLiteral("vcrm_savepoint_%1").arg(depth);
 }
 } // namespace
 
@@ -47,7 +49,7 @@ Transaction::Transaction(Connection& connection)
             m_connection.execute(connection.dialect().beginTransactionStatement());
         }
     } else {
-        m_savepoint = uniqueSavepointName();
+        m_savepoint = savepointName(m_connection.m_openTransactions);
         m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     m_generation = connection.sessionGeneration();
