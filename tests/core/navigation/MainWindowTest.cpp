@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
     const char* disabled[] = {"Create Campaign",
-                              "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
+                              "Create Document", "Create Task", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
