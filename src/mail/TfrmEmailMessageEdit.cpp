@@ -163,7 +163,7 @@ TfrmEmailMessageEdit::TfrmEmailMessageEdit(bool browseOnly, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(TranslateText(QStringLiteral("Mail message")));
     buildControls();
-    resize(780, 600);
+    resize(1120, 720);
 }
 
 TfrmEmailMessageEdit::~TfrmEmailMessageEdit()
@@ -867,7 +867,13 @@ QList<TMessageAttachment> takeInlinePictures(QTextDocument& document, const QStr
                                              const QStringList& inserted)
 {
     QList<TMessageAttachment> pictures;
-    QList<QPair<int, int>> dropped; // position, length
+    struct Found
+    {
+        int position;
+        int length;
+        QString path; // empty: the picture is dropped
+    };
+    QList<Found> found;
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -881,14 +887,21 @@ QList<TMessageAttachment> takeInlinePictures(QTextDocument& document, const QStr
                                  && (MessageDocument::IsInsideFolder(path, folder) || inserted.contains(path));
             if (allowed)
                 pictures.append({TMessageAttachment::Inline, QFileInfo(path).fileName(), path, 0});
-            else
-                dropped.append({fragment.position(), fragment.length()});
+            found.append({fragment.position(), fragment.length(), allowed ? path : QString()});
         }
-    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it) {
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
         QTextCursor cursor(&document);
-        cursor.setPosition(it->first);
-        cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+        if (it->path.isEmpty()) {
+            cursor.removeSelectedText();
+        } else {
+            // the source becomes the bare path, which storing turns into the
+            // stored part's reference
+            QTextImageFormat image = cursor.charFormat().toImageFormat();
+            image.setName(it->path);
+            cursor.setCharFormat(image);
+        }
     }
     return pictures;
 }

@@ -524,6 +524,9 @@ TEST_F(MailComposer, AReplySendsOnlyTheMessagesOwnPicturesAndThoseTheUserInserte
     const QString content = scalar(QStringLiteral("select content from cm_MailMessage where id = %1").arg(reply))
                                 .toString();
     EXPECT_FALSE(content.contains(QLatin1String("id_secret"))) << "the local file's reference stays behind";
+    // the kept pictures name their stored parts
+    EXPECT_TRUE(content.contains(QLatin1String("src=\"%%QR_TEMP_PATH%%logo.png\""))) << content.toStdString();
+    EXPECT_TRUE(content.contains(QLatin1String("src=\"%%QR_TEMP_PATH%%chosen.png\""))) << content.toStdString();
     EXPECT_FALSE(content.contains(QLatin1String("scripted")));
     EXPECT_FALSE(content.contains(outside.path())) << "no local path travels";
 }
@@ -615,6 +618,12 @@ TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
     c->SetSubject(QStringLiteral("Order"));
     type(c, QStringLiteral("Please send #FROMNAME# the goods"));
     c->command(QStringLiteral("btnAttach"))->trigger();
+    const QString picture = options.dir.filePath(QStringLiteral("logo.png"));
+    QFile p(picture);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(pngBytes());
+    p.close();
+    c->ContentFrame()->editor().InsertPicture(picture);
     ASSERT_TRUE(send(c));
     ASSERT_NE(MailReceiverWindow(), nullptr) << "the default account sends at once";
     QElapsedTimer t;
@@ -629,8 +638,16 @@ TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
     const ReceivedMessage back = ReceivedMessage::parse(got[0].data);
     EXPECT_EQ(back.subject(), QStringLiteral("Order"));
     EXPECT_THAT(back.body().toStdString(), HasSubstr("Please send Sender the goods"));
-    ASSERT_EQ(back.parts().size(), 1);
-    EXPECT_EQ(back.parts()[0].data, QByteArray("notes"));
+    ASSERT_EQ(back.parts().size(), 2);
+    for (const ReceivedPart& part : back.parts()) {
+        if (part.kind == ReceivedPart::Inline) {
+            // the inserted picture travels as a part the body names
+            EXPECT_EQ(part.data, pngBytes());
+            EXPECT_THAT(back.body().toStdString(), HasSubstr("cid:" + part.contentId.toStdString()));
+        } else {
+            EXPECT_EQ(part.data, QByteArray("notes"));
+        }
+    }
     EXPECT_EQ(row(newest()), where(systemGroup(MailGroupSent), 1, MessageSent));
 }
 
