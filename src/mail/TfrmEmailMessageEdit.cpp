@@ -46,8 +46,11 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace vcrm {
 
@@ -103,6 +106,53 @@ QIcon colorIcon(const QColor& color)
     QPainter painter(&pixmap);
     painter.setPen(Qt::darkGray);
     painter.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+// The small pictures of the formatting buttons, drawn so that they need no
+// icon theme.
+QIcon formatIcon(const QString& name)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
+    QFont font(QStringLiteral("Serif"));
+    font.setPixelSize(14);
+    const auto letter = [&](const QString& text, auto style) {
+        style(font);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, text);
+    };
+    const auto lines = [&](const std::array<std::pair<int, int>, 4>& spans) {
+        for (int i = 0; i < 4; ++i)
+            painter.drawLine(spans[size_t(i)].first, 3 + i * 3, spans[size_t(i)].second, 3 + i * 3);
+    };
+    if (name == QLatin1String("btnBold"))
+        letter(QStringLiteral("B"), [](QFont& f) { f.setBold(true); });
+    else if (name == QLatin1String("btnItalic"))
+        letter(QStringLiteral("I"), [](QFont& f) { f.setItalic(true); });
+    else if (name == QLatin1String("btnUnderline"))
+        letter(QStringLiteral("U"), [](QFont& f) { f.setUnderline(true); });
+    else if (name == QLatin1String("btnJustifyLeft"))
+        lines({std::pair{2, 14}, {2, 10}, {2, 14}, {2, 9}});
+    else if (name == QLatin1String("btnJustifyCenter"))
+        lines({std::pair{2, 14}, {4, 12}, {2, 14}, {5, 11}});
+    else if (name == QLatin1String("btnJustifyRight"))
+        lines({std::pair{2, 14}, {6, 14}, {2, 14}, {7, 14}});
+    else if (name == QLatin1String("btnOrder") || name == QLatin1String("btnUnorder")) {
+        font.setPixelSize(6);
+        painter.setFont(font);
+        for (int i = 0; i < 3; ++i) {
+            const int y = 3 + i * 5;
+            if (name == QLatin1String("btnOrder"))
+                painter.drawText(QRect(0, y - 3, 5, 7), Qt::AlignCenter, QString::number(i + 1));
+            else
+                painter.drawEllipse(QPointF(2.5, y), 1.2, 1.2);
+            painter.drawLine(6, y, 14, y);
+        }
+    }
     return QIcon(pixmap);
 }
 
@@ -181,6 +231,8 @@ QAction* TfrmEmailMessageEdit::addCommand(QToolBar* bar, const char* name, const
     const QStyle::StandardPixmap icon = iconOf(a->objectName());
     if (icon != QStyle::SP_CustomBase)
         a->setIcon(style()->standardIcon(icon));
+    else if (bar->objectName() == QLatin1String("Format"))
+        a->setIcon(formatIcon(a->objectName()));
     return a;
 }
 
@@ -230,6 +282,8 @@ void TfrmEmailMessageEdit::buildControls()
         QAction* a = addCommand(general, name, text);
         a->setCheckable(true);
         priority->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(general->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         connect(a, &QAction::triggered, this, &TfrmEmailMessageEdit::UpdatePriorityInfo);
     }
     connect(addCommand(general, "btnAttach", "Attach files"), &QAction::triggered, this,
@@ -267,11 +321,12 @@ void TfrmEmailMessageEdit::buildControls()
 
     QToolBar* format = addToolBar(TranslateText(QStringLiteral("Formatting")));
     format->setObjectName(QStringLiteral("Format"));
-    format->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    format->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    format->setIconSize(QSize(16, 16));
     m_font = new QFontComboBox(format);
     m_font->setObjectName(QStringLiteral("edFont"));
     m_font->setToolTip(TranslateText(QStringLiteral("Font")));
-    m_font->setMaximumWidth(180);
+    m_font->setMaximumWidth(170);
     format->addWidget(m_font);
     connect(m_font, &QFontComboBox::currentFontChanged, this,
             [this](const QFont& f) { setCommandValue(QStringLiteral("FontName"), f.family()); });
