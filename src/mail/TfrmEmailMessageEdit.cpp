@@ -111,13 +111,13 @@ QIcon colorIcon(const QColor& color)
 
 // The small pictures of the formatting buttons, drawn so that they need no
 // icon theme.
-QIcon formatIcon(const QString& name)
+QPixmap formatPixmap(const QString& name, const QColor& color)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
+    painter.setPen(QPen(color, 1.4));
     QFont font(QStringLiteral("Serif"));
     font.setPixelSize(14);
     const auto letter = [&](const QString& text, auto style) {
@@ -153,7 +153,14 @@ QIcon formatIcon(const QString& name)
             painter.drawLine(6, y, 14, y);
         }
     }
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+QIcon formatIcon(const QString& name)
+{
+    QIcon icon(formatPixmap(name, QColor(0x30, 0x30, 0x30)));
+    icon.addPixmap(formatPixmap(name, QColor(0xA8, 0xA8, 0xA8)), QIcon::Disabled);
+    return icon;
 }
 
 QStringList splitBox(const QString& text)

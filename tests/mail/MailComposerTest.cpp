@@ -244,7 +244,8 @@ TEST_F(MailComposer, AStoredReceivedMessageReadOnlyClosesWithoutQuestionAndCanBe
     EXPECT_EQ(c->edRecipients()->currentText(), QStringLiteral("me@example.org"));
     EXPECT_EQ(c->edCopyRecipients()->currentText(), QStringLiteral("boss@example.net"));
     EXPECT_TRUE(c->edSubject()->isReadOnly());
-    EXPECT_FALSE(c->command(QStringLiteral("btnSend"))->isEnabled());
+    for (const char* name : {"btnSend", "btnAttach", "btnPaste", "btnBold", "btnJustifyLeft", "btnOrder"})
+        EXPECT_FALSE(c->command(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_FALSE(c->edAccount()->isEnabled());
     for (const char* name : {"btnReply", "btnReplyToAll", "btnForward"})
         EXPECT_TRUE(c->command(QString::fromLatin1(name))->isEnabled()) << name;
