@@ -10,6 +10,8 @@
 #include "mail/TfmEmailContent.h"
 #include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfrmMailReceiver.h"
+#include "controls/TWebStyleButton.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
 
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -348,6 +351,23 @@ TEST_F(MailComposer, AForwardStoresTheTwoFilesAnewAndMarksTheSource)
     EXPECT_EQ(mark(id), 6);
 }
 
+TEST_F(MailComposer, AModalComposerWaitsUntilItIsClosed)
+{
+    bool wasOpen = false;
+    QTimer::singleShot(50, [&] {
+        TfrmEmailMessageEdit* c = frmEmailMessageEdit;
+        wasOpen = c && c->isVisible() && c->isModal();
+        if (c) {
+            boxes.answerWith({mbNo});
+            c->close();
+        }
+    });
+    ShowMessageEditor(0, 0, false, true, 0);
+    EXPECT_TRUE(wasOpen);
+    settle();
+    EXPECT_TRUE(frmEmailMessageEdit.isNull()) << "closed, it freed itself";
+}
+
 // ---- the close question and where a message is kept
 
 TEST_F(MailComposer, ClosingKeepsDraftsInDraftsTheOutboxInTheOutboxAndEachKind)
@@ -594,6 +614,60 @@ TEST_F(MailComposer, TheAddressListsOfferOnlyContactsAndCompaniesTheUserMayRead)
     TfrmEmailMessageEdit::AppendAddresses(c->edRecipients(), {QStringLiteral("ALPHA@example.net"),
                                                               QStringLiteral("other@example.org")});
     EXPECT_EQ(c->edRecipients()->currentText(), QStringLiteral("x@example.net;alpha@example.net;other@example.org"));
+    ASSERT_TRUE(closeWith(c, {mbNo}));
+}
+
+TEST_F(MailComposer, ToPicksTheChosenContactsAddressesButNoneTheUserMayNotRead)
+{
+    exec(QStringLiteral("update cm_Contact set EMailAddress2 = 'third2@example.net' where id = 17"));
+    for (int contact : {20, 17})
+        insert(QStringLiteral("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                              "values (?, 15, null, 1, 0)"),
+               {contact});
+    TfrmEmailMessageEdit* c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    c->edCopyRecipients()->setEditText(QStringLiteral("customer@example.org"));
+    struct Case
+    {
+        QComboBox* box;
+        const char* wanted;
+    } cases[] = {{c->edRecipients(), "customer@example.org;third2@example.net"},
+                 // an address the box holds already is not added again
+                 {c->edCopyRecipients(), "customer@example.org;third2@example.net"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.box->objectName().toStdString());
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* grid = window ? window->findChild<DataGrid*>() : nullptr;
+            if (!grid) {
+                if (window)
+                    window->reject();
+                return;
+            }
+            shown = true;
+            grid->selectAll(); // the contacts without access are among them
+            window->findChild<TWebStyleButton*>(QStringLiteral("btnOK"))->click();
+        });
+        c->PickRecipients(k.box);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(k.box->currentText(), QString::fromLatin1(k.wanted));
+    }
+    ASSERT_TRUE(closeWith(c, {mbNo}));
+}
+
+TEST_F(MailComposer, TheBarsKeepTheirLayoutForTheNextComposer)
+{
+    TfrmEmailMessageEdit* c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->toolBarArea(c->bar(QStringLiteral("Format"))), Qt::TopToolBarArea);
+    c->addToolBar(Qt::BottomToolBarArea, c->bar(QStringLiteral("Format")));
+    ASSERT_TRUE(closeWith(c, {mbNo}));
+    c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->toolBarArea(c->bar(QStringLiteral("Format"))), Qt::BottomToolBarArea);
+    EXPECT_EQ(c->toolBarArea(c->bar(QStringLiteral("General"))), Qt::TopToolBarArea);
+    c->addToolBar(Qt::TopToolBarArea, c->bar(QStringLiteral("Format")));
     ASSERT_TRUE(closeWith(c, {mbNo}));
 }
 
