@@ -92,6 +92,21 @@ public:
     }
 };
 
+// A recipient box: remembers what it held when its list was opened, so that
+// an address picked from the list is added to those rather than replacing
+// them.
+class RecipientBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        before = currentText();
+        QComboBox::showPopup();
+    }
+    QString before;
+};
+
 // The colours of the font colour box.
 const std::pair<const char*, QRgb> kColors[] = {
     {"Black", 0x000000}, {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
@@ -245,7 +260,7 @@ QAction* TfrmEmailMessageEdit::addCommand(QToolBar* bar, const char* name, const
 
 QComboBox* TfrmEmailMessageEdit::recipientBox(const char* name)
 {
-    auto* box = new QComboBox(this);
+    auto* box = new RecipientBox(this);
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -257,13 +272,11 @@ QComboBox* TfrmEmailMessageEdit::recipientBox(const char* name)
     box->setCompleter(completer);
     // a pick from the list adds the address to those typed, as the pick
     // buttons do, instead of replacing them
-    connect(box, &QComboBox::textActivated, this, [this, box](const QString& address) {
-        const QString before = box->property("typed").toString();
-        box->setEditText(before);
+    connect(box, &QComboBox::textActivated, this, [box](const QString& address) {
+        box->setEditText(box->before);
+        box->before.clear();
         AppendAddresses(box, {address});
     });
-    connect(box->lineEdit(), &QLineEdit::textChanged, box,
-            [box](const QString& text) { box->setProperty("typed", text); });
     return box;
 }
 

@@ -29,6 +29,8 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTest>
+#include <QAbstractItemView>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -608,8 +610,12 @@ TEST_F(MailComposer, TheAddressListsOfferOnlyContactsAndCompaniesTheUserMayRead)
     EXPECT_EQ(c->edRecipients()->count(), 4);
     EXPECT_EQ(c->edBlindCopyRecipients()->count(), 4);
     // a pick from the list is added to what the box holds, once
-    c->edRecipients()->setEditText(QStringLiteral("x@example.net"));
-    c->edRecipients()->textActivated(QStringLiteral("alpha@example.net"));
+    QComboBox* to = c->edRecipients();
+    to->setEditText(QStringLiteral("x@example.net"));
+    to->showPopup();
+    to->view()->setCurrentIndex(to->model()->index(to->findText(QStringLiteral("alpha@example.net")), 0));
+    QTest::keyClick(to->view(), Qt::Key_Return);
+    settle();
     EXPECT_EQ(c->edRecipients()->currentText(), QStringLiteral("x@example.net;alpha@example.net"));
     TfrmEmailMessageEdit::AppendAddresses(c->edRecipients(), {QStringLiteral("ALPHA@example.net"),
                                                               QStringLiteral("other@example.org")});
