@@ -325,6 +325,28 @@ TEST_F(MailComposer, RepliesGoToTheSenderOrToAllButTheUserAndMarkTheSourceOnceSt
     }
 }
 
+TEST_F(MailComposer, AReplyUsesTheAnsweredAccountWhenItIsTheUsersElseTheDefault)
+{
+    const qint64 second = addAccount(15, QStringLiteral("sales@example.org"), 0);
+    const qint64 foreign = addAccount(16, QStringLiteral("other@example.org"), 1);
+    const struct
+    {
+        qint64 answered;
+        const char* shown;
+    } cases[] = {{second, "Sender (sales@example.org)"}, {foreign, "Sender (me@example.org)"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        const qint64 id = received(QStringLiteral("<p>x</p>"));
+        exec(QStringLiteral("update cm_MailMessage set account_id = %1 where id = %2").arg(k.answered).arg(id));
+        TfrmEmailMessageEdit* c = open(id, 1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->edAccount()->count(), 2) << "only the user's own accounts";
+        EXPECT_EQ(c->edAccount()->currentText(), QString::fromLatin1(k.shown));
+        EXPECT_EQ(c->AccountAddress(), QString::fromLatin1(k.shown).section(u'(', 1).chopped(1));
+        ASSERT_TRUE(closeWith(c, {mbNo}));
+    }
+}
+
 TEST_F(MailComposer, AForwardStoresTheTwoFilesAnewAndMarksTheSource)
 {
     const qint64 id = received(QStringLiteral("<p>See attached</p>"), {{1, QStringLiteral("me@example.org")}});
@@ -405,12 +427,17 @@ TEST_F(MailComposer, ClosingKeepsDraftsInDraftsTheOutboxInTheOutboxAndEachKind)
         EXPECT_EQ(row(id), where(k.wantedDrafts ? drafts : outbox, k.wantedMark));
     }
 
-    // Cancel keeps the window and stores nothing; No closes without storing
+    // Esc asks too: Cancel keeps the window and stores nothing; No closes
+    // without storing
     const qint64 id = composed(drafts, 0, QStringLiteral("a@example.net"));
     TfrmEmailMessageEdit* c = open(id, 0);
     c->SetSubject(QStringLiteral("Changed"));
-    EXPECT_FALSE(closeWith(c, {mbCancel}));
-    EXPECT_TRUE(c->isVisible());
+    boxes.clear();
+    boxes.answerWith({mbCancel});
+    QTest::keyClick(c, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    ASSERT_TRUE(c->isVisible());
     ASSERT_TRUE(closeWith(c, {mbNo}));
     EXPECT_EQ(scalar(QStringLiteral("select messagesubject from cm_MailMessage where id = %1").arg(id)).toString(),
               QStringLiteral("Kept"));
