@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -224,6 +226,15 @@ TEST_F(MailComposer, ANewMessageFromATemplateTakesItsSubjectBodyAndFiles)
     EXPECT_FALSE(c->command(QStringLiteral("btnReply"))->isEnabled());
     EXPECT_TRUE(c->pnlInfo()->isHidden());
 
+    // the HTML code page edits the body itself
+    c->pcDisplay()->setCurrentIndex(1);
+    auto* source = c->ContentFrame()->findChild<QPlainTextEdit*>(QStringLiteral("Source"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_THAT(source->toPlainText().toStdString(), HasSubstr("Dear customer"));
+    source->setPlainText(source->toPlainText().replace(QStringLiteral("Dear customer"), QStringLiteral("Dear Boris")));
+    c->pcDisplay()->setCurrentIndex(0);
+    EXPECT_TRUE(c->ContentFrame()->HTML()->toPlainText().contains(QLatin1String("Dear Boris")));
+
     c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
     c->command(QStringLiteral("btnHighPriority"))->trigger();
     EXPECT_FALSE(c->pnlInfo()->isHidden());
@@ -234,6 +245,8 @@ TEST_F(MailComposer, ANewMessageFromATemplateTakesItsSubjectBodyAndFiles)
     const qint64 id = newest();
     EXPECT_EQ(row(id), where(drafts, 0, MessageComposed, 1));
     EXPECT_THAT(recipientsOf(id), ElementsAre("1 buyer@example.net"));
+    EXPECT_THAT(scalar(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)).toString().toStdString(),
+                HasSubstr("Dear Boris"));
     EXPECT_EQ(scalar(QStringLiteral("select filename || '=' || filecontent from cm_MailMessagePart "
                                     "where message_id = %1").arg(id)).toString(),
               QStringLiteral("prices.txt=price list"));
