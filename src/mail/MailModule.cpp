@@ -2,6 +2,7 @@
 
 #include "core/TdmConnection.h"
 #include "core/registry/DataModuleRegistry.h"
+#include "core/registry/MainCommandRegistry.h"
 #include "core/registry/OptionsPageRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/registry/StartupStepRegistry.h"
@@ -9,6 +10,7 @@
 #include "core/services/IMailSender.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailAccountColumns.h"
+#include "mail/MessageEditorOpening.h"
 #include "mail/TMailOptionsPage.h"
 #include "mail/TMapiControl.h"
 #include "mail/TdictMailAcount.h"
@@ -111,6 +113,17 @@ void RegisterMailModule()
     static MailModuleService service;
     InstallEmailService(&service);
     InstallMailReceiverWindow();
+    InstallMessageEditor();
+    // a new message on the default account's signature, in the composer
+    RegisterMainCommand(QStringLiteral("Create E-Mail"), [] {
+        RequireDataModule(dmEmail, "dmEmail");
+        if (!dmEmail->CheckDefaultAccount())
+            return;
+        EmailSendOptions options;
+        options.ShowEditor = true;
+        options.Modal = false;
+        dmEmail->SendEmailByTemplate(options);
+    });
 
     RegisterDataModule({QStringLiteral("TdmEmail"), StartupOrder::Email,
                         [] {

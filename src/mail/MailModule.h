@@ -2,7 +2,8 @@
 
 namespace vcrm {
 
-// The e-mail subsystem: hands support mails to the desktop's mail program.
+// The e-mail subsystem: its data module, accounts, the composer and its
+// commands, and handing support mails to the desktop's mail program.
 void RegisterMailModule();
 
 } // namespace vcrm

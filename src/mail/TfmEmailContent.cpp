@@ -432,6 +432,28 @@ void TfmEmailContent::AddAttachment(const QString& path, qint64 partId)
     UpdateMenus();
 }
 
+QList<TfmEmailContent::AttachmentItem> TfmEmailContent::Attachments() const
+{
+    QList<AttachmentItem> items;
+    for (int i = 0; i < m_list->count(); ++i)
+        items.append({m_list->item(i)->data(kPathRole).toString(),
+                      m_list->item(i)->data(kPartIdRole).toString().toLongLong()});
+    return items;
+}
+
+void TfmEmailContent::ClearAttachments()
+{
+    m_list->clear();
+    HideAttachments();
+    UpdateMenus();
+}
+
+void TfmEmailContent::MakeAttachmentsLocal()
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setData(kPartIdRole, QStringLiteral("0"));
+}
+
 void TfmEmailContent::ShowAttachments()
 {
     m_pnlAttach->show();

@@ -43,6 +43,16 @@ public:
     void LoadTemplate(qint64 templateId);
 
     void AddAttachment(const QString& path, qint64 partId);
+    // The listed files: their paths and stored part ids (0: a local file).
+    struct AttachmentItem
+    {
+        QString path;
+        qint64 partId = 0;
+    };
+    QList<AttachmentItem> Attachments() const;
+    void ClearAttachments();
+    // Every listed file becomes a local one (stored anew with the message).
+    void MakeAttachmentsLocal();
     void ShowAttachments();
     void HideAttachments();
     // True when every file added from disk (part id 0) exists; else warns.

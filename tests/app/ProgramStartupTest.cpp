@@ -25,6 +25,7 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "documents/TdmDocuments.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfrmEmailMessageEdit.h"
 #include "reports/TdmReport.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
@@ -787,6 +788,41 @@ TEST_F(ProgramStartupTest, TheNewRecordAndCallCentreBarsRunTheRegisteredCommands
     SetCallCentreConnectionTest({});
     EXPECT_FALSE(callCentre->isVisible());
     EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());
+}
+
+TEST_F(ProgramStartupTest, CreateEmailOpensTheComposerOnTheDefaultAccountAndSendPutsItInTheOutbox)
+{
+    QSqlQuery account(m_db.connection().database());
+    account.prepare(QStringLiteral("INSERT INTO cm_MailAccount (Contact_id, address, sendername, pop3server, "
+                                   "pop3username, pop3port, smtpserver, smtpport, isdefault) "
+                                   "VALUES (?, 'admin@example.org', 'Admin', 'pop.example.org', 'admin', 110, "
+                                   "'smtp.example.org', 25, 1)"));
+    account.addBindValue(m_adminId);
+    ASSERT_TRUE(account.exec());
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    QAction* create = frmMain->Command(QStringLiteral("Create E-Mail"));
+    ASSERT_TRUE(create->isEnabled());
+    create->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEmailMessageEdit && frmEmailMessageEdit->isVisible(); }, 5000));
+    QPointer<TfrmEmailMessageEdit> composer = frmEmailMessageEdit.data();
+    EXPECT_EQ(composer->edAccount()->currentText(), QStringLiteral("Admin (admin@example.org)"));
+    // while it is open the program does not close
+    EXPECT_FALSE(frmMain->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 5000));
+
+    composer->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
+    composer->SetSubject(QStringLiteral("Hello"));
+    composer->command(QStringLiteral("btnSend"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return composer.isNull(); }, 5000));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cm_MailMessage m JOIN cm_MailGroup g ON g.id = m.group_id "
+                                   "WHERE g.SysCode = 35 AND m.messagetype = 450 AND m.messagesubject = 'Hello'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cm_MailMessageRecipient "
+                                   "WHERE emailaddress = 'buyer@example.net' AND recipttype = 1")),
+              1);
 }
 
 TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnything)

@@ -54,18 +54,14 @@
 
 #include <gmock/gmock.h>
 
+#include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfrmMailReceiver.h"
 
 #include <QPointer>
 
 namespace vcrm {
-// Stand-ins for windows of subsystems that hold the closing; the main window
-// knows them by their class names only.
-class TfrmEmailMessageEdit : public QDialog
-{
-    Q_OBJECT
-};
-// The call centre's dial panel on the extra panel, known by its class name too.
+// A stand-in for the call centre's dial panel on the extra panel, which holds
+// the closing too; the main window knows it by its class name only.
 class TfmCallCenterDial : public TfmExtraTemplate
 {
     Q_OBJECT
@@ -219,7 +215,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
     const char* disabled[] = {"Create Campaign",
-                              "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
+                              "Create Document", "Create Task", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
@@ -443,8 +439,7 @@ TEST_F(MainWindowTest, ClosingAsksOnceStartUpFinishedAndWaitsForOpenEditors)
     frmMain->OpenCompanies(0);
     Dictionary::instance().setLanguage(Dictionary::Russian);
     // an open mail editor holds the closing without the question
-    auto* editor = new TfrmEmailMessageEdit;
-    editor->setAttribute(Qt::WA_DeleteOnClose);
+    auto* editor = new TfrmEmailMessageEdit(true);
     EXPECT_FALSE(frmMain->close());
     EXPECT_EQ(m_driver.messages.size(), 1);
     EXPECT_TRUE(editor->isVisible());
