@@ -1,6 +1,9 @@
 #include "marketing/MarketingModule.h"
 
+#include "core/SectionOpeners.h"
 #include "core/SystemSettings.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/registry/StartupStepRegistry.h"
@@ -8,6 +11,11 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "marketing/TdmMarketing.h"
+#include "marketing/TfmMarketing.h"
+#include "marketing/TfrmMarketingEdit.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 
@@ -123,6 +131,49 @@ void registerStartupSteps()
     });
 }
 
+void registerSection()
+{
+    TSectionOpener opener;
+    opener.button = QStringLiteral("bMarketing");
+    opener.create = [](QWidget* parent) {
+        auto* frame = new TfmMarketing(parent);
+        frame->EditForm = new TfrmMarketingEdit(frame);
+        frame->AddCaption = TranslateText(QStringLiteral("msgAddMarketingEvent"));
+        frame->EditCaption = TranslateText(QStringLiteral("msgEditMarketingEvent"));
+        frame->CopyCaption = TranslateText(QStringLiteral("msgCopyMarketingEvent"));
+        frame->DeleteConfirmText = TranslateText(QStringLiteral("msgDelMarketingEvent"));
+        frame->CreateActionsFrame(7);
+        frame->Initialize(QStringLiteral("fmMarketing\\grdMain"));
+        frame->Start();
+        return frame;
+    };
+    // a campaign outside the current group is looked up again in the root
+    opener.locate = [](QWidget* frame, const TSectionRequest& request) {
+        auto* section = static_cast<TfmMarketing*>(frame);
+        return LocateSectionRecord(&dmMarketing->cdMarketingEvent(), &dmMarketing->cdMarketingEventGroup(),
+                                   request.id, section->grdData());
+    };
+    opener.closing = [](QWidget* frame) {
+        auto* section = static_cast<TfmMarketing*>(frame);
+        section->PostDescription();
+        section->SaveLastGroup();
+        section->SaveLayout();
+    };
+    RegisterSectionOpener(opener);
+    RegisterMainCommand(QStringLiteral("Create Campaign"), [] { NewMarketingEvent(); });
+}
+
+void registerScriptRoutines()
+{
+    RegisterScriptLibrary([](ScriptEngine& scripter, QObject*) {
+        scripter.registry().addFunction(QStringLiteral("FillMarketingEventStages"), 0, 0, [](const QVariantList&) {
+            if (TfmMarketing* section = TfmMarketing::Instance())
+                section->FillMarketingEventStages();
+            return QVariant();
+        });
+    });
+}
+
 } // namespace
 
 void RegisterMarketingModule()
@@ -133,11 +184,16 @@ void RegisterMarketingModule()
     registerDataModule();
     registerDictionaries();
     registerStartupSteps();
+    registerSection();
+    registerScriptRoutines();
 }
 
 bool NewMarketingEvent()
 {
-    return false;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bMarketing"), TSectionRequest()) || !TfmMarketing::Instance())
+        return false;
+    return TfmMarketing::Instance()->NewEvent();
 }
 
 } // namespace vcrm

@@ -298,6 +298,16 @@ void TdmMarketing::buildEvents()
     // every campaign, for the campaign dictionary and the task editor
     DataChain& lookup = add(QStringLiteral("EventLookup"), latin(kEventLookup));
     declare(*lookup.cd, {"DateBegin", "DateEnd"}, FieldType::DateTime);
+
+    add(QStringLiteral("ProductLookup"), QStringLiteral("SELECT cm_Product.id, cm_Product.Name FROM cm_Product "
+                                                        "ORDER BY cm_Product.Name"));
+}
+
+void TdmMarketing::RefreshProductLookup()
+{
+    ClientDataSet& products = cdProductLookup();
+    products.close();
+    products.open();
 }
 
 void TdmMarketing::buildGroups()
@@ -596,7 +606,7 @@ bool TdmMarketing::FillEventStages(qint64 EventId, qint64 EventTypeId, const QDa
     if (!m_dateInput)
         m_dateInput = new TfrmDateInput(nullptr);
     m_dateInput->SetDate(StartDate.isValid() ? StartDate : QDate::currentDate());
-    if (m_dateInput->exec() != QDialog::Accepted)
+    if (m_dateInput->ShowModal() != ModalResult::mrOk)
         return false;
     return WriteEventStages(db, EventId, EventTypeId, m_dateInput->Date()) > 0;
 }

@@ -68,6 +68,10 @@ public:
     ClientDataSet& cdProductInEvent() const { return cd("ProductInEvent"); }
     ClientDataSet& cdEventMember() const { return cd("EventMember"); }
     ClientDataSet& cdEventLookup() const { return cd("EventLookup"); }
+    // The products a campaign may name, by name.
+    ClientDataSet& cdProductLookup() const { return cd("ProductLookup"); }
+    // Reopens the product list (it follows the product catalogue).
+    void RefreshProductLookup();
 
     // The campaign list's SELECT without a condition; the Marketing section
     // appends its conditions.

@@ -1,5 +1,6 @@
 #include "marketing/TfrmDateInput.h"
 
+#include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
 #include "core/MessageDlg.h"
 #include "platform/i18n/TranslateText.h"
@@ -64,7 +65,7 @@ void TfrmDateInput::btnOKClick()
         return;
     }
     SetDate(Date()); // an unreadable entry shows as today
-    done(QDialog::Accepted);
+    done(ModalResult::mrOk);
 }
 
 } // namespace vcrm
