@@ -59,7 +59,7 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
     m_grid->setMultiSelect(true);
     GridColumn image;
     image.fieldName = QStringLiteral("ImageIndexField");
-    image.caption = QString();
+    image.caption = QStringLiteral(" ");
     image.width = 28;
     image.kind = ColumnKind::ValueList;
     image.valueListShowsCaption = false;

@@ -145,9 +145,8 @@ void TfmMarketing::buildColumns()
 void TfmMarketing::buildLeftPanels()
 {
     // the Gantt chart's options, shown while its page is the active one
-    m_pnlGantt = AddLeftPanel(QStringLiteral(" Gantt diagram"), QStringLiteral("fmMarketing\\GanttDiagramm"));
+    m_pnlGantt = AddLeftPanel(QStringLiteral("Gantt diagram"), QStringLiteral("fmMarketing\\GanttDiagramm"));
     m_pnlGantt->setObjectName(QStringLiteral("pnlGantt"));
-    new QVBoxLayout(m_pnlGantt);
     m_showFact = new QCheckBox(TranslateText(QStringLiteral("Show fact data")), m_pnlGantt);
     m_showFact->setObjectName(QStringLiteral("dxShowFact"));
     auto* print = new TWebStyleButton(m_pnlGantt);
@@ -166,9 +165,8 @@ void TfmMarketing::buildLeftPanels()
             gantt->Print();
     });
 
-    TWebPanel* mail = AddLeftPanel(QStringLiteral(" E-mail"), QStringLiteral("Contacts\\E-mail"));
+    TWebPanel* mail = AddLeftPanel(QStringLiteral("E-mail"), QStringLiteral("Contacts\\E-mail"));
     mail->setObjectName(QStringLiteral("pnlEmail"));
-    new QVBoxLayout(mail);
     auto* send = new TWebStyleButton(mail);
     send->setObjectName(QStringLiteral("lblSendEmail"));
     send->setCaption(TranslateText(QStringLiteral("Send e-mail")));
@@ -188,17 +186,17 @@ void TfmMarketing::buildLeftPanels()
     for (QCheckBox* box : {m_showEditWindow, m_useTemplate})
         connect(box, &QCheckBox::toggled, this, [this] { SaveGanttOptions(); });
 
-    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral(" Reports"), QStringLiteral("Marketing\\Groups"));
+    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Marketing\\Groups"));
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });
     m_reports->SetChapter(kMarketingSection);
     m_reports->Initialize();
 
-    TWebPanel* groupPanel = AddLeftPanel(QStringLiteral(" Groups"), QStringLiteral("fmMarketing\\Groups"));
+    TWebPanel* groupPanel = AddLeftPanel(QStringLiteral("Groups"), QStringLiteral("fmMarketing\\Groups"));
     m_groups = new TfmGroupsTemplate(groupPanel);
     m_groups->setObjectName(QStringLiteral("tlGroup"));
     m_groups->SetDropSource(grdData());
 
-    TWebPanel* filterPanel = AddLeftPanel(QStringLiteral(" Filter"), QStringLiteral("Contacts\\Filters"));
+    TWebPanel* filterPanel = AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("Contacts\\Filters"));
     m_filter = new TfmSectionFilterTemplate(filterPanel, m_groups);
     m_filter->SetSectionId(kMarketingSection);
     m_filter->SetupFilterBox();

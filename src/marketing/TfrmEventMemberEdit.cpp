@@ -81,16 +81,19 @@ TfrmEventMemberEdit::TfrmEventMemberEdit(QWidget* parent)
         g->setObjectName(QString::fromLatin1(name));
         g->setKeyField(QStringLiteral("id"));
         g->setMultiSelect(true);
+        g->setGroupPanelVisible(false);
         GridColumn column;
         column.fieldName = QStringLiteral("Name");
         column.caption = TranslateText(QString::fromLatin1(caption));
         column.width = 220;
         g->addColumn(column);
         if (contacts) {
-            for (const char* f : {"CompanyName", "DepartmentName", "EMailAddress1"}) {
+            const char* const extra[][2] = {
+                {"CompanyName", "Company"}, {"DepartmentName", "DepartmentName"}, {"EMailAddress1", "EMailAddress1"}};
+            for (const auto& f : extra) {
                 GridColumn c;
-                c.fieldName = QString::fromLatin1(f);
-                c.caption = TranslateText(QString::fromLatin1(f));
+                c.fieldName = QString::fromLatin1(f[0]);
+                c.caption = TranslateText(QString::fromLatin1(f[1]));
                 c.width = 140;
                 g->addColumn(c);
             }
@@ -98,8 +101,8 @@ TfrmEventMemberEdit::TfrmEventMemberEdit(QWidget* parent)
         g->setDataSet(data);
         return g;
     };
-    grdContact = grid("grdContact", "ContactName", dmMain ? &dmMain->cdContactLookup() : nullptr, true);
-    grdCompany = grid("grdCompany", "CompanyName", dmMain ? &dmMain->cdCompanyLookup() : nullptr, false);
+    grdContact = grid("grdContact", "Contact", dmMain ? &dmMain->cdContactLookup() : nullptr, true);
+    grdCompany = grid("grdCompany", "Company", dmMain ? &dmMain->cdCompanyLookup() : nullptr, false);
 
     layout->addWidget(rbContactGroup, 0, 0);
     layout->addWidget(rbCompanyGroup, 0, 1);

@@ -247,7 +247,7 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     connect(chCalcCoverage, &QCheckBox::clicked, this, &TfrmMarketingEdit::CalcCoverageClicked);
     connect(chCalcResp, &QCheckBox::clicked, this, &TfrmMarketingEdit::CalcRespClicked);
     SetFocusControl(edtName);
-    resize(680, 520);
+    resize(680, 440);
 }
 
 DataSet* TfrmMarketingEdit::row() const
