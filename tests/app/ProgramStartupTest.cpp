@@ -2,6 +2,14 @@
 #include "customers/TfrmContactEdit.h"
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
+#include "marketing/TdmMarketing.h"
+#include "marketing/TfmEventAudience.h"
+#include "marketing/TfmMarketing.h"
+#include "marketing/TfmMarketingGantt.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/templates/TDetailsPanel.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -630,6 +638,53 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     sales->SetDates(QDate::currentDate(), QDate::currentDate().addDays(31));
     EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmMarketing, nullptr);
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
+                                           "VALUES ('Fair', 1, 1), ('Letter', 1, 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEventGroup (Name, Parent_id, IsRoot, IsPrivate, "
+                                           "IsFiltered) SELECT 'Fairs', id, 0, 0, 0 FROM cm_MarketingEventGroup "
+                                           "WHERE IsRoot = 1")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) "
+                                           "SELECT e.id, g.id FROM cm_MarketingEvent e, cm_MarketingEventGroup g "
+                                           "WHERE e.Name = 'Fair' AND g.Name = 'Fairs'")));
+
+    frmMain->sectionButton(QStringLiteral("bMarketing"))->trigger();
+    auto* marketing = qobject_cast<TfmMarketing*>(frmMain->CurrentSection());
+    ASSERT_NE(marketing, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(marketing->isVisible());
+    EXPECT_FALSE(marketing->Initializing);
+    EXPECT_TRUE(dmMarketing->cdEventType().isActive());
+    // the administrator reads every campaign in the root
+    ASSERT_TRUE(dmMarketing->cdMarketingEvent().isActive());
+    EXPECT_EQ(dmMarketing->cdMarketingEvent().recordCount(), 2);
+    EXPECT_TRUE(marketing->Groups()->GetIsRoot());
+    // a plain group narrows the list; the same group again reads nothing
+    ASSERT_TRUE(marketing->Groups()->Locate(QStringLiteral("Name"), QStringLiteral("Fairs")));
+    EXPECT_EQ(dmMarketing->cdMarketingEvent().recordCount(), 1);
+    const int reads = marketing->ReadCount();
+    EXPECT_FALSE(marketing->RefreshEvents());
+    EXPECT_EQ(marketing->ReadCount(), reads);
+    // pages are made when first shown
+    TDetailsPanel* pages = marketing->DetailsPanel();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(marketing->AudiencePage(), nullptr);
+    marketing->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsSubject")));
+    ASSERT_NE(marketing->AudiencePage(), nullptr);
+    EXPECT_TRUE(dmMarketing->cdEventMember().isActive());
+    EXPECT_TRUE(marketing->AudiencePage()->btnNewSubject()->isEnabled());
+    marketing->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsGantt")));
+    ASSERT_NE(marketing->GanttPage(), nullptr);
+    EXPECT_TRUE(marketing->pnlGantt()->isVisible());
+    EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Campaign"))));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
