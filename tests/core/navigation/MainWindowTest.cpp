@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "bMarketing", "bTask", "bDocuments", "bProducts", "bProcess", "bReport",
+    for (const char* name : {"bHome", "bTask", "bDocuments", "bProducts", "bProcess", "bReport",
                              "bLibrary", "E-mail", "bSite"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states", "Campaigns",
+    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states",
                                  "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
