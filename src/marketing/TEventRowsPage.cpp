@@ -3,7 +3,9 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
 #include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "forms/menus/dxGridMenus.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -12,7 +14,10 @@
 
 #include <QAbstractItemView>
 #include <QTreeView>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -67,6 +72,64 @@ TEventRowsPage::TEventRowsPage(TWebTabSheet& Sheet, Description Description)
         });
     if (!m_description.LayoutKey.isEmpty())
         m_grid->restoreLayout(m_description.LayoutKey);
+    m_grid->view()->installEventFilter(this);
+
+    QMenu* menu = nullptr;
+    if (!m_description.GoTos.isEmpty()) {
+        menu = new QMenu(this);
+        for (const Description::GoTo& g : m_description.GoTos) {
+            QAction* action = menu->addAction(TranslateText(QString::fromLatin1(g.caption)));
+            const QString field = g.field;
+            const auto open = g.open;
+            connect(action, &QAction::triggered, this, [this, field, open] {
+                const ClientDataSet* list = m_description.List;
+                if (list && list->isActive() && !list->isEmpty() && open)
+                    if (const Field* f = list->findField(field); f && !f->isNull() && f->asInteger() > 0)
+                        open(f->asInteger());
+            });
+        }
+    }
+    AttachGridPopupMenu(m_grid, menu, [this, menu] {
+        if (!menu)
+            return;
+        const ClientDataSet* list = m_description.List;
+        const bool rows = list && list->isActive() && !list->isEmpty();
+        for (int i = 0; i < m_description.GoTos.size(); ++i) {
+            const Field* f = rows ? list->findField(m_description.GoTos.at(i).field) : nullptr;
+            menu->actions().at(i)->setEnabled(f && !f->isNull() && f->asInteger() > 0);
+        }
+    });
+}
+
+bool TEventRowsPage::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+            DeleteRows();
+            return true;
+        }
+        if (m_description.InsertAndEditKeys && key->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+            AddRow();
+            return true;
+        }
+        if (m_description.InsertAndEditKeys && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && mods == Qt::AltModifier) {
+            EditRow();
+            return true;
+        }
+        if (key->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+            m_grid->selectAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
+            RefreshGridKeepPosition(m_grid);
+            UpdateButtons();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TEventRowsPage::~TEventRowsPage()
@@ -156,7 +219,11 @@ void TEventRowsPage::DeleteRows()
 {
     if (!m_delete->isEnabled())
         return;
-    if (DeleteGridRecords(m_grid, m_description.DeleteQuestion))
+    const bool several = GetSelectedValues(*m_grid, QStringLiteral("id"), false).size() > 1;
+    const QString question = several && !m_description.DeleteQuestionSeveral.isEmpty()
+                                 ? m_description.DeleteQuestionSeveral
+                                 : m_description.DeleteQuestion;
+    if (DeleteGridRecords(m_grid, question))
         Q_EMIT rowsChanged();
     UpdateButtons();
 }

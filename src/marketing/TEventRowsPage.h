@@ -39,7 +39,18 @@ public:
         std::function<TfrmEditTemplate*(QWidget* Parent)> CreateDialog;
         QString AddCaption, EditCaption, CopyCaption; // shown as they stand
         QString DeleteQuestion;
+        QString DeleteQuestionSeveral; // when several rows are selected (empty: DeleteQuestion)
         bool ReloadAfterDialog = false; // the grid is read again after a confirmed dialog
+        bool InsertAndEditKeys = false;  // Insert adds and Alt+Enter edits (the team's grid)
+        // the page's own "Go to" items of the grid menu: each enabled when
+        // the row's field is above 0, opening that id
+        struct GoTo
+        {
+            const char* caption;
+            QString field;
+            std::function<void(qint64 Id)> open;
+        };
+        QList<GoTo> GoTos;
     };
     TEventRowsPage(TWebTabSheet& Sheet, Description Description);
     ~TEventRowsPage() override;
@@ -65,6 +76,9 @@ public:
 Q_SIGNALS:
     // Rows were added, changed or deleted.
     void rowsChanged();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     Description m_description;

@@ -10,6 +10,8 @@
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
+#include "forms/menus/dxGridMenus.h"
+#include "core/SectionOpeners.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "marketing/MarketingAudience.h"
 #include "marketing/TdmMarketing.h"
@@ -22,7 +24,10 @@
 
 #include <QAbstractItemView>
 #include <QTreeView>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
@@ -85,6 +90,55 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
     connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
     connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
     connect(m_grid->view(), &QAbstractItemView::clicked, this, &TfmEventAudience::CellClicked);
+    m_grid->view()->installEventFilter(this);
+
+    // the member's contact or company in its section
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmSubject"));
+    QAction* contact = menu->addAction(TranslateText(QStringLiteral("Go to contact...")));
+    QAction* company = menu->addAction(TranslateText(QStringLiteral("Go to company...")));
+    const auto idOf = [](const char* field) -> qint64 {
+        const ClientDataSet* list = dmMarketing ? &dmMarketing->cdEventMember() : nullptr;
+        if (!list || !list->isActive() || list->isEmpty())
+            return 0;
+        const Field& f = list->fieldByName(QString::fromLatin1(field));
+        return f.isNull() ? 0 : f.asInteger();
+    };
+    connect(contact, &QAction::triggered, this, [idOf] {
+        if (IMainWindow* window = MainWindow(); window && idOf("Contact_id") > 0)
+            window->OpenContacts(int(idOf("Contact_id")), 0);
+    });
+    connect(company, &QAction::triggered, this, [idOf] {
+        TSectionRequest request;
+        request.id = int(idOf("Company_id"));
+        if (IMainWindow* window = MainWindow(); window && request.id > 0)
+            window->OpenSection(QStringLiteral("bCompany"), request);
+    });
+    AttachGridPopupMenu(m_grid, menu, [contact, company, idOf] {
+        contact->setEnabled(idOf("Contact_id") > 0);
+        company->setEnabled(idOf("Company_id") > 0);
+    });
+}
+
+bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+            DeleteMembers();
+            return true;
+        }
+        if (key->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+            m_grid->selectAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
+            RefreshGridKeepPosition(m_grid);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TfmEventAudience::~TfmEventAudience()

@@ -60,6 +60,9 @@ public:
     // The run while it sends (for its Cancel).
     TMassEmail* MailRun() const { return m_mail; }
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     QList<TMassEmail::Member> membersToMail(bool All) const;
 

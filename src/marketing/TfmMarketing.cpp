@@ -11,6 +11,8 @@
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
+#include "core/SectionOpeners.h"
+#include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
@@ -40,7 +42,9 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -51,6 +55,20 @@ constexpr int kMarketingSection = 7;
 const QString kGanttKey = QStringLiteral("fmMarketing\\Gantt");
 const QString kLastGroupKey = QStringLiteral("Marketing\\LastGroup");
 const QString kGroupParam = QStringLiteral("MarketingGroup_id");
+
+void openContact(qint64 Id)
+{
+    if (IMainWindow* window = MainWindow())
+        window->OpenContacts(int(Id), 0);
+}
+
+void openInSection(const char* Button, qint64 Id)
+{
+    TSectionRequest request;
+    request.id = int(Id);
+    if (IMainWindow* window = MainWindow())
+        window->OpenSection(QString::fromLatin1(Button), request);
+}
 
 TfmMarketing*& liveSection()
 {
@@ -79,6 +97,13 @@ TfmMarketing::TfmMarketing(QWidget* Owner)
     grdData()->setMultiSelect(true);
     buildLeftPanels();
     m_lastGroupId = ReadRegistryInteger(kLastGroupKey, QStringLiteral("Group_id"), 0);
+    m_gotoResponsible = pmGrid()->addAction(TranslateText(QStringLiteral("Go to responsible...")));
+    m_gotoResponsible->setObjectName(QStringLiteral("btnGotoResp"));
+    connect(m_gotoResponsible, &QAction::triggered, this, [this] {
+        const ClientDataSet& list = dmMarketing->cdMarketingEvent();
+        if (list.isActive() && !list.isEmpty() && idOf(list, "Responsible_id") > 0)
+            openContact(idOf(list, "Responsible_id"));
+    });
     loadGanttOptions();
     buildDetailPages();
 }
@@ -136,6 +161,8 @@ void TfmMarketing::buildColumns()
         column.caption = TranslateText(QString::fromLatin1(c.caption));
         column.visible = c.visible;
         column.customizable = column.fieldName != QLatin1String("id");
+        if (column.fieldName == QLatin1String("Name"))
+            column.width = 220;
         if (column.fieldName.startsWith(QLatin1String("Calc")))
             column.kind = ColumnKind::Check;
         grdData()->addColumn(column);
@@ -269,6 +296,9 @@ void TfmMarketing::buildDetailPages()
         d.CopyCaption = TranslateText(QStringLiteral("Copy team member"));
         d.DeleteQuestion = TranslateText(QStringLiteral("msgDeleteTeamMember"));
         d.ReloadAfterDialog = true;
+        d.InsertAndEditKeys = true;
+        d.GoTos = {{"Go to contact...", QStringLiteral("Contact_id"), openContact},
+                   {"Go to company...", QStringLiteral("Company_id"), [](qint64 id) { openInSection("bCompany", id); }}};
         return rowsPage(sheet, std::move(d));
     }));
     pages.push_back(page("tsProduct", "dProduct", 30, [rowsPage](TWebTabSheet& sheet) {
@@ -283,6 +313,8 @@ void TfmMarketing::buildDetailPages()
         d.EditCaption = TranslateText(QStringLiteral("Edit product in campaign"));
         d.CopyCaption = TranslateText(QStringLiteral("Copy product in campaign"));
         d.DeleteQuestion = TranslateText(QStringLiteral("msgDeleteProductInCampaign"));
+        // the product in the Products section
+        d.GoTos = {{"Go to product ...", QStringLiteral("Product_id"), [](qint64 id) { openInSection("bProducts", id); }}};
         return rowsPage(sheet, std::move(d));
     }));
     pages.push_back(page("tsSubject", "dInfluenceObject", 40, [this](TWebTabSheet& sheet) {
@@ -325,6 +357,7 @@ void TfmMarketing::buildDetailPages()
         d.Open = [](qint64 id) { dmMarketing->OpenEventGroups(id); };
         d.Shown = {{"Name", "Group"}};
         d.DeleteQuestion = TranslateText(QStringLiteral("msgDoYouWantToDelEventFromGroup"));
+        d.DeleteQuestionSeveral = TranslateText(QStringLiteral("msgDoYouWantToDelEventFromGroups"));
         auto* p = rowsPage(sheet, std::move(d));
         connect(p, &TEventRowsPage::rowsChanged, this, [this] {
             // the list of a group and the counts of the tree change
@@ -511,6 +544,7 @@ void TfmMarketing::UpdateButtons()
         m_reports->UpdateMenu();
         m_reports->SetReportsEnabled(rows);
     }
+    m_gotoResponsible->setEnabled(rows && idOf(list, "Responsible_id") > 0);
     if (!DetailsPanel())
         return;
     if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))

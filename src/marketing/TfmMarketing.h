@@ -4,6 +4,7 @@
 #include "customers/TSectionListRule.h"
 #include "framework/templates/TfmInnerTemplate.h"
 
+class QAction;
 class QCheckBox;
 
 namespace vcrm {
@@ -91,6 +92,7 @@ private:
     QList<QPair<qint64, QString>> eventsForGantt() const;
 
     TWebPanel* m_pnlGantt = nullptr;
+    QAction* m_gotoResponsible = nullptr;
     QCheckBox* m_showFact = nullptr;
     QCheckBox* m_showEditWindow = nullptr;
     QCheckBox* m_useTemplate = nullptr;
