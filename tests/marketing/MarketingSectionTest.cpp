@@ -4,15 +4,25 @@
 #include "controls/WebPanelStateStore.h"
 #include "core/MessageBoxRecorder.h"
 #include "core/SectionOpeners.h"
+#include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "marketing/TMarketingGroupRules.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketing.h"
+#include "marketing/TfrmDateInput.h"
+#include "marketing/TfrmMarketingEdit.h"
+#include "controls/TWebStyleButton.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/data/Field.h"
 #include "platform/store/Registry.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace vcrm;
@@ -32,6 +42,8 @@ protected:
         MarketingFixture::SetUp();
         Registry::setDefaultFileName(m_appDir.filePath(QStringLiteral("registry.ini")));
         TStorage::installWebPanelStateStore();
+        // each test starts in the root, whatever group an earlier one left
+        WriteRegistryInteger(QStringLiteral("Marketing\\LastGroup"), QStringLiteral("Group_id"), 0);
         exec("insert into cm_MarketingEvent (id, Name) values (3, 'Hidden')");
         exec("insert into cm_admMarketingEventRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
              "(1, 15, null, 1, 1), (2, null, 7, 1, 0), (3, 16, null, 1, 1)");
@@ -168,4 +180,79 @@ TEST_F(MarketingSection, AddingAudienceBringsTheCoverageOfTheCampaignRowUpToDate
     EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), 1);
     EXPECT_DOUBLE_EQ(events.fieldByName("RealRespPercent").asFloat(), 25.0);
     EXPECT_EQ(count("select PlanningCoverage from cm_MarketingEvent where id = 1"), 4);
+}
+
+TEST_F(MarketingSection, TheStageCommandLaysOutTheTypesStagesFromTheDateChosen)
+{
+    login(5, true);
+    TfmMarketing& section = open();
+    ASSERT_TRUE(dmMarketing->cdMarketingEvent().locate("id", 1));
+    // the date dialog: a user types Thursday 2 May 2024 and presses OK
+    QStringList shownDates;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TfrmDateInput*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shownDates << dialog->edtDate->text();
+        dialog->edtDate->setText(QStringLiteral("02.05.2024"));
+        dialog->btnOK()->click();
+    });
+    driver.start();
+    section.FillMarketingEventStages();
+    driver.stop();
+    EXPECT_EQ(shownDates, QStringList{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))})
+        << "without a preparation date the dialog offers today";
+    EXPECT_EQ(count("select count(*) from cm_EventStageInEvent where MarketingEvent_id = 1"), 2);
+    EXPECT_EQ(scalar("select substr(max(DateEnd), 1, 10) from cm_EventStageInEvent where MarketingEvent_id = 1")
+                  .toString(),
+              QStringLiteral("2024-05-08"));
+    // a campaign without a type only warns
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(dmMarketing->cdMarketingEvent().locate("id", 2)) << names().join(u',').toStdString() << " group "
+                                                                  << section.Groups()->GetGroupId();
+    section.FillMarketingEventStages();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgMarketingTypeMustBeSet"))});
+}
+
+TEST_F(MarketingSection, TheCardsCalcBoxesRecountFromTheAudienceAndLockTheirEdits)
+{
+    login(5, true);
+    TfmMarketing& section = open();
+    exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) values (1, 15, 1), (1, 16, 0), "
+         "(1, 17, 0), (1, 20, 0), (1, 5, 0), (1, 16, 1), (1, 17, 1)");
+    exec("update cm_MarketingEvent set CalcCoverage = 0, CalcResp = 0, PlanningCoverage = 0 where id = 1");
+    section.RefreshEvents(true);
+    ClientDataSet& events = dmMarketing->cdMarketingEvent();
+    ASSERT_TRUE(events.locate("id", 1));
+    TfrmMarketingEdit* card = section.Card();
+    ASSERT_NE(card, nullptr);
+    events.edit();
+    card->chCalcCoverage->setChecked(true);
+    card->CalcCoverageClicked(true);
+    EXPECT_EQ(events.fieldByName("PlanningCoverage").asInteger(), 7);
+    EXPECT_FALSE(card->edtPlanningCoverage->isEnabled());
+    // the responses count even while the stored coverage is still 0
+    card->chCalcResp->setChecked(true);
+    card->CalcRespClicked(true);
+    EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), 3);
+    EXPECT_EQ(events.fieldByName("RealRespPercent").asFloat(), 0.0);
+    EXPECT_FALSE(card->edtRealRespCount->isEnabled());
+    events.cancel();
+}
+
+TEST_F(MarketingSection, ACampaignOutsideTheCurrentGroupIsFoundInTheRoot)
+{
+    TfmMarketing& section = open();
+    ASSERT_TRUE(section.Groups()->Locate(QStringLiteral("id"), 50));
+    ASSERT_EQ(names(), QStringList{"Fair"});
+    const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bMarketing"));
+    TSectionRequest request;
+    request.id = 2;
+    EXPECT_TRUE(opener->locate(&section, request));
+    EXPECT_TRUE(section.Groups()->GetIsRoot());
+    EXPECT_EQ(dmMarketing->cdMarketingEvent().fieldByName("Name").asString(), QStringLiteral("Letter"));
+    request.id = 3; // not readable: not found anywhere
+    EXPECT_FALSE(opener->locate(&section, request));
 }
