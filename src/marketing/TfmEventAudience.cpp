@@ -310,10 +310,12 @@ void TfmEventAudience::SendEmail(bool All)
         main->SetStatusProgress(0, 0);
     }
     // the members without an address, once, at the end
-    if (!m_lastMail.WithoutAddress.isEmpty())
-        ShowMessageDlg(TranslateText(QStringLiteral("msgEmailForSubjNotFound")).arg(m_lastMail.WithoutAddress.join(
-                           QStringLiteral(", "))),
-                       mtWarning, MsgButtons::OK, 0);
+    if (!m_lastMail.WithoutAddress.isEmpty()) {
+        const QString names = m_lastMail.WithoutAddress.join(QStringLiteral(", "));
+        const QString text = TranslateText(QStringLiteral("msgEmailForSubjNotFound"));
+        ShowMessageDlg(text.contains(QLatin1String("%1")) ? text.arg(names) : text + u'\n' + names, mtWarning,
+                       MsgButtons::OK, 0);
+    }
 }
 
 } // namespace vcrm

@@ -631,8 +631,11 @@ void TfmMarketing::OfferGroupMembership()
     if (!groups || !groups->isActive() || groups->isEmpty() || m_groups->GetIsRoot() || m_groups->GetIsFiltered())
         return;
     const ClientDataSet& list = dmMarketing->cdMarketingEvent();
-    const QString question = TranslateText(QStringLiteral("msgEventIsNotMemberOfGroup"))
-                                 .arg(list.fieldByName(QStringLiteral("Name")).asString(), m_groups->GetGroupName());
+    const QString text = TranslateText(QStringLiteral("msgEventIsNotMemberOfGroup"));
+    const QString event = list.fieldByName(QStringLiteral("Name")).asString();
+    const QString question = text.contains(QLatin1String("%2"))
+                                 ? text.arg(event, m_groups->GetGroupName())
+                                 : text + u'\n' + event + QStringLiteral(" - ") + m_groups->GetGroupName();
     if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
         return;
     const qint64 group = m_groups->GetGroupId();

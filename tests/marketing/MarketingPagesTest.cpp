@@ -9,7 +9,9 @@
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketingGantt.h"
 #include "platform/data/Field.h"
+#include "core/MessageBoxRecorder.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
 #include "MailServers.h"
 
 #include <QCoreApplication>
@@ -60,7 +62,7 @@ protected:
         sheet = new TWebTabSheet(pages.get(), QStringLiteral("Audience"));
         TfmEventAudience::Options o;
         o.UpdateFigures = [this](bool coverage) { figures << coverage; };
-        o.ShowEditWindow = [] { return false; };
+        o.ShowEditWindow = [this] { return showEditor; };
         o.UseTemplate = [] { return false; };
         page = new TfmEventAudience(*sheet, o);
     }
@@ -89,6 +91,7 @@ protected:
     TWebTabSheet* sheet = nullptr;
     TfmEventAudience* page = nullptr;
     QList<bool> figures;
+    bool showEditor = false;
 };
 
 } // namespace
@@ -163,4 +166,33 @@ TEST_F(AudiencePage, MassEmailReachesTheServerOneMessageEachAndCancelStopsHalfWa
     const QByteArray bob = got[0].data;
     EXPECT_TRUE(bob.contains("&lt;b&gt;Bob&lt;/b&gt; &amp; co")) << bob.toStdString();
     EXPECT_TRUE(bob.contains("Subject: Invitation"));
+}
+
+TEST_F(AudiencePage, ElevenMessagesInTheComposerAreAskedForFirstAndMembersWithoutAddressAreListed)
+{
+    addAccount(15, QStringLiteral("me@example.org"), 1);
+    exec("update cm_MailAccount set issent = 0");
+    for (int i = 0; i < 11; ++i)
+        exec(QStringLiteral("insert into cm_Contact (id, Name, isWorker, EMailAddress1) values (%1, 'M%1', 0, %2)")
+                 .arg(60 + i)
+                 .arg(i == 3 ? QStringLiteral("null") : QStringLiteral("'m%1@example.net'").arg(60 + i)));
+    exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) "
+         "select 1, id, 0 from cm_Contact where id between 60 and 70");
+    page->ShowRecord(true, 1);
+    const auto messages = [this] { return count("select count(*) from cm_MailMessage"); };
+    MessageBoxRecorder boxes;
+    showEditor = true;
+    boxes.answerWith({mbNo});
+    page->SendEmail(true);
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgMoreThan10SenderSureToProcess"))});
+    EXPECT_EQ(messages(), 0) << "No sends nothing";
+
+    // without the composer nobody is asked; the one without an address is told at the end
+    boxes.clear();
+    showEditor = false;
+    page->SendEmail(true);
+    EXPECT_EQ(messages(), 10);
+    EXPECT_EQ(page->LastMailResult().WithoutAddress, QStringList{"M63"});
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).contains(QLatin1String("M63")));
 }
