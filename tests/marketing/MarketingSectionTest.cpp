@@ -13,6 +13,7 @@
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfrmDateInput.h"
 #include "marketing/TfrmMarketingEdit.h"
+#include "marketing/TfrmMarketingGroupEdit.h"
 #include "controls/TWebStyleButton.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/Field.h"
@@ -255,4 +256,54 @@ TEST_F(MarketingSection, ACampaignOutsideTheCurrentGroupIsFoundInTheRoot)
     EXPECT_EQ(dmMarketing->cdMarketingEvent().fieldByName("Name").asString(), QStringLiteral("Letter"));
     request.id = 3; // not readable: not found anywhere
     EXPECT_FALSE(opener->locate(&section, request));
+}
+
+TEST_F(MarketingSection, TheGanttAndMailOptionsAreStoredOnEveryChangeAndReadBack)
+{
+    TfmMarketing& section = open();
+    EXPECT_FALSE(section.dxShowFact()->isChecked());
+    EXPECT_TRUE(section.dxShowEditWindow()->isChecked()) << "on by default";
+    section.dxUseTemplate()->setChecked(false);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("fmMarketing\\Gantt"), QStringLiteral("dxUseTemplate"), -1), 0);
+    section.dxShowFact()->setChecked(true);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("fmMarketing\\Gantt"), QStringLiteral("ShowFactOnGantt"), -1), 1);
+    delete std::exchange(frame, nullptr);
+    TfmMarketing& again = open();
+    EXPECT_TRUE(again.dxShowFact()->isChecked());
+    EXPECT_FALSE(again.dxUseTemplate()->isChecked());
+    EXPECT_TRUE(again.dxShowEditWindow()->isChecked());
+}
+
+TEST_F(MarketingSection, AGroupHoldingCampaignsCannotBecomeDynamicAndOnlyAnAdministratorSetsPrivate)
+{
+    dmMarketing->cdMarketingEventGroup().open();
+    ClientDataSet& groups = dmMarketing->cdMarketingEventGroup();
+    ASSERT_TRUE(groups.locate("id", 51)); // User's private group holding campaign 1
+    groups.edit();
+    MessageBoxRecorder boxes;
+    int passes = 0;
+    bool privateEnabled = true;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TfrmMarketingGroupEdit*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (++passes == 1) {
+            privateEnabled = dialog->chPrivate->isEnabled();
+            dialog->chDynamic->setChecked(true);
+            dialog->btnOK()->click(); // refused: the dialog stays
+        } else {
+            dialog->reject();
+        }
+    });
+    driver.start();
+    TMarketingGroupRules rules;
+    EXPECT_FALSE(rules.ShowEditDialog(groups, QStringLiteral("Edit group"), nullptr));
+    driver.stop();
+    groups.cancel();
+    EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(privateEnabled);
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantMakeDynamicGroup_GroupMustBeEmpty"))});
+    EXPECT_EQ(count("select IsFiltered from cm_MarketingEventGroup where id = 51"), 0);
 }
