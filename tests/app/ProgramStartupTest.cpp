@@ -10,6 +10,8 @@
 #include "controls/TWebPanel.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "forms/TfrmEditTemplate.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -23,6 +25,8 @@
 #include "core/SectionOpeners.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/templates/TfmExtraFile.h"
 #include "controls/TWebTabSheet.h"
 #include "controls/TWebPageControl.h"
@@ -685,6 +689,39 @@ TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
     ASSERT_NE(marketing->GanttPage(), nullptr);
     EXPECT_TRUE(marketing->pnlGantt()->isVisible());
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Campaign"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const char* const names[] = {"Campaign states", "Campaign types", "Campaign stages", "Role in campaign",
+                                 "Campaigns"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        QAction* command = frmMain->Command(QString::fromLatin1(name));
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 5; }, 10000));
+    EXPECT_EQ(opened, (QStringList{"dictEventState", "dictEventType", "dictEventStage", "dictEventRole",
+                                   "dictMarketingEvent"}));
+    // the stages' dialog offers the campaign types
+    const TDictionaryEntry* stages = FindDictionary(52);
+    ASSERT_NE(stages, nullptr);
+    ASSERT_TRUE(bool(stages->CreateEditForm));
+    std::unique_ptr<TfrmEditTemplate> dialog(stages->CreateEditForm(nullptr));
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("frmEventStageEdit"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
