@@ -2,6 +2,16 @@
 #include "customers/TfrmContactEdit.h"
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
+#include "marketing/TdmMarketing.h"
+#include "marketing/TfmEventAudience.h"
+#include "marketing/TfmMarketing.h"
+#include "marketing/TfmMarketingGantt.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "forms/TfrmEditTemplate.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -15,6 +25,8 @@
 #include "core/SectionOpeners.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/templates/TfmExtraFile.h"
 #include "controls/TWebTabSheet.h"
 #include "controls/TWebPageControl.h"
@@ -631,6 +643,86 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     sales->SetDates(QDate::currentDate(), QDate::currentDate().addDays(31));
     EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmMarketing, nullptr);
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
+                                           "VALUES ('Fair', 1, 1), ('Letter', 1, 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEventGroup (Name, Parent_id, IsRoot, IsPrivate, "
+                                           "IsFiltered) SELECT 'Fairs', id, 0, 0, 0 FROM cm_MarketingEventGroup "
+                                           "WHERE IsRoot = 1")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) "
+                                           "SELECT e.id, g.id FROM cm_MarketingEvent e, cm_MarketingEventGroup g "
+                                           "WHERE e.Name = 'Fair' AND g.Name = 'Fairs'")));
+
+    frmMain->sectionButton(QStringLiteral("bMarketing"))->trigger();
+    auto* marketing = qobject_cast<TfmMarketing*>(frmMain->CurrentSection());
+    ASSERT_NE(marketing, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(marketing->isVisible());
+    EXPECT_FALSE(marketing->Initializing);
+    EXPECT_TRUE(dmMarketing->cdEventType().isActive());
+    // the administrator reads every campaign in the root
+    ASSERT_TRUE(dmMarketing->cdMarketingEvent().isActive());
+    EXPECT_EQ(dmMarketing->cdMarketingEvent().recordCount(), 2);
+    EXPECT_TRUE(marketing->Groups()->GetIsRoot());
+    // a plain group narrows the list; the same group again reads nothing
+    ASSERT_TRUE(marketing->Groups()->Locate(QStringLiteral("Name"), QStringLiteral("Fairs")));
+    EXPECT_EQ(dmMarketing->cdMarketingEvent().recordCount(), 1);
+    const int reads = marketing->ReadCount();
+    EXPECT_FALSE(marketing->RefreshEvents());
+    EXPECT_EQ(marketing->ReadCount(), reads);
+    // pages are made when first shown
+    TDetailsPanel* pages = marketing->DetailsPanel();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(marketing->AudiencePage(), nullptr);
+    marketing->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsSubject")));
+    ASSERT_NE(marketing->AudiencePage(), nullptr);
+    EXPECT_TRUE(dmMarketing->cdEventMember().isActive());
+    EXPECT_TRUE(marketing->AudiencePage()->btnNewSubject()->isEnabled());
+    marketing->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsGantt")));
+    ASSERT_NE(marketing->GanttPage(), nullptr);
+    EXPECT_TRUE(marketing->pnlGantt()->isVisible());
+    EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Campaign"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const char* const names[] = {"Campaign states", "Campaign types", "Campaign stages", "Role in campaign",
+                                 "Campaigns"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        QAction* command = frmMain->Command(QString::fromLatin1(name));
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 5; }, 10000));
+    EXPECT_EQ(opened, (QStringList{"dictEventState", "dictEventType", "dictEventStage", "dictEventRole",
+                                   "dictMarketingEvent"}));
+    // the stages' dialog offers the campaign types
+    const TDictionaryEntry* stages = FindDictionary(52);
+    ASSERT_NE(stages, nullptr);
+    ASSERT_TRUE(bool(stages->CreateEditForm));
+    std::unique_ptr<TfrmEditTemplate> dialog(stages->CreateEditForm(nullptr));
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("frmEventStageEdit"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "bMarketing", "bTask", "bDocuments", "bProducts", "bProcess", "bReport",
+    for (const char* name : {"bHome", "bTask", "bDocuments", "bProducts", "bProcess", "bReport",
                              "bLibrary", "E-mail", "bSite"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
@@ -214,8 +214,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
-    const char* disabled[] = {"Create Campaign",
-                              "Create Document", "Create Task", "Create E-Mail by template",
+    const char* disabled[] = {"Create Document", "Create Task", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
@@ -227,7 +226,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states", "Campaigns",
+    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states",
                                  "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
@@ -250,13 +249,13 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     }
     // a later subsystem takes a command over: it is enabled while served
     int created = 0;
-    RegisterMainCommand(QStringLiteral("Create Campaign"), [&] { ++created; });
+    RegisterMainCommand(QStringLiteral("Create Document"), [&] { ++created; });
     m_driver.messages.clear();
-    run(QStringLiteral("Create Campaign"));
+    run(QStringLiteral("Create Document"));
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(m_driver.messages.isEmpty());
-    UnregisterMainCommand(QStringLiteral("Create Campaign"));
-    EXPECT_FALSE(frmMain->Command(QStringLiteral("Create Campaign"))->isEnabled());
+    UnregisterMainCommand(QStringLiteral("Create Document"));
+    EXPECT_FALSE(frmMain->Command(QStringLiteral("Create Document"))->isEnabled());
     // dictionaries go to the dispatcher once it is installed
     QList<std::pair<int, bool>> browsed;
     MainCommands().browseDictionary = [&](int code, bool multi) { browsed.append({code, multi}); };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/templates/IDetailPage.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace vcrm {
+
+class TWebTabSheet;
+
+// A detail page of the Marketing section whose content is a widget of the
+// section's making, told the campaign through a function.
+class TMarketingPage : public QWidget, public IDetailPage
+{
+    Q_OBJECT
+public:
+    using ShowFunction = std::function<void(bool Editable, qint64 Id)>;
+    explicit TMarketingPage(TWebTabSheet& Sheet, ShowFunction Show = {});
+
+    void Host(QWidget* Frame);
+    void SetShow(ShowFunction Show) { m_show = std::move(Show); }
+    QWidget* Widget() override { return this; }
+    void ShowRecord(bool Editable, qint64 Id) override;
+
+private:
+    ShowFunction m_show;
+};
+
+} // namespace vcrm

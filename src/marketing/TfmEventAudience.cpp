@@ -1,0 +1,323 @@
+#include "marketing/TfmEventAudience.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/DrawnIcons.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/TdmConnection.h"
+#include "core/services/IEmailService.h"
+#include "core/services/IMainWindow.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/menus/dxGridMenus.h"
+#include "core/SectionOpeners.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "marketing/MarketingAudience.h"
+#include "marketing/TdmMarketing.h"
+#include "marketing/TfrmEventMemberEdit.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAbstractItemView>
+#include <QTreeView>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kMailTemplateDictionary = 54;
+
+} // namespace
+
+TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
+    : QWidget(&Sheet)
+    , m_options(std::move(Options))
+{
+    setObjectName(QStringLiteral("fmEventAudience"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    m_new = new TWebStyleButton(this);
+    m_new->setObjectName(QStringLiteral("btnNewSubject"));
+    m_new->setCaption(TranslateText(QStringLiteral("Add...")));
+    m_delete = new TWebStyleButton(this);
+    m_delete->setObjectName(QStringLiteral("btnDeleteSubject"));
+    m_delete->setCaption(TranslateText(QStringLiteral("Delete...")));
+    buttons->addWidget(m_new);
+    buttons->addWidget(m_delete);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("grdSubject"));
+    m_grid->setKeyField(QStringLiteral("id"));
+    m_grid->setMultiSelect(true);
+    GridColumn image;
+    image.fieldName = QStringLiteral("ImageIndexField");
+    image.caption = QStringLiteral(" ");
+    image.width = 28;
+    image.kind = ColumnKind::ValueList;
+    image.valueListShowsCaption = false;
+    image.valueList = {{QVariant(1), TranslateText(QStringLiteral("Contact")), drawnIcon(DrawnIcon::Contact)},
+                       {QVariant(2), TranslateText(QStringLiteral("Company")), drawnIcon(DrawnIcon::Company)}};
+    m_grid->addColumn(image);
+    GridColumn subject;
+    subject.fieldName = QStringLiteral("Subject");
+    subject.caption = TranslateText(QStringLiteral("EventObject"));
+    subject.width = 320;
+    m_grid->addColumn(subject);
+    GridColumn response;
+    response.fieldName = QStringLiteral("HasResponse");
+    response.caption = TranslateText(QStringLiteral("HasResponce"));
+    response.kind = ColumnKind::Check;
+    response.width = 90;
+    m_grid->addColumn(response);
+    if (dmMarketing)
+        m_grid->setDataSet(&dmMarketing->cdEventMember());
+    layout->addWidget(m_grid, 1);
+    m_grid->restoreLayout(QStringLiteral("fmMarketing\\grdObjects"));
+
+    connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
+    connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
+    connect(m_grid->view(), &QAbstractItemView::clicked, this, &TfmEventAudience::CellClicked);
+    m_grid->view()->installEventFilter(this);
+
+    // the member's contact or company in its section
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmSubject"));
+    QAction* contact = menu->addAction(TranslateText(QStringLiteral("Go to contact...")));
+    QAction* company = menu->addAction(TranslateText(QStringLiteral("Go to company...")));
+    const auto idOf = [](const char* field) -> qint64 {
+        const ClientDataSet* list = dmMarketing ? &dmMarketing->cdEventMember() : nullptr;
+        if (!list || !list->isActive() || list->isEmpty())
+            return 0;
+        const Field& f = list->fieldByName(QString::fromLatin1(field));
+        return f.isNull() ? 0 : f.asInteger();
+    };
+    connect(contact, &QAction::triggered, this, [idOf] {
+        if (IMainWindow* window = MainWindow(); window && idOf("Contact_id") > 0)
+            window->OpenContacts(int(idOf("Contact_id")), 0);
+    });
+    connect(company, &QAction::triggered, this, [idOf] {
+        TSectionRequest request;
+        request.id = int(idOf("Company_id"));
+        if (IMainWindow* window = MainWindow(); window && request.id > 0)
+            window->OpenSection(QStringLiteral("bCompany"), request);
+    });
+    AttachGridPopupMenu(m_grid, menu, [contact, company, idOf] {
+        contact->setEnabled(idOf("Contact_id") > 0);
+        company->setEnabled(idOf("Company_id") > 0);
+    });
+}
+
+bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+            DeleteMembers();
+            return true;
+        }
+        if (key->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+            m_grid->selectAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
+            RefreshGridKeepPosition(m_grid);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+TfmEventAudience::~TfmEventAudience()
+{
+    m_grid->storeLayout(QStringLiteral("fmMarketing\\grdObjects"));
+}
+
+void TfmEventAudience::ShowRecord(bool Editable, qint64 Id)
+{
+    m_editable = Editable && Id > 0;
+    m_id = Id;
+    if (dmMarketing)
+        dmMarketing->OpenEventMembers(Id);
+    UpdateButtons();
+}
+
+void TfmEventAudience::UpdateButtons()
+{
+    const ClientDataSet* list = dmMarketing ? &dmMarketing->cdEventMember() : nullptr;
+    const bool browsing = list && list->isActive() && list->state() == DataSet::State::Browse;
+    m_new->setEnabled(browsing && m_id > 0 && m_editable);
+    m_delete->setEnabled(m_new->isEnabled() && !list->isEmpty());
+}
+
+TfrmEventMemberEdit* TfmEventAudience::SourceDialog()
+{
+    if (!m_dialog)
+        m_dialog = new TfrmEventMemberEdit(window());
+    return m_dialog;
+}
+
+int TfmEventAudience::AddMembers()
+{
+    if (!m_new->isEnabled() || !dmConnection)
+        return 0;
+    const qint64 event = m_id;
+    int added = 0;
+    TfrmEventMemberEdit* dialog = SourceDialog();
+    if (dialog->ShowModal() == ModalResult::mrOk)
+        added = AddAudience(dmConnection->ADOConnection(), event, dialog->Request());
+    // the coverage follows the audience even when the dialog was cancelled
+    if (m_options.UpdateFigures)
+        m_options.UpdateFigures(true);
+    if (dmMarketing)
+        dmMarketing->OpenEventMembers(event);
+    UpdateButtons();
+    return added;
+}
+
+void TfmEventAudience::DeleteMembers()
+{
+    if (!m_delete->isEnabled())
+        return;
+    if (DeleteGridRecords(m_grid, TranslateText(QStringLiteral("msgSureToDeleteCampaignObjects")))
+        && m_options.UpdateFigures)
+        m_options.UpdateFigures(true);
+    UpdateButtons();
+}
+
+void TfmEventAudience::CellClicked(const QModelIndex& Index)
+{
+    if (!dmMarketing || !Index.isValid() || Index.column() < 0 || Index.column() >= m_grid->columnCount())
+        return;
+    if (m_grid->column(Index.column()).fieldName != QLatin1String("HasResponse"))
+        return;
+    ClientDataSet& members = dmMarketing->cdEventMember();
+    if (!members.isActive() || members.isEmpty() || !m_editable)
+        return;
+    const Field& response = members.fieldByName(QStringLiteral("HasResponse"));
+    const bool had = !response.isNull() && response.asInteger() == 1;
+    members.edit();
+    members.fieldByName(QStringLiteral("HasResponse")).setAsInteger(had ? 0 : 1);
+    members.post();
+    if (m_options.UpdateFigures)
+        m_options.UpdateFigures(false);
+}
+
+QList<TMassEmail::Member> TfmEventAudience::membersToMail(bool All) const
+{
+    QList<TMassEmail::Member> members;
+    if (!dmMarketing)
+        return members;
+    ClientDataSet& list = dmMarketing->cdEventMember();
+    QList<qint64> ids;
+    if (!All)
+        for (const QVariant& id : GetSelectedValues(*m_grid, QStringLiteral("id"), false))
+            ids << id.toLongLong();
+    const int at = list.recNo();
+    for (list.first(); !list.eof(); list.next()) {
+        if (!All && !ids.contains(list.fieldByName(QStringLiteral("id")).asInteger()))
+            continue;
+        TMassEmail::Member m;
+        m.IsContact = list.fieldByName(QStringLiteral("Company_id")).isNull();
+        m.Name = list.fieldByName(QStringLiteral("Subject")).asString();
+        m.Dear = list.fieldByName(QStringLiteral("Dear")).asString();
+        m.Email1 = list.fieldByName(QStringLiteral("email1")).asString();
+        m.Email2 = list.fieldByName(QStringLiteral("email2")).asString();
+        members << m;
+    }
+    list.setRecNo(at);
+    return members;
+}
+
+void TfmEventAudience::SendEmail(bool All)
+{
+    m_lastMail = {};
+    ClientDataSet* list = dmMarketing ? &dmMarketing->cdEventMember() : nullptr;
+    if (!list || !list->isActive() || list->isEmpty()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("No target audience objects in list for sending e-mail!!!")),
+                       mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    IEmailService* mail = EmailService();
+    if (!mail || !mail->CheckDefaultAccount())
+        return;
+    qint64 templateId = 0;
+    if (m_options.UseTemplate && m_options.UseTemplate()) {
+        templateId = ShowDictionary(kMailTemplateDictionary, nullptr, QString(), QString(), true, false, false, 0);
+        if (templateId < 1)
+            return;
+    }
+    const bool showEditor = m_options.ShowEditWindow && m_options.ShowEditWindow();
+    const QList<TMassEmail::Member> members = membersToMail(All);
+    if (members.size() >= 11 && showEditor
+        && ShowMessageDlg(TranslateText(QStringLiteral("msgMoreThan10SenderSureToProcess")), mtConfirmation,
+                          MsgButtons::YesNo, 0, mbNo)
+               != ModalResult::mrYes)
+        return;
+
+    IMainWindow* main = MainWindow();
+    TMassEmail run;
+    m_mail = &run;
+    run.TemplateId = templateId;
+    run.ShowEditor = showEditor;
+    std::unique_ptr<QProgressDialog> progress;
+    if (members.size() > 1) {
+        if (main)
+            main->SetStatusText(TranslateText(QStringLiteral("msgBuildingMessages")));
+        progress = std::make_unique<QProgressDialog>(TranslateText(QStringLiteral("msgBuildingMessages")),
+                                                     TranslateText(QStringLiteral("Cancel")), 0, int(members.size()),
+                                                     window());
+        progress->setObjectName(QStringLiteral("dlgMailProgress"));
+        progress->setMinimumDuration(0);
+        connect(progress.get(), &QProgressDialog::canceled, &run, &TMassEmail::Cancel);
+    }
+    run.Progress = [&](int position, int count) {
+        if (main)
+            main->SetStatusProgress(count, position);
+        if (progress)
+            progress->setValue(position - 1);
+    };
+    list->disableControls();
+    try {
+        m_lastMail = run.Send(members);
+    } catch (...) {
+        list->enableControls();
+        m_mail = nullptr;
+        if (main) {
+            main->SetStatusText(QString());
+            main->SetStatusProgress(0, 0);
+        }
+        throw;
+    }
+    list->enableControls();
+    m_mail = nullptr;
+    progress.reset();
+    if (main) {
+        main->SetStatusText(QString());
+        main->SetStatusProgress(0, 0);
+    }
+    // the members without an address, once, at the end
+    if (!m_lastMail.WithoutAddress.isEmpty()) {
+        const QString names = m_lastMail.WithoutAddress.join(QStringLiteral(", "));
+        const QString text = TranslateText(QStringLiteral("msgEmailForSubjNotFound"));
+        ShowMessageDlg(text.contains(QLatin1String("%1")) ? text.arg(names) : text + u'\n' + names, mtWarning,
+                       MsgButtons::OK, 0);
+    }
+}
+
+} // namespace vcrm
+
+#include "moc_TfmEventAudience.cpp"
