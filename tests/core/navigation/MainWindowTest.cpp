@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
     const char* disabled[] = {"Create Campaign",
-                              "Create Document", "Create Task", "Create E-Mail", "Create E-Mail by template",
+                              "Create Document", "Create E-Mail", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
@@ -231,8 +231,8 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states", "Campaigns",
-                                 "Library types", "mnuHome"};
+    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Campaigns", "Library types",
+                                 "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
