@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSpinBox>
@@ -71,9 +72,17 @@ QWidget* pair(QWidget* parent, QWidget* a, QWidget* b, QWidget* c = nullptr)
         if (!w)
             continue;
         w->setParent(row);
-        layout->addWidget(w, w == a ? 1 : 0);
+        layout->addWidget(w, qobject_cast<QCheckBox*>(w) ? 0 : 1);
     }
     return row;
+}
+
+void keepRoomHidden(QWidget* w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+    w->hide();
 }
 
 template <typename T>
@@ -160,7 +169,8 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     grid->addWidget(edtManager->parentWidget(), r, 1);
     edtProcess_id = lookupRow(panel, "edtProcess_id", dmTask ? &dmTask->cdProcess() : nullptr,
                               QStringLiteral("Process_id"), QStringLiteral("id"), &button, "btnProcess");
-    button->hide(); // the processes are designed in their own section
+    // the processes are designed in their own section; the column stays aligned
+    keepRoomHidden(button);
     grid->addWidget(label(panel, "eProcess:"), r, 2);
     grid->addWidget(edtProcess_id->parentWidget(), r++, 3);
 
@@ -172,7 +182,7 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     grid->addWidget(edtTaskState->parentWidget(), r, 1);
     edtProcessItem_id = lookupRow(panel, "edtProcessItem_id", dmTask ? &dmTask->cdProcessItem() : nullptr,
                                   QStringLiteral("ProcessItem_id"), QStringLiteral("id"), &button, "btnProcessItem");
-    button->hide();
+    keepRoomHidden(button);
     grid->addWidget(label(panel, "eProcessElement:"), r, 2);
     grid->addWidget(edtProcessItem_id->parentWidget(), r++, 3);
 
@@ -181,9 +191,9 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     connect(button, &QAbstractButton::clicked, this, [this] { pick(27, "Priority_id", "PriorityName", {}); });
     grid->addWidget(label(panel, "ePriority:"), r, 0);
     grid->addWidget(edtPriority_id->parentWidget(), r, 1);
-    edtCompletedDate = dateEdit("edtCompletedDate");
+    edtCompletedDate = named(new QLineEdit(panel), "edtCompletedDate");
     edtCompletedDate->setReadOnly(true);
-    edtCompletedDate->setSpecialValueText(QStringLiteral(" "));
+    edtCompletedDate->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(label(panel, "eActualCloseDate:"), r, 2);
     grid->addWidget(edtCompletedDate, r++, 3);
 
@@ -206,12 +216,12 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     edtRemindDate = dateEdit("edtRemindDate");
     edtRemindTime = timeEdit("edtRemindTime");
     grid->addWidget(label(panel, "eRemindToResponsible:"), r, 2);
-    grid->addWidget(pair(panel, edtRemindDate, edtRemindTime, chbRemind), r++, 3);
+    grid->addWidget(pair(panel, chbRemind, edtRemindDate, edtRemindTime), r++, 3);
     chbRemindAuthor = named(new QCheckBox(panel), "chbRemindAuthor");
     edtRemindAuthorDate = dateEdit("edtRemindAuthorDate");
     edtRemindAuthorTime = timeEdit("edtRemindAuthorTime");
     grid->addWidget(label(panel, "eRemindToAuthor:"), r, 2);
-    grid->addWidget(pair(panel, edtRemindAuthorDate, edtRemindAuthorTime, chbRemindAuthor), r++, 3);
+    grid->addWidget(pair(panel, chbRemindAuthor, edtRemindAuthorDate, edtRemindAuthorTime), r++, 3);
 
     edtDonePecent = named(new QSpinBox(panel), "edtDonePecent");
     edtDonePecent->setRange(0, 100);
@@ -231,7 +241,15 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     edtRealM->setRange(0, 59);
     edtRealM->setSuffix(QStringLiteral(" ") + tr_("min."));
     grid->addWidget(label(panel, "eActualWorkingTime:"), r, 0);
-    grid->addWidget(pair(panel, new QWidget, edtRealH, edtRealM), r, 1);
+    {
+        auto* work = new QWidget(panel);
+        auto* layout = new QHBoxLayout(work);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(edtRealH);
+        layout->addWidget(edtRealM);
+        layout->addStretch(1);
+        grid->addWidget(work, r, 1);
+    }
     lblStatusChanged = named(new QLabel(panel), "lblStatusChanged");
     grid->addWidget(label(panel, "eStatusChanged:"), r, 2);
     grid->addWidget(lblStatusChanged, r++, 3);
@@ -299,7 +317,7 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     for (QCheckBox* c : {chbRemind, chbRemindAuthor})
         connect(c, &QCheckBox::toggled, this, [this] { enableReminders(); });
     SetFocusControl(edtName);
-    resize(760, 560);
+    resize(760, 500);
 }
 
 QComboBox* TfrmTaskEdit::lookupRow(QWidget* parent, const char* name, DataSet* list, const QString& field,
@@ -439,8 +457,15 @@ void TfrmTaskEdit::TaskStateChange(bool UserAction)
         for (const char* name : {"Result_id", "ResultName", "CompletedDateTime"})
             d.fieldByName(QString::fromLatin1(name)).clear();
     }
-    const Field& completed = d.fieldByName(QStringLiteral("CompletedDateTime"));
-    edtCompletedDate->setDate(completed.isNull() ? edtCompletedDate->minimumDate() : completed.asDateTime().date());
+    showCompletion();
+}
+
+void TfrmTaskEdit::showCompletion()
+{
+    const Field* completed = row() ? row()->findField(QStringLiteral("CompletedDateTime")) : nullptr;
+    edtCompletedDate->setText(!completed || completed->isNull()
+                                  ? QString()
+                                  : completed->asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
 }
 
 void TfrmTaskEdit::RestrictResults()
@@ -697,8 +722,7 @@ void TfrmTaskEdit::PrepareEditor()
         for (QWidget* w : std::initializer_list<QWidget*>{edtStartDate, edtStartTime, edtEndDate, edtEndTime})
             w->setEnabled(true);
     chbShowInShedule->setChecked(idOf(d->fieldByName(QStringLiteral("isAppointment"))) == 1);
-    const Field& completed = d->fieldByName(QStringLiteral("CompletedDateTime"));
-    edtCompletedDate->setDate(completed.isNull() ? edtCompletedDate->minimumDate() : completed.asDateTime().date());
+    showCompletion();
     const Field& changedAt = d->fieldByName(QStringLiteral("StatusChangedAt"));
     lblStatusChanged->setText(d->fieldByName(QStringLiteral("StatusChangedName")).asString()
                               + (changedAt.isNull() ? QString() : QStringLiteral("  ") + changedAt.asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));

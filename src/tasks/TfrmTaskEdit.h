@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 class QTimeEdit;
@@ -93,7 +94,7 @@ public:
     QComboBox* edtCompany;
     QComboBox* edtProcess_id;
     QComboBox* edtProcessItem_id;
-    QDateEdit* edtCompletedDate;
+    QLineEdit* edtCompletedDate;
     QCheckBox* chbShowInShedule;
     QCheckBox* chbRemind;
     QDateEdit* edtRemindDate;
@@ -123,6 +124,7 @@ private:
     void copyName(QComboBox* box, const char* field);
     void enableResult(bool finishing);
     void enableReminders();
+    void showCompletion();
     void responsibleChanged();
     void projectChanged();
     void processItemChanged();
