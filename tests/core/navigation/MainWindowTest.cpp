@@ -711,6 +711,24 @@ TEST_F(OptionsTest, FirstStartShowsTheDefaultsAndOkWritesThemAll)
     EXPECT_EQ(ini.readInteger(QStringLiteral("Main"), QStringLiteral("edtComplete"), 0), -1);
 }
 
+TEST_F(OptionsTest, TheTaskLookupsListTheTaskModulesStatesAndTypes)
+{
+    frmOptions->LoadSettings();
+    const auto items = [](const TOptionLookup* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    const auto* states = frmOptions->findChild<TOptionLookup*>(QStringLiteral("edtComplete"));
+    const auto* types = frmOptions->findChild<TOptionLookup*>(QStringLiteral("dxTaskType"));
+    ASSERT_NE(states, nullptr);
+    ASSERT_NE(types, nullptr);
+    // the new database's states and (no) types, from the task module's lists opened at start-up
+    EXPECT_EQ(items(states), (QStringList{QString(), QStringLiteral("Completed"), QStringLiteral("New")}));
+    EXPECT_EQ(items(types), QStringList{QString()});
+}
+
 TEST_F(OptionsTest, SectionsReadTheCheckBoxesThroughTheOptionAccessors)
 {
     TfrmOptions& o = *frmOptions;
