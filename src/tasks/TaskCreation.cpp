@@ -6,6 +6,7 @@
 #include "core/TdmMain.h"
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
+#include "framework/addinfo/FileStore.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -212,8 +213,9 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
     const qint64 id = idOf(task.fieldByName(QStringLiteral("ID")));
     SetTaskDescription(id, a.Description);
     AddParticipants(id, a.Contacts, a.TaskRole_id);
-    if (host.AttachProcessItemFile && given(a.ProcessItem_id))
-        host.AttachProcessItemFile(id, a.ProcessItem_id.toLongLong());
+    if (given(a.ProcessItem_id) && AttachProcessItemFile(id, a.ProcessItem_id.toLongLong())
+        && host.ProcessFileAttached)
+        host.ProcessFileAttached(id);
     editor.AddInfoFrame()->SetRecordId(id);
     editor.AddInfoFrame()->SaveValues();
     task.locate(QStringLiteral("ID"), QVariant(id));
@@ -393,6 +395,25 @@ void AddParticipant(qint64 TaskId, qint64 ContactId, const QVariant& TaskRoleId)
     participants.fieldByName(QStringLiteral("Task_id")).setAsInteger(TaskId);
     participants.fieldByName(QStringLiteral("TaskRole_id")).setValue(nullIfNotPositive(TaskRoleId));
     participants.post();
+}
+
+bool AttachProcessItemFile(qint64 TaskId, qint64 ProcessItemId)
+{
+    if (!dmConnection || TaskId <= 0 || ProcessItemId <= 0)
+        return false;
+    Connection& db = dmConnection->ADOConnection();
+    SqlQuery q(&db);
+    q.setSql(QStringLiteral("SELECT FileName, FileImage FROM cm_ProcessItem WHERE cm_ProcessItem.id = :PIID"));
+    q.paramByName(QStringLiteral("PIID")).setAsInteger(ProcessItemId);
+    q.open();
+    if (q.isEmpty() || q.field(1).isNull())
+        return false;
+    const QString name = q.field(0).asString();
+    const QByteArray content = q.field(1).asBytes();
+    q.close();
+    FileStore store(db);
+    store.storeFile(name, false, false, QStringLiteral("cm_FileInTask"), TaskId, true, CurrentUserID, content, name);
+    return true;
 }
 
 } // namespace vcrm

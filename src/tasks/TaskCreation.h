@@ -37,8 +37,9 @@ struct TTaskCreationHost
     QString AddCaption;
     std::function<void()> ShowListPage;  // the section's list page before a creation
     std::function<void()> RecordChanged; // the section follows the new current task
-    // Stores the file of a process step with the new task.
-    std::function<void(qint64 TaskId, qint64 ProcessItemId)> AttachProcessItemFile;
+    // The file of the task's process step was stored with the new task (the
+    // section shows its files page).
+    std::function<void(qint64 TaskId)> ProcessFileAttached;
 };
 // The Tasks section installs its own host; an empty host brings the default
 // one back (made again on the next creation).
@@ -70,5 +71,8 @@ bool SetTaskDescription(const QVariant& TaskId, const QVariant& Description);
 // Adds one participant, or every one of a list (ids of 0 or below skipped).
 void AddParticipants(qint64 TaskId, const QVariant& Contacts, const QVariant& TaskRoleId);
 void AddParticipant(qint64 TaskId, qint64 ContactId, const QVariant& TaskRoleId);
+// Stores the file of a process step (when it has one) with a task, as a
+// stored file under the step's file name; true when a file was stored.
+bool AttachProcessItemFile(qint64 TaskId, qint64 ProcessItemId);
 
 } // namespace vcrm

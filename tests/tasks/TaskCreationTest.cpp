@@ -109,6 +109,12 @@ TEST_F(TaskCreation, ARefusalOfTheChecksOrOfTheWriterSavesNothing)
 TEST_F(TaskCreation, FinishedProcessTasksCreateTheirNextStepsWithCalendarMonths)
 {
     login(5, true);
+    {
+        SqlQuery file(&db());
+        file.setSql(QStringLiteral("update cm_ProcessItem set FileName = 'offer.txt', FileImage = :image where id = 11"));
+        file.paramByName(QStringLiteral("image")).setAsBlob(QByteArray("the offer"));
+        file.execSql();
+    }
     const struct
     {
         int result;
@@ -151,8 +157,12 @@ TEST_F(TaskCreation, FinishedProcessTasksCreateTheirNextStepsWithCalendarMonths)
                   1);
         id = int(nextId) + 1;
     }
-    // the offer step moved the project
+    // the offer step moved the project and brought its file
     EXPECT_EQ(scalar("select SaleState_id from cm_Sale where id = 50").toInt(), 2);
+    EXPECT_EQ(column("select f.Name from cm_FileInTask l inner join cm_File f on f.id = l.File_id "
+                     "inner join cm_Task t on t.id = l.Subj_id where t.Name = 'Offer'"),
+              QStringList{"offer.txt"});
+    EXPECT_EQ(count("cm_FileInTask"), 1);
 }
 
 TEST_F(TaskCreation, NoNextTaskWithoutCompletionMeansNowAndWithoutALinkNothing)
