@@ -10,8 +10,11 @@
 #include "tasks/TfrmTaskEdit.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <gmock/gmock.h>
 #include <QDateEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTimeEdit>
 
 using namespace vcrm;
@@ -308,6 +311,75 @@ TEST_F(TaskCreation, FinishingInTheEditorStopsTheTimerAndCreatesTheNextTask)
         << scalar("select RealWork from cm_Task where id = 1").toString().toStdString();
     CreateNextProcessTask();
     EXPECT_EQ(count("cm_Task", "Name = 'Meet' and Manager_ID = 16"), 1);
+}
+
+TEST_F(TaskCreation, TheEditorOffersTheStepsDurationAndAsksBeforeStoppingTheProcess)
+{
+    bool panelShown = false;
+    bool panelAfterCorrection = true;
+    QDateTime corrected;
+    QString recommendation;
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        // the Call step lasts an hour; the new task five
+        panelShown = e.pnlDateChange->isVisible();
+        recommendation = e.lblDuration->text();
+        e.CorrectDuration();
+        panelAfterCorrection = e.pnlDateChange->isVisible();
+        corrected = QDateTime(e.edtEndDate->date(), e.edtEndTime->time());
+        e.edtRealH->setValue(1);
+        e.edtRealM->setValue(30);
+        // finished without a result on a step with links: asked, and Yes goes back
+        DataSet& row = *e.MainDataSet();
+        row.fieldByName("TaskState_ID").setAsInteger(2);
+        e.TaskStateChange(true);
+        boxes.answerWith({mbYes, mbNo});
+        e.btnOK()->click();
+        EXPECT_TRUE(e.isVisible());
+        e.btnOK()->click(); // No: saved, the process stops here
+    });
+    TTaskCreateArgs a;
+    a.Process_id = 1;
+    a.ProcessItem_id = 10;
+    const qint64 id = CreateTaskEx(a);
+    ASSERT_GT(id, 0) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(panelShown);
+    EXPECT_FALSE(panelAfterCorrection);
+    EXPECT_THAT(recommendation.toStdString(), ::testing::HasSubstr("1"));
+    EXPECT_EQ(dateOf("EndDateTime", id), dateOf("StartDateTime", id).addSecs(3600));
+    EXPECT_EQ(corrected, dateOf("EndDateTime", id));
+    EXPECT_EQ(scalar(QStringLiteral("select RealWork from cm_Task where id = %1").arg(id)).toInt(), 90);
+    EXPECT_EQ(boxes.texts().size(), 2);
+    // the step's name became the task's name, as none was typed
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Task where id = %1").arg(id)).toString(), QStringLiteral("Call"));
+    // finished without a result: no next task
+    EXPECT_EQ(count("cm_Task"), 1);
+}
+
+TEST_F(TaskCreation, ARequiredNextTaskCannotBeCancelled)
+{
+    login(5, true);
+    settings.NextTaskByProcessRequared = true;
+    exec("update cm_ProcessItem set responsible_id = 5 where id = 12"); // the administrator's own: shown
+    task(1, "Call", 2, 15, "2030-01-31 09:00:00", "2030-01-31 09:30:00", "2030-01-31 10:00:00");
+    exec("update cm_Task set Result_id = 2, Process_id = 1, ProcessItem_id = 10 where id = 1");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    TTaskListFilter f;
+    f.From = f.To = QDate(2030, 1, 31);
+    dmTask->OpenTaskList(f);
+    ASSERT_TRUE(dmTask->cdTask().locate(QStringLiteral("ID"), QVariant(1)));
+    bool cancelEnabled = true;
+    bool closedByCancel = true;
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        cancelEnabled = e.btnCancel()->isEnabled();
+        e.reject(); // Esc or the window's close: refused while Cancel is off
+        closedByCancel = !e.isVisible();
+        e.btnOK()->click();
+    });
+    CreateNextProcessTask();
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_FALSE(closedByCancel);
+    EXPECT_EQ(count("cm_Task", "Name = 'Meet' and Manager_ID = 5"), 1);
+    EXPECT_TRUE(TaskCreationHost().Editor->btnCancel()->isEnabled());
 }
 
 TEST_F(TaskCreation, TheParticipantDialogAddsAUserWithHisRights)

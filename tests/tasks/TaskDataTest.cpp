@@ -340,6 +340,23 @@ TEST_F(TaskFixture, DeletingNeedsWriteRightsAndNotificationQuestionsFollowTheCha
     EXPECT_EQ(count("cm_Task"), 0);
 }
 
+TEST_F(TaskFixture, TheTrayListHoldsTodaysTasksOfTheUser)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const auto day = [](const QString& date, const char* time) { return (date + u' ' + QLatin1String(time)).toUtf8(); };
+    task(1, "Mine today", 1, 15, day(today, "09:00:00").constData(), day(today, "10:00:00").constData());
+    task(2, "Mine since yesterday", 1, 15, day(yesterday, "09:00:00").constData(), day(today, "23:00:00").constData());
+    task(3, "Mine yesterday", 1, 15, day(yesterday, "09:00:00").constData(), day(yesterday, "10:00:00").constData());
+    task(4, "Theirs today", 1, 16, day(today, "09:00:00").constData(), day(today, "10:00:00").constData());
+    dmTask->OpenTrayTasks();
+    QStringList names;
+    SqlQuery& tray = dmTask->qrTrayTask();
+    for (tray.first(); !tray.eof(); tray.next())
+        names << tray.fieldByName("Name").asString();
+    EXPECT_EQ(names, (QStringList{"Mine since yesterday", "Mine today"}));
+}
+
 TEST_F(TaskFixture, TheTaskDictionariesAreRegisteredOnTheModulesLists)
 {
     for (int code : {18, 19, 23, 25, 27}) {
