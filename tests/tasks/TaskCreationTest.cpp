@@ -27,9 +27,9 @@ QDateTime at(const char* text)
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QDateTime stored(const QString& sql, QVariant v)
+// A date-time column as read back: a timestamp on the server, text on SQLite.
+QDateTime stored(const QVariant& v)
 {
-    Q_UNUSED(sql);
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     return QDateTime::fromString(v.toString().left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -41,7 +41,7 @@ protected:
     QDateTime dateOf(const char* column, qint64 id)
     {
         const QString sql = QStringLiteral("select %1 from cm_Task where id = %2").arg(QString::fromLatin1(column)).arg(id);
-        return stored(sql, scalar(sql));
+        return stored(scalar(sql));
     }
     TTaskCreateArgs quiet()
     {
