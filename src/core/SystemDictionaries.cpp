@@ -7,6 +7,8 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace vcrm {
@@ -85,6 +87,12 @@ constexpr Entry kEntries[kSystemDictionaryCount] = {
     {67, "ABCMeasure", Module::Calculations, "cdMeasure"},
 };
 
+QHash<int, std::function<DataSet*()>>& subsystemSources()
+{
+    static QHash<int, std::function<DataSet*()>> sources;
+    return sources;
+}
+
 DataSet* datasetOf(const Entry& e)
 {
     const QString name = QString::fromLatin1(e.dataset);
@@ -96,8 +104,8 @@ DataSet* datasetOf(const Entry& e)
     case Module::AddInfo:
         return dmAddInfo ? dmAddInfo->LoyaltyType().cd : nullptr;
     default:
-        // the module is not part of the program yet
-        return nullptr;
+        // a subsystem's module, when it is part of the program
+        return SystemDictionaryDataSet(e.number);
     }
 }
 
@@ -124,6 +132,20 @@ int FindSystemDictionary(int Number)
         if (SystemDictionaries[size_t(i)].Number == Number)
             return i;
     return -1;
+}
+
+void RegisterSystemDictionaryDataSet(int Number, std::function<DataSet*()> Source)
+{
+    if (Source)
+        subsystemSources().insert(Number, std::move(Source));
+    else
+        subsystemSources().remove(Number);
+}
+
+DataSet* SystemDictionaryDataSet(int Number)
+{
+    const auto it = subsystemSources().constFind(Number);
+    return it == subsystemSources().constEnd() ? nullptr : (*it)();
 }
 
 } // namespace vcrm

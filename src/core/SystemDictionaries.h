@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace vcrm {
 
@@ -29,5 +30,12 @@ extern std::array<TSystemDictionaryDescription, kSystemDictionaryCount + 1> Syst
 void FillSystemDictionaries();
 // The index (1 to 53) of the first entry with that number, or -1.
 int FindSystemDictionary(int Number);
+
+// A subsystem gives the lookup dataset of one of its dictionary numbers (the
+// module's global instance is read each time, so the dataset follows the
+// module's life); an empty source takes the number back.
+void RegisterSystemDictionaryDataSet(int Number, std::function<::vcrm::DataSet*()> Source);
+// The lookup dataset of a number that a subsystem gave, or nullptr.
+::vcrm::DataSet* SystemDictionaryDataSet(int Number);
 
 } // namespace vcrm

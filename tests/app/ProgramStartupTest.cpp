@@ -41,6 +41,8 @@
 #include "reports/TdmReport.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
+#include "tasks/TdmTask.h"
+#include "tasks/TfrmTaskEdit.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "shell/ProgramBody.h"
@@ -65,6 +67,8 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -385,6 +389,43 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
     EXPECT_TRUE(dmMain->cdContactLookup().isActive());
     EXPECT_TRUE(dmMain->Chain(QStringLiteral("Country")).cd->isActive());
     EXPECT_TRUE(frmMain->SystemSettings().ChangeLogEnabled);
+}
+
+TEST_F(ProgramStartupTest, CreateTaskOpensTheTaskEditorAndWritesTheTask)
+{
+    // a new database has no task types or priorities, which a task needs
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
+    QSqlQuery(m_db.connection().database())
+        .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QString state;
+    QString responsible;
+    driver.onOther = [&](QWidget* window) {
+        auto* editor = qobject_cast<TfrmTaskEdit*>(window);
+        if (!editor) {
+            window->close();
+            return;
+        }
+        state = editor->edtTaskState->currentText();
+        responsible = editor->edtManager->currentText();
+        editor->edtName->setPlainText(QStringLiteral("Call the supplier"));
+        editor->btnOK()->click();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmTask, nullptr);
+    // the task lookups were opened at start-up
+    EXPECT_TRUE(dmTask->cdTaskState().isActive());
+    EXPECT_TRUE(dmTask->cdTaskType().isActive());
+    QAction* command = frmMain->Command(QStringLiteral("Create Task"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(state, QStringLiteral("New"));
+    EXPECT_EQ(responsible, QStringLiteral("Administrator"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where Name = 'Call the supplier' and isTask = 1")), 1)
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_admTaskRight")), 1);
 }
 
 TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenus)

@@ -6,8 +6,11 @@
 #include "controls/TWebTabSheet.h"
 #include "core/registry/OptionsPageRegistry.h"
 #include "core/MessageDlg.h"
+#include "core/SystemDictionaries.h"
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
@@ -158,6 +161,23 @@ void TOptionLookup::fill(const QString& sql)
         if (q.exec(sql))
             while (q.next())
                 addItem(q.value(1).toString(), q.value(0).toInt());
+    }
+    setValue(current);
+}
+
+void TOptionLookup::fill(DataSet* list)
+{
+    const int current = value();
+    clear();
+    addItem(QString(), -1);
+    if (list && dmConnection && dmConnection->ADOConnection().isOpen()) {
+        if (!list->isActive())
+            list->open();
+        const Field* id = list->findField(QStringLiteral("id"));
+        const Field* name = list->findField(QStringLiteral("Name"));
+        for (int row = 0; id && name && row < list->recordCount(); ++row)
+            addItem(list->storedValue(row, name->index()).toString(),
+                    list->storedValue(row, id->index()).toInt());
     }
     setValue(current);
 }
@@ -423,9 +443,9 @@ void TfrmOptions::fillLookups()
         b->fill(QStringLiteral("SELECT id, Name FROM cm_PhoneType ORDER BY Name"));
     for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
                              dxFutureTask, dxCurrentTask})
-        b->fill(QStringLiteral("SELECT id, Name FROM cm_TaskState ORDER BY Name"));
+        b->fill(SystemDictionaryDataSet(23)); // the tasks' lookups, when the program has them
     for (TOptionLookup* b : {dxTaskType, dxAppType})
-        b->fill(QStringLiteral("SELECT id, Name FROM cm_TaskType ORDER BY Name"));
+        b->fill(SystemDictionaryDataSet(18));
 }
 
 void TfrmOptions::LoadSettings()

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace vcrm {
 
+class DataSet;
+
 class Registry;
 class TWebPageControl;
 
@@ -31,6 +33,9 @@ public:
     explicit TOptionLookup(QWidget* parent = nullptr);
     // Fills the list from a statement selecting id and name, keeping the value.
     void fill(const QString& sql);
+    // Fills the list from the id and Name of a subsystem's lookup dataset
+    // (opened when closed), keeping the value; empty without a dataset.
+    void fill(DataSet* list);
     int value() const;
     void setValue(int id);
 };

@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
-    const char* disabled[] = {"Create Document", "Create Task", "Create E-Mail by template",
+    const char* disabled[] = {"Create Document", "Create E-Mail by template",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
@@ -226,8 +226,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Task states",
-                                 "Library types", "mnuHome"};
+    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
@@ -703,6 +702,24 @@ TEST_F(OptionsTest, FirstStartShowsTheDefaultsAndOkWritesThemAll)
     IniFile ini(TfrmOptions::outlookIniFile());
     EXPECT_TRUE(ini.readBool(QStringLiteral("Main"), QStringLiteral("dxContactsOT"), false));
     EXPECT_EQ(ini.readInteger(QStringLiteral("Main"), QStringLiteral("edtComplete"), 0), -1);
+}
+
+TEST_F(OptionsTest, TheTaskLookupsListTheTaskModulesStatesAndTypes)
+{
+    frmOptions->LoadSettings();
+    const auto items = [](const TOptionLookup* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    const auto* states = frmOptions->findChild<TOptionLookup*>(QStringLiteral("edtComplete"));
+    const auto* types = frmOptions->findChild<TOptionLookup*>(QStringLiteral("dxTaskType"));
+    ASSERT_NE(states, nullptr);
+    ASSERT_NE(types, nullptr);
+    // the new database's states and (no) types, from the task module's lists opened at start-up
+    EXPECT_EQ(items(states), (QStringList{QString(), QStringLiteral("Completed"), QStringLiteral("New")}));
+    EXPECT_EQ(items(types), QStringList{QString()});
 }
 
 TEST_F(OptionsTest, SectionsReadTheCheckBoxesThroughTheOptionAccessors)

@@ -1,0 +1,310 @@
+// The task list of one month over 100,000 tasks spread over two years, read
+// by a user who is not an administrator (through his own rights rows on some
+// tasks and his group's on others) with the participant filter on himself, as
+// the Tasks section opens it: the data module's list opened until its rows
+// are ready, against the statement it ran, run raw:
+//  - SQLite: the same text prepared with sqlite3_prepare_v2, the same values
+//    bound, stepped to the end, every column of every row copied into values;
+//  - PostgreSQL: the same text (parameters numbered for the server) prepared
+//    once with libpq on a connection of its own, then per run executed with
+//    the same values, every value read as text and converted to the value of
+//    its column's type.
+// Ours and the raw side run alternately in one process.
+#include "Alternating.h"
+#include "PgBenchServer.h"
+#include "RawSqliteRow.h"
+#include "SectionBenchModules.h"
+
+#include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "core/TfrmChangeLogOptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
+#include "platform/db/SchemaInstaller.h"
+#include "platform/util/DateTimeUtil.h"
+#include "sales/SalesModule.h"
+#include "tasks/TasksModule.h"
+#include "tasks/TdmTask.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kTasks = 100000;
+constexpr qint64 kUser = 15;
+
+// A bound value as the data layer binds it: integers as integers, date-times
+// as their stored text.
+QByteArray boundText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return dateTimeToStored(v.toDateTime()).toUtf8();
+    return QByteArray::number(v.toLongLong());
+}
+
+struct BenchDb
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/vcrm-tasks-XXXXXX")};
+    TdmConnection connection;
+    TdmModify modify;
+    TfrmChangeLogOptions options;
+    bench::SectionBenchModules modules; // last: gone before the connection
+    std::unique_ptr<TdmTask> tasks;
+
+    explicit BenchDb(const QString& server)
+    {
+        Connection& c = connection.ADOConnection();
+        if (server.isEmpty())
+            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
+        else
+            c.open(server);
+        SchemaInstaller::install(c);
+        const bool pg = c.dialect().isServer();
+        c.execute(QStringLiteral("insert into cm_Contact (id, Name, IsAdmin, isWorker) values "
+                                 "(15, 'User', 0, 1), (16, 'Other', 0, 1), (17, 'Third', 0, 1)"));
+        c.execute(QStringLiteral("insert into cm_Group (id, Name, IsRoot, IsPrivate, IsFiltered) values "
+                                 "(7, 'Sales', 0, 0, 0), (9, 'Others', 0, 0, 0)"));
+        c.execute(QStringLiteral("insert into cm_ContactInGroup (Contact_id, Group_id) values (15, 7), (16, 9)"));
+        c.execute(QStringLiteral("delete from cm_TaskState"));
+        c.execute(QStringLiteral("insert into cm_TaskType (id, Name) values (1, 'Call'), (2, 'Meeting')"));
+        c.execute(QStringLiteral("insert into cm_TaskState (id, Name, Color, isStart, isFinish) values "
+                                 "(1, 'New', 0, 1, 0), (2, 'Done', 255, 0, 1), (3, 'Waiting', 0, 0, 0)"));
+        c.execute(QStringLiteral("insert into cm_TaskPriority (id, Name, OrderNumber) values (1, 'Normal', 1), "
+                                 "(2, 'High', 2)"));
+        c.execute(QStringLiteral("insert into cm_TaskResult (id, Name, TaskType_id) values (1, 'Agreed', 1)"));
+        c.execute(QStringLiteral("insert into cm_TaskRole (id, Name) values (1, 'Guest')"));
+        c.execute(QStringLiteral("insert into cm_Company (id, Name) values (1, 'Alpha'), (2, 'Beta')"));
+
+        // one task every ~10.5 minutes over 2029 and 2030, an hour long each
+        const QString from = pg ? QStringLiteral("generate_series(1, %1) as s(n)").arg(kTasks) : QStringLiteral("s");
+        const QString with = pg ? QString()
+                                : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s "
+                                                 "where n < %1) ").arg(kTasks);
+        const QString start = pg ? QStringLiteral("to_char(timestamp '2029-01-01 00:00:00' + (n * 631) * interval '1 second', "
+                                                  "'YYYY-MM-DD HH24:MI:SS')")
+                                 : QStringLiteral("datetime('2029-01-01 00:00:00', '+' || (n * 631) || ' seconds')");
+        const QString end = pg ? QStringLiteral("to_char(timestamp '2029-01-01 01:00:00' + (n * 631) * interval '1 second', "
+                                                "'YYYY-MM-DD HH24:MI:SS')")
+                               : QStringLiteral("datetime('2029-01-01 01:00:00', '+' || (n * 631) || ' seconds')");
+        if (!pg)
+            c.execute(QStringLiteral("begin"));
+        c.execute(with + QStringLiteral(
+            "insert into cm_Task (id, Name, Type_id, TaskState_ID, Priority_id, Manager_ID, Company_id, "
+            "StartDateTime, EndDateTime, DonePercent, RealWork, isTask, isAppointment, RecordCreator_id, "
+            "CreateDate, RecordModifier_id, EditDate) "
+            "select n, 'Task ' || n, n % 2 + 1, n % 3 + 1, n % 2 + 1, case when n % 3 = 0 then 15 else 16 end, "
+            "n % 2 + 1, %2, %3, 0, 0, 1, n % 2, 15, '2028-12-01 10:00:00', 16, '2028-12-02 10:00:00' from %1")
+                      .arg(from, start, end));
+        // the user takes part in every fifth task, the third user in every seventh
+        c.execute(with + QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id, TaskRole_id) "
+                                        "select n, 15, 1 from %1 where n % 5 = 0").arg(from));
+        c.execute(with + QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id, TaskRole_id) "
+                                        "select n, 17, null from %1 where n % 7 = 0").arg(from));
+        // he reads every second task through his group and the odd fifteenths through his own row
+        c.execute(with + QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                        "select n, null, 7, 1, 0 from %1 where n % 2 = 0").arg(from));
+        c.execute(with + QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                        "select n, 15, null, 1, 1 from %1 where n % 30 = 15").arg(from));
+        c.execute(with + QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                        "select n, 16, null, 1, 1 from %1 where n % 3 = 1").arg(from));
+        if (!pg)
+            c.execute(QStringLiteral("commit"));
+        c.execute(QStringLiteral("analyze"));
+        SchemaInstaller::moveIdentitiesPastRows(c);
+        modules.start(connection, modify, options, dir.filePath(QStringLiteral("registry.ini")));
+        tasks = std::make_unique<TdmTask>();
+        dmTask = tasks.get();
+    }
+    ~BenchDb()
+    {
+        dmTask = nullptr;
+        tasks.reset();
+    }
+};
+
+using RawRows = std::vector<std::vector<QVariant>>;
+
+RawRows runRawSqlite(sqlite3* handle, const QByteArray& sql, const TSQLParamList& params)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
+        std::exit(1);
+    }
+    for (const auto& p : params) {
+        const QByteArray name = ':' + p.first.toUtf8();
+        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+        if (index <= 0)
+            continue;
+        if (p.second.typeId() == QMetaType::QDateTime) {
+            const QByteArray text = boundText(p.second);
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, p.second.toLongLong());
+        }
+    }
+    RawRows rows;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back(bench::rawSqliteRow(stmt, columns));
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+class RawPgStatement
+{
+public:
+    RawPgStatement(PGconn* conn, const QString& sql, const TSQLParamList& params, const char* name)
+        : m_conn(conn), m_name(name)
+    {
+        QStringList names;
+        const QByteArray text = pg::numberParameters(sql, names).toUtf8();
+        for (const QString& n : names) {
+            for (const auto& p : params)
+                if (p.first.compare(n, Qt::CaseInsensitive) == 0)
+                    m_values.push_back(boundText(p.second));
+        }
+        if (m_values.size() != size_t(names.size())) {
+            std::fprintf(stderr, "a parameter of the statement has no value\n");
+            std::exit(1);
+        }
+        PGresult* prepared = PQprepare(m_conn, m_name.constData(), text.constData(), int(names.size()), nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n", PQerrorMessage(m_conn));
+            std::exit(1);
+        }
+        PQclear(prepared);
+    }
+
+    RawRows run() const
+    {
+        std::vector<const char*> values;
+        for (const QByteArray& v : m_values)
+            values.push_back(v.constData());
+        PGresult* result = PQexecPrepared(m_conn, m_name.constData(), int(values.size()), values.data(), nullptr,
+                                          nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "select failed: %s\n", PQerrorMessage(m_conn));
+            std::exit(1);
+        }
+        const int rowCount = PQntuples(result);
+        const int columns = PQnfields(result);
+        std::vector<Oid> types(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            types[size_t(c)] = PQftype(result, c);
+        RawRows rows;
+        rows.reserve(size_t(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            std::vector<QVariant> row(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                if (PQgetisnull(result, r, c))
+                    continue;
+                const char* v = PQgetvalue(result, r, c);
+                switch (types[size_t(c)]) {
+                case 20: // int8
+                case 21: // int2
+                case 23: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break; // int4
+                case 700: // float4
+                case 701: row[size_t(c)] = std::strtod(v, nullptr); break; // float8
+                case 1114: // timestamp
+                    row[size_t(c)] = QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate);
+                    break;
+                default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        PQclear(result);
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+    QByteArray m_name;
+    std::vector<QByteArray> m_values;
+};
+
+void measure(const char* engine, const QString& server, const QByteArray& pgConnInfo)
+{
+    BenchDb db(server);
+    PGconn* pgRaw = nullptr;
+    if (!server.isEmpty()) {
+        pgRaw = PQconnectdb(pgConnInfo.constData());
+        if (PQstatus(pgRaw) != CONNECTION_OK) {
+            std::fprintf(stderr, "raw libpq connection failed: %s\n", PQerrorMessage(pgRaw));
+            std::exit(1);
+        }
+    }
+    CurrentUserID = kUser;
+    CurrentUserIsAdmin = false;
+    TTaskListFilter month;
+    month.From = QDate(2030, 3, 1);
+    month.To = QDate(2030, 3, 31);
+    month.ParticipantId = kUser;
+    ClientDataSet& list = dmTask->cdTask();
+    const auto ours = [&] { dmTask->OpenTaskList(month); };
+    ours();
+    const QString sql = list.provider()->sql();
+    const TSQLParamList params = TdmTask::TaskListCondition(month, kUser, false).Params;
+    const int ourRows = list.recordCount();
+
+    RawRows rawRows;
+    std::function<void()> raw;
+    if (pgRaw) {
+        auto statement = std::make_shared<RawPgStatement>(pgRaw, sql, params, "task_month");
+        raw = [statement, &rawRows] { rawRows = statement->run(); };
+    } else {
+        sqlite3* handle = db.connection.ADOConnection().handle();
+        const QByteArray text = sql.toUtf8();
+        raw = [handle, text, params, &rawRows] { rawRows = runRawSqlite(handle, text, params); };
+    }
+    raw();
+    std::printf("%s: %d tasks, the month lists %d for the user (raw statement: %zu rows)\n", engine, kTasks, ourRows,
+                rawRows.size());
+    if (ourRows == 0 || size_t(ourRows) != rawRows.size()) {
+        std::fprintf(stderr, "the list and the raw statement read different rows\n");
+        std::exit(1);
+    }
+    const std::string what = std::string("task list of one month to rows ready (") + engine + ")";
+    const bench::Comparison c = bench::compareAlternating(what.c_str(), 7, ours, raw, "raw statement", 1.5,
+                                                          [&](bool) {
+                                                              list.close();
+                                                              rawRows.clear();
+                                                          });
+    std::printf("TASK_LIST_MONTH_RATIO_%s: %.2f (goal <= 1.5)\n", engine, c.ratio());
+    std::fflush(stdout);
+    list.close();
+    if (pgRaw)
+        PQfinish(pgRaw);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::sameAllocatorForBoth();
+    RegisterSalesModule();
+    RegisterTasksModule();
+    bench::PgBenchServer server;
+    measure("sqlite", QString(), QByteArray());
+    if (server.available())
+        measure("postgresql", server.connectionString(), server.libpqConnInfo());
+    return 0;
+}

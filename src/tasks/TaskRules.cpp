@@ -1,0 +1,50 @@
+#include "tasks/TaskRules.h"
+
+namespace vcrm {
+
+QDateTime AddProcessInterval(const QDateTime& From, qint64 Minutes)
+{
+    if (Minutes % kMinutesPerProcessMonth == 0)
+        return From.addMonths(int(Minutes / kMinutesPerProcessMonth));
+    return From.addSecs(Minutes * 60);
+}
+
+QString CheckTaskDates(const TTaskDateCheck& Check)
+{
+    if (Check.End < Check.Start)
+        return QStringLiteral("msgTaskBeginDateMustBeLessThenEndDate");
+    if (Check.IsAdmin || Check.UserCanCreateTaskInPast)
+        return {};
+    const QDate today = Check.Today.isValid() ? Check.Today : QDate::currentDate();
+    const bool startChanged = Check.IsNew || Check.Start != Check.OldStart;
+    const bool endChanged = Check.IsNew || Check.End != Check.OldEnd;
+    if (startChanged && Check.Start.date() < today)
+        return QStringLiteral("msgTaskBeginDateMustBeTodayOrGreater");
+    if (endChanged && Check.End.date() < today)
+        return QStringLiteral("msgTaskEndDateMustBeTodayOrGreater");
+    return {};
+}
+
+bool TaskRecordEditable(const TTaskEditRight& Right)
+{
+    if (Right.IsAdmin)
+        return true;
+    if (Right.Rights < 2)
+        return false;
+    if (!Right.PastTaskReadOnly || !Right.IsFinished)
+        return true;
+    if (Right.ManagerId != 0 && Right.ManagerId == Right.UserId)
+        return true;
+    // past: later than the end of the day of its planned end
+    const QDateTime endOfDay(Right.End.date().addDays(1), QTime(0, 0));
+    return !(Right.Now >= endOfDay);
+}
+
+int RealWorkAfterStop(int RealWork, const QDateTime& Started, const QDateTime& Now)
+{
+    if (!Started.isValid() || !Now.isValid() || Now <= Started)
+        return RealWork;
+    return RealWork + int(Started.secsTo(Now) / 60);
+}
+
+} // namespace vcrm

@@ -1,0 +1,159 @@
+#include "tasks/TasksModule.h"
+
+#include "core/SystemDictionaries.h"
+#include "core/SystemSettings.h"
+#include "core/registry/DataModuleRegistry.h"
+#include "core/registry/StartupOrder.h"
+#include "core/registry/StartupStepRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "framework/dictionaries/LookupDictionaries.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/registry/NewRecordRegistry.h"
+#include "tasks/TaskCreation.h"
+#include "tasks/TdmTask.h"
+
+#include <utility>
+
+namespace vcrm {
+
+namespace {
+
+void registerDataModule()
+{
+    RegisterDataModule({QStringLiteral("TdmTask"), StartupOrder::Task, [] { dmTask = new TdmTask(); },
+                        [] {
+                            ReleaseTaskCreationHost();
+                            delete std::exchange(dmTask, nullptr);
+                        }});
+}
+
+struct TaskLookup
+{
+    int code;
+    const char* className;
+    const char* caption;
+    const char* keys;
+    const char* chain;
+    QList<TLookupColumn> columns;
+    QList<TLookupEditField> fields;
+};
+
+TLookupEditField editLine(const char* field, const char* label, TLookupEditField::Kind kind = TLookupEditField::Line)
+{
+    TLookupEditField f;
+    f.field = QString::fromLatin1(field);
+    f.label = QString::fromLatin1(label);
+    f.kind = kind;
+    return f;
+}
+
+TLookupColumn column(const char* field, unsigned flags = 0)
+{
+    return {QString::fromLatin1(field), flags};
+}
+
+void registerDictionaries()
+{
+    using C = TLookupColumn;
+    const TLookupColumn id = column("id", C::Hidden | C::Fixed);
+    TLookupEditField resultType = editLine("TaskType_id", "eTaskType:", TLookupEditField::Lookup);
+    resultType.pickCode = 18;
+    resultType.nameField = QStringLiteral("TaskTypeName");
+    const QList<TaskLookup> lookups = {
+        {18, "TdictTaskType", "Task types", "TaskType", "TaskType",
+         {id, column("Name", C::SortAscending), column("Description", C::Memo)},
+         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+        {19, "TdictTaskResult", "Task results", "TaskResult", "TaskResult",
+         {id, column("Name", C::SortAscending), column("TaskTypeName")},
+         {editLine("Name", "Name:"), resultType}},
+        {23, "TdictTaskState", "Task states", "TaskState", "TaskState",
+         {id, column("Name", C::SortAscending), column("isStart", C::Check), column("isFinish", C::Check),
+          column("Description", C::Memo)},
+         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+        {25, "TdictTaskRole", "Role in task", "TaskRole", "TaskRole",
+         {id, column("Name", C::SortAscending), column("Description", C::Memo)},
+         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+        {27, "TdictTaskPriority", "Task priorities", "TaskPriority", "TaskPriority",
+         {id, column("OrderNumber", C::SortAscending), column("Name")},
+         {editLine("Name", "Name:"), editLine("OrderNumber", "Order number:")}},
+    };
+    for (const TaskLookup& l : lookups) {
+        TDictionaryEntry entry = DictionaryEntry(l.className, l.keys);
+        const QString className = QString::fromLatin1(l.className);
+        const QString caption = QString::fromLatin1(l.caption);
+        const QString chain = QString::fromLatin1(l.chain);
+        const QList<TLookupColumn> columns = l.columns;
+        entry.CreateWindow = [=](QWidget* owner) {
+            return new TdictLookup(className, caption, columns, dmTask ? dmTask->Chain(chain).cd : nullptr, false,
+                                   owner);
+        };
+        QList<TLookupEditField> fields = l.fields;
+        const QString form = QStringLiteral("frm") + className.mid(5) + QStringLiteral("Edit");
+        entry.CreateEditForm = [=](QWidget* owner) mutable -> TfrmEditTemplate* {
+            for (TLookupEditField& f : fields)
+                if (f.kind == TLookupEditField::Lookup && dmTask)
+                    f.list = &dmTask->cdTaskType();
+            return new TfrmLookupEdit(form, fields, dmTask ? dmTask->Chain(chain).cd : nullptr, owner);
+        };
+        entry.BeforeRequest = [chain](TdictTemplate& w) {
+            RequireDataModule(dmTask, "dmTask");
+            OpenDictionaryData(w, *dmTask->Chain(chain).cd);
+        };
+        RegisterDictionary(l.code, std::move(entry));
+        // the system dictionaries and the settings dialog read the same list
+        RegisterSystemDictionaryDataSet(l.code, [chain]() -> DataSet* {
+            return dmTask ? dmTask->Chain(chain).cd : nullptr;
+        });
+    }
+}
+
+void registerStartupSteps()
+{
+    RegisterStartupStep(QStringLiteral("msgTaskTypeOpens"), [] {
+        if (!dmTask)
+            return;
+        dmTask->cdTaskState().open();
+        dmTask->cdTaskType().open();
+    });
+    // once the system settings are read: the required task fields
+    RegisterStartupStep(QStringLiteral("msgOptionsDataOpens"), [] {
+        IMainWindow* main = MainWindow();
+        if (dmTask && main)
+            dmTask->ApplyObligatoryFields(main->SystemSettings().ObligatoryTaskFields);
+    });
+}
+
+void registerCreation()
+{
+    // the main window's command: a new task of the user, in the editor
+    RegisterMainCommand(QStringLiteral("Create Task"), [] {
+        CreateTask(QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                   QVariant(), true);
+    });
+    // a task for a record of another section (its company, project, contact)
+    RegisterNewRecordHandler(QStringLiteral("Task"), [](const QVariantMap& presets) {
+        TTaskCreateArgs a;
+        a.Company_id = presets.value(QStringLiteral("Company_id"));
+        a.Sale_id = presets.value(QStringLiteral("Sale_id"));
+        a.Contacts = presets.value(QStringLiteral("Contact_id"));
+        return CreateTaskEx(a) > 0;
+    });
+}
+
+} // namespace
+
+void RegisterTasksModule()
+{
+    static bool registered = false;
+    if (std::exchange(registered, true))
+        return;
+    registerDataModule();
+    registerDictionaries();
+    registerStartupSteps();
+    registerCreation();
+}
+
+} // namespace vcrm

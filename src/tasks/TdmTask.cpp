@@ -1,0 +1,554 @@
+#include "tasks/TdmTask.h"
+
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TDatasetsChangeTimes.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "core/TdmMain.h"
+#include "core/TdmModify.h"
+#include "core/services/IMainWindow.h"
+#include "core/sql/TSQLRightsCondition.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/FieldType.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+#include "sales/TdmSales.h"
+#include "tasks/TaskRules.h"
+
+namespace vcrm {
+
+TdmTask* dmTask = nullptr;
+
+namespace {
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+constexpr int kTaskDataType = 4;
+const QString kTaskRights = QStringLiteral("cm_admTaskRight");
+
+// The task list: every lookup is joined to the task, so a task missing any of
+// them is still listed; the participants are joined for the participant
+// filter, and DISTINCT folds the rows they multiply.
+const char* const kTaskSelect =
+    "SELECT DISTINCT cm_Contact_2.Name AS StatusChangedName, cm_Task.StatusChangedAt, cm_Task.ResultDetails,\r\n"
+    "  cm_Task.StatusChangedBy_id, cm_Task.StartCounter, cm_Task.RealWork, cm_Task.Name, cm_Task.Type_id,\r\n"
+    "  cm_Task.Result_id, cm_Task.Company_id, cm_Company.Name AS CompanyName, cm_Task.Sale_id,\r\n"
+    "  cm_Task.StartDateTime, cm_Task.EndDateTime, cm_Task.CompletedDateTime, cm_Task.AlarmDateTime,\r\n"
+    "  cm_Task.Priority_id, cm_Task.TaskState_ID, cm_Task.DonePercent, cm_Task.RecordCreator_id,\r\n"
+    "  cm_Task.CreateDate, cm_Task.RecordModifier_id, cm_Task.EditDate, cm_Task.Manager_ID, cm_Task.isTask,\r\n"
+    "  cm_TaskState.Name AS StateName, cm_TaskState.isFinish, cm_TaskState.isStart, cm_TaskState.Color,\r\n"
+    "  cm_TaskResult.Name AS ResultName, cm_TaskType.Name AS TypeName, cm_Sale.Name AS SaleName,\r\n"
+    "  cm_Contact.Name AS ResponsibleName, cm_Task.ID, cm_Department.Name AS DepartmentName,\r\n"
+    "  cm_Task.isAppointment, cm_TaskPriority.Name AS PriorityName, cm_Task.ProcessItem_id,\r\n"
+    "  cm_Task.Process_id, cm_Process.Name AS ProcessName, cm_ProcessItem.Name AS ProcessItemName,\r\n"
+    "  cm_Contact_1.Name AS CreatorName, cm_MarketingEvent.Name AS MarketingEventName,\r\n"
+    "  cm_Task.MarketingEvent_id, cm_Task.AlarmAuthorDateTime\r\n"
+    "FROM cm_Task\r\n"
+    "  LEFT JOIN cm_Sale ON cm_Task.Sale_id = cm_Sale.ID\r\n"
+    "  LEFT JOIN cm_Contact AS cm_Contact_1 ON cm_Task.RecordCreator_id = cm_Contact_1.ID\r\n"
+    "  LEFT JOIN cm_Company ON cm_Task.Company_id = cm_Company.ID\r\n"
+    "  LEFT JOIN cm_MarketingEvent ON cm_Task.MarketingEvent_id = cm_MarketingEvent.id\r\n"
+    "  LEFT JOIN cm_Contact ON cm_Contact.ID = cm_Task.Manager_ID\r\n"
+    "  LEFT JOIN cm_Department ON cm_Department.ID = cm_Contact.Department_id\r\n"
+    "  LEFT JOIN cm_Process ON cm_Process.id = cm_Task.Process_id\r\n"
+    "  LEFT JOIN cm_ProcessItem ON cm_ProcessItem.id = cm_Task.ProcessItem_id\r\n"
+    "  LEFT JOIN cm_ContactInTask ON cm_Task.ID = cm_ContactInTask.Task_id\r\n"
+    "  LEFT JOIN cm_TaskPriority ON cm_TaskPriority.id = cm_Task.Priority_id\r\n"
+    "  LEFT JOIN cm_TaskResult ON cm_TaskResult.ID = cm_Task.Result_id\r\n"
+    "  LEFT JOIN cm_TaskState ON cm_TaskState.ID = cm_Task.TaskState_ID\r\n"
+    "  LEFT JOIN cm_TaskType ON cm_TaskType.ID = cm_Task.Type_id\r\n"
+    "  LEFT JOIN cm_Contact AS cm_Contact_2 ON cm_Task.StatusChangedBy_id = cm_Contact_2.ID";
+
+const char* const kContactInTask =
+    "SELECT cm_ContactInTask.ID, cm_ContactInTask.Contact_id, cm_ContactInTask.Task_id, cm_Contact.Phone1,\r\n"
+    "  cm_Contact.EMailAddress1 AS EmailAddress1, cm_Contact.Name AS ContactName, cm_ContactInTask.Description,\r\n"
+    "  cm_Contact.IsWorker, cm_TaskRole.Name AS RoleName, cm_ContactInTask.TaskRole_id,\r\n"
+    "  cm_Company.Name AS CompanyName, cm_Contact.Company_id\r\n"
+    "FROM ((cm_ContactInTask INNER JOIN cm_Contact ON cm_ContactInTask.Contact_id = cm_Contact.ID)\r\n"
+    "  LEFT OUTER JOIN cm_Company ON cm_Contact.Company_id = cm_Company.ID)\r\n"
+    "  LEFT OUTER JOIN cm_TaskRole ON cm_ContactInTask.TaskRole_id = cm_TaskRole.ID\r\n"
+    "WHERE cm_ContactInTask.Task_id = :task_id";
+
+const char* const kProcessItem =
+    "SELECT cm_ProcessItem.*, cm_TaskType.Name AS TaskTypeName,\r\n"
+    "  cm_Contact.Name AS ResponsibleName, cm_SaleState.Name AS SaleStateName,\r\n"
+    "  cm_SaleStage_2.Name AS SaleStageName, cm_SaleStage_1.Name AS StopStageName\r\n"
+    "FROM ((((cm_ProcessItem LEFT OUTER JOIN\r\n"
+    "  cm_SaleStage cm_SaleStage_1 ON cm_ProcessItem.StopStage_id = cm_SaleStage_1.ID) LEFT OUTER JOIN\r\n"
+    "  cm_SaleStage cm_SaleStage_2 ON cm_ProcessItem.SaleStage_id = cm_SaleStage_2.ID) LEFT OUTER JOIN\r\n"
+    "  cm_SaleState ON cm_ProcessItem.SaleState_id = cm_SaleState.ID) LEFT OUTER JOIN\r\n"
+    "  cm_TaskType ON cm_ProcessItem.TaskType_id = cm_TaskType.ID) LEFT OUTER JOIN\r\n"
+    "  cm_Contact ON cm_ProcessItem.responsible_id = cm_Contact.ID\r\n"
+    "WHERE cm_ProcessItem.Process_id = :Process_id\r\n"
+    "ORDER BY cm_ProcessItem.Name";
+
+const char* const kProcessItemLink =
+    "SELECT cm_ProcessItemLink.id, cm_ProcessItemLink.StartItem_id, cm_ProcessItemLink.FinishItem_id,\r\n"
+    "  cm_ProcessItemLink.TaskResult_id, cm_ProcessItem.Process_id, cm_TaskResult.Name AS TaskResultName,\r\n"
+    "  cm_ProcessItemLink.StartPoint, cm_ProcessItemLink.EndPoint\r\n"
+    "FROM (cm_ProcessItemLink INNER JOIN\r\n"
+    "  cm_ProcessItem ON cm_ProcessItemLink.StartItem_id = cm_ProcessItem.id) INNER JOIN\r\n"
+    "  cm_TaskResult ON cm_ProcessItemLink.TaskResult_id = cm_TaskResult.ID\r\n"
+    "WHERE (cm_ProcessItem.Process_id = :Process_id)";
+
+// The overlap of a task with the period, on its planned end or on its
+// completion: it holds the period's start, holds its end, or lies inside.
+const char* const kPeriodOverlap =
+    "(((cm_Task.StartDateTime <= :StartDate) AND (:StartDate <= cm_Task.EndDateTime))\r\n"
+    "  OR ((cm_Task.StartDateTime <= :EndDate) AND (:EndDate <= cm_Task.EndDateTime))\r\n"
+    "  OR ((:StartDate <= cm_Task.StartDateTime) AND (cm_Task.EndDateTime <= :EndDate)))\r\n"
+    " OR (((cm_Task.StartDateTime <= :StartDate) AND (:StartDate <= cm_Task.CompletedDateTime))\r\n"
+    "  OR ((cm_Task.StartDateTime <= :EndDate) AND (:EndDate <= cm_Task.CompletedDateTime))\r\n"
+    "  OR ((:StartDate <= cm_Task.StartDateTime) AND (cm_Task.CompletedDateTime <= :EndDate)))";
+
+const QStringList kTaskWritten = {
+    QStringLiteral("Name!400"), QStringLiteral("Type_id!"), QStringLiteral("Result_id"), QStringLiteral("Sale_id"),
+    QStringLiteral("StartDateTime!"), QStringLiteral("EndDateTime!"), QStringLiteral("CompletedDateTime"),
+    QStringLiteral("AlarmDateTime"), QStringLiteral("TaskState_ID!"), QStringLiteral("DonePercent"),
+    QStringLiteral("RecordCreator_id"), QStringLiteral("CreateDate"), QStringLiteral("RecordModifier_id"),
+    QStringLiteral("EditDate"), QStringLiteral("Manager_ID!"), QStringLiteral("isTask"),
+    QStringLiteral("isAppointment"), QStringLiteral("Priority_id"), QStringLiteral("ProcessItem_id"),
+    QStringLiteral("Process_id"), QStringLiteral("StartCounter"), QStringLiteral("RealWork"),
+    QStringLiteral("Company_id"), QStringLiteral("MarketingEvent_id"), QStringLiteral("AlarmAuthorDateTime"),
+    QStringLiteral("StatusChangedAt"), QStringLiteral("ResultDetails:200"), QStringLiteral("StatusChangedBy_id")};
+
+const QStringList kContactInTaskWritten = {QStringLiteral("Contact_id!"), QStringLiteral("Task_id"),
+                                           QStringLiteral("Description"), QStringLiteral("TaskRole_id")};
+
+QDateTime nowToTheSecond()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    return t.addMSecs(-t.time().msec());
+}
+
+qint64 idOf(const Field& f)
+{
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+Connection& connection()
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection for the tasks"));
+    return dmConnection->ADOConnection();
+}
+
+void declareDates(ClientDataSet& data, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        data.addField({latin(name), FieldType::DateTime});
+}
+
+} // namespace
+
+TdmTask::TdmTask(QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmTask"));
+    buildTasks();
+    buildParticipants();
+    buildDictionaries();
+    buildProcesses();
+    m_trayTask = new SqlQuery(this);
+    m_trayTask->setObjectName(QStringLiteral("qrTrayTask"));
+    m_lastFilter.From = m_lastFilter.To = QDate::currentDate();
+    if (dmMain)
+        connect(dmMain, &TdmMain::contactsChanged, this, &TdmTask::contactsChanged);
+}
+
+TdmTask::~TdmTask() = default;
+
+DataChain& TdmTask::add(const QString& name, const QString& sql)
+{
+    DataChain& chain = m_chains[name];
+    chain = MakeDataChain(this, name, sql);
+    return chain;
+}
+
+const DataChain& TdmTask::Chain(const QString& name) const
+{
+    const auto it = m_chains.constFind(name);
+    if (it == m_chains.constEnd())
+        throw Error(QStringLiteral("dmTask has no list %1").arg(name));
+    return *it;
+}
+
+TSystemSettings TdmTask::Settings() const
+{
+    if (SettingsSource)
+        return SettingsSource();
+    if (IMainWindow* main = MainWindow())
+        return main->SystemSettings();
+    return {};
+}
+
+void TdmTask::contactsChanged()
+{
+    // names of responsibles and participants are joined into these lists
+    for (ClientDataSet* list : {&cdTask(), &cdContactInTask()}) {
+        if (list->isActive() && list->state() == DataSet::State::Browse)
+            list->refresh();
+    }
+}
+
+QString TdmTask::TaskSelect()
+{
+    return latin(kTaskSelect);
+}
+
+TSQLBoundText TdmTask::TaskListCondition(const TTaskListFilter& Filter, qint64 ContactId, bool IsAdmin)
+{
+    TSQLBoundText c;
+    if (!Filter.From.isValid() || !Filter.To.isValid())
+        return c;
+    QStringList parts;
+    if (Filter.ParticipantId > 0) {
+        parts << QStringLiteral("((cm_ContactInTask.Contact_id = :Participant_id) OR (cm_Task.Manager_ID = "
+                                ":Participant_id))");
+        c.Params.append({QStringLiteral("Participant_id"), QVariant(Filter.ParticipantId)});
+    }
+    const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Task.id"), kTaskRights, ContactId, IsAdmin);
+    if (!rights.IsEmpty()) {
+        parts << rights.Text;
+        AppendSQLParams(c.Params, rights.Params);
+    }
+    QString period = latin(kPeriodOverlap);
+    if (Filter.ShowAllFuture)
+        period += QStringLiteral("\r\n OR (cm_Task.EndDateTime >= :Now)");
+    if (Filter.ShowAllOverdue)
+        period += QStringLiteral("\r\n OR ((cm_TaskState.isFinish <> 1) AND (cm_Task.EndDateTime <= :Now))");
+    parts << QStringLiteral("(") + period + QStringLiteral(")");
+    c.Params.append({QStringLiteral("StartDate"), QVariant(QDateTime(Filter.From, QTime(0, 0)))});
+    c.Params.append({QStringLiteral("EndDate"), QVariant(QDateTime(Filter.To, QTime(23, 59, 59)))});
+    if (Filter.ShowAllFuture || Filter.ShowAllOverdue)
+        c.Params.append({QStringLiteral("Now"), QVariant(Filter.Now.isValid() ? Filter.Now : nowToTheSecond())});
+    c.Text = parts.join(QStringLiteral("\r\n AND "));
+    return c;
+}
+
+void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra)
+{
+    ClientDataSet& list = cdTask();
+    list.close();
+    m_lastFilter = Filter;
+    TSQLBoundText c = TaskListCondition(Filter, CurrentUserID, CurrentUserIsAdmin);
+    if (c.IsEmpty())
+        return;
+    if (!Extra.IsEmpty()) {
+        c.Text += QStringLiteral("\r\n AND (") + Extra.Text + u')';
+        AppendSQLParams(c.Params, Extra.Params);
+    }
+    list.provider()->setSql(TaskSelect() + QStringLiteral("\r\nWHERE ") + c.Text);
+    BindSQLParams(*list.provider(), c.Params);
+    list.open();
+}
+
+void TdmTask::OpenParticipants(qint64 TaskId)
+{
+    ClientDataSet& list = cdContactInTask();
+    list.close();
+    list.provider()->paramByName(QStringLiteral("task_id")).setAsInteger(TaskId);
+    list.open();
+}
+
+void TdmTask::OpenProcessItems(qint64 ProcessId)
+{
+    ClientDataSet& list = cdProcessItem();
+    list.close();
+    list.provider()->paramByName(QStringLiteral("Process_id")).setAsInteger(ProcessId > 0 ? ProcessId : -1);
+    list.open();
+}
+
+void TdmTask::OpenProcessLinks(qint64 ProcessId)
+{
+    ClientDataSet& list = cdProcessItemLink();
+    list.close();
+    list.provider()->paramByName(QStringLiteral("Process_id")).setAsInteger(ProcessId > 0 ? ProcessId : -1);
+    list.open();
+}
+
+void TdmTask::OpenTrayTasks()
+{
+    SqlQuery& q = *m_trayTask;
+    q.close();
+    q.setConnection(&connection());
+    q.setSql(TaskSelect()
+             + QStringLiteral("\r\nWHERE (cm_Task.Manager_ID = :Manager_ID) AND (cm_Task.StartDateTime <= :DayEnd)"
+                              " AND (:DayBegin <= cm_Task.EndDateTime)\r\nORDER BY cm_Task.StartDateTime"));
+    const QDate today = QDate::currentDate();
+    BindSQLParams(q, {{QStringLiteral("Manager_ID"), QVariant(qint64(CurrentUserID))},
+                      {QStringLiteral("DayBegin"), QVariant(QDateTime(today, QTime(0, 0)))},
+                      {QStringLiteral("DayEnd"), QVariant(QDateTime(today, QTime(23, 59, 59)))}});
+    q.open();
+}
+
+void TdmTask::OpenLookups()
+{
+    for (const char* name : {"TaskRole", "TaskState", "TaskType", "TaskResult", "TaskPriority", "Process"}) {
+        ClientDataSet& list = *Chain(latin(name)).cd;
+        if (!list.isActive())
+            list.open();
+    }
+}
+
+void TdmTask::ApplyObligatoryFields(const QString& List)
+{
+    KeepObligatoryFields(cdTask(), List);
+}
+
+void TdmTask::StopWorkTimer(DataSet& Task, const QDateTime& Now)
+{
+    Field& counter = Task.fieldByName(QStringLiteral("StartCounter"));
+    if (counter.isNull())
+        return;
+    Field& work = Task.fieldByName(QStringLiteral("RealWork"));
+    work.setAsInteger(RealWorkAfterStop(work.isNull() ? 0 : int(work.asInteger()), counter.asDateTime(), Now));
+    counter.clear();
+}
+
+bool TdmTask::IsSameResultLinkError(const QString& Message)
+{
+    // the server names the index; SQLite names its columns
+    const QString upper = Message.toUpper();
+    return upper.contains(QStringLiteral("IX_CM_PROCESSITEMLINK"))
+        || upper.contains(QStringLiteral("CM_PROCESSITEMLINK.STARTITEM_ID, CM_PROCESSITEMLINK.TASKRESULT_ID"));
+}
+
+QString TdmTask::NotificationQuestion() const
+{
+    const DataSet& task = cdTask();
+    if (!task.isActive() || task.isEmpty() || LastChangeKind == 3 || LastChangeKind == 0)
+        return {};
+    const qint64 manager = idOf(task.fieldByName(QStringLiteral("Manager_ID")));
+    if (manager == idOf(task.fieldByName(QStringLiteral("RecordCreator_id")))
+        && manager == idOf(task.fieldByName(QStringLiteral("RecordModifier_id"))))
+        return {};
+    const QString name = task.fieldByName(QStringLiteral("Name")).asString();
+    if (LastChangeKind == 1)
+        return FormatPercentS(TranslateText(QStringLiteral("msgConfirmation%sNewTaskStatusChanged")), {name});
+    if (manager == OldManagerId && name == OldTaskName
+        && idOf(task.fieldByName(QStringLiteral("TaskState_ID"))) == OldTaskStateId)
+        return {};
+    return FormatPercentS(TranslateText(QStringLiteral("msgConfirmation%sTaskStatusChanged")), {name});
+}
+
+void TdmTask::buildTasks()
+{
+    DataChain& chain = add(QStringLiteral("Task"), TaskSelect() + QStringLiteral("\r\nWHERE 1 = 0"));
+    ClientDataSet& task = *chain.cd;
+    declareDates(task, {"StatusChangedAt", "StartCounter", "StartDateTime", "EndDateTime", "CompletedDateTime",
+                        "AlarmDateTime", "CreateDate", "EditDate", "AlarmAuthorDateTime"});
+    MarkWrittenFields(task, kTaskWritten);
+    task.setAfterOpen([](DataSet& d) {
+        MarkWrittenFields(d, kTaskWritten);
+        d.fieldByName(QStringLiteral("Name")).setDisplayLabel(TranslateText(QStringLiteral("TaskName")));
+        d.fieldByName(QStringLiteral("CompanyName")).setDisplayLabel(TranslateText(QStringLiteral("Company")));
+        d.fieldByName(QStringLiteral("ProcessName")).setDisplayLabel(TranslateText(QStringLiteral("Process")));
+    });
+    task.setBeforeEdit([this](DataSet& d) {
+        OldTaskStateId = idOf(d.fieldByName(QStringLiteral("TaskState_ID")));
+        OldManagerId = idOf(d.fieldByName(QStringLiteral("Manager_ID")));
+        OldTaskName = d.fieldByName(QStringLiteral("Name")).asString();
+    });
+    task.setAfterInsert([this](DataSet&) { LastChangeKind = 1; });
+    task.setAfterEdit([this](DataSet&) { LastChangeKind = 2; });
+    task.setBeforePost([this](DataSet& d) { taskBeforePost(d); });
+    task.setAfterPost([this](DataSet&) { emit taskWritten(); });
+    task.setBeforeDelete([](DataSet& d) {
+        if (dmTask)
+            dmTask->LastChangeKind = 3;
+        if (!CurrentUserIsAdmin && dmAdmin
+            && dmAdmin->GetRights(kTaskRights, idOf(d.fieldByName(QStringLiteral("ID"))), CurrentUserID) < 2) {
+            ShowMessageDlg(TranslateText(QStringLiteral("cmdCantDeleteTask")).arg(d.fieldByName(QStringLiteral("Name")).asString()),
+                           mtWarning, MsgButtons::OK, 0);
+            abortOperation();
+        }
+        dmModify->DeleteRecord(QStringLiteral("cm_Task"), d, TranslateText(QStringLiteral("msgDeleteTask")));
+    });
+    task.setAfterDelete([this](DataSet&) { emit taskWritten(); });
+}
+
+void TdmTask::taskBeforePost(DataSet& d)
+{
+    const Field& counter = d.fieldByName(QStringLiteral("StartCounter"));
+    const bool counterChanged = counter.oldValue() != counter.value();
+    const bool inserting = d.state() == DataSet::State::Insert;
+    // the stamps of the author and of the last change
+    Field& creator = d.fieldByName(QStringLiteral("RecordCreator_id"));
+    const QDateTime now = nowToTheSecond();
+    if (inserting || creator.isNull()) {
+        creator.setAsInteger(CurrentUserID);
+        d.fieldByName(QStringLiteral("CreateDate")).setAsDateTime(now);
+    }
+    d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
+    d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(now);
+
+    // the row, its rights and the project its process step moves are one unit
+    Connection& db = connection();
+    Transaction transaction(db);
+    dmModify->SaveRecord(QStringLiteral("cm_Task"), d);
+    const qint64 id = idOf(d.fieldByName(QStringLiteral("ID")));
+    if (dmAdmin)
+        dmAdmin->SetRightsAfterPost(inserting, kTaskRights, id, idOf(d.fieldByName(QStringLiteral("Manager_ID"))),
+                                    kTaskDataType, 0);
+    if (inserting)
+        TdmSales::ApplyProcessItemToSale(db, idOf(d.fieldByName(QStringLiteral("Sale_id"))),
+                                         idOf(d.fieldByName(QStringLiteral("ProcessItem_id"))));
+    transaction.commit();
+    if (counterChanged)
+        emit workTimerChanged();
+}
+
+void TdmTask::buildParticipants()
+{
+    DataChain& chain = add(QStringLiteral("ContactInTask"), latin(kContactInTask));
+    ClientDataSet& list = *chain.cd;
+    chain.qr->paramByName(QStringLiteral("task_id")).setAsInteger(-1);
+    MarkWrittenFields(list, kContactInTaskWritten);
+    list.setAfterOpen([](DataSet& d) {
+        MarkWrittenFields(d, kContactInTaskWritten);
+        if (Field* id = d.findField(QStringLiteral("ID")))
+            id->setTag(id->tag() | 1); // not copied
+        if (Field* mail = d.findField(QStringLiteral("EmailAddress1")))
+            mail->setDisplayLabel(TranslateText(QStringLiteral("E-mail")));
+    });
+    list.setAfterInsert([this](DataSet& d) {
+        const ClientDataSet& task = cdTask();
+        if (task.isActive() && !task.isEmpty())
+            d.fieldByName(QStringLiteral("Task_id")).setValue(task.fieldByName(QStringLiteral("ID")).value());
+    });
+    list.setBeforePost([this](DataSet& d) { participantBeforePost(d); });
+    list.setBeforeDelete([](DataSet& d) {
+        dmModify->DeleteRecord(QStringLiteral("cm_ContactInTask"), d,
+                               TranslateText(QStringLiteral("msgDeleteContactInTask")));
+    });
+}
+
+void TdmTask::participantBeforePost(DataSet& d)
+{
+    const bool inserting = d.state() == DataSet::State::Insert;
+    Connection& db = connection();
+    Transaction transaction(db);
+    dmModify->SaveRecord(QStringLiteral("cm_ContactInTask"), d);
+    // the participant's rights follow his saved row, in the same unit
+    if (inserting)
+        grantParticipantRights(idOf(d.fieldByName(QStringLiteral("Task_id"))),
+                               idOf(d.fieldByName(QStringLiteral("Contact_id"))));
+    transaction.commit();
+}
+
+void TdmTask::grantParticipantRights(qint64 TaskId, qint64 ContactId)
+{
+    const TSystemSettings settings = Settings();
+    if (!dmAdmin || TaskId <= 0 || ContactId <= 0
+        || !(settings.SetReadAccessAfterInsert || settings.SetWriteAccessAfterInsert))
+        return;
+    dmAdmin->RefreshUserLists();
+    SqlQuery& users = dmAdmin->qrAdmUser();
+    if (!users.isActive() || !users.locate(QStringLiteral("ID"), QVariant(ContactId)))
+        return; // not a user: no rights rows
+    const int rights = dmAdmin->GetRights(kTaskRights, TaskId, ContactId);
+    if (rights == 0) {
+        dmAdmin->InsertRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), settings.SetReadAccessAfterInsert,
+                             settings.SetWriteAccessAfterInsert);
+    } else if (rights == 1 && settings.SetWriteAccessAfterInsert) {
+        if (dmAdmin->GetDirectRights(kTaskRights, TaskId, ContactId) < 1)
+            dmAdmin->InsertRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), true, true);
+        else
+            dmAdmin->UpdateRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), true, true);
+    }
+}
+
+void TdmTask::buildDictionaries()
+{
+    const struct
+    {
+        const char* name;
+        const char* sql;
+        const char* deleteKey;
+        QStringList written;
+    } lists[] = {
+        {"TaskState", "SELECT * FROM cm_TaskState ORDER BY Name", "msgDeleteTaskState",
+         {QStringLiteral("Name!40"), QStringLiteral("Color"), QStringLiteral("Description"),
+          QStringLiteral("isFinish"), QStringLiteral("isStart")}},
+        {"TaskType", "SELECT * FROM cm_TaskType ORDER BY Name", "msgDeleteTaskType",
+         {QStringLiteral("Name!40"), QStringLiteral("Description")}},
+        {"TaskResult",
+         "SELECT cm_TaskResult.*, cm_TaskType.Name AS TaskTypeName FROM cm_TaskResult, cm_TaskType\r\n"
+         "WHERE cm_TaskType.id = cm_TaskResult.TaskType_id\r\nORDER BY cm_TaskResult.Name",
+         "msgDeleteTaskResult", {QStringLiteral("Name!40"), QStringLiteral("TaskType_id!")}},
+        {"TaskPriority", "SELECT * FROM cm_TaskPriority ORDER BY OrderNumber", "msgDeleteTaskPriority",
+         {QStringLiteral("Name!50"), QStringLiteral("OrderNumber!")}},
+        {"TaskRole", "SELECT * FROM cm_TaskRole ORDER BY Name", "msgDeleteTaskRole",
+         {QStringLiteral("Name!40"), QStringLiteral("Description")}},
+        {"Process", "SELECT id, Name, Description FROM cm_Process ORDER BY Name", "msgDeleteProcess",
+         {QStringLiteral("Name!50"), QStringLiteral("Description")}},
+    };
+    for (const auto& l : lists) {
+        DataChain& chain = add(latin(l.name), latin(l.sql));
+        WriterHooks hooks;
+        if (QLatin1String(l.name) == QLatin1String("TaskState")) {
+            hooks.AfterSave = [this](DataSet&, bool) { emit taskStatesChanged(); };
+            hooks.AfterDelete = [this](DataSet&) { emit taskStatesChanged(); };
+            chain.cd->setOnNewRecord([](DataSet& d) {
+                d.fieldByName(QStringLiteral("isFinish")).setAsInteger(0);
+                d.fieldByName(QStringLiteral("isStart")).setAsInteger(0);
+            });
+        }
+        WireRecordWriter(*chain.cd, QLatin1String("cm_") + latin(l.name), l.written, latin(l.deleteKey), hooks);
+    }
+    if (DatasetsChangeTimes) {
+        // the results carry their type's name
+        DatasetsChangeTimes->RegisterLookup(&cdTaskType(), &cdTaskResult());
+    }
+}
+
+void TdmTask::buildProcesses()
+{
+    DataChain& items = add(QStringLiteral("ProcessItem"), latin(kProcessItem));
+    // an empty list until a process is chosen (the editors' lookups may open it first)
+    items.qr->paramByName(QStringLiteral("Process_id")).setAsInteger(-1);
+    items.cd->setOnNewRecord([](DataSet& d) {
+        d.fieldByName(QStringLiteral("duration")).setAsInteger(0);
+        d.fieldByName(QStringLiteral("TaskDelay")).setAsInteger(0);
+    });
+    WireRecordWriter(*items.cd, QStringLiteral("cm_ProcessItem"),
+                     {QStringLiteral("Name!120"), QStringLiteral("TaskType_id!"), QStringLiteral("duration"),
+                      QStringLiteral("Process_id"), QStringLiteral("responsible_id"), QStringLiteral("X"),
+                      QStringLiteral("Y"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("isNew"),
+                      QStringLiteral("TaskDelay"), QStringLiteral("SaleState_id"), QStringLiteral("SaleStage_id"),
+                      QStringLiteral("StopStage_id"), QStringLiteral("FileName:200"), QStringLiteral("FileImage")},
+                     QStringLiteral("msgDeleteProcessItem"));
+
+    DataChain& links = add(QStringLiteral("ProcessItemLink"), latin(kProcessItemLink));
+    links.qr->paramByName(QStringLiteral("Process_id")).setAsInteger(-1);
+    const QStringList written = {QStringLiteral("StartItem_id"), QStringLiteral("FinishItem_id"),
+                                 QStringLiteral("TaskResult_id!"), QStringLiteral("StartPoint"),
+                                 QStringLiteral("EndPoint")};
+    WireRecordWriter(*links.cd, QStringLiteral("cm_ProcessItemLink"), written, QStringLiteral("msgDeleteProcessItemLink"));
+    // a second link of one step for the same result is refused by the index
+    links.cd->setBeforePost([](DataSet& d) {
+        try {
+            dmModify->SaveRecord(QStringLiteral("cm_ProcessItemLink"), d);
+        } catch (const Error& e) {
+            if (!IsSameResultLinkError(e.message()))
+                throw;
+            ShowMessageDlg(TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed")), mtWarning,
+                           MsgButtons::OK, 0);
+            d.cancel();
+            abortOperation();
+        }
+    });
+}
+
+} // namespace vcrm
+
+#include "moc_TdmTask.cpp"
