@@ -5,17 +5,21 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/SectionOpeners.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
+#include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/TfmSubjectRights.h"
 #include "forms/TfrmEditTemplate.h"
+#include "forms/menus/dxGridMenus.h"
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
@@ -28,14 +32,17 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
 #include "sales/TdmSales.h"
 #include "sales/TfmSaleGantt.h"
 #include "sales/TfmSaleStages.h"
 #include "sales/TfrmSaleEdit.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +50,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +62,13 @@ namespace {
 
 constexpr int kProjectsSection = 3;
 const QString kShowKey = QStringLiteral("Options\\Sales\\Show");
+
+// A go-to item whose section the program lacks says so.
+void openFailed(const QAction* Item)
+{
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Item->text()}),
+                   mtInformation, MsgButtons::OK, 0);
+}
 
 TfmSales*& liveSection()
 {
@@ -127,7 +142,32 @@ public:
             m_grid->addColumn(c);
         }
         m_grid->setDataSet(&dmSales->cdContactInSale());
+        // the common row colours; employees in navy
+        m_grid->setCellStyleHook([this](GridCellStyle& cell) {
+            GetGridRowColor(*m_grid, cell, cell.background);
+            if (cell.rowKind == GridRowKind::Data
+                && m_grid->valueAt(cell.sourceRow, QStringLiteral("IsWorker")).toInt() == 1)
+                cell.textColor = colorFromWin(WinColors::Navy);
+        });
         Host(m_grid);
+
+        // the menu: the contact himself, his responsible, his company
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("pmContacts"));
+        const auto item = [this](const char* name, const char* caption, const char* field, bool company) {
+            auto* a = new QAction(TranslateText(QString::fromLatin1(caption)), m_menu);
+            a->setObjectName(QString::fromLatin1(name));
+            m_menu->addAction(a);
+            const QString fieldName = QString::fromLatin1(field);
+            connect(a, &QAction::triggered, this, [this, a, fieldName, company] {
+                runCommand(this, [this, a, fieldName, company] { goTo(a, fieldName, company); });
+            });
+            return a;
+        };
+        m_gotoContact = item("miGotoContact", "Go to contact...", "Contact_id", false);
+        m_gotoResponsible = item("miGotoResponsible", "Go to responsible...", "AccountManager_id", false);
+        m_gotoCompany = item("miGotoCompany", "Go to company...", "Company_id", true);
+        AttachGridPopupMenu(m_grid, m_menu, [this] { update(); });
         SetShow([this](bool editable, qint64 id) {
             m_editable = editable && id > 0;
             m_id = id;
@@ -163,7 +203,31 @@ public:
         });
     }
 
+    QMenu* pmContacts() const { return m_menu; }
+    DataGrid* grid() const { return m_grid; }
+
 private:
+    qint64 idOf(const QString& FieldName) const
+    {
+        const ClientDataSet& list = dmSales->cdContactInSale();
+        if (!list.isActive() || list.isEmpty())
+            return 0;
+        const Field* f = list.findField(FieldName);
+        return f && !f->isNull() ? f->asInteger() : 0;
+    }
+    void goTo(QAction* Item, const QString& FieldName, bool Company)
+    {
+        const qint64 id = idOf(FieldName);
+        if (id <= 0)
+            return;
+        IMainWindow* window = MainWindow();
+        TSectionRequest request;
+        request.id = int(id);
+        const bool opened = window
+            && (Company ? window->OpenSection(QStringLiteral("bCompany"), request) : window->OpenContacts(int(id), 0));
+        if (!opened)
+            openFailed(Item);
+    }
     TfrmEditTemplate* dialog()
     {
         if (!m_dialog)
@@ -179,6 +243,9 @@ private:
         m_delete->setEnabled(m_new->isEnabled() && rows);
         m_copy->setEnabled(m_delete->isEnabled());
         m_edit->setEnabled(rows && m_id > 0);
+        m_gotoContact->setEnabled(idOf(QStringLiteral("Contact_id")) > 0);
+        m_gotoResponsible->setEnabled(idOf(QStringLiteral("AccountManager_id")) > 0);
+        m_gotoCompany->setEnabled(idOf(QStringLiteral("Company_id")) > 0);
     }
 
     DataGrid* m_grid;
@@ -187,6 +254,10 @@ private:
     TWebStyleButton* m_copy;
     TWebStyleButton* m_delete;
     QPointer<TfrmEditTemplate> m_dialog;
+    QMenu* m_menu;
+    QAction* m_gotoContact;
+    QAction* m_gotoResponsible;
+    QAction* m_gotoCompany;
     bool m_editable = false;
     qint64 m_id = 0;
 };
@@ -206,6 +277,16 @@ TfmSales::TfmSales(QWidget* Owner)
     grdData()->setMultiSelect(true);
 
     buildDataPanel();
+
+    m_actGotoCompany = new QAction(TranslateText(QStringLiteral("Go to company...")), pmGrid());
+    m_actGotoCompany->setObjectName(QStringLiteral("miGotoCompany"));
+    m_actGotoResponsible = new QAction(TranslateText(QStringLiteral("Go to responsible...")), pmGrid());
+    m_actGotoResponsible->setObjectName(QStringLiteral("miGotoResponsible"));
+    pmGrid()->addAction(m_actGotoCompany);
+    pmGrid()->addAction(m_actGotoResponsible);
+    connect(m_actGotoCompany, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoCompany(); }); });
+    connect(m_actGotoResponsible, &QAction::triggered, this,
+            [this] { runCommand(this, [this] { GotoResponsible(); }); });
 
     TWebPanel* filterPanel = AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("SalesForm\\Filters"));
     m_filter = new TfmSectionFilterTemplate(filterPanel, nullptr);
@@ -580,12 +661,39 @@ void TfmSales::RecordChanged()
     const ClientDataSet& list = dmSales->cdSale();
     if (list.state() != DataSet::State::Browse)
         return;
-    if (DetailsPanel()) {
-        QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-        if (!list.isEmpty())
-            caption += list.fieldByName(QStringLiteral("Name")).asString();
-        DetailsPanel()->PageControl().setToolTip(caption);
-    }
+    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
+    if (!list.isEmpty())
+        caption += list.fieldByName(QStringLiteral("Name")).asString();
+    SetDetailsCaption(caption);
+}
+
+void TfmSales::StyleDataCell(GridCellStyle& Cell)
+{
+    DrawSaleGridCell(*grdData(), Cell);
+}
+
+void TfmSales::GotoCompany()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
+    if (!list.isActive() || list.isEmpty() || company <= 0)
+        return;
+    TSectionRequest request;
+    request.id = int(company);
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bCompany"), request))
+        openFailed(m_actGotoCompany);
+}
+
+void TfmSales::GotoResponsible()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    const qint64 responsible = GetFieldValue(QStringLiteral("Responsible_id")).toLongLong();
+    if (!list.isActive() || list.isEmpty() || responsible <= 0)
+        return;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenContacts(int(responsible), 0))
+        openFailed(m_actGotoResponsible);
 }
 
 void TfmSales::UpdateButtons()
@@ -596,6 +704,10 @@ void TfmSales::UpdateButtons()
     if (m_reports) {
         m_reports->UpdateMenu();
         m_reports->SetReportsEnabled(rows);
+    }
+    if (m_actGotoCompany) {
+        m_actGotoCompany->setEnabled(rows && GetFieldValue(QStringLiteral("Company_id")).toLongLong() > 0);
+        m_actGotoResponsible->setEnabled(rows && GetFieldValue(QStringLiteral("Responsible_id")).toLongLong() > 0);
     }
     if (DetailsPanel()) {
         if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
