@@ -12,6 +12,7 @@
 #include "framework/templates/IDetailPage.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldType.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
@@ -53,6 +54,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_list->setObjectName(QStringLiteral("qryContactSales"));
+        // dates as dates on both engines (the embedded one gives texts)
+        for (const char* name : {"StartDate", "CloseByDate", "ActualCloseDate", "EditDate"})
+            m_list->addField({QString::fromLatin1(name), FieldType::DateTime});
         if (m_query)
             m_list->setProvider(m_query);
         m_grid = new DataGrid(this);

@@ -385,8 +385,7 @@ void TfmSales::buildDataPanel()
     ganttRow->addWidget(showFact);
     ganttRow->addWidget(print);
     ganttRow->addStretch();
-    new QVBoxLayout(m_pnlGantt);
-    m_pnlGantt->layout()->addWidget(gantt);
+    m_pnlGantt->contentLayout()->addWidget(gantt);
     m_pnlGantt->hide();
 
     TWebPanel* data = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
@@ -413,8 +412,7 @@ void TfmSales::buildDataPanel()
     form->addRow(TranslateText(QStringLiteral("Show data from:")), m_from);
     form->addRow(TranslateText(QStringLiteral("till:")), m_to);
     form->addRow(m_showAllOpen);
-    new QVBoxLayout(data);
-    data->layout()->addWidget(box);
+    data->contentLayout()->addWidget(box);
 
     connect(m_period, &QComboBox::activated, this, [this](int index) { ChoosePeriod(index); });
     connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
