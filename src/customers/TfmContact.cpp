@@ -378,7 +378,8 @@ void TfmContact::RecordChanged()
 
 void TfmContact::StyleDataCell(GridCellStyle& Cell)
 {
-    if (Cell.rowKind != GridRowKind::Data || Cell.sourceRow < 0)
+    // a highlighted row keeps the highlight's text colour
+    if (Cell.rowKind != GridRowKind::Data || Cell.sourceRow < 0 || Cell.selected || Cell.focused)
         return;
     const QVariant worker = grdData()->valueAt(Cell.sourceRow, QStringLiteral("isWorker"));
     if (worker.isValid() && !worker.isNull() && worker.toInt() == 1)

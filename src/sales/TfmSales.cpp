@@ -145,7 +145,7 @@ public:
         // the common row colours; employees in navy
         m_grid->setCellStyleHook([this](GridCellStyle& cell) {
             GetGridRowColor(*m_grid, cell, cell.background);
-            if (cell.rowKind == GridRowKind::Data
+            if (cell.rowKind == GridRowKind::Data && !cell.selected && !cell.focused
                 && m_grid->valueAt(cell.sourceRow, QStringLiteral("IsWorker")).toInt() == 1)
                 cell.textColor = colorFromWin(WinColors::Navy);
         });

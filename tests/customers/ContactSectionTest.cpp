@@ -188,9 +188,11 @@ TEST_F(ContactSection, WorkersAreNavyAndTheHistoryPanelNamesTheContact)
     const int focused = grid->view()->currentIndex().row();
     int checked = 0;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (row == focused)
-            continue;
         const GridCellStyle cell = grid->cellStyle(model->index(row, nameColumn), false);
+        if (row == focused) {
+            EXPECT_NE(cell.textColor, QColor(0, 0, 0x80)) << "the highlight keeps its text colour";
+            continue;
+        }
         const bool worker = grid->valueAt(cell.sourceRow, QStringLiteral("isWorker")).toInt() == 1;
         SCOPED_TRACE(cell.text.toStdString());
         EXPECT_EQ(cell.textColor == QColor(0, 0, 0x80), worker);
