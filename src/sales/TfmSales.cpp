@@ -50,7 +50,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -298,6 +301,16 @@ TfmSales::TfmSales(QWidget* Owner)
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });
     m_reports->SetChapter(kProjectsSection);
     m_reports->Initialize();
+    // the column's splitter, not the contents of the filter and reports
+    // panels, decides their heights (down to the caption and a line), so the
+    // section still fits a low screen while the Gantt options show
+    for (TWebPanel* panel : {m_pnlData, filterPanel, reportsPanel}) {
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        panel->setSizePolicy(policy);
+        if (panel != m_pnlData) // the period stays whole
+            panel->setMinimumHeight(panel->foldedHeight() + 24);
+    }
 
     m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
     m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
@@ -388,7 +401,7 @@ void TfmSales::buildDataPanel()
     m_pnlGantt->contentLayout()->addWidget(gantt);
     m_pnlGantt->hide();
 
-    TWebPanel* data = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
+    TWebPanel* data = m_pnlData = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
     data->setObjectName(QStringLiteral("pnlAdditional"));
     auto* box = new QWidget(data);
     auto* form = new QFormLayout(box);
@@ -711,11 +724,31 @@ void TfmSales::UpdateButtons()
         if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
             description->setEnabled(rows && RecordEditable);
         TWebTabSheet* gantt = DetailsPanel()->Page(QStringLiteral("tsGantt"));
-        m_pnlGantt->setVisible(gantt && pcDetail()->activePage() == gantt);
+        const bool ganttShown = gantt && pcDetail()->activePage() == gantt;
+        if (m_pnlGantt->isHidden() == ganttShown) {
+            m_pnlGantt->setVisible(ganttShown);
+            // after the splitter has taken the panel's coming or going in
+            QTimer::singleShot(0, this, [this] { fitLeftColumn(); });
+        }
         if (auto* stages = dynamic_cast<TSalePage*>(DetailsPanel()->Content(QStringLiteral("tsStage"))))
             if (auto* frame = stages->findChild<TfmSaleStages*>())
                 frame->UpdateButtons();
     }
+}
+
+void TfmSales::fitLeftColumn()
+{
+    // each panel the height its content asks for (a panel's own size hint
+    // is the height it had last), all of them scaled to the column's height;
+    // the splitter keeps each panel's minimum
+    QSplitter* column = spActions();
+    QList<int> sizes;
+    for (int i = 0; i < column->count(); ++i) {
+        const QWidget* panel = column->widget(i);
+        const QLayout* content = panel->layout();
+        sizes << (panel->isHidden() ? 0 : (content ? content->sizeHint() : panel->sizeHint()).height());
+    }
+    column->setSizes(sizes);
 }
 
 bool TfmSales::afterCard(bool Posted)

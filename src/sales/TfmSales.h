@@ -102,6 +102,8 @@ private:
     void datesChanged(QDateEdit* Changed);
     void matchPeriodItem();
     void saveShowOptions();
+    // Shares the left column's height out again after a panel came or went.
+    void fitLeftColumn();
     void setReportParams();
     bool afterCard(bool Posted);
 
@@ -110,6 +112,7 @@ private:
     QDateEdit* m_to = nullptr;
     QCheckBox* m_showAllOpen = nullptr;
     TWebPanel* m_pnlGantt = nullptr;
+    TWebPanel* m_pnlData = nullptr;
     QAction* m_actGotoCompany = nullptr;     // child of pmGrid
     QAction* m_actGotoResponsible = nullptr; // child of pmGrid
     TfmSectionFilterTemplate* m_filter = nullptr;   // child of its panel
