@@ -33,7 +33,9 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -365,6 +367,23 @@ void TfmContact::RefreshContactList(bool Force)
 void TfmContact::RecordChanged()
 {
     TfmInnerTemplate::RecordChanged();
+    const ClientDataSet& list = dmMain->cdContact();
+    if (list.state() != DataSet::State::Browse)
+        return;
+    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
+    if (!list.isEmpty())
+        caption += list.fieldByName(QStringLiteral("Name")).asString();
+    SetDetailsCaption(caption);
+}
+
+void TfmContact::StyleDataCell(GridCellStyle& Cell)
+{
+    // a highlighted row keeps the highlight's text colour
+    if (Cell.rowKind != GridRowKind::Data || Cell.sourceRow < 0 || Cell.selected || Cell.focused)
+        return;
+    const QVariant worker = grdData()->valueAt(Cell.sourceRow, QStringLiteral("isWorker"));
+    if (worker.isValid() && !worker.isNull() && worker.toInt() == 1)
+        Cell.textColor = colorFromWin(WinColors::Navy);
 }
 
 void TfmContact::UpdateButtons()

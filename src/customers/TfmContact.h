@@ -72,6 +72,10 @@ public:
     // whether to put him into it.
     void OfferGroupMembership(qint64 ContactId);
 
+protected:
+    // Workers' rows in navy, over the template's row colours.
+    void StyleDataCell(GridCellStyle& Cell) override;
+
 private:
     void buildColumns();
     void buildDetailPages();

@@ -56,8 +56,9 @@ void GetTreeListRowColor(const TreeList& Tree, const GridCellStyle& Cell, QColor
 void InstallRowColoring(CustomGrid& Grid);
 
 // The style hooks of the invoice, task and project grids: the common row
-// colour, the row's "color" as text colour, and overdue rows (when the
-// general option asks for them) in $DFDFFF ($EFE5F5 while selected).
+// colour, the row's "color" as text colour (unless it could not be read on
+// the row's background), and overdue rows (when the general option asks for
+// them) in $DFDFFF ($EFE5F5 while selected).
 void DrawInvoiceGridCell(const CustomGrid& Grid, GridCellStyle& Cell);
 void DrawSaleGridCell(const CustomGrid& Grid, GridCellStyle& Cell);
 // Also: a column whose tag is 1 shows its date as "ddddd t"; a running work

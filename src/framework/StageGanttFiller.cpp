@@ -73,10 +73,12 @@ std::vector<TGanttTdxFcObject*> FillStageGantt(TGanttTdxFlowChart& Chart, const 
         }
     }
     Chart.EndUpdate();
-    // the chart keeps whole days: the range is from the first to the last day
+    // the chart keeps whole days: the range runs from the start of the first
+    // day to the end of the last, which is where the next day starts (the
+    // grid ends at the range's end, so the last day keeps its column)
     const double now = std::floor(dateTimeToDays(QDateTime::currentDateTime()));
     const double from = minDate + maxDate > 0 ? std::floor(minDate) : now;
-    const double to = minDate + maxDate > 0 ? std::floor(maxDate) : now;
+    const double to = minDate + maxDate > 0 ? std::floor(maxDate) + 1 : now;
     Chart.setDateTo(std::max(to, Chart.dateFrom())); // never before the old begin while it moves
     Chart.setDateFrom(from);
     Chart.setDateTo(to);

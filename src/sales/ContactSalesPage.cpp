@@ -7,12 +7,15 @@
 #include "core/TdmConnection.h"
 #include "core/services/IMainWindow.h"
 #include "core/sql/TSQLRightsCondition.h"
+#include "forms/GridRoutines.h"
 #include "framework/templates/DetailPageRegistry.h"
 #include "framework/templates/IDetailPage.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldType.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
 #include "sales/SalesModule.h"
 
@@ -28,7 +31,7 @@ constexpr int kContactsSection = 2;
 
 const char* const kContactSales =
     "SELECT cm_Sale.ID, cm_Sale.Name, cm_Sale.Probability, cm_Sale.StartDate, cm_Sale.CloseByDate,\r\n"
-    "  cm_Sale.ActualCloseDate, cm_Sale.SaleState_id, cm_Sale.Amount, cm_Sale.EditDate, cm_Sale.Responsible_id,\r\n"
+    "  cm_Sale.ActualCloseDate, cm_Sale.SaleState_id, %2 AS Amount, cm_Sale.EditDate, cm_Sale.Responsible_id,\r\n"
     "  cm_Company.Name AS CompanyName, cm_SaleState.Name AS SaleStateName, cm_Contact.Name AS ResponsibleName,\r\n"
     "  cm_Sale.Responsible_id AS Contact_id, cm_SaleState.IsFinish, cm_SaleState.Color, %1 AS CanRead\r\n"
     "FROM cm_Sale\r\n"
@@ -51,6 +54,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_list->setObjectName(QStringLiteral("qryContactSales"));
+        // dates as dates on both engines (the embedded one gives texts)
+        for (const char* name : {"StartDate", "CloseByDate", "ActualCloseDate", "EditDate"})
+            m_list->addField({QString::fromLatin1(name), FieldType::DateTime});
         if (m_query)
             m_list->setProvider(m_query);
         m_grid = new DataGrid(this);
@@ -71,6 +77,15 @@ public:
             m_grid->addColumn(c);
         }
         m_grid->setDataSet(m_list);
+        // the project cells as in the Projects section; the amount of a
+        // project the user may not read says so
+        const int amountColumn = m_grid->columnOfField(QStringLiteral("Amount"));
+        m_grid->setCellStyleHook([this, amountColumn](GridCellStyle& cell) {
+            DrawSaleGridCell(*m_grid, cell);
+            if (cell.rowKind == GridRowKind::Data && cell.column == amountColumn
+                && m_grid->valueAt(cell.sourceRow, QStringLiteral("CanRead")).toInt() != 1)
+                cell.text = TranslateText(QStringLiteral("no access"));
+        });
         layout->addWidget(m_grid);
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
             if (IMainWindow* window = MainWindow(); window && m_list->isActive() && !m_list->isEmpty()) {
@@ -105,20 +120,23 @@ TSQLBoundText ContactSalesStatement(qint64 ContactId, qint64 UserId, bool IsAdmi
 {
     const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Sale.id"), QStringLiteral("cm_admSaleRight"),
                                                  UserId, IsAdmin);
+    const QString amount = QStringLiteral("cm_Sale.Amount");
     TSQLBoundText s;
     s.Params = {{QStringLiteral("Contact_id"), ContactId}};
     if (rights.IsEmpty()) {
-        s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1"));
+        s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1"), amount);
         return s;
     }
     AppendSQLParams(s.Params, rights.Params);
     if (ShowAll) {
-        // the readability is a column of its own: no join repeats a project
+        // the readability is a column of its own: no join repeats a project;
+        // the amount of a project he may not read is not read at all
         s.Text = QString::fromLatin1(kContactSales)
-                     .arg(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rights.Text));
+                     .arg(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rights.Text),
+                          QStringLiteral("CASE WHEN %1 THEN %2 ELSE NULL END").arg(rights.Text, amount));
         return s;
     }
-    s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1")) + QStringLiteral(" AND ") + rights.Text;
+    s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1"), amount) + QStringLiteral(" AND ") + rights.Text;
     return s;
 }
 

@@ -476,16 +476,19 @@ void TdmSales::buildRates()
     hooks.BeforeSave = [](DataSet& d) {
         if (!dmConnection)
             return;
+        const QDate begin = d.fieldByName(QStringLiteral("DateBegin")).asDateTime().date();
+        const QDate end = d.fieldByName(QStringLiteral("DateEnd")).asDateTime().date();
         const TRateOverlap overlap = FindRateOverlap(
             dmConnection->ADOConnection(), d.fieldByName(QStringLiteral("Currency_id")).asInteger(),
-            d.fieldByName(QStringLiteral("id")).isNull() ? 0 : d.fieldByName(QStringLiteral("id")).asInteger(),
-            d.fieldByName(QStringLiteral("DateBegin")).asDateTime().date(),
-            d.fieldByName(QStringLiteral("DateEnd")).asDateTime().date());
+            d.fieldByName(QStringLiteral("id")).isNull() ? 0 : d.fieldByName(QStringLiteral("id")).asInteger(), begin,
+            end);
         if (overlap == TRateOverlap::None)
             return;
-        ShowMessageDlg(TranslateText(overlap == TRateOverlap::DateExists ? QStringLiteral("msgRateForDateExists")
-                                                                          : QStringLiteral("msgRateForDateRangeExists")),
-                       mtWarning, MsgButtons::OK, 0);
+        // the message names the dates the user gave: one day, or the period
+        const QString text = begin == end
+            ? TranslateText(QStringLiteral("msgRateForDateExists")).arg(FormatShortDate(begin))
+            : TranslateText(QStringLiteral("msgRateForDateRangeExists")).arg(FormatShortDate(begin), FormatShortDate(end));
+        ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0);
         abortOperation();
     };
     const QStringList written = {QStringLiteral("DateBegin!"), QStringLiteral("DateEnd!"), QStringLiteral("Rate!"),

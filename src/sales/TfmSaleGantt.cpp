@@ -64,6 +64,10 @@ TfmSaleGantt::TfmSaleGantt(ProjectsSource SelectedProjects, QWidget* parent)
     scale.setBold(true);
     m_chart->setScale1Font(scale);
     m_chart->setOnGetWeekEndEvent([](int day, bool& result) { result = !IsWorkDay(day); });
+    // the chart scrolls: in a low details panel it gives up height, never
+    // the legend below it
+    m_chart->setMinimumHeight(0);
+    m_chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(m_chart, 1);
 
     // the legend: a swatch and a caption for each bar colour
@@ -93,6 +97,7 @@ TfmSaleGantt::TfmSaleGantt(ProjectsSource SelectedProjects, QWidget* parent)
         row->addSpacing(12);
     }
     row->addStretch();
+    legend->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(legend);
 
     m_stageGrid = new DataGrid(this);

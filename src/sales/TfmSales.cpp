@@ -5,17 +5,21 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/SectionOpeners.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
+#include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/TfmSubjectRights.h"
 #include "forms/TfrmEditTemplate.h"
+#include "forms/menus/dxGridMenus.h"
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
@@ -28,14 +32,17 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
 #include "sales/TdmSales.h"
 #include "sales/TfmSaleGantt.h"
 #include "sales/TfmSaleStages.h"
 #include "sales/TfrmSaleEdit.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +50,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +65,13 @@ namespace {
 
 constexpr int kProjectsSection = 3;
 const QString kShowKey = QStringLiteral("Options\\Sales\\Show");
+
+// A go-to item whose section the program lacks says so.
+void openFailed(const QAction* Item)
+{
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Item->text()}),
+                   mtInformation, MsgButtons::OK, 0);
+}
 
 TfmSales*& liveSection()
 {
@@ -127,7 +145,32 @@ public:
             m_grid->addColumn(c);
         }
         m_grid->setDataSet(&dmSales->cdContactInSale());
+        // the common row colours; employees in navy
+        m_grid->setCellStyleHook([this](GridCellStyle& cell) {
+            GetGridRowColor(*m_grid, cell, cell.background);
+            if (cell.rowKind == GridRowKind::Data && !cell.selected && !cell.focused
+                && m_grid->valueAt(cell.sourceRow, QStringLiteral("IsWorker")).toInt() == 1)
+                cell.textColor = colorFromWin(WinColors::Navy);
+        });
         Host(m_grid);
+
+        // the menu: the contact himself, his responsible, his company
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("pmContacts"));
+        const auto item = [this](const char* name, const char* caption, const char* field, bool company) {
+            auto* a = new QAction(TranslateText(QString::fromLatin1(caption)), m_menu);
+            a->setObjectName(QString::fromLatin1(name));
+            m_menu->addAction(a);
+            const QString fieldName = QString::fromLatin1(field);
+            connect(a, &QAction::triggered, this, [this, a, fieldName, company] {
+                runCommand(this, [this, a, fieldName, company] { goTo(a, fieldName, company); });
+            });
+            return a;
+        };
+        m_gotoContact = item("miGotoContact", "Go to contact...", "Contact_id", false);
+        m_gotoResponsible = item("miGotoResponsible", "Go to responsible...", "AccountManager_id", false);
+        m_gotoCompany = item("miGotoCompany", "Go to company...", "Company_id", true);
+        AttachGridPopupMenu(m_grid, m_menu, [this] { update(); });
         SetShow([this](bool editable, qint64 id) {
             m_editable = editable && id > 0;
             m_id = id;
@@ -163,7 +206,31 @@ public:
         });
     }
 
+    QMenu* pmContacts() const { return m_menu; }
+    DataGrid* grid() const { return m_grid; }
+
 private:
+    qint64 idOf(const QString& FieldName) const
+    {
+        const ClientDataSet& list = dmSales->cdContactInSale();
+        if (!list.isActive() || list.isEmpty())
+            return 0;
+        const Field* f = list.findField(FieldName);
+        return f && !f->isNull() ? f->asInteger() : 0;
+    }
+    void goTo(QAction* Item, const QString& FieldName, bool Company)
+    {
+        const qint64 id = idOf(FieldName);
+        if (id <= 0)
+            return;
+        IMainWindow* window = MainWindow();
+        TSectionRequest request;
+        request.id = int(id);
+        const bool opened = window
+            && (Company ? window->OpenSection(QStringLiteral("bCompany"), request) : window->OpenContacts(int(id), 0));
+        if (!opened)
+            openFailed(Item);
+    }
     TfrmEditTemplate* dialog()
     {
         if (!m_dialog)
@@ -179,6 +246,9 @@ private:
         m_delete->setEnabled(m_new->isEnabled() && rows);
         m_copy->setEnabled(m_delete->isEnabled());
         m_edit->setEnabled(rows && m_id > 0);
+        m_gotoContact->setEnabled(idOf(QStringLiteral("Contact_id")) > 0);
+        m_gotoResponsible->setEnabled(idOf(QStringLiteral("AccountManager_id")) > 0);
+        m_gotoCompany->setEnabled(idOf(QStringLiteral("Company_id")) > 0);
     }
 
     DataGrid* m_grid;
@@ -187,6 +257,10 @@ private:
     TWebStyleButton* m_copy;
     TWebStyleButton* m_delete;
     QPointer<TfrmEditTemplate> m_dialog;
+    QMenu* m_menu;
+    QAction* m_gotoContact;
+    QAction* m_gotoResponsible;
+    QAction* m_gotoCompany;
     bool m_editable = false;
     qint64 m_id = 0;
 };
@@ -207,6 +281,16 @@ TfmSales::TfmSales(QWidget* Owner)
 
     buildDataPanel();
 
+    m_actGotoCompany = new QAction(TranslateText(QStringLiteral("Go to company...")), pmGrid());
+    m_actGotoCompany->setObjectName(QStringLiteral("miGotoCompany"));
+    m_actGotoResponsible = new QAction(TranslateText(QStringLiteral("Go to responsible...")), pmGrid());
+    m_actGotoResponsible->setObjectName(QStringLiteral("miGotoResponsible"));
+    pmGrid()->addAction(m_actGotoCompany);
+    pmGrid()->addAction(m_actGotoResponsible);
+    connect(m_actGotoCompany, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoCompany(); }); });
+    connect(m_actGotoResponsible, &QAction::triggered, this,
+            [this] { runCommand(this, [this] { GotoResponsible(); }); });
+
     TWebPanel* filterPanel = AddLeftPanel(QStringLiteral("Filter"), QStringLiteral("SalesForm\\Filters"));
     m_filter = new TfmSectionFilterTemplate(filterPanel, nullptr);
     m_filter->SetSectionId(kProjectsSection);
@@ -217,6 +301,16 @@ TfmSales::TfmSales(QWidget* Owner)
     m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { setReportParams(); });
     m_reports->SetChapter(kProjectsSection);
     m_reports->Initialize();
+    // the column's splitter, not the contents of the filter and reports
+    // panels, decides their heights (down to the caption and a line), so the
+    // section still fits a low screen while the Gantt options show
+    for (TWebPanel* panel : {m_pnlData, filterPanel, reportsPanel}) {
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        panel->setSizePolicy(policy);
+        if (panel != m_pnlData) // the period stays whole
+            panel->setMinimumHeight(panel->foldedHeight() + 24);
+    }
 
     m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
     m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
@@ -304,11 +398,10 @@ void TfmSales::buildDataPanel()
     ganttRow->addWidget(showFact);
     ganttRow->addWidget(print);
     ganttRow->addStretch();
-    new QVBoxLayout(m_pnlGantt);
-    m_pnlGantt->layout()->addWidget(gantt);
+    m_pnlGantt->contentLayout()->addWidget(gantt);
     m_pnlGantt->hide();
 
-    TWebPanel* data = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
+    TWebPanel* data = m_pnlData = AddLeftPanel(QStringLiteral("Data"), QStringLiteral("SalesForm\\DataFilters"));
     data->setObjectName(QStringLiteral("pnlAdditional"));
     auto* box = new QWidget(data);
     auto* form = new QFormLayout(box);
@@ -332,8 +425,7 @@ void TfmSales::buildDataPanel()
     form->addRow(TranslateText(QStringLiteral("Show data from:")), m_from);
     form->addRow(TranslateText(QStringLiteral("till:")), m_to);
     form->addRow(m_showAllOpen);
-    new QVBoxLayout(data);
-    data->layout()->addWidget(box);
+    data->contentLayout()->addWidget(box);
 
     connect(m_period, &QComboBox::activated, this, [this](int index) { ChoosePeriod(index); });
     connect(m_from, &QDateEdit::dateChanged, this, [this] { datesChanged(m_from); });
@@ -580,12 +672,39 @@ void TfmSales::RecordChanged()
     const ClientDataSet& list = dmSales->cdSale();
     if (list.state() != DataSet::State::Browse)
         return;
-    if (DetailsPanel()) {
-        QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-        if (!list.isEmpty())
-            caption += list.fieldByName(QStringLiteral("Name")).asString();
-        DetailsPanel()->PageControl().setToolTip(caption);
-    }
+    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
+    if (!list.isEmpty())
+        caption += list.fieldByName(QStringLiteral("Name")).asString();
+    SetDetailsCaption(caption);
+}
+
+void TfmSales::StyleDataCell(GridCellStyle& Cell)
+{
+    DrawSaleGridCell(*grdData(), Cell);
+}
+
+void TfmSales::GotoCompany()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
+    if (!list.isActive() || list.isEmpty() || company <= 0)
+        return;
+    TSectionRequest request;
+    request.id = int(company);
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bCompany"), request))
+        openFailed(m_actGotoCompany);
+}
+
+void TfmSales::GotoResponsible()
+{
+    const ClientDataSet& list = dmSales->cdSale();
+    const qint64 responsible = GetFieldValue(QStringLiteral("Responsible_id")).toLongLong();
+    if (!list.isActive() || list.isEmpty() || responsible <= 0)
+        return;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenContacts(int(responsible), 0))
+        openFailed(m_actGotoResponsible);
 }
 
 void TfmSales::UpdateButtons()
@@ -597,15 +716,39 @@ void TfmSales::UpdateButtons()
         m_reports->UpdateMenu();
         m_reports->SetReportsEnabled(rows);
     }
+    if (m_actGotoCompany) {
+        m_actGotoCompany->setEnabled(rows && GetFieldValue(QStringLiteral("Company_id")).toLongLong() > 0);
+        m_actGotoResponsible->setEnabled(rows && GetFieldValue(QStringLiteral("Responsible_id")).toLongLong() > 0);
+    }
     if (DetailsPanel()) {
         if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
             description->setEnabled(rows && RecordEditable);
         TWebTabSheet* gantt = DetailsPanel()->Page(QStringLiteral("tsGantt"));
-        m_pnlGantt->setVisible(gantt && pcDetail()->activePage() == gantt);
+        const bool ganttShown = gantt && pcDetail()->activePage() == gantt;
+        if (m_pnlGantt->isHidden() == ganttShown) {
+            m_pnlGantt->setVisible(ganttShown);
+            // after the splitter has taken the panel's coming or going in
+            QTimer::singleShot(0, this, [this] { fitLeftColumn(); });
+        }
         if (auto* stages = dynamic_cast<TSalePage*>(DetailsPanel()->Content(QStringLiteral("tsStage"))))
             if (auto* frame = stages->findChild<TfmSaleStages*>())
                 frame->UpdateButtons();
     }
+}
+
+void TfmSales::fitLeftColumn()
+{
+    // each panel the height its content asks for (a panel's own size hint
+    // is the height it had last), all of them scaled to the column's height;
+    // the splitter keeps each panel's minimum
+    QSplitter* column = spActions();
+    QList<int> sizes;
+    for (int i = 0; i < column->count(); ++i) {
+        const QWidget* panel = column->widget(i);
+        const QLayout* content = panel->layout();
+        sizes << (panel->isHidden() ? 0 : (content ? content->sizeHint() : panel->sizeHint()).height());
+    }
+    column->setSizes(sizes);
 }
 
 bool TfmSales::afterCard(bool Posted)

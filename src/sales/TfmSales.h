@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QPointer>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -83,6 +84,17 @@ public:
     // The one Projects section while it exists.
     static TfmSales* Instance();
 
+    // The list's menu: the current project's company and responsible.
+    QAction* actGotoCompany() const { return m_actGotoCompany; }
+    QAction* actGotoResponsible() const { return m_actGotoResponsible; }
+    void GotoCompany();
+    void GotoResponsible();
+
+protected:
+    // The state's text colour and overdue open projects, over the
+    // template's row colours.
+    void StyleDataCell(GridCellStyle& Cell) override;
+
 private:
     void buildColumns();
     void buildDataPanel();
@@ -90,6 +102,8 @@ private:
     void datesChanged(QDateEdit* Changed);
     void matchPeriodItem();
     void saveShowOptions();
+    // Shares the left column's height out again after a panel came or went.
+    void fitLeftColumn();
     void setReportParams();
     bool afterCard(bool Posted);
 
@@ -98,6 +112,9 @@ private:
     QDateEdit* m_to = nullptr;
     QCheckBox* m_showAllOpen = nullptr;
     TWebPanel* m_pnlGantt = nullptr;
+    TWebPanel* m_pnlData = nullptr;
+    QAction* m_actGotoCompany = nullptr;     // child of pmGrid
+    QAction* m_actGotoResponsible = nullptr; // child of pmGrid
     TfmSectionFilterTemplate* m_filter = nullptr;   // child of its panel
     TfmSectionReportsTemplate* m_reports = nullptr; // child of its panel
     TWebTabSheet* m_tsStatistics = nullptr;

@@ -5,6 +5,7 @@
 #include "framework/dictionaries/DictionaryForms.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
@@ -30,6 +31,8 @@ TfrmStageInSaleEdit::TfrmStageInSaleEdit(QWidget* parent)
     : TfrmEditTemplate(parent)
 {
     setObjectName(QStringLiteral("frmStageInsaleEdit"));
+    // the boxes show and the date checks read the stage row being edited
+    dsMainEdit()->setDataSet(dmSales ? &dmSales->cdSaleStageInSale() : nullptr);
     DialogRows rows(this);
     TWebStyleButton* button = nullptr;
     edtSaleStage = rows.Lookup("edtSaleStage", "eProjectStage:", QStringLiteral("SaleStage_id"),

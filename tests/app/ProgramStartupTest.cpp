@@ -662,12 +662,14 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     const QString later = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
     QSqlQuery insert(m_db.connection().database());
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Client')")));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
-                                           "CurrencyRate, Amount) "
+                                           "CurrencyRate, Amount, Company_id, Responsible_id) "
                                            "VALUES ('Now', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
-                                           "'%1 00:00:00', 1, 0), "
+                                           "'%1 00:00:00', 1, 0, (SELECT max(id) FROM cm_Company), "
+                                           "(SELECT min(id) FROM cm_Contact)), "
                                            "('Later', (SELECT max(id) FROM cm_SaleType), '%2 00:00:00', "
-                                           "'%2 00:00:00', 1, 0)")
+                                           "'%2 00:00:00', 1, 0, null, null)")
                                 .arg(today, later)));
 
     QAction* button = frmMain->sectionButton(QStringLiteral("bSales"));
@@ -684,6 +686,24 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     sales->SetDates(QDate::currentDate(), QDate::currentDate().addDays(31));
     EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
+
+    // the list's go-to items open the project's company and responsible
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("Name"), QStringLiteral("Now")));
+    const qint64 company = count(QStringLiteral("select max(id) from cm_Company"));
+    const qint64 responsible = count(QStringLiteral("select min(id) from cm_Contact"));
+    sales->UpdateButtons();
+    ASSERT_TRUE(sales->actGotoCompany()->isEnabled());
+    sales->actGotoCompany()->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(companies->GetCurrentId(), company);
+    button->trigger();
+    ASSERT_EQ(frmMain->CurrentSection(), sales);
+    ASSERT_TRUE(sales->actGotoResponsible()->isEnabled());
+    sales->actGotoResponsible()->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(contacts->GetCurrentId(), responsible);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

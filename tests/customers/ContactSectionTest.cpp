@@ -6,6 +6,7 @@
 
 #include "callcentre/TdmCallCenter.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
 #include "controls/WebPanelStateStore.h"
 #include "core/SectionEventCode.h"
 #include "core/SectionOpeners.h"
@@ -23,11 +24,13 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -171,6 +174,36 @@ TEST_F(ContactSection, TheListIsReadAgainOnlyWhenForcedOrGroupOrPageChanged)
     f.pcMain()->setActivePage(f.tsMain());
     EXPECT_EQ(opens, 4);
     EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), 30);
+}
+
+// Workers' rows are navy over the common stripes; the History panel names
+// the current contact.
+TEST_F(ContactSection, WorkersAreNavyAndTheHistoryPanelNamesTheContact)
+{
+    login(5, true);
+    TfmContact& f = open();
+    DataGrid* grid = f.grdData();
+    QAbstractItemModel* model = grid->view()->model();
+    const int nameColumn = grid->columnOfField(QStringLiteral("Name"));
+    const int focused = grid->view()->currentIndex().row();
+    int checked = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const GridCellStyle cell = grid->cellStyle(model->index(row, nameColumn), false);
+        if (row == focused) {
+            EXPECT_NE(cell.textColor, QColor(0, 0, 0x80)) << "the highlight keeps its text colour";
+            continue;
+        }
+        const bool worker = grid->valueAt(cell.sourceRow, QStringLiteral("isWorker")).toInt() == 1;
+        SCOPED_TRACE(cell.text.toStdString());
+        EXPECT_EQ(cell.textColor == QColor(0, 0, 0x80), worker);
+        EXPECT_EQ(cell.background == QColor(0xF2, 0xF2, 0xF2), row % 2 == 0);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+
+    ASSERT_TRUE(dmMain->cdContact().locate(QStringLiteral("id"), 31));
+    ASSERT_NE(f.wpDetail(), nullptr);
+    EXPECT_EQ(f.wpDetail()->caption(), u' ' + TranslateText(QStringLiteral("History:")) + QStringLiteral(" O'Hara"));
 }
 
 // The statistics of the Statistics page over a small fixture: every

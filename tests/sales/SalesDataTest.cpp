@@ -1,5 +1,6 @@
 #include "SalesDictionaryFixture.h"
 
+#include "core/ServiceRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -70,12 +71,29 @@ TEST_F(CurrencyRates, AnOverlappingRateIsRefusedWhenSavedAndANewRateStartsToday)
     EXPECT_EQ(r.fieldByName("DateEnd").asDateTime().date(), QDate::currentDate());
     EXPECT_EQ(r.fieldByName("CurCount").asInteger(), 10) << "the CurCount of the first rate loaded";
     EXPECT_EQ(r.fieldByName("Currency_id").asInteger(), 11) << "the current currency";
-    r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 1, 20), QTime()));
-    r.fieldByName("DateEnd").setAsDateTime(QDateTime(QDate(2024, 2, 10), QTime()));
     r.fieldByName("Rate").setAsFloat(1.15);
-    EXPECT_THROW(r.post(), Abort);
-    EXPECT_EQ(boxes.texts().value(0), TranslateText("msgRateForDateExists"));
-    EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 2);
+    // the refusal names the dates given: a period, or its one day
+    const struct
+    {
+        QDate begin, end;
+        QString message;
+    } refused[] = {
+        {QDate(2024, 1, 20), QDate(2024, 2, 10),
+         TranslateText("msgRateForDateRangeExists").arg(FormatShortDate(QDate(2024, 1, 20)),
+                                                        FormatShortDate(QDate(2024, 2, 10)))},
+        {QDate(2024, 3, 5), QDate(2024, 3, 5), TranslateText("msgRateForDateExists").arg(FormatShortDate(QDate(2024, 3, 5)))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.begin.toString().toStdString());
+        boxes.clear();
+        r.fieldByName("DateBegin").setAsDateTime(QDateTime(c.begin, QTime()));
+        r.fieldByName("DateEnd").setAsDateTime(QDateTime(c.end, QTime()));
+        EXPECT_THROW(r.post(), Abort);
+        EXPECT_EQ(boxes.texts(), QStringList({c.message}));
+        EXPECT_TRUE(c.message.contains(FormatShortDate(c.begin)));
+        EXPECT_EQ(scalar("select count(*) from cm_CurrencyRate where Currency_id = 11").toInt(), 2);
+    }
+    r.fieldByName("DateEnd").setAsDateTime(QDateTime(QDate(2024, 2, 10), QTime()));
 
     r.fieldByName("DateBegin").setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime()));
     r.post();

@@ -11,16 +11,41 @@
 #include "sales/ContactSalesPage.h"
 #include "sales/TfmSaleGantt.h"
 #include "sales/TfmSales.h"
+#include "sales/TfmSaleStages.h"
+#include "sales/TfrmStageInSaleEdit.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/SectionOpeners.h"
+#include "core/SystemSettings.h"
+#include "core/services/IMainWindow.h"
+#include "framework/templates/DetailPageRegistry.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "platform/flowchart/FlowChartObject.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "core/TdmConnection.h"
 #include "core/sql/TSQLBoundText.h"
 #include "controls/TGanttTdxFcObject.h"
 #include "controls/TGanttTdxFlowChart.h"
+#include "controls/TCSetka.h"
 #include "framework/StageGanttFiller.h"
 #include "platform/util/DateTimeUtil.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include <QDate>
 
@@ -498,14 +523,17 @@ TEST(StageGantt, ColoursFactBarsCaptionsAndRange)
     EXPECT_EQ(factDays(2), qMakePair(d.addDays(6), d.addDays(9)));
     EXPECT_EQ(factDays(3), qMakePair(d, d.addDays(1)));
     EXPECT_EQ(factDays(4), qMakePair(d.addDays(4), d.addDays(4)));
+    // from the first day's start to the last day's end, where the next day starts
     EXPECT_EQ(daysToDateTime(chart.dateFrom()).date(), d.addDays(-2));
-    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(10));
+    // so the grid's last day column reaches as far as the last actual bar
+    EXPECT_GE(chart.grid().gridWidth(), chart.grid().DateToX(bars[2]->GetFactBar()->factDateTo()));
 
     // without "Show fact" no actual bars, the range still takes the actual days in
     bars = FillStageGantt(chart, {first}, false);
     for (auto* bar : bars)
         EXPECT_EQ(bar->GetFactBar(), nullptr);
-    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(9));
+    EXPECT_EQ(daysToDateTime(chart.dateTo()).date(), d.addDays(10));
     // nothing to draw: now to now
     bars = FillStageGantt(chart, {TStageBarOwner{9, "Empty", {}}}, true);
     EXPECT_TRUE(bars.empty());
@@ -588,4 +616,337 @@ TEST_F(Projects, TheGanttPageReadsTheStagesOfEachProjectInOrder)
     ASSERT_EQ(gantt.Owners().size(), 3);
     EXPECT_EQ(gantt.Owners().at(0).Rows.at(0).ActualEnd, QDate(2024, 3, 3));
     EXPECT_TRUE(gantt.Owners().at(1).Rows.isEmpty()) << "a project without stages adds no rows";
+}
+
+namespace {
+
+// What the section asks of the main window.
+struct RecordingWindow : IMainWindow
+{
+    RecordingWindow() { SetMainWindow(this); }
+    ~RecordingWindow() override { SetMainWindow(nullptr); }
+    QWidget* Window() override { return nullptr; }
+    const TSystemSettings& SystemSettings() const override { return settings; }
+    bool OpenSection(const QString& button, const TSectionRequest& request) override
+    {
+        opened << button + u':' + QString::number(request.id);
+        return true;
+    }
+    bool OpenContacts(int contactId, int detailPage) override
+    {
+        opened << QStringLiteral("contacts:%1:%2").arg(contactId).arg(detailPage);
+        return true;
+    }
+    void SetStatusText(const QString&) override {}
+    void SetStatusProgress(int, int) override {}
+    TSystemSettings settings;
+    QStringList opened;
+};
+
+struct OverdueOption : IServiceOptions
+{
+    QString TempPath() const override { return {}; }
+    void SetTempPath(const QString&) override {}
+    bool IsWorkDayChecked(int day) const override { return day <= 5; }
+    bool HighLightDelayed() const override { return on; }
+    bool on = true;
+};
+
+// Answers the stage dialog each time it shows: notes whether OK could be
+// pressed and which stage row it showed, then presses OK when it can and
+// Answer says so, otherwise Cancel.
+struct StageDialogAnswer
+{
+    explicit StageDialogAnswer(bool Ok)
+        : ok(Ok)
+    {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<TfrmStageInSaleEdit*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            okEnabled << dialog->btnOK()->isEnabled();
+            stageIds << dialog->MainDataSet()->fieldByName("id").asInteger();
+            if (ok && dialog->btnOK()->isEnabled())
+                dialog->btnOK()->click();
+            else
+                dialog->reject();
+        });
+        timer.start();
+    }
+    bool ok;
+    QTimer timer;
+    QList<bool> okEnabled;
+    QList<qint64> stageIds;
+};
+
+class ProjectSection : public Projects
+{
+protected:
+    void SetUp() override
+    {
+        Projects::SetUp();
+        exec("update cm_Sale set Company_id = 100 where id = 1");
+        exec("insert into cm_SaleStageGroup (id, Name) values (1, 'Standard')");
+        exec("insert into cm_SaleStage (id, Name, OrderNumber, Group_id, FromBegin, AverageDuration) values "
+             "(1, 'Offer', 1, 1, 0, 3), (2, 'Contract', 2, 1, 5, 10)");
+        // Stalled (3) has a stage; user 15 only reads it
+        exec("insert into cm_SaleStageInSale (id, Sale_id, SaleStage_id, DateBegin, DateEnd) values "
+             "(50, 3, 1, '2024-03-01 00:00:00', '2024-03-03 00:00:00')");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        host = std::make_unique<QWidget>();
+        new QVBoxLayout(host.get());
+        // the section as the program makes it
+        const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bSales"));
+        ASSERT_NE(opener, nullptr);
+        section = qobject_cast<TfmSales*>(opener->create(host.get()));
+        ASSERT_NE(section, nullptr);
+        host->layout()->addWidget(section);
+        host->resize(1000, 800);
+        host->show();
+        section->SetShowAllOpen(true); // Running, Stalled, NoState
+    }
+    void TearDown() override
+    {
+        host.reset();
+        ServiceOptions = nullptr;
+        Projects::TearDown();
+    }
+    void current(qint64 id) { ASSERT_TRUE(dmSales->cdSale().locate("id", id)); }
+    template <class T>
+    T* page(const char* key)
+    {
+        section->pcDetail()->setActivePage(section->DetailsPanel()->Page(QString::fromLatin1(key)));
+        IDetailPage* content = section->DetailsPanel()->Content(QString::fromLatin1(key));
+        if (!content)
+            return nullptr;
+        if (auto* own = dynamic_cast<T*>(content))
+            return own;
+        return content->Widget()->findChild<T*>();
+    }
+    qint64 count(const QString& sql) { return scalar(sql).toLongLong(); }
+
+    std::unique_ptr<QWidget> host;
+    TfmSales* section = nullptr; // child of host
+};
+
+} // namespace
+
+// The list's cells: the state's colour as text unless it cannot be read,
+// and open projects past their close date on the overdue colour while the
+// option is on.
+TEST_F(ProjectSection, OverdueOpenProjectsAndStateColoursInTheList)
+{
+    exec("insert into cm_SaleState (id, Name, IsStart, IsFinish, Color) values (3, 'Pale', 0, 0, 16777215)");
+    exec("insert into cm_Sale (id, Name, SaleType_id, SaleState_id, Responsible_id, StartDate, CloseByDate, "
+         "CurrencyRate, Amount) values (6, 'Pale', 1, 3, 15, '2020-01-01 00:00:00', '2099-01-01 00:00:00', 1, 0)");
+    exec("insert into cm_admSaleRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (6, 15, null, 1, 0)");
+    OverdueOption option;
+    ServiceOptions = &option;
+    section->RefreshSales(true);
+    DataGrid* grid = section->grdData();
+    QAbstractItemModel* model = grid->view()->model();
+    const int nameColumn = grid->columnOfField("Name");
+    const QColor overdue(0xFF, 0xDF, 0xDF);
+    const QColor red(0xFF, 0, 0);
+    const QColor plain = grid->palette().color(QPalette::Text);
+    const struct
+    {
+        const char* name;
+        bool overdue;
+        QColor text;
+    } cases[] = {
+        {"Running", false, red},  // closes next week
+        {"Stalled", true, red},   // planned close yesterday, still open
+        {"NoState", true, plain}, // no state counts as open
+        {"Pale", false, plain},   // white text on white would vanish
+    };
+    for (bool on : {true, false}) {
+        option.on = on;
+        int found = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const GridCellStyle cell = grid->cellStyle(model->index(row, nameColumn), false);
+            for (const auto& c : cases) {
+                if (cell.text != QLatin1String(c.name))
+                    continue;
+                SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+                ++found;
+                if (cell.focused)
+                    continue; // the highlight's colours
+                EXPECT_EQ(cell.textColor, c.text);
+                EXPECT_EQ(cell.background == overdue, on && c.overdue);
+                if (!(on && c.overdue))
+                    EXPECT_EQ(cell.background == QColor(0xF2, 0xF2, 0xF2), row % 2 == 0);
+            }
+        }
+        EXPECT_EQ(found, 4);
+    }
+}
+
+// The list's menu and the participants page's menu go to the company and
+// the contacts of the current row, each only when there is one to go to.
+TEST_F(ProjectSection, GoToItemsOfTheListAndOfTheParticipants)
+{
+    RecordingWindow window;
+    exec("update cm_Contact set Company_id = 101, AccountManager_id = 16 where id = 20");
+    exec("insert into cm_ContactInSale (Sale_id, Contact_id) values (1, 20), (5, 17)");
+    current(1);
+    section->UpdateButtons();
+    EXPECT_TRUE(section->actGotoCompany()->isEnabled());
+    EXPECT_TRUE(section->actGotoResponsible()->isEnabled());
+    section->actGotoCompany()->trigger();
+    section->actGotoResponsible()->trigger();
+    EXPECT_EQ(window.opened, QStringList({"bCompany:100", "contacts:15:0"}));
+    current(3); // neither company nor responsible
+    section->UpdateButtons();
+    EXPECT_FALSE(section->actGotoCompany()->isEnabled());
+    EXPECT_FALSE(section->actGotoResponsible()->isEnabled());
+
+    window.opened.clear();
+    current(1);
+    auto* menu = page<QMenu>("tsPersonInSale");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("pmContacts"));
+    const auto item = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
+    for (const char* name : {"miGotoContact", "miGotoResponsible", "miGotoCompany"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(item(name), nullptr);
+        EXPECT_TRUE(item(name)->isEnabled());
+        item(name)->trigger();
+    }
+    EXPECT_EQ(window.opened, QStringList({"contacts:20:0", "contacts:16:0", "bCompany:101"}));
+    current(5); // Third: no company, no responsible
+    EXPECT_TRUE(item("miGotoContact")->isEnabled());
+    EXPECT_FALSE(item("miGotoResponsible")->isEnabled());
+    EXPECT_FALSE(item("miGotoCompany")->isEnabled());
+}
+
+// Without the write right on the project its stage opens read-only; with it
+// the stage can be changed, and the stages of a group are laid out, asking
+// before a second set.
+TEST_F(ProjectSection, StagesAreReadOnlyWithoutTheWriteRightAndAGroupFillsAfterAQuestion)
+{
+    current(3);
+    auto* stages = page<TfmSaleStages>("tsStage");
+    ASSERT_NE(stages, nullptr);
+    ASSERT_EQ(dmSales->cdSaleStageInSale().recordCount(), 1);
+    EXPECT_FALSE(stages->btnNewStage()->isEnabled());
+    EXPECT_FALSE(stages->btnDeleteStage()->isEnabled());
+    EXPECT_FALSE(stages->btnFillStages()->isEnabled());
+    EXPECT_TRUE(stages->btnEditStage()->isEnabled());
+    {
+        StageDialogAnswer answer(true);
+        stages->btnEditStage()->click();
+        EXPECT_EQ(answer.okEnabled, QList<bool>({false}));
+        EXPECT_EQ(answer.stageIds, QList<qint64>({50}));
+    }
+    EXPECT_EQ(stages->FillFromGroup(1, QDate(2024, 5, 1)), 0);
+    EXPECT_EQ(count("select count(*) from cm_SaleStageInSale where Sale_id = 3"), 1);
+
+    current(1);
+    ASSERT_EQ(dmSales->cdSaleStageInSale().recordCount(), 0);
+    EXPECT_TRUE(stages->btnFillStages()->isEnabled());
+    boxes.clear();
+    EXPECT_EQ(stages->FillFromGroup(1, QDate(2024, 5, 1)), 2);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << "nothing to ask about the first set";
+    EXPECT_EQ(dmSales->cdSaleStageInSale().recordCount(), 2) << "the list shows the new stages";
+    // a second set only when the user says so
+    boxes.answerWith({mbNo});
+    EXPECT_EQ(stages->FillFromGroup(1, QDate(2024, 6, 1)), 0);
+    EXPECT_EQ(boxes.texts(), QStringList({TranslateText("msgSaleHasStagesAddMore")}));
+    boxes.answerWith({mbYes});
+    EXPECT_EQ(stages->FillFromGroup(1, QDate(2024, 6, 1)), 2);
+    EXPECT_EQ(count("select count(*) from cm_SaleStageInSale where Sale_id = 1"), 4);
+    // no group chosen
+    boxes.clear();
+    EXPECT_EQ(stages->FillFromGroup(0, QDate(2024, 6, 1)), 0);
+    EXPECT_EQ(boxes.texts(), QStringList({TranslateText("cmdSaleProjectGroupMustBeSet")}));
+
+    // his own project's stage may be changed
+    StageDialogAnswer answer(false);
+    stages->btnEditStage()->click();
+    EXPECT_EQ(answer.okEnabled, QList<bool>({true}));
+}
+
+// A click on a bar edits that bar's stage, also of another selected project
+// than the current one; read-only without the write right; the stage list is
+// back on the current project afterwards.
+TEST_F(ProjectSection, AClickOnAGanttBarEditsItsStage)
+{
+    exec("insert into cm_SaleStageInSale (id, Sale_id, SaleStage_id, DateBegin, DateEnd) values "
+         "(60, 1, 2, '2024-03-02 00:00:00', '2024-03-05 00:00:00')");
+    current(1);
+    section->grdData()->selectAll(); // Running, Stalled, NoState
+    auto* gantt = page<TfmSaleGantt>("tsGantt");
+    ASSERT_NE(gantt, nullptr);
+    TGanttTdxFlowChart* chart = gantt->GanttChart();
+    QStringList captions = chart->RowCaptions();
+    captions.sort();
+    ASSERT_EQ(captions, QStringList({"Running: Contract", "Stalled: Offer"}));
+    QApplication::processEvents();
+    const auto click = [&](int stageId) {
+        for (FlowChartObject* object : chart->objects()) {
+            auto* bar = dynamic_cast<TGanttTdxFcObject*>(object);
+            if (!bar || bar->tag() != stageId)
+                continue;
+            const QPoint at = chart->mapFromScene(QRectF(bar->bounds()).center());
+            QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+        return false;
+    };
+    {
+        StageDialogAnswer answer(true);
+        ASSERT_TRUE(click(50));
+        EXPECT_EQ(answer.stageIds, QList<qint64>({50}));
+        EXPECT_EQ(answer.okEnabled, QList<bool>({false})) << "Stalled is only read";
+    }
+    {
+        StageDialogAnswer answer(true);
+        ASSERT_TRUE(click(60));
+        EXPECT_EQ(answer.stageIds, QList<qint64>({60}));
+        EXPECT_EQ(answer.okEnabled, QList<bool>({true}));
+    }
+    // the list of the stages page is the current project's again
+    ClientDataSet& list = dmSales->cdSaleStageInSale();
+    ASSERT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(list.fieldByName("Sale_id").asInteger(), 1);
+}
+
+// A contact's projects page shows the amount only of projects the user may
+// read when every project of the contact is listed; the others say so, and
+// their amount is never read.
+TEST_F(Projects, AContactsProjectsSayNoAccessForAmountsTheUserMayNotRead)
+{
+    RecordingWindow window;
+    window.settings.ShowAllSalesInDetail = true;
+    exec("update cm_Sale set Amount = 777 where id = 4");
+    exec("insert into cm_ContactInSale (Contact_id, Sale_id) values (15, 4)");
+    TDetailPageFactory factory;
+    for (const TDetailPageFactory& f : RegisteredDetailPages(2))
+        if (f.Key == QLatin1String("tsContactSales"))
+            factory = f;
+    ASSERT_TRUE(bool(factory.Create));
+    TWebPageControl pages;
+    auto* sheet = new TWebTabSheet(&pages, QStringLiteral("Projects"));
+    new QVBoxLayout(sheet);
+    IDetailPage* content = factory.Create(*sheet);
+    content->ShowRecord(false, 15);
+    auto* grid = content->Widget()->findChild<DataGrid*>();
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->view()->model();
+    const int nameColumn = grid->columnOfField("Name");
+    const int amountColumn = grid->columnOfField("Amount");
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const int source = grid->cellStyle(model->index(row, 0), false).sourceRow;
+        rows << grid->cellStyle(model->index(row, nameColumn), false).text + '='
+                    + grid->cellStyle(model->index(row, amountColumn), false).text;
+        if (grid->valueAt(source, "Name").toString() == QLatin1String("Future"))
+            EXPECT_TRUE(grid->valueAt(source, "Amount").isNull()) << "not read";
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"Closed=0", "Future=" + TranslateText("no access"), "NoState=0", "Running=1,000"}));
+    // the dates are dates on both engines
+    EXPECT_EQ(grid->valueAt(0, "StartDate").typeId(), QMetaType::QDateTime);
 }

@@ -16,6 +16,7 @@
 #include "core/TdmAdmin.h"
 #include "forms/TfrmEditTemplate.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
 #include "core/TStorage.h"
 #include "framework/templates/SectionTemplateTools.h"
@@ -104,12 +105,14 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateButtons(); });
     // the grid also leaves simple mode by itself (a sort it cannot page)
     connect(m_grdData, &DataGrid::simpleModeChanged, this, [this](bool simple) { ShowGridModeButton(m_iMode, simple); });
-    // group rows darken with their depth, under the common row colours
+    // group rows darken with their depth, under the common row colours;
+    // then the section's own styling
     m_grdData->setCellStyleHook([this](GridCellStyle& cell) {
         GetGridRowColor(*m_grdData, cell, cell.background);
         if (cell.rowKind == GridRowKind::Group && cell.groupLevel >= 0 && !cell.selected && !cell.focused
             && cell.gridEnabled && m_grdData->isEnabled())
             cell.background = grdDataGetLevelColor(cell.groupLevel);
+        StyleDataCell(cell);
     });
     SetSimpleMode(m_grdData->isSimpleMode());
     m_script->GetScripter().setResolver(m_variables.get());
@@ -576,9 +579,16 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
     split->setChildrenCollapsible(false);
     delete tsMain()->layout()->replaceWidget(pnlGridAndButtons(), split);
     split->addWidget(pnlGridAndButtons());
+    m_wpDetail = new TWebPanel;
+    m_wpDetail->setObjectName(QStringLiteral("wpDetail"));
+    // the splitter, not the panel, decides the height
+    m_wpDetail->setCanClose(false);
+    m_wpDetail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    SetDetailsCaption(QString());
     m_pcDetail = new TWebPageControl;
     m_pcDetail->setObjectName(QStringLiteral("pcDetail"));
-    split->addWidget(m_pcDetail);
+    m_wpDetail->contentLayout()->addWidget(m_pcDetail);
+    split->addWidget(m_wpDetail);
     split->setStretchFactor(0, 1);
     split->setSizes({400, 165});
 
@@ -593,6 +603,14 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
     m_detailsPanel->Start();
     return *m_detailsPanel;
 }
+
+void TfmInnerTemplate::SetDetailsCaption(const QString& Caption)
+{
+    if (m_wpDetail)
+        m_wpDetail->setCaption(Caption.isEmpty() ? u' ' + TranslateText(QStringLiteral("History")) : Caption);
+}
+
+void TfmInnerTemplate::StyleDataCell(GridCellStyle&) {}
 
 TMessageStrip& TfmInnerTemplate::MessageStrip()
 {

@@ -16,9 +16,11 @@ class QToolButton;
 
 namespace vcrm {
 
+struct GridCellStyle;
 class DataGrid;
 class DataSet;
 class TDetailsPanel;
+class TWebPanel;
 class TMessageStrip;
 class TSectionAction;
 class TSectionScriptCaller;
@@ -112,6 +114,10 @@ public:
     TDetailsPanel& CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages = {});
     TDetailsPanel* DetailsPanel() const { return m_detailsPanel.get(); }
     TWebPageControl* pcDetail() const { return m_pcDetail; }
+    // The captioned panel holding pcDetail (" History" until a section
+    // names its record there); null before CreateDetailsPanel.
+    TWebPanel* wpDetail() const { return m_wpDetail; }
+    void SetDetailsCaption(const QString& Caption);
     // The pale yellow message strip above the grid, made on first use.
     TMessageStrip& MessageStrip();
     void PrintGrid();
@@ -135,6 +141,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Called for every painted cell of grdData after the template's own
+    // styling (the common row colours, the group levels): a section adds its
+    // own colours and texts here rather than replacing the grid's hook.
+    virtual void StyleDataCell(GridCellStyle& Cell);
     // RecordEditable for the current record: True for an administrator,
     // otherwise the user's rights on it in RightsTable above read (False
     // without a record); untouched without a rights table.
@@ -178,6 +188,7 @@ private:
     QMenu* m_pmGrid;
     std::unique_ptr<TDetailsPanel> m_detailsPanel;
     TWebPageControl* m_pcDetail = nullptr; // child, with the panel
+    TWebPanel* m_wpDetail = nullptr;       // child, holds m_pcDetail
     TMessageStrip* m_messageStrip = nullptr; // child, on first use
 };
 

@@ -5,6 +5,7 @@
 #include "TemplateFixture.h"
 
 #include "controls/TWebPageControl.h"
+#include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
 #include "core/PageControlLayout.h"
 #include "core/ServiceRoutines.h"
@@ -18,6 +19,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/store/Registry.h"
 #include "support/TempDir.h"
@@ -136,8 +138,12 @@ TEST_F(InnerDetailsTest, PagesAreMadeOnFirstShowAndOnlyTheActiveOneFollowsTheRec
     RegisterDetailPage(pages.page(2, "tsContactOnly", "Contact only", 0));
     InnerSection& f = make();
     EXPECT_EQ(tabs(pc()), (QStringList{"Phones", "Documents", "Notes"}));
-    EXPECT_EQ(pc().parentWidget()->objectName(), QStringLiteral("spDetail"));
-    EXPECT_EQ(pc().parentWidget(), f.pnlGridAndButtons()->parentWidget()); // below the grid
+    // on the captioned History panel, below the grid
+    ASSERT_NE(f.wpDetail(), nullptr);
+    EXPECT_TRUE(f.wpDetail()->isAncestorOf(&pc()));
+    EXPECT_EQ(f.wpDetail()->caption(), u' ' + TranslateText(QStringLiteral("History")));
+    EXPECT_EQ(f.wpDetail()->parentWidget()->objectName(), QStringLiteral("spDetail"));
+    EXPECT_EQ(f.wpDetail()->parentWidget(), f.pnlGridAndButtons()->parentWidget());
     EXPECT_EQ(pages["tsContactOnly"].made, 0);
 
     // the first page is the active one: made and told there is no record yet

@@ -52,11 +52,17 @@ public:
     }
     QStringList rows;    // each RecordChanged: the id and the edit right seen then
     QStringList details; // each details call: id and editable flag
+    std::function<void(GridCellStyle&)> styler; // the section's own cell styling
 
 protected:
     void CurrentRecordChanged(bool Editable, qint64 Id) override
     {
         details << QStringLiteral("%1:%2").arg(Id).arg(Editable ? "rw" : "r");
+    }
+    void StyleDataCell(GridCellStyle& Cell) override
+    {
+        if (styler)
+            styler(Cell);
     }
 };
 
@@ -216,15 +222,30 @@ TEST_F(InnerSectionTest, WithoutARightsTableTheSectionsFlagStays)
     EXPECT_TRUE(f.btnDelete()->isEnabled());
 }
 
-TEST_F(InnerSectionTest, GroupRowsDarkenWithTheirLevel)
+TEST_F(InnerSectionTest, GroupRowsDarkenWithTheirLevelAndTheSectionStylesOnTop)
 {
     EXPECT_EQ(TfmInnerTemplate::grdDataGetLevelColor(0), QColor(235, 235, 235));
     EXPECT_EQ(TfmInnerTemplate::grdDataGetLevelColor(2), QColor(215, 215, 215));
     CompanyList& f = make();
+    // the section sees each cell after the template's colours and adds its own
+    QColor seen;
+    f.styler = [&](GridCellStyle& cell) {
+        seen = cell.background;
+        if (cell.rowKind == GridRowKind::Data && f.grdData()->valueAt(cell.sourceRow, "id").toInt() == 101)
+            cell.textColor = Qt::red;
+    };
+    QAbstractItemModel* model = f.grdData()->view()->model();
+    const GridCellStyle third = f.grdData()->cellStyle(model->index(2, 1), false); // not the focused row
+    EXPECT_EQ(seen, QColor(0xF2, 0xF2, 0xF2)) << "the stripe of the row was there already";
+    EXPECT_EQ(third.background, QColor(0xF2, 0xF2, 0xF2));
+    EXPECT_NE(third.textColor, QColor(Qt::red));
+    EXPECT_EQ(f.grdData()->cellStyle(model->index(1, 1), false).textColor, QColor(Qt::red));
+
     f.grdData()->groupByColumn(f.grdData()->columnOfField(QStringLiteral("Name")));
-    const QModelIndex group = f.grdData()->view()->model()->index(1, 0);
+    const QModelIndex group = model->index(1, 0);
     ASSERT_EQ(group.data(GridRole::RowKind).toInt(), int(GridRowKind::Group));
     EXPECT_EQ(f.grdData()->cellStyle(group, false).background, QColor(235, 235, 235));
+    EXPECT_EQ(seen, QColor(235, 235, 235));
 }
 
 TEST_F(InnerSectionTest, LeftPanelsKeepTheirStateBelowTheActions)
