@@ -206,10 +206,12 @@ void GridTreeView::scrollContentsBy(int dx, int dy)
     }
     if (verticalScrollMode() == ScrollPerItem)
         dy = int(std::clamp<qint64>(qint64(dy) * m_rowHeight, -INT_MAX / 2, INT_MAX / 2));
-    if (std::abs(dy) >= viewport()->height())
-        viewport()->update();
-    else
+    if (std::abs(dy) >= viewport()->height()) {
+        viewport()->update(); // a jump: everything is painted again, open editors placed again
+        updateEditorGeometries();
+    } else {
         viewport()->scroll(isRightToLeft() ? -dx : dx, dy);
+    }
 }
 
 QRect GridTreeView::visualRect(const QModelIndex& index) const
