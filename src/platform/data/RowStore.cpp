@@ -14,6 +14,52 @@ void RowStore::reset(int width)
     m_free.clear();
     m_blockUsed = kBlockRows;
     m_width = width;
+    m_tail = 0;
+    m_tailChunks.clear();
+}
+
+void RowStore::densify()
+{
+    if (m_tail == 0)
+        return;
+    std::vector<Row> tail(static_cast<size_t>(m_tail));
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const size_t chunk = i / kChunkRows;
+        tail[i].cells = chunk < m_tailChunks.size() && m_tailChunks[chunk] ? m_tailChunks[chunk][i % kChunkRows] : nullptr;
+        tail[i].id = m_tailFirstId + quint64(i);
+    }
+    m_rows.insert(m_rows.end(), tail.begin(), tail.end());
+    m_tail = 0;
+    m_tailChunks.clear();
+}
+
+void RowStore::attach(int index, QVariant* cells)
+{
+    const int dense = int(m_rows.size());
+    if (index < dense) {
+        m_rows[size_t(index)].cells = cells;
+        return;
+    }
+    const size_t at = size_t(index - dense);
+    const size_t chunk = at / kChunkRows;
+    if (chunk >= m_tailChunks.size())
+        m_tailChunks.resize(chunk + 1);
+    if (!m_tailChunks[chunk])
+        m_tailChunks[chunk] = std::make_unique<QVariant*[]>(kChunkRows); // all null
+    m_tailChunks[chunk][at % kChunkRows] = cells;
+}
+
+void RowStore::detach(int index)
+{
+    const int dense = int(m_rows.size());
+    if (index < dense) {
+        m_rows[size_t(index)].cells = nullptr;
+        return;
+    }
+    const size_t at = size_t(index - dense);
+    const size_t chunk = at / kChunkRows;
+    if (chunk < m_tailChunks.size() && m_tailChunks[chunk])
+        m_tailChunks[chunk][at % kChunkRows] = nullptr;
 }
 
 RowStore::Row RowStore::makeRow()
@@ -34,25 +80,33 @@ RowStore::Row RowStore::makeRow()
 
 QVariant* RowStore::appendRow()
 {
+    densify();
     m_rows.push_back(makeRow());
     return m_rows.back().cells;
 }
 
 QVariant* RowStore::insertRow(int index)
 {
+    densify();
     auto it = m_rows.insert(m_rows.begin() + index, makeRow());
     return it->cells;
 }
 
 void RowStore::appendPlaceholders(int count)
 {
-    m_rows.reserve(m_rows.size() + size_t(count));
-    for (int i = 0; i < count; ++i)
-        m_rows.push_back(Row{nullptr, m_nextId++});
+    if (count <= 0)
+        return;
+    if (m_tail > 0 && m_tailFirstId + quint64(m_tail) != m_nextId)
+        densify(); // the tail's serial numbers must run on without a gap
+    if (m_tail == 0)
+        m_tailFirstId = m_nextId;
+    m_tail += count;
+    m_nextId += quint64(count);
 }
 
 void RowStore::removeRow(int index)
 {
+    densify();
     QVariant* cells = m_rows[size_t(index)].cells;
     if (cells) {
         for (int i = 0; i < m_width; ++i)
@@ -64,9 +118,11 @@ void RowStore::removeRow(int index)
 
 int RowStore::indexOfId(quint64 id, int hint) const
 {
-    if (hint >= 0 && hint < count() && m_rows[size_t(hint)].id == id)
+    if (hint >= 0 && hint < count() && rowId(hint) == id)
         return hint;
-    for (int i = 0; i < count(); ++i) {
+    if (m_tail > 0 && id >= m_tailFirstId && id - m_tailFirstId < quint64(m_tail))
+        return int(m_rows.size()) + int(id - m_tailFirstId);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
         if (m_rows[size_t(i)].id == id)
             return i;
     }
@@ -75,6 +131,7 @@ int RowStore::indexOfId(quint64 id, int hint) const
 
 void RowStore::reorder(const std::vector<int>& order)
 {
+    densify();
     std::vector<Row> rows;
     rows.reserve(order.size());
     for (int i : order)
@@ -84,6 +141,7 @@ void RowStore::reorder(const std::vector<int>& order)
 
 void RowStore::moveRow(int from, int to)
 {
+    densify();
     const Row row = m_rows[size_t(from)];
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, row);

@@ -27,18 +27,24 @@ public:
     void reserve(int rows) { m_rows.reserve(size_t(rows)); }
 
     int width() const { return m_width; }
-    int count() const { return int(m_rows.size()); }
+    int count() const { return int(m_rows.size()) + m_tail; }
 
-    QVariant* row(int index) { return m_rows[size_t(index)].cells; }
-    const QVariant* row(int index) const { return m_rows[size_t(index)].cells; }
-    quint64 rowId(int index) const { return m_rows[size_t(index)].id; }
+    QVariant* row(int index) { return cellsAt(index); }
+    const QVariant* row(int index) const { return cellsAt(index); }
+    quint64 rowId(int index) const
+    {
+        const int dense = int(m_rows.size());
+        return index < dense ? m_rows[size_t(index)].id : m_tailFirstId + quint64(index - dense);
+    }
 
     // Rows whose values are not in memory yet (a partly loaded result):
     // row() is null for them until values are attached; the values stay
-    // owned by whoever attached them.
+    // owned by whoever attached them. Placeholders at the end cost next to
+    // nothing each (a million of them a few kilobytes) until rows move:
+    // inserting, removing or reordering rows turns them into ordinary rows.
     void appendPlaceholders(int count);
-    void attach(int index, QVariant* cells) { m_rows[size_t(index)].cells = cells; }
-    void detach(int index) { m_rows[size_t(index)].cells = nullptr; }
+    void attach(int index, QVariant* cells);
+    void detach(int index);
 
     // A new row of Nulls at the end or at `index`; returns its values.
     QVariant* appendRow();
@@ -59,7 +65,19 @@ private:
         quint64 id = 0;
     };
     static constexpr int kBlockRows = 256;
+    static constexpr int kChunkRows = 256;
     Row makeRow();
+    QVariant* cellsAt(int index) const
+    {
+        const int dense = int(m_rows.size());
+        if (index < dense)
+            return m_rows[size_t(index)].cells;
+        const size_t at = size_t(index - dense);
+        const size_t chunk = at / kChunkRows;
+        return chunk < m_tailChunks.size() && m_tailChunks[chunk] ? m_tailChunks[chunk][at % kChunkRows] : nullptr;
+    }
+    // Makes the placeholder tail ordinary rows (before rows move).
+    void densify();
 
     std::vector<Row> m_rows;
     std::vector<std::unique_ptr<QVariant[]>> m_blocks; // owned storage of the rows
@@ -67,6 +85,12 @@ private:
     int m_blockUsed = kBlockRows;                      // rows taken from the last block
     int m_width = 0;
     quint64 m_nextId = 1;
+    // Placeholder rows after m_rows: how many, the serial number of the
+    // first (the others follow it), and the values attached to them, in
+    // chunks of kChunkRows made when a row of the chunk gets values.
+    int m_tail = 0;
+    quint64 m_tailFirstId = 0;
+    std::vector<std::unique_ptr<QVariant*[]>> m_tailChunks;
 };
 
 } // namespace vcrm

@@ -25,6 +25,7 @@ public:
     // --- grouping (columns' groupIndex)
     std::vector<int> groupedColumns() const; // in grouping order
     bool isGrouped() const { return m_groups.levelCount() > 0; }
+    bool isFlatList() const override { return !isGrouped(); }
     const GroupIndex& groups() const { return m_groups; }
     int groupNode(const QModelIndex& index) const; // -1 unless a group row
     QModelIndex indexOfGroupNode(int node) const;

@@ -46,6 +46,9 @@ public:
     int sourceColumnOf(int column) const; // the source model's column of that field, -1 when none
     // Whether a data row never has rows below it (a list); a tree list's rows do.
     virtual bool dataRowsAreLeaves() const { return true; }
+    // Whether every row is a data row at the top level (no groups, no tree):
+    // the view lays such a list out without an item per row.
+    virtual bool isFlatList() const { return false; }
     const Field* field(int column) const;
     QString caption(int column) const;
     // The column's kind, Auto resolved from the field's type.
