@@ -8,6 +8,7 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <algorithm>
+#include <map>
 
 namespace vcrm {
 
@@ -85,8 +86,16 @@ constexpr Entry kEntries[kSystemDictionaryCount] = {
     {67, "ABCMeasure", Module::Calculations, "cdMeasure"},
 };
 
+std::map<int, std::function<DataSet*()>>& registeredDataSets()
+{
+    static std::map<int, std::function<DataSet*()>> sets;
+    return sets;
+}
+
 DataSet* datasetOf(const Entry& e)
 {
+    if (const auto it = registeredDataSets().find(e.number); e.number > 0 && it != registeredDataSets().end())
+        return it->second ? it->second() : nullptr;
     const QString name = QString::fromLatin1(e.dataset);
     switch (e.module) {
     case Module::Main:
@@ -102,6 +111,11 @@ DataSet* datasetOf(const Entry& e)
 }
 
 } // namespace
+
+void RegisterSystemDictionaryDataSet(int Number, std::function<DataSet*()> Get)
+{
+    registeredDataSets()[Number] = std::move(Get);
+}
 
 void FillSystemDictionaries()
 {

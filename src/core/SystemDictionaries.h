@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace vcrm {
 
@@ -27,6 +28,10 @@ extern std::array<TSystemDictionaryDescription, kSystemDictionaryCount + 1> Syst
 // 36 stay empty) and sorts them by caption, locale-aware and case-sensitive,
 // so the empty entries come first.
 void FillSystemDictionaries();
+// The lookup dataset of a dictionary that a subsystem keeps (product types,
+// products...): asked for when the entries are filled. A later registration
+// for the same number replaces the earlier one.
+void RegisterSystemDictionaryDataSet(int Number, std::function<::vcrm::DataSet*()> Get);
 // The index (1 to 53) of the first entry with that number, or -1.
 int FindSystemDictionary(int Number);
 
