@@ -230,6 +230,7 @@ void TfmABC::BuildGrid()
     if (m_calculations->count() == 0) {
         stack->setCurrentWidget(m_pnlCalc);
         m_pnlCalc->show();
+        UpdateButtons();
         return;
     }
     stack->setCurrentWidget(m_grid);

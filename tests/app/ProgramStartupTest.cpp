@@ -2,6 +2,11 @@
 #include "customers/TfrmContactEdit.h"
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
+#include "products/TdmProducts.h"
+#include "products/TfmPicture.h"
+#include "products/TfmProduct.h"
+#include "products/TfmProductPrices.h"
+#include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -630,6 +635,46 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
     sales->SetDates(QDate::currentDate(), QDate::currentDate().addDays(31));
     EXPECT_EQ(dmSales->cdSale().recordCount(), 2);
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Opportunity"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndTheABCTab)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmProducts, nullptr);
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Code, Price) VALUES ('Anvil', 'A-1', 50), "
+                                           "('Bellows', 'B-2', 30)")));
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bProducts"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    auto* products = qobject_cast<TfmProduct*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(products->isVisible());
+    EXPECT_EQ(products->KeyPrefix(), QStringLiteral("Products\\%1\\").arg(m_adminId));
+    ASSERT_TRUE(products->Data()->GetDataSet().isActive());
+    EXPECT_EQ(products->Data()->GetDataSet().recordCount(), 2);
+    EXPECT_TRUE(products->Data()->GetGrid().columnOfField(QStringLiteral("Code")) >= 0);
+
+    // the pages are made when first shown: prices and picture of the current product
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPrices")));
+    ASSERT_NE(products->PricesPage(), nullptr);
+    EXPECT_EQ(products->PricesPage()->ProductId(), products->Data()->GetCurrentId());
+    EXPECT_TRUE(products->PricesPage()->btnAddPrice()->isEnabled());
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPicture")));
+    auto* picture = products->DetailsPanel()->Page(QStringLiteral("tsPicture"))->findChild<TfmPicture*>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->RecordId(), products->Data()->GetCurrentId());
+    EXPECT_TRUE(picture->btnLoad()->isEnabled());
+
+    // the ABC tab lists the products of the list, for the products' calculations
+    products->pcMain()->setActivePage(products->tsABC());
+    ASSERT_NE(products->ABCFrame(), nullptr);
+    EXPECT_EQ(products->ABCFrame()->DataType(), 2);
+    EXPECT_TRUE(products->ABCFrame()->pnlCalc()->isVisible()) << "no calculation chosen yet";
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
