@@ -6,6 +6,7 @@
 #include "products/TfmPicture.h"
 #include "products/TfmProduct.h"
 #include "products/TfmProductPrices.h"
+#include "framework/TfmSectionData.h"
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -675,6 +676,14 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     ASSERT_NE(products->ABCFrame(), nullptr);
     EXPECT_EQ(products->ABCFrame()->DataType(), 2);
     EXPECT_TRUE(products->ABCFrame()->pnlCalc()->isVisible()) << "no calculation chosen yet";
+
+    // the companies' ABC tab, on the Companies section
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    companies->pcMain()->setActivePage(companies->tsABC());
+    ASSERT_NE(companies->ABCFrame(), nullptr);
+    EXPECT_EQ(companies->ABCFrame()->DataType(), 1);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
