@@ -6,6 +6,7 @@
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "products/TdmProducts.h"
 #include "products/TfrmProductEdit.h"
@@ -33,6 +34,9 @@ void TfmProductData::Initialize()
     TfmSectionData::Initialize();
     if (dmProducts)
         SetLookupDataSet(&dmProducts->cdProductLookup());
+    // room for the caption of the package box until the user sizes it (a stored layout wins)
+    if (const int column = GetGrid().columnOfField(QStringLiteral("IsPackage")); column >= 0)
+        GetGrid().setColumnWidth(column, 70);
 }
 
 void TfmProductData::BuildEngine(int TypeId)

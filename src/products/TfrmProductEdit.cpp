@@ -99,6 +99,12 @@ void TfrmProductEdit::SectionChanged()
     m_addInfo->RecordSource = dsMainEdit();
     m_addInfo->SubjTypeField = QStringLiteral("ProductType_id");
     m_addInfo->SubjTypeDictionary = kDictProductTypes;
+}
+
+void TfrmProductEdit::FormShow()
+{
+    TfrmSectionEditItemTemplate::FormShow();
+    // the type list read anew, then the editors of the record's type
     QList<QPair<int, QString>> types;
     if (dmProducts) {
         ClientDataSet& list = dmProducts->cdProductType();

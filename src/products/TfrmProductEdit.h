@@ -48,6 +48,9 @@ public:
     TWebStyleButton* btnCurrency = nullptr;
     TfmAddInfoInner* AddInfo() const { return m_addInfo; }
 
+protected:
+    void FormShow() override;
+
 private:
     void pick(int Code, const QString& IdField);
 
