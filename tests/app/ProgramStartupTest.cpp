@@ -7,6 +7,7 @@
 #include "products/TfmProduct.h"
 #include "products/TfmProductPrices.h"
 #include "framework/TfmSectionData.h"
+#include "framework/templates/ISectionFrameParts.h"
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -676,6 +677,32 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     ASSERT_NE(products->ABCFrame(), nullptr);
     EXPECT_EQ(products->ABCFrame()->DataType(), 2);
     EXPECT_TRUE(products->ABCFrame()->pnlCalc()->isVisible()) << "no calculation chosen yet";
+
+    // "Calculate for current group..." runs for the group the section shows, its id bound
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductGroup (Name, IsRoot, IsPrivate, IsFiltered) "
+                                           "VALUES ('Forge', 0, 0, 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductInGroup (Group_id, Product_id) SELECT "
+                                           "(SELECT max(id) FROM cm_ProductGroup), id FROM cm_Product "
+                                           "WHERE Name = 'Anvil'")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Price', 'cm_Product.Price', 2)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By price', 2, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)").arg(m_adminId)));
+    const int calculation = count(QStringLiteral("select max(id) from cm_ABCCalculation"));
+    products->GroupsFrame()->Refresh();
+    products->GroupsFrame()->LocateId(count(QStringLiteral("select max(id) from cm_ProductGroup")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return products->Data()->GetDataSet().recordCount() == 1; }, 5000));
+    TfmABC* abc = products->ABCFrame();
+    abc->AddCalculation(QStringLiteral("By price"), calculation);
+    abc->Calculate();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCProductValue")), 1) << "the group's product only";
+    abc->BuildGrid();
+    EXPECT_EQ(abc->qrCalcVal()->recordCount(), 1);
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Products"));
+    driver.messages.clear();
 
     // the companies' ABC tab, on the Companies section
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
