@@ -22,7 +22,6 @@ namespace vcrm {
 
 namespace {
 
-constexpr int kProductsSection = 5;
 constexpr int kDictProductTypes = 58;
 constexpr int kDictProducts = 16;
 
@@ -65,10 +64,7 @@ void registerProductsSection()
     TSectionOpener opener;
     opener.button = QStringLiteral("bProducts");
     opener.create = [](QWidget* parent) {
-        auto* frame = new TfmProduct(parent, ProductsStorageKey(false), kProductsSection);
-        frame->Initialize();
-        frame->Activate();
-        return frame;
+        return CreateProductsFrame(parent, false);
     };
     opener.activate = [](QWidget* frame) {
         if (dmSales)

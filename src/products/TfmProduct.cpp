@@ -1,5 +1,6 @@
 #include "products/TfmProduct.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/SectionEventCode.h"
@@ -234,10 +235,23 @@ TfmProduct::~TfmProduct()
         PostRichText();
     } catch (...) {
     }
-    if (TDetailsPanel* panel = DetailsPanel())
-        if (auto* page = dynamic_cast<PricesDetail*>(panel->Content(QStringLiteral("tsPrices"))))
-            if (auto* prices = qobject_cast<TfmProductPrices*>(page->Widget()))
-                StoreGridLayout(*prices->grdPrices(), KeyPrefix() + QStringLiteral("PricesGrid"));
+}
+
+void TfmProduct::SaveLayout() const
+{
+    TfmSectionTemplate::SaveLayout();
+    if (TfmProductPrices* prices = PricesPage())
+        StoreGridLayout(*prices->grdPrices(), KeyPrefix() + QStringLiteral("PricesGrid"));
+}
+
+TfmProduct* CreateProductsFrame(QWidget* Owner, bool Picker)
+{
+    auto* frame = new TfmProduct(Owner, ProductsStorageKey(Picker), kProductsSection);
+    frame->Initialize();
+    if (Picker)
+        frame->SetMode(1);
+    frame->Activate();
+    return frame;
 }
 
 TfmProductData& TfmProduct::ProductData() const
@@ -257,6 +271,7 @@ void TfmProduct::Initialize()
 {
     TfmSectionTemplate::Initialize();
     SetCaption(TranslateText(QStringLiteral("Products")));
+    SetCaptionBitmap(drawnIcon(DrawnIcon::Product).pixmap(32, 32)); // the Products button's picture
     SetShowTabs(true);
 }
 

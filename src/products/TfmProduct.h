@@ -34,6 +34,8 @@ public:
 
     void Initialize() override;
     void Activate() override;
+    // The template's layout, then the price list's.
+    void SaveLayout() const override;
     void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
     // The ABC tab, when it is shown and the list is not inside an update:
     // made on first use (products), told the list's condition and read again.
@@ -47,5 +49,9 @@ private:
 
 // The key a Products frame keeps its layout under for the logged-in user.
 QString ProductsStorageKey(bool Picker);
+// A Products frame made, initialized and activated over Owner: the section's
+// own, or a picker's (its OK strip shown, one product at a time), each with
+// its layout under its own key.
+TfmProduct* CreateProductsFrame(QWidget* Owner, bool Picker);
 
 } // namespace vcrm

@@ -295,8 +295,14 @@ void TfmABC::Calculate()
     ClientDataSet& calc = dmCalculations->cdCalculation();
     if (!calc.isActive())
         calc.open();
-    if (calc.locate(QStringLiteral("id"), m_calculations->currentData()))
-        RunABCCalculation(m_condition);
+    const QVariant id = m_calculations->currentData();
+    // a calculation written since the list was read is looked for again
+    if (!calc.locate(QStringLiteral("id"), id)) {
+        calc.refresh();
+        if (!calc.locate(QStringLiteral("id"), id))
+            return;
+    }
+    RunABCCalculation(m_condition);
 }
 
 void TfmABC::Print()

@@ -704,6 +704,16 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Products"));
     driver.messages.clear();
 
+    // the section closes with its first page shown: the pages that go make no other one
+    products->SetActiveDetailsPage(products->GroupsPage());
+
+    // the picker's own instance keeps its layout apart from the section's
+    std::unique_ptr<TfmProduct> picker(CreateProductsFrame(nullptr, true));
+    EXPECT_EQ(picker->KeyPrefix(), QStringLiteral("SelectProducts\\%1\\").arg(m_adminId));
+    EXPECT_EQ(picker->Mode(), 1);
+    EXPECT_EQ(picker->Data()->GetDataSet().recordCount(), 2);
+    picker.reset();
+
     // the companies' ABC tab, on the Companies section
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
@@ -711,6 +721,31 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     companies->pcMain()->setActivePage(companies->tsABC());
     ASSERT_NE(companies->ABCFrame(), nullptr);
     EXPECT_EQ(companies->ABCFrame()->DataType(), 1);
+    // in a static group the tab reads the companies of the group's list, its id bound
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Forge Works'), ('Smithy')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_CompanyGroup (Name, IsRoot, IsPrivate, IsFiltered) "
+                                           "VALUES ('Key accounts', 0, 0, 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_CompanyInGroup (Company_id, CompanyGroup_id) SELECT id, "
+                                           "(SELECT max(id) FROM cm_CompanyGroup) FROM cm_Company "
+                                           "WHERE Name = 'Smithy'")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Length', 'length(cm_Company.Name)', 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By name', 1, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)").arg(m_adminId)));
+    companies->Groups()->Refresh();
+    companies->Groups()->LocateId(count(QStringLiteral("select max(id) from cm_CompanyGroup")));
+    TfmABC* companiesABC = companies->ABCFrame();
+    companiesABC->AddCalculation(QStringLiteral("By name"), count(QStringLiteral("select max(id) from cm_ABCCalculation")));
+    companiesABC->Calculate();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCCompanyValue")), 1) << "Smithy alone";
+    companiesABC->BuildGrid();
+    ASSERT_TRUE(companiesABC->qrCalcVal()->isActive());
+    EXPECT_EQ(companiesABC->qrCalcVal()->recordCount(), 1);
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Companies"));
+    driver.messages.clear();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

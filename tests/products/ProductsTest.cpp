@@ -228,6 +228,10 @@ TEST_F(Prices, LettersInAPriceAreToldAndTheCopyOfAPriceTypeIsRefused)
     prices.insert();
     prices.fieldByName("Product_id").setAsInteger(1);
     TfrmProductPriceEdit dialog;
+    dialog.show(); // a new price is in the base currency
+    EXPECT_EQ(prices.fieldByName("Currency_id").asInteger(), scalar("select id from cm_Currency where isDefault = 1").toLongLong());
+    EXPECT_FALSE(prices.fieldByName("CurrencyName").asString().isEmpty());
+    dialog.hide();
     const struct
     {
         const char* typed;
