@@ -95,6 +95,10 @@ QHash<int, std::function<DataSet*()>>& subsystemSources()
 
 DataSet* datasetOf(const Entry& e)
 {
+    // a subsystem that keeps the dictionary's list gives it, whatever module
+    // the table names
+    if (e.number > 0 && subsystemSources().contains(e.number))
+        return SystemDictionaryDataSet(e.number);
     const QString name = QString::fromLatin1(e.dataset);
     switch (e.module) {
     case Module::Main:

@@ -3,6 +3,7 @@
 #include "controls/ControlTypes.h"
 #include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
+#include "sales/TfmABC.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -86,6 +87,9 @@ TfmCompany::TfmCompany(QWidget* Owner)
     m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
     m_tsStatistics->setObjectName(QStringLiteral("tsStatistics"));
     new QVBoxLayout(m_tsStatistics);
+    m_tsABC = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("ABC Analysis")));
+    m_tsABC->setObjectName(QStringLiteral("tsABC"));
+    new QVBoxLayout(m_tsABC);
     tsMain()->setCaption(TranslateText(QStringLiteral("Data")));
     connect(pcMain(), &TWebPageControl::changed, this, [this] {
         RefreshCompanyList();
@@ -222,6 +226,21 @@ void TfmCompany::RefreshCompanyList(bool Force)
         }
         m_graph->SetWhere(m_condition);
         m_graph->RefreshChart();
+        return;
+    }
+    if (pcMain()->activePage() == m_tsABC) {
+        if (!m_abc) {
+            m_abc = new TfmABC(m_tsABC);
+            m_abc->SetDataType(1);
+            m_tsABC->layout()->addWidget(m_abc);
+        }
+        // the companies of the list as it reads now; its own statement as a
+        // sub-select, so that conditions on its joined tables keep their meaning
+        TSQLBoundText listed = m_condition;
+        if (!listed.IsEmpty())
+            listed.Text = QStringLiteral("cm_Company.id in (select ABCList.id from (%1) ABCList)").arg(sql);
+        m_abc->SetCondition(listed);
+        m_abc->RefreshValues();
         return;
     }
     if (list.isActive())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sql/TSQLBoundText.h"
+#include "sales/TfmABC.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "customers/TSectionListRule.h"
 #include "framework/templates/TfmInnerTemplate.h"
@@ -55,6 +56,8 @@ public:
     TfmSectionFilterTemplate* FilterBox() const { return m_filter; }
     TWebTabSheet* tsStatistics() const { return m_tsStatistics; }
     TfmCompanyGraph* StatisticsFrame() const { return m_graph; }
+    TWebTabSheet* tsABC() const { return m_tsABC; }
+    TfmABC* ABCFrame() const { return m_abc; }
 
     void HandleEvent(int Code, const QVariant& Value, QObject* Sender) override;
 
@@ -107,6 +110,8 @@ private:
     TfmGroupsTemplate* m_groups = nullptr;        // child of its panel
     TfmSectionFilterTemplate* m_filter = nullptr; // child of its panel
     TWebTabSheet* m_tsStatistics = nullptr;
+    TWebTabSheet* m_tsABC = nullptr;
+    QPointer<TfmABC> m_abc; // made on the first show of its page
     QPointer<TfmCompanyGraph> m_graph;            // made on the first show of its page
     TSQLBoundText m_condition;
     TSectionListRule m_listRule;

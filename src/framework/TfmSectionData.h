@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sql/TSQLBoundText.h"
 #include "forms/IAddInfoFrame.h"
 
 #include <QList>
@@ -141,6 +142,11 @@ public:
     // --- the statement
     virtual QString BuildSQL(int Kind);
     virtual QString ExpandMacros(const QString& SQL, const QString& FilterText) const;
+    // The records the list shows now (its group, rights and filter) as a
+    // condition on the section's table with its values bound: the list's
+    // tables and conditions as a sub-select, so that conditions on joined
+    // tables keep their meaning. Empty when the list has no condition.
+    TSQLBoundText ListCondition();
     // Binds the values of the placeholders and of the filter to a query
     // running a statement of BuildSQL, then SetQueryParameters.
     void BindStatementParameters(SqlQuery& Query);

@@ -181,6 +181,31 @@ QString TfmSectionData::ExpandMacros(const QString& SQL, const QString& FilterTe
                           {u':' + kContactParam, u':' + kRecordParam, u':' + kGroupParam, FilterText});
 }
 
+TSQLBoundText TfmSectionData::ListCondition()
+{
+    TSQLBoundText condition;
+    if (!m_engine)
+        return condition;
+    BuildSQL(skGrid); // the conditions and the filter as the list uses them now
+    const QString where = m_engine->GetWhereClause();
+    if (where.trimmed().isEmpty())
+        return condition;
+    const QString table = GetSectionInfo().TableName;
+    condition.Text = ExpandMacros(
+        QStringLiteral("%1.id in (select %1.id %2 %3)").arg(table, m_engine->GetFromClause(), where), m_filter->Text);
+    SqlQuery values;
+    values.setSql(condition.Text);
+    BindStatementParameters(values);
+    for (int i = 0; i < values.params().count(); ++i) {
+        const Param& p = values.params().at(i);
+        const bool known = std::any_of(condition.Params.cbegin(), condition.Params.cend(),
+                                       [&p](const QPair<QString, QVariant>& v) { return v.first == p.name(); });
+        if (!known)
+            condition.Params.append({p.name(), p.value()});
+    }
+    return condition;
+}
+
 void TfmSectionData::BindStatementParameters(SqlQuery& Query)
 {
     bindIfUsed(Query, kContactParam, CurrentUserID, FieldType::Integer);

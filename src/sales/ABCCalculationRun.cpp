@@ -6,6 +6,7 @@
 #include "core/services/IMainWindow.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
@@ -85,7 +86,8 @@ void bindPeriod(SqlQuery& q, const QDate& begin, const QDate& end)
     }
 }
 
-std::vector<Subject> evaluate(Connection& db, const QString& statement, const QDate& begin, const QDate& end)
+std::vector<Subject> evaluate(Connection& db, const QString& statement, const QDate& begin, const QDate& end,
+                              const TSQLParamList& conditionParams)
 {
     // a connection of its own, for queries only: the measure can read what
     // the database holds and change nothing
@@ -94,6 +96,7 @@ std::vector<Subject> evaluate(Connection& db, const QString& statement, const QD
     readOnly.execute(readOnly.dialect().readOnlySessionStatement());
     SqlQuery q(&readOnly);
     q.setSql(statement);
+    BindSQLParams(q, conditionParams);
     bindPeriod(q, begin, end);
     q.open();
     std::vector<Subject> subjects;
@@ -156,7 +159,8 @@ QString ABCMeasureStatement(const QString& SQLText, int DataType)
     return QStringLiteral("select %1.id as Subj_id, (%2) as CalculationValue\r\nfrom %1").arg(table, expression);
 }
 
-TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress)
+TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress,
+                                const TSQLBoundText& Condition)
 {
     const auto status = [&Progress](const char* text) {
         if (Progress.Status)
@@ -199,8 +203,10 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     const QDate begin = storedToDateTime(calc.fieldByName(QStringLiteral("DateBegin")).asString()).date();
     const QDate end = storedToDateTime(calc.fieldByName(QStringLiteral("DateEnd")).asString()).date();
     status("ABCAnalisys: Open data...");
-    std::vector<Subject> subjects =
-        evaluate(Db, ABCMeasureStatement(calc.fieldByName(QStringLiteral("SQLText")).asString(), dataType), begin, end);
+    QString statement = ABCMeasureStatement(calc.fieldByName(QStringLiteral("SQLText")).asString(), dataType);
+    if (!Condition.IsEmpty())
+        statement += QStringLiteral("\r\nwhere (%1)").arg(Condition.Text);
+    std::vector<Subject> subjects = evaluate(Db, statement, begin, end, Condition.Params);
     if (subjects.empty())
         return result; // the stored classes and CalculatedAt stay as they were
     status("ABCAnalisys: Calculating...");
@@ -223,23 +229,29 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     execute(Db, QStringLiteral("delete from %1 where Calculation_id = :id").arg(values),
             [&](SqlQuery& q) { q.paramByName(QStringLiteral("id")).setValue(CalculationId); });
     status("ABCAnalisys: Writing data...");
+    // one statement for every row, prepared once
+    SqlQuery insert(&Db);
+    insert.setSql(QStringLiteral("insert into %1 (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
+                                 "PercentOfTotal) values (:calc, :subj, :value, :category, :position, :share)")
+                      .arg(values));
+    Param& calcParam = insert.paramByName(QStringLiteral("calc"));
+    Param& subjParam = insert.paramByName(QStringLiteral("subj"));
+    Param& valueParam = insert.paramByName(QStringLiteral("value"));
+    Param& categoryParam = insert.paramByName(QStringLiteral("category"));
+    Param& positionParam = insert.paramByName(QStringLiteral("position"));
+    Param& shareParam = insert.paramByName(QStringLiteral("share"));
+    calcParam.setValue(CalculationId);
     int position = 0;
     for (const Subject& s : subjects) {
         const TABCClass& c = classes[std::size_t(position)];
         if (position % 10 == 0)
             progress(last, position);
-        execute(Db,
-                QStringLiteral("insert into %1 (Calculation_id, Subj_id, CalculationValue, Category, PositionNumber, "
-                               "PercentOfTotal) values (:calc, :subj, :value, :category, :position, :share)")
-                    .arg(values),
-                [&](SqlQuery& q) {
-                    q.paramByName(QStringLiteral("calc")).setValue(CalculationId);
-                    q.paramByName(QStringLiteral("subj")).setValue(s.id);
-                    q.paramByName(QStringLiteral("value")).setValue(s.value);
-                    q.paramByName(QStringLiteral("category")).setValue(QString(QLatin1Char(c.Category)));
-                    q.paramByName(QStringLiteral("position")).setValue(++position);
-                    q.paramByName(QStringLiteral("share")).setValue(c.Share);
-                });
+        subjParam.setValue(s.id);
+        valueParam.setValue(s.value);
+        categoryParam.setValue(QString(QLatin1Char(c.Category)));
+        positionParam.setValue(++position);
+        shareParam.setValue(c.Share);
+        insert.execSql();
     }
     execute(Db, QStringLiteral("update cm_ABCCalculation set CalculatedAt = :now where id = :id"), [&](SqlQuery& q) {
         q.paramByName(QStringLiteral("now")).setValue(dateTimeToStored(QDateTime::currentDateTime()));
@@ -251,7 +263,7 @@ TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABC
     return result;
 }
 
-TABCRunResult RunABCCalculation()
+TABCRunResult RunABCCalculation(const TSQLBoundText& Condition)
 {
     if (!dmCalculations || !dmConnection)
         throw Error(QStringLiteral("The ABC data module is not ready"));
@@ -270,12 +282,14 @@ TABCRunResult RunABCCalculation()
                 window->SetStatusProgress(max, position);
         };
     }
-    const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id, progress);
+    const int dataType = int(calc.fieldByName(QStringLiteral("DataType")).asInteger());
+    const TABCRunResult result = RunABCCalculation(dmConnection->ADOConnection(), id, progress, Condition);
     calc.refresh();
     calc.locate(QStringLiteral("id"), id);
+    // the message names the section whose tab shows the classes
     if (result.Ran)
-        ShowMessageDlg(TranslateText(QStringLiteral(
-                           "Calculation finished. You can see result at the \"ABS Analisys\" tab in the Company section")),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgABCCalculationFinished"))
+                           .arg(TranslateText(dataType == 2 ? QStringLiteral("Products") : QStringLiteral("Companies"))),
                        mtInformation, MsgButtons::OK, 0);
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sql/TSQLBoundText.h"
+
 #include <QString>
 
 #include <functional>
@@ -37,11 +39,17 @@ struct TABCProgress
     std::function<void(const QString& Text)> Status;
     std::function<void(int Max, int Position)> Progress;
 };
-TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress = {});
+// Condition, when not empty, narrows the subjects to those it holds for (a
+// section's current list): SQL our code wrote on the subject table, with its
+// values bound; the calculation's stored classes are replaced by those of
+// these subjects only.
+TABCRunResult RunABCCalculation(Connection& Db, qint64 CalculationId, const TABCProgress& Progress = {},
+                                const TSQLBoundText& Condition = {});
 // The current calculation of dmCalculations->cdCalculation, on the program's
 // connection, its progress in the main window's status bar and a message
-// when it is done; the list is read again afterwards (CalculatedAt).
-TABCRunResult RunABCCalculation();
+// naming the section of its data type when it is done; the list is read
+// again afterwards (CalculatedAt).
+TABCRunResult RunABCCalculation(const TSQLBoundText& Condition = {});
 
 // The class and share (percent of the total, 0 when the total is 0) of each
 // value, the values ordered by value, largest first. A subject's class comes

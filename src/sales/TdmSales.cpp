@@ -81,6 +81,45 @@ const char* const kStageInSale =
     "WHERE cm_SaleStageInSale.Sale_id = :Sale_id\r\n"
     "ORDER BY cm_SaleStage.OrderNumber, cm_SaleStageInSale.id";
 
+const char* const kProductGroup = "SELECT * FROM cm_ProductGroup ORDER BY cm_ProductGroup.Name";
+
+const char* const kProductPrice =
+    "SELECT cm_ProductPrice.id, cm_ProductPrice.Product_id, cm_ProductPrice.PriceType_id,\r\n"
+    "  cm_ProductPrice.Currency_id, cm_ProductPrice.Coeficient, cm_ProductPrice.Price,\r\n"
+    "  cm_PriceType.Name AS PriceTypeName, cm_Currency.Name AS CurrencyName\r\n"
+    "FROM cm_ProductPrice\r\n"
+    "  INNER JOIN cm_PriceType ON cm_PriceType.id = cm_ProductPrice.PriceType_id\r\n"
+    "  INNER JOIN cm_Currency ON cm_Currency.id = cm_ProductPrice.Currency_id\r\n"
+    "WHERE cm_ProductPrice.Product_id = :Product_id\r\n"
+    "ORDER BY cm_PriceType.Name";
+
+const char* const kProductLookup =
+    "SELECT cm_Product.ID, cm_Product.Code, cm_Product.Name, cm_Product.Price, cm_Product.Currency_id,\r\n"
+    "  cm_Product.DefaultUnit_id, cm_Product.StoreUnits, cm_Unit.Name AS UnitName,\r\n"
+    "  cm_Currency.Name AS CurrencyName\r\n"
+    "FROM cm_Product\r\n"
+    "  LEFT OUTER JOIN cm_Unit ON cm_Unit.id = cm_Product.DefaultUnit_id\r\n"
+    "  LEFT OUTER JOIN cm_Currency ON cm_Currency.id = cm_Product.Currency_id\r\n"
+    "ORDER BY cm_Product.Name";
+
+const char* const kProductInSale =
+    "SELECT cm_ProductInSale.id, cm_ProductInSale.Sale_id, cm_ProductInSale.Product_id,\r\n"
+    "  cm_ProductInSale.Quantity, cm_ProductInSale.Price, cm_ProductInSale.AmountInCurrency,\r\n"
+    "  cm_ProductInSale.CurrencyRate, cm_ProductInSale.Amount, cm_ProductInSale.Description,\r\n"
+    "  cm_ProductInSale.Unit_id, cm_ProductInSale.Currency_id, cm_ProductInSale.AmountWithTax,\r\n"
+    "  cm_ProductInSale.TaxAmount, cm_ProductInSale.Tax_id, cm_ProductInSale.DiscountAmount,\r\n"
+    "  cm_ProductInSale.DiscountPercent, cm_ProductInSale.SerialNumber, cm_ProductInSale.Loaded,\r\n"
+    "  cm_ProductInSale.LoadedDate, cm_ProductInSale.PriceInCurrency, cm_Product.Name AS ProductName,\r\n"
+    "  cm_Unit.Name AS UnitName, cm_Currency.Name AS CurrencyName, cm_Tax.Name AS TaxName,\r\n"
+    "  CASE WHEN cm_ProductInSale.Quantity <> 0\r\n"
+    "    THEN cm_ProductInSale.AmountWithTax / cm_ProductInSale.Quantity END AS PriceWithTax\r\n"
+    "FROM cm_ProductInSale\r\n"
+    "  LEFT OUTER JOIN cm_Tax ON cm_Tax.id = cm_ProductInSale.Tax_id\r\n"
+    "  LEFT OUTER JOIN cm_Product ON cm_Product.id = cm_ProductInSale.Product_id\r\n"
+    "  LEFT OUTER JOIN cm_Unit ON cm_Unit.id = cm_ProductInSale.Unit_id\r\n"
+    "  LEFT OUTER JOIN cm_Currency ON cm_Currency.id = cm_ProductInSale.Currency_id\r\n"
+    "WHERE cm_ProductInSale.Sale_id = :Sale_id";
+
 QDateTime today()
 {
     return QDateTime(QDate::currentDate(), QTime());
@@ -135,6 +174,7 @@ TdmSales::TdmSales(QObject* parent)
     buildSales();
     buildProjectLists();
     buildDictionaries();
+    buildProductLists();
     if (DatasetsChangeTimes)
         DatasetsChangeTimes->RegisterLookup(&cdSale(), &cdSaleLookup());
     if (dmMain)
@@ -217,12 +257,36 @@ void TdmSales::OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& 
 
 void TdmSales::RefreshLookups()
 {
-    if (DatasetsChangeTimes)
-        DatasetsChangeTimes->RefreshIfChanged(&cdSaleLookup());
-    else {
-        cdSaleLookup().close();
-        cdSaleLookup().open();
+    for (ClientDataSet* lookup : {&cdSaleLookup(), &cdProductLookup()}) {
+        if (DatasetsChangeTimes)
+            DatasetsChangeTimes->RefreshIfChanged(lookup);
+        else {
+            lookup->close();
+            lookup->open();
+        }
     }
+}
+
+void TdmSales::OpenPricesOfProduct(qint64 ProductId)
+{
+    ClientDataSet& prices = cdProductPrice();
+    prices.close();
+    if (ProductId <= 0)
+        return;
+    Chain(QStringLiteral("ProductPrice")).qr->paramByName(QStringLiteral("Product_id")).setAsInteger(ProductId);
+    prices.open();
+}
+
+bool TdmSales::PriceTypeTaken(Connection& Db, qint64 ProductId, qint64 PriceTypeId, qint64 PriceId)
+{
+    SqlQuery q(&Db);
+    q.setSql(QStringLiteral("SELECT id FROM cm_ProductPrice WHERE Product_id = :Product_id AND PriceType_id = "
+                            ":PriceType_id AND id <> :id"));
+    q.paramByName(QStringLiteral("Product_id")).setAsInteger(ProductId);
+    q.paramByName(QStringLiteral("PriceType_id")).setAsInteger(PriceTypeId);
+    q.paramByName(QStringLiteral("id")).setAsInteger(PriceId);
+    q.open();
+    return !q.isEmpty();
 }
 
 void TdmSales::OpenContactsOfSale(qint64 SaleId)
@@ -444,6 +508,65 @@ void TdmSales::buildDictionaries()
         }
         WireRecordWriter(*chain.cd, QLatin1String("cm_") + latin(l.name), l.written, latin(l.deleteKey), hooks);
     }
+}
+
+void TdmSales::buildProductLists()
+{
+    DataChain& groups = add(QStringLiteral("ProductGroup"), latin(kProductGroup));
+    WireRecordWriter(*groups.cd, QStringLiteral("cm_ProductGroup"),
+                     {QStringLiteral("Name!50"), QStringLiteral("IsRoot"), QStringLiteral("Parent_id"),
+                      QStringLiteral("Description"), QStringLiteral("Owner_id"), QStringLiteral("IsPrivate"),
+                      QStringLiteral("Filter"), QStringLiteral("IsFiltered")},
+                     QStringLiteral("cmdSaleCantDeleteProductGroup"));
+    groups.cd->setOnNewRecord([](DataSet& d) { d.fieldByName(QStringLiteral("IsRoot")).setAsInteger(0); });
+
+    DataChain& prices = add(QStringLiteral("ProductPrice"), latin(kProductPrice));
+    prices.cd->addField({QStringLiteral("Price"), FieldType::Float});
+    prices.cd->addField({QStringLiteral("Coeficient"), FieldType::Float});
+    WriterHooks priceHooks;
+    // one price per product and price type (the table's unique key): a
+    // second one is told to the user instead of failing in the database
+    priceHooks.BeforeSave = [](DataSet& d) {
+        if (!dmConnection)
+            return;
+        const Field& product = d.fieldByName(QStringLiteral("Product_id"));
+        const Field& type = d.fieldByName(QStringLiteral("PriceType_id"));
+        if (product.isNull() || type.isNull())
+            return;
+        const Field& id = d.fieldByName(QStringLiteral("id"));
+        if (!PriceTypeTaken(dmConnection->ADOConnection(), product.asInteger(), type.asInteger(),
+                            id.isNull() ? 0 : id.asInteger()))
+            return;
+        ShowMessageDlg(TranslateText(QStringLiteral("msgProductPriceTypeExists"))
+                           .arg(d.fieldByName(QStringLiteral("PriceTypeName")).asString()),
+                       mtWarning, MsgButtons::OK, 0);
+        abortOperation();
+    };
+    WireRecordWriter(*prices.cd, QStringLiteral("cm_ProductPrice"),
+                     {QStringLiteral("Product_id!"), QStringLiteral("PriceType_id!"), QStringLiteral("Currency_id!"),
+                      QStringLiteral("Coeficient!"), QStringLiteral("Price!")},
+                     QStringLiteral("cmdSaleCantDeleteProductPrice"), priceHooks);
+    prices.cd->setOnNewRecord([](DataSet& d) { d.fieldByName(QStringLiteral("Coeficient")).setValue(1.0); });
+
+    add(QStringLiteral("ProductLookup"), latin(kProductLookup));
+
+    // a project's product lines; the products-of-a-record frame shows them
+    DataChain& lines = add(QStringLiteral("ProductInSale"), latin(kProductInSale));
+    WireRecordWriter(*lines.cd, QStringLiteral("cm_ProductInSale"),
+                     {QStringLiteral("Sale_id!"), QStringLiteral("Product_id!"), QStringLiteral("Quantity!"),
+                      QStringLiteral("Price!"), QStringLiteral("AmountInCurrency!"), QStringLiteral("CurrencyRate!"),
+                      QStringLiteral("Amount"), QStringLiteral("Description"), QStringLiteral("Unit_id"),
+                      QStringLiteral("Currency_id"), QStringLiteral("AmountWithTax"), QStringLiteral("TaxAmount"),
+                      QStringLiteral("Tax_id"), QStringLiteral("DiscountAmount"), QStringLiteral("DiscountPercent"),
+                      QStringLiteral("SerialNumber:50"), QStringLiteral("Loaded"), QStringLiteral("LoadedDate"),
+                      QStringLiteral("PriceInCurrency")},
+                     QStringLiteral("cmdSaleCantDeleteProductinSale"));
+    lines.cd->setOnNewRecord([this](DataSet& d) {
+        ClientDataSet& sales = cdSale();
+        if (sales.isActive() && !sales.isEmpty())
+            d.fieldByName(QStringLiteral("Sale_id")).setValue(sales.fieldByName(QStringLiteral("id")).value());
+        d.fieldByName(QStringLiteral("Quantity")).setValue(1.0);
+    });
 }
 
 void TdmSales::buildCurrency()

@@ -65,6 +65,18 @@ public:
     ClientDataSet& cdUnit() const { return *Chain(QStringLiteral("Unit")).cd; }
     ClientDataSet& cdPriceType() const { return *Chain(QStringLiteral("PriceType")).cd; }
     ClientDataSet& cdTax() const { return *Chain(QStringLiteral("Tax")).cd; }
+    ClientDataSet& cdProductGroup() const { return *Chain(QStringLiteral("ProductGroup")).cd; }
+    // The prices of one product (parameter :Product_id), with the names of
+    // their price types and currencies.
+    ClientDataSet& cdProductPrice() const { return *Chain(QStringLiteral("ProductPrice")).cd; }
+    SqlQuery& qrProductPrice() const { return *Chain(QStringLiteral("ProductPrice")).qr; }
+    DataSource& dsProductPrice() const { return *Chain(QStringLiteral("ProductPrice")).ds; }
+    ClientDataSet& cdProductLookup() const { return *Chain(QStringLiteral("ProductLookup")).cd; }
+    DataSource& dsProductLookup() const { return *Chain(QStringLiteral("ProductLookup")).ds; }
+    // A project's product lines (parameter :Sale_id).
+    ClientDataSet& cdProductInSale() const { return *Chain(QStringLiteral("ProductInSale")).cd; }
+    DataSource& dsPriceType() const { return *Chain(QStringLiteral("PriceType")).ds; }
+    DataSource& dsUnit() const { return *Chain(QStringLiteral("Unit")).ds; }
     ClientDataSet& cdCurrency() const { return *m_currency.cd; }
     DataSource& dsCurrency() const { return *m_currency.ds; }
     ClientDataSet& cdCurrencyRate() const { return *m_rate.cd; }
@@ -84,6 +96,10 @@ public:
 
     // Reopens the lookups that follow changed lists (the project lookup).
     void RefreshLookups();
+    // Opens the prices of one product (0 or less: closes them).
+    void OpenPricesOfProduct(qint64 ProductId);
+    // Whether the product has a price of that type other than PriceId (0 for a new one).
+    static bool PriceTypeTaken(Connection& Db, qint64 ProductId, qint64 PriceTypeId, qint64 PriceId);
     // Opens the contacts and the stages of one project (0: closes them).
     void OpenContactsOfSale(qint64 SaleId);
     void OpenStagesOfSale(qint64 SaleId);
@@ -128,6 +144,7 @@ private:
     void buildSales();
     void buildProjectLists();
     void buildDictionaries();
+    void buildProductLists();
     void contactsChanged();
     void markSaleChanged();
 

@@ -12,6 +12,13 @@
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "products/TdmProducts.h"
+#include "products/TfmPicture.h"
+#include "products/TfmProduct.h"
+#include "products/TfmProductPrices.h"
+#include "framework/TfmSectionData.h"
+#include "framework/templates/ISectionFrameParts.h"
+#include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/services/IEmailService.h"
@@ -784,6 +791,115 @@ TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)
     ASSERT_TRUE(bool(stages->CreateEditForm));
     std::unique_ptr<TfrmEditTemplate> dialog(stages->CreateEditForm(nullptr));
     EXPECT_EQ(dialog->objectName(), QStringLiteral("frmEventStageEdit"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndTheABCTab)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmProducts, nullptr);
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Code, Price) VALUES ('Anvil', 'A-1', 50), "
+                                           "('Bellows', 'B-2', 30)")));
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bProducts"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    auto* products = qobject_cast<TfmProduct*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(products->isVisible());
+    EXPECT_EQ(products->KeyPrefix(), QStringLiteral("Products\\%1\\").arg(m_adminId));
+    ASSERT_TRUE(products->Data()->GetDataSet().isActive());
+    EXPECT_EQ(products->Data()->GetDataSet().recordCount(), 2);
+    EXPECT_TRUE(products->Data()->GetGrid().columnOfField(QStringLiteral("Code")) >= 0);
+
+    // the pages are made when first shown: prices and picture of the current product
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPrices")));
+    ASSERT_NE(products->PricesPage(), nullptr);
+    EXPECT_EQ(products->PricesPage()->ProductId(), products->Data()->GetCurrentId());
+    EXPECT_TRUE(products->PricesPage()->btnAddPrice()->isEnabled());
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPicture")));
+    auto* picture = products->DetailsPanel()->Page(QStringLiteral("tsPicture"))->findChild<TfmPicture*>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->RecordId(), products->Data()->GetCurrentId());
+    EXPECT_TRUE(picture->btnLoad()->isEnabled());
+
+    // the ABC tab lists the products of the list, for the products' calculations
+    products->pcMain()->setActivePage(products->tsABC());
+    ASSERT_NE(products->ABCFrame(), nullptr);
+    EXPECT_EQ(products->ABCFrame()->DataType(), 2);
+    EXPECT_TRUE(products->ABCFrame()->pnlCalc()->isVisible()) << "no calculation chosen yet";
+
+    // "Calculate for current group..." runs for the group the section shows, its id bound
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductGroup (Name, IsRoot, IsPrivate, IsFiltered) "
+                                           "VALUES ('Forge', 0, 0, 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductInGroup (Group_id, Product_id) SELECT "
+                                           "(SELECT max(id) FROM cm_ProductGroup), id FROM cm_Product "
+                                           "WHERE Name = 'Anvil'")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Price', 'cm_Product.Price', 2)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By price', 2, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)").arg(m_adminId)));
+    const int calculation = count(QStringLiteral("select max(id) from cm_ABCCalculation"));
+    products->GroupsFrame()->Refresh();
+    products->GroupsFrame()->LocateId(count(QStringLiteral("select max(id) from cm_ProductGroup")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return products->Data()->GetDataSet().recordCount() == 1; }, 5000));
+    TfmABC* abc = products->ABCFrame();
+    abc->AddCalculation(QStringLiteral("By price"), calculation);
+    abc->Calculate();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCProductValue")), 1) << "the group's product only";
+    abc->BuildGrid();
+    EXPECT_EQ(abc->qrCalcVal()->recordCount(), 1);
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Products"));
+    driver.messages.clear();
+
+    // the section closes with its first page shown: the pages that go make no other one
+    products->SetActiveDetailsPage(products->GroupsPage());
+
+    // the picker's own instance keeps its layout apart from the section's
+    std::unique_ptr<TfmProduct> picker(CreateProductsFrame(nullptr, true));
+    EXPECT_EQ(picker->KeyPrefix(), QStringLiteral("SelectProducts\\%1\\").arg(m_adminId));
+    EXPECT_EQ(picker->Mode(), 1);
+    EXPECT_EQ(picker->Data()->GetDataSet().recordCount(), 2);
+    picker.reset();
+
+    // the companies' ABC tab, on the Companies section
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    companies->pcMain()->setActivePage(companies->tsABC());
+    ASSERT_NE(companies->ABCFrame(), nullptr);
+    EXPECT_EQ(companies->ABCFrame()->DataType(), 1);
+    // in a static group the tab reads the companies of the group's list, its id bound
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Forge Works'), ('Smithy')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_CompanyGroup (Name, IsRoot, IsPrivate, IsFiltered) "
+                                           "VALUES ('Key accounts', 0, 0, 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_CompanyInGroup (Company_id, CompanyGroup_id) SELECT id, "
+                                           "(SELECT max(id) FROM cm_CompanyGroup) FROM cm_Company "
+                                           "WHERE Name = 'Smithy'")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Length', 'length(cm_Company.Name)', 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By name', 1, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)").arg(m_adminId)));
+    companies->Groups()->Refresh();
+    companies->Groups()->LocateId(count(QStringLiteral("select max(id) from cm_CompanyGroup")));
+    TfmABC* companiesABC = companies->ABCFrame();
+    companiesABC->AddCalculation(QStringLiteral("By name"), count(QStringLiteral("select max(id) from cm_ABCCalculation")));
+    companiesABC->Calculate();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ABCCompanyValue")), 1) << "Smithy alone";
+    companiesABC->BuildGrid();
+    ASSERT_TRUE(companiesABC->qrCalcVal()->isActive());
+    EXPECT_EQ(companiesABC->qrCalcVal()->recordCount(), 1);
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Companies"));
+    driver.messages.clear();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -113,6 +113,8 @@ TfmSectionTemplate::~TfmSectionTemplate()
     } catch (...) {
         // a layout that cannot be stored is not worth a failing close
     }
+    // pages that go make another page the active one: none is made now
+    m_detailsPanel.reset();
     Unsubscribe();
     FreeGroupsPage();
     FreeDataFrame();

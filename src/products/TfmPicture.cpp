@@ -1,0 +1,305 @@
+#include "products/TfmPicture.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/MessageDlg.h"
+#include "core/TdmConnection.h"
+#include "platform/data/Field.h"
+#include "platform/data/FieldType.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+// The reader may allocate no more than this for one picture (megabytes): a
+// little above what the largest allowed picture needs in 32-bit colour.
+constexpr int kAllocationLimitMb = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16;
+
+bool isJpeg(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
+
+// A JPEG ends with its end-of-image marker (perhaps followed by padding); a
+// file cut short lacks it and would be shown half grey.
+bool jpegComplete(const QByteArray& bytes)
+{
+    const qsizetype tailStart = std::max<qsizetype>(0, bytes.size() - 1024);
+    return bytes.lastIndexOf("\xFF\xD9") >= tailStart;
+}
+
+} // namespace
+
+TDecodedPicture DecodePicture(const QByteArray& Bytes, const QString& Name)
+{
+    TDecodedPicture result;
+    const auto unreadable = [&] {
+        result.Error = TranslateText(QStringLiteral("msgPictureUnreadable")).arg(Name);
+        return result;
+    };
+    if (Bytes.isEmpty())
+        return unreadable();
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (!reader.canRead())
+        return unreadable();
+    // the size the file states, read from its header before decoding
+    const QSize stated = reader.size();
+    if (!stated.isValid() || stated.isEmpty())
+        return unreadable();
+    if (qint64(stated.width()) * qint64(stated.height()) > kMaxPicturePixels) {
+        result.Error = TranslateText(QStringLiteral("msgPictureTooManyPixels"))
+                           .arg(Name)
+                           .arg(stated.width())
+                           .arg(stated.height())
+                           .arg(kMaxPicturePixels / 1000000);
+        return result;
+    }
+    if (isJpeg(Bytes) && !jpegComplete(Bytes))
+        return unreadable();
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return unreadable();
+    result.Image = image;
+    return result;
+}
+
+TfmPicture::TfmPicture(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fmPicture"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("pnlTop"));
+    auto* topLayout = new QVBoxLayout(top);
+    m_imgPicture = new QLabel(top);
+    m_imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    m_imgPicture->setAlignment(Qt::AlignCenter);
+    m_imgPicture->setMinimumSize(16, 16);
+    m_imgPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_imgPicture->setContextMenuPolicy(Qt::CustomContextMenu);
+    topLayout->addWidget(m_imgPicture);
+    layout->addWidget(top, 1);
+
+    auto* buttons = new QWidget(this);
+    buttons->setObjectName(QStringLiteral("pnlButtons"));
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    m_btnLoad = new TWebStyleButton(buttons);
+    m_btnLoad->setObjectName(QStringLiteral("btnLoad"));
+    m_btnLoad->setCaption(TranslateText(QStringLiteral("Load from file...")));
+    m_btnClear = new TWebStyleButton(buttons);
+    m_btnClear->setObjectName(QStringLiteral("btnClear"));
+    m_btnClear->setCaption(TranslateText(QStringLiteral("Clear...")));
+    buttonsLayout->addWidget(m_btnLoad);
+    buttonsLayout->addWidget(m_btnClear);
+    buttonsLayout->addStretch();
+    layout->addWidget(buttons);
+
+    m_pmnuPicture = new QMenu(this);
+    m_pmnuPicture->setObjectName(QStringLiteral("pmnuPicture"));
+    m_pmiLoad = m_pmnuPicture->addAction(m_btnLoad->caption());
+    m_pmiLoad->setObjectName(QStringLiteral("pmiLoad"));
+    m_pmiClear = m_pmnuPicture->addAction(m_btnClear->caption());
+    m_pmiClear->setObjectName(QStringLiteral("pmiClear"));
+
+    const auto load = [this] { LoadFromFile(); };
+    const auto clear = [this] {
+        if (m_recordId <= 0 || !CanEdit())
+            return;
+        ClearPicture();
+        SavePicture();
+    };
+    connect(m_btnLoad, &QAbstractButton::clicked, this, load);
+    connect(m_pmiLoad, &QAction::triggered, this, load);
+    connect(m_btnClear, &QAbstractButton::clicked, this, clear);
+    connect(m_pmiClear, &QAction::triggered, this, clear);
+    connect(m_imgPicture, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_pmnuPicture->popup(m_imgPicture->mapToGlobal(pos)); });
+    UpdateButtons();
+}
+
+TfmPicture::~TfmPicture() = default;
+
+Connection& TfmPicture::connection() const
+{
+    if (m_db)
+        return *m_db;
+    if (!dmConnection)
+        throw Error(QStringLiteral("There is no database connection"));
+    return dmConnection->ADOConnection();
+}
+
+void TfmPicture::Bind(const QString& TableName)
+{
+    // the name goes into the statement's text: only a plain identifier
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(TableName).hasMatch())
+        throw Error(QStringLiteral("Not a table name: %1").arg(TableName));
+    m_table = TableName;
+    UpdateButtons();
+}
+
+void TfmPicture::SetRecordId(qint64 Id)
+{
+    m_recordId = Id;
+    LoadPicture();
+}
+
+void TfmPicture::SetReadOnly(bool Value)
+{
+    m_readOnly = Value;
+    UpdateButtons();
+}
+
+void TfmPicture::UpdateButtons()
+{
+    // without a record nothing could be stored: loading would show a picture that is lost
+    const bool editable = CanEdit() && m_recordId > 0 && !m_table.isEmpty();
+    m_btnLoad->setEnabled(editable);
+    m_btnClear->setEnabled(editable);
+    m_pmiLoad->setEnabled(m_btnLoad->isEnabled());
+    m_pmiClear->setEnabled(m_btnClear->isEnabled());
+}
+
+void TfmPicture::ClearPicture()
+{
+    m_image = QImage();
+    m_bytes.clear();
+    m_pictureType.clear();
+    showImage();
+}
+
+void TfmPicture::LoadPicture()
+{
+    ClearPicture();
+    if (m_recordId > 0 && !m_table.isEmpty()) {
+        SqlQuery q(&connection());
+        q.setSql(QStringLiteral("select Picture, PictureType from %1 where id = :id").arg(m_table));
+        q.paramByName(QStringLiteral("id")).setAsInteger(m_recordId);
+        q.open();
+        if (!q.isEmpty()) {
+            m_pictureType = q.field(1).asString();
+            if (!q.field(0).isNull()) {
+                m_bytes = q.field(0).value().toByteArray();
+                const TDecodedPicture picture = DecodePicture(m_bytes, m_pictureType);
+                // a stored picture that cannot be shown stays stored; the frame shows none
+                m_image = picture.Image;
+            }
+        }
+    }
+    showImage();
+    UpdateButtons();
+}
+
+void TfmPicture::SavePicture()
+{
+    if (m_recordId <= 0 || m_table.isEmpty())
+        return;
+    SqlQuery q(&connection());
+    q.setSql(QStringLiteral("update %1 set Picture = :Picture, PictureType = :PictureType where id = :id").arg(m_table));
+    q.paramByName(QStringLiteral("id")).setAsInteger(m_recordId);
+    Param& type = q.paramByName(QStringLiteral("PictureType"));
+    type.setDataType(FieldType::String);
+    type.setValue(m_pictureType.isEmpty() ? QVariant() : QVariant(m_pictureType));
+    Param& picture = q.paramByName(QStringLiteral("Picture"));
+    picture.setDataType(FieldType::Blob);
+    picture.setValue(m_bytes.isEmpty() ? QVariant() : QVariant(m_bytes));
+    q.execSql();
+    UpdateButtons();
+}
+
+bool TfmPicture::LoadFile(const QString& Path)
+{
+    if (m_recordId <= 0 || !CanEdit() || m_table.isEmpty())
+        return false;
+    const QFileInfo info(Path);
+    const QString name = info.fileName();
+    if (!info.isFile()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable")).arg(name), mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    if (info.size() > kMaxPictureBytes) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge")).arg(name).arg(kMaxPictureBytes / (1024 * 1024)),
+                       mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable")).arg(name), mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    // the file may have grown since it was looked at: never more than the limit is read
+    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    if (bytes.size() > kMaxPictureBytes) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge")).arg(name).arg(kMaxPictureBytes / (1024 * 1024)),
+                       mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    const TDecodedPicture picture = DecodePicture(bytes, name);
+    if (!picture.Ok()) {
+        ShowMessageDlg(picture.Error, mtWarning, MsgButtons::OK, 0);
+        return false;
+    }
+    m_bytes = bytes;
+    m_image = picture.Image;
+    m_pictureType = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    showImage();
+    SavePicture();
+    return true;
+}
+
+bool TfmPicture::LoadFromFile()
+{
+    if (!m_btnLoad->isEnabled())
+        return false;
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const QString path = QFileDialog::getOpenFileName(
+        this, TranslateText(QStringLiteral("Load from file...")), QString(),
+        TranslateText(QStringLiteral("Pictures")) + QStringLiteral(" (") + patterns.join(u' ') + QStringLiteral(")"));
+    return !path.isEmpty() && LoadFile(path);
+}
+
+void TfmPicture::showImage()
+{
+    if (m_image.isNull()) {
+        m_imgPicture->setPixmap(QPixmap());
+        return;
+    }
+    const QSize room = m_imgPicture->size();
+    QPixmap pixmap = QPixmap::fromImage(m_image);
+    // a picture larger than the page is shown whole, a smaller one at its size
+    if (pixmap.width() > room.width() || pixmap.height() > room.height())
+        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_imgPicture->setPixmap(pixmap);
+}
+
+void TfmPicture::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    showImage();
+}
+
+} // namespace vcrm
+
+#include "moc_TfmPicture.cpp"

@@ -1,0 +1,308 @@
+#include "products/TfmProduct.h"
+
+#include "controls/DrawnIcons.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
+#include "core/SectionEventCode.h"
+#include "core/TEventsDispatcher.h"
+#include "core/ServiceRoutines.h"
+#include "forms/TfmSubjectRights.h"
+#include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/TfmFile.h"
+#include "framework/addinfo/TfrmRich.h"
+#include "framework/templates/IDetailPage.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "products/TfmPicture.h"
+#include "products/TfmProductData.h"
+#include "products/TfmProductPrices.h"
+#include "sales/TfmABC.h"
+
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kProductsSection = 5;
+constexpr int kABCProducts = 2;
+
+// The page object lives as long as its sheet.
+IDetailPage* keptBy(TWebTabSheet& Sheet, IDetailPage* Page)
+{
+    QObject::connect(&Sheet, &QObject::destroyed, [Page] { delete Page; });
+    return Page;
+}
+
+void fill(TWebTabSheet& Sheet, QWidget* Content)
+{
+    if (!Sheet.layout()) {
+        auto* layout = new QVBoxLayout(&Sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    Sheet.layout()->addWidget(Content);
+}
+
+class PicturePage : public IDetailPage
+{
+public:
+    explicit PicturePage(TfmPicture* Frame) : m_frame(Frame) {}
+    QWidget* Widget() override { return m_frame; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (!m_frame)
+            return;
+        m_frame->SetReadOnly(!Editable);
+        m_frame->SetRecordId(Id > 0 ? Id : -1);
+    }
+
+private:
+    QPointer<TfmPicture> m_frame;
+};
+
+template <class Frame>
+class SubjectPage : public IDetailPage
+{
+public:
+    explicit SubjectPage(Frame* F) : m_frame(F) {}
+    QWidget* Widget() override { return m_frame; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (!m_frame)
+            return;
+        m_frame->Editable = Editable && Id > 0;
+        m_frame->SetSubjectId(Id);
+    }
+
+private:
+    QPointer<Frame> m_frame;
+};
+
+class RightsPage : public IDetailPage
+{
+public:
+    explicit RightsPage(TfmSubjectRights* F) : m_frame(F) {}
+    QWidget* Widget() override { return m_frame; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (!m_frame)
+            return;
+        m_frame->Editable = Editable && Id > 0;
+        m_frame->ShowRights(Id);
+    }
+
+private:
+    QPointer<TfmSubjectRights> m_frame;
+};
+
+// The shared description editor moves onto this page whenever it is shown.
+class DescriptionPage : public IDetailPage
+{
+public:
+    DescriptionPage() : m_host(new QWidget)
+    {
+        m_host->setObjectName(QStringLiteral("pnlDescription"));
+        auto* layout = new QVBoxLayout(m_host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    QWidget* Widget() override { return m_host; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (m_host && Id > 0)
+            ShowRichText(m_host, QStringLiteral("cm_Product"), Id, !Editable);
+    }
+
+private:
+    QPointer<QWidget> m_host;
+};
+
+class PricesDetail : public IDetailPage
+{
+public:
+    explicit PricesDetail(TfmProductPrices* F) : m_frame(F) {}
+    QWidget* Widget() override { return m_frame; }
+    void ShowRecord(bool Editable, qint64 Id) override
+    {
+        if (m_frame)
+            m_frame->ShowRecord(Editable, Id);
+    }
+
+private:
+    QPointer<TfmProductPrices> m_frame;
+};
+
+} // namespace
+
+QString ProductsStorageKey(bool Picker)
+{
+    return (Picker ? QStringLiteral("SelectProducts\\%1") : QStringLiteral("Products\\%1")).arg(CurrentUserID);
+}
+
+TfmProduct::TfmProduct(QWidget* Owner, const QString& KeyName, int SectionId)
+    : TfmSectionTemplate(Owner, KeyName, SectionId)
+{
+    setObjectName(QStringLiteral("fmProduct"));
+    DataFrameClass = [](QWidget* owner, const QString& key, int section) -> std::unique_ptr<TfmSectionData> {
+        return std::make_unique<TfmProductData>(owner, key, section);
+    };
+    std::vector<TDetailPageFactory> pages;
+    TDetailPageFactory page;
+    page.SectionId = SectionId;
+
+    page.Key = QStringLiteral("tsPrices");
+    page.Caption = QStringLiteral("Prices");
+    page.Order = 10;
+    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmProductPrices(&Sheet);
+        frame->SectionWritable = [this] { return m_activated && !ReadOnly(); };
+        RestoreGridLayout(*frame->grdPrices(), KeyPrefix() + QStringLiteral("PricesGrid"));
+        fill(Sheet, frame);
+        return keptBy(Sheet, new PricesDetail(frame));
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsDescription");
+    page.Caption = QStringLiteral("dDescription");
+    page.Order = 40;
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* description = new DescriptionPage;
+        fill(Sheet, description->Widget());
+        return keptBy(Sheet, description);
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsAddInfo");
+    page.Caption = QStringLiteral("dProfile");
+    page.Order = 50;
+    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmAddInfo(&Sheet);
+        frame->SetInfoTable(QStringLiteral("cm_ProductInfo"), kProductsSection);
+        // a changed value reads the product's row again
+        frame->Dispatcher().AddListener(this);
+        fill(Sheet, frame);
+        return keptBy(Sheet, new SubjectPage<TfmAddInfo>(frame));
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsPicture");
+    page.Caption = QStringLiteral("Picture");
+    page.Order = 60;
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmPicture(&Sheet);
+        frame->Bind(QStringLiteral("cm_Product"));
+        fill(Sheet, frame);
+        return keptBy(Sheet, new PicturePage(frame));
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsFiles");
+    page.Caption = QStringLiteral("dFiles");
+    page.Order = 70;
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmFile(&Sheet);
+        frame->SetLinkTable(QStringLiteral("cm_FileInProduct"));
+        fill(Sheet, frame);
+        return keptBy(Sheet, new SubjectPage<TfmFile>(frame));
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsAccess");
+    page.Caption = QStringLiteral("dAccess");
+    page.Order = 80;
+    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmSubjectRights(&Sheet);
+        frame->SetRightsTable(QStringLiteral("cm_admProductRight"));
+        frame->SubjectGrid = Data() ? &Data()->GetGrid() : nullptr;
+        fill(Sheet, frame);
+        return keptBy(Sheet, new RightsPage(frame));
+    };
+    pages.push_back(page);
+    CreateDetailsPanel(std::move(pages));
+
+    m_tsABC = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("ABC Analysis")));
+    m_tsABC->setObjectName(QStringLiteral("tsABC"));
+    new QVBoxLayout(m_tsABC);
+    connect(pcMain(), &TWebPageControl::changed, this, [this] { RefreshABCPage(); });
+}
+
+TfmProduct::~TfmProduct()
+{
+    // a description being typed is kept; a failure to store it must not stop the close
+    try {
+        PostRichText();
+    } catch (...) {
+    }
+}
+
+void TfmProduct::SaveLayout() const
+{
+    TfmSectionTemplate::SaveLayout();
+    if (TfmProductPrices* prices = PricesPage())
+        StoreGridLayout(*prices->grdPrices(), KeyPrefix() + QStringLiteral("PricesGrid"));
+}
+
+TfmProduct* CreateProductsFrame(QWidget* Owner, bool Picker)
+{
+    auto* frame = new TfmProduct(Owner, ProductsStorageKey(Picker), kProductsSection);
+    frame->Initialize();
+    if (Picker)
+        frame->SetMode(1);
+    frame->Activate();
+    return frame;
+}
+
+TfmProductData& TfmProduct::ProductData() const
+{
+    return static_cast<TfmProductData&>(*Data());
+}
+
+TfmProductPrices* TfmProduct::PricesPage() const
+{
+    if (!DetailsPanel())
+        return nullptr;
+    IDetailPage* page = DetailsPanel()->Content(QStringLiteral("tsPrices"));
+    return page ? qobject_cast<TfmProductPrices*>(page->Widget()) : nullptr;
+}
+
+void TfmProduct::Initialize()
+{
+    TfmSectionTemplate::Initialize();
+    SetCaption(TranslateText(QStringLiteral("Products")));
+    SetCaptionBitmap(drawnIcon(DrawnIcon::Product).pixmap(32, 32)); // the Products button's picture
+    SetShowTabs(true);
+}
+
+void TfmProduct::Activate()
+{
+    TfmSectionTemplate::Activate();
+    m_activated = true;
+    RecordChanged();
+}
+
+void TfmProduct::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
+{
+    TfmSectionTemplate::HandleEvent(Code, Value, Sender);
+    if (Code == seRecordChanged)
+        RefreshABCPage();
+}
+
+void TfmProduct::RefreshABCPage()
+{
+    if (!Initialized() || !Data() || Data()->UpdateLock() > 0 || !m_tsABC || pcMain()->activePage() != m_tsABC)
+        return;
+    if (!m_abc) {
+        m_abc = new TfmABC(m_tsABC);
+        m_abc->SetDataType(kABCProducts);
+        m_tsABC->layout()->addWidget(m_abc);
+        m_abc->show();
+    }
+    m_abc->SetCondition(Data()->ListCondition());
+    m_abc->RefreshValues();
+}
+
+} // namespace vcrm
+
+#include "moc_TfmProduct.cpp"
