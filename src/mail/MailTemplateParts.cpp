@@ -1,5 +1,6 @@
 #include "mail/MailTemplateParts.h"
 
+#include "core/ServiceRoutines.h"
 #include "mail/MailRoutines.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -40,7 +41,22 @@ void StoreTemplateParts(Connection& connection, qint64 templateId, const QList<T
     insert.setSql(QStringLiteral(
         "insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner, FileSize) "
         "values (:tid, :name, :content, :inner, :size)"));
+    // a part of another template (a copy's pictures) is copied in the
+    // database, from a template the user may see
+    SqlQuery copy(&connection);
+    copy.setSql(QStringLiteral(
+        "insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner, FileSize) "
+        "select :tid, p.FileName, p.FileContent, p.IsInner, p.FileSize from cm_MailMessageTemplatePart p "
+        "join cm_MailMessageTemplate t on t.id = p.Template_id "
+        "where p.id = :pid and p.Template_id <> :tid2 and (t.IsPrivate = 0 or t.Owner_id = :user)"));
     for (const TemplatePartSource& part : parts) {
+        if (part.partId > 0 && !stored.contains(part.partId)) {
+            copy.paramByName(QStringLiteral("tid")).setAsInteger(templateId);
+            copy.paramByName(QStringLiteral("tid2")).setAsInteger(templateId);
+            copy.paramByName(QStringLiteral("pid")).setAsInteger(part.partId);
+            copy.paramByName(QStringLiteral("user")).setAsInteger(GetCurrentUserID());
+            copy.execSql();
+        }
         if (part.partId > 0)
             continue;
         QFile file(part.path);

@@ -20,8 +20,9 @@ struct TemplatePartSource
 // transaction: stored parts that are listed stay untouched (their bytes are
 // never re-read from a temporary copy, which another template may have
 // overwritten); parts not listed go; new files are read and stored under
-// their base name. A listed part id of another template is ignored, a new
-// file that cannot be read is skipped. Throws Error on a database failure,
+// their base name. A listed part of another template (a copy's pictures) is
+// copied when that template is visible to the logged-in user; a new file
+// that cannot be read is skipped. Throws Error on a database failure,
 // leaving the old parts in place.
 void StoreTemplateParts(Connection& connection, qint64 templateId, const QList<TemplatePartSource>& parts);
 
