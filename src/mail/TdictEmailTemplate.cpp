@@ -44,7 +44,7 @@ TdictEmailTemplate::TdictEmailTemplate(QWidget* parent)
     isPrivate.kind = ColumnKind::Check;
     grdData()->setColumns({column("Name", "Name", true), column("Subject", "Subject", true), isPrivate,
                            column("id", "id", false), column("Description", "Description", false),
-                           column("Owner_id", "Owner_id", false), column("OwnerName", "OwnerName", false)});
+                           column("Owner_id", "Owner", false), column("OwnerName", "Owner", false)});
     grdData()->setGroupPanelVisible(false);
     grdData()->setMultiSelect(false);
 
