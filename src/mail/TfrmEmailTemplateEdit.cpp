@@ -86,7 +86,16 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     m_pnlEditor = new QToolBar(pnlControls());
     m_pnlEditor->setObjectName(QStringLiteral("pnlEditor"));
     m_pnlEditor->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(m_pnlEditor, 4, 0, 1, 2);
+    // the insert commands and the font on a second row, so that nothing
+    // hides behind the bar's overflow button
+    m_pnlInsert = new QToolBar(pnlControls());
+    m_pnlInsert->setObjectName(QStringLiteral("pnlInsert"));
+    m_pnlInsert->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* bars = new QVBoxLayout;
+    bars->setSpacing(0);
+    bars->addWidget(m_pnlEditor);
+    bars->addWidget(m_pnlInsert);
+    layout->addLayout(bars, 4, 0, 1, 2);
     m_pcDisplay = new QTabBar(pnlControls());
     m_pcDisplay->setObjectName(QStringLiteral("pcDisplay"));
     m_pcDisplay->addTab(TranslateText(QStringLiteral("eMessage")));
@@ -138,10 +147,12 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
             QAction* item = m_pmnuMacroses->addAction(QStringLiteral("%1 (%2)").arg(macro.Description, macro.Macro));
             connect(item, &QAction::triggered, this, [this, text] { InsertMacro(text); });
         }
+    QToolBar* const formatBar = m_pnlEditor;
+    m_pnlEditor = m_pnlInsert; // addCommand puts the rest on the second row
     QAction* macros = addCommand("mnuMacros", "Macroses");
     macros->setMenu(m_pmnuMacroses);
     connect(macros, &QAction::triggered, this, [this] {
-        if (auto* button = qobject_cast<QToolButton*>(m_pnlEditor->widgetForAction(command(QStringLiteral("mnuMacros")))))
+        if (auto* button = qobject_cast<QToolButton*>(m_pnlInsert->widgetForAction(command(QStringLiteral("mnuMacros")))))
             m_pmnuMacroses->popup(button->mapToGlobal(QPoint(0, button->height())));
     });
     connect(addCommand("miAttach", "Attach"), &QAction::triggered, this, [this] { miAttachClick(); });
@@ -157,6 +168,7 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     for (int size = 1; size <= 7; ++size)
         m_edtFontSize->addItem(QString::number(size), size);
     m_pnlEditor->addWidget(m_edtFontSize);
+    m_pnlEditor = formatBar;
     connect(m_edtFont, &QFontComboBox::currentFontChanged, this, [this, &editor](const QFont& font) {
         if (!m_updating)
             editor.SetEditorCommandValue(QStringLiteral("FontName"), font.family());
@@ -213,7 +225,7 @@ QAction* TfrmEmailTemplateEdit::addCommand(const char* name, const char* text, b
 
 QAction* TfrmEmailTemplateEdit::command(const QString& objectName) const
 {
-    return m_pnlEditor->findChild<QAction*>(objectName);
+    return findChild<QAction*>(objectName);
 }
 
 void TfrmEmailTemplateEdit::LoadTemplate(qint64 templateId, bool asCopy)

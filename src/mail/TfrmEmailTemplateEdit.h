@@ -73,6 +73,7 @@ private:
     QLineEdit* m_edtSubject = nullptr;
     QCheckBox* m_cbIsPrivate = nullptr;
     QToolBar* m_pnlEditor = nullptr;
+    QToolBar* m_pnlInsert = nullptr;
     QFontComboBox* m_edtFont = nullptr;
     QComboBox* m_edtFontSize = nullptr;
     QTabBar* m_pcDisplay = nullptr;
