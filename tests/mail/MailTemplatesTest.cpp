@@ -213,6 +213,48 @@ TEST_F(MailTemplates, PartsAreKeptByIdAndOnlyPickedFilesAreRead)
     TfrmEmailTemplateEdit::setAttachChooser({});
 }
 
+// A save that fails part-way through the parts keeps the old parts and the
+// old row: both are written in one transaction.
+TEST_F(MailTemplates, AFailedSaveKeepsTheOldPartsAndRow)
+{
+    login(5, true);
+    const qint64 a = addTemplate(QStringLiteral("A"), 0, 5, QStringLiteral("<p>x</p>"));
+    addPart(a, QStringLiteral("price.txt"), "price", 0);
+    QTemporaryDir picked;
+    const QString attached = picked.filePath(QStringLiteral("terms.txt"));
+    QFile f(attached);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("terms");
+    f.close();
+    TfrmEmailTemplateEdit::setAttachChooser([&](QWidget*) { return QStringList{attached}; });
+    // the new part cannot be written: its insert names a column that is gone
+    exec("alter table cm_MailMessageTemplatePart rename column FileSize to FileSizeGone");
+    bool stayedOpen = false;
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        focus(window, a);
+        test::actOnModal(
+            e,
+            [&] {
+                QTest::keyClicks(e.edtName(), QStringLiteral(" changed"));
+                e.ContentFrame()->ClearAttachments(); // the stored file goes ...
+                e.miAttachClick();                    // ... and a new one comes
+                e.btnOK()->click();
+            },
+            [&] {
+                stayedOpen = true;
+                e.btnCancel()->click();
+            });
+        window.btnEdit()->click();
+    });
+    exec("alter table cm_MailMessageTemplatePart rename column FileSizeGone to FileSize");
+    TfrmEmailTemplateEdit::setAttachChooser({});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(parts(a), QStringList{"price.txt=price (0)"});
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_MailMessageTemplate where id = %1").arg(a)).toString(),
+              QStringLiteral("A"));
+}
+
 // Moving a template to another group writes its group only; a copy keeps
 // the pictures but not the attached files.
 TEST_F(MailTemplates, MovingWritesTheGroupOnlyAndACopyKeepsOnlyThePictures)
