@@ -1,5 +1,6 @@
 #include "mail/MailModule.h"
 
+#include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
@@ -10,13 +11,18 @@
 #include "core/services/IMailSender.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailAccountColumns.h"
+#include "mail/MailRoutines.h"
 #include "mail/MessageEditorOpening.h"
 #include "mail/TMailOptionsPage.h"
 #include "mail/TMapiControl.h"
+#include "mail/TdictEmailTemplate.h"
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfrmEmailTemplateEdit.h"
 #include "mail/TfrmMailAcountEdit.h"
+#include "mail/TfrmMailTemplateGroupEdit.h"
 #include "mail/TfrmMailReceiver.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QPointer>
@@ -99,6 +105,26 @@ void registerDictionary()
         OpenDictionaryData(w, dmEmail->cdAccount);
     };
     RegisterDictionary(28, std::move(accounts));
+
+    TDictionaryEntry templates = DictionaryEntry("TdictEmailTemplate", "Template");
+    templates.CreateWindow = [](QWidget* owner) { return new TdictEmailTemplate(owner); };
+    templates.CreateEditForm = [](QWidget* owner) { return new TfrmEmailTemplateEdit(owner); };
+    templates.Created = [](TdictTemplate& window) {
+        RequireDataModule(dmEmail, "dmEmail");
+        auto& tree = static_cast<TdictEmailTemplate&>(window);
+        tree.GroupEditForm = new TfrmMailTemplateGroupEdit(&tree);
+        tree.AddGroupCaption = TranslateText(QStringLiteral("msgAddGroup"));
+        tree.EditGroupCaption = TranslateText(QStringLiteral("msgEditGroup"));
+        tree.DeleteGroupText = TranslateText(QStringLiteral("msgDelGroup"));
+        tree.OpenTree();
+    };
+    templates.BeforeRequest = [](TdictTemplate& w) {
+        RequireDataModule(dmEmail, "dmEmail");
+        if (!dmEmail->cdMailTemplateGroup.isActive())
+            dmEmail->cdMailTemplateGroup.open();
+        OpenDictionaryData(w, dmEmail->cdMailTemplate);
+    };
+    RegisterDictionary(54, std::move(templates));
 }
 
 } // namespace
@@ -123,6 +149,19 @@ void RegisterMailModule()
         options.ShowEditor = true;
         options.Modal = false;
         dmEmail->SendEmailByTemplate(options);
+    });
+
+    // a new message from a template the user picks, in the composer
+    RegisterMainCommand(QStringLiteral("Create E-Mail by template"), [] {
+        RequireDataModule(dmEmail, "dmEmail");
+        if (!dmEmail->UseInternalMailClient) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantSendMailByTemplayeInExternalClient")), mtWarning,
+                           MsgButtons::OK, 0, mbOK);
+            return;
+        }
+        const int chosen = ShowDictionary(54, nullptr, QString(), QString(), true, false, false, 0);
+        if (chosen > 0)
+            ShowMessageEditor(0, chosen, false, false, 0);
     });
 
     RegisterDataModule({QStringLiteral("TdmEmail"), StartupOrder::Email,

@@ -330,7 +330,8 @@ void TdmEmail::wire()
     cdMailTemplate.setAfterOpen([](DataSet& d) { markAllWrittenExcept(d, {"OwnerName"}); });
     cdMailTemplate.setAfterInsert([this](DataSet& d) { cdMailTemplateAfterInsert(d); });
     cdMailTemplate.setBeforePost([this](DataSet& d) { cdMailTemplateBeforePost(d); });
-    cdMailTemplate.setBeforeDelete([](DataSet& d) {
+    cdMailTemplate.setBeforeDelete([this](DataSet& d) {
+        checkTemplateRights(d);
         dmModify->DeleteRecord(QStringLiteral("cm_MailMessageTemplate"), d,
                                TranslateText(QStringLiteral("msgMailCantDeleteTemplate")));
     });
@@ -536,16 +537,40 @@ void TdmEmail::cdMailTemplateAfterInsert(DataSet& d)
     d.fieldByName(QStringLiteral("Owner_id")).setValue(GetCurrentUserID());
 }
 
+void TdmEmail::checkTemplateRights(DataSet& d)
+{
+    // Only administrators change shared templates, however the row is
+    // written (the dictionary's buttons, a script, the automation connector).
+    if (IsCurrentUserAdmin() || d.state() == DataSet::State::Insert)
+        return;
+    SqlQuery q(&m_connection);
+    q.setSql(QStringLiteral("select IsPrivate, Owner_id from cm_MailMessageTemplate where id = :id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(idOf(d));
+    q.open();
+    if (q.isEmpty())
+        return; // a new row of a copy, or one deleted meanwhile
+    const bool isPrivate = q.fieldByName(QStringLiteral("IsPrivate")).asInteger() != 0;
+    const Field& owner = q.fieldByName(QStringLiteral("Owner_id"));
+    if (!isPrivate || owner.isNull() || owner.asInteger() != GetCurrentUserID())
+        warnAndAbort(QStringLiteral("msgMailOnlyPrivateTemplates"));
+}
+
 void TdmEmail::cdMailTemplateBeforePost(DataSet& d)
 {
+    checkTemplateRights(d);
     Field& isPrivate = d.fieldByName(QStringLiteral("IsPrivate"));
-    if (isPrivate.isNull())
+    if (!IsCurrentUserAdmin())
+        isPrivate.setValue(1); // whatever a user saves is his own
+    else if (isPrivate.isNull())
         isPrivate.setValue(0);
+    // the row and its parts are stored together or not at all
+    Transaction transaction(m_connection);
     if (editors.templateContent)
         d.fieldByName(QStringLiteral("Content")).setValue(editors.templateContent(d).toUtf8());
     dmModify->SaveRecord(QStringLiteral("cm_MailMessageTemplate"), d);
     if (editors.storeTemplateParts)
         editors.storeTemplateParts(idOf(d));
+    transaction.commit();
 }
 
 void TdmEmail::cdMailRulesBeforePost(DataSet& d)

@@ -328,6 +328,9 @@ public:
     void cdAccountAfterPost(DataSet& d);
     void cdMailTemplateAfterInsert(DataSet& d);
     void cdMailTemplateBeforePost(DataSet& d);
+    // Refuses a non-administrator's write of a template that is not his
+    // private one.
+    void checkTemplateRights(DataSet& d);
     void cdMailRulesBeforePost(DataSet& d);
 
 private:

@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
     // the new-record commands without their subsystem, and the call-centre
     // commands without a call-centre connection, are there but disabled
-    const char* disabled[] = {"Create Document", "Create E-Mail by template",
+    const char* disabled[] = {"Create Document",
                               "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {

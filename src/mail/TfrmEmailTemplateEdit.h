@@ -1,0 +1,89 @@
+#pragma once
+
+#include "forms/TfrmEditTemplate.h"
+#include "mail/MailTemplateParts.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTabBar;
+class QToolBar;
+
+namespace vcrm {
+
+class TfmEmailContent;
+
+// A message template: name, description, subject, the private flag, the
+// HTML body with its format bar and macro menu, the HTML source, and the
+// attached files. The body and the files are stored through the mail data
+// module's hooks when the row is posted.
+class TfrmEmailTemplateEdit : public TfrmEditTemplate
+{
+    Q_OBJECT
+public:
+    explicit TfrmEmailTemplateEdit(QWidget* parent = nullptr);
+    ~TfrmEmailTemplateEdit() override;
+
+    // Puts a stored template's body and files into the editor (0: the empty
+    // message). A copy keeps the pictures of the body, not the files.
+    void LoadTemplate(qint64 templateId, bool asCopy = false);
+
+    TfmEmailContent* ContentFrame() const { return m_content; }
+    QLineEdit* edtName() const { return m_edtName; }
+    QLineEdit* edtSubject() const { return m_edtSubject; }
+    QCheckBox* cbIsPrivate() const { return m_cbIsPrivate; }
+    QTabBar* pcDisplay() const { return m_pcDisplay; }
+    QMenu* pmnuMacroses() const { return m_pmnuMacroses; }
+    QAction* command(const QString& objectName) const;
+
+    // The body as it is stored (local pictures named by the temp-path macro).
+    QString StoredContent() const;
+    // The parts the body and the list hold now.
+    QList<TemplatePartSource> PartSources() const;
+    // Inserts a macro's text at the cursor of the shown page.
+    void InsertMacro(const QString& text);
+    void miAttachClick();
+    void UpdateToolbar();
+
+    // How files are picked for Attach (the open dialog by default).
+    static void setAttachChooser(std::function<QStringList(QWidget*)> chooser);
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    bool FormCloseQuery(int Result) override;
+
+private:
+    QAction* addCommand(const char* name, const char* text, bool checkable = false);
+    void pageChanged(int index);
+    void fontColorClick();
+
+    TfmEmailContent* m_content = nullptr;
+    QLineEdit* m_edtName = nullptr;
+    QPlainTextEdit* m_edtDescription = nullptr;
+    QLineEdit* m_edtSubject = nullptr;
+    QCheckBox* m_cbIsPrivate = nullptr;
+    QToolBar* m_pnlEditor = nullptr;
+    QToolBar* m_pnlInsert = nullptr;
+    QFontComboBox* m_edtFont = nullptr;
+    QComboBox* m_edtFontSize = nullptr;
+    QTabBar* m_pcDisplay = nullptr;
+    QMenu* m_pmnuMacroses = nullptr;
+    // inline pictures of the loaded template by file name, with their part ids
+    QHash<QString, qint64> m_storedPictures;
+    // files the Attach dialog picked
+    QStringList m_pickedFiles;
+    bool m_editing = false;
+    bool m_updating = false;
+};
+
+} // namespace vcrm

@@ -1,0 +1,291 @@
+#include "mail/MailFixture.h"
+
+#include "framework/dictionaries/DictionaryFixture.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/services/IEmailService.h"
+#include "mail/MailModule.h"
+#include "mail/TdictEmailTemplate.h"
+#include "mail/TfmEmailContent.h"
+#include "mail/TfmMailTemplateContent.h"
+#include "mail/TfrmEmailTemplateEdit.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace vcrm {
+namespace {
+
+using test::MessageBoxRecorder;
+
+// The templates dictionary as the program opens it (number 54), driven as
+// user 15, who is no administrator, or as the administrator 5.
+class MailTemplates : public test::MailFixture
+{
+protected:
+    void SetUp() override
+    {
+        MailFixture::SetUp();
+        RegisterMailModule();
+        email().cdMailTemplateGroup.open();
+        group = scalar(QStringLiteral("select id from cm_MailMessageTemplateGroup where IsRoot = 1")).toLongLong();
+    }
+    void TearDown() override
+    {
+        ReleaseDictionaryWindows();
+        MailFixture::TearDown();
+    }
+
+    qint64 addTemplate(const QString& name, int isPrivate, int owner, const QString& content = QString())
+    {
+        return insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, Content, IsPrivate, Owner_id, "
+                                     "Group_id) values (?, ?, ?, ?, ?, ?)"),
+                      {name, name, content.toUtf8(), isPrivate, owner, group});
+    }
+    qint64 addPart(qint64 tmpl, const QString& fileName, const QByteArray& bytes, int inner)
+    {
+        return insert(QStringLiteral("insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, "
+                                     "IsInner, FileSize) values (?, ?, ?, ?, ?)"),
+                      {tmpl, fileName, bytes, inner, bytes.size()});
+    }
+    // The parts of a template: "name=bytes (inner)" in id order.
+    QStringList parts(qint64 tmpl)
+    {
+        QStringList out;
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select FileName, FileContent, IsInner from cm_MailMessageTemplatePart "
+                              "where Template_id = %1 order by id").arg(tmpl));
+        while (q.next())
+            out << QStringLiteral("%1=%2 (%3)").arg(q.value(0).toString(), QString::fromUtf8(q.value(1).toByteArray()),
+                                                    q.value(2).toString());
+        return out;
+    }
+    void inDictionary(const std::function<void(TdictEmailTemplate&, TfrmEmailTemplateEdit&)>& steps)
+    {
+        bool ran = false;
+        test::onDictionary([&](TdictTemplate& window) {
+            auto* templates = qobject_cast<TdictEmailTemplate*>(&window);
+            auto* editor = qobject_cast<TfrmEmailTemplateEdit*>(window.EditForm.data());
+            ASSERT_TRUE(templates && editor);
+            steps(*templates, *editor);
+            ran = true;
+        });
+        ShowDictionary(54, nullptr, QString(), QString(), false, false, false, 0);
+        EXPECT_TRUE(ran);
+    }
+    static void whenEditorUp(TfrmEmailTemplateEdit& editor, std::function<void()> steps)
+    {
+        test::actOnModal(editor, std::move(steps), [&editor] { editor.btnCancel()->click(); });
+    }
+    static void focus(TdictEmailTemplate& window, qint64 id)
+    {
+        ASSERT_TRUE(window.MainDataSet()->locate(QStringLiteral("id"), id));
+        window.UpdateButtons();
+    }
+
+    qint64 group = 0;
+    MessageBoxRecorder boxes;
+};
+
+// What a user who is no administrator may do with each template he sees,
+// and that the data module refuses the same writes whoever asks.
+TEST_F(MailTemplates, ANonAdministratorChangesOnlyHisPrivateTemplates)
+{
+    const qint64 shared = addTemplate(QStringLiteral("Shared"), 0, 5);
+    const qint64 mine = addTemplate(QStringLiteral("Mine"), 1, 15);
+    const qint64 othersPrivate = addTemplate(QStringLiteral("Hidden"), 1, 16);
+    struct Case
+    {
+        bool admin;
+        qint64 id;
+        bool mayChange;
+    };
+    const Case cases[] = {{false, shared, false}, {false, mine, true}, {true, shared, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        login(c.admin ? 5 : 15, c.admin);
+        email().cdMailTemplate.close();
+        inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit&) {
+            // the other user's private template is not listed at all
+            EXPECT_FALSE(window.MainDataSet()->locate(QStringLiteral("id"), othersPrivate));
+            focus(window, c.id);
+            EXPECT_TRUE(window.btnNew()->isEnabled());
+            EXPECT_EQ(window.btnEdit()->isEnabled(), c.mayChange);
+            EXPECT_EQ(window.btnCopy()->isEnabled(), c.mayChange);
+            EXPECT_EQ(window.btnDelete()->isEnabled(), c.mayChange);
+        });
+    }
+
+    // the buttons aside, the rows are refused where they are written
+    login(15, false);
+    DataSet& rows = email().cdMailTemplate;
+    rows.close();
+    rows.open();
+    ASSERT_TRUE(rows.locate(QStringLiteral("id"), shared));
+    rows.edit();
+    rows.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Changed"));
+    EXPECT_ANY_THROW(rows.post());
+    rows.cancel();
+    ASSERT_TRUE(rows.locate(QStringLiteral("id"), shared));
+    EXPECT_ANY_THROW(rows.deleteRecord());
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_MailMessageTemplate where id = %1").arg(shared)).toString(),
+              QStringLiteral("Shared"));
+
+    // and whatever he adds is his private template
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        whenEditorUp(e, [&] {
+            EXPECT_FALSE(e.cbIsPrivate()->isEnabled());
+            e.edtName()->clear();
+            QTest::keyClicks(e.edtName(), QStringLiteral("New one"));
+            e.btnOK()->click();
+        });
+        window.btnNew()->click();
+    });
+    EXPECT_EQ(boxes.texts().size(), 2); // the refused edit and delete, said to the user
+    EXPECT_EQ(scalar(QStringLiteral("select IsPrivate from cm_MailMessageTemplate where Name = 'New one'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select Owner_id from cm_MailMessageTemplate where Name = 'New one'")).toInt(), 15);
+}
+
+// A stored picture is kept by its part, never read back from the shared
+// temporary folder, which another template with a picture of the same name
+// overwrites; saving twice keeps it; a picked picture and file are stored
+// under their base names; a local file nobody picked is never read.
+TEST_F(MailTemplates, PartsAreKeptByIdAndOnlyPickedFilesAreRead)
+{
+    login(5, true);
+    const QString body = QStringLiteral("<html><body><p>A</p><img src=\"file://%%QR_TEMP_PATH%%logo.png\"></body></html>");
+    const qint64 a = addTemplate(QStringLiteral("A"), 0, 5, body);
+    const qint64 b = addTemplate(QStringLiteral("B"), 0, 5, body);
+    const qint64 logoA = addPart(a, QStringLiteral("logo.png"), "AAA", 1);
+    addPart(b, QStringLiteral("logo.png"), "BBB", 1);
+    const qint64 fileA = addPart(a, QStringLiteral("price.txt"), "price", 0);
+
+    QTemporaryDir picked;
+    const QString picture = picked.filePath(QStringLiteral("new.png"));
+    const QString attached = picked.filePath(QStringLiteral("terms.txt"));
+    const QString unpicked = picked.filePath(QStringLiteral("secret.png"));
+    for (const auto& [path, bytes] : {std::pair{picture, "NEW"}, {attached, "terms"}, {unpicked, "secret"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TfrmEmailTemplateEdit::setAttachChooser([&](QWidget*) { return QStringList{attached}; });
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+            focus(window, a);
+            whenEditorUp(e, [&] {
+                // template B is shown meanwhile: its logo.png replaces A's copy
+                email().ExtractTemplateParts(b);
+                if (round == 0) {
+                    e.ContentFrame()->editor().InsertPicture(picture);
+                    // a file that was not picked, named in the body
+                    e.ContentFrame()->HTML()->textCursor().insertHtml(
+                        QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(unpicked).toString()));
+                    e.miAttachClick();
+                }
+                e.btnOK()->click();
+            });
+            window.btnEdit()->click();
+        });
+        EXPECT_EQ(parts(a), (QStringList{"logo.png=AAA (1)", "price.txt=price (0)", "new.png=NEW (1)",
+                                         "terms.txt=terms (0)"}));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_MailMessageTemplatePart where id in (%1, %2)")
+                             .arg(logoA)
+                             .arg(fileA))
+                      .toInt(),
+                  2);
+        EXPECT_EQ(parts(b), QStringList{"logo.png=BBB (1)"});
+        const QString stored =
+            QString::fromUtf8(scalar(QStringLiteral("select Content from cm_MailMessageTemplate where id = %1").arg(a))
+                                  .toByteArray());
+        EXPECT_TRUE(stored.contains(QStringLiteral("%%QR_TEMP_PATH%%logo.png"))) << stored.toStdString();
+        EXPECT_TRUE(stored.contains(QStringLiteral("%%QR_TEMP_PATH%%new.png"))) << stored.toStdString();
+    }
+    TfrmEmailTemplateEdit::setAttachChooser({});
+}
+
+// A save that fails part-way through the parts keeps the old parts and the
+// old row: both are written in one transaction.
+TEST_F(MailTemplates, AFailedSaveKeepsTheOldPartsAndRow)
+{
+    login(5, true);
+    const qint64 a = addTemplate(QStringLiteral("A"), 0, 5, QStringLiteral("<p>x</p>"));
+    addPart(a, QStringLiteral("price.txt"), "price", 0);
+    QTemporaryDir picked;
+    const QString attached = picked.filePath(QStringLiteral("terms.txt"));
+    QFile f(attached);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("terms");
+    f.close();
+    TfrmEmailTemplateEdit::setAttachChooser([&](QWidget*) { return QStringList{attached}; });
+    // the new part cannot be written: its insert names a column that is gone
+    exec("alter table cm_MailMessageTemplatePart rename column FileSize to FileSizeGone");
+    bool stayedOpen = false;
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        focus(window, a);
+        test::actOnModal(
+            e,
+            [&] {
+                QTest::keyClicks(e.edtName(), QStringLiteral(" changed"));
+                e.ContentFrame()->ClearAttachments(); // the stored file goes ...
+                e.miAttachClick();                    // ... and a new one comes
+                e.btnOK()->click();
+            },
+            [&] {
+                stayedOpen = true;
+                e.btnCancel()->click();
+            });
+        window.btnEdit()->click();
+    });
+    exec("alter table cm_MailMessageTemplatePart rename column FileSizeGone to FileSize");
+    TfrmEmailTemplateEdit::setAttachChooser({});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(parts(a), QStringList{"price.txt=price (0)"});
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_MailMessageTemplate where id = %1").arg(a)).toString(),
+              QStringLiteral("A"));
+}
+
+// Moving a template to another group writes its group only; a copy keeps
+// the pictures but not the attached files.
+TEST_F(MailTemplates, MovingWritesTheGroupOnlyAndACopyKeepsOnlyThePictures)
+{
+    login(5, true);
+    const QString body = QStringLiteral("<p>x</p><img src=\"file://%%QR_TEMP_PATH%%logo.png\">");
+    const qint64 a = addTemplate(QStringLiteral("A"), 0, 5, body);
+    addPart(a, QStringLiteral("logo.png"), "AAA", 1);
+    addPart(a, QStringLiteral("price.txt"), "price", 0);
+    const qint64 other = insert(QStringLiteral("insert into cm_MailMessageTemplateGroup (Parent_id, Name, IsRoot) "
+                                               "values (?, 'Other', 0)"),
+                                {group});
+    email().cdMailTemplateGroup.close();
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        window.MoveItemToGroup(a, other);
+        focus(window, a);
+        whenEditorUp(e, [&] {
+            EXPECT_TRUE(e.ContentFrame()->Attachments().isEmpty());
+            e.edtName()->clear();
+            QTest::keyClicks(e.edtName(), QStringLiteral("A copy"));
+            e.btnOK()->click();
+        });
+        window.btnCopy()->click();
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select Group_id from cm_MailMessageTemplate where id = %1").arg(a)).toLongLong(),
+              other);
+    EXPECT_EQ(parts(a), (QStringList{"logo.png=AAA (1)", "price.txt=price (0)"}));
+    const qint64 copy = scalar(QStringLiteral("select id from cm_MailMessageTemplate where Name = 'A copy'")).toLongLong();
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(parts(copy), QStringList{"logo.png=AAA (1)"});
+}
+
+} // namespace
+} // namespace vcrm
