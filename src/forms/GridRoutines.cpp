@@ -216,6 +216,20 @@ void GetGridRowColor(const CustomGrid& Grid, const GridCellStyle& Cell, QColor& 
         Color = colorFromWin(kStripeColor);
 }
 
+QColor GridGroupLevelColor(int Level)
+{
+    const int grey = std::clamp(235 - 10 * Level, 0, 255);
+    return QColor(grey, grey, grey);
+}
+
+void GetSectionGridCellColor(const CustomGrid& Grid, GridCellStyle& Cell)
+{
+    GetGridRowColor(Grid, Cell, Cell.background);
+    if (Cell.rowKind == GridRowKind::Group && Cell.groupLevel >= 0 && !Cell.selected && !Cell.focused
+        && Cell.gridEnabled && Grid.isEnabled())
+        Cell.background = GridGroupLevelColor(Cell.groupLevel);
+}
+
 void GetTreeListRowColor(const TreeList& Tree, const GridCellStyle& Cell, QColor& Color)
 {
     // A tree row with children is a node of its own kind: only leaves stripe.

@@ -52,6 +52,12 @@ void ExpandTreeList(TreeList* Tree, int Depth);
 // $F2F2F2; other rows keep Color.
 void GetGridRowColor(const CustomGrid& Grid, const GridCellStyle& Cell, QColor& Color);
 void GetTreeListRowColor(const TreeList& Tree, const GridCellStyle& Cell, QColor& Color);
+// The grey of a group row at nesting level Level (0 = outermost): darker with
+// each level.
+QColor GridGroupLevelColor(int Level);
+// The list colours of the sections' grids: GetGridRowColor into the cell's
+// background, then group rows that are not selected in their level's grey.
+void GetSectionGridCellColor(const CustomGrid& Grid, GridCellStyle& Cell);
 // Installs GetGridRowColor as the grid's cell style hook.
 void InstallRowColoring(CustomGrid& Grid);
 

@@ -3,6 +3,8 @@
 #include "controls/TWebStyleButton.h"
 #include "core/TdmConnection.h"
 #include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "forms/menus/dxGridMenus.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
@@ -102,6 +104,11 @@ TfmABC::TfmABC(QWidget* parent)
     m_grid->setKeyField(QStringLiteral("id"));
     m_grid->setDataSet(m_query);
     m_grid->view()->installEventFilter(this);
+    // the column menus on headers and footers; the tab has no menu of its own
+    AttachGridPopupMenu(m_grid, nullptr);
+    // striped rows, the selection's colour and group rows by level, as in the
+    // sections' lists
+    m_grid->setCellStyleHook([this](GridCellStyle& cell) { GetSectionGridCellColor(*m_grid, cell); });
     m_pnlCalc = new QWidget(gridArea);
     m_pnlCalc->setObjectName(QStringLiteral("pnlCalc"));
     m_pnlCalc->setAutoFillBackground(true);

@@ -5,6 +5,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/util/Error.h"
 #include "products/ProductsModule.h"
 #include "products/TdmProducts.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QtEndian>
 
 #include <gmock/gmock.h>
@@ -354,6 +356,29 @@ TEST_F(ABCTab, TheClassesOfTheProductsAreShownAsTheCalculationSortedThem)
         EXPECT_EQ(listed(), QString::fromLatin1(c.shown));
     }
     EXPECT_THAT(boxes.texts().last().toStdString(), testing::HasSubstr("Products")) << "the section of products";
+}
+
+// The tab's rows look as the sections' lists do: every second data row
+// striped, the focused one in the selection's colour.
+TEST_F(ABCTab, RowsAreStripedAsInTheSectionsLists)
+{
+    products({50, 30, 15, 5});
+    calculate(1);
+    show({1});
+    DataGrid* grid = tab.grdABC();
+    QAbstractItemModel* model = grid->view()->model();
+    const int nameColumn = grid->columnOfField(QStringLiteral("Name"));
+    ASSERT_GE(nameColumn, 0);
+    const int focused = grid->view()->currentIndex().row();
+    int checked = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (row == focused)
+            continue;
+        const GridCellStyle cell = grid->cellStyle(model->index(row, nameColumn), false);
+        EXPECT_EQ(cell.background == QColor(0xF2, 0xF2, 0xF2), row % 2 == 0) << "row " << row;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST_F(ABCTab, AGroupRunReplacesTheValuesAndOnlyProductsValuedInEveryCalculationAreListed)

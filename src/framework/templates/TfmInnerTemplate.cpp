@@ -108,10 +108,7 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     // group rows darken with their depth, under the common row colours;
     // then the section's own styling
     m_grdData->setCellStyleHook([this](GridCellStyle& cell) {
-        GetGridRowColor(*m_grdData, cell, cell.background);
-        if (cell.rowKind == GridRowKind::Group && cell.groupLevel >= 0 && !cell.selected && !cell.focused
-            && cell.gridEnabled && m_grdData->isEnabled())
-            cell.background = grdDataGetLevelColor(cell.groupLevel);
+        GetSectionGridCellColor(*m_grdData, cell);
         StyleDataCell(cell);
     });
     SetSimpleMode(m_grdData->isSimpleMode());
@@ -228,8 +225,7 @@ void TfmInnerTemplate::CurrentRecordChanged(bool Editable, qint64 Id)
 
 QColor TfmInnerTemplate::grdDataGetLevelColor(int Level)
 {
-    const int grey = std::clamp(235 - 10 * Level, 0, 255);
-    return QColor(grey, grey, grey);
+    return GridGroupLevelColor(Level);
 }
 
 void TfmInnerTemplate::buildButtons()
