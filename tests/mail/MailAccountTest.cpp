@@ -159,9 +159,10 @@ TEST_F(MailAccounts, TemplatesAndRulesBelongToTheirWriter)
     email().cdMailTemplate.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Greeting"));
     email().cdMailTemplate.post(); // no editor open: the row is still written
     const qint64 tpl = email().cdMailTemplate.fieldByName(QStringLiteral("id")).asInteger();
+    // user 15 is no administrator: what he saves is his own private template
     EXPECT_EQ(column(QStringLiteral("select IsPrivate || ':' || Owner_id || ':' || Group_id from cm_MailMessageTemplate "
                                     "where id = %1").arg(tpl)),
-              QStringList{QStringLiteral("0:15:") + scalar(QStringLiteral("select min(id) from cm_MailMessageTemplateGroup")).toString()});
+              QStringList{QStringLiteral("1:15:") + scalar(QStringLiteral("select min(id) from cm_MailMessageTemplateGroup")).toString()});
 
     qint64 detailsFor = 0;
     email().editors.storeRuleDetails = [&detailsFor](qint64 id) { detailsFor = id; };
