@@ -308,10 +308,7 @@ void TfmContact::RecordChanged()
     const ClientDataSet& list = dmMain->cdContact();
     if (list.state() != DataSet::State::Browse)
         return;
-    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-    if (!list.isEmpty())
-        caption += list.fieldByName(QStringLiteral("Name")).asString();
-    SetDetailsCaption(caption);
+    SetDetailsCaption(HistoryCaption(list));
 }
 
 void TfmContact::StyleDataCell(GridCellStyle& Cell)

@@ -466,12 +466,8 @@ void TfmMarketing::RecordChanged()
     const ClientDataSet& list = dmMarketing->cdMarketingEvent();
     if (!list.isActive() || list.state() != DataSet::State::Browse || UpdatingEvent)
         return;
-    if (DetailsPanel()) {
-        QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-        if (!list.isEmpty())
-            caption += list.fieldByName(QStringLiteral("Name")).asString();
-        DetailsPanel()->PageControl().setToolTip(caption);
-    }
+    if (DetailsPanel())
+        DetailsPanel()->PageControl().setToolTip(HistoryCaption(list));
 }
 
 TfrmMarketingEdit* TfmMarketing::Card() const

@@ -602,10 +602,7 @@ void TfmSales::RecordChanged()
     const ClientDataSet& list = dmSales->cdSale();
     if (list.state() != DataSet::State::Browse)
         return;
-    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-    if (!list.isEmpty())
-        caption += list.fieldByName(QStringLiteral("Name")).asString();
-    SetDetailsCaption(caption);
+    SetDetailsCaption(HistoryCaption(list));
 }
 
 void TfmSales::StyleDataCell(GridCellStyle& Cell)
