@@ -17,15 +17,12 @@
 #include "customers/TfrmContactEdit.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/TfmDefaultRights.h"
-#include "forms/TfmSubjectRights.h"
 #include "forms/TfrmEditTemplate.h"
-#include "framework/addinfo/TfmAddInfo.h"
-#include "framework/addinfo/TfmFile.h"
-#include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
-#include "framework/templates/IDetailPage.h"
+#include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TFramePage.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
@@ -50,26 +47,6 @@ constexpr int kContactsSection = 2;
 const QString kSettingsKey = QStringLiteral("Contacts");
 const QString kStartGroupValue = QStringLiteral("StartGroupID");
 const QString kGroupParam = QStringLiteral("ContactGroup_id");
-
-// A detail page: the frame it hosts and how the frame is told the record.
-class TContactPage : public QWidget, public IDetailPage
-{
-public:
-    TContactPage(TWebTabSheet& Sheet, std::function<void(bool, qint64)> Show)
-        : QWidget(&Sheet)
-        , m_show(std::move(Show))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void Host(QWidget* Frame) { layout()->addWidget(Frame); }
-    void SetShow(std::function<void(bool, qint64)> Show) { m_show = std::move(Show); }
-    QWidget* Widget() override { return this; }
-    void ShowRecord(bool Editable, qint64 Id) override { m_show(Editable, Id); }
-
-private:
-    std::function<void(bool, qint64)> m_show;
-};
 
 } // namespace
 
@@ -169,20 +146,14 @@ void TfmContact::buildColumns()
 
 void TfmContact::buildDetailPages()
 {
-    const auto page = [](const char* key, const char* caption, int order,
-                         std::function<IDetailPage*(TWebTabSheet&)> create) {
-        TDetailPageFactory f;
-        f.SectionId = kContactsSection;
-        f.Key = QString::fromLatin1(key);
-        f.Caption = QString::fromLatin1(caption);
-        f.Order = order;
-        f.Create = std::move(create);
-        return f;
+    const auto page = [](const char* key, const char* caption, int order, DetailPageMaker create) {
+        return SectionDetailPage(kContactsSection, QString::fromLatin1(key), QString::fromLatin1(caption), order,
+                                 std::move(create));
     };
     std::vector<TDetailPageFactory> pages;
     pages.push_back(page("tsPersonGroup", "dGroup", 30, [this](TWebTabSheet& sheet) {
         auto* groups = new TfmContactGroups(nullptr);
-        auto* p = new TContactPage(sheet, [groups](bool editable, qint64 id) { groups->ShowContact(editable, id); });
+        auto* p = new TFramePage(sheet, [groups](bool editable, qint64 id) { groups->ShowContact(editable, id); });
         p->Host(groups);
         connect(groups, &TfmContactGroups::membershipsChanged, this, [this] {
             // the contact may have left the listed group; member counts changed
@@ -191,45 +162,12 @@ void TfmContact::buildDetailPages()
         });
         return p;
     }));
-    pages.push_back(page("tsAddInfo", "dProfile", 110, [](TWebTabSheet& sheet) {
-        auto* info = new TfmAddInfo(nullptr);
-        info->SetInfoTable(QStringLiteral("cm_ContactInfo"), kContactsSection);
-        auto* p = new TContactPage(sheet, [info](bool editable, qint64 id) {
-            info->Editable = editable;
-            info->SetSubjectId(id);
-        });
-        p->Host(info);
-        return p;
-    }));
-    pages.push_back(page("tsFile", "dFile", 120, [](TWebTabSheet& sheet) {
-        auto* files = new TfmFile(nullptr);
-        files->SetLinkTable(QStringLiteral("cm_FileInContact"));
-        auto* p = new TContactPage(sheet, [files](bool editable, qint64 id) {
-            files->Editable = editable;
-            files->SetSubjectId(id);
-        });
-        p->Host(files);
-        return p;
-    }));
-    pages.push_back(page("tsDescription", "dDescription", 130, [](TWebTabSheet& sheet) {
-        auto* p = new TContactPage(sheet, {});
-        p->SetShow([p](bool editable, qint64 id) {
-            if (id > 0)
-                ShowRichText(p, QStringLiteral("cm_contact"), id, !editable);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsRights", "dAccess", 140, [this](TWebTabSheet& sheet) {
-        auto* rights = new TfmSubjectRights(nullptr);
-        rights->SetRightsTable(QStringLiteral("cm_admContactRight"));
-        rights->SubjectGrid = grdData();
-        auto* p = new TContactPage(sheet, [rights](bool editable, qint64 id) {
-            rights->Editable = editable;
-            rights->ShowRights(id);
-        });
-        p->Host(rights);
-        return p;
-    }));
+    pages.push_back(
+        page("tsAddInfo", "dProfile", 110, AddInfoPageMaker(QStringLiteral("cm_ContactInfo"), kContactsSection)));
+    pages.push_back(page("tsFile", "dFile", 120, FilesPageMaker(QStringLiteral("cm_FileInContact"))));
+    pages.push_back(page("tsDescription", "dDescription", 130, DescriptionPageMaker(QStringLiteral("cm_contact"))));
+    pages.push_back(page("tsRights", "dAccess", 140,
+                         RightsPageMaker(QStringLiteral("cm_admContactRight"), [this] { return grdData(); })));
     pages.push_back(page("tsDefaultRights", "dDefaultAccess", 150, [this](TWebTabSheet& sheet) {
         auto* rights = new TfmDefaultRights(nullptr);
         rights->FillSections();
@@ -239,7 +177,7 @@ void TfmContact::buildDetailPages()
         why->setWordWrap(true);
         why->setAutoFillBackground(true);
         why->setStyleSheet(QStringLiteral("background: #FFFFDD; padding: 4px"));
-        auto* p = new TContactPage(sheet, [rights, why](bool editable, qint64 id) {
+        auto* p = new TFramePage(sheet, [rights, why](bool editable, qint64 id) {
             // a worker's defaults are his administrator's to set, or his own
             // when the system allows it; other contacts have none to set
             const ClientDataSet& list = dmMain->cdContact();
@@ -370,10 +308,7 @@ void TfmContact::RecordChanged()
     const ClientDataSet& list = dmMain->cdContact();
     if (list.state() != DataSet::State::Browse)
         return;
-    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-    if (!list.isEmpty())
-        caption += list.fieldByName(QStringLiteral("Name")).asString();
-    SetDetailsCaption(caption);
+    SetDetailsCaption(HistoryCaption(list));
 }
 
 void TfmContact::StyleDataCell(GridCellStyle& Cell)

@@ -8,6 +8,7 @@
 #include "core/registry/StartupOrder.h"
 #include "core/registry/StartupStepRegistry.h"
 #include "core/services/IMainWindow.h"
+#include "framework/dictionaries/ListDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "marketing/TdmMarketing.h"
@@ -32,90 +33,49 @@ void registerDataModule()
                         [] { delete std::exchange(dmMarketing, nullptr); }});
 }
 
-TLookupEditField editLine(const char* field, const char* label, TLookupEditField::Kind kind = TLookupEditField::Line)
-{
-    TLookupEditField f;
-    f.field = QString::fromLatin1(field);
-    f.label = QString::fromLatin1(label);
-    f.kind = kind;
-    return f;
-}
-
-TLookupColumn column(const char* field, unsigned flags = 0)
-{
-    return {QString::fromLatin1(field), flags};
-}
-
 // The campaign dictionaries over dmMarketing's lists: a grid of the list and
 // a small dialog of its fields; the campaign dictionary only picks.
 void registerDictionaries()
 {
     using C = TLookupColumn;
-    const TLookupColumn id = column("id", C::Hidden | C::Fixed);
-    struct Lookup
-    {
-        int code;
-        const char* className;
-        const char* caption;
-        const char* keys;
-        const char* chain;
-        QList<TLookupColumn> columns;
-        QList<TLookupEditField> fields;
-    };
-    TLookupEditField type = editLine("EventType_id", "eEventType:", TLookupEditField::Lookup);
+    const TLookupColumn id = DictColumn("id", C::Hidden | C::Fixed);
+    TLookupEditField type = DictLine("EventType_id", "eEventType:", TLookupEditField::Lookup);
     type.pickCode = 51;
     type.nameField = QStringLiteral("EventTypeName");
-    const QList<Lookup> lookups = {
+    const QList<TListDictionary> lookups = {
         {50, "TdictEventState", "Campaign statuses", "EventState", "EventState",
-         {id, column("Name", C::SortAscending), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name", C::SortAscending), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {51, "TdictEventType", "Campaign types", "EventType", "EventType",
-         {id, column("Name", C::SortAscending), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name", C::SortAscending), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {52, "TdictEventStage", "Campaign stages", "EventStage", "EventStage",
-         {id, column("OrderNumber", C::SortAscending), column("Name"), column("EventTypeName"),
-          column("AverageDuration"), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("OrderNumber", "Order number:"), type,
-          editLine("AverageDuration", "Duration:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("OrderNumber", C::SortAscending), DictColumn("Name"), DictColumn("EventTypeName"),
+          DictColumn("AverageDuration"), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("OrderNumber", "Order number:"), type,
+          DictLine("AverageDuration", "Duration:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {53, "TdictEventRole", "Role in campaign", "EventRole", "EventRole",
-         {id, column("Name", C::SortAscending), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name", C::SortAscending), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {55, "TdictMarketingEvent", "Campaigns", "", "EventLookup",
-         {id, column("Name", C::SortAscending), column("Code"), column("DateBegin"), column("DateEnd"),
-          column("EventStateName"), column("EventTypeName"), column("ResponsibleName")},
+         {id, DictColumn("Name", C::SortAscending), DictColumn("Code"), DictColumn("DateBegin"), DictColumn("DateEnd"),
+          DictColumn("EventStateName"), DictColumn("EventTypeName"), DictColumn("ResponsibleName")},
          {}},
     };
-    for (const Lookup& l : lookups) {
-        TDictionaryEntry entry = DictionaryEntry(l.className, l.keys);
-        const QString className = QString::fromLatin1(l.className);
-        const QString caption = QString::fromLatin1(l.caption);
-        const QString chain = QString::fromLatin1(l.chain);
-        const QList<TLookupColumn> columns = l.columns;
-        entry.CreateWindow = [=](QWidget* owner) {
-            return new TdictLookup(className, caption, columns, dmMarketing ? dmMarketing->Chain(chain).cd : nullptr,
-                                   false, owner);
-        };
-        if (!l.fields.isEmpty()) {
-            const QList<TLookupEditField> fields = l.fields;
-            const QString form = QStringLiteral("frm") + className.mid(5) + QStringLiteral("Edit");
-            entry.CreateEditForm = [=](QWidget* owner) -> TfrmEditTemplate* {
-                if (dmMarketing && chain == QLatin1String("EventStage"))
-                    dmMarketing->cdEventType().open();
-                QList<TLookupEditField> bound = fields;
-                for (TLookupEditField& f : bound)
-                    if (f.kind == TLookupEditField::Lookup && dmMarketing)
-                        f.list = &dmMarketing->cdEventType();
-                return new TfrmLookupEdit(form, bound, dmMarketing ? dmMarketing->Chain(chain).cd : nullptr, owner);
-            };
-        }
-        entry.BeforeRequest = [chain](TdictTemplate& w) {
-            RequireDataModule(dmMarketing, "dmMarketing");
-            if (chain == QLatin1String("EventLookup"))
-                dmMarketing->RefreshLookups();
-            OpenDictionaryData(w, *dmMarketing->Chain(chain).cd);
-        };
-        RegisterDictionary(l.code, std::move(entry));
-    }
+    TListDictionarySource source;
+    source.ModuleName = "dmMarketing";
+    source.Exists = [] { return dmMarketing != nullptr; };
+    source.List = [](const QString& chain) { return dmMarketing->Chain(chain).cd; };
+    source.RefreshedChain = QStringLiteral("EventLookup");
+    source.Refresh = [] { dmMarketing->RefreshLookups(); };
+    source.PrepareFields = [](const QString& chain, QList<TLookupEditField>& fields) {
+        if (chain == QLatin1String("EventStage"))
+            dmMarketing->cdEventType().open();
+        for (TLookupEditField& f : fields)
+            if (f.kind == TLookupEditField::Lookup)
+                f.list = &dmMarketing->cdEventType();
+    };
+    RegisterListDictionaries(lookups, source);
 }
 
 void registerStartupSteps()

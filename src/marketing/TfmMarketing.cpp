@@ -16,18 +16,15 @@
 #include "core/services/IReportRunner.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
-#include "forms/TfmSubjectRights.h"
-#include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
-#include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "marketing/TEventRowsPage.h"
 #include "marketing/TMarketingGroupRules.h"
-#include "marketing/TMarketingPage.h"
 #include "marketing/TdmMarketing.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketingGantt.h"
@@ -251,15 +248,9 @@ void TfmMarketing::SaveGanttOptions() const
 
 void TfmMarketing::buildDetailPages()
 {
-    const auto page = [](const char* key, const char* caption, int order,
-                         std::function<IDetailPage*(TWebTabSheet&)> create) {
-        TDetailPageFactory f;
-        f.SectionId = kMarketingSection;
-        f.Key = QString::fromLatin1(key);
-        f.Caption = QString::fromLatin1(caption);
-        f.Order = order;
-        f.Create = std::move(create);
-        return f;
+    const auto page = [](const char* key, const char* caption, int order, DetailPageMaker create) {
+        return SectionDetailPage(kMarketingSection, QString::fromLatin1(key), QString::fromLatin1(caption), order,
+                                 std::move(create));
     };
     const auto rowsPage = [this](TWebTabSheet& sheet, TEventRowsPage::Description d) {
         auto* p = new TEventRowsPage(sheet, std::move(d));
@@ -267,17 +258,8 @@ void TfmMarketing::buildDetailPages()
         return p;
     };
     std::vector<TDetailPageFactory> pages;
-    pages.push_back(page("tsAddInfo", "dProfile", 10, [](TWebTabSheet& sheet) {
-        auto* p = new TMarketingPage(sheet);
-        auto* info = new TfmAddInfo(nullptr);
-        info->SetInfoTable(QStringLiteral("cm_MarketingEventInfo"), kMarketingSection);
-        p->Host(info);
-        p->SetShow([info](bool editable, qint64 id) {
-            info->Editable = editable && id > 0;
-            info->SetSubjectId(id);
-        });
-        return p;
-    }));
+    pages.push_back(page("tsAddInfo", "dProfile", 10,
+                         AddInfoPageMaker(QStringLiteral("cm_MarketingEventInfo"), kMarketingSection)));
     pages.push_back(page("tsTeam", "dTeam", 20, [rowsPage](TWebTabSheet& sheet) {
         TEventRowsPage::Description d;
         d.GridName = QStringLiteral("grdTeam");
@@ -366,37 +348,11 @@ void TfmMarketing::buildDetailPages()
         });
         return p;
     }));
-    pages.push_back(page("tsFile", "dFile", 100, [](TWebTabSheet& sheet) {
-        auto* p = new TMarketingPage(sheet);
-        auto* files = new TfmFile(nullptr);
-        files->SetLinkTable(QStringLiteral("cm_FileInMarketingEvent"));
-        p->Host(files);
-        p->SetShow([files](bool editable, qint64 id) {
-            files->Editable = editable && id > 0;
-            files->SetSubjectId(id);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsDescription", "dDescription", 110, [](TWebTabSheet& sheet) {
-        auto* p = new TMarketingPage(sheet);
-        p->SetShow([p](bool editable, qint64 id) {
-            if (id > 0)
-                ShowRichText(p, QStringLiteral("cm_MarketingEvent"), id, !editable);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsRights", "dAccess", 120, [this](TWebTabSheet& sheet) {
-        auto* p = new TMarketingPage(sheet);
-        auto* rights = new TfmSubjectRights(nullptr);
-        rights->SetRightsTable(QStringLiteral("cm_admMarketingEventRight"));
-        rights->SubjectGrid = grdData();
-        p->Host(rights);
-        p->SetShow([rights](bool editable, qint64 id) {
-            rights->Editable = editable && id > 0;
-            rights->ShowRights(id);
-        });
-        return p;
-    }));
+    pages.push_back(page("tsFile", "dFile", 100, FilesPageMaker(QStringLiteral("cm_FileInMarketingEvent"))));
+    pages.push_back(
+        page("tsDescription", "dDescription", 110, DescriptionPageMaker(QStringLiteral("cm_MarketingEvent"))));
+    pages.push_back(page("tsRights", "dAccess", 120,
+                         RightsPageMaker(QStringLiteral("cm_admMarketingEventRight"), [this] { return grdData(); })));
     CreateDetailsPanel(kMarketingSection, std::move(pages));
     connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
 }
@@ -510,12 +466,8 @@ void TfmMarketing::RecordChanged()
     const ClientDataSet& list = dmMarketing->cdMarketingEvent();
     if (!list.isActive() || list.state() != DataSet::State::Browse || UpdatingEvent)
         return;
-    if (DetailsPanel()) {
-        QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-        if (!list.isEmpty())
-            caption += list.fieldByName(QStringLiteral("Name")).asString();
-        DetailsPanel()->PageControl().setToolTip(caption);
-    }
+    if (DetailsPanel())
+        DetailsPanel()->PageControl().setToolTip(HistoryCaption(list));
 }
 
 TfrmMarketingEdit* TfmMarketing::Card() const

@@ -1,201 +1,52 @@
 #include "marketing/TfmMarketingGantt.h"
 
-#include "controls/TGanttChartReportLink.h"
-#include "controls/TGanttTdxFcObject.h"
-#include "controls/TGanttTdxFlowChart.h"
-#include "controls/TCSetka.h"
-#include "core/ServiceRoutines.h"
-#include "core/TdmAdmin.h"
-#include "core/TdmConnection.h"
 #include "forms/EditFormRoutines.h"
 #include "marketing/TdmMarketing.h"
 #include "marketing/TfrmEventStageInEvent.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/Field.h"
-#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/i18n/TranslateText.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QPointer>
+
+#include <memory>
 
 namespace vcrm {
 
 namespace {
 
-QColor fromWin(WinColor c)
+TStageGanttSetup eventStages()
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-QDate dateOf(const Field& f)
-{
-    return f.isNull() ? QDate() : f.asDateTime().date();
+    TStageGanttSetup s;
+    s.ObjectName = QStringLiteral("fmMarketingGantt");
+    s.StagesSql = QStringLiteral(
+        "SELECT s.id, st.Name, s.DateBegin, s.DateEnd, s.ActualDateBegin, s.ActualDateEnd "
+        "FROM cm_EventStageInEvent s LEFT OUTER JOIN cm_EventStage st ON st.id = s.EventStage_id "
+        "WHERE s.MarketingEvent_id = :Owner_id ORDER BY st.OrderNumber, s.id");
+    s.RightsTable = QStringLiteral("cm_admMarketingEventRight");
+    s.SecondaryLinesColor = 0x808080; // the lower scale's separators are grey here
+    s.Legend = {TStageLegendItem::Complete, TStageLegendItem::InProgress, TStageLegendItem::NotStarted,
+                TStageLegendItem::ActualWork};
+    if (dmMarketing)
+        s.StageList = &dmMarketing->cdEventStageInEvent();
+    s.OpenStages = [](qint64 EventId) {
+        if (dmMarketing)
+            dmMarketing->OpenEventStages(EventId);
+    };
+    // the page's own dialog, made on first use and kept
+    s.EditStage = [dialog = std::make_shared<QPointer<TfrmEventStageInEvent>>()](QWidget& Page, DataGrid& Stages,
+                                                                                 bool ReadOnly) {
+        if (!*dialog)
+            *dialog = new TfrmEventStageInEvent(Page.window());
+        // a fixed text of the stage commands
+        return EditWithEditForm(*dialog, QStringLiteral("Изменить стадию в воздействии"), &Stages, {}, ReadOnly);
+    };
+    return s;
 }
 
 } // namespace
 
 TfmMarketingGantt::TfmMarketingGantt(EventsSource SelectedEvents, QWidget* parent)
-    : QWidget(parent)
-    , m_events(std::move(SelectedEvents))
+    : TfmStageGantt(eventStages(), std::move(SelectedEvents), parent)
 {
-    setObjectName(QStringLiteral("fmMarketingGantt"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_chart = new TGanttTdxFlowChart(this);
-    m_chart->setObjectName(QStringLiteral("GanttChart"));
-    m_chart->setShowHorLines(true);
-    m_chart->setShowVertLines(true);
-    m_chart->setDefaultWorkColor(0x808080);
-    m_chart->setDefaultFactColor(0x008000);
-    m_chart->setDefaultProgressColor(0x00FF00);
-    m_chart->setLeftBorderSize(200);
-    m_chart->setScaleHeight(40);
-    m_chart->setScale1Color(0xE6BFB3);
-    m_chart->setScale2Color(0xFFFFFF);
-    m_chart->setWeekEndColor(0xE8E8E8);
-    m_chart->setPrimaryLinesColor(0xC0C0C0);
-    m_chart->setSecondaryLinesColor(0x808080);
-    QFont scale(QStringLiteral("Tahoma"), 8);
-    m_chart->setScale2Font(scale);
-    scale.setBold(true);
-    m_chart->setScale1Font(scale);
-    m_chart->setOnGetWeekEndEvent([](int day, bool& result) { result = !IsWorkDay(day); });
-    layout->addWidget(m_chart, 1);
-
-    auto* legend = new QWidget(this);
-    legend->setObjectName(QStringLiteral("pnlLegend"));
-    auto* row = new QHBoxLayout(legend);
-    row->setContentsMargins(4, 2, 4, 2);
-    const struct
-    {
-        const char* caption;
-        WinColor color;
-    } swatches[] = {{" ganttComplete:", kStageCompleteColor},
-                    {" ganttIn progress:", kStageInProgressColor},
-                    {" ganttNot started:", m_chart->defaultWorkColor()},
-                    {" ganttActual work: ", m_chart->defaultFactColor()}};
-    for (const auto& s : swatches) {
-        auto* caption = new QLabel(TranslateText(QString::fromLatin1(s.caption).trimmed()), legend);
-        auto* swatch = new QLabel(legend);
-        swatch->setFixedSize(24, 12);
-        swatch->setAutoFillBackground(true);
-        QPalette palette = swatch->palette();
-        palette.setColor(QPalette::Window, fromWin(s.color));
-        swatch->setPalette(palette);
-        row->addWidget(caption);
-        row->addWidget(swatch);
-        row->addSpacing(12);
-    }
-    row->addStretch();
-    layout->addWidget(legend);
-
-    m_stageGrid = new DataGrid(this);
-    m_stageGrid->setObjectName(QStringLiteral("grdGanttStage"));
-    m_stageGrid->setKeyField(QStringLiteral("id"));
-    if (dmMarketing)
-        m_stageGrid->setDataSet(&dmMarketing->cdEventStageInEvent());
-    m_stageGrid->hide();
-
-    m_link = new TGanttChartReportLink(this);
-    m_link->setObjectName(QStringLiteral("GanttReportLink"));
-    m_link->setComponent(m_chart);
-
-    connect(m_chart, &FlowChart::mouseDown, this,
-            [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint& position) {
-                auto* bar = dynamic_cast<TGanttTdxFcObject*>(m_chart->GetObjectAt(position.x(), position.y()));
-                if (bar && bar->tag() != 0 && EditStageOf(bar->tag(), bar->parentTag()))
-                    FillGantt();
-            });
-}
-
-void TfmMarketingGantt::ShowRecord(bool, qint64 Id)
-{
-    m_currentId = Id;
-    FillGantt();
-}
-
-void TfmMarketingGantt::SetShowFact(bool On)
-{
-    if (m_showFact == On)
-        return;
-    m_showFact = On;
-    FillGantt();
-}
-
-TStageBarOwner TfmMarketingGantt::ReadStages(qint64 EventId, const QString& CaptionPrefix)
-{
-    TStageBarOwner owner;
-    owner.Id = EventId;
-    owner.CaptionPrefix = CaptionPrefix;
-    if (!dmConnection || EventId <= 0)
-        return owner;
-    SqlQuery q(&dmConnection->ADOConnection());
-    q.setSql(QStringLiteral("SELECT s.id, st.Name, s.DateBegin, s.DateEnd, s.ActualDateBegin, s.ActualDateEnd "
-                            "FROM cm_EventStageInEvent s LEFT OUTER JOIN cm_EventStage st ON st.id = s.EventStage_id "
-                            "WHERE s.MarketingEvent_id = :Event_id ORDER BY st.OrderNumber, s.id"));
-    q.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
-    q.open();
-    for (; !q.eof(); q.next()) {
-        TStageBarRow row;
-        row.Id = q.field(0).asInteger();
-        row.Name = q.field(1).asString();
-        row.Begin = dateOf(q.field(2));
-        row.End = dateOf(q.field(3));
-        row.ActualBegin = dateOf(q.field(4));
-        row.ActualEnd = dateOf(q.field(5));
-        if (row.Begin.isValid() && row.End.isValid())
-            owner.Rows << row;
-    }
-    return owner;
-}
-
-void TfmMarketingGantt::FillGantt()
-{
-    m_owners.clear();
-    const QList<QPair<qint64, QString>> events = m_events ? m_events() : QList<QPair<qint64, QString>>();
-    for (const auto& e : events)
-        m_owners << ReadStages(e.first, e.second);
-    m_chart->hide();
-    m_chart->setLineHeight(16);
-    m_chart->setScaleType(TcsScaleType::stDay);
-    m_chart->setDateMask1(QStringLiteral("mmmm.yyyy"));
-    m_chart->setDateMask2(QStringLiteral("dd"));
-    FillStageGantt(*m_chart, m_owners, m_showFact);
-    m_chart->show();
-}
-
-bool TfmMarketingGantt::EditStageOf(qint64 StageId, qint64 EventId)
-{
-    if (!dmMarketing || StageId <= 0 || EventId <= 0)
-        return false;
-    dmMarketing->OpenEventStages(EventId);
-    ClientDataSet& stages = dmMarketing->cdEventStageInEvent();
-    bool posted = false;
-    bool writable = false;
-    if (stages.isActive() && stages.locate(QStringLiteral("id"), StageId)) {
-        writable = CurrentUserIsAdmin
-                   || (dmAdmin && dmAdmin->GetRights(QStringLiteral("cm_admMarketingEventRight"), EventId,
-                                                     CurrentUserID) > 1);
-        if (!m_dialog)
-            m_dialog = new TfrmEventStageInEvent(window());
-        posted = EditWithEditForm(m_dialog, QStringLiteral("Изменить стадию в воздействии"), m_stageGrid, {},
-                                  !writable);
-    }
-    // the stage list is back on the section's current campaign
-    dmMarketing->OpenEventStages(m_currentId);
-    if (posted && writable)
-        Q_EMIT stageEdited();
-    return posted && writable;
-}
-
-void TfmMarketingGantt::Print()
-{
-    m_chart->SetLeftEdge(0);
-    m_link->preview(window());
 }
 
 } // namespace vcrm
-
-#include "moc_TfmMarketingGantt.cpp"

@@ -6,12 +6,11 @@
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
 #include "core/ServiceRoutines.h"
-#include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/TfmAddInfo.h"
-#include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/IDetailPage.h"
 #include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
@@ -63,62 +62,6 @@ private:
     QPointer<TfmPicture> m_frame;
 };
 
-template <class Frame>
-class SubjectPage : public IDetailPage
-{
-public:
-    explicit SubjectPage(Frame* F) : m_frame(F) {}
-    QWidget* Widget() override { return m_frame; }
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (!m_frame)
-            return;
-        m_frame->Editable = Editable && Id > 0;
-        m_frame->SetSubjectId(Id);
-    }
-
-private:
-    QPointer<Frame> m_frame;
-};
-
-class RightsPage : public IDetailPage
-{
-public:
-    explicit RightsPage(TfmSubjectRights* F) : m_frame(F) {}
-    QWidget* Widget() override { return m_frame; }
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (!m_frame)
-            return;
-        m_frame->Editable = Editable && Id > 0;
-        m_frame->ShowRights(Id);
-    }
-
-private:
-    QPointer<TfmSubjectRights> m_frame;
-};
-
-// The shared description editor moves onto this page whenever it is shown.
-class DescriptionPage : public IDetailPage
-{
-public:
-    DescriptionPage() : m_host(new QWidget)
-    {
-        m_host->setObjectName(QStringLiteral("pnlDescription"));
-        auto* layout = new QVBoxLayout(m_host);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    QWidget* Widget() override { return m_host; }
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (m_host && Id > 0)
-            ShowRichText(m_host, QStringLiteral("cm_Product"), Id, !Editable);
-    }
-
-private:
-    QPointer<QWidget> m_host;
-};
-
 class PricesDetail : public IDetailPage
 {
 public:
@@ -164,28 +107,13 @@ TfmProduct::TfmProduct(QWidget* Owner, const QString& KeyName, int SectionId)
     };
     pages.push_back(page);
 
-    page.Key = QStringLiteral("tsDescription");
-    page.Caption = QStringLiteral("dDescription");
-    page.Order = 40;
-    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
-        auto* description = new DescriptionPage;
-        fill(Sheet, description->Widget());
-        return keptBy(Sheet, description);
-    };
-    pages.push_back(page);
-
-    page.Key = QStringLiteral("tsAddInfo");
-    page.Caption = QStringLiteral("dProfile");
-    page.Order = 50;
-    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
-        auto* frame = new TfmAddInfo(&Sheet);
-        frame->SetInfoTable(QStringLiteral("cm_ProductInfo"), kProductsSection);
-        // a changed value reads the product's row again
-        frame->Dispatcher().AddListener(this);
-        fill(Sheet, frame);
-        return keptBy(Sheet, new SubjectPage<TfmAddInfo>(frame));
-    };
-    pages.push_back(page);
+    pages.push_back(SectionDetailPage(SectionId, QStringLiteral("tsDescription"), QStringLiteral("dDescription"), 40,
+                                      DescriptionPageMaker(QStringLiteral("cm_Product"))));
+    // a changed value reads the product's row again
+    pages.push_back(SectionDetailPage(
+        SectionId, QStringLiteral("tsAddInfo"), QStringLiteral("dProfile"), 50,
+        AddInfoPageMaker(QStringLiteral("cm_ProductInfo"), kProductsSection,
+                         [this](TfmAddInfo& frame) { frame.Dispatcher().AddListener(this); })));
 
     page.Key = QStringLiteral("tsPicture");
     page.Caption = QStringLiteral("Picture");
@@ -198,28 +126,12 @@ TfmProduct::TfmProduct(QWidget* Owner, const QString& KeyName, int SectionId)
     };
     pages.push_back(page);
 
-    page.Key = QStringLiteral("tsFiles");
-    page.Caption = QStringLiteral("dFiles");
-    page.Order = 70;
-    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
-        auto* frame = new TfmFile(&Sheet);
-        frame->SetLinkTable(QStringLiteral("cm_FileInProduct"));
-        fill(Sheet, frame);
-        return keptBy(Sheet, new SubjectPage<TfmFile>(frame));
-    };
-    pages.push_back(page);
-
-    page.Key = QStringLiteral("tsAccess");
-    page.Caption = QStringLiteral("dAccess");
-    page.Order = 80;
-    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
-        auto* frame = new TfmSubjectRights(&Sheet);
-        frame->SetRightsTable(QStringLiteral("cm_admProductRight"));
-        frame->SubjectGrid = Data() ? &Data()->GetGrid() : nullptr;
-        fill(Sheet, frame);
-        return keptBy(Sheet, new RightsPage(frame));
-    };
-    pages.push_back(page);
+    pages.push_back(SectionDetailPage(SectionId, QStringLiteral("tsFiles"), QStringLiteral("dFiles"), 70,
+                                      FilesPageMaker(QStringLiteral("cm_FileInProduct"))));
+    pages.push_back(SectionDetailPage(
+        SectionId, QStringLiteral("tsAccess"), QStringLiteral("dAccess"), 80,
+        RightsPageMaker(QStringLiteral("cm_admProductRight"),
+                        [this]() -> CustomGrid* { return Data() ? &Data()->GetGrid() : nullptr; })));
     CreateDetailsPanel(std::move(pages));
 
     m_tsABC = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("ABC Analysis")));

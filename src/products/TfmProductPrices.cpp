@@ -2,6 +2,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "forms/EditFormRoutines.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
@@ -21,18 +22,6 @@
 
 namespace vcrm {
 
-namespace {
-
-TWebStyleButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new TWebStyleButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setCaption(TranslateText(QString::fromLatin1(caption)));
-    return b;
-}
-
-} // namespace
-
 TfmProductPrices::TfmProductPrices(QWidget* parent)
     : QWidget(parent)
 {
@@ -40,10 +29,10 @@ TfmProductPrices::TfmProductPrices(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
-    m_btnAdd = button(this, "btnAddPrice", "Add...");
-    m_btnCopy = button(this, "btnCopyPrice", "Copy...");
-    m_btnEdit = button(this, "btnEditPrice", "Edit...");
-    m_btnDelete = button(this, "btnDeletePrice", "Delete...");
+    m_btnAdd = NewRowButton(this, "btnAddPrice", "Add...");
+    m_btnCopy = NewRowButton(this, "btnCopyPrice", "Copy...");
+    m_btnEdit = NewRowButton(this, "btnEditPrice", "Edit...");
+    m_btnDelete = NewRowButton(this, "btnDeletePrice", "Delete...");
     for (TWebStyleButton* b : {m_btnAdd, m_btnCopy, m_btnEdit, m_btnDelete})
         buttons->addWidget(b);
     buttons->addStretch();

@@ -8,6 +8,7 @@
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupStepRegistry.h"
 #include "core/services/IMainWindow.h"
+#include "framework/dictionaries/ListDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
@@ -73,88 +74,47 @@ void registerDictionaries()
 
 // The sales dictionaries over dmSales' lists: a grid of the list and a small
 // dialog of its fields.
-struct SalesLookup
-{
-    int code;
-    const char* className;
-    const char* caption;
-    const char* keys;
-    const char* chain;
-    QList<TLookupColumn> columns;
-    QList<TLookupEditField> fields;
-};
-
-TLookupEditField editLine(const char* field, const char* label, TLookupEditField::Kind kind = TLookupEditField::Line)
-{
-    TLookupEditField f;
-    f.field = QString::fromLatin1(field);
-    f.label = QString::fromLatin1(label);
-    f.kind = kind;
-    return f;
-}
-
-TLookupColumn column(const char* field, unsigned flags = 0)
-{
-    return {QString::fromLatin1(field), flags};
-}
-
 void registerSalesLookups()
 {
     using C = TLookupColumn;
-    const TLookupColumn id = column("id", C::Hidden | C::Fixed);
-    const QList<SalesLookup> lookups = {
+    const TLookupColumn id = DictColumn("id", C::Hidden | C::Fixed);
+    const QList<TListDictionary> lookups = {
         {12, "TdictSaleStage", "Project stages", "SaleStage", "SaleStage",
-         {id, column("OrderNumber", C::SortAscending), column("Name"), column("GroupName"), column("AverageDuration"),
-          column("FromBegin"), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("OrderNumber", "Order number:"), editLine("AverageDuration", "Duration:"),
-          editLine("FromBegin", "From begin:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("OrderNumber", C::SortAscending), DictColumn("Name"), DictColumn("GroupName"),
+          DictColumn("AverageDuration"), DictColumn("FromBegin"), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("OrderNumber", "Order number:"), DictLine("AverageDuration", "Duration:"),
+          DictLine("FromBegin", "From begin:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {13, "TdictSaleState", "Project states", "SaleState", "SaleState",
-         {id, column("Name"), column("IsStart", C::Check), column("IsFinish", C::Check), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name"), DictColumn("IsStart", C::Check), DictColumn("IsFinish", C::Check),
+          DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {15, "TdictSaleRole", "Project roles", "SaleRole", "SaleRole",
-         {id, column("Name"), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
-        {34, "TdictUnit", "Units", "Unit", "Unit", {id, column("Code"), column("Name")},
-         {editLine("Code", "Code:"), editLine("Name", "Name:")}},
-        {36, "TdictPriceType", "Price types", "PriceType", "PriceType", {id, column("Code"), column("Name")},
-         {editLine("Code", "Code:"), editLine("Name", "Name:")}},
+         {id, DictColumn("Name"), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
+        {34, "TdictUnit", "Units", "Unit", "Unit", {id, DictColumn("Code"), DictColumn("Name")},
+         {DictLine("Code", "Code:"), DictLine("Name", "Name:")}},
+        {36, "TdictPriceType", "Price types", "PriceType", "PriceType", {id, DictColumn("Code"), DictColumn("Name")},
+         {DictLine("Code", "Code:"), DictLine("Name", "Name:")}},
         {37, "TdictTax", "Taxes", "Tax", "Tax",
-         {id, column("Name"), column("PercentAmount"), column("FixedAmount"), column("IsDefault", C::Check)},
-         {editLine("Name", "Name:"), editLine("PercentAmount", "Percent:"), editLine("FixedAmount", "Fixed amount:")}},
+         {id, DictColumn("Name"), DictColumn("PercentAmount"), DictColumn("FixedAmount"),
+          DictColumn("IsDefault", C::Check)},
+         {DictLine("Name", "Name:"), DictLine("PercentAmount", "Percent:"), DictLine("FixedAmount", "Fixed amount:")}},
         {38, "TdictSaleType", "Project types", "SaleType", "SaleType",
-         {id, column("Name"), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name"), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {64, "TdictSaleStageGroup", "Stage groups", "SaleStageGroup", "SaleStageGroup",
-         {id, column("Name"), column("Description", C::Memo)},
-         {editLine("Name", "Name:"), editLine("Description", "Description:", TLookupEditField::Memo)}},
+         {id, DictColumn("Name"), DictColumn("Description", C::Memo)},
+         {DictLine("Name", "Name:"), DictLine("Description", "Description:", TLookupEditField::Memo)}},
         {24, "TdictSale", "Projects", "", "SaleLookup",
-         {id, column("Name", C::SortAscending), column("CompanyName"), column("ResponsibleName")}, {}},
+         {id, DictColumn("Name", C::SortAscending), DictColumn("CompanyName"), DictColumn("ResponsibleName")}, {}},
     };
-    for (const SalesLookup& l : lookups) {
-        TDictionaryEntry entry = DictionaryEntry(l.className, l.keys);
-        const QString className = QString::fromLatin1(l.className);
-        const QString caption = QString::fromLatin1(l.caption);
-        const QString chain = QString::fromLatin1(l.chain);
-        const QList<TLookupColumn> columns = l.columns;
-        entry.CreateWindow = [=](QWidget* owner) {
-            return new TdictLookup(className, caption, columns, dmSales ? dmSales->Chain(chain).cd : nullptr, false,
-                                   owner);
-        };
-        if (!l.fields.isEmpty()) {
-            const QList<TLookupEditField> fields = l.fields;
-            const QString form = QStringLiteral("frm") + className.mid(5) + QStringLiteral("Edit");
-            entry.CreateEditForm = [=](QWidget* owner) -> TfrmEditTemplate* {
-                return new TfrmLookupEdit(form, fields, dmSales ? dmSales->Chain(chain).cd : nullptr, owner);
-            };
-        }
-        entry.BeforeRequest = [chain](TdictTemplate& w) {
-            RequireDataModule(dmSales, "dmSales");
-            if (chain == QLatin1String("SaleLookup"))
-                dmSales->RefreshLookups();
-            OpenDictionaryData(w, *dmSales->Chain(chain).cd);
-        };
-        RegisterDictionary(l.code, std::move(entry));
-    }
+    TListDictionarySource source;
+    source.ModuleName = "dmSales";
+    source.Exists = [] { return dmSales != nullptr; };
+    source.List = [](const QString& chain) { return dmSales->Chain(chain).cd; };
+    source.RefreshedChain = QStringLiteral("SaleLookup");
+    source.Refresh = [] { dmSales->RefreshLookups(); };
+    RegisterListDictionaries(lookups, source);
 }
 
 void registerStartupSteps()

@@ -34,14 +34,6 @@ namespace vcrm {
 
 namespace {
 
-TWebStyleButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new TWebStyleButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setCaption(TranslateText(QString::fromLatin1(caption)));
-    return b;
-}
-
 QCheckBox* box(QWidget* parent, const char* name, const char* caption, bool checked)
 {
     auto* b = new QCheckBox(TranslateText(QString::fromLatin1(caption)), parent);
@@ -79,12 +71,12 @@ TfmABC::TfmABC(QWidget* parent)
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(TranslateText(QStringLiteral("eCalculation:")), top);
-    m_btnAdd = button(top, "btnAddCalculation", "Add calculation...");
+    m_btnAdd = NewRowButton(top, "btnAddCalculation", "Add calculation...");
     m_calculations = new QComboBox(top);
     m_calculations->setObjectName(QStringLiteral("dxCalculations"));
     m_calculations->setMinimumWidth(220);
-    m_btnRemove = button(top, "btnRemove", "Remove calculation...");
-    m_btnCalculate = button(top, "btnCalculate", "Calculate for current group...");
+    m_btnRemove = NewRowButton(top, "btnRemove", "Remove calculation...");
+    m_btnCalculate = NewRowButton(top, "btnCalculate", "Calculate for current group...");
     topLayout->addWidget(label);
     topLayout->addWidget(m_calculations);
     topLayout->addWidget(m_btnAdd);
@@ -142,8 +134,8 @@ TfmABC::TfmABC(QWidget* parent)
     m_percent = box(side, "dxPercent", "Show % of Total", false);
     for (QCheckBox* b : {m_category, m_values, m_percent})
         sideLayout->addWidget(b);
-    m_btnEditCalculations = button(side, "btnDelete", "Edit calculations...");
-    m_btnEditMeasures = button(side, "WebStyleButton1", "Edit measures...");
+    m_btnEditCalculations = NewRowButton(side, "btnDelete", "Edit calculations...");
+    m_btnEditMeasures = NewRowButton(side, "WebStyleButton1", "Edit measures...");
     sideLayout->addWidget(m_btnEditCalculations);
     sideLayout->addWidget(m_btnEditMeasures);
     sideLayout->addStretch();

@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "forms/EditFormRoutines.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
@@ -25,18 +26,6 @@
 
 namespace vcrm {
 
-namespace {
-
-TWebStyleButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new TWebStyleButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setCaption(TranslateText(QString::fromLatin1(caption)));
-    return b;
-}
-
-} // namespace
-
 TfmSaleStages::TfmSaleStages(QWidget* parent)
     : QWidget(parent)
 {
@@ -44,11 +33,11 @@ TfmSaleStages::TfmSaleStages(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
-    m_btnNew = button(this, "btnNewStage", "Add...");
-    m_btnEdit = button(this, "btnEditStage", "Edit...");
-    m_btnCopy = button(this, "btnCopyStage", "Copy...");
-    m_btnDelete = button(this, "btnDeleteStage", "Delete...");
-    m_btnFill = button(this, "btnFillStages", "Fill stages...");
+    m_btnNew = NewRowButton(this, "btnNewStage", "Add...");
+    m_btnEdit = NewRowButton(this, "btnEditStage", "Edit...");
+    m_btnCopy = NewRowButton(this, "btnCopyStage", "Copy...");
+    m_btnDelete = NewRowButton(this, "btnDeleteStage", "Delete...");
+    m_btnFill = NewRowButton(this, "btnFillStages", "Fill stages...");
     for (TWebStyleButton* b : {m_btnNew, m_btnEdit, m_btnCopy, m_btnDelete, m_btnFill})
         buttons->addWidget(b);
     buttons->addStretch();

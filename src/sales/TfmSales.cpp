@@ -17,16 +17,14 @@
 #include "core/services/IReportRunner.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
-#include "forms/TfmSubjectRights.h"
 #include "forms/TfrmEditTemplate.h"
 #include "forms/menus/dxGridMenus.h"
-#include "framework/addinfo/TfmAddInfo.h"
-#include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
-#include "framework/templates/IDetailPage.h"
+#include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TFramePage.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -79,38 +77,13 @@ TfmSales*& liveSection()
     return section;
 }
 
-// A detail page whose content is a widget of the section's making, told the
-// record through a function.
-class TSalePage : public QWidget, public IDetailPage
-{
-public:
-    TSalePage(TWebTabSheet& Sheet, std::function<void(bool, qint64)> Show = {})
-        : QWidget(&Sheet)
-        , m_show(std::move(Show))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void Host(QWidget* Frame) { layout()->addWidget(Frame); }
-    void SetShow(std::function<void(bool, qint64)> Show) { m_show = std::move(Show); }
-    QWidget* Widget() override { return this; }
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (m_show)
-            m_show(Editable, Id);
-    }
-
-private:
-    std::function<void(bool, qint64)> m_show;
-};
-
 // The contacts of the project with their roles, on the contact list of
 // dmSales (its own keys: the list's id).
-class TSaleContactsPage : public TSalePage
+class TSaleContactsPage : public TFramePage
 {
 public:
     explicit TSaleContactsPage(TWebTabSheet& Sheet)
-        : TSalePage(Sheet)
+        : TFramePage(Sheet)
     {
         auto* buttons = new QHBoxLayout;
         const auto make = [this, buttons](const char* name, const char* caption) {
@@ -449,21 +422,15 @@ void TfmSales::buildDataPanel()
 
 void TfmSales::buildDetailPages()
 {
-    const auto page = [](const char* key, const char* caption, int order,
-                         std::function<IDetailPage*(TWebTabSheet&)> create) {
-        TDetailPageFactory f;
-        f.SectionId = kProjectsSection;
-        f.Key = QString::fromLatin1(key);
-        f.Caption = QString::fromLatin1(caption);
-        f.Order = order;
-        f.Create = std::move(create);
-        return f;
+    const auto page = [](const char* key, const char* caption, int order, DetailPageMaker create) {
+        return SectionDetailPage(kProjectsSection, QString::fromLatin1(key), QString::fromLatin1(caption), order,
+                                 std::move(create));
     };
     std::vector<TDetailPageFactory> pages;
     pages.push_back(page("tsPersonInSale", "dContact", 30,
                          [](TWebTabSheet& sheet) { return new TSaleContactsPage(sheet); }));
     pages.push_back(page("tsStage", "dProjectStage", 50, [this](TWebTabSheet& sheet) {
-        auto* p = new TSalePage(sheet);
+        auto* p = new TFramePage(sheet);
         auto* stages = new TfmSaleStages(p);
         p->Host(stages);
         p->SetShow([stages](bool editable, qint64 id) { stages->ShowRecord(editable, id); });
@@ -493,48 +460,11 @@ void TfmSales::buildDetailPages()
             gantt->SetShowFact(fact->isChecked());
         return gantt;
     }));
-    pages.push_back(page("tsAddInfo", "dProfile", 70, [](TWebTabSheet& sheet) {
-        auto* p = new TSalePage(sheet);
-        auto* info = new TfmAddInfo(nullptr);
-        info->SetInfoTable(QStringLiteral("cm_SaleInfo"), 3);
-        p->Host(info);
-        p->SetShow([info](bool editable, qint64 id) {
-            info->Editable = editable && id > 0;
-            info->SetSubjectId(id);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsFile", "dFile", 80, [](TWebTabSheet& sheet) {
-        auto* p = new TSalePage(sheet);
-        auto* files = new TfmFile(nullptr);
-        files->SetLinkTable(QStringLiteral("cm_FileInSale"));
-        p->Host(files);
-        p->SetShow([files](bool editable, qint64 id) {
-            files->Editable = editable && id > 0;
-            files->SetSubjectId(id);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsDescription", "dDescription", 90, [](TWebTabSheet& sheet) {
-        auto* p = new TSalePage(sheet);
-        p->SetShow([p](bool editable, qint64 id) {
-            if (id > 0)
-                ShowRichText(p, QStringLiteral("cm_sale"), id, !editable);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsRights", "dAccess", 100, [this](TWebTabSheet& sheet) {
-        auto* p = new TSalePage(sheet);
-        auto* rights = new TfmSubjectRights(nullptr);
-        rights->SetRightsTable(QStringLiteral("cm_admSaleRight"));
-        rights->SubjectGrid = grdData();
-        p->Host(rights);
-        p->SetShow([rights](bool editable, qint64 id) {
-            rights->Editable = editable && id > 0;
-            rights->ShowRights(id);
-        });
-        return p;
-    }));
+    pages.push_back(page("tsAddInfo", "dProfile", 70, AddInfoPageMaker(QStringLiteral("cm_SaleInfo"), 3)));
+    pages.push_back(page("tsFile", "dFile", 80, FilesPageMaker(QStringLiteral("cm_FileInSale"))));
+    pages.push_back(page("tsDescription", "dDescription", 90, DescriptionPageMaker(QStringLiteral("cm_sale"))));
+    pages.push_back(page("tsRights", "dAccess", 100,
+                         RightsPageMaker(QStringLiteral("cm_admSaleRight"), [this] { return grdData(); })));
     CreateDetailsPanel(kProjectsSection, std::move(pages));
     connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
 }
@@ -672,10 +602,7 @@ void TfmSales::RecordChanged()
     const ClientDataSet& list = dmSales->cdSale();
     if (list.state() != DataSet::State::Browse)
         return;
-    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-    if (!list.isEmpty())
-        caption += list.fieldByName(QStringLiteral("Name")).asString();
-    SetDetailsCaption(caption);
+    SetDetailsCaption(HistoryCaption(list));
 }
 
 void TfmSales::StyleDataCell(GridCellStyle& Cell)
@@ -730,7 +657,7 @@ void TfmSales::UpdateButtons()
             // after the splitter has taken the panel's coming or going in
             QTimer::singleShot(0, this, [this] { fitLeftColumn(); });
         }
-        if (auto* stages = dynamic_cast<TSalePage*>(DetailsPanel()->Content(QStringLiteral("tsStage"))))
+        if (auto* stages = dynamic_cast<TFramePage*>(DetailsPanel()->Content(QStringLiteral("tsStage"))))
             if (auto* frame = stages->findChild<TfmSaleStages*>())
                 frame->UpdateButtons();
     }

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QThread>
 #include <QTreeView>
 
@@ -45,6 +46,28 @@ TEST_F(MarketingFixture, TheGanttPageDrawsTheStagesOfEachChosenCampaignInStageOr
     dmMarketing->OpenEventStages(1);
     EXPECT_FALSE(gantt.EditStageOf(999, 1)) << "no such stage row";
     EXPECT_EQ(dmMarketing->cdEventStageInEvent().recordCount(), 1) << "back on campaign 2";
+}
+
+// In a low details panel the chart gives up its height, never the legend,
+// whose swatches run from finished to actual work.
+TEST_F(MarketingFixture, TheGanttLegendStaysWholeInALowPage)
+{
+    TfmMarketingGantt gantt([] { return QList<QPair<qint64, QString>>(); });
+    gantt.resize(600, 50);
+    gantt.show();
+    QCoreApplication::processEvents();
+    auto* legend = gantt.findChild<QWidget*>(QStringLiteral("pnlLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_GE(legend->height(), legend->sizeHint().height());
+    EXPECT_LE(legend->geometry().bottom(), gantt.height() - 1);
+    QStringList captions;
+    for (QLabel* label : legend->findChildren<QLabel*>())
+        if (label->objectName() != QLatin1String("swatch"))
+            captions << label->text();
+    EXPECT_EQ(captions, (QStringList{TranslateText("ganttComplete:"), TranslateText("ganttIn progress:"),
+                                     TranslateText("ganttNot started:"), TranslateText("ganttActual work:")}));
+    EXPECT_EQ(legend->findChildren<QLabel*>(QStringLiteral("swatch")).size(), 4);
 }
 
 namespace {

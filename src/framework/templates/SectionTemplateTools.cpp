@@ -1,6 +1,7 @@
 #include "framework/templates/SectionTemplateTools.h"
 
 #include "controls/PaintUtils.h"
+#include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -56,6 +57,14 @@ void BuildFrameCaption(QWidget* Panel, QLabel*& Icon, QLabel*& Caption, QLabel*&
     Caption->setFont(font);
     Caption->setStyleSheet(QStringLiteral("color: navy;"));
     Caption->setGeometry(38, 5, 400, 26);
+}
+
+TWebStyleButton* NewRowButton(QWidget* Parent, const char* Name, const char* Caption)
+{
+    auto* b = new TWebStyleButton(Parent);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setCaption(TranslateText(QString::fromLatin1(Caption)));
+    return b;
 }
 
 QToolButton* NewImageButton(QWidget* Parent, const char* Name, const char* Hint, QStyle::StandardPixmap Icon)

@@ -10,6 +10,7 @@ namespace vcrm {
 
 class Connection;
 class DataGrid;
+class TWebStyleButton;
 class TWebStyleLabel;
 
 // The program's connection; throws Error when there is none.
@@ -22,6 +23,10 @@ TWebStyleLabel* NewLinkLabel();
 // The section caption on Panel: the picture on the left, the navy caption
 // over its light grey shadow, both "--" until the section names itself.
 void BuildFrameCaption(QWidget* Panel, QLabel*& Icon, QLabel*& Caption, QLabel*& Shadow);
+
+// A web-style command button of a page's button row ("Add..."), its caption
+// translated.
+TWebStyleButton* NewRowButton(QWidget* Parent, const char* Name, const char* Caption);
 
 // A picture button of a list's button row; its hint translated.
 QToolButton* NewImageButton(QWidget* Parent, const char* Name, const char* Hint, QStyle::StandardPixmap Icon);

@@ -606,6 +606,14 @@ void TfmInnerTemplate::SetDetailsCaption(const QString& Caption)
         m_wpDetail->setCaption(Caption.isEmpty() ? u' ' + TranslateText(QStringLiteral("History")) : Caption);
 }
 
+QString TfmInnerTemplate::HistoryCaption(const DataSet& List)
+{
+    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
+    if (!List.isEmpty())
+        caption += List.fieldByName(QStringLiteral("Name")).asString();
+    return caption;
+}
+
 void TfmInnerTemplate::StyleDataCell(GridCellStyle&) {}
 
 TMessageStrip& TfmInnerTemplate::MessageStrip()

@@ -118,6 +118,9 @@ public:
     // names its record there); null before CreateDetailsPanel.
     TWebPanel* wpDetail() const { return m_wpDetail; }
     void SetDetailsCaption(const QString& Caption);
+    // " History: " and the Name of the list's current row (none on an
+    // empty list).
+    static QString HistoryCaption(const DataSet& List);
     // The pale yellow message strip above the grid, made on first use.
     TMessageStrip& MessageStrip();
     void PrintGrid();

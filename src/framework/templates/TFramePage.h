@@ -10,14 +10,14 @@ namespace vcrm {
 
 class TWebTabSheet;
 
-// A detail page of the Marketing section whose content is a widget of the
-// section's making, told the campaign through a function.
-class TMarketingPage : public QWidget, public IDetailPage
+// A detail page whose content is a widget of the section's making, told the
+// record through a function.
+class TFramePage : public QWidget, public IDetailPage
 {
     Q_OBJECT
 public:
     using ShowFunction = std::function<void(bool Editable, qint64 Id)>;
-    explicit TMarketingPage(TWebTabSheet& Sheet, ShowFunction Show = {});
+    explicit TFramePage(TWebTabSheet& Sheet, ShowFunction Show = {});
 
     void Host(QWidget* Frame);
     void SetShow(ShowFunction Show) { m_show = std::move(Show); }

@@ -1,4 +1,4 @@
-#include "marketing/TMarketingPage.h"
+#include "framework/templates/TFramePage.h"
 
 #include "controls/TWebTabSheet.h"
 
@@ -6,7 +6,7 @@
 
 namespace vcrm {
 
-TMarketingPage::TMarketingPage(TWebTabSheet& Sheet, ShowFunction Show)
+TFramePage::TFramePage(TWebTabSheet& Sheet, ShowFunction Show)
     : QWidget(&Sheet)
     , m_show(std::move(Show))
 {
@@ -14,12 +14,12 @@ TMarketingPage::TMarketingPage(TWebTabSheet& Sheet, ShowFunction Show)
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void TMarketingPage::Host(QWidget* Frame)
+void TFramePage::Host(QWidget* Frame)
 {
     layout()->addWidget(Frame);
 }
 
-void TMarketingPage::ShowRecord(bool Editable, qint64 Id)
+void TFramePage::ShowRecord(bool Editable, qint64 Id)
 {
     if (m_show)
         m_show(Editable, Id);
@@ -27,4 +27,4 @@ void TMarketingPage::ShowRecord(bool Editable, qint64 Id)
 
 } // namespace vcrm
 
-#include "moc_TMarketingPage.cpp"
+#include "moc_TFramePage.cpp"
