@@ -513,7 +513,10 @@ void TfmTask::buildTopBar()
     row->addWidget(m_contact);
     row->addWidget(m_allUsers);
     row->addStretch();
-    static_cast<QVBoxLayout*>(pnlMainArea()->layout())->insertWidget(0, bar);
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* area = static_cast<QVBoxLayout*>(pnlMainArea()->layout());
+    area->insertWidget(0, bar);
+    area->setStretchFactor(pcMain(), 1);
     connect(m_contact, &QComboBox::activated, this, [this] {
         if (m_contact->currentData().isValid() && !m_contact->currentText().isEmpty()) {
             RefreshTaskList();
