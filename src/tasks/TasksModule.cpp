@@ -15,6 +15,7 @@
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
+#include "tasks/ContactTasksPage.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "core/SectionOpeners.h"
 #include "platform/i18n/TranslateText.h"
@@ -188,6 +189,7 @@ void RegisterTasksModule()
     registerStartupSteps();
     registerCreation();
     registerTasksSection();
+    RegisterContactTasksPage();
 }
 
 } // namespace vcrm
