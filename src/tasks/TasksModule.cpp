@@ -14,6 +14,11 @@
 #include "core/registry/NewRecordRegistry.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
+#include "tasks/TfmTask.h"
+#include "tasks/ContactTasksPage.h"
+#include "tasks/TfrmTaskEdit.h"
+#include "core/SectionOpeners.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <utility>
 
@@ -143,6 +148,35 @@ void registerCreation()
     });
 }
 
+void registerTasksSection()
+{
+    TSectionOpener opener;
+    opener.button = QStringLiteral("bTask");
+    opener.create = [](QWidget* parent) {
+        auto* frame = new TfmTask(parent);
+        frame->EditForm = new TfrmTaskEdit(frame);
+        frame->AddCaption = TranslateText(QStringLiteral("msgAddTask"));
+        frame->EditCaption = TranslateText(QStringLiteral("msgEditTask"));
+        frame->CopyCaption = TranslateText(QStringLiteral("msgCopyTask"));
+        frame->DeleteConfirmText = TranslateText(QStringLiteral("msgDelTask"));
+        frame->CreateActionsFrame(4);
+        frame->Initialize(QStringLiteral("fmTask\\grdTask"));
+        if (dmTask)
+            dmTask->OpenLookups();
+        frame->Start();
+        return frame;
+    };
+    opener.locate = [](QWidget* frame, const TSectionRequest& request) {
+        return static_cast<TfmTask*>(frame)->OpenRequest(request);
+    };
+    opener.closing = [](QWidget* frame) {
+        auto* tasks = static_cast<TfmTask*>(frame);
+        tasks->SaveDescription();
+        tasks->SaveLayout();
+    };
+    RegisterSectionOpener(opener);
+}
+
 } // namespace
 
 void RegisterTasksModule()
@@ -154,6 +188,8 @@ void RegisterTasksModule()
     registerDictionaries();
     registerStartupSteps();
     registerCreation();
+    registerTasksSection();
+    RegisterContactTasksPage();
 }
 
 } // namespace vcrm

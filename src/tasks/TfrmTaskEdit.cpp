@@ -16,6 +16,7 @@
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/data/bindings/SpinBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "marketing/TdmMarketing.h"
 #include "sales/TdmSales.h"
 #include "tasks/TaskRules.h"
 #include "tasks/TdmTask.h"
@@ -161,6 +162,14 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     grid->addWidget(label(panel, "eCompany:"), r, 2);
     grid->addWidget(edtCompany->parentWidget(), r++, 3);
 
+    edtMarketingEvent = lookupRow(panel, "edtMarketingEvent", dmMarketing ? &dmMarketing->cdEventLookup() : nullptr,
+                                  QStringLiteral("MarketingEvent_id"), QStringLiteral("id"), &button,
+                                  "btnMarketingEvent");
+    connect(button, &QAbstractButton::clicked, this,
+            [this] { pick(55, "MarketingEvent_id", "MarketingEventName", {}); });
+    grid->addWidget(label(panel, "eMarketingEvent:"), r, 2);
+    grid->addWidget(edtMarketingEvent->parentWidget(), r++, 3);
+
     edtManager = lookupRow(panel, "edtManager", dmMain ? &dmMain->cdContactLookup() : nullptr,
                            QStringLiteral("Manager_ID"), QStringLiteral("ID"), &button, "btnManager");
     connect(button, &QAbstractButton::clicked, this,
@@ -298,6 +307,8 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     connect(edtPriority_id, &QComboBox::activated, this, [this] { copyName(edtPriority_id, "PriorityName"); });
     connect(edtResult, &QComboBox::activated, this, [this] { copyName(edtResult, "ResultName"); });
     connect(edtSale, &QComboBox::activated, this, [this] { projectChanged(); });
+    connect(edtMarketingEvent, &QComboBox::activated, this,
+            [this] { copyName(edtMarketingEvent, "MarketingEventName"); });
     connect(edtCompany, &QComboBox::activated, this, [this] {
         CompanyFollowsProject = false;
         copyName(edtCompany, "CompanyName");
@@ -632,6 +643,8 @@ void TfrmTaskEdit::PrepareEditor()
     JustFinished = false;
     if (dmSales)
         dmSales->RefreshLookups();
+    if (dmMarketing)
+        dmMarketing->RefreshLookups();
     if (edtName->isVisible() && edtName->isEnabled())
         edtName->setFocus();
 

@@ -92,6 +92,7 @@ public:
     QSpinBox* edtDonePecent;
     QComboBox* edtSale;
     QComboBox* edtCompany;
+    QComboBox* edtMarketingEvent;
     QComboBox* edtProcess_id;
     QComboBox* edtProcessItem_id;
     QLineEdit* edtCompletedDate;

@@ -50,6 +50,10 @@
 #include "sales/TdmSales.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfrmTaskEdit.h"
+#include "tasks/TfmTask.h"
+#include "tasks/TaskCreation.h"
+#include "controls/TRBTimeView.h"
+#include "controls/TRBTimeViewItems.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "shell/ProgramBody.h"
@@ -433,6 +437,82 @@ TEST_F(ProgramStartupTest, CreateTaskOpensTheTaskEditorAndWritesTheTask)
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where Name = 'Call the supplier' and isTask = 1")), 1)
         << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_admTaskRight")), 1);
+}
+
+TEST_F(ProgramStartupTest, TheTasksButtonOpensTheTasksOfTheUserAndTheOpenerFindsOthers)
+{
+    // the task dictionaries and campaigns are read at start-up
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString later = QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskState (Name, isStart, isFinish, Color) "
+                                           "VALUES ('Open', 1, 0, 0), ('Closed', 0, 1, 255)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Colleague', 1)")));
+    // the administrator's call today, and a finished task of a colleague long ago
+    ASSERT_TRUE(insert.exec(
+        QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                       "isTask, isAppointment) VALUES "
+                       "('Call the bank', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, "
+                       "'%2 10:00:00', '%2 11:00:00', 1, 1), "
+                       "('Old visit', (SELECT max(id) FROM cm_TaskType), (SELECT max(id) FROM cm_TaskState), "
+                       "(SELECT max(id) FROM cm_Contact), '%3 10:00:00', '%3 11:00:00', 1, 0)")
+            .arg(m_adminId)
+            .arg(today, later)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
+                                           "VALUES ('Fair', 1, 1)")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const qint64 old = count(QStringLiteral("select id from cm_Task where Name = 'Old visit'"));
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bTask"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    auto* tasks = qobject_cast<TfmTask*>(frmMain->CurrentSection());
+    ASSERT_NE(tasks, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(tasks->isVisible());
+    EXPECT_FALSE(tasks->Initializing);
+    // today's task of the user logged in
+    ASSERT_TRUE(dmTask->cdTask().isActive());
+    ASSERT_EQ(dmTask->cdTask().recordCount(), 1);
+    EXPECT_EQ(dmTask->cdTask().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Call the bank"));
+    EXPECT_EQ(tasks->edtContact()->currentText(), QStringLiteral("Administrator"));
+    // the schedule shows it
+    tasks->ShowSchedule(true);
+    EXPECT_EQ(tasks->twTask()->Items().GetCount(), 1);
+    tasks->ShowSchedule(false);
+    // the task editor and the section serve the main window's new-task command
+    EXPECT_EQ(TaskCreationHost().Editor, tasks->EditForm);
+
+    // the editor's campaign field lists the campaigns and keeps the chosen one
+    QString campaign;
+    driver.onOther = [&](QWidget* window) {
+        auto* editor = qobject_cast<TfrmTaskEdit*>(window);
+        if (!editor) {
+            window->close();
+            return;
+        }
+        editor->edtMarketingEvent->setCurrentIndex(editor->edtMarketingEvent->findText(QStringLiteral("Fair")));
+        Q_EMIT editor->edtMarketingEvent->activated(editor->edtMarketingEvent->currentIndex());
+        campaign = editor->edtMarketingEvent->currentText();
+        editor->edtName->setPlainText(QStringLiteral("Invite to the fair"));
+        editor->btnOK()->click();
+    };
+    tasks->btnNew()->click();
+    EXPECT_EQ(campaign, QStringLiteral("Fair"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task t join cm_MarketingEvent e on e.id = "
+                                   "t.MarketingEvent_id where t.Name = 'Invite to the fair' and e.Name = 'Fair'")),
+              1)
+        << driver.messages.join(u'\n').toStdString();
+
+    // opened at another user's past task: the period and user filter widen
+    EXPECT_TRUE(frmMain->OpenTasks(int(old), 0, QDateTime(), QDateTime()));
+    EXPECT_TRUE(tasks->dxAllContact()->isChecked());
+    EXPECT_EQ(dmTask->cdTask().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Old visit"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenus)

@@ -1,4 +1,5 @@
 #include "TaskFixture.h"
+#include "tasks/ContactTasksPage.h"
 
 #include "core/SystemDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
@@ -379,3 +380,24 @@ TEST_F(TaskFixture, TheTaskDictionariesAreRegisteredOnTheModulesLists)
 }
 
 } // namespace
+
+TEST_F(TaskList, AContactsTasksAreThoseHeTakesPartInOrLeadsAndTheUserMayRead)
+{
+    // 16 leads E; 17 takes part in A and D; User (15) reads A, B and D
+    const auto tasksOf = [this](qint64 contact) {
+        const TSQLBoundText s = ContactTasksStatement(contact, CurrentUserID, CurrentUserIsAdmin);
+        EXPECT_FALSE(s.Text.contains(QStringLiteral("17")));
+        ClientDataSet& list = dmTask->cdTask();
+        list.close();
+        list.provider()->setSql(s.Text);
+        BindSQLParams(*list.provider(), s.Params);
+        list.open();
+        return listed();
+    };
+    login(5, true);
+    EXPECT_EQ(tasksOf(17), QStringList({"A", "D"}));
+    EXPECT_EQ(tasksOf(16), QStringList({"D", "E"}));
+    login(15, false);
+    EXPECT_EQ(tasksOf(17), QStringList({"A", "D"}));
+    EXPECT_EQ(tasksOf(16), QStringList({"D"}));
+}
