@@ -27,6 +27,8 @@
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/IDetailPage.h"
+#include "framework/templates/StandardDetailPages.h"
+#include "framework/templates/TFramePage.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
@@ -109,36 +111,12 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// A detail page whose content the section makes, told the record through a
-// function.
-class TTaskPage : public QWidget, public IDetailPage
-{
-public:
-    explicit TTaskPage(TWebTabSheet& Sheet)
-        : QWidget(&Sheet)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void Host(QWidget* Frame) { layout()->addWidget(Frame); }
-    void SetShow(std::function<void(bool, qint64)> Show) { m_show = std::move(Show); }
-    QWidget* Widget() override { return this; }
-    void ShowRecord(bool Editable, qint64 Id) override
-    {
-        if (m_show)
-            m_show(Editable, Id);
-    }
-
-private:
-    std::function<void(bool, qint64)> m_show;
-};
-
 // The participants of the current task with their commands and go-to menu.
-class TTaskParticipantsPage : public TTaskPage
+class TTaskParticipantsPage : public TFramePage
 {
 public:
     explicit TTaskParticipantsPage(TWebTabSheet& Sheet)
-        : TTaskPage(Sheet)
+        : TFramePage(Sheet)
     {
         auto* buttons = new QHBoxLayout;
         const auto make = [this, buttons](const char* name, const char* caption) {
@@ -703,15 +681,9 @@ void TfmTask::buildGoToItems()
 
 void TfmTask::buildDetailPages()
 {
-    const auto page = [](const char* key, const char* caption, int order,
-                         std::function<IDetailPage*(TWebTabSheet&)> create) {
-        TDetailPageFactory f;
-        f.SectionId = kTasksSection;
-        f.Key = QString::fromLatin1(key);
-        f.Caption = QString::fromLatin1(caption);
-        f.Order = order;
-        f.Create = std::move(create);
-        return f;
+    const auto page = [](const char* key, const char* caption, int order, DetailPageMaker create) {
+        return SectionDetailPage(kTasksSection, QString::fromLatin1(key), QString::fromLatin1(caption), order,
+                                 std::move(create));
     };
     std::vector<TDetailPageFactory> pages;
     pages.push_back(page("tsContacts", "dContact", 10, [this](TWebTabSheet& sheet) {
@@ -719,49 +691,12 @@ void TfmTask::buildDetailPages()
         p->SetCanAdd(btnDelete()->isEnabled());
         return p;
     }));
-    pages.push_back(page("tsAddInfo", "dProfile", 20, [](TWebTabSheet& sheet) {
-        auto* p = new TTaskPage(sheet);
-        auto* info = new TfmAddInfo(nullptr);
-        info->SetInfoTable(QStringLiteral("cm_TaskInfo"), kTasksSection);
-        p->Host(info);
-        p->SetShow([info](bool editable, qint64 id) {
-            info->Editable = editable && id > 0;
-            info->SetSubjectId(id);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsFile", "dFile", 30, [](TWebTabSheet& sheet) {
-        auto* p = new TTaskPage(sheet);
-        auto* files = new TfmFile(nullptr);
-        files->setObjectName(QStringLiteral("fmTaskFile"));
-        files->SetLinkTable(QStringLiteral("cm_FileInTask"));
-        p->Host(files);
-        p->SetShow([files](bool editable, qint64 id) {
-            files->Editable = editable && id > 0;
-            files->SetSubjectId(id);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsDescription", "dDescription", 40, [](TWebTabSheet& sheet) {
-        auto* p = new TTaskPage(sheet);
-        p->SetShow([p](bool editable, qint64 id) {
-            if (id > 0)
-                ShowRichText(p, QStringLiteral("cm_task"), id, !editable);
-        });
-        return p;
-    }));
-    pages.push_back(page("tsRights", "dAccess", 50, [this](TWebTabSheet& sheet) {
-        auto* p = new TTaskPage(sheet);
-        auto* rights = new TfmSubjectRights(nullptr);
-        rights->SetRightsTable(kTaskRights);
-        rights->SubjectGrid = grdData();
-        p->Host(rights);
-        p->SetShow([rights](bool editable, qint64 id) {
-            rights->Editable = editable && id > 0;
-            rights->ShowRights(id);
-        });
-        return p;
-    }));
+    pages.push_back(page("tsAddInfo", "dProfile", 20, AddInfoPageMaker(QStringLiteral("cm_TaskInfo"), kTasksSection)));
+    pages.push_back(page("tsFile", "dFile", 30, FilesPageMaker(QStringLiteral("cm_FileInTask"), [](TfmFile& files) {
+                             files.setObjectName(QStringLiteral("fmTaskFile"));
+                         })));
+    pages.push_back(page("tsDescription", "dDescription", 40, DescriptionPageMaker(QStringLiteral("cm_task"))));
+    pages.push_back(page("tsRights", "dAccess", 50, RightsPageMaker(kTaskRights, [this] { return grdData(); })));
     CreateDetailsPanel(kTasksSection, std::move(pages));
     connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
 }
