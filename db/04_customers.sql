@@ -148,6 +148,7 @@ CREATE TABLE cm_Task (
   StartCounter TEXT,
   DonePercent INTEGER,
   RealWork INTEGER,
+  RealWorkSeconds INTEGER,
   isTask INTEGER,
   isAppointment INTEGER,
   StatusChangedAt TEXT,

@@ -5,6 +5,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "core/MessageDlg.h"
 #include "core/PageControlLayout.h"
+#include "core/SectionOpeners.h"
 #include "core/WriterSession.h"
 #include "shell/changelog/TfmChangeLogData.h"
 #include "core/ServiceRoutines.h"
@@ -148,7 +149,9 @@ void TfrmMain::buildSectionBar()
     for (const TSectionButtonInfo& b : SectionButtons()) {
         const QString name = QString::fromLatin1(b.name);
         auto* button = new QAction(TranslateText(QString::fromLatin1(b.caption)), this);
-        if (b.onBar)
+        // the Notes section is offered when the program has the notes subsystem
+        const bool notes = name == QLatin1String("bNotes") && FindSectionOpener(name);
+        if (b.onBar || notes)
             m_sectionBar->addAction(button);
         button->setObjectName(name);
         button->setCheckable(true);
@@ -164,7 +167,7 @@ void TfrmMain::buildSectionBar()
         else
             m_sections->addAction(button);
         if (name == QLatin1String("bNotes"))
-            button->setVisible(false);
+            button->setVisible(notes);
         connect(button, &QAction::triggered, this, [this, button] { sectionButtonTriggered(button); });
     }
     m_logo = new QLabel(m_sectionBar);

@@ -3,6 +3,7 @@
 
 #include "controls/ControlTypes.h"
 #include "core/ExceptionReporter.h"
+#include "core/registry/MainWindowMoments.h"
 #include "core/registry/StartupStepRegistry.h"
 #include "core/PageControlLayout.h"
 #include "shell/ProgramBody.h"
@@ -238,6 +239,8 @@ void TfrmMain::finishStartup()
                             [](int company) { PostOpenCompany(company); }});
     AttachRegisteredBusObjects(this);
     showMaximized();
+    // the reminders, the tray icon and what else the subsystems start now
+    RunMainWindowMoment(TMainWindowMoment::StartupFinished);
 }
 
 void TfrmMain::endStartupEarly(int exitCode)

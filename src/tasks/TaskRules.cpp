@@ -47,4 +47,31 @@ int RealWorkAfterStop(int RealWork, const QDateTime& Started, const QDateTime& N
     return RealWork + int(Started.secsTo(Now) / 60);
 }
 
+TWorkTime AddWorkTime(TWorkTime Before, const QDateTime& Started, const QDateTime& Now)
+{
+    if (Before.Seconds < 0 || Before.Seconds > 59)
+        Before.Seconds = 0;
+    if (!Started.isValid() || !Now.isValid() || Now <= Started)
+        return Before;
+    const qint64 seconds = qint64(Before.Seconds) + Started.secsTo(Now);
+    return {Before.Minutes + int(seconds / 60), int(seconds % 60)};
+}
+
+QDateTime SnoozeUntil(int Index, const QDateTime& Now)
+{
+    // minutes; the day steps are calendar days
+    static constexpr int kMinutes[kSnoozeIntervals] = {5, 10, 15, 30, 60, 120, 240, 480, 1440, 2880, 4320, 10080, 20160};
+    if (Index < 0 || Index >= kSnoozeIntervals)
+        return {};
+    const int minutes = kMinutes[Index];
+    if (minutes % 1440 == 0)
+        return Now.addDays(minutes / 1440);
+    return Now.addSecs(qint64(minutes) * 60);
+}
+
+int AlarmIntervalMs(int Minutes)
+{
+    return qMax(1, Minutes) * 60000;
+}
+
 } // namespace vcrm

@@ -57,4 +57,26 @@ bool TaskRecordEditable(const TTaskEditRight& Right);
 // RealWork (a timer started in the future adds nothing).
 int RealWorkAfterStop(int RealWork, const QDateTime& Started, const QDateTime& Now);
 
+// The work done on a task: whole minutes (RealWork, what every reader and the
+// editor use) and the seconds below a minute that stopped timers left over
+// (RealWorkSeconds, 0 to 59), so that short runs add up.
+struct TWorkTime
+{
+    int Minutes = 0;
+    int Seconds = 0;
+};
+// The work timer's stop with the seconds carried: the time from Started to
+// Now added to Before, the seconds past a minute becoming minutes (a timer
+// started in the future adds nothing; seconds out of range count as 0).
+TWorkTime AddWorkTime(TWorkTime Before, const QDateTime& Started, const QDateTime& Now);
+
+// The reminder snooze list: "5 minutes" (0) to "2 weeks" (12).
+inline constexpr int kSnoozeIntervals = 13;
+// The new reminder time for snooze item Index from Now: days and weeks move
+// the calendar day and keep the time of day; invalid for an unknown index.
+QDateTime SnoozeUntil(int Index, const QDateTime& Now);
+// The reminder timer's period for an interval in minutes; an interval below
+// one minute counts as one (0 ms would tick without a pause).
+int AlarmIntervalMs(int Minutes);
+
 } // namespace vcrm

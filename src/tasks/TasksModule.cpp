@@ -18,7 +18,20 @@
 #include "tasks/ContactTasksPage.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "core/SectionOpeners.h"
+#include "core/TdmConnection.h"
+#include "core/registry/MainWindowMoments.h"
+#include "core/registry/ScriptLibraryRegistry.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
+#include "controls/TWebStyleButton.h"
+#include "platform/util/Error.h"
+#include "tasks/TaskNotification.h"
+#include "tasks/TaskSchemaUpgrade.h"
+#include "tasks/TaskTray.h"
+#include "tasks/TaskWorkTimer.h"
+#include "tasks/TfrmReminder.h"
 
 #include <utility>
 
@@ -28,7 +41,15 @@ namespace {
 
 void registerDataModule()
 {
-    RegisterDataModule({QStringLiteral("TdmTask"), StartupOrder::Task, [] { dmTask = new TdmTask(); },
+    RegisterDataModule({QStringLiteral("TdmTask"), StartupOrder::Task,
+                        [] {
+                            dmTask = new TdmTask();
+                            // the reminder window follows the ticks
+                            QObject::connect(dmTask, &TdmTask::alarmsDue, dmTask,
+                                             [](int count) { TfrmReminder::ShowReminders(count); });
+                            QObject::connect(dmTask, &TdmTask::alarmsNone, dmTask,
+                                             [] { TfrmReminder::HideReminders(); });
+                        },
                         [] {
                             ReleaseTaskCreationHost();
                             delete std::exchange(dmTask, nullptr);
@@ -120,6 +141,14 @@ void registerStartupSteps()
     RegisterStartupStep(QStringLiteral("msgTaskTypeOpens"), [] {
         if (!dmTask)
             return;
+        if (dmConnection) {
+            try {
+                EnsureTaskColumns(dmConnection->ADOConnection());
+            } catch (const Error&) {
+                // a user who may not change the tables works on; the next
+                // start by one who may adds the column
+            }
+        }
         dmTask->cdTaskState().open();
         dmTask->cdTaskType().open();
     });
@@ -177,6 +206,54 @@ void registerTasksSection()
     RegisterSectionOpener(opener);
 }
 
+// The reminders and the tray icon start with the user's work and follow the
+// general settings.
+void registerMainWindowMoments()
+{
+    RegisterMainWindowMoment(TMainWindowMoment::StartupFinished, [] {
+        if (!dmTask)
+            return;
+        dmTask->RestartAlarmTimer();
+        dmTask->tmrAlarmTimer();
+        IMainWindow* main = MainWindow();
+        if (main && main->Window() && !TTaskTray::Instance())
+            new TTaskTray(main->Window());
+        if (TTaskTray* tray = TTaskTray::Instance())
+            tray->ApplyOption(dmTask->Options().ShowTimerIconInTray);
+    });
+    RegisterMainWindowMoment(TMainWindowMoment::OptionsConfirmed, [] {
+        if (!dmTask)
+            return;
+        if (TTaskTray* tray = TTaskTray::Instance())
+            tray->ApplyOption(dmTask->Options().ShowTimerIconInTray);
+        dmTask->RestartAlarmTimer();
+    });
+}
+
+// The section's routines offered to every script; each does nothing while
+// the section does not exist.
+void registerScriptRoutines()
+{
+    RegisterScriptLibrary([](ScriptEngine& scripter, QObject*) {
+        scripter.registry().addFunction(QStringLiteral("EnableTasksTimer"), 1, 1, [](const QVariantList& args) {
+            if (TfmTask* tasks = TfmTask::Instance())
+                EnableTasksTimer(*tasks, args.value(0).toBool());
+            return QVariant();
+        });
+        scripter.registry().addFunction(QStringLiteral("SendTaskNotification"), 0, 0, [](const QVariantList&) {
+            if (TfmTask::Instance() && dmTask)
+                SendTaskNotification(dmTask->cdTask());
+            return QVariant();
+        });
+        scripter.registry().addFunction(QStringLiteral("CreateTaskNote"), 0, 0, [](const QVariantList&) {
+            TfmTask* tasks = TfmTask::Instance();
+            if (tasks && dmTask && tasks->btnDelete()->isEnabled())
+                CreateTaskNote(dmTask->cdTask());
+            return QVariant();
+        });
+    });
+}
+
 } // namespace
 
 void RegisterTasksModule()
@@ -190,6 +267,8 @@ void RegisterTasksModule()
     registerCreation();
     registerTasksSection();
     RegisterContactTasksPage();
+    registerMainWindowMoments();
+    registerScriptRoutines();
 }
 
 } // namespace vcrm

@@ -1,5 +1,6 @@
 #include "tasks/TdmTask.h"
 
+#include "controls/TCoolTrayIcon.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TDatasetsChangeTimes.h"
@@ -12,6 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
+#include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -19,6 +21,9 @@
 #include "platform/util/Error.h"
 #include "sales/TdmSales.h"
 #include "tasks/TaskRules.h"
+
+#include <QMenu>
+#include <QTimer>
 
 namespace vcrm {
 
@@ -39,7 +44,8 @@ const QString kTaskRights = QStringLiteral("cm_admTaskRight");
 // filter, and DISTINCT folds the rows they multiply.
 const char* const kTaskSelect =
     "SELECT DISTINCT cm_Contact_2.Name AS StatusChangedName, cm_Task.StatusChangedAt, cm_Task.ResultDetails,\r\n"
-    "  cm_Task.StatusChangedBy_id, cm_Task.StartCounter, cm_Task.RealWork, cm_Task.Name, cm_Task.Type_id,\r\n"
+    "  cm_Task.StatusChangedBy_id, cm_Task.StartCounter, cm_Task.RealWork, cm_Task.RealWorkSeconds,\r\n"
+    "  cm_Task.Name, cm_Task.Type_id,\r\n"
     "  cm_Task.Result_id, cm_Task.Company_id, cm_Company.Name AS CompanyName, cm_Task.Sale_id,\r\n"
     "  cm_Task.StartDateTime, cm_Task.EndDateTime, cm_Task.CompletedDateTime, cm_Task.AlarmDateTime,\r\n"
     "  cm_Task.Priority_id, cm_Task.TaskState_ID, cm_Task.DonePercent, cm_Task.RecordCreator_id,\r\n"
@@ -109,6 +115,28 @@ const char* const kPeriodOverlap =
     "  OR ((cm_Task.StartDateTime <= :EndDate) AND (:EndDate <= cm_Task.CompletedDateTime))\r\n"
     "  OR ((:StartDate <= cm_Task.StartDateTime) AND (cm_Task.CompletedDateTime <= :EndDate)))";
 
+// The due reminders: the responsible's always, the author's while he may
+// read the task (the rights condition, when there is one, joins that branch).
+const char* const kAlarmSelect =
+    "SELECT DISTINCT cm_Task.Name, cm_Task.Type_id, cm_Task.Result_id, cm_Task.Sale_id, cm_Task.StartDateTime,\r\n"
+    "  cm_Task.EndDateTime, cm_Task.CompletedDateTime, cm_Task.AlarmDateTime, cm_Task.AlarmAuthorDateTime,\r\n"
+    "  cm_Task.Priority_id, cm_Task.TaskState_ID, cm_Task.DonePercent, cm_Task.RecordCreator_id,\r\n"
+    "  cm_Task.CreateDate, cm_Task.RecordModifier_id, cm_Task.EditDate, cm_Task.Manager_ID, cm_Task.isTask,\r\n"
+    "  cm_TaskState.Name AS StateName, cm_TaskState.isFinish, cm_TaskState.isStart, cm_TaskState.Color,\r\n"
+    "  cm_TaskResult.Name AS ResultName, cm_TaskType.Name AS TypeName, cm_Sale.Name AS SaleName,\r\n"
+    "  cm_Contact.Name AS ResponsibleName, cm_Task.ID, cm_Department.Name AS DepartmentName,\r\n"
+    "  cm_Task.isAppointment, cm_TaskPriority.Name AS PriorityName\r\n"
+    "FROM cm_Task\r\n"
+    "  LEFT JOIN cm_Sale ON cm_Task.Sale_id = cm_Sale.ID\r\n"
+    "  LEFT JOIN cm_Contact ON cm_Contact.ID = cm_Task.Manager_ID\r\n"
+    "  LEFT JOIN cm_Department ON cm_Department.ID = cm_Contact.Department_id\r\n"
+    "  LEFT JOIN cm_TaskPriority ON cm_TaskPriority.id = cm_Task.Priority_id\r\n"
+    "  LEFT JOIN cm_TaskResult ON cm_TaskResult.ID = cm_Task.Result_id\r\n"
+    "  LEFT JOIN cm_TaskState ON cm_TaskState.ID = cm_Task.TaskState_ID\r\n"
+    "  LEFT JOIN cm_TaskType ON cm_TaskType.ID = cm_Task.Type_id\r\n"
+    "WHERE ((cm_Task.Manager_ID = :Contact_id) AND (cm_Task.AlarmDateTime <= :Now))\r\n"
+    "  OR ((cm_Task.RecordCreator_id = :Contact_id) AND (cm_Task.AlarmAuthorDateTime <= :Now)%1)";
+
 const QStringList kTaskWritten = {
     QStringLiteral("Name!400"), QStringLiteral("Type_id!"), QStringLiteral("Result_id"), QStringLiteral("Sale_id"),
     QStringLiteral("StartDateTime!"), QStringLiteral("EndDateTime!"), QStringLiteral("CompletedDateTime"),
@@ -116,7 +144,7 @@ const QStringList kTaskWritten = {
     QStringLiteral("RecordCreator_id"), QStringLiteral("CreateDate"), QStringLiteral("RecordModifier_id"),
     QStringLiteral("EditDate"), QStringLiteral("Manager_ID!"), QStringLiteral("isTask"),
     QStringLiteral("isAppointment"), QStringLiteral("Priority_id"), QStringLiteral("ProcessItem_id"),
-    QStringLiteral("Process_id"), QStringLiteral("StartCounter"), QStringLiteral("RealWork"),
+    QStringLiteral("Process_id"), QStringLiteral("StartCounter"), QStringLiteral("RealWork"), QStringLiteral("RealWorkSeconds"),
     QStringLiteral("Company_id"), QStringLiteral("MarketingEvent_id"), QStringLiteral("AlarmAuthorDateTime"),
     QStringLiteral("StatusChangedAt"), QStringLiteral("ResultDetails:200"), QStringLiteral("StatusChangedBy_id")};
 
@@ -159,6 +187,13 @@ TdmTask::TdmTask(QObject* parent)
     buildProcesses();
     m_trayTask = new SqlQuery(this);
     m_trayTask->setObjectName(QStringLiteral("qrTrayTask"));
+    m_alarm = new SqlQuery(this);
+    m_alarm->setObjectName(QStringLiteral("qrAlarm"));
+    m_alarmTimer = new QTimer(this);
+    m_alarmTimer->setObjectName(QStringLiteral("tmrAlarm"));
+    connect(m_alarmTimer, &QTimer::timeout, this, &TdmTask::tmrAlarmTimer);
+    // a started or stopped work timer changes the tray picture
+    connect(this, &TdmTask::workTimerChanged, this, &TdmTask::RefreshTrayIcon);
     m_lastFilter.From = m_lastFilter.To = QDate::currentDate();
     if (dmMain)
         connect(dmMain, &TdmMain::contactsChanged, this, &TdmTask::contactsChanged);
@@ -310,8 +345,127 @@ void TdmTask::StopWorkTimer(DataSet& Task, const QDateTime& Now)
     if (counter.isNull())
         return;
     Field& work = Task.fieldByName(QStringLiteral("RealWork"));
-    work.setAsInteger(RealWorkAfterStop(work.isNull() ? 0 : int(work.asInteger()), counter.asDateTime(), Now));
+    Field* seconds = Task.findField(QStringLiteral("RealWorkSeconds"));
+    const TWorkTime before{work.isNull() ? 0 : int(work.asInteger()),
+                           seconds && !seconds->isNull() ? int(seconds->asInteger()) : 0};
+    const TWorkTime after = AddWorkTime(before, counter.asDateTime(), Now);
+    work.setAsInteger(after.Minutes);
+    if (seconds)
+        seconds->setAsInteger(after.Seconds);
     counter.clear();
+}
+
+TTaskOptions TdmTask::Options() const
+{
+    return OptionsSource ? OptionsSource() : ReadTaskOptions();
+}
+
+void TdmTask::RestartAlarmTimer()
+{
+    m_alarmTimer->stop();
+    m_alarmTimer->setInterval(AlarmIntervalMs(Options().AlarmCheckInterval));
+    m_alarmTimer->start();
+}
+
+void TdmTask::tmrAlarmTimer()
+{
+    if (!dmConnection || !dmConnection->ADOConnection().isOpen())
+        return;
+    // no second tick while the query or its error box is running
+    const bool running = m_alarmTimer->isActive();
+    m_alarmTimer->stop();
+    const bool read = RequeryAlarms();
+    if (running)
+        m_alarmTimer->start();
+    if (!read)
+        return;
+    const int due = m_alarm->recordCount();
+    if (due > 0)
+        emit alarmsDue(due);
+    else
+        emit alarmsNone();
+}
+
+bool TdmTask::RequeryAlarms(const QDateTime& Now)
+{
+    SqlQuery& q = *m_alarm;
+    q.disableControls();
+    try {
+        q.close();
+        q.setConnection(&connection());
+        const TSQLBoundText rights =
+            RightsCondition(QStringLiteral("cm_Task.id"), kTaskRights, CurrentUserID, CurrentUserIsAdmin);
+        q.setSql(latin(kAlarmSelect).arg(rights.IsEmpty() ? QString() : QStringLiteral("\r\n    AND ") + rights.Text));
+        TSQLParamList params = {{QStringLiteral("Contact_id"), QVariant(qint64(CurrentUserID))},
+                                {QStringLiteral("Now"), QVariant(Now.isValid() ? Now : nowToTheSecond())}};
+        AppendSQLParams(params, rights.Params);
+        BindSQLParams(q, params);
+        q.open();
+    } catch (const Error& e) {
+        q.enableControls();
+        ShowMessageDlg(TranslateText(QStringLiteral("msgUpdateAlarmError")) + u' ' + e.message(), mtError,
+                       MsgButtons::OK, 0);
+        return false;
+    }
+    q.enableControls();
+    emit alarmsRequeried(q.recordCount());
+    return true;
+}
+
+void TdmTask::SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm)
+{
+    // each statement changes only the reminder that belongs to the user
+    for (const char* column : {"AlarmAuthorDateTime", "AlarmDateTime"}) {
+        const bool author = QLatin1String(column) == QLatin1String("AlarmAuthorDateTime");
+        SqlQuery q(&connection());
+        q.setSql(QStringLiteral("UPDATE cm_Task SET %1 = :Alarm WHERE cm_Task.ID = :id AND cm_Task.%2 = :CurrentUser")
+                     .arg(latin(column), author ? QStringLiteral("RecordCreator_id") : QStringLiteral("Manager_ID")));
+        Param& alarm = q.paramByName(QStringLiteral("Alarm"));
+        alarm.setDataType(FieldType::DateTime);
+        if (Alarm.isValid())
+            alarm.setAsDateTime(Alarm);
+        else
+            alarm.setNull();
+        q.paramByName(QStringLiteral("id")).setAsInteger(TaskId);
+        q.paramByName(QStringLiteral("CurrentUser")).setAsInteger(CurrentUserID);
+        q.execSql();
+    }
+}
+
+void TdmTask::RefreshTrayIcon()
+{
+    if (!TaskTray || !TaskTray->iconVisible())
+        return;
+    QueryTrayTasks(QDate::currentDate(), nowToTheSecond());
+    TaskTray->setIconIndex(TrayTaskRunning() ? 2 : 1);
+}
+
+void TdmTask::QueryTrayTasks(const QDate& Today, const QDateTime& Now)
+{
+    SqlQuery& q = *m_trayTask;
+    q.close();
+    q.setConnection(&connection());
+    TTaskListFilter filter;
+    filter.From = filter.To = Today;
+    filter.ShowAllOverdue = true;
+    filter.ParticipantId = CurrentUserID;
+    filter.Now = Now;
+    const TSQLBoundText c = TaskListCondition(filter, CurrentUserID, CurrentUserIsAdmin);
+    q.setSql(TaskSelect() + QStringLiteral("\r\nWHERE (cm_Task.isTask = 1)\r\n AND ") + c.Text
+             + QStringLiteral("\r\nORDER BY cm_Task.StartDateTime"));
+    BindSQLParams(q, c.Params);
+    q.open();
+}
+
+bool TdmTask::TrayTaskRunning() const
+{
+    SqlQuery& q = *m_trayTask;
+    if (!q.isActive())
+        return false;
+    for (q.first(); !q.eof(); q.next())
+        if (!q.fieldByName(QStringLiteral("StartCounter")).isNull())
+            return true;
+    return false;
 }
 
 bool TdmTask::IsSameResultLinkError(const QString& Message)

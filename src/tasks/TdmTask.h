@@ -3,13 +3,17 @@
 #include "core/DataChain.h"
 #include "core/SystemSettings.h"
 #include "core/sql/TSQLBoundText.h"
+#include "tasks/TaskOptions.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
+
+class QTimer;
 
 namespace vcrm {
 
@@ -17,6 +21,7 @@ class ClientDataSet;
 class Connection;
 class DataSet;
 class SqlQuery;
+class TCoolTrayIcon;
 
 // What the task list shows: the tasks meeting the days From to To (whole
 // days), with ShowAllOverdue also every unfinished task whose end has
@@ -95,10 +100,50 @@ public:
     // after every later opening of the task list.
     void ApplyObligatoryFields(const QString& List);
 
-    // Stops the work timer of the task row being edited: the minutes since
-    // StartCounter are added to RealWork and StartCounter cleared. The one
-    // place a running timer is stopped.
+    // Stops the work timer of the task row being edited: the time since
+    // StartCounter is added to RealWork (whole minutes) and RealWorkSeconds
+    // (the seconds left over, so short runs add up), StartCounter cleared.
+    // The one place a running timer is stopped.
     static void StopWorkTimer(DataSet& Task, const QDateTime& Now);
+
+    // --- reminders
+    // The due reminders of the user logged in, as RequeryAlarms read them.
+    SqlQuery& qrAlarm() const { return *m_alarm; }
+    // Ticks every reminder interval once RestartAlarmTimer started it.
+    QTimer& tmrAlarm() const { return *m_alarmTimer; }
+    // Stops the reminder timer and starts it with the interval of the settings.
+    void RestartAlarmTimer();
+    // The timer's tick (start-up calls it once too): while the database is
+    // connected, RequeryAlarms with the timer paused, then alarmsDue with
+    // the number of due reminders, or alarmsNone.
+    void tmrAlarmTimer();
+    // Reopens qrAlarm: the tasks whose responsible is the user and whose
+    // reminder time has come, and those whose author he is, whose author's
+    // reminder time has come and which he may still read. An error is shown
+    // and gives false. Now: the current time when invalid.
+    bool RequeryAlarms(const QDateTime& Now = QDateTime());
+    // Sets the user's own reminder times of a task (the responsible's when
+    // he is the responsible, the author's when he is the author) to Alarm; an
+    // invalid Alarm switches them off.
+    void SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm);
+    // Where the reminders and the tray read the general settings; the user's
+    // stored settings by default.
+    std::function<TTaskOptions()> OptionsSource;
+    TTaskOptions Options() const;
+
+    // --- the task tray icon
+    // The main window's task tray icon while there is one (not owned).
+    QPointer<TCoolTrayIcon> TaskTray;
+    // While the tray icon is shown: reads today's tasks of the user into
+    // qrTrayTask (QueryTrayTasks) and shows image 2 when one of them has its
+    // work timer running, else image 1.
+    void RefreshTrayIcon();
+    // Reopens qrTrayTask with the tasks of the user (responsible or taking
+    // part) meeting Today or overdue and unfinished, that he may read, by
+    // their start.
+    void QueryTrayTasks(const QDate& Today, const QDateTime& Now);
+    // Whether one row of qrTrayTask has its work timer running.
+    bool TrayTaskRunning() const;
 
     // Whether a database error is the violation of the one-link-per-step-and-
     // result index, on either engine.
@@ -129,6 +174,11 @@ signals:
     void taskStatesChanged();
     // A task row was written or deleted.
     void taskWritten();
+    // A tick found reminders due (Count of them) or none.
+    void alarmsDue(int Count);
+    void alarmsNone();
+    // qrAlarm was read again (Count rows).
+    void alarmsRequeried(int Count);
 
 private:
     DataChain& add(const QString& name, const QString& sql);
@@ -143,6 +193,8 @@ private:
 
     QHash<QString, DataChain> m_chains;
     SqlQuery* m_trayTask = nullptr; // child
+    SqlQuery* m_alarm = nullptr;    // child
+    QTimer* m_alarmTimer = nullptr; // child
     TTaskListFilter m_lastFilter;
 };
 

@@ -52,6 +52,10 @@
 #include "tasks/TfrmTaskEdit.h"
 #include "tasks/TfmTask.h"
 #include "tasks/TaskCreation.h"
+#include "tasks/TaskTray.h"
+#include "tasks/TfrmReminder.h"
+#include "notes/TfmNotes.h"
+#include "controls/TCoolTrayIcon.h"
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItems.h"
 #include "controls/TWebStyleButton.h"
@@ -84,6 +88,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -385,7 +390,7 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
             buttons << a->objectName();
     EXPECT_EQ(buttons, (QStringList{"bBack", "bHome", "bForward", "bCompany", "bContact", "bSales", "bMarketing",
                                     "bTask", "bDocuments", "bProducts", "bProcess", "bReport", "bLibrary", "E-mail",
-                                    "bSite"}));
+                                    "bSite", "bNotes"}));
     EXPECT_EQ(frmMain->sectionButton(QStringLiteral("bCompany"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
     for (const QString& name : buttons) {
         SCOPED_TRACE(name.toStdString());
@@ -512,6 +517,58 @@ TEST_F(ProgramStartupTest, TheTasksButtonOpensTheTasksOfTheUserAndTheOpenerFinds
     EXPECT_TRUE(frmMain->OpenTasks(int(old), 0, QDateTime(), QDateTime()));
     EXPECT_TRUE(tasks->dxAllContact()->isChecked());
     EXPECT_EQ(dmTask->cdTask().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Old visit"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, RemindersTheTimerTrayAndTheNotesSectionStartWithTheUsersWork)
+{
+    // a reminder of the administrator long due, with the default sound beside the program
+    QFile::copy(QFileInfo(QStringLiteral(VCRM_DICTIONARY)).dir().filePath(QStringLiteral("Reminder.wav")),
+                m_appDir.filePath(QStringLiteral("Reminder.wav")));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskState (Name, isStart, isFinish, Color) "
+                                           "VALUES ('Open', 1, 0, 0)")));
+    ASSERT_TRUE(insert.exec(
+        QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                       "AlarmDateTime, isTask, isAppointment) VALUES ('Call the bank', (SELECT max(id) FROM "
+                       "cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, '2020-01-01 10:00:00', "
+                       "'2020-01-01 11:00:00', '2020-01-01 09:00:00', 1, 0)")
+            .arg(m_adminId)));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+
+    ASSERT_NE(dmTask, nullptr);
+    EXPECT_TRUE(dmTask->tmrAlarm().isActive());
+    TfrmReminder* reminder = TfrmReminder::Instance();
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_TRUE(reminder->isVisible());
+    EXPECT_TRUE(reminder->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(reminder->windowTitle(), TfrmReminder::CaptionFor(1));
+    reminder->btnCancel()->click(); // dismissed: the window goes
+    EXPECT_FALSE(reminder->isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where AlarmDateTime is not null")), 0);
+
+    TTaskTray* tray = TTaskTray::Instance();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->TaskTray()->hint(), QStringLiteral("VL CRM Task timer"));
+    EXPECT_EQ(dmTask->TaskTray, tray->TaskTray());
+    tray->ShowTrayTaskMenu(false);
+    ASSERT_EQ(tray->pmTask()->actions().size(), 1);
+    EXPECT_EQ(tray->pmTask()->actions().constFirst()->text(), QStringLiteral("Call the bank"));
+
+    QAction* notes = frmMain->sectionButton(QStringLiteral("bNotes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    notes->trigger();
+    auto* frame = qobject_cast<TfmNotes*>(frmMain->SectionFrame(QStringLiteral("bNotes")));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->grdData()->columnCount(), 2);
+    EXPECT_TRUE(frame->btnNew()->isEnabled());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

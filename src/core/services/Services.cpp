@@ -1,6 +1,7 @@
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
+#include "core/services/INotesService.h"
 #include "core/services/IPhoneList.h"
 #include "core/services/IReportRunner.h"
 
@@ -32,5 +33,8 @@ void InstallEmailService(IEmailService* service) { slot<IEmailService>() = servi
 
 IPhoneList* PhoneList() { return slot<IPhoneList>(); }
 void InstallPhoneList(IPhoneList* list) { slot<IPhoneList>() = list; }
+
+INotesService* NotesService() { return slot<INotesService>(); }
+void InstallNotesService(INotesService* service) { slot<INotesService>() = service; }
 
 } // namespace vcrm

@@ -1,6 +1,7 @@
 // The main window's menus and commands, and the messages it answers.
 #include "shell/TfrmMain.h"
 
+#include "core/registry/MainWindowMoments.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "controls/ControlTypes.h"
@@ -449,6 +450,7 @@ bool TfrmMain::ShowOptions(int pageIndex)
     if (m_currentSection)
         if (const TSectionOpener* opener = FindSectionOpener(m_currentButton); opener && opener->optionsChanged)
             opener->optionsChanged(m_currentSection);
+    RunMainWindowMoment(TMainWindowMoment::OptionsConfirmed);
     if (hooks().optionsChanged)
         hooks().optionsChanged();
     return true;

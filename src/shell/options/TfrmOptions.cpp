@@ -18,6 +18,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -257,6 +258,9 @@ void TfrmOptions::buildPages()
         cbHighLightDelayed = check("cbHighLightDelayed", "ShowoverdueTaskAndSale", false);
         cbFilter = check("cbFilter", "ShowDataOnlyWithFilter", false);
         cbStartTaskTimer = check("cbStartTaskTimer", "ShowTimerIconInTray", true);
+        // the option is kept, but without a tray there is nowhere to show the icon
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            cbStartTaskTimer->setToolTip(tr_("msgNoSystemTray"));
         dxActivateAddInfo = check("dxActivateAddInfo", "ForceOpenAdditionalInfo", false);
         cbReportDialogSelectAll = check("cbReportDialogSelectAll", "ReportDialogSelectAll", true);
         dxExpandTree = check("dxExpandTree", "Expand first level of groups tree", true);

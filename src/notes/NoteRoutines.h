@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace vcrm {
+
+// The CRM's side of the desktop notes: the notes program is started when it
+// is not running and called on the session bus. Every call waits at most
+// CallTimeoutMs for the program; a program that does not answer, cannot be
+// started or never comes up is told in a warning and the command ends.
+namespace NoteRoutines {
+
+inline constexpr int CallTimeoutMs = 5000;
+
+// The notes program beside the main program; tests point elsewhere (empty
+// restores).
+QString ProgramPath();
+void SetProgramPath(const QString& Path);
+
+// True when the notes program answers on the bus, after starting it when it
+// did not (waiting up to five seconds for it).
+bool EnsureNotesRunning();
+
+} // namespace NoteRoutines
+
+// Calls Changed whenever the notes program reports a change of the notes
+// (NotesChanged on the session bus). The bus hands on the signal only from
+// the owner of the notes' service name, whoever else sends one.
+class TNotesChangedWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    TNotesChangedWatcher(std::function<void()> Changed, QObject* parent = nullptr);
+    // False when there is no session bus to listen on.
+    bool Listening() const { return m_listening; }
+
+private Q_SLOTS:
+    void notesChanged();
+
+private:
+    std::function<void()> m_changed;
+    bool m_listening = false;
+};
+
+// A new note with the text; its id, or 0 when there is none.
+int NewNote(const QString& Text);
+// Shows note Id in front.
+void ShowNote(int Id);
+void DeleteNote(int Id);
+
+} // namespace vcrm

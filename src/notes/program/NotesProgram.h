@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QListWidget;
+class QPlainTextEdit;
+class QTimer;
+
+namespace vcrm {
+
+class MemTable;
+
+// The notes of the user: the memory table of NotesList, written back a
+// moment after every change (at once for a new or deleted note).
+class TNotesStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TNotesStore(const QString& File, QObject* parent = nullptr);
+    ~TNotesStore() override;
+
+    // Reads the file; a damaged one is moved aside (its new name returned in
+    // Damaged) and the list starts empty, so no note in it is overwritten.
+    void Load(QString* Damaged = nullptr);
+    void Save();
+    void SaveLater();
+
+    MemTable& Table() const { return *m_table; }
+    QList<int> Ids() const;
+    bool Has(int Id) const;
+    // A new note with the text, placed a little below and right of the last.
+    int Create(const QString& Text);
+    bool Remove(int Id);
+    QVariant Value(int Id, const char* Field) const;
+    void SetValue(int Id, const char* Field, const QVariant& Value);
+
+signals:
+    // The list file was written.
+    void saved();
+
+private:
+    QString m_file;
+    std::unique_ptr<MemTable> m_table;
+    QTimer* m_saveTimer = nullptr; // child
+};
+
+// One note on the desktop: its text in its colour and font, where the user
+// put it; the caption is the note's id. The context menu sets the colour,
+// the font and stay-on-top, hides or deletes the note.
+class TNoteWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TNoteWindow(TNotesStore& Store, int Id);
+
+    int Id() const { return m_id; }
+    QPlainTextEdit* Editor() const { return m_editor; }
+    // Shows the note, in front, with the focus.
+    void Present();
+
+signals:
+    void deleteRequested(int Id);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void applyLook();
+    void keepGeometry();
+
+    TNotesStore& m_store;
+    int m_id;
+    QPlainTextEdit* m_editor; // child
+    bool m_ready = false;
+};
+
+// The small list of notes ("Заметки"): a note opens on double click; New,
+// Delete and Quit.
+class TNotesListWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TNotesListWindow(TNotesStore& Store);
+    void Refill();
+
+signals:
+    void newRequested();
+    void showRequested(int Id);
+    void deleteRequested(int Id);
+
+private:
+    TNotesStore& m_store;
+    QListWidget* m_list; // child
+};
+
+// The program: the store, a window per note, the list window and the calls
+// of the session bus ("org.vantorell.Notes" on "/Notes"). Only processes of
+// the same user may call; every change ends in NotesChanged.
+class TNotesProgram : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.vantorell.Notes")
+public:
+    explicit TNotesProgram(TNotesStore& Store, QObject* parent = nullptr);
+    ~TNotesProgram() override;
+
+    TNotesListWindow& ListWindow() { return *m_listWindow; }
+    TNoteWindow* NoteWindow(int Id) const { return m_windows.value(Id); }
+    // Windows for the notes marked visible.
+    void ShowVisibleNotes();
+
+public Q_SLOTS:
+    int CreateNote(const QString& Text);
+    void ShowNote(int Id);
+    void DeleteNote(int Id);
+
+Q_SIGNALS:
+    void NotesChanged();
+
+private:
+    bool callerAccepted();
+    TNoteWindow* windowFor(int Id);
+    void removeNote(int Id);
+
+    TNotesStore& m_store;
+    std::unique_ptr<TNotesListWindow> m_listWindow;
+    QHash<int, QPointer<TNoteWindow>> m_windows; // deleted with this
+};
+
+} // namespace vcrm

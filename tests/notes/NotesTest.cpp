@@ -1,0 +1,180 @@
+// The desktop notes against the real notes program on the test's own session
+// bus: notes made, shown and deleted through the client routines, the list
+// file they write, NotesChanged reaching the Notes section, and a program
+// that is missing or hangs.
+#include "../core/MessageBoxRecorder.h"
+
+#include "controls/TWebStyleButton.h"
+#include "core/ServiceRoutines.h"
+#include "framework/templates/TMessageStrip.h"
+#include "notes/NoteRoutines.h"
+#include "notes/NotesList.h"
+#include "notes/TfmNotes.h"
+#include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vcrm::test {
+namespace {
+
+class NotesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool loaded = [] {
+            Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+            Dictionary::instance().setLanguage(Dictionary::English);
+            return true;
+        }();
+        (void)loaded;
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test runs under dbus-run-session";
+        // the program started from here keeps its list in this folder
+        qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+        NoteRoutines::SetProgramPath(QStringLiteral(VCRM_NOTES_PROGRAM));
+    }
+    void TearDown() override
+    {
+        // the program outlives its clients by design: end the one this test started
+        if (const uint pid = programPid(); pid > 0) {
+            ::kill(pid_t(pid), SIGCONT);
+            ::kill(pid_t(pid), SIGTERM);
+            QTest::qWaitFor([] { return programPid() == 0; }, 5000);
+        }
+        NoteRoutines::SetProgramPath(QString());
+    }
+    static uint programPid()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QString name = QString::fromLatin1(NotesList::Service);
+        return bus->isServiceRegistered(name).value() ? bus->servicePid(name).value() : 0;
+    }
+    // The notes in the list file: id -> text.
+    QMap<int, QString> stored() const
+    {
+        MemTable table;
+        NotesList::Load(table, NotesList::FileName());
+        QMap<int, QString> notes;
+        for (table.first(); !table.eof(); table.next())
+            notes.insert(int(table.fieldByName(QStringLiteral("id")).asInteger()),
+                         table.fieldByName(QStringLiteral("NoteText")).asString());
+        return notes;
+    }
+
+    QTemporaryDir m_data;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(NotesTest, NotesAreMadeShownAndDeletedByTheProgramWhichKeepsThemPrivate)
+{
+    EXPECT_EQ(programPid(), 0u);
+    const int first = NewNote(QStringLiteral("Call <the> bank\nabout the loan"));
+    EXPECT_GT(first, 0);
+    EXPECT_GT(programPid(), 0u); // started, and answering
+    const int second = NewNote(QStringLiteral("Second"));
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(stored(), (QMap<int, QString>{{first, "Call <the> bank\nabout the loan"}, {second, "Second"}}));
+    const QString file = NotesList::FileName();
+    EXPECT_TRUE(file.startsWith(m_data.path()));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                                | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    MemTable table;
+    NotesList::Load(table, file);
+    ASSERT_TRUE(table.locate(QStringLiteral("id"), QVariant(qint64(first))));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("Caption")).asString(), QStringLiteral("Call <the> bank"));
+    EXPECT_TRUE(table.fieldByName(QStringLiteral("visible")).asBoolean());
+
+    ShowNote(first);
+    ShowNote(9999); // no such note: nothing happens
+    DeleteNote(first);
+    EXPECT_EQ(stored(), (QMap<int, QString>{{second, "Second"}}));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    // one program per login: asking again finds the running one
+    EXPECT_TRUE(NoteRoutines::EnsureNotesRunning());
+}
+
+TEST_F(NotesTest, TheNotesSectionFollowsTheProgramsChangesAndKeepsItsRowsOverADamagedFile)
+{
+    QWidget host;
+    new QVBoxLayout(&host);
+    TfmNotes section(&host);
+    int reloads = 0;
+    TNotesChangedWatcher watcher([&] {
+        ++reloads;
+        section.LoadNotes();
+    });
+    ASSERT_TRUE(watcher.Listening());
+    section.LoadNotes(); // no list file yet: nothing, no complaint
+    EXPECT_EQ(section.mdNotes().recordCount(), 0);
+    EXPECT_FALSE(section.btnEdit()->isEnabled());
+
+    section.btnNew()->click();
+    EXPECT_EQ(section.mdNotes().recordCount(), 1);
+    // Add writes the date (and time) of now
+    EXPECT_TRUE(section.mdNotes().fieldByName(QStringLiteral("NoteText")).asString().startsWith(
+        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    // a note made outside the section reaches it through NotesChanged
+    const int other = NewNote(QStringLiteral("From elsewhere"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section.mdNotes().recordCount() == 2; }, 5000));
+    EXPECT_GT(reloads, 0);
+    ASSERT_TRUE(section.mdNotes().locate(QStringLiteral("id"), QVariant(qint64(other))));
+    EXPECT_TRUE(section.btnDelete()->isEnabled());
+    section.btnDelete()->click();
+    EXPECT_EQ(section.mdNotes().recordCount(), 1);
+    EXPECT_FALSE(section.mdNotes().locate(QStringLiteral("id"), QVariant(qint64(other))));
+
+    // a damaged list: the rows stay and the section says why
+    QFile damaged(NotesList::FileName());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a notes list");
+    damaged.close();
+    section.LoadNotes();
+    EXPECT_EQ(section.mdNotes().recordCount(), 1);
+    EXPECT_TRUE(section.MessageStrip().isVisibleTo(&section));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+TEST_F(NotesTest, AMissingProgramIsNamedAndAHungOneTimesOut)
+{
+    const QString missing = m_data.filePath(QStringLiteral("no-such/notes"));
+    NoteRoutines::SetProgramPath(missing);
+    EXPECT_EQ(NewNote(QStringLiteral("lost")), 0);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().constFirst().contains(missing)) << boxes.texts().constFirst().toStdString();
+    boxes.clear();
+
+    NoteRoutines::SetProgramPath(QStringLiteral(VCRM_NOTES_PROGRAM));
+    ASSERT_GT(NewNote(QStringLiteral("first")), 0);
+    const uint pid = programPid();
+    ASSERT_GT(pid, 0u);
+    ::kill(pid_t(pid), SIGSTOP);
+    QElapsedTimer waited;
+    waited.start();
+    ShowNote(1);
+    EXPECT_LT(waited.elapsed(), 15000);
+    EXPECT_GE(waited.elapsed(), NoteRoutines::CallTimeoutMs - 500);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().constFirst().startsWith(
+        FormatPercentS(TranslateText(QStringLiteral("msgNotesNoAnswer")), {QString()}).left(10)));
+    ::kill(pid_t(pid), SIGCONT);
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,360 @@
+#include "TaskFixture.h"
+
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/grid/DataGrid.h"
+#include "controls/TWebStyleButton.h"
+#include "tasks/TaskNotification.h"
+#include "tasks/TaskRules.h"
+#include "tasks/TaskSchemaUpgrade.h"
+#include "tasks/TaskWorkTimer.h"
+#include "tasks/TfrmReminder.h"
+#include "tasks/TfrmTaskEdit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TEST(TaskWorkTime, RunsAddUpToTheSecond)
+{
+    const struct
+    {
+        const char* name;
+        TWorkTime before;
+        const char* from;
+        const char* to;
+        TWorkTime after;
+    } cases[] = {
+        {"half past, less ten seconds", {0, 0}, "2030-05-10 10:00:40", "2030-05-10 10:30:10", {29, 30}},
+        {"a short run keeps its seconds", {0, 0}, "2030-05-10 10:00:00", "2030-05-10 10:00:30", {0, 30}},
+        {"a second short run makes a minute", {0, 30}, "2030-05-10 10:01:00", "2030-05-10 10:01:40", {1, 10}},
+        {"added to what was there", {90, 50}, "2030-05-10 23:59:50", "2030-05-11 00:00:20", {91, 20}},
+        {"started in the future", {5, 10}, "2030-05-10 11:00:00", "2030-05-10 10:00:00", {5, 10}},
+        {"stored seconds out of range", {5, 75}, "2030-05-10 10:00:00", "2030-05-10 10:00:30", {5, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TWorkTime after = AddWorkTime(c.before, at(c.from), at(c.to));
+        EXPECT_EQ(after.Minutes, c.after.Minutes);
+        EXPECT_EQ(after.Seconds, c.after.Seconds);
+    }
+}
+
+TEST(TaskReminderRules, SnoozeIntervalsAndTheTimerPeriod)
+{
+    const QDateTime now = at("2030-03-30 10:15:00");
+    EXPECT_EQ(SnoozeUntil(0, now), at("2030-03-30 10:20:00"));
+    EXPECT_EQ(SnoozeUntil(4, now), at("2030-03-30 11:15:00"));
+    // a day is the same time of the next day, whatever the clocks do that night
+    EXPECT_EQ(SnoozeUntil(8, now), at("2030-03-31 10:15:00"));
+    EXPECT_EQ(SnoozeUntil(12, now), at("2030-04-13 10:15:00"));
+    EXPECT_FALSE(SnoozeUntil(13, now).isValid());
+    EXPECT_FALSE(SnoozeUntil(-1, now).isValid());
+    EXPECT_EQ(AlarmIntervalMs(5), 300000);
+    EXPECT_EQ(AlarmIntervalMs(0), 60000); // no busy ticking
+    EXPECT_EQ(AlarmIntervalMs(-3), 60000);
+}
+
+TEST(TaskWorkTimer, TheBalloonTellsHowManyTasksActed)
+{
+    const TTimerBalloon some = TimerBalloon(true, 1, 3);
+    EXPECT_FALSE(some.Warning);
+    EXPECT_EQ(some.Title, TranslateText("Timer") + u' ' + TranslateText("tmrStarted"));
+    EXPECT_EQ(some.Text, FormatPercentS(TranslateText("msgTimerActivatedForXTaskFromY"),
+                                        {TranslateText("tmrStarted"), "1", "3"}));
+    const TTimerBalloon all = TimerBalloon(false, 2, 2);
+    EXPECT_FALSE(all.Warning);
+    EXPECT_EQ(all.Text, FormatPercentS(TranslateText("msgTimerActivatedForXTask"), {TranslateText("tmrStopped"), "2"}));
+    const TTimerBalloon none = TimerBalloon(true, 0, 2);
+    EXPECT_TRUE(none.Warning);
+    EXPECT_EQ(none.Text, TranslateText("msgTimerNotActivated"));
+}
+
+TEST(TaskNotification, BodiesEscapeEveryValueAndEndLinesInCrLf)
+{
+    TTaskNotice n;
+    n.Name = QStringLiteral("<b>Call</b> & \"quote\"");
+    n.PriorityName = QStringLiteral("High");
+    n.StateName = QStringLiteral("Done");
+    n.StatusChangedName = QStringLiteral("Other");
+    n.StatusChangedAt = QStringLiteral("10.05.2030 10:00");
+    n.ResultName = QStringLiteral("Agreed");
+    n.ResultDetails = QStringLiteral("<script>x</script>");
+    n.ResponsibleName = QStringLiteral("User");
+    n.CreatorName = QStringLiteral("Other");
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "open");
+        n.Finished = finished;
+        const TNotificationBodies b = TaskNotificationBodies(n);
+        EXPECT_TRUE(b.Text.startsWith(TranslateText("Task:") + QStringLiteral(" <b>Call</b> & \"quote\"\r\n\r\n")));
+        EXPECT_FALSE(b.Text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+        EXPECT_FALSE(b.Text.contains(QStringLiteral("\n\r")));
+        EXPECT_TRUE(b.Text.contains(TranslateText("eStatusChanged:") + QStringLiteral(" Other   10.05.2030 10:00\r\n")));
+        EXPECT_EQ(b.Text.contains(TranslateText("eResult:")), finished);
+        EXPECT_EQ(b.Html.contains(TranslateText("ResultDetails:")), finished);
+        // the user's texts never become markup
+        EXPECT_TRUE(b.Html.contains(QStringLiteral("&lt;b&gt;Call&lt;/b&gt; &amp; &quot;quote&quot;")));
+        EXPECT_FALSE(b.Html.contains(QStringLiteral("<b>Call")));
+        EXPECT_FALSE(b.Html.contains(QStringLiteral("<script>")));
+        EXPECT_TRUE(b.Html.startsWith(QStringLiteral("<HTML><BODY><FONT face=\"Tahoma\" size=\"1\"><b>")));
+        EXPECT_TRUE(b.Html.endsWith(QStringLiteral("\r\n </FONT></BODY></HTML>")));
+        // the task line is followed by an empty line, so two breaks
+        EXPECT_TRUE(b.Html.contains(QStringLiteral("&quot;quote&quot;<BR><BR>\r\n<b>")));
+        EXPECT_EQ(b.Html.count(QStringLiteral("<BR><BR>")), 3);
+    }
+}
+
+// The task world of the fixture with reminders of user 15 (not an administrator):
+//   1 his, due at 10:00; 2 his, due at 11:00; 3 Other's, he is the author
+//   (due at 09:00, he may read it); 4 Other's, he is the author (due, no
+//   rights); 5 Other's own; 6 his, finished, due, no rights rows.
+class TaskReminders : public TaskFixture
+{
+protected:
+    void SetUp() override
+    {
+        TaskFixture::SetUp();
+        for (int id = 1; id <= 6; ++id)
+            task(id, "Reminded", id == 6 ? 2 : 1, id <= 2 || id == 6 ? 15 : 16, "2030-05-10 09:00:00",
+                 "2030-05-10 12:00:00");
+        exec("update cm_Task set RecordCreator_id = 16");
+        exec("update cm_Task set RecordCreator_id = 15 where id in (3, 4)");
+        exec("update cm_Task set AlarmDateTime = '2030-05-10 10:00:00' where id in (1, 5, 6)");
+        exec("update cm_Task set AlarmDateTime = '2030-05-10 11:00:00' where id = 2");
+        exec("update cm_Task set AlarmAuthorDateTime = '2030-05-10 09:00:00' where id in (3, 4)");
+        exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(1, 15, null, 1, 1), (2, 15, null, 1, 1), (3, 15, null, 1, 0)");
+        dmTask->OptionsSource = [] {
+            TTaskOptions o;
+            o.PlayAlarmFile.clear();
+            o.AlarmCheckInterval = 5;
+            return o;
+        };
+    }
+    QList<qint64> due(const char* now)
+    {
+        EXPECT_TRUE(dmTask->RequeryAlarms(at(now)));
+        QList<qint64> ids;
+        SqlQuery& q = dmTask->qrAlarm();
+        for (q.first(); !q.eof(); q.next())
+            ids << q.fieldByName("ID").asInteger();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    QString stored(int id, const char* field)
+    {
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select %1 from cm_Task where id = %2").arg(QString::fromLatin1(field)).arg(id));
+        if (!q.next() || q.value(0).isNull())
+            return QStringLiteral("null");
+        const QVariant v = q.value(0);
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return v.toString().left(16).replace(u'T', u' ');
+    }
+};
+
+TEST_F(TaskReminders, ARemindersComesDueForItsResponsibleAlwaysAndForItsAuthorWhileHeMayRead)
+{
+    EXPECT_EQ(due("2030-05-10 08:59:59"), QList<qint64>());
+    EXPECT_EQ(due("2030-05-10 09:30:00"), (QList<qint64>{3}));
+    // a finished task's reminder stays due; no rights are needed as responsible
+    EXPECT_EQ(due("2030-05-10 10:30:00"), (QList<qint64>{1, 3, 6}));
+    EXPECT_EQ(due("2030-05-10 11:00:00"), (QList<qint64>{1, 2, 3, 6}));
+    // the read right taken away: the author no longer hears of task 3
+    exec("update cm_admTaskRight set CanRead = 0 where Subj_id = 3");
+    EXPECT_EQ(due("2030-05-10 11:00:00"), (QList<qint64>{1, 2, 6}));
+    login(5, true); // the administrator's own reminders only
+    exec("update cm_Task set Manager_ID = 5, AlarmDateTime = '2030-05-10 08:00:00' where id = 5");
+    EXPECT_EQ(due("2030-05-10 11:00:00"), (QList<qint64>{5}));
+}
+
+TEST_F(TaskReminders, SnoozingAndDismissingChangeOnlyTheUsersOwnReminderTimes)
+{
+    // both responsible and author of task 1: both times move
+    exec("update cm_Task set RecordCreator_id = 15, AlarmAuthorDateTime = '2030-05-10 10:00:00' where id = 1");
+    dmTask->SetTaskAlarm(1, SnoozeUntil(8, at("2030-05-10 10:15:00")));
+    EXPECT_EQ(stored(1, "AlarmDateTime"), QStringLiteral("2030-05-11 10:15"));
+    EXPECT_EQ(stored(1, "AlarmAuthorDateTime"), QStringLiteral("2030-05-11 10:15"));
+    // only the author of task 3: its responsible's time stays
+    exec("update cm_Task set AlarmDateTime = '2030-05-10 09:00:00' where id = 3");
+    dmTask->SetTaskAlarm(3, at("2030-05-10 12:00:00"));
+    EXPECT_EQ(stored(3, "AlarmAuthorDateTime"), QStringLiteral("2030-05-10 12:00"));
+    EXPECT_EQ(stored(3, "AlarmDateTime"), QStringLiteral("2030-05-10 09:00"));
+    dmTask->SetTaskAlarm(1, QDateTime());
+    EXPECT_EQ(stored(1, "AlarmDateTime"), QStringLiteral("null"));
+    EXPECT_EQ(stored(1, "AlarmAuthorDateTime"), QStringLiteral("null"));
+    // another's task is not touched at all
+    dmTask->SetTaskAlarm(5, QDateTime());
+    EXPECT_EQ(stored(5, "AlarmDateTime"), QStringLiteral("2030-05-10 10:00"));
+}
+
+TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenNothingIsLeft)
+{
+    // the tick runs on the clock: move the reminders into the past
+    exec("update cm_Task set AlarmDateTime = '2020-05-10 10:00:00' where AlarmDateTime is not null");
+    exec("update cm_Task set AlarmAuthorDateTime = '2020-05-10 09:00:00' where AlarmAuthorDateTime is not null");
+    QSignalSpy dueSpy(dmTask, &TdmTask::alarmsDue);
+    dmTask->RestartAlarmTimer();
+    EXPECT_EQ(dmTask->tmrAlarm().interval(), 300000);
+    EXPECT_TRUE(dmTask->tmrAlarm().isActive());
+    dmTask->tmrAlarmTimer();
+    EXPECT_TRUE(dmTask->tmrAlarm().isActive());
+    ASSERT_EQ(dueSpy.count(), 1);
+    EXPECT_EQ(dueSpy.at(0).at(0).toInt(), 4); // 1, 2, 6 as responsible, 3 as author
+    TfrmReminder::ShowReminders(dueSpy.at(0).at(0).toInt());
+    TfrmReminder* window = TfrmReminder::Instance();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), TfrmReminder::CaptionFor(4));
+    EXPECT_EQ(window->dxSnooze()->count(), kSnoozeIntervals);
+    EXPECT_EQ(window->dxSnooze()->currentIndex(), 0);
+
+    // "1 day" on the focused reminder
+    ASSERT_TRUE(window->grdData()->locateKey(QVariant(qint64(1))));
+    window->dxSnooze()->setCurrentIndex(8);
+    window->btnOK()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(stored(1, "AlarmDateTime").left(10), QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    EXPECT_TRUE(window->isVisible());
+
+    // a task editor open: the four buttons wait for it
+    {
+        TfrmTaskEdit editor(nullptr);
+        editor.setModal(false);
+        editor.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->btnOK()->isEnabled());
+        EXPECT_FALSE(window->btnShowTask()->isEnabled());
+        editor.hide();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->btnDismissAll()->isEnabled());
+    }
+
+    EXPECT_EQ(window->windowTitle(), TfrmReminder::CaptionFor(3));
+    window->btnDismissAll()->click();
+    QApplication::processEvents();
+    for (int id : {2, 6})
+        EXPECT_EQ(stored(id, "AlarmDateTime"), QStringLiteral("null")) << id;
+    EXPECT_EQ(stored(3, "AlarmAuthorDateTime"), QStringLiteral("null"));
+    EXPECT_EQ(stored(1, "AlarmDateTime").left(10), QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    EXPECT_EQ(stored(4, "AlarmAuthorDateTime"), QStringLiteral("2020-05-10 09:00")); // never shown, kept
+    EXPECT_FALSE(window->isVisible());
+    delete window;
+}
+
+// The timer on the task list of user 15 on 2030-05-10: 1 stopped, 2 finished,
+// 3 running since 10:00:40, 4 read-only for him.
+class TaskTimer : public TaskReminders
+{
+protected:
+    void SetUp() override
+    {
+        TaskReminders::SetUp();
+        exec("update cm_Task set Manager_ID = 15, TaskState_ID = 1, RealWork = null, RealWorkSeconds = null");
+        exec("update cm_Task set TaskState_ID = 2 where id = 2");
+        exec("update cm_Task set StartCounter = '2030-05-10 10:00:40' where id = 3");
+        exec("delete from cm_admTaskRight");
+        exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+             "(1, 15, null, 1, 1), (2, 15, null, 1, 1), (3, 15, null, 1, 1), (4, 15, null, 1, 0)");
+        TTaskListFilter f;
+        f.From = f.To = QDate(2030, 5, 10);
+        dmTask->OpenTaskList(f);
+    }
+};
+
+TEST_F(TaskTimer, StartingActsOnlyOnTasksThatMayStartAndStoppingKeepsTheSeconds)
+{
+    ClientDataSet& list = dmTask->cdTask();
+    const QDateTime ten = at("2030-05-10 10:00:00");
+    int acted = 0;
+    for (qint64 id : {1, 2, 3})
+        acted += ToggleTaskTimer(list, id, true, ten) == TTimerToggle::Done;
+    EXPECT_EQ(acted, 1);
+    EXPECT_EQ(stored(1, "StartCounter"), QStringLiteral("2030-05-10 10:00"));
+    EXPECT_EQ(stored(2, "StartCounter"), QStringLiteral("null"));
+    // his write right is checked on every task, not only the focused one
+    EXPECT_EQ(ToggleTaskTimer(list, 4, true, ten), TTimerToggle::Skipped);
+    EXPECT_EQ(stored(4, "StartCounter"), QStringLiteral("null"));
+    EXPECT_EQ(ToggleTaskTimer(list, 99, true, ten), TTimerToggle::NotFound);
+
+    EXPECT_EQ(ToggleTaskTimer(list, 3, false, at("2030-05-10 10:30:10")), TTimerToggle::Done);
+    EXPECT_EQ(scalar("select RealWork from cm_Task where id = 3").toInt(), 29);
+    EXPECT_EQ(scalar("select RealWorkSeconds from cm_Task where id = 3").toInt(), 30);
+    EXPECT_EQ(stored(3, "StartCounter"), QStringLiteral("null"));
+    EXPECT_EQ(ToggleTaskTimer(list, 3, false, at("2030-05-10 10:40:00")), TTimerToggle::Skipped);
+
+    // two short runs make a minute
+    EXPECT_EQ(ToggleTaskTimer(list, 1, false, at("2030-05-10 10:00:30")), TTimerToggle::Done);
+    ToggleTaskTimer(list, 1, true, at("2030-05-10 10:01:00"));
+    ToggleTaskTimer(list, 1, false, at("2030-05-10 10:01:40"));
+    EXPECT_EQ(scalar("select RealWork from cm_Task where id = 1").toInt(), 1);
+    EXPECT_EQ(scalar("select RealWorkSeconds from cm_Task where id = 1").toInt(), 10);
+}
+
+TEST_F(TaskTimer, TheTrayListHoldsTodaysAndOverdueTasksAndTellsWhetherOneRuns)
+{
+    const QDateTime now = at("2030-05-10 13:00:00");
+    dmTask->QueryTrayTasks(QDate(2030, 5, 10), now);
+    EXPECT_EQ(dmTask->qrTrayTask().recordCount(), 4);
+    EXPECT_TRUE(dmTask->TrayTaskRunning()); // task 3
+    exec("update cm_Task set StartCounter = null");
+    dmTask->QueryTrayTasks(QDate(2030, 5, 10), now);
+    EXPECT_FALSE(dmTask->TrayTaskRunning());
+    // a running task of another day, not overdue, is no running task of today
+    exec("update cm_Task set StartCounter = '2030-05-12 09:00:00', StartDateTime = '2030-05-12 09:00:00', "
+         "EndDateTime = '2030-05-12 10:00:00' where id = 1");
+    dmTask->QueryTrayTasks(QDate(2030, 5, 10), now);
+    EXPECT_FALSE(dmTask->TrayTaskRunning());
+    // an overdue unfinished one is
+    dmTask->QueryTrayTasks(QDate(2030, 5, 13), at("2030-05-13 09:00:00"));
+    EXPECT_TRUE(dmTask->TrayTaskRunning());
+}
+
+TEST_F(TaskTimer, NotificationsGoToEachMailboxOnceAndOnlyToEmployees)
+{
+    // responsible and author are the same user: one address
+    exec("update cm_Task set RecordCreator_id = 15 where id = 1");
+    EXPECT_EQ(TaskNotificationRecipients(1, 15, 15), QStringLiteral("user@example.org"));
+    exec("update cm_Contact set EmailAddress2 = 'USER@example.org' where id = 15");
+    exec("update cm_Contact set EmailAddress2 = 'other2@example.org' where id = 16");
+    exec("insert into cm_ContactInTask (Task_id, Contact_id) values (1, 20), (1, 16), (1, 17)");
+    // the customer is no employee; Third has no address
+    EXPECT_EQ(TaskNotificationRecipients(1, 15, 15),
+              QStringLiteral("user@example.org;other@example.org;other2@example.org"));
+    EXPECT_EQ(GetWorkerEmails(20), QString());
+    EXPECT_EQ(GetWorkerEmails(16), QStringLiteral("other@example.org;other2@example.org"));
+    // nobody to write to: told, nothing sent
+    exec("update cm_Task set Manager_ID = 17, RecordCreator_id = 17 where id = 2");
+    TTaskListFilter f;
+    f.From = f.To = QDate(2030, 5, 10);
+    dmTask->OpenTaskList(f);
+    ASSERT_TRUE(dmTask->cdTask().locate("ID", QVariant(2)));
+    SendTaskNotification(dmTask->cdTask());
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantSendMsgWithoutRecpt")});
+}
+
+TEST_F(TaskTimer, AnOlderDatabaseGetsTheSecondsColumnOnce)
+{
+    exec("alter table cm_Task drop column RealWorkSeconds");
+    EnsureTaskColumns(db());
+    EnsureTaskColumns(db()); // a second start finds it there
+    EXPECT_EQ(count("cm_Task", "RealWorkSeconds is null"), 6);
+}
+
+} // namespace
