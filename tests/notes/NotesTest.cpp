@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,8 +46,10 @@ protected:
         }();
         (void)loaded;
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test runs under dbus-run-session";
-        // the program started from here keeps its list in this folder
+        // the program started from here keeps its list in this folder, and this
+        // process reads it where the program does
         qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(false);
         NoteRoutines::SetProgramPath(QStringLiteral(VCRM_NOTES_PROGRAM));
     }
     void TearDown() override
@@ -58,6 +61,7 @@ protected:
             QTest::qWaitFor([] { return programPid() == 0; }, 5000);
         }
         NoteRoutines::SetProgramPath(QString());
+        QStandardPaths::setTestModeEnabled(true);
     }
     static uint programPid()
     {

@@ -100,7 +100,6 @@ TEST(TaskNotification, BodiesEscapeEveryValueAndEndLinesInCrLf)
         const TNotificationBodies b = TaskNotificationBodies(n);
         EXPECT_TRUE(b.Text.startsWith(TranslateText("Task:") + QStringLiteral(" <b>Call</b> & \"quote\"\r\n\r\n")));
         EXPECT_FALSE(b.Text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-        EXPECT_FALSE(b.Text.contains(QStringLiteral("\n\r")));
         EXPECT_TRUE(b.Text.contains(TranslateText("eStatusChanged:") + QStringLiteral(" Other   10.05.2030 10:00\r\n")));
         EXPECT_EQ(b.Text.contains(TranslateText("eResult:")), finished);
         EXPECT_EQ(b.Html.contains(TranslateText("ResultDetails:")), finished);
