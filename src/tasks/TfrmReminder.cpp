@@ -14,7 +14,6 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
-#include "platform/util/Colors.h"
 #include "tasks/TaskRules.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
@@ -126,7 +125,7 @@ void TfrmReminder::buildGrid()
         column("PriorityName", 80, true, "Priority"),
         column("TypeName", 80, false, "Type"),
         column("Name", 220, true, "TaskName"),
-        column("EndDateTime", 110, true, "End"),
+        column("EndDateTime", 140, true, "End"),
         column("StartDateTime", 110, false, "Start"),
         column("CompletedDateTime", 110, false, "Completed"),
         column("DonePercent", 60, false, "Done %"),
@@ -142,6 +141,7 @@ void TfrmReminder::buildGrid()
         if (c.fieldName.endsWith(QLatin1String("DateTime"))) {
             c.kind = ColumnKind::DateTime;
             c.displayFormat = QStringLiteral("ddddd t");
+            c.tag = 1; // drawn as a date and time
         }
         if (c.fieldName == QLatin1String("isFinish") || c.fieldName == QLatin1String("isStart")
             || c.fieldName == QLatin1String("Color"))
@@ -152,19 +152,9 @@ void TfrmReminder::buildGrid()
     m_grid->setColumns(std::move(columns));
     if (dmTask)
         m_grid->setDataSet(&dmTask->qrAlarm());
-    m_grid->setCellStyleHook([this](GridCellStyle& cell) {
-        GetSectionGridCellColor(*m_grid, cell);
-        if (cell.sourceRow < 0)
-            return;
-        const QVariant color = m_grid->valueAt(cell.sourceRow, QStringLiteral("Color"));
-        if (color.isValid() && !color.isNull())
-            cell.textColor = colorFromWin(WinColor(color.toLongLong()));
-        // an unfinished task whose end has passed
-        const QDateTime end = m_grid->valueAt(cell.sourceRow, QStringLiteral("EndDateTime")).toDateTime();
-        if (end.isValid() && end < QDateTime::currentDateTime()
-            && m_grid->valueAt(cell.sourceRow, QStringLiteral("isFinish")).toInt() != 1)
-            cell.background = colorFromWin(cell.selected && cell.gridHasFocus ? 0xEFE5F5 : 0xDFDFFF);
-    });
+    // the task lists' look: stripes, the state's colour where it reads, overdue rows marked
+    m_grid->setCellStyleHook([this](GridCellStyle& cell) { DrawTaskGridCell(*m_grid, cell); });
+    m_grid->setGroupPanelVisible(false);
     connect(m_grid, &CustomGrid::rowDoubleClicked, this, [this] { runCommand(this, [this] { GoToTask(); }); });
     AttachGridPopupMenu(m_grid, nullptr);
     layout->addWidget(m_grid, 1);
