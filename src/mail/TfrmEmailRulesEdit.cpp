@@ -125,7 +125,7 @@ TfrmEmailRulesEdit::TfrmEmailRulesEdit(QWidget* parent)
         dsMainEdit()->setDataSet(&dmEmail->cdMailRules);
         dmEmail->editors.storeRuleDetails = [this](qint64 ruleId) { SaveRuleDetails(ruleId); };
     }
-    resize(520, 600);
+    resize(520, 560);
 }
 
 TfrmEmailRulesEdit::~TfrmEmailRulesEdit()

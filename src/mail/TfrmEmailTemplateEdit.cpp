@@ -117,12 +117,6 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     };
     connect(addCommand("mnuPicture", "Picture"), &QAction::triggered, this,
             [run] { run(EditorCommand::Picture); });
-    QAction* fontColor = addCommand("mnuFontColor", "Font color");
-    connect(fontColor, &QAction::triggered, this, [this] { fontColorClick(); });
-    // the only button of the bar with a picture: the colour it sets
-    if (auto* button = qobject_cast<QToolButton*>(m_pnlEditor->widgetForAction(fontColor)))
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    showFontColor(m_fontColor);
     for (const auto& [name, text, value] :
          {std::tuple{"mnuBold", "Bold", "Bold"}, {"mnuItalic", "Italic", "Italic"},
           {"mnuUnderline", "Underline", "Underline"}}) {
@@ -175,6 +169,12 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     for (int size = 1; size <= 7; ++size)
         m_edtFontSize->addItem(QString::number(size), size);
     m_pnlEditor->addWidget(m_edtFontSize);
+    QAction* fontColor = addCommand("mnuFontColor", "Font color");
+    connect(fontColor, &QAction::triggered, this, [this] { fontColorClick(); });
+    // the only button of the bars with a picture: the colour it sets
+    if (auto* button = qobject_cast<QToolButton*>(m_pnlEditor->widgetForAction(fontColor)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    showFontColor(m_fontColor);
     m_pnlEditor = formatBar;
     connect(m_edtFont, &QFontComboBox::currentFontChanged, this, [this, &editor](const QFont& font) {
         if (!m_updating)
