@@ -212,6 +212,13 @@ TEST_F(MailRulesEditor, EachConditionAndActionIsStoredAndReadBack)
             EXPECT_TRUE(e.rbAllMessages()->isChecked());
             EXPECT_TRUE(e.rbMakeAction()->isChecked());
             EXPECT_TRUE(e.chkEnabled()->isChecked()) << "a new rule is on";
+            // a rule switched off offers nothing else to change
+            e.chkEnabled()->click();
+            for (QWidget* w : std::initializer_list<QWidget*>{e.rbAllMessages(), e.edtConditions(), e.rbMakeAction(),
+                                                              e.edtActions(), e.rbStopProcessRules()})
+                EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+            e.chkEnabled()->click();
+            EXPECT_TRUE(e.edtConditions()->isEnabled());
             QTest::keyClicks(e.edtName(), QStringLiteral("Bills"));
             RuleParamList* c = e.edtConditions();
             patterns(e, c, RuleItem::To, {"me@", "boss@"});
