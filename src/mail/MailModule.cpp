@@ -15,9 +15,11 @@
 #include "mail/MessageEditorOpening.h"
 #include "mail/TMailOptionsPage.h"
 #include "mail/TMapiControl.h"
+#include "mail/TdictEmailRules.h"
 #include "mail/TdictEmailTemplate.h"
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfrmEmailRulesEdit.h"
 #include "mail/TfrmEmailTemplateEdit.h"
 #include "mail/TfrmMailAcountEdit.h"
 #include "mail/TfrmMailTemplateGroupEdit.h"
@@ -125,6 +127,16 @@ void registerDictionary()
         OpenDictionaryData(w, dmEmail->cdMailTemplate);
     };
     RegisterDictionary(54, std::move(templates));
+
+    TDictionaryEntry rules = DictionaryEntry("TdictEmailRules", "Rule");
+    rules.KeysOnlyWhenCreated = true;
+    rules.CreateWindow = [](QWidget* owner) { return new TdictEmailRules(owner); };
+    rules.CreateEditForm = [](QWidget* owner) { return new TfrmEmailRulesEdit(owner); };
+    rules.BeforeRequest = [](TdictTemplate& w) {
+        RequireDataModule(dmEmail, "dmEmail");
+        OpenDictionaryData(w, dmEmail->cdMailRules);
+    };
+    RegisterDictionary(56, std::move(rules));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mail/MailRulesPass.h"
 
 #include "mail/MailRoutines.h"
+#include "mail/MailRuleParams.h"
 #include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
@@ -18,17 +19,12 @@ namespace vcrm {
 
 namespace {
 
-// How the rules editor joins the patterns of a condition and the addresses of
-// a forward list.
-QString patternSeparator()
-{
-    return QString::fromUtf8(" или ");
-}
-
+// The patterns of a condition and the addresses of a forward list, as the
+// rules editor joined them.
 QStringList splitPatterns(const QString& text)
 {
     QStringList list;
-    SplitByDelimiter(text, patternSeparator(), &list);
+    SplitByDelimiter(text, RulePatternSeparator(), &list);
     return list;
 }
 

@@ -575,11 +575,26 @@ void TdmEmail::cdMailTemplateBeforePost(DataSet& d)
 
 void TdmEmail::cdMailRulesBeforePost(DataSet& d)
 {
-    if (d.state() == DataSet::State::Insert)
+    // the rule and its details are stored together or not at all
+    Transaction transaction(m_connection);
+    if (d.state() == DataSet::State::Insert) {
         d.fieldByName(QStringLiteral("owner_id")).setValue(GetCurrentUserID());
+        // a new rule runs after the user's others, on every engine (an empty
+        // order would sort first on one and last on another)
+        SqlQuery q(&m_connection);
+        q.setSql(QStringLiteral("select max(execorder) from cm_MailRule where owner_id = :user"));
+        q.paramByName(QStringLiteral("user")).setAsInteger(GetCurrentUserID());
+        q.open();
+        const qint64 highest = q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
+        d.fieldByName(QStringLiteral("execorder")).setValue(highest + 1);
+    }
     dmModify->SaveRecord(QStringLiteral("cm_MailRule"), d);
     if (editors.storeRuleDetails && RuleDetailsPending)
         editors.storeRuleDetails(idOf(d));
+    transaction.commit();
+    // stored: a later post of this row (the order dialog, a script) must not
+    // write the details again from what the editor showed then
+    RuleDetailsPending = false;
 }
 
 qint64 TdmEmail::GetSystemFolderId(int sysCode)

@@ -254,8 +254,11 @@ public:
     // Unique addresses of a ";"-separated list in the order of first
     // appearance (compared without regard to case).
     static QStringList SplitRecipients(const QString& recipients);
+    // `pictures`: files of the inline pictures the body names by the temp-path
+    // macro, stored as the message's inner parts.
     qint64 CreateMessage(const QString& recipients, const QString& subject, const QString& body,
-                         const QStringList& attachments, bool showEditor, bool modal);
+                         const QStringList& attachments, bool showEditor, bool modal,
+                         const QStringList& pictures = {});
     qint64 SendEmail(const EmailSendOptions& options);
     qint64 SendEmailByTemplate(const EmailSendOptions& options);
     // Hands the message to the desktop's mail program; always false (the
@@ -269,8 +272,8 @@ public:
     bool GetTemplateText(qint64 templateId, QString& subject, QString& content);
     bool GetTemplateSubject(qint64 templateId, QString& subject);
     // Writes the template's parts into the private mail folder; the paths of
-    // its attachments (not its inline pictures).
-    QStringList ExtractTemplateParts(qint64 templateId);
+    // its attachments, and of its inline pictures into `pictures`.
+    QStringList ExtractTemplateParts(qint64 templateId, QStringList* pictures = nullptr);
     qint64 GetPartFileSize(qint64 partId, bool templatePart);
     // The folder the template parts are written to: below the temporary
     // folder of the settings, the user's own (0700).
@@ -334,6 +337,7 @@ public:
     void cdMailRulesBeforePost(DataSet& d);
 
 private:
+    qint64 sendEmail(const EmailSendOptions& options, const QStringList& pictures);
     void wire();
     void checkGroupOwner(DataSet& d);
     bool changeListMark(qint64 messageId, bool read);

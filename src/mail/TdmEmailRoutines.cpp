@@ -524,12 +524,16 @@ QList<TMessageAttachment> TdmEmail::MakeAttachmentList(const QStringList& files)
 }
 
 qint64 TdmEmail::CreateMessage(const QString& recipients, const QString& subject, const QString& body,
-                               const QStringList& attachments, bool showEditor, bool modal)
+                               const QStringList& attachments, bool showEditor, bool modal, const QStringList& pictures)
 {
     const std::optional<TDefaultAccount> account = GetDefaultAccount();
     if (!account)
         return -1;
-    const QList<TMessageAttachment> parts = MakeAttachmentList(attachments);
+    QList<TMessageAttachment> parts = MakeAttachmentList(attachments);
+    // the pictures the body names are stored with the message: the sending
+    // run finds them there, not in a folder that may have changed meanwhile
+    for (const QString& picture : pictures)
+        parts.append({TMessageAttachment::Inline, QFileInfo(picture).fileName(), picture, 0});
     QList<TMessageRecipient> to;
     for (const QString& address : SplitRecipients(recipients))
         to.append({TMessageRecipient::To, address.left(kAddressSize)});
@@ -560,6 +564,11 @@ qint64 TdmEmail::CreateMessage(const QString& recipients, const QString& subject
 
 qint64 TdmEmail::SendEmail(const EmailSendOptions& options)
 {
+    return sendEmail(options, {});
+}
+
+qint64 TdmEmail::sendEmail(const EmailSendOptions& options, const QStringList& pictures)
+{
     const std::optional<TDefaultAccount> account = GetDefaultAccount();
     if (!account)
         return -1;
@@ -582,7 +591,7 @@ qint64 TdmEmail::SendEmail(const EmailSendOptions& options)
         if (!ExpandMacros(html, &values, true))
             return -1;
         return CreateMessage(options.Recipients, options.Subject, html, options.Attachments, options.ShowEditor,
-                             options.Modal);
+                             options.Modal, pictures);
     }
     QString text = options.TextBody;
     if (!ExpandMacros(text, &values, false))
@@ -608,8 +617,9 @@ qint64 TdmEmail::SendEmailByTemplate(const EmailSendOptions& options)
         document.setHtml(content);
         send.TextBody = document.toPlainText();
     }
-    send.Attachments = ExtractTemplateParts(options.TemplateId) + options.Attachments;
-    return SendEmail(send);
+    QStringList pictures;
+    send.Attachments = ExtractTemplateParts(options.TemplateId, &pictures) + options.Attachments;
+    return sendEmail(send, pictures);
 }
 
 bool TdmEmail::SendByExternalClient(const QString& recipients, const QString& subject, const QString& body,
@@ -673,7 +683,7 @@ QString TdmEmail::PrivateMailFolder()
     return QDir(base).filePath(QStringLiteral("mail-%1").arg(::getuid()));
 }
 
-QStringList TdmEmail::ExtractTemplateParts(qint64 templateId)
+QStringList TdmEmail::ExtractTemplateParts(qint64 templateId, QStringList* pictures)
 {
     // The temporary folder of the settings is shared (/tmp/QR_temp): the
     // parts go into a folder of this user only, opened without following a
@@ -719,6 +729,8 @@ QStringList TdmEmail::ExtractTemplateParts(qint64 templateId)
         const Field& inner = q.fieldByName(QStringLiteral("IsInner"));
         if (inner.isNull() || inner.asInteger() == 0)
             files << QDir(folder).filePath(name);
+        else if (pictures)
+            pictures->append(QDir(folder).filePath(name));
     }
     return files;
 }

@@ -412,9 +412,10 @@ void TfmEmailContent::LoadTemplate(qint64 templateId)
         AddAttachment(file, 0);
 }
 
-void TfmEmailContent::AddAttachment(const QString& path, qint64 partId)
+void TfmEmailContent::AddAttachment(const QString& path, qint64 partId, bool templatePart)
 {
-    const qint64 size = partId != 0 && dmEmail ? dmEmail->GetPartFileSize(partId, false) : GetLocalFileSize(path);
+    const qint64 size =
+        partId != 0 && dmEmail ? dmEmail->GetPartFileSize(partId, templatePart) : GetLocalFileSize(path);
     const QString name = QFileInfo(path).fileName();
     auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(name, FormatByteCount(size)), m_list);
     item->setData(kPathRole, path);

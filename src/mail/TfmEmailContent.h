@@ -42,7 +42,9 @@ public:
     // Puts a template's body and files into the frame (new messages).
     void LoadTemplate(qint64 templateId);
 
-    void AddAttachment(const QString& path, qint64 partId);
+    // Lists a file; a stored one (partId not 0) shows the size of its part,
+    // a part of a template when `templatePart`.
+    void AddAttachment(const QString& path, qint64 partId, bool templatePart = false);
     // The listed files: their paths and stored part ids (0: a local file).
     struct AttachmentItem
     {

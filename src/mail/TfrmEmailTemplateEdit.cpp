@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTabBar>
@@ -115,7 +117,6 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     };
     connect(addCommand("mnuPicture", "Picture"), &QAction::triggered, this,
             [run] { run(EditorCommand::Picture); });
-    connect(addCommand("mnuFontColor", "Font color"), &QAction::triggered, this, [this] { fontColorClick(); });
     for (const auto& [name, text, value] :
          {std::tuple{"mnuBold", "Bold", "Bold"}, {"mnuItalic", "Italic", "Italic"},
           {"mnuUnderline", "Underline", "Underline"}}) {
@@ -168,6 +169,12 @@ TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
     for (int size = 1; size <= 7; ++size)
         m_edtFontSize->addItem(QString::number(size), size);
     m_pnlEditor->addWidget(m_edtFontSize);
+    QAction* fontColor = addCommand("mnuFontColor", "Font color");
+    connect(fontColor, &QAction::triggered, this, [this] { fontColorClick(); });
+    // the only button of the bars with a picture: the colour it sets
+    if (auto* button = qobject_cast<QToolButton*>(m_pnlEditor->widgetForAction(fontColor)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    showFontColor(m_fontColor);
     m_pnlEditor = formatBar;
     connect(m_edtFont, &QFontComboBox::currentFontChanged, this, [this, &editor](const QFont& font) {
         if (!m_updating)
@@ -255,7 +262,7 @@ void TfrmEmailTemplateEdit::LoadTemplate(qint64 templateId, bool asCopy)
         if (q.fieldByName(QStringLiteral("IsInner")).asInteger() != 0)
             m_storedPictures.insert(name, id);
         else if (!asCopy)
-            m_content->AddAttachment(QDir(folder).filePath(name), id);
+            m_content->AddAttachment(QDir(folder).filePath(name), id, true);
     }
     m_content->SetDocumentHTML(html.isEmpty() ? TfmEmailContent::EmptyMessageHtml()
                                               : TemplateBodyForFolder(html, folder));
@@ -322,14 +329,36 @@ void TfrmEmailTemplateEdit::miAttachClick()
         m_content->ShowAttachments();
 }
 
+QPixmap TfrmEmailTemplateEdit::FontColorGlyph(const QColor& color)
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
+    // the bar: pixels 1 to 15 across, 12 to 15 down
+    painter.fillRect(QRect(1, 12, 15, 4), color);
+    return glyph;
+}
+
+void TfrmEmailTemplateEdit::showFontColor(const QColor& color)
+{
+    m_fontColor = color;
+    if (QAction* a = command(QStringLiteral("mnuFontColor")))
+        a->setIcon(QIcon(FontColorGlyph(color)));
+}
+
 void TfrmEmailTemplateEdit::fontColorClick()
 {
-    HtmlEditor& editor = m_content->editor();
-    const QColor start = HtmlEditor::BgrToColor(
-        editor.QueryEditorCommandValue(QStringLiteral("ForeColor"), EditorValueType::Integer).toLongLong());
-    const QColor color = QColorDialog::getColor(start, this);
-    if (color.isValid())
-        editor.SetEditorCommandValue(QStringLiteral("ForeColor"), HtmlEditor::ColorToBgr(color));
+    const QColor color = QColorDialog::getColor(m_fontColor, this);
+    if (!color.isValid())
+        return;
+    showFontColor(color);
+    m_content->editor().SetEditorCommandValue(QStringLiteral("ForeColor"), HtmlEditor::ColorToBgr(color));
 }
 
 void TfrmEmailTemplateEdit::UpdateToolbar()
@@ -350,6 +379,9 @@ void TfrmEmailTemplateEdit::UpdateToolbar()
     down("mnuJustifyRight", "JustifyRight");
     down("mnuOrder", "InsertOrderedList");
     down("mnuUnorder", "InsertUnorderedList");
+    const QVariant color = editor.QueryEditorCommandValue(QStringLiteral("ForeColor"), EditorValueType::Integer);
+    if (color.isValid() && !color.isNull())
+        showFontColor(HtmlEditor::BgrToColor(color.toLongLong()));
     const QString family = editor.QueryEditorCommandValue(QStringLiteral("FontName"), EditorValueType::Text).toString();
     if (!family.isEmpty())
         m_edtFont->setCurrentFont(QFont(family));

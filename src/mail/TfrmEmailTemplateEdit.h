@@ -3,6 +3,7 @@
 #include "forms/TfrmEditTemplate.h"
 #include "mail/MailTemplateParts.h"
 
+#include <QColor>
 #include <QHash>
 #include <QStringList>
 
@@ -14,6 +15,7 @@ class QComboBox;
 class QFontComboBox;
 class QLineEdit;
 class QMenu;
+class QPixmap;
 class QPlainTextEdit;
 class QTabBar;
 class QToolBar;
@@ -53,6 +55,11 @@ public:
     void InsertMacro(const QString& text);
     void miAttachClick();
     void UpdateToolbar();
+    // The colour the font-colour button shows in the bar under its glyph, and
+    // the one its colour dialog starts at.
+    QColor FontColor() const { return m_fontColor; }
+    // The button's picture: a letter over a bar of `color`.
+    static QPixmap FontColorGlyph(const QColor& color);
 
     // How files are picked for Attach (the open dialog by default).
     static void setAttachChooser(std::function<QStringList(QWidget*)> chooser);
@@ -66,6 +73,7 @@ private:
     QAction* addCommand(const char* name, const char* text, bool checkable = false);
     void pageChanged(int index);
     void fontColorClick();
+    void showFontColor(const QColor& color);
 
     TfmEmailContent* m_content = nullptr;
     QLineEdit* m_edtName = nullptr;
@@ -82,6 +90,7 @@ private:
     QHash<QString, qint64> m_storedPictures;
     // files the Attach dialog picked
     QStringList m_pickedFiles;
+    QColor m_fontColor = Qt::black;
     bool m_editing = false;
     bool m_updating = false;
 };

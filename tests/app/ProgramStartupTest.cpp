@@ -610,8 +610,11 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
         command->trigger();
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 4; }, 10000));
+    // the message rules, as the E-mail section asks for them
+    ShowDictionary(56, nullptr, QString(), QString(), false, false, true, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 5; }, 10000));
     EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure", "vcrm::TdictMailAcount",
-                                   "vcrm::TdictEmailTemplate"}));
+                                   "vcrm::TdictEmailTemplate", "vcrm::TdictEmailRules"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -5,10 +5,14 @@
 #include "mail/MailPasswordStore.h"
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfrmMailReceiver.h"
 #include "platform/data/Field.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -48,6 +52,23 @@ protected:
     }
 
     TdmEmail& email() { return *m_email; }
+
+    // Runs the event loop until the send-and-receive window is gone or its
+    // run finished; false when it is still running after `ms`.
+    static bool waitForSendReceive(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            TfrmMailReceiver* w = MailReceiverWindow();
+            if (!w || w->finished())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
 
     // Runs a statement with bound values and returns the generated id.
     qint64 insert(const QString& sql, const QVariantList& values = {})

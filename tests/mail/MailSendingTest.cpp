@@ -362,8 +362,13 @@ TEST_F(MailSending, TemplatesBringTheirPartsThroughAPrivateFolder)
     ASSERT_GT(id, 0);
     EXPECT_EQ(scalar(QStringLiteral("select messagesubject from cm_MailMessage where id = %1").arg(id)).toString(),
               QStringLiteral("Offer"));
-    EXPECT_EQ(column(QStringLiteral("select filename from cm_MailMessagePart where message_id = %1").arg(id)),
+    EXPECT_EQ(column(QStringLiteral("select filename from cm_MailMessagePart where message_id = %1 and isinner = 0")
+                         .arg(id)),
               QStringList{QStringLiteral("price.txt")});
+    // the picture goes with the message, for the body names it
+    EXPECT_EQ(column(QStringLiteral("select filename from cm_MailMessagePart where message_id = %1 and isinner = 1")
+                         .arg(id)),
+              QStringList{QStringLiteral("logo.png")});
 
     const QString folder = TdmEmail::PrivateMailFolder();
     struct stat st {};

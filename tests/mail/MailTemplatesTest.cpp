@@ -11,11 +11,15 @@
 #include "mail/TfrmEmailTemplateEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/mail/ReceivedMessage.h"
+#include "MailServers.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -227,14 +231,14 @@ TEST_F(MailTemplates, AFailedSaveKeepsTheOldPartsAndRow)
     f.write("terms");
     f.close();
     TfrmEmailTemplateEdit::setAttachChooser([&](QWidget*) { return QStringList{attached}; });
-    // the new part cannot be written: its insert names a column that is gone
-    exec("alter table cm_MailMessageTemplatePart rename column FileSize to FileSizeGone");
     bool stayedOpen = false;
     inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
         focus(window, a);
         test::actOnModal(
             e,
             [&] {
+                // the new part cannot be written: its insert names a column that is gone
+                exec("alter table cm_MailMessageTemplatePart rename column FileSize to FileSizeGone");
                 QTest::keyClicks(e.edtName(), QStringLiteral(" changed"));
                 e.ContentFrame()->ClearAttachments(); // the stored file goes ...
                 e.miAttachClick();                    // ... and a new one comes
@@ -285,6 +289,113 @@ TEST_F(MailTemplates, MovingWritesTheGroupOnlyAndACopyKeepsOnlyThePictures)
     const qint64 copy = scalar(QStringLiteral("select id from cm_MailMessageTemplate where Name = 'A copy'")).toLongLong();
     ASSERT_GT(copy, 0);
     EXPECT_EQ(parts(copy), QStringList{"logo.png=AAA (1)"});
+}
+
+// A template written in the editor, with a picked picture and a picked file,
+// sent by SendEmailByTemplate: the mail server receives its subject, body,
+// picture and file with their bytes.
+TEST_F(MailTemplates, ATemplateStoredByTheEditorIsSentWithItsParts)
+{
+    login(5, true);
+    test::SmtpSink sink;
+    const qint64 account = addAccount(5, QStringLiteral("admin@example.org"), 1);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    QTemporaryDir picked;
+    const QString picture = picked.filePath(QStringLiteral("stamp.png"));
+    const QString attached = picked.filePath(QStringLiteral("terms.txt"));
+    for (const auto& [path, bytes] : {std::pair{picture, QByteArray("PICTURE BYTES")}, {attached, QByteArray("terms")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TfrmEmailTemplateEdit::setAttachChooser([&](QWidget*) { return QStringList{attached}; });
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        whenEditorUp(e, [&] {
+            QTest::keyClicks(e.edtName(), QStringLiteral("Offer"));
+            QTest::keyClicks(e.edtSubject(), QStringLiteral("Our offer"));
+            e.ContentFrame()->HTML()->textCursor().insertText(QStringLiteral("Dear customer"));
+            e.ContentFrame()->editor().InsertPicture(picture);
+            e.miAttachClick();
+            e.btnOK()->click();
+        });
+        window.btnNew()->click();
+    });
+    TfrmEmailTemplateEdit::setAttachChooser({});
+    const qint64 tmpl = scalar(QStringLiteral("select id from cm_MailMessageTemplate where Name = 'Offer'")).toLongLong();
+    ASSERT_GT(tmpl, 0);
+    // the editor is gone: nothing but the stored template is sent
+    ReleaseDictionaryWindows();
+    QDir(TdmEmail::PrivateMailFolder()).removeRecursively();
+
+    EmailSendOptions send;
+    send.Recipients = QStringLiteral("client@example.net");
+    send.TemplateId = tmpl;
+    ASSERT_GT(email().SendEmailByTemplate(send), 0);
+    InstallMailReceiverWindow();
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForSendReceive());
+    delete MailReceiverWindow();
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"client@example.net"});
+    const ReceivedMessage back = ReceivedMessage::parse(got[0].data);
+    EXPECT_EQ(back.subject(), QStringLiteral("Our offer"));
+    EXPECT_TRUE(back.body().contains(QStringLiteral("Dear customer"))) << back.body().toStdString();
+    QStringList parts;
+    for (const ReceivedPart& part : back.parts())
+        parts << (part.kind == ReceivedPart::Inline ? QStringLiteral("inline ") + part.contentId : part.name) + u'='
+                     + QString::fromLatin1(part.data);
+    ASSERT_EQ(parts.size(), 2) << got[0].data.toStdString();
+    EXPECT_EQ(parts[1], QStringLiteral("terms.txt=terms"));
+    // the picture travels inside the message, named by its content id in the body
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("inline "))) << parts[0].toStdString();
+    EXPECT_TRUE(parts[0].endsWith(QStringLiteral("=PICTURE BYTES"))) << parts[0].toStdString();
+    const QString cid = parts[0].section(u' ', 1).section(u'=', 0, 0);
+    EXPECT_TRUE(back.body().contains(QStringLiteral("cid:") + cid)) << back.body().toStdString();
+}
+
+// The editor's list shows a stored file with its template part's size (a
+// message part with the same id says otherwise), and the font-colour button
+// shows the colour at the cursor in a bar under its letter.
+TEST_F(MailTemplates, TheEditorShowsStoredSizesAndTheFontColour)
+{
+    login(5, true);
+    const qint64 a = addTemplate(QStringLiteral("A"), 0, 5,
+                                 QStringLiteral("<p>plain <span style=\"color:#ff0000\">red</span></p>"));
+    const qint64 part = addPart(a, QStringLiteral("price.txt"), QByteArray(1234, 'x'), 0);
+    const qint64 message = addMessage(systemGroup(MailGroupInbox), 15, 1);
+    exec(QStringLiteral("insert into cm_MailMessagePart (id, message_id, filename, filecontent, isinner, FileSize) "
+                        "values (%1, %2, 'other.bin', null, 0, 777)")
+             .arg(part)
+             .arg(message));
+    const QImage red = TfrmEmailTemplateEdit::FontColorGlyph(Qt::red).toImage();
+    EXPECT_EQ(red.pixelColor(1, 12), QColor(Qt::red));
+    EXPECT_EQ(red.pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_EQ(red.pixelColor(0, 12).alpha(), 0) << "the bar starts at the second pixel";
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        focus(window, a);
+        whenEditorUp(e, [&] {
+            ASSERT_EQ(e.ContentFrame()->lwAttachment()->count(), 1);
+            EXPECT_EQ(e.ContentFrame()->lwAttachment()->item(0)->text(), QStringLiteral("price.txt (1 234)"));
+            QTextBrowser* body = e.ContentFrame()->HTML();
+            QTextCursor cursor = body->textCursor();
+            cursor.setPosition(body->toPlainText().indexOf(QStringLiteral("red")) + 1);
+            body->setTextCursor(cursor);
+            e.UpdateToolbar();
+            EXPECT_EQ(e.FontColor(), QColor(Qt::red));
+            const QImage shown = e.command(QStringLiteral("mnuFontColor"))->icon().pixmap(16, 16).toImage();
+            EXPECT_EQ(shown.pixelColor(8, 14), QColor(Qt::red));
+            cursor.setPosition(2);
+            body->setTextCursor(cursor);
+            e.UpdateToolbar();
+            EXPECT_NE(e.FontColor(), QColor(Qt::red));
+            e.btnCancel()->click();
+        });
+        window.btnEdit()->click();
+    });
 }
 
 } // namespace
