@@ -2,6 +2,7 @@
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IPhoneList.h"
+#include "core/services/IProductPicker.h"
 #include "core/services/IReportRunner.h"
 
 namespace vcrm {
@@ -32,5 +33,8 @@ void InstallEmailService(IEmailService* service) { slot<IEmailService>() = servi
 
 IPhoneList* PhoneList() { return slot<IPhoneList>(); }
 void InstallPhoneList(IPhoneList* list) { slot<IPhoneList>() = list; }
+
+IProductPicker* ProductPicker() { return slot<IProductPicker>(); }
+void InstallProductPicker(IProductPicker* picker) { slot<IProductPicker>() = picker; }
 
 } // namespace vcrm
