@@ -303,6 +303,10 @@ void TfmProductIntegration::Initialize()
 {
     BuildEngine();
     m_engine->CreateGridColumns(*m_gridAdapter);
+    // room for the levels' indent and the mark of a repeated product
+    const int product = m_grid->columnOfField(QStringLiteral("EnteringProductName"));
+    if (product >= 0)
+        m_grid->setColumnWidth(product, 220);
 }
 
 void TfmProductIntegration::Activate()

@@ -57,6 +57,8 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
         edtPriceType_id = new QComboBox(row);
         edtPriceType_id->setObjectName(QStringLiteral("edtPriceType_id"));
         btnSetPriceType = CommandButton(row, "btnSetPriceType", "Set price type");
+        // the caption whole, in any language
+        btnSetPriceType->setFixedWidth(btnSetPriceType->fontMetrics().horizontalAdvance(btnSetPriceType->caption()) + 24);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(edtPriceType_id, 1);
