@@ -16,9 +16,11 @@ public:
     explicit TfrmProductInEventEdit(QWidget* parent = nullptr);
 
     QComboBox* edtProduct;
-    // The "..." of the product: waits for the product picker of the
-    // products of a record, hidden until then.
+    // The "..." of the product: the product picker, shown when the program
+    // has one.
     TWebStyleButton* btnProduct = nullptr;
+    // Puts the product chosen in the picker into the row.
+    void PickProduct();
 
 protected:
     void FormShow() override;

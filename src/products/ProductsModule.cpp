@@ -11,9 +11,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "products/ProductsInPages.h"
 #include "products/TdmProducts.h"
 #include "products/TfmProduct.h"
 #include "products/TfmProductData.h"
+#include "products/TfrmSelectProducts.h"
 #include "sales/TdmSales.h"
 
 #include <utility>
@@ -90,9 +92,15 @@ void RegisterProductsModule()
     if (std::exchange(registered, true))
         return;
     RegisterDataModule({QStringLiteral("TdmProducts"), StartupOrder::Products, [] { dmProducts = new TdmProducts(); },
-                        [] { delete std::exchange(dmProducts, nullptr); }});
+                        [] {
+                            // the picker window serves the run; it goes with the module it reads
+                            TfrmSelectProducts::Release();
+                            delete std::exchange(dmProducts, nullptr);
+                        }});
     registerDictionaries();
     registerProductsSection();
+    RegisterProductsInPages();
+    InstallProductPickerService();
 }
 
 } // namespace vcrm

@@ -6,6 +6,7 @@
 #include "core/SectionEventCode.h"
 #include "core/TEventsDispatcher.h"
 #include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/IDetailPage.h"
@@ -14,9 +15,13 @@
 #include "framework/templates/TDetailsPanel.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
 #include "products/TfmPicture.h"
 #include "products/TfmProductData.h"
+#include "products/TfmProductAnalogues.h"
+#include "products/TfmProductIntegration.h"
 #include "products/TfmProductPrices.h"
 #include "sales/TfmABC.h"
 
@@ -107,6 +112,34 @@ TfmProduct::TfmProduct(QWidget* Owner, const QString& KeyName, int SectionId)
     };
     pages.push_back(page);
 
+    page.Key = QStringLiteral("tsIntegration");
+    page.Caption = QStringLiteral("pIntegration");
+    page.Order = 20;
+    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmProductIntegration(&Sheet);
+        frame->Initialize();
+        // the section's copy of the layout first; the frame's own key decides when both exist
+        Registry registry;
+        const QString key = TStorage::defaultRoot() + u'\\' + KeyPrefix() + QStringLiteral("IntegrationGrid");
+        if (registry.keyExists(key))
+            frame->grdData()->restoreLayout(registry, key);
+        frame->Activate();
+        fill(Sheet, frame);
+        return frame;
+    };
+    pages.push_back(page);
+
+    page.Key = QStringLiteral("tsAnalogues");
+    page.Caption = QStringLiteral("pAnalogues");
+    page.Order = 30;
+    page.Create = [this](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmProductAnalogues(&Sheet);
+        RestoreGridLayout(*frame->grdData(), KeyPrefix() + QStringLiteral("AnaloguesGrid"));
+        fill(Sheet, frame);
+        return frame;
+    };
+    pages.push_back(page);
+
     pages.push_back(SectionDetailPage(SectionId, QStringLiteral("tsDescription"), QStringLiteral("dDescription"), 40,
                                       DescriptionPageMaker(QStringLiteral("cm_Product"))));
     // a changed value reads the product's row again
@@ -154,6 +187,13 @@ void TfmProduct::SaveLayout() const
     TfmSectionTemplate::SaveLayout();
     if (TfmProductPrices* prices = PricesPage())
         StoreGridLayout(*prices->grdPrices(), KeyPrefix() + QStringLiteral("PricesGrid"));
+    if (TfmProductIntegration* integration = IntegrationPage()) {
+        Registry registry;
+        integration->grdData()->storeLayout(registry,
+                                            TStorage::defaultRoot() + u'\\' + KeyPrefix() + QStringLiteral("IntegrationGrid"));
+    }
+    if (TfmProductAnalogues* analogues = AnaloguesPage())
+        StoreGridLayout(*analogues->grdData(), KeyPrefix() + QStringLiteral("AnaloguesGrid"));
 }
 
 TfmProduct* CreateProductsFrame(QWidget* Owner, bool Picker)
@@ -177,6 +217,18 @@ TfmProductPrices* TfmProduct::PricesPage() const
         return nullptr;
     IDetailPage* page = DetailsPanel()->Content(QStringLiteral("tsPrices"));
     return page ? qobject_cast<TfmProductPrices*>(page->Widget()) : nullptr;
+}
+
+TfmProductIntegration* TfmProduct::IntegrationPage() const
+{
+    IDetailPage* page = DetailsPanel() ? DetailsPanel()->Content(QStringLiteral("tsIntegration")) : nullptr;
+    return page ? qobject_cast<TfmProductIntegration*>(page->Widget()) : nullptr;
+}
+
+TfmProductAnalogues* TfmProduct::AnaloguesPage() const
+{
+    IDetailPage* page = DetailsPanel() ? DetailsPanel()->Content(QStringLiteral("tsAnalogues")) : nullptr;
+    return page ? qobject_cast<TfmProductAnalogues*>(page->Widget()) : nullptr;
 }
 
 void TfmProduct::Initialize()

@@ -8,12 +8,15 @@
 namespace vcrm {
 
 
+class TfmProductAnalogues;
 class TfmProductData;
+class TfmProductIntegration;
 class TfmProductPrices;
 
 // The Products section: the product list with its groups, filter and
-// reports, the detail pages of the current product (prices, picture,
-// additional information, files, description, access), and the ABC
+// reports, the detail pages of the current product (prices, package
+// contents, analogues, picture, additional information, files,
+// description, access), and the ABC
 // analysis of the products the list shows on a tab of its own.
 //
 // Two instances exist: the section ("Products\<user>") and the product
@@ -30,6 +33,9 @@ public:
     TfmABC* ABCFrame() const { return m_abc; }
     // The prices page, once it was first shown.
     TfmProductPrices* PricesPage() const;
+    // The package contents and the analogues pages, once they were first shown.
+    TfmProductIntegration* IntegrationPage() const;
+    TfmProductAnalogues* AnaloguesPage() const;
     bool Activated() const { return m_activated; }
 
     void Initialize() override;

@@ -15,7 +15,13 @@
 #include "products/TdmProducts.h"
 #include "products/TfmPicture.h"
 #include "products/TfmProduct.h"
+#include "products/TfmProductAnalogues.h"
+#include "products/TfmProductIntegration.h"
 #include "products/TfmProductPrices.h"
+#include "products/TfmProductsIn.h"
+#include "products/TfrmProductsInEdit.h"
+#include "products/TfrmSelectProducts.h"
+#include "marketing/TfrmProductInEventEdit.h"
 #include "framework/TfmSectionData.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "sales/TfmABC.h"
@@ -1042,6 +1048,100 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     ASSERT_EQ(driver.messages.size(), 1);
     EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("Companies"));
     driver.messages.clear();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, AProjectsProductLinesAddThroughThePickerAndTheOtherSectionsShowLinesPackagesAndAnalogues)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    qint64 anvil = 0;
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        if (auto* picker = qobject_cast<TfrmSelectProducts*>(window)) {
+            picker->SectionFrame()->Data()->LocateId(anvil);
+            picker->SectionFrame()->btnOk()->click();
+        } else if (auto* editor = qobject_cast<TfrmProductsInEdit*>(window)) {
+            editor->btnOK()->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount) VALUES ('Now', (SELECT max(id) FROM cm_SaleType), "
+                                           "'%1 00:00:00', '%1 00:00:00', 1, 0)")
+                                .arg(today)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Price, Currency_id) SELECT 'Anvil', 50, id "
+                                           "FROM cm_Currency WHERE isDefault = 1")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Price) VALUES ('Bellows', 30)")));
+    anvil = count(QStringLiteral("select id from cm_Product where Name = 'Anvil'"));
+    const qint64 bellows = count(QStringLiteral("select id from cm_Product where Name = 'Bellows'"));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductIntegration (Product_id, EnteringProduct_id, Quantity) "
+                                           "VALUES (%1, %2, 2), (%2, %1, 1)")
+                                .arg(anvil)
+                                .arg(bellows)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ProductAnalogue (Product_id, AnalogueProduct_id, "
+                                           "Reversable) VALUES (%1, %2, 1)")
+                                .arg(anvil)
+                                .arg(bellows)));
+
+    // the project's lines: Add opens the picker, then the line editor
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr) << driver.messages.join(u'\n').toStdString();
+    TDetailsPanel* salePages = sales->DetailsPanel();
+    ASSERT_NE(salePages->Page(QStringLiteral("tsProductInSale")), nullptr);
+    sales->pcDetail()->setActivePage(salePages->Page(QStringLiteral("tsProductInSale")));
+    auto* lines = dynamic_cast<TfmProductsIn*>(salePages->Content(QStringLiteral("tsProductInSale")));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->SubjectId(), count(QStringLiteral("select max(id) from cm_Sale")));
+    ASSERT_TRUE(lines->btnAdd()->isEnabled());
+    lines->btnAdd()->click();
+    EXPECT_EQ(opened, (QStringList{"frmSelectProducts", "frmProductsInSaleEdit"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductInSale")), 1);
+    EXPECT_EQ(count(QStringLiteral("select PriceInCurrency from cm_ProductInSale")), 50) << "the card's price";
+    EXPECT_EQ(lines->GetDataSet().recordCount(), 1);
+
+    // the products' package contents (a cycle ends, marked) and analogues
+    frmMain->sectionButton(QStringLiteral("bProducts"))->trigger();
+    auto* products = qobject_cast<TfmProduct*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr);
+    ASSERT_TRUE(products->Data()->LocateId(anvil));
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsIntegration")));
+    ASSERT_NE(products->IntegrationPage(), nullptr);
+    EXPECT_EQ(products->IntegrationPage()->ProductId(), anvil);
+    ASSERT_EQ(products->IntegrationPage()->GetDataSet().recordCount(), 2);
+    EXPECT_TRUE(products->IntegrationPage()->IsRepeatedNode(1));
+    EXPECT_TRUE(products->IntegrationPage()->btnAdd()->isEnabled());
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsAnalogues")));
+    ASSERT_NE(products->AnaloguesPage(), nullptr);
+    EXPECT_EQ(products->AnaloguesPage()->GetDataSet().recordCount(), 1);
+    products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPrices")));
+
+    // the documents' lines, read-only, in a company's history and a campaign's pages
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    TWebTabSheet* companyLines = companies->DetailsPanel()->Page(QStringLiteral("tsProductInDocument"));
+    ASSERT_NE(companyLines, nullptr);
+    companies->pcDetail()->setActivePage(companyLines);
+    auto* ofCompany = dynamic_cast<TfmProductsIn*>(companies->DetailsPanel()->Content(QStringLiteral("tsProductInDocument")));
+    ASSERT_NE(ofCompany, nullptr);
+    EXPECT_TRUE(ofCompany->ReadOnly());
+    EXPECT_TRUE(ofCompany->pnlButtons()->isHidden());
+    frmMain->sectionButton(QStringLiteral("bMarketing"))->trigger();
+    auto* marketing = qobject_cast<TfmMarketing*>(frmMain->CurrentSection());
+    ASSERT_NE(marketing, nullptr);
+    EXPECT_NE(marketing->DetailsPanel()->Page(QStringLiteral("tsProductInDocument")), nullptr);
+
+    // the campaign's product dialog offers the picker
+    TfrmProductInEventEdit campaignProduct;
+    EXPECT_FALSE(campaignProduct.btnProduct->isHidden());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -1,4 +1,4 @@
-#include "../sales/SalesDictionaryFixture.h"
+#include "ProductsFixture.h"
 
 #include "controls/TWebStyleButton.h"
 #include "platform/data/ClientDataSet.h"
@@ -30,33 +30,6 @@ using namespace vcrm;
 using namespace vcrm::test;
 
 namespace {
-
-class ProductsFixture : public SalesDictionaryFixture
-{
-protected:
-    void SetUp() override
-    {
-        SalesDictionaryFixture::SetUp();
-        RegisterProductsModule();
-        m_products = std::make_unique<TdmProducts>();
-        dmProducts = m_products.get();
-    }
-    void TearDown() override
-    {
-        dmProducts = nullptr;
-        m_products.reset();
-        SalesDictionaryFixture::TearDown();
-    }
-    QVariant scalar(const QString& sql)
-    {
-        SqlQuery q(&db());
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? QVariant() : q.field(0).value();
-    }
-
-    std::unique_ptr<TdmProducts> m_products;
-};
 
 // ---- the picture frame
 

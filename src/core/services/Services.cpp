@@ -3,6 +3,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/services/INotesService.h"
 #include "core/services/IPhoneList.h"
+#include "core/services/IProductPicker.h"
 #include "core/services/IReportRunner.h"
 
 namespace vcrm {
@@ -36,5 +37,7 @@ void InstallPhoneList(IPhoneList* list) { slot<IPhoneList>() = list; }
 
 INotesService* NotesService() { return slot<INotesService>(); }
 void InstallNotesService(INotesService* service) { slot<INotesService>() = service; }
+IProductPicker* ProductPicker() { return slot<IProductPicker>(); }
+void InstallProductPicker(IProductPicker* picker) { slot<IProductPicker>() = picker; }
 
 } // namespace vcrm
