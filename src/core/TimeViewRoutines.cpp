@@ -8,6 +8,7 @@
 #include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/util/ColorContrast.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/MathUtil.h"
 
@@ -133,12 +134,20 @@ void DrawTimeViewItem(TRBTimeView& View, QPainter& Canvas, TRBTimeViewItem& Item
     WinColor fill = Item.isPrivate() ? kPrivateItemColor : Item.color();
     if (Item.Selected())
         fill = kSelectedItemColor;
-    drawRectangle(Canvas, Rect, Qt::black, colorFromWin(fill));
+    const QColor background = colorFromWin(fill);
+    drawRectangle(Canvas, Rect, Qt::black, background);
     const QRect text = Rect.adjusted(4, 4, -2, -2);
+    // A box with no room inside (a crowded day shares its width among many
+    // columns) shows no text; laying its caption out would only cost time.
+    if (text.width() <= 0 || text.height() <= 0)
+        return;
     QFont font = View.font();
     font.setBold(Item.reminder());
     Canvas.setFont(font);
-    Canvas.setPen(colorFromWin(Item.textColor()));
+    // The task's state colour, unless it cannot be read on the box (a new
+    // database's white "New"): then the normal black.
+    const QColor textColor = colorFromWin(Item.textColor());
+    Canvas.setPen(textReadableOn(textColor, background) ? textColor : QColor(Qt::black));
     drawText(Canvas, text, Item.caption(), TextFormat::WordBreak | TextFormat::EndEllipsis | TextFormat::NoPrefix);
 }
 
