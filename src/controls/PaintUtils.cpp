@@ -17,11 +17,21 @@ namespace {
 constexpr int kUnbounded = 1 << 20; // "as wide as it likes" for measuring
 const QString kEllipsis = QStringLiteral("...");
 
-QString cutWithEllipsis(const QFontMetrics& metrics, QString s, int width)
+// The longest start of s that fits `width` with the ellipsis after it (none
+// of it when nothing fits). The width grows with every character, so the
+// length is found by halving rather than by measuring each shorter start.
+QString cutWithEllipsis(const QFontMetrics& metrics, const QString& s, int width)
 {
-    while (!s.isEmpty() && metrics.horizontalAdvance(s + kEllipsis) > width)
-        s.chop(1);
-    return s + kEllipsis;
+    const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(s.left(length) + kEllipsis) <= width; };
+    if (fits(s.size()))
+        return s + kEllipsis;
+    qsizetype shortest = 0;      // fits, or is the empty start
+    qsizetype longest = s.size(); // does not fit
+    while (longest - shortest > 1) {
+        const qsizetype middle = shortest + (longest - shortest) / 2;
+        (fits(middle) ? shortest : longest) = middle;
+    }
+    return s.left(shortest) + kEllipsis;
 }
 
 } // namespace

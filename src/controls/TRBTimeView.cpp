@@ -215,12 +215,12 @@ void TRBTimeView::scrollContentsBy(int, int)
     setVScrollPosition(verticalScrollBar()->value());
 }
 
-void TRBTimeView::paintEvent(QPaintEvent*)
+void TRBTimeView::paintEvent(QPaintEvent* event)
 {
     ensureLayout();
     m_geometry.setClientSize(viewport()->width(), viewport()->height());
     QPainter painter(viewport());
-    TRBTimeViewPainter(*this, painter).Paint();
+    TRBTimeViewPainter(*this, painter, event->rect()).Paint();
 }
 
 void TRBTimeView::resizeEvent(QResizeEvent* event)

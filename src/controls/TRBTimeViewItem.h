@@ -80,6 +80,7 @@ public:
 
 private:
     friend class TRBTimeViewItems; // fills a new item before it joins the view
+    friend class TRBTimeviewDay;   // keeps m_listedIn
 
     void lookChanged();
     void timesChanged();
@@ -102,6 +103,10 @@ private:
     QString m_hint;
     quint8 m_flag = 0;
     qint32 m_extra = 0;
+    // One bit per day column (by index) that may list the item: set when a
+    // day lists it, cleared when that day lets it go. Taking an item out of
+    // the days then skips the days that never listed it.
+    quint64 m_listedIn = 0;
 };
 
 } // namespace vcrm

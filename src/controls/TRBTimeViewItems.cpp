@@ -173,7 +173,8 @@ TRBTimeViewItem* TRBTimeViewItems::GetItem(int index) const
 
 int TRBTimeViewItems::indexOf(const TRBTimeViewItem* item) const
 {
-    for (size_t i = 0; i < m_items.size(); ++i)
+    // From the end: a list is cleared from its end, one item after another.
+    for (size_t i = m_items.size(); i-- > 0;)
         if (m_items[i].get() == item)
             return int(i);
     return -1;

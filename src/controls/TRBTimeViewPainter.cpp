@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vcrm {
@@ -28,7 +29,7 @@ QString twoDigits(int value)
 
 } // namespace
 
-TRBTimeViewPainter::TRBTimeViewPainter(TRBTimeView& view, QPainter& painter)
+TRBTimeViewPainter::TRBTimeViewPainter(TRBTimeView& view, QPainter& painter, const QRect& area)
     : m_view(view)
     , m_geometry(view.viewGeometry())
     , m_painter(painter)
@@ -36,7 +37,23 @@ TRBTimeViewPainter::TRBTimeViewPainter(TRBTimeView& view, QPainter& painter)
     , m_clientHeight(m_geometry.clientHeight())
     , m_top(m_geometry.timeAreaTop())
     , m_offset(m_geometry.scrollOffset())
+    , m_area(area.isEmpty() ? QRect(0, 0, m_clientWidth, m_clientHeight) : area)
 {
+}
+
+// Whether anything a timed item paints (its box, the selection bars and the
+// gap marks, all within its day and G pixels above and below the box) lies
+// in the painted area; those scrolled out of sight are not drawn.
+bool TRBTimeViewPainter::itemInArea(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const
+{
+    const QRect r = m_geometry.GetItemRect(day, item);
+    const int G = m_geometry.daysGapWidth();
+    const int top = std::min(r.top(), r.top() + r.height()) - G;
+    const int bottom = std::max(r.top(), r.top() + r.height()) + G;
+    const int areaBottom = m_area.top() + m_area.height();
+    const int areaRight = m_area.left() + m_area.width();
+    return bottom >= m_area.top() && top < areaBottom && day.Left() + day.Width() + G >= m_area.left()
+        && day.Left() - G < areaRight;
 }
 
 void TRBTimeViewPainter::fill(int left, int top, int right, int bottom, WinColor color)
@@ -245,9 +262,9 @@ void TRBTimeViewPainter::DrawDay(TRBTimeviewDay& day)
 
     TRBTimeViewItem* selected = m_view.m_selectedItem;
     for (TRBTimeViewItem* item : day.items())
-        if (!item->allDay() && item != selected && !item->dragging())
+        if (!item->allDay() && item != selected && !item->dragging() && itemInArea(day, *item))
             DrawItem(day, *item);
-    if (selected && !selected->allDay() && day.items().contains(selected))
+    if (selected && !selected->allDay() && day.items().contains(selected) && itemInArea(day, *selected))
         DrawItem(day, *selected);
 
     drawTopSpace(day);

@@ -22,7 +22,9 @@ class TRBTimeviewDay;
 class TRBTimeViewPainter
 {
 public:
-    TRBTimeViewPainter(TRBTimeView& view, QPainter& painter);
+    // `area`: the part of the client area to paint (all of it when empty);
+    // items wholly outside it are left out.
+    TRBTimeViewPainter(TRBTimeView& view, QPainter& painter, const QRect& area = QRect());
 
     void Paint();
 
@@ -36,6 +38,7 @@ private:
     void drawTopSpace(TRBTimeviewDay& day);
     void DrawCaption(TRBTimeviewDay& day);
     void DrawItem(const TRBTimeviewDay& day, TRBTimeViewItem& item);
+    bool itemInArea(const TRBTimeviewDay& day, const TRBTimeViewItem& item) const;
     void drawItemImages(const TRBTimeViewItem& item, QRect& textRect, int left, int top, int right);
     bool twelveHourClock() const;
 
@@ -51,6 +54,7 @@ private:
     int m_clientHeight = 0;
     int m_top = 0;   // S + CaptionHeight: the top of the time area
     int m_offset = 0;
+    QRect m_area;
 };
 
 } // namespace vcrm

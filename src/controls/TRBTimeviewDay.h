@@ -38,7 +38,7 @@ public:
     void addItem(TRBTimeViewItem* item);
     // Restores the start order (a cheap check when it holds).
     void sortItems();
-    void removeItem(TRBTimeViewItem* item) { m_items.removeAll(item); }
+    void removeItem(TRBTimeViewItem* item);
     void clearItems() { m_items.clear(); }
 
     int columns() const { return m_columns; }

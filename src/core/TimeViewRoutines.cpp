@@ -8,6 +8,7 @@
 #include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/util/ColorContrast.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/MathUtil.h"
 
@@ -45,22 +46,41 @@ void setWorkingHours(TRBTimeviewDay& day, double begin, double end)
     }
 }
 
-void addTaskItem(TRBTimeView& view, const DataSet& tasks, double now, double& earliest)
+// The task columns the schedule reads, looked up once for all rows.
+struct TaskFields
 {
-    const Field& end = tasks.fieldByName(QStringLiteral("EndDateTime"));
-    const Field& color = tasks.fieldByName(QStringLiteral("Color"));
-    const double start = fieldDays(tasks.fieldByName(QStringLiteral("StartDateTime")));
+    explicit TaskFields(const DataSet& tasks)
+        : id(tasks.fieldByName(QStringLiteral("id")))
+        , name(tasks.fieldByName(QStringLiteral("Name")))
+        , start(tasks.fieldByName(QStringLiteral("StartDateTime")))
+        , end(tasks.fieldByName(QStringLiteral("EndDateTime")))
+        , finished(tasks.fieldByName(QStringLiteral("isFinish")))
+        , color(tasks.fieldByName(QStringLiteral("Color")))
+        , counter(tasks.fieldByName(QStringLiteral("StartCounter")))
+    {
+    }
+
+    const Field& id;
+    const Field& name;
+    const Field& start;
+    const Field& end;
+    const Field& finished;
+    const Field& color;
+    const Field& counter;
+};
+
+void addTaskItem(TRBTimeView& view, const TaskFields& task, double now, double& earliest)
+{
+    const double start = fieldDays(task.start);
     // A task without an end passes 0; the list gives it the minimum length.
-    const double finish = end.isNull() ? 0.0 : fieldDays(end);
-    TRBTimeViewItem* item = view.Items().Add(tasks.fieldByName(QStringLiteral("Name")).asString(), false, start,
-                                             finish, int(tasks.fieldByName(QStringLiteral("id")).asInteger()));
+    const double finish = task.end.isNull() ? 0.0 : fieldDays(task.end);
+    TRBTimeViewItem* item = view.Items().Add(task.name.asString(), false, start, finish, int(task.id.asInteger()));
     earliest = std::min(earliest, dayCountTime(start));
-    const Field& finished = tasks.fieldByName(QStringLiteral("isFinish"));
-    if (!end.isNull() && finish < now && (finished.isNull() || finished.asInteger() != 1))
+    if (!task.end.isNull() && finish < now && (task.finished.isNull() || task.finished.asInteger() != 1))
         item->setColor(kOverdueColor);
-    item->setTextColor(color.isNull() ? WinColors::Black : WinColor(color.asInteger()));
+    item->setTextColor(task.color.isNull() ? WinColors::Black : WinColor(task.color.asInteger()));
     item->setPrivate(true);
-    item->SetReminder(!tasks.fieldByName(QStringLiteral("StartCounter")).isNull());
+    item->SetReminder(!task.counter.isNull());
 }
 
 } // namespace
@@ -112,8 +132,11 @@ void FillTimeView(TRBTimeView& View, DataSet& DataSet, double FromDate, double T
         View.Items().Clear();
         View.SetPeriod(int(bankersRound(ToDate - FromDate)), FromDate);
         const double now = dateTimeToDays(QDateTime::currentDateTime());
-        for (; !DataSet.eof(); DataSet.next())
-            addTaskItem(View, DataSet, now, earliest);
+        if (!DataSet.eof()) {
+            const TaskFields task(DataSet);
+            for (; !DataSet.eof(); DataSet.next())
+                addTaskItem(View, task, now, earliest);
+        }
         View.setColor(kViewColor);
         View.setWorkingHoursColor(kWorkingHoursColor);
         for (int i = 0; i < View.daysCount(); ++i) {
@@ -133,12 +156,20 @@ void DrawTimeViewItem(TRBTimeView& View, QPainter& Canvas, TRBTimeViewItem& Item
     WinColor fill = Item.isPrivate() ? kPrivateItemColor : Item.color();
     if (Item.Selected())
         fill = kSelectedItemColor;
-    drawRectangle(Canvas, Rect, Qt::black, colorFromWin(fill));
+    const QColor background = colorFromWin(fill);
+    drawRectangle(Canvas, Rect, Qt::black, background);
     const QRect text = Rect.adjusted(4, 4, -2, -2);
+    // A box with no room inside (a crowded day shares its width among many
+    // columns) shows no text; laying its caption out would only cost time.
+    if (text.width() <= 0 || text.height() <= 0)
+        return;
     QFont font = View.font();
     font.setBold(Item.reminder());
     Canvas.setFont(font);
-    Canvas.setPen(colorFromWin(Item.textColor()));
+    // The task's state colour, unless it cannot be read on the box (a new
+    // database's white "New"): then the normal black.
+    const QColor textColor = colorFromWin(Item.textColor());
+    Canvas.setPen(textReadableOn(textColor, background) ? textColor : QColor(Qt::black));
     drawText(Canvas, text, Item.caption(), TextFormat::WordBreak | TextFormat::EndEllipsis | TextFormat::NoPrefix);
 }
 

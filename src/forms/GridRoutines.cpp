@@ -8,6 +8,7 @@
 #include "platform/grid/GridTypes.h"
 #include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/ColorContrast.h"
 #include "platform/util/Colors.h"
 #include "platform/util/DateMask.h"
 #include "platform/util/Error.h"
@@ -34,7 +35,6 @@ constexpr WinColor kDisabledColor = 0xE4E4E4;
 constexpr WinColor kStripeColor = 0xF2F2F2;
 constexpr WinColor kOverdueColor = 0xDFDFFF;
 constexpr WinColor kOverdueSelectedColor = 0xEFE5F5;
-constexpr double kLeastTextContrast = 1.5;
 
 // The rows from the root down to the node: ordering these paths orders
 // nodes as the view shows them, top to bottom.
@@ -78,21 +78,6 @@ void markOverdue(const CustomGrid& grid, GridCellStyle& cell, const QString& dat
                                                                                           : kOverdueColor);
 }
 
-// The contrast ratio of two colours (1 for equal ones, 21 for black on white).
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](int value) {
-            const double v = value / 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The row's state colour as its text colour; a colour that could not be read
 // on the cell's background (the white or pale green of the states a new
 // database brings, a pale colour chosen for a state) leaves the text as it is.
@@ -104,7 +89,7 @@ void applyRowTextColor(const CustomGrid& grid, GridCellStyle& cell)
     if (!color.isValid() || color.isNull())
         return;
     const QColor text = colorFromWin(WinColor(color.toLongLong()));
-    if (contrastRatio(text, cell.background) >= kLeastTextContrast)
+    if (textReadableOn(text, cell.background))
         cell.textColor = text;
 }
 

@@ -90,6 +90,26 @@ TEST(ElideText, CutsTheLastVisibleLineWithAnEllipsis)
     EXPECT_EQ(broken, QStringLiteral("a\nb..."));
 }
 
+TEST(ElideText, KeepsTheLongestStartThatFitsWithTheEllipsis)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString text = QStringLiteral("Call customer number 4711 about the offer");
+    const int dots = metrics.horizontalAdvance(QStringLiteral("..."));
+    for (const int width : {dots - 1, dots, dots + 3, 40, 77, 120, metrics.horizontalAdvance(text) - 1}) {
+        SCOPED_TRACE(width);
+        const QString cut = elideText(font, text, width, metrics.height(), false);
+        ASSERT_TRUE(cut.endsWith(QLatin1String("...")));
+        const QString start = cut.chopped(3);
+        ASSERT_TRUE(text.startsWith(start));
+        if (!start.isEmpty()) {
+            EXPECT_LE(metrics.horizontalAdvance(cut), width);
+        }
+        // one character more would not have fitted
+        EXPECT_GT(metrics.horizontalAdvance(text.left(start.size() + 1) + QStringLiteral("...")), width);
+    }
+}
+
 TEST(Captions, EmptyOrLoneAccessMarkIsMeasuredAsABlank)
 {
     struct Case { const char* name; QString caption; bool accel; QString measured; };

@@ -78,6 +78,36 @@ TEST(TimeViewPaint, OwnerDrawsItemsInTheirRectangles)
     EXPECT_EQ(image.pixel(drawn.first().center()), QColor(Qt::magenta).rgb());
 }
 
+TEST(TimeViewPaint, OwnerDrawsOnlyTheItemsInSight)
+{
+    TRBTimeView view;
+    test::showPlainView(view, kMonday, 1, QSize(460, 300));
+    view.setCustomDrawOptions(cdoItems);
+    const struct { int data; double from; double to; bool drawn; } items[] = {
+        {1, hm(1, 0), hm(2, 0), false},  // above the visible hours
+        {2, hm(9, 0), hm(10, 5), true},  // its end shows
+        {3, hm(10, 30), hm(11, 0), true},
+        {4, hm(22, 0), hm(23, 0), false}, // below them
+    };
+    for (const auto& i : items)
+        view.Items().Add(QString(), false, kMonday + i.from, kMonday + i.to, i.data);
+    view.ScrollToTime(hm(10, 0));
+    QList<int> drawn;
+    view.events().OnDrawItem = [&](TRBTimeView&, QPainter&, TRBTimeViewItem& i, const QRect&) { drawn.append(i.data()); };
+    render(view);
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.data);
+        EXPECT_EQ(drawn.contains(i.data), i.drawn);
+    }
+    // Printing the whole height draws all of them.
+    drawn.clear();
+    view.resize(460, view.viewGeometry().timeAreaTop() + view.timeAreaHeight() + 4);
+    view.setVScrollPosition(0);
+    QImage page(view.size(), QImage::Format_RGB32);
+    view.render(&page);
+    EXPECT_EQ(drawn.size(), 4);
+}
+
 TEST(TimeViewPaint, ReminderAndPrivateImagesBesideTheText)
 {
     TRBTimeView view;

@@ -232,5 +232,49 @@ TEST(DrawTimeViewItem, FillsByPrivacyAndSelection)
     EXPECT_EQ(image.pixel(rect.right() - 3, rect.bottom() - 3), colorFromWin(0xFFD7D7).rgb());
 }
 
+TEST(DrawTimeViewItem, StateColourOnlyWhereItCanBeRead)
+{
+    // A new database's "New" state is white: on the pale item box its text
+    // would vanish, so the item keeps black text. Readable colours stay.
+    const struct
+    {
+        const char* name;
+        WinColor textColor;
+        bool selected;
+        QRgb expected;
+    } cases[] = {
+        {"white on the private box", 0xFFFFFF, false, qRgb(0, 0, 0)},
+        {"white on the selected box", 0xFFFFFF, true, qRgb(0, 0, 0)},
+        {"pale yellow on the private box", 0xE0FFFF, false, qRgb(0, 0, 0)},
+        {"red", 0x0000FF, false, qRgb(255, 0, 0)},
+        {"navy", 0x800000, true, qRgb(0, 0, 128)},
+    };
+    const double monday = days(kMonday);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRBTimeView view;
+        QFont font = view.font();
+        font.setPixelSize(40);
+        view.setFont(font);
+        TRBTimeViewItem* item = view.Items().AddItem(QStringLiteral("MM"), false, monday + 0.4, monday + 0.5);
+        item->setPrivate(true);
+        item->setTextColor(c.textColor);
+        if (c.selected)
+            view.SetSelectedItem(item);
+        const QRect rect(0, 0, 120, 60);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        DrawTimeViewItem(view, p, *item, rect);
+        p.end();
+        // the glyphs' full-strength pixels inside the border
+        bool found = false;
+        for (int y = 3; y < rect.height() - 3 && !found; ++y)
+            for (int x = 3; x < rect.width() - 3 && !found; ++x)
+                found = image.pixel(x, y) == c.expected;
+        EXPECT_TRUE(found);
+    }
+}
+
 } // namespace
 } // namespace vcrm

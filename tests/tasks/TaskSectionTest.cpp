@@ -219,6 +219,8 @@ TEST_F(TaskSection, TheFiltersPickThePeriodTheExtrasAndTheParticipant)
 
 TEST_F(TaskSection, TheScheduleShowsAppointmentsAndDragsWriteOnlyAllowedMoves)
 {
+    // "All future" is a kept option: another test of the run may have left it off
+    section->dxShowAllFuture()->setChecked(true);
     section->dxShowAllNonComplete()->setChecked(false);
     section->ShowSchedule(true);
     ASSERT_TRUE(section->ScheduleShown());

@@ -1,7 +1,11 @@
 #include "platform/util/Colors.h"
+#include "platform/util/ColorContrast.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vcrm {
 
@@ -38,6 +42,26 @@ WinColor colorToWin(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return WinColor(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool textReadableOn(const QColor& text, const QColor& background)
+{
+    constexpr double kLeastTextContrast = 1.5;
+    return contrastRatio(text, background) >= kLeastTextContrast;
 }
 
 } // namespace vcrm

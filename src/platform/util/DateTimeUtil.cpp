@@ -58,11 +58,47 @@ QString timeToStored(const QTime& value)
     return value.isValid() ? value.toString(QLatin1String(kStoredTimeFormat)) : QString();
 }
 
+namespace {
+
+// The stored form itself, read digit by digit: lists and schedules read
+// thousands of these at a time, and the general parser is slow. Anything
+// else (other forms, out-of-range fields, a local time the clock change
+// skips) is left to the general parser.
+std::optional<QDateTime> readStoredForm(const QString& t)
+{
+    constexpr qsizetype kLength = 19; // "yyyy-MM-dd HH:mm:ss"
+    if (t.size() != kLength || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') || t[10] != QLatin1Char(' ')
+        || t[13] != QLatin1Char(':') || t[16] != QLatin1Char(':'))
+        return std::nullopt;
+    bool digits = true;
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t[i].unicode();
+            digits = digits && c >= u'0' && c <= u'9';
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!digits || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    QDateTime result(date, time);
+    if (result.date() != date || result.time() != time)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
 QDateTime storedToDateTime(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
+    if (const std::optional<QDateTime> stored = readStoredForm(t))
+        return *stored;
     QDateTime result = QDateTime::fromString(t, QLatin1String(kStoredDateTimeFormat));
     if (!result.isValid())
         result = QDateTime::fromString(t, Qt::ISODateWithMs);

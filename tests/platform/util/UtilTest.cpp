@@ -51,6 +51,32 @@ TEST(StoredDates, OneTextFormatAndTolerantReading)
     EXPECT_EQ(dateTimeToStored(QDateTime()), QString());
 }
 
+TEST(DateTimeUtil, StoredFormReadByHandAgreesWithTheGeneralParser)
+{
+    // Texts of the stored length: the quick reading must give what the
+    // general parser gives, and leave every doubtful one to it.
+    const char* texts[] = {"2030-03-04 07:05:09", "1899-12-30 00:00:00", "2024-02-29 23:59:59",
+                           "2023-02-29 10:00:00", "2030-13-01 10:00:00", "2030-03-04 24:00:00",
+                           "2030-03-04 10:60:00", "2030-0a-04 10:00:00", "2030/03/04 10:00:00",
+                           " 2030-03-04 10:00:00 ", "+030-03-04 10:00:00"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromLatin1(text);
+        QDateTime expected = QDateTime::fromString(t.trimmed(), QLatin1String(kStoredDateTimeFormat));
+        if (!expected.isValid())
+            expected = QDateTime::fromString(t.trimmed(), Qt::ISODateWithMs);
+        if (!expected.isValid())
+            expected = QDateTime::fromString(t.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (!expected.isValid())
+            expected = QDateTime::fromString(t.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QDateTime read = storedToDateTime(t);
+        EXPECT_EQ(read.isValid(), expected.isValid());
+        if (expected.isValid()) {
+            EXPECT_EQ(read, expected);
+        }
+    }
+}
+
 TEST(Rounding, HalvesGoToEven)
 {
     EXPECT_EQ(bankersRound(0.5), 0);
