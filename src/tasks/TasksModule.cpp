@@ -15,7 +15,7 @@
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
-#include "tasks/ContactTasksPage.h"
+#include "tasks/RecordTasksPages.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "core/SectionOpeners.h"
 #include "platform/i18n/TranslateText.h"
@@ -189,7 +189,7 @@ void RegisterTasksModule()
     registerStartupSteps();
     registerCreation();
     registerTasksSection();
-    RegisterContactTasksPage();
+    RegisterRecordTasksPages();
 }
 
 } // namespace vcrm
