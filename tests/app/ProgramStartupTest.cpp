@@ -673,8 +673,11 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheFilesOfAProjectAndOfATaskA
                                         "Amount) VALUES ('Now', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
                                         "'%1 00:00:00', 1, 0)")
                              .arg(today)));
-    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Task (Name, Manager_ID, StartDateTime, EndDateTime, isTask, "
-                                        "isAppointment) VALUES ('Call', %1, '%2 10:00:00', '%2 11:00:00', 1, 0)")
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                                        "EndDateTime, isTask, isAppointment) VALUES ('Call', (SELECT max(id) FROM "
+                                        "cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, '%2 10:00:00', "
+                                        "'%2 11:00:00', 1, 0)")
                              .arg(m_adminId)
                              .arg(today)));
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
@@ -923,15 +926,17 @@ TEST_F(ProgramStartupTest, TheTasksPagesOfAProjectAndACampaignOpenTheirTasksInTh
                                 .arg(today)));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
                                            "VALUES ('Fair', 1, 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
     // a task of the project, one of the campaign and one of neither
     ASSERT_TRUE(insert.exec(
-        QStringLiteral("INSERT INTO cm_Task (Name, Manager_ID, StartDateTime, EndDateTime, isTask, isAppointment, "
-                       "Sale_id, MarketingEvent_id) VALUES "
-                       "('Call about the deal', %1, '%2 10:00:00', '%2 11:00:00', 1, 0, (SELECT max(id) FROM cm_Sale), "
-                       "null), "
-                       "('Invite to the fair', %1, '%2 12:00:00', '%2 13:00:00', 1, 0, null, "
-                       "(SELECT max(id) FROM cm_MarketingEvent)), "
-                       "('Something else', %1, '%2 14:00:00', '%2 15:00:00', 1, 0, null, null)")
+        QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                       "isTask, isAppointment, Sale_id, MarketingEvent_id) VALUES "
+                       "('Call about the deal', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 10:00:00', '%2 11:00:00', 1, 0, (SELECT max(id) FROM cm_Sale), null), "
+                       "('Invite to the fair', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 12:00:00', '%2 13:00:00', 1, 0, null, (SELECT max(id) FROM cm_MarketingEvent)), "
+                       "('Something else', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 14:00:00', '%2 15:00:00', 1, 0, null, null)")
             .arg(m_adminId)
             .arg(today)));
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
