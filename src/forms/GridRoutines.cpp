@@ -110,13 +110,18 @@ void applyRowTextColor(const CustomGrid& grid, GridCellStyle& cell)
             return;
         }
     }
-    if (contrastRatio(cell.textColor, cell.background) < kLeastTextContrast)
-        cell.textColor = contrastRatio(Qt::black, cell.background) >= contrastRatio(Qt::white, cell.background)
-                             ? QColor(Qt::black)
-                             : QColor(Qt::white);
+    cell.textColor = ReadableTextColor(cell.textColor, cell.background);
 }
 
 } // namespace
+
+QColor ReadableTextColor(const QColor& Wanted, const QColor& Background)
+{
+    if (contrastRatio(Wanted, Background) >= kLeastTextContrast)
+        return Wanted;
+    return contrastRatio(Qt::black, Background) >= contrastRatio(Qt::white, Background) ? QColor(Qt::black)
+                                                                                         : QColor(Qt::white);
+}
 
 int GetGridSelectedCount(const CustomGrid* Grid)
 {

@@ -61,6 +61,10 @@ void GetSectionGridCellColor(const CustomGrid& Grid, GridCellStyle& Cell);
 // Installs GetGridRowColor as the grid's cell style hook.
 void InstallRowColoring(CustomGrid& Grid);
 
+// Wanted when it can be read on Background, otherwise black or white,
+// whichever reads better (a state's white on a white label or row).
+QColor ReadableTextColor(const QColor& Wanted, const QColor& Background);
+
 // The style hooks of the invoice, task and project grids: the common row
 // colour, overdue rows (when the general option asks for them) in $DFDFFF
 // ($EFE5F5 while selected), and the row's "color" as text colour unless it

@@ -111,6 +111,8 @@ Column column(const char* Field, const char* Caption, bool Visible = true, int T
     c.Caption = QString::fromLatin1(Caption);
     c.Visible = Visible;
     c.Tag = Tag;
+    if (Tag == 1)
+        c.Width = 170; // the date with its time
     return c;
 }
 
@@ -196,7 +198,7 @@ void RegisterRecordTasksPages()
                          [](qint64 id) { return SaleTasksStatement(id, CurrentUserID, CurrentUserIsAdmin); },
                          {goToTask(), goToCompany(), goToResponsible(), goToProcess()});
     });
-    registerPage(kCampaignsSection, "dTasks", 50, [] {
+    registerPage(kCampaignsSection, "dTask", 50, [] {
         return tasksList("qrTaskByEvent", "fmSales\\grdTask",
                          {technical("ID"), column("ResponsibleName", "Responsible"), column("PriorityName", "Priority"),
                           column("TypeName", "Type", false), column("Name", "TaskName"),

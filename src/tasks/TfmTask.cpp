@@ -811,7 +811,11 @@ void TfmTask::BuildStatusPanel()
         label->setAutoSize(true);
         label->setColor(WinColors::White);
         const Field& color = states.fieldByName(QStringLiteral("Color"));
-        const WinColor textColor = color.isNull() ? WinColors::Black : WinColor(color.asInteger());
+        // a state's white (a new database's "New") would vanish on the label
+        const WinColor textColor =
+            color.isNull() ? WinColors::Black
+                           : colorToWin(ReadableTextColor(colorFromWin(WinColor(color.asInteger())),
+                                                          colorFromWin(WinColors::White)));
         label->setFontColor(textColor);
         label->setActiveFont({label->font(), textColor});
         label->setCursor(Qt::PointingHandCursor);

@@ -16,6 +16,7 @@
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/print/ReportCell.h"
+#include "platform/util/Colors.h"
 #include "platform/util/DateMask.h"
 #include "platform/util/DateTimeUtil.h"
 #include "tasks/TScheduleReportLink.h"
@@ -540,6 +541,18 @@ TEST_F(TaskSection, TaskRowsStayReadableWhateverTheStatesColour)
             }
     }
     EXPECT_EQ(overdueRows, 4);
+
+    // the state's label in the status panel is white too: it is drawn dark
+    section->BuildStatusPanel();
+    int newLabels = 0;
+    for (TWebStyleLabel* label : section->sbStatus()->findChildren<TWebStyleLabel*>())
+        if (label->caption() == QLatin1String("New")) {
+            ++newLabels;
+            EXPECT_EQ(label->fontColor(), WinColors::Black);
+        } else if (label->caption() == QLatin1String("Done")) {
+            EXPECT_EQ(label->fontColor(), WinColor(255)) << "a readable colour stays";
+        }
+    EXPECT_EQ(newLabels, 1);
 }
 
 } // namespace vcrm::test

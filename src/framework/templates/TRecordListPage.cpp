@@ -48,7 +48,7 @@ TRecordListPage::TRecordListPage(TWebTabSheet& Sheet, Description Description)
         column.visible = c.Visible;
         column.customizable = c.Customizable;
         column.tag = c.Tag;
-        column.width = 140;
+        column.width = c.Width;
         m_grid->addColumn(column);
     }
     m_grid->setDataSet(m_list);

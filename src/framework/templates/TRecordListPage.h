@@ -38,6 +38,7 @@ public:
         QString Caption; // translated when the page is made
         bool Visible = true;
         bool Customizable = true;
+        int Width = 140; // pixels
         int Tag = 0; // handed to the paint hook (a task grid shows tag 1 as date and time)
     };
     // An item of the grid's menu. It is enabled when the list has rows, the
