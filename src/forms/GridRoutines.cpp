@@ -78,19 +78,24 @@ void markOverdue(const CustomGrid& grid, GridCellStyle& cell, const QString& dat
                                                                                           : kOverdueColor);
 }
 
-// The row's state colour as its text colour; a colour that could not be read
-// on the cell's background (the white or pale green of the states a new
-// database brings, a pale colour chosen for a state) leaves the text as it is.
+// The row's state colour as its text colour where it reads on the cell's
+// final background (not the white or pale green of the states a new database
+// brings, nor a pale colour chosen for a state). Otherwise the cell keeps its
+// text colour unless that one no longer reads either (the highlight's white
+// on the light overdue colour): then black or white, whichever reads better.
 void applyRowTextColor(const CustomGrid& grid, GridCellStyle& cell)
 {
     if (cell.rowKind != GridRowKind::Data)
         return;
     const QVariant color = grid.valueAt(cell.sourceRow, QStringLiteral("color"));
-    if (!color.isValid() || color.isNull())
-        return;
-    const QColor text = colorFromWin(WinColor(color.toLongLong()));
-    if (textReadableOn(text, cell.background))
-        cell.textColor = text;
+    if (color.isValid() && !color.isNull()) {
+        const QColor text = colorFromWin(WinColor(color.toLongLong()));
+        if (textReadableOn(text, cell.background)) {
+            cell.textColor = text;
+            return;
+        }
+    }
+    cell.textColor = ReadableTextColor(cell.textColor, cell.background);
 }
 
 } // namespace
@@ -235,15 +240,15 @@ void InstallRowColoring(CustomGrid& Grid)
 void DrawInvoiceGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
 {
     GetGridRowColor(Grid, Cell, Cell.background);
-    applyRowTextColor(Grid, Cell);
     markOverdue(Grid, Cell, QStringLiteral("PaymentDate"), QDateTime::currentDateTime().addDays(-1), true);
+    applyRowTextColor(Grid, Cell);
 }
 
 void DrawSaleGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
 {
     GetGridRowColor(Grid, Cell, Cell.background);
-    applyRowTextColor(Grid, Cell);
     markOverdue(Grid, Cell, QStringLiteral("CloseByDate"), QDateTime::currentDateTime().addDays(-1), true);
+    applyRowTextColor(Grid, Cell);
 }
 
 void DrawTaskGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
@@ -260,8 +265,8 @@ void DrawTaskGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
         if (counter.isValid() && !counter.isNull())
             Cell.font.setBold(true);
     }
-    applyRowTextColor(Grid, Cell);
     markOverdue(Grid, Cell, QStringLiteral("EndDateTime"), QDateTime::currentDateTime(), true);
+    applyRowTextColor(Grid, Cell);
 }
 
 int GetPickEditValue(const QComboBox* PickEdit)

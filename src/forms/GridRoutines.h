@@ -62,9 +62,9 @@ void GetSectionGridCellColor(const CustomGrid& Grid, GridCellStyle& Cell);
 void InstallRowColoring(CustomGrid& Grid);
 
 // The style hooks of the invoice, task and project grids: the common row
-// colour, the row's "color" as text colour (unless it could not be read on
-// the row's background), and overdue rows (when the general option asks for
-// them) in $DFDFFF ($EFE5F5 while selected).
+// colour, overdue rows (when the general option asks for them) in $DFDFFF
+// ($EFE5F5 while selected), and the row's "color" as text colour unless it
+// could not be read on that background (the text always stays readable).
 void DrawInvoiceGridCell(const CustomGrid& Grid, GridCellStyle& Cell);
 void DrawSaleGridCell(const CustomGrid& Grid, GridCellStyle& Cell);
 // Also: a column whose tag is 1 shows its date as "ddddd t"; a running work

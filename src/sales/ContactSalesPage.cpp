@@ -1,27 +1,21 @@
 #include "sales/ContactSalesPage.h"
 
-#include "controls/TWebTabSheet.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
 #include "core/SystemSettings.h"
-#include "core/TdmConnection.h"
 #include "core/services/IMainWindow.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/DetailPageRegistry.h"
-#include "framework/templates/IDetailPage.h"
-#include "platform/data/ClientDataSet.h"
+#include "framework/templates/TRecordListPage.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/FieldType.h"
-#include "platform/data/SqlQuery.h"
-#include "platform/grid/DataGrid.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
 #include "sales/SalesModule.h"
 
-#include <QAbstractItemView>
-#include <QTreeView>
-#include <QVBoxLayout>
+#include <functional>
 
 namespace vcrm {
 
@@ -42,77 +36,57 @@ const char* const kContactSales =
     "  OR (cm_Sale.id IN (SELECT cm_ContactInSale.Sale_id FROM cm_ContactInSale\r\n"
     "                     WHERE cm_ContactInSale.Contact_id = :Contact_id)))";
 
-// The projects of the contact shown, read again for each contact.
-class TContactSalesPage : public QWidget, public IDetailPage
-{
-public:
-    explicit TContactSalesPage(TWebTabSheet& Sheet)
-        : QWidget(&Sheet)
-        , m_list(new ClientDataSet(this))
-        , m_query(dmConnection ? new SqlQuery(&dmConnection->ADOConnection(), this) : nullptr)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_list->setObjectName(QStringLiteral("qryContactSales"));
-        // dates as dates on both engines (the embedded one gives texts)
-        for (const char* name : {"StartDate", "CloseByDate", "ActualCloseDate", "EditDate"})
-            m_list->addField({QString::fromLatin1(name), FieldType::DateTime});
-        if (m_query)
-            m_list->setProvider(m_query);
-        m_grid = new DataGrid(this);
-        m_grid->setObjectName(QStringLiteral("grdContactSales"));
-        m_grid->setKeyField(QStringLiteral("ID"));
-        const char* const fields[][2] = {{"Name", "Name"},
-                                         {"CompanyName", "Company"},
-                                         {"SaleStateName", "State"},
-                                         {"ResponsibleName", "Responsible"},
-                                         {"StartDate", "Start date"},
-                                         {"CloseByDate", "Close by"},
-                                         {"Amount", "Amount"}};
-        for (const auto& f : fields) {
-            GridColumn c;
-            c.fieldName = QString::fromLatin1(f[0]);
-            c.caption = TranslateText(QString::fromLatin1(f[1]));
-            c.width = 140;
-            m_grid->addColumn(c);
-        }
-        m_grid->setDataSet(m_list);
-        // the project cells as in the Projects section; the amount of a
-        // project the user may not read says so
-        const int amountColumn = m_grid->columnOfField(QStringLiteral("Amount"));
-        m_grid->setCellStyleHook([this, amountColumn](GridCellStyle& cell) {
-            DrawSaleGridCell(*m_grid, cell);
-            if (cell.rowKind == GridRowKind::Data && cell.column == amountColumn
-                && m_grid->valueAt(cell.sourceRow, QStringLiteral("CanRead")).toInt() != 1)
-                cell.text = TranslateText(QStringLiteral("no access"));
-        });
-        layout->addWidget(m_grid);
-        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-            if (IMainWindow* window = MainWindow(); window && m_list->isActive() && !m_list->isEmpty()) {
-                TSectionRequest request;
-                request.id = int(m_list->fieldByName(QStringLiteral("ID")).asInteger());
-                window->OpenSection(QStringLiteral("bSales"), request);
-            }
-        });
-    }
-    QWidget* Widget() override { return this; }
-    void ShowRecord(bool, qint64 Id) override
-    {
-        m_list->close();
-        if (!m_query || Id <= 0)
-            return;
-        const bool showAll = MainWindow() && MainWindow()->SystemSettings().ShowAllSalesInDetail;
-        const TSQLBoundText statement = ContactSalesStatement(Id, CurrentUserID, CurrentUserIsAdmin, showAll);
-        m_query->setSql(statement.Text);
-        BindSQLParams(*m_query, statement.Params);
-        m_list->open();
-    }
+using GoTo = TRecordListPage::GoTo;
 
-private:
-    ClientDataSet* m_list;
-    SqlQuery* m_query;
-    DataGrid* m_grid;
-};
+// The projects of the contact shown, read again for each contact.
+TRecordListPage::Description contactSales()
+{
+    TRecordListPage::Description d;
+    d.ListName = QStringLiteral("qryContactSales");
+    d.GridName = QStringLiteral("grdContactSales");
+    d.MenuName = QStringLiteral("pmSale");
+    d.LayoutKey = QStringLiteral("fmContact\\grdSales");
+    // dates as dates on both engines (the embedded one gives texts)
+    d.DateFields = {QStringLiteral("StartDate"), QStringLiteral("CloseByDate"), QStringLiteral("ActualCloseDate"),
+                    QStringLiteral("EditDate")};
+    const char* const fields[][2] = {{"Name", "Name"},
+                                     {"CompanyName", "Company"},
+                                     {"SaleStateName", "State"},
+                                     {"ResponsibleName", "Responsible"},
+                                     {"StartDate", "Start date"},
+                                     {"CloseByDate", "Close by"},
+                                     {"Amount", "Amount"}};
+    for (const auto& f : fields) {
+        TRecordListPage::Column c;
+        c.Field = QString::fromLatin1(f[0]);
+        c.Caption = QString::fromLatin1(f[1]);
+        d.Columns << c;
+    }
+    d.Statement = [](qint64 id) {
+        const bool showAll = MainWindow() && MainWindow()->SystemSettings().ShowAllSalesInDetail;
+        return ContactSalesStatement(id, CurrentUserID, CurrentUserIsAdmin, showAll);
+    };
+    // the project cells as in the Projects section; the amount of a project
+    // the user may not read says so
+    d.Paint = [](const CustomGrid& grid, GridCellStyle& cell) {
+        DrawSaleGridCell(grid, cell);
+        if (cell.rowKind == GridRowKind::Data && cell.column == grid.columnOfField(QStringLiteral("Amount"))
+            && grid.valueAt(cell.sourceRow, QStringLiteral("CanRead")).toInt() != 1)
+            cell.text = TranslateText(QStringLiteral("no access"));
+    };
+    d.GoTos = {GoTo::ById("pmiGoToProject", "Go to project...", "ID",
+                    [](qint64 id) {
+                        TSectionRequest request;
+                        request.id = int(id);
+                        if (IMainWindow* window = MainWindow())
+                            window->OpenSection(QStringLiteral("bSales"), request);
+                    }),
+               GoTo::ById("pmiGoToResponsible", "Go to responsible...", "Responsible_id", [](qint64 id) {
+                   if (IMainWindow* window = MainWindow())
+                       window->OpenContacts(int(id), 0);
+               })};
+    return d;
+}
 
 } // namespace
 
@@ -147,7 +121,7 @@ void RegisterContactSalesPage()
     page.Key = QStringLiteral("tsContactSales");
     page.Caption = QStringLiteral("dProject");
     page.Order = 20;
-    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* { return new TContactSalesPage(Sheet); };
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* { return new TRecordListPage(Sheet, contactSales()); };
     RegisterDetailPage(page);
 }
 

@@ -15,7 +15,7 @@
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
-#include "tasks/ContactTasksPage.h"
+#include "tasks/RecordTasksPages.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
@@ -266,7 +266,7 @@ void RegisterTasksModule()
     registerStartupSteps();
     registerCreation();
     registerTasksSection();
-    RegisterContactTasksPage();
+    RegisterRecordTasksPages();
     registerMainWindowMoments();
     registerScriptRoutines();
 }

@@ -20,6 +20,7 @@
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
+#include "platform/util/ColorContrast.h"
 #include "forms/TfmSubjectRights.h"
 #include "forms/menus/dxGridMenus.h"
 #include "framework/addinfo/TfmAddInfo.h"
@@ -811,7 +812,11 @@ void TfmTask::BuildStatusPanel()
         label->setAutoSize(true);
         label->setColor(WinColors::White);
         const Field& color = states.fieldByName(QStringLiteral("Color"));
-        const WinColor textColor = color.isNull() ? WinColors::Black : WinColor(color.asInteger());
+        // a state's white (a new database's "New") would vanish on the label
+        const WinColor textColor =
+            color.isNull() ? WinColors::Black
+                           : colorToWin(ReadableTextColor(colorFromWin(WinColor(color.asInteger())),
+                                                          colorFromWin(WinColors::White)));
         label->setFontColor(textColor);
         label->setActiveFont({label->font(), textColor});
         label->setCursor(Qt::PointingHandCursor);

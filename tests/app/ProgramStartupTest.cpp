@@ -41,6 +41,8 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/templates/TfmExtraFile.h"
+#include "framework/templates/TRecordListPage.h"
+#include "framework/templates/TfmInnerTemplate.h"
 #include "controls/TWebTabSheet.h"
 #include "controls/TWebPageControl.h"
 #include "shell/navigation/MainWindowBus.h"
@@ -103,7 +105,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <QMenu>
@@ -726,6 +730,74 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheFilesOfAProjectAndOfATaskAgain)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery sql(m_db.connection().database());
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, "
+                                        "Amount) VALUES ('Now', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                        "'%1 00:00:00', 1, 0)")
+                             .arg(today)));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                                        "EndDateTime, isTask, isAppointment) VALUES ('Call', (SELECT max(id) FROM "
+                                        "cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, '%2 10:00:00', "
+                                        "'%2 11:00:00', 1, 0)")
+                             .arg(m_adminId)
+                             .arg(today)));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* button;
+        const char* linkTable;
+    } sections[] = {{"bSales", "cm_FileInSale"}, {"bTask", "cm_FileInTask"}};
+    for (const auto& s : sections) {
+        SCOPED_TRACE(s.button);
+        const QString linkTable = QString::fromLatin1(s.linkTable);
+        frmMain->sectionButton(QString::fromLatin1(s.button))->trigger();
+        auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+        ASSERT_NE(section, nullptr) << driver.messages.join(u'\n').toStdString();
+        TWebTabSheet* sheet = section->DetailsPanel()->Page(QStringLiteral("tsFile"));
+        ASSERT_NE(sheet, nullptr);
+        section->pcDetail()->setActivePage(sheet);
+        auto* files = sheet->findChild<TfmFile*>();
+        ASSERT_NE(files, nullptr);
+        const qint64 record = files->SubjId();
+        ASSERT_GT(record, 0);
+        EXPECT_EQ(files->LinkTable(), linkTable);
+
+        const QString path = dir.filePath(linkTable + QStringLiteral(".txt"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("first");
+        }
+        const qint64 fileId = files->StoreFile(path, false, false, linkTable, record, true);
+        ASSERT_GT(fileId, 0);
+        files->SetSubjectId(record);
+        ASSERT_EQ(files->grid()->dataSet()->recordCount(), 1);
+        // another attachment arrives meanwhile; storing the changed copy shows it too
+        ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_File (Name, IsLink) VALUES ('other.txt', 1)")));
+        ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO %1 (Subj_id, File_id) SELECT %2, max(id) FROM cm_File")
+                                 .arg(linkTable)
+                                 .arg(record)));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("second");
+        }
+        frmMain->ShowExtraFiles(true);
+        frmMain->ExtraFiles()->AddFile(path, QFileInfo(path).fileName(), record, linkTable, fileId);
+        frmMain->ExtraFiles()->btnSaveAllClick();
+        EXPECT_EQ(files->grid()->dataSet()->recordCount(), 2);
+    }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedContact)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
@@ -906,6 +978,69 @@ TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
     ASSERT_NE(marketing->GanttPage(), nullptr);
     EXPECT_TRUE(marketing->pnlGantt()->isVisible());
     EXPECT_TRUE(bool(FindMainCommand(QStringLiteral("Create Campaign"))));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheTasksPagesOfAProjectAndACampaignOpenTheirTasksInTheTasksSection)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount) VALUES ('Now', (SELECT max(id) FROM cm_SaleType), "
+                                           "'%1 00:00:00', '%1 00:00:00', 1, 0)")
+                                .arg(today)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
+                                           "VALUES ('Fair', 1, 1)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    // a task of the project, one of the campaign and one of neither
+    ASSERT_TRUE(insert.exec(
+        QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                       "isTask, isAppointment, Sale_id, MarketingEvent_id) VALUES "
+                       "('Call about the deal', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 10:00:00', '%2 11:00:00', 1, 0, (SELECT max(id) FROM cm_Sale), null), "
+                       "('Invite to the fair', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 12:00:00', '%2 13:00:00', 1, 0, null, (SELECT max(id) FROM cm_MarketingEvent)), "
+                       "('Something else', (SELECT max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), "
+                       "%1, '%2 14:00:00', '%2 15:00:00', 1, 0, null, null)")
+            .arg(m_adminId)
+            .arg(today)));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    // the page shown, its one task, and the task in the Tasks section
+    const auto tasksPage = [&](const char* button) -> TRecordListPage* {
+        frmMain->sectionButton(QString::fromLatin1(button))->trigger();
+        auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+        if (!section || !section->DetailsPanel())
+            return nullptr;
+        TWebTabSheet* sheet = section->DetailsPanel()->Page(QStringLiteral("tsTask"));
+        if (!sheet)
+            return nullptr;
+        section->pcDetail()->setActivePage(sheet);
+        return dynamic_cast<TRecordListPage*>(section->DetailsPanel()->Content(QStringLiteral("tsTask")));
+    };
+    const auto taskShown = [] {
+        auto* tasks = qobject_cast<TfmTask*>(frmMain->CurrentSection());
+        return tasks && dmTask->cdTask().isActive() ? dmTask->cdTask().fieldByName(QStringLiteral("Name")).asString()
+                                                    : QStringLiteral("(no Tasks section)");
+    };
+
+    TRecordListPage* project = tasksPage("bSales");
+    ASSERT_NE(project, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(project->List()->recordCount(), 1);
+    EXPECT_EQ(project->List()->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Call about the deal"));
+    ASSERT_TRUE(project->Item(QStringLiteral("pmiGoToTask"))->isEnabled());
+    project->Item(QStringLiteral("pmiGoToTask"))->trigger();
+    EXPECT_EQ(taskShown(), QStringLiteral("Call about the deal"));
+
+    TRecordListPage* campaign = tasksPage("bMarketing");
+    ASSERT_NE(campaign, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(campaign->List()->recordCount(), 1);
+    EXPECT_EQ(campaign->List()->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Invite to the fair"));
+    Q_EMIT campaign->Grid()->view()->doubleClicked(campaign->Grid()->view()->model()->index(0, 0));
+    EXPECT_EQ(taskShown(), QStringLiteral("Invite to the fair"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

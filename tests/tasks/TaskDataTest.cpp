@@ -1,5 +1,5 @@
 #include "TaskFixture.h"
-#include "tasks/ContactTasksPage.h"
+#include "tasks/RecordTasksPages.h"
 
 #include "core/SystemDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"

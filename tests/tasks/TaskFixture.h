@@ -2,6 +2,9 @@
 
 #include "core/MessageBoxRecorder.h"
 #include "core/RightsFixture.h"
+#include "core/SectionOpeners.h"
+#include "core/SystemSettings.h"
+#include "core/services/IMainWindow.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -18,6 +21,35 @@
 #include <memory>
 
 namespace vcrm::test {
+
+// Where the go-to items of the tasks pages lead.
+struct GoToRecorder : IMainWindow
+{
+    GoToRecorder() { SetMainWindow(this); }
+    ~GoToRecorder() override { SetMainWindow(nullptr); }
+    QWidget* Window() override { return nullptr; }
+    const TSystemSettings& SystemSettings() const override { return settings; }
+    bool OpenSection(const QString& button, const TSectionRequest& request) override
+    {
+        QString text = button + u':' + QString::number(request.id);
+        if (request.contactId > 0 || request.periodStart.isValid())
+            text += QStringLiteral(" by %1 %2..%3")
+                        .arg(request.contactId)
+                        .arg(request.periodStart.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                             request.periodEnd.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        opened << text;
+        return true;
+    }
+    bool OpenContacts(int contactId, int) override
+    {
+        opened << QStringLiteral("contacts:%1").arg(contactId);
+        return true;
+    }
+    void SetStatusText(const QString&) override {}
+    void SetStatusProgress(int, int) override {}
+    TSystemSettings settings;
+    QStringList opened;
+};
 
 // The rights fixture's users and companies (15 User logged in, not an
 // administrator) with the sales and task modules and a small task world:

@@ -3,20 +3,39 @@
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
+#include "controls/TWebTabSheet.h"
+#include "core/SectionOpeners.h"
+#include "core/ServiceRoutines.h"
+#include "forms/GridRoutines.h"
+#include "framework/templates/TDetailsPanel.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/print/ReportCell.h"
+#include "platform/util/Colors.h"
 #include "platform/util/DateMask.h"
 #include "platform/util/DateTimeUtil.h"
-#include "core/SectionOpeners.h"
+#include "tasks/TScheduleReportLink.h"
 #include "tasks/TaskScheduleRules.h"
 #include "tasks/TfmTask.h"
+#include "tasks/TfrmContactInTaskEdit.h"
 #include "tasks/TfrmTaskEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPrintPreviewDialog>
+#include <QScrollArea>
 #include <QSqlQuery>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +333,228 @@ TEST_F(TaskSection, TheStatusPanelHasOneLabelPerStateAndTheOpenerWidensToFindATa
     EXPECT_EQ(dmTask->cdTask().fieldByName("Name").asString(), QStringLiteral("Done"));
     request.id = 999;
     EXPECT_FALSE(section->OpenRequest(request));
+}
+
+TEST_F(TaskSection, TheParticipantsPageChangesParticipantsOnlyWithTheWriteRight)
+{
+    GoToRecorder window;
+    exec("update cm_Contact set Company_id = 100 where id = 16");
+    exec("insert into cm_ContactInTask (Task_id, Contact_id) values (4, 16)");
+    TDetailsPanel* pages = section->DetailsPanel();
+    ASSERT_NE(pages, nullptr);
+    TWebTabSheet* sheet = pages->Page(QStringLiteral("tsContacts"));
+    ASSERT_NE(sheet, nullptr);
+    section->pcDetail()->setActivePage(sheet);
+    const auto button = [sheet](const char* name) {
+        return sheet->findChild<TWebStyleButton*>(QString::fromLatin1(name));
+    };
+    TWebStyleButton* add = button("btnNewContactInTask");
+    TWebStyleButton* remove = button("btnDeleteContactInTask");
+    TWebStyleButton* copy = button("btnCopyContactInTask");
+    TWebStyleButton* edit = button("btnChangeContactInTask");
+    ASSERT_TRUE(add && remove && copy && edit);
+    const auto enabled = [&] {
+        QString on;
+        for (TWebStyleButton* b : {add, remove, copy, edit})
+            on += b->isEnabled() ? u'1' : u'0';
+        return on;
+    };
+    const auto choose = [this](int contact, bool ok) {
+        onDialog<TfrmContactInTaskEdit>([contact, ok](TfrmContactInTaskEdit& d) {
+            if (contact > 0) {
+                d.MainDataSet()->fieldByName("Contact_id").setAsInteger(contact);
+                d.ContactChanged();
+            }
+            d.MainDataSet()->fieldByName("TaskRole_id").setAsInteger(1);
+            if (ok)
+                d.btnOK()->click();
+            else
+                d.reject();
+        });
+    };
+
+    // his own task: nobody takes part yet, so only Add
+    ASSERT_TRUE(section->LocateTask(1));
+    EXPECT_EQ(enabled(), QStringLiteral("1000"));
+    choose(16, true);
+    add->click();
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1 and Contact_id = 16 and TaskRole_id = 1"), 1);
+    EXPECT_EQ(enabled(), QStringLiteral("1111"));
+    choose(20, true);
+    copy->click();
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1 and Contact_id = 20"), 1);
+    choose(0, false); // a cancelled edit writes nothing
+    edit->click();
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1"), 2);
+
+    // the go-to items follow the participant: Customer has no company
+    DataGrid* grid = sheet->findChild<DataGrid*>(QStringLiteral("grdContactInTask"));
+    ASSERT_NE(grid, nullptr);
+    ClientDataSet& participants = dmTask->cdContactInTask();
+    ASSERT_EQ(participants.recordCount(), 2);
+    QAction* goContact = sheet->findChild<QAction*>(QStringLiteral("pmiGoToContact"));
+    QAction* goCompany = sheet->findChild<QAction*>(QStringLiteral("pmiGoToContactCompany"));
+    ASSERT_TRUE(goContact && goCompany);
+    for (const int contact : {16, 20}) {
+        ASSERT_TRUE(participants.locate(QStringLiteral("Contact_id"), contact));
+        Q_EMIT grid->popupRequested(GridHitInfo(), QPoint()); // the items' states, as a right click sets them
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        for (QAction* item : {goContact, goCompany})
+            if (item->isEnabled())
+                item->trigger();
+    }
+    EXPECT_EQ(window.opened, QStringList({"contacts:16", "bCompany:100", "contacts:20"}));
+
+    // deleting asks first; No keeps the row
+    ASSERT_TRUE(participants.locate(QStringLiteral("Contact_id"), 20));
+    boxes.clear();
+    boxes.answerWith({mbNo});
+    remove->click();
+    EXPECT_EQ(boxes.texts(), QStringList({TranslateText("msgDoYouWantDelContactFromTask")}));
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1"), 2);
+    boxes.answerWith({mbYes});
+    remove->click();
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1 and Contact_id = 20"), 0);
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 1"), 1);
+
+    // a task he may only read: no change, the participant only shown
+    ASSERT_TRUE(section->LocateTask(4));
+    EXPECT_FALSE(section->RecordEditable);
+    EXPECT_EQ(enabled(), QStringLiteral("0000"));
+    bool okEnabled = true;
+    onDialog<TfrmContactInTaskEdit>([&okEnabled](TfrmContactInTaskEdit& d) {
+        okEnabled = d.btnOK()->isEnabled();
+        d.reject();
+    });
+    ASSERT_EQ(participants.recordCount(), 1);
+    Q_EMIT grid->view()->doubleClicked(grid->view()->model()->index(0, 0));
+    EXPECT_FALSE(okEnabled);
+    for (TWebStyleButton* b : {add, remove, copy})
+        b->click(); // disabled: nothing happens
+    EXPECT_EQ(count("cm_ContactInTask", "Task_id = 4"), 1);
+}
+
+TEST_F(TaskSection, ThePrintPreviewShowsTheWholeDayAndTheScheduleIsBackAfterwards)
+{
+    section->resize(1000, 600);
+    section->show();
+    section->edtScale()->setCurrentIndex(0); // 5 minutes: the day is far higher than the window
+    section->ShowSchedule(true);
+    QScrollArea* box = section->sbTask();
+    TRBTimeView* view = section->twTask();
+    QApplication::processEvents();
+    view->setVScrollPosition(120);
+    const int scroll = view->vScrollPosition();
+    const int shownHeight = view->height();
+    const int wholeDay = view->viewGeometry().timeAreaTop() + view->viewGeometry().timeAreaHeight();
+    ASSERT_LT(shownHeight, wholeDay) << "the test needs a schedule that scrolls";
+
+    QString title;
+    int heightInPreview = 0;
+    int reportHeight = 0;
+    onDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog& preview) {
+        title = preview.windowTitle();
+        heightInPreview = view->height();
+        if (const ReportCell* root = section->plTask()->root())
+            reportHeight = root->bounds.height();
+        preview.reject();
+    });
+    TWebStyleButton* print = section->findChild<TWebStyleButton*>(QStringLiteral("btnPrintShedule"));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    EXPECT_EQ(title, TranslateText("Shedule"));
+    EXPECT_GE(heightInPreview, wholeDay);
+    EXPECT_GE(reportHeight, wholeDay);
+    // the schedule is as it was
+    QApplication::processEvents();
+    EXPECT_TRUE(box->widgetResizable());
+    EXPECT_TRUE(box->updatesEnabled());
+    EXPECT_EQ(view->height(), shownHeight);
+    EXPECT_EQ(view->vScrollPosition(), scroll);
+}
+
+// A state whose colour is white (a new database's "New") and the highlight's
+// white text stay readable on every row of the list, also on the light
+// colour of overdue rows.
+TEST_F(TaskSection, TaskRowsStayReadableWhateverTheStatesColour)
+{
+    struct OverdueOn : IServiceOptions
+    {
+        QString TempPath() const override { return {}; }
+        void SetTempPath(const QString&) override {}
+        bool IsWorkDayChecked(int day) const override { return day <= 5; }
+        bool HighLightDelayed() const override { return true; }
+    } overdueOn;
+    const struct Restore
+    {
+        IServiceOptions* saved;
+        ~Restore() { ServiceOptions = saved; }
+    } restore{ServiceOptions};
+    ServiceOptions = &overdueOn;
+    exec("update cm_TaskState set Color = 16777215 where id = 1");
+    section->RefreshTaskList();
+    DataGrid* grid = section->grdData();
+    grid->setHighlightColor(QColor(0, 0, 128));
+    grid->setHideSelectionColor(QColor(0xC0, 0xC0, 0xC0));
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QAbstractItemModel* model = grid->view()->model();
+    const int nameColumn = grid->columnOfField(QStringLiteral("Name"));
+    ASSERT_GT(model->rowCount(), 1);
+    int overdueRows = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const GridCellStyle plain = grid->cellStyle(model->index(row, nameColumn), false);
+        for (const bool selected : {false, true})
+            for (const bool focus : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1%2%3")
+                                 .arg(plain.text, selected ? QStringLiteral(" selected") : QString(),
+                                      focus ? QStringLiteral(" focused") : QString())
+                                 .toStdString());
+                // the cell as the grid hands it to the hook
+                GridCellStyle cell = plain;
+                cell.selected = selected;
+                cell.focused = false;
+                cell.gridHasFocus = focus;
+                cell.background = grid->palette().color(QPalette::Base);
+                cell.textColor = grid->palette().color(QPalette::Text);
+                if (selected) {
+                    cell.background = focus ? grid->highlightColor() : grid->hideSelectionColor();
+                    if (cell.background.lightness() < 160)
+                        cell.textColor = grid->palette().color(QPalette::HighlightedText);
+                }
+                DrawTaskGridCell(*grid, cell);
+                EXPECT_GE(contrast(cell.textColor, cell.background), 1.5)
+                    << cell.textColor.name().toStdString() << " on " << cell.background.name().toStdString();
+                if (plain.text == QLatin1String("Overdue")) {
+                    ++overdueRows;
+                    EXPECT_EQ(cell.background, selected && focus ? QColor(0xF5, 0xE5, 0xEF) : QColor(0xFF, 0xDF, 0xDF));
+                    EXPECT_EQ(cell.textColor, QColor(Qt::black));
+                }
+            }
+    }
+    EXPECT_EQ(overdueRows, 4);
+
+    // the state's label in the status panel is white too: it is drawn dark
+    section->BuildStatusPanel();
+    int newLabels = 0;
+    for (TWebStyleLabel* label : section->sbStatus()->findChildren<TWebStyleLabel*>())
+        if (label->caption() == QLatin1String("New")) {
+            ++newLabels;
+            EXPECT_EQ(label->fontColor(), WinColors::Black);
+        } else if (label->caption() == QLatin1String("Done")) {
+            EXPECT_EQ(label->fontColor(), WinColor(255)) << "a readable colour stays";
+        }
+    EXPECT_EQ(newLabels, 1);
 }
 
 } // namespace vcrm::test

@@ -13,4 +13,8 @@ double contrastRatio(const QColor& a, const QColor& b);
 // caller then keeps its normal text colour.
 bool textReadableOn(const QColor& text, const QColor& background);
 
+// Wanted when it can be read on Background, otherwise black or white,
+// whichever reads better (a state's white on a white label or row).
+QColor ReadableTextColor(const QColor& Wanted, const QColor& Background);
+
 } // namespace vcrm

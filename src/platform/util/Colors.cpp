@@ -64,4 +64,12 @@ bool textReadableOn(const QColor& text, const QColor& background)
     return contrastRatio(text, background) >= kLeastTextContrast;
 }
 
+QColor ReadableTextColor(const QColor& Wanted, const QColor& Background)
+{
+    if (textReadableOn(Wanted, Background))
+        return Wanted;
+    return contrastRatio(Qt::black, Background) >= contrastRatio(Qt::white, Background) ? QColor(Qt::black)
+                                                                                         : QColor(Qt::white);
+}
+
 } // namespace vcrm
