@@ -1,6 +1,9 @@
 #include "tasks/TaskWorkTimer.h"
 
 #include "controls/TCoolTrayIcon.h"
+#include "controls/TRBTimeView.h"
+#include "controls/TRBTimeViewItem.h"
+#include "controls/TRBTimeViewItems.h"
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
@@ -77,6 +80,16 @@ TTimerBalloon TimerBalloon(bool Start, int Acted, int Selected)
     return b;
 }
 
+void SetScheduleItemReminder(TRBTimeView& Schedule, qint64 Id, bool Running)
+{
+    const TRBTimeViewItems& items = Schedule.Items();
+    for (int i = 0; i < items.GetCount(); ++i) {
+        TRBTimeViewItem* item = items.GetItem(i);
+        if (item->data() == Id && item->reminder() != Running)
+            item->SetReminder(Running);
+    }
+}
+
 TTimerBalloon EnableTasksTimer(TfmTask& Section, bool Start, const QDateTime& Now)
 {
     if (!dmTask || !Section.btnDelete()->isEnabled())
@@ -92,9 +105,13 @@ TTimerBalloon EnableTasksTimer(TfmTask& Section, bool Start, const QDateTime& No
     const QVariant current = tasks.isActive() && !tasks.isEmpty() ? tasks.fieldByName(QStringLiteral("ID")).value()
                                                                    : QVariant();
     int acted = 0;
-    for (qint64 id : ids)
-        if (ToggleTaskTimer(tasks, id, Start, at) == TTimerToggle::Done)
-            ++acted;
+    for (qint64 id : ids) {
+        if (ToggleTaskTimer(tasks, id, Start, at) != TTimerToggle::Done)
+            continue;
+        ++acted;
+        if (TRBTimeView* schedule = Section.twTask())
+            SetScheduleItemReminder(*schedule, id, Start);
+    }
     if (current.isValid())
         tasks.locate(QStringLiteral("ID"), current);
     const TTimerBalloon balloon = TimerBalloon(Start, acted, int(ids.size()));

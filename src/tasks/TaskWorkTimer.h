@@ -8,6 +8,7 @@ namespace vcrm {
 
 class ClientDataSet;
 class TfmTask;
+class TRBTimeView;
 
 // What starting or stopping the work timer of one task came to.
 enum class TTimerToggle
@@ -36,6 +37,10 @@ struct TTimerBalloon
     bool Warning = false; // a warning icon, otherwise information
 };
 TTimerBalloon TimerBalloon(bool Start, int Acted, int Selected);
+
+// Marks (Running) or unmarks the schedule item of task Id as a task whose
+// work timer runs; the schedule draws such an item bold.
+void SetScheduleItemReminder(TRBTimeView& Schedule, qint64 Id, bool Running);
 
 // The Tasks section's command: the work timer of every selected task (the
 // focused one when none is) started or stopped, and the outcome told in a

@@ -3,6 +3,9 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/grid/DataGrid.h"
+#include "controls/TRBTimeView.h"
+#include "controls/TRBTimeViewItem.h"
+#include "controls/TRBTimeViewItems.h"
 #include "controls/TWebStyleButton.h"
 #include "tasks/TaskNotification.h"
 #include "tasks/TaskRules.h"
@@ -80,6 +83,20 @@ TEST(TaskWorkTimer, TheBalloonTellsHowManyTasksActed)
     const TTimerBalloon none = TimerBalloon(true, 0, 2);
     EXPECT_TRUE(none.Warning);
     EXPECT_EQ(none.Text, TranslateText("msgTimerNotActivated"));
+}
+
+TEST(TaskWorkTimer, TheScheduleMarksOnlyTheTaskWhoseTimerChanged)
+{
+    TRBTimeView schedule;
+    TRBTimeViewItem* first = schedule.Items().Add(QStringLiteral("Call"), false, 1.4, 1.5, 7);
+    TRBTimeViewItem* second = schedule.Items().Add(QStringLiteral("Visit"), false, 1.6, 1.7, 8);
+    SetScheduleItemReminder(schedule, 7, true);
+    EXPECT_TRUE(first->reminder());
+    EXPECT_FALSE(second->reminder());
+    SetScheduleItemReminder(schedule, 7, false);
+    SetScheduleItemReminder(schedule, 99, true);
+    EXPECT_FALSE(first->reminder());
+    EXPECT_FALSE(second->reminder());
 }
 
 TEST(TaskNotification, BodiesEscapeEveryValueAndEndLinesInCrLf)
