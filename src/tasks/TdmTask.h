@@ -100,6 +100,10 @@ public:
     // place a running timer is stopped.
     static void StopWorkTimer(DataSet& Task, const QDateTime& Now);
 
+    // Processes, their steps and links are written by administrators only:
+    // throws Error for anybody else. Every write of them checks it.
+    static void RequireProcessWriter();
+
     // Whether a database error is the violation of the one-link-per-step-and-
     // result index, on either engine.
     static bool IsSameResultLinkError(const QString& Message);
