@@ -166,8 +166,9 @@ TEST_F(ProcessDesignerTest, StepsAddedAndThenCancelledGoWithTheirLinksWhileMoves
             EXPECT_EQ(number("select X + 1000 * Y from cm_ProcessItem where Name = 'Mail'"), 120 + 1000 * 40);
             EXPECT_EQ(number("select W + 1000 * H from cm_ProcessItem where Name = 'Mail'"), 20 + 1000 * 50);
             // a second one, and a link to it from an old step
+            answerStep(QString(), 0, false);
             d.AddProcessItem(QPoint(400, 300), 100, 60);
-            EXPECT_EQ(chart->objects().size(), 5); // the dialog was not answered: cancelled
+            EXPECT_EQ(chart->objects().size(), 5); // a cancelled dialog adds nothing
             answerStep(QStringLiteral("Visit"), 2);
             d.AddProcessItem(QPoint(400, 300), 100, 60);
             const int visit = number("select id from cm_ProcessItem where Name = 'Visit'");
@@ -347,7 +348,7 @@ TEST(ProcessIntervals, MinutesShowInTheLargestExactUnitAndTextsStoreBack)
         unit.addItem(QString::fromLatin1(u));
     struct Shown { qint64 minutes; const char* number; int unit; };
     const Shown shown[] = {{2880, "2", 2}, {90, "90", 0}, {0, "0", 0}, {87600, "2", 4}, {120, "2", 1},
-                           {10080, "1", 3}, {43800 + 1440, "31", 2}};
+                           {10080, "1", 3}, {44640, "31", 2}};
     for (const Shown& c : shown) {
         SCOPED_TRACE(c.minutes);
         TfrmProcessItemEdit::ShowInterval(&number, &unit, c.minutes);

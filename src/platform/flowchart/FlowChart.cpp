@@ -6,6 +6,7 @@
 #include "platform/print/ReportLinkRegistry.h"
 
 #include <QGraphicsScene>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,7 +219,9 @@ void FlowChart::selectInRect(const QRect& viewportRect)
         }
     }
     for (FlowChartConnection* connection : std::as_const(m_connections)) {
-        if (connection->isVisible() && area.contains(QRectF(connection->pointsBox()))) {
+        const QList<QPoint> line = connection->points(); // a straight line spans an empty box
+        const bool inside = std::all_of(line.cbegin(), line.cend(), [&area](const QPoint& p) { return area.contains(p); });
+        if (connection->isVisible() && inside) {
             connection->setSelected(true);
             if (!several)
                 return;
