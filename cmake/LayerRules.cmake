@@ -10,4 +10,5 @@ set(VCRM_NAMES_SUBSYSTEMS app)
 # The includes allowed from one subsystem into another, as "from>to". Only the
 # edges the program's design requires are listed; the build fails on any other.
 set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>customers" "products>sales" "tasks>sales"
-    "tasks>marketing")
+    "tasks>marketing"
+    "processes>tasks" "processes>sales")

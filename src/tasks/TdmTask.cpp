@@ -468,6 +468,12 @@ bool TdmTask::TrayTaskRunning() const
     return false;
 }
 
+void TdmTask::RequireProcessWriter()
+{
+    if (!CurrentUserIsAdmin)
+        throw Error(TranslateText(QStringLiteral("msgOnlyAdminChangesProcesses")));
+}
+
 bool TdmTask::IsSameResultLinkError(const QString& Message)
 {
     // the server names the index; SQLite names its columns
@@ -657,6 +663,10 @@ void TdmTask::buildDictionaries()
                 d.fieldByName(QStringLiteral("isStart")).setAsInteger(0);
             });
         }
+        if (QLatin1String(l.name) == QLatin1String("Process")) {
+            hooks.BeforeSave = [](DataSet&) { RequireProcessWriter(); };
+            hooks.BeforeDelete = [](DataSet&) { RequireProcessWriter(); };
+        }
         WireRecordWriter(*chain.cd, QLatin1String("cm_") + latin(l.name), l.written, latin(l.deleteKey), hooks);
     }
     if (DatasetsChangeTimes) {
@@ -667,6 +677,9 @@ void TdmTask::buildDictionaries()
 
 void TdmTask::buildProcesses()
 {
+    WriterHooks writerOnly;
+    writerOnly.BeforeSave = [](DataSet&) { RequireProcessWriter(); };
+    writerOnly.BeforeDelete = [](DataSet&) { RequireProcessWriter(); };
     DataChain& items = add(QStringLiteral("ProcessItem"), latin(kProcessItem));
     // an empty list until a process is chosen (the editors' lookups may open it first)
     items.qr->paramByName(QStringLiteral("Process_id")).setAsInteger(-1);
@@ -680,16 +693,18 @@ void TdmTask::buildProcesses()
                       QStringLiteral("Y"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("isNew"),
                       QStringLiteral("TaskDelay"), QStringLiteral("SaleState_id"), QStringLiteral("SaleStage_id"),
                       QStringLiteral("StopStage_id"), QStringLiteral("FileName:200"), QStringLiteral("FileImage")},
-                     QStringLiteral("msgDeleteProcessItem"));
+                     QStringLiteral("msgDeleteProcessItem"), writerOnly);
 
     DataChain& links = add(QStringLiteral("ProcessItemLink"), latin(kProcessItemLink));
     links.qr->paramByName(QStringLiteral("Process_id")).setAsInteger(-1);
     const QStringList written = {QStringLiteral("StartItem_id"), QStringLiteral("FinishItem_id"),
                                  QStringLiteral("TaskResult_id!"), QStringLiteral("StartPoint"),
                                  QStringLiteral("EndPoint")};
-    WireRecordWriter(*links.cd, QStringLiteral("cm_ProcessItemLink"), written, QStringLiteral("msgDeleteProcessItemLink"));
+    WireRecordWriter(*links.cd, QStringLiteral("cm_ProcessItemLink"), written, QStringLiteral("msgDeleteProcessItemLink"),
+                     writerOnly);
     // a second link of one step for the same result is refused by the index
     links.cd->setBeforePost([](DataSet& d) {
+        RequireProcessWriter();
         try {
             dmModify->SaveRecord(QStringLiteral("cm_ProcessItemLink"), d);
         } catch (const Error& e) {

@@ -144,6 +144,9 @@ public:
     void QueryTrayTasks(const QDate& Today, const QDateTime& Now);
     // Whether one row of qrTrayTask has its work timer running.
     bool TrayTaskRunning() const;
+    // Processes, their steps and links are written by administrators only:
+    // throws Error for anybody else. Every write of them checks it.
+    static void RequireProcessWriter();
 
     // Whether a database error is the violation of the one-link-per-step-and-
     // result index, on either engine.

@@ -56,6 +56,8 @@
 #include "reports/TdmReport.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
+#include "processes/TfmProcess.h"
+#include "processes/TfrmProcessEdit.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "tasks/TfmTask.h"
@@ -1041,6 +1043,30 @@ TEST_F(ProgramStartupTest, TheTasksPagesOfAProjectAndACampaignOpenTheirTasksInTh
     EXPECT_EQ(campaign->List()->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Invite to the fair"));
     Q_EMIT campaign->Grid()->view()->doubleClicked(campaign->Grid()->view()->model()->index(0, 0));
     EXPECT_EQ(taskShown(), QStringLiteral("Invite to the fair"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheProcessesSectionOpensFromItsButtonWithItsDesigner)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Process (Name) VALUES ('Selling'), ('Support')")));
+
+    frmMain->sectionButton(QStringLiteral("bProcess"))->trigger();
+    auto* processes = qobject_cast<TfmProcess*>(frmMain->CurrentSection());
+    ASSERT_NE(processes, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(processes->isVisible());
+    EXPECT_EQ(frmMain->History().last(), 8);
+    ASSERT_TRUE(dmTask->cdProcess().isActive());
+    EXPECT_EQ(dmTask->cdProcess().recordCount(), 2);
+    EXPECT_TRUE(dmTask->cdTaskType().isActive());
+    EXPECT_TRUE(dmTask->cdTaskResult().isActive());
+    ASSERT_NE(processes->Designer(), nullptr);
+    // the first user is an administrator: he may add and copy
+    EXPECT_TRUE(processes->btnNew()->isEnabled());
+    EXPECT_TRUE(processes->btnCopy()->isEnabled());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -285,6 +285,7 @@ TEST_F(TaskFixture, AParticipantWhoseRightsFailIsNotSavedEither)
 
 TEST_F(TaskFixture, ASecondLinkForTheSameResultIsRefusedWithItsOwnMessage)
 {
+    login(5, true); // processes are an administrator's
     dmTask->OpenProcessLinks(1);
     ClientDataSet& links = dmTask->cdProcessItemLink();
     ASSERT_EQ(links.recordCount(), 2);

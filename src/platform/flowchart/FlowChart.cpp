@@ -6,6 +6,7 @@
 #include "platform/print/ReportLinkRegistry.h"
 
 #include <QGraphicsScene>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,10 +97,17 @@ FlowChartConnection* FlowChart::createConnection(FlowChartObject* source, FlowCh
     return connection;
 }
 
+bool FlowChart::mayDelete(FlowChartObject* object, FlowChartConnection* connection) const
+{
+    return m_suspended > 0 || !m_deletionHandler || m_deletionHandler(object, connection);
+}
+
 void FlowChart::deleteObject(FlowChartObject* object)
 {
-    if (!object || !m_objects.contains(object))
+    if (!object || !m_objects.contains(object) || !mayDelete(object, nullptr))
         return;
+    if (!m_objects.contains(object))
+        return; // the handler cleared the chart
     if (m_suspended == 0)
         Q_EMIT objectDeleting(object);
     aboutToDeleteObject(object);
@@ -111,7 +119,9 @@ void FlowChart::deleteObject(FlowChartObject* object)
 
 void FlowChart::deleteConnection(FlowChartConnection* connection)
 {
-    if (!connection || !m_connections.contains(connection))
+    if (!connection || !m_connections.contains(connection) || !mayDelete(nullptr, connection))
+        return;
+    if (!m_connections.contains(connection))
         return;
     m_connections.removeOne(connection);
     delete connection;
@@ -130,6 +140,10 @@ void FlowChart::clearItems()
     for (FlowChartObject* object : objects)
         aboutToDeleteObject(object);
     qDeleteAll(objects);
+    m_dragObject = nullptr;
+    m_dragConnection = nullptr;
+    m_dragStarts.clear();
+    m_drag = Drag::None;
     --m_suspended;
     itemGeometryChanged();
 }
@@ -147,6 +161,79 @@ FlowChartObject* FlowChart::GetObjectAt(int x, int y) const
     return nullptr;
 }
 
+FlowChartConnection* FlowChart::connectionAt(int x, int y) const
+{
+    const QPointF scenePoint = mapToScene(QPoint(x, y));
+    for (auto it = m_connections.crbegin(); it != m_connections.crend(); ++it) {
+        FlowChartConnection* connection = *it;
+        if (connection->isVisible() && connection->shape().contains(scenePoint))
+            return connection;
+    }
+    return nullptr;
+}
+
+QPoint FlowChart::toChart(const QPoint& viewportPoint) const
+{
+    ensureExtent();
+    const QPointF p = mapToScene(viewportPoint);
+    return QPoint(qFloor(p.x()), qFloor(p.y()));
+}
+
+QList<FlowChartConnection*> FlowChart::selectedConnections() const
+{
+    QList<FlowChartConnection*> result;
+    for (FlowChartConnection* connection : m_connections)
+        if (connection->isSelected())
+            result.append(connection);
+    return result;
+}
+
+FlowChartConnection* FlowChart::selectedConnection() const
+{
+    const QList<FlowChartConnection*> selected = selectedConnections();
+    return selected.size() == 1 && selectedObjects().isEmpty() ? selected.first() : nullptr;
+}
+
+void FlowChart::setSelectedConnection(FlowChartConnection* connection)
+{
+    m_scene->clearSelection();
+    if (connection)
+        connection->setSelected(true);
+}
+
+void FlowChart::clearSelection()
+{
+    m_scene->clearSelection();
+}
+
+void FlowChart::selectInRect(const QRect& viewportRect)
+{
+    const QRectF area = mapToScene(viewportRect.normalized()).boundingRect();
+    m_scene->clearSelection();
+    const bool several = m_options.testFlag(MultiSelect);
+    for (FlowChartObject* object : std::as_const(m_objects)) {
+        if (object->isVisible() && area.contains(QRectF(object->bounds()))) {
+            object->setSelected(true);
+            if (!several)
+                return;
+        }
+    }
+    for (FlowChartConnection* connection : std::as_const(m_connections)) {
+        const QList<QPoint> line = connection->points(); // a straight line spans an empty box
+        const bool inside = std::all_of(line.cbegin(), line.cend(), [&area](const QPoint& p) { return area.contains(p); });
+        if (connection->isVisible() && inside) {
+            connection->setSelected(true);
+            if (!several)
+                return;
+        }
+    }
+}
+
+bool FlowChart::showsSelection() const
+{
+    return !m_options.testFlag(HideSelection) || hasFocus();
+}
+
 QList<FlowChartObject*> FlowChart::selectedObjects() const
 {
     QList<FlowChartObject*> result;
@@ -160,7 +247,7 @@ QList<FlowChartObject*> FlowChart::selectedObjects() const
 FlowChartObject* FlowChart::selectedObject() const
 {
     const QList<FlowChartObject*> selected = selectedObjects();
-    return selected.size() == 1 ? selected.first() : nullptr;
+    return selected.size() == 1 && selectedConnections().isEmpty() ? selected.first() : nullptr;
 }
 
 void FlowChart::setSelectedObject(FlowChartObject* object)
@@ -259,6 +346,56 @@ void FlowChart::setZoom(int percent)
     setTransform(QTransform::fromScale(m_zoom / 100.0, m_zoom / 100.0));
 }
 
+void FlowChart::zoomToFit()
+{
+    const QRect items = extent();
+    if (items.isEmpty()) {
+        setZoom(100);
+        return;
+    }
+    const QSize room = viewport()->size();
+    const int right = items.right() + 1 + m_extentMargin;
+    const int bottom = items.bottom() + 1 + m_extentMargin;
+    const int percent = qMin(room.width() * 100 / qMax(1, right), room.height() * 100 / qMax(1, bottom));
+    setZoom(qBound(10, percent, 100));
+}
+
+void FlowChart::setRubberBand(RubberBand kind, const QPoint& from, const QPoint& to, FlowChartShape shape)
+{
+    m_rubberBand = kind;
+    m_bandFrom = from;
+    m_bandTo = to;
+    m_bandShape = shape;
+    viewport()->update();
+}
+
+void FlowChart::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    if (m_rubberBand == RubberBand::None)
+        return;
+    // drawn in viewport pixels, whatever the zoom
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Qt::black, 1, m_rubberBand == RubberBand::Rectangle ? Qt::DotLine : Qt::SolidLine));
+    const QRect box = QRect(m_bandFrom, m_bandTo).normalized();
+    switch (m_rubberBand) {
+    case RubberBand::Line: painter->drawLine(m_bandFrom, m_bandTo); break;
+    case RubberBand::Rectangle: painter->drawRect(box); break;
+    case RubberBand::Shape:
+        switch (m_bandShape) {
+        case FlowChartShape::Ellipse: painter->drawEllipse(box); break;
+        case FlowChartShape::RoundRect: painter->drawRoundedRect(box, box.width() / 4.0, box.height() / 4.0); break;
+        default: painter->drawRect(box); break;
+        }
+        break;
+    case RubberBand::None: break;
+    }
+    painter->restore();
+}
+
 void FlowChart::setOptions(Options options)
 {
     m_options = options;
@@ -306,24 +443,159 @@ void FlowChart::scrollContentsBy(int dx, int dy)
 
 void FlowChart::mousePressEvent(QMouseEvent* event)
 {
-    Q_EMIT mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    m_drag = Drag::None;
+    m_dragStarts.clear();
+    // a handler may clear the chart or act on the press: it runs first
+    Q_EMIT mouseDown(event->button(), event->modifiers(), at);
     // Without selecting or dragging the items ignore the mouse entirely.
-    if (m_options & (CanSelect | CanDrag))
-        QGraphicsView::mousePressEvent(event);
-    else
+    if (m_creationMode || !(m_options & (CanSelect | CanDrag))) {
         event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_options.testFlag(CanDrag)) {
+        const QPoint p = toChart(at);
+        // the grip of the selected box resizes it
+        if (FlowChartObject* object = selectedObject(); object && resizeGrip(object->bounds()).contains(p)) {
+            m_drag = Drag::Resize;
+            m_dragObject = object;
+            event->accept();
+            return;
+        }
+        // an end of the selected connection is dragged to another box
+        if (FlowChartConnection* connection = selectedConnection()) {
+            const QList<QPoint> line = connection->points();
+            const auto near = [&p](const QPoint& end) { return (end - p).manhattanLength() <= 6; };
+            if (near(line.last()) || near(line.first())) {
+                m_drag = near(line.last()) ? Drag::DestinationEnd : Drag::SourceEnd;
+                m_dragConnection = connection;
+                event->accept();
+                return;
+            }
+        }
+    }
+    const bool several = m_options.testFlag(MultiSelect);
+    if (!several && (event->modifiers() & Qt::ControlModifier)) {
+        // without multiple selection a Ctrl-click is a plain click
+        QMouseEvent plain(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
+                          event->button(), event->buttons(), event->modifiers() & ~Qt::ControlModifier);
+        QGraphicsView::mousePressEvent(&plain);
+    } else {
+        QGraphicsView::mousePressEvent(event);
+    }
+    if (event->button() == Qt::LeftButton && m_options.testFlag(CanDrag)) {
+        m_drag = Drag::Items;
+        for (FlowChartObject* object : selectedObjects())
+            m_dragStarts.append({object, object->bounds().topLeft()});
+    }
+}
+
+void FlowChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    Q_EMIT mouseMove(event->buttons(), event->modifiers(), at);
+    if (m_creationMode) {
+        event->accept();
+        return;
+    }
+    const QPoint p = toChart(at);
+    if (m_drag == Drag::Resize && m_dragObject) {
+        const QRect old = m_dragObject->bounds();
+        const QRect wanted(old.topLeft(), QSize(qMax(1, p.x() - old.left() + 1), qMax(1, p.y() - old.top() + 1)));
+        if (wanted != old && (!m_resizeHandler || m_resizeHandler(m_dragObject, wanted)))
+            m_dragObject->setBounds(wanted);
+        event->accept();
+        return;
+    }
+    if ((m_drag == Drag::SourceEnd || m_drag == Drag::DestinationEnd) && m_dragConnection) {
+        // the end follows the mouse, free, until it is dropped
+        const QList<QPoint> line = m_dragConnection->points();
+        if (m_drag == Drag::SourceEnd) {
+            m_dragConnection->setFreeEnds(p, line.last());
+            m_dragConnection->setSource(nullptr);
+        } else {
+            m_dragConnection->setFreeEnds(line.first(), p);
+            m_dragConnection->setDestination(nullptr);
+        }
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void FlowChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const Drag drag = std::exchange(m_drag, Drag::None);
+    if (!m_creationMode && event->button() == Qt::LeftButton) {
+        if (drag == Drag::Resize && m_dragObject) {
+            FlowChartObject* object = std::exchange(m_dragObject, nullptr);
+            Q_EMIT objectChanged(object);
+        } else if ((drag == Drag::SourceEnd || drag == Drag::DestinationEnd) && m_dragConnection) {
+            FlowChartConnection* connection = std::exchange(m_dragConnection, nullptr);
+            if (FlowChartObject* target = GetObjectAt(at.x(), at.y())) {
+                const int point = target->nearestConnectionPoint(toChart(at));
+                if (drag == Drag::SourceEnd) {
+                    connection->setSource(target);
+                    connection->setSourcePoint(point);
+                } else {
+                    connection->setDestination(target);
+                    connection->setDestinationPoint(point);
+                }
+            }
+            Q_EMIT connectionChanged(connection);
+        } else if (drag == Drag::Items) {
+            QGraphicsView::mouseReleaseEvent(event);
+            const auto starts = std::exchange(m_dragStarts, {});
+            for (const auto& [object, from] : starts)
+                if (m_objects.contains(object) && object->bounds().topLeft() != from)
+                    Q_EMIT objectChanged(object);
+        } else {
+            QGraphicsView::mouseReleaseEvent(event);
+        }
+    } else if (!m_creationMode) {
+        QGraphicsView::mouseReleaseEvent(event);
+    }
+    m_dragObject = nullptr;
+    m_dragConnection = nullptr;
+    Q_EMIT mouseUp(event->button(), event->modifiers(), at);
+    event->accept();
+}
+
+void FlowChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Q_EMIT doubleClicked(event->position().toPoint());
+    event->accept();
 }
 
 void FlowChart::keyPressEvent(QKeyEvent* event)
 {
+    Q_EMIT keyDown(event->key(), event->modifiers());
     if (event->key() == Qt::Key_Delete && m_options.testFlag(CanDelete)) {
-        const QList<FlowChartObject*> selected = selectedObjects();
-        for (FlowChartObject* object : selected)
-            deleteObject(object);
+        // connections first: deleting an object takes its connections along
+        for (FlowChartConnection* connection : selectedConnections())
+            if (m_connections.contains(connection))
+                deleteConnection(connection);
+        for (FlowChartObject* object : selectedObjects())
+            if (m_objects.contains(object))
+                deleteObject(object);
         event->accept();
         return;
     }
     QGraphicsView::keyPressEvent(event);
+}
+
+void FlowChart::keyReleaseEvent(QKeyEvent* event)
+{
+    Q_EMIT keyUp(event->key(), event->modifiers());
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+void FlowChart::focusOutEvent(QFocusEvent* event)
+{
+    QGraphicsView::focusOutEvent(event);
+    viewport()->update();
+    Q_EMIT exited();
 }
 
 void FlowChart::resizeEvent(QResizeEvent* event)

@@ -4,7 +4,10 @@
 
 #include <QGraphicsView>
 #include <QList>
+#include <QPointer>
 #include <QRect>
+
+#include <functional>
 
 namespace vcrm {
 
@@ -26,7 +29,9 @@ public:
     enum Option {
         CanSelect = 0x1, // a click selects an object
         CanDrag = 0x2,   // objects can be moved with the mouse
-        CanDelete = 0x4, // the Delete key deletes the selected objects
+        CanDelete = 0x4, // the Delete key deletes the selected objects and connections
+        MultiSelect = 0x8, // Ctrl-click and selectInRect select several items
+        HideSelection = 0x10, // the selection is not drawn while the chart has no focus
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -41,6 +46,15 @@ public:
     FlowChartConnection* createConnection(FlowChartObject* source, FlowChartObject* destination);
     void deleteObject(FlowChartObject* object);
     void deleteConnection(FlowChartConnection* connection);
+    // Every deletion of an object or a connection (the Delete key, the calls
+    // above) asks the handler first, unless the chart is being cleared; false
+    // keeps the item. Exactly one of the two pointers is set.
+    using DeletionHandler = std::function<bool(FlowChartObject* object, FlowChartConnection* connection)>;
+    void setDeletionHandler(DeletionHandler handler) { m_deletionHandler = std::move(handler); }
+    // Asked before every step of a resize with the mouse; false refuses the
+    // new box (the object keeps its size).
+    using ResizeHandler = std::function<bool(FlowChartObject* object, const QRect& bounds)>;
+    void setResizeHandler(ResizeHandler handler) { m_resizeHandler = std::move(handler); }
     // Deletes every connection and object without change notifications.
     void clearItems();
     const QList<FlowChartObject*>& objects() const { return m_objects; }
@@ -49,12 +63,26 @@ public:
     // The topmost visible object whose box, widened by one pixel, holds the
     // viewport point (x, y); nullptr when there is none.
     FlowChartObject* GetObjectAt(int x, int y) const;
+    // The topmost connection whose line (or text) passes the viewport point.
+    FlowChartConnection* connectionAt(int x, int y) const;
+    // A viewport point in chart coordinates (zoom and scrolling undone).
+    QPoint toChart(const QPoint& viewportPoint) const;
 
     // Selection.
     QList<FlowChartObject*> selectedObjects() const;
     // The selected object when exactly one is selected, otherwise nullptr.
     FlowChartObject* selectedObject() const;
     void setSelectedObject(FlowChartObject* object); // nullptr clears the selection
+    QList<FlowChartConnection*> selectedConnections() const;
+    // The selected connection when it is the only selected item, otherwise nullptr.
+    FlowChartConnection* selectedConnection() const;
+    void setSelectedConnection(FlowChartConnection* connection);
+    void clearSelection();
+    // Selects the objects and connections inside a viewport rectangle
+    // (with MultiSelect; without it at most the first).
+    void selectInRect(const QRect& viewportRect);
+    // Whether selected items are drawn as selected now (see HideSelection).
+    bool showsSelection() const;
 
     // Scrolling, in view pixels; both clamp to the chart's extent.
     int leftEdge() const;
@@ -68,6 +96,26 @@ public:
 
     int zoom() const { return m_zoom; } // percent
     void setZoom(int percent);
+    // The largest zoom at which the whole drawing fits the viewport (10 to
+    // 100 percent); an empty chart is shown at 100.
+    void zoomToFit();
+
+    // While on, mouse presses reach no item (nothing is selected, moved or
+    // resized by them); the mouse signals still come. For callers that draw
+    // new items with the mouse.
+    bool creationMode() const { return m_creationMode; }
+    void setCreationMode(bool on) { m_creationMode = on; }
+
+    // A rubber band drawn over the chart, in viewport coordinates: the
+    // outline of `shape` between the two points, a line, or a dotted
+    // rectangle. None removes it.
+    enum class RubberBand { None, Shape, Line, Rectangle };
+    void setRubberBand(RubberBand kind, const QPoint& from = {}, const QPoint& to = {},
+                       FlowChartShape shape = FlowChartShape(0));
+    RubberBand rubberBand() const { return m_rubberBand; }
+
+    // The grip at the bottom-right corner of a box that resizes it.
+    static QRect resizeGrip(const QRect& box) { return QRect(box.right() - 4, box.bottom() - 4, 6, 6); }
     Options options() const { return m_options; }
     void setOptions(Options options);
     WinColor color() const { return m_color; } // the background
@@ -88,8 +136,21 @@ Q_SIGNALS:
     void objectCreated(vcrm::FlowChartObject* object);
     void objectDeleting(vcrm::FlowChartObject* object);
     void selectionChanged();
-    // Every mouse press on the chart, at viewport coordinates.
+    // Every mouse press, move, release and double click on the chart, at
+    // viewport coordinates; buttons are the buttons held.
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& position);
+    void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, const QPoint& position);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& position);
+    void doubleClicked(const QPoint& position);
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void keyUp(int key, Qt::KeyboardModifiers modifiers);
+    // The chart lost the focus.
+    void exited();
+    // The user moved or resized an object (once, when the mouse is released).
+    void objectChanged(vcrm::FlowChartObject* object);
+    // The user dragged an end of a connection: it is attached at the nearest
+    // point of the box it was dropped on, or left free in empty space.
+    void connectionChanged(vcrm::FlowChartConnection* connection);
 
 protected:
     // Derived charts create their own object class here.
@@ -104,7 +165,13 @@ protected:
 
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -112,6 +179,21 @@ private:
     void ensureExtent() const;
     void applyExtent() const;
     void notifyChanged();
+    bool mayDelete(FlowChartObject* object, FlowChartConnection* connection) const;
+
+    // What a left press on an item started
+    enum class Drag { None, Items, Resize, SourceEnd, DestinationEnd };
+    Drag m_drag = Drag::None;
+    FlowChartObject* m_dragObject = nullptr;         // resized
+    FlowChartConnection* m_dragConnection = nullptr; // whose end is dragged
+    QList<QPair<FlowChartObject*, QPoint>> m_dragStarts; // selected objects and where they were
+    DeletionHandler m_deletionHandler;
+    ResizeHandler m_resizeHandler;
+    bool m_creationMode = false;
+    RubberBand m_rubberBand = RubberBand::None;
+    QPoint m_bandFrom;
+    QPoint m_bandTo;
+    FlowChartShape m_bandShape;
 
     Scene* m_scene; // owned through QObject parenting
     QList<FlowChartObject*> m_objects;         // owned through the scene

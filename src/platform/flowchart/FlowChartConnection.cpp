@@ -4,7 +4,10 @@
 #include "platform/flowchart/FlowChartObject.h"
 
 #include <QLineF>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 
 #include <cmath>
@@ -30,6 +33,10 @@ QPoint borderPoint(const QRect& box, const QPoint& toward)
 
 void drawArrow(QPainter& painter, const FlowChartArrow& arrow, const QPointF& tip, const QPointF& from)
 {
+    if (arrow.kind == FlowChartArrow::Kind::Circle) {
+        painter.drawEllipse(tip, arrow.width / 2.0, arrow.height / 2.0);
+        return;
+    }
     if (arrow.kind == FlowChartArrow::Kind::None || tip == from)
         return;
     const QLineF axis(tip, from);
@@ -48,6 +55,7 @@ FlowChartConnection::FlowChartConnection(FlowChart* chart)
     : m_chart(chart)
 {
     setZValue(-1); // lines run under the objects they join
+    setFlag(ItemIsSelectable); // selected through the chart, like the objects
 }
 
 FlowChartConnection::~FlowChartConnection()
@@ -94,6 +102,25 @@ void FlowChartConnection::detach(FlowChartObject* object)
     adjust();
 }
 
+void FlowChartConnection::setSourcePoint(int index)
+{
+    m_sourcePoint = index < 0 ? -1 : FlowChartObject::normalizedPoint(index);
+    adjust();
+}
+
+void FlowChartConnection::setDestinationPoint(int index)
+{
+    m_destinationPoint = index < 0 ? -1 : FlowChartObject::normalizedPoint(index);
+    adjust();
+}
+
+void FlowChartConnection::setText(const QString& text)
+{
+    prepareGeometryChange();
+    m_text = text;
+    update();
+}
+
 void FlowChartConnection::setMiddlePoints(const QList<QPoint>& points)
 {
     m_middle = points;
@@ -114,9 +141,14 @@ QList<QPoint> FlowChartConnection::points() const
     const QPoint endCentre = m_destination ? QRectF(m_destination->bounds()).center().toPoint() : m_freeEnd;
     const QPoint afterStart = m_middle.isEmpty() ? endCentre : m_middle.first();
     const QPoint beforeEnd = m_middle.isEmpty() ? startCentre : m_middle.last();
-    result.append(m_source ? borderPoint(m_source->bounds(), afterStart) : m_freeStart);
+    const auto end = [](const FlowChartObject* object, int point, const QPoint& toward, const QPoint& free) {
+        if (!object)
+            return free;
+        return point >= 0 ? object->connectionPoint(point) : borderPoint(object->bounds(), toward);
+    };
+    result.append(end(m_source, m_sourcePoint, afterStart, m_freeStart));
     result.append(m_middle);
-    result.append(m_destination ? borderPoint(m_destination->bounds(), beforeEnd) : m_freeEnd);
+    result.append(end(m_destination, m_destinationPoint, beforeEnd, m_freeEnd));
     return result;
 }
 
@@ -157,6 +189,13 @@ void FlowChartConnection::setDestinationArrow(const FlowChartArrow& arrow)
     m_destinationArrow = arrow;
 }
 
+QVariant FlowChartConnection::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSelectedHasChanged && m_chart)
+        m_chart->itemSelectionChanged();
+    return QGraphicsItem::itemChange(change, value);
+}
+
 void FlowChartConnection::adjust()
 {
     prepareGeometryChange();
@@ -171,7 +210,37 @@ QRectF FlowChartConnection::boundingRect() const
     QRectF box = QPolygonF(QPolygon(all)).boundingRect();
     const qreal margin = m_penWidth + qMax(qMax(m_sourceArrow.width, m_sourceArrow.height),
                                            qMax(m_destinationArrow.width, m_destinationArrow.height));
-    return box.adjusted(-margin, -margin, margin, margin);
+    box = box.adjusted(-margin, -margin, margin, margin);
+    if (!m_text.isEmpty())
+        box |= textRect();
+    return box;
+}
+
+QRectF FlowChartConnection::textRect() const
+{
+    // beside the middle of the middle segment
+    const QList<QPoint> all = points();
+    const int i = (all.size() - 1) / 2;
+    const QPointF middle = (QPointF(all.at(i)) + QPointF(all.at(i + 1))) / 2;
+    const QFontMetrics metrics(QFont{});
+    const QRect size = metrics.boundingRect(m_text);
+    return QRectF(middle.x() + 3, middle.y() - size.height() - 1, size.width() + 2, size.height() + 2);
+}
+
+QPainterPath FlowChartConnection::shape() const
+{
+    // a band along the line, so a click next to it hits it
+    QPainterPath line;
+    const QList<QPoint> all = points();
+    line.moveTo(all.first());
+    for (int i = 1; i < all.size(); ++i)
+        line.lineTo(all.at(i));
+    QPainterPathStroker stroker;
+    stroker.setWidth(m_penWidth + 6);
+    QPainterPath band = stroker.createStroke(line);
+    if (!m_text.isEmpty())
+        band.addRect(textRect());
+    return band;
 }
 
 void FlowChartConnection::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -184,6 +253,17 @@ void FlowChartConnection::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->setBrush(colorFromWin(m_color));
     drawArrow(*painter, m_sourceArrow, all.first(), all.at(1));
     drawArrow(*painter, m_destinationArrow, all.last(), all.at(all.size() - 2));
+    if (!m_text.isEmpty()) {
+        painter->setPen(colorFromWin(WinColors::WindowText));
+        painter->drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+    if (isSelected() && m_chart && m_chart->showsSelection()) {
+        // handles on the ends: dragging one re-attaches it
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colorFromWin(WinColors::Highlight));
+        for (const QPoint& p : {all.first(), all.last()})
+            painter->drawRect(QRectF(p.x() - 3, p.y() - 3, 6, 6));
+    }
     painter->restore();
 }
 

@@ -6,16 +6,18 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 namespace vcrm {
 
 class FlowChart;
 class FlowChartObject;
 
-// The end of a connection: nothing or an arrow head of the given size.
+// The end of a connection: nothing, an arrow head or a filled circle of the
+// given size.
 struct FlowChartArrow
 {
-    enum class Kind { None, Arrow };
+    enum class Kind { None, Arrow, Circle };
     Kind kind = Kind::None;
     int width = 10;
     int height = 10;
@@ -35,6 +37,13 @@ public:
     FlowChartObject* destination() const { return m_destination; }
     void setSource(FlowChartObject* object);
     void setDestination(FlowChartObject* object);
+
+    // The connection points (see FlowChartObject) the ends are attached at;
+    // -1 (the default): where the line toward the other end leaves the box.
+    int sourcePoint() const { return m_sourcePoint; }
+    int destinationPoint() const { return m_destinationPoint; }
+    void setSourcePoint(int index);
+    void setDestinationPoint(int index);
 
     // Intermediate points, and the free ends' points, in chart coordinates.
     const QList<QPoint>& middlePoints() const { return m_middle; }
@@ -57,14 +66,25 @@ public:
     void setSourceArrow(const FlowChartArrow& arrow);
     void setDestinationArrow(const FlowChartArrow& arrow);
 
+    // The text drawn beside the middle of the line, and a caller's tag.
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
     // Called when an end object moves or is resized.
     void adjust();
 
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     friend class FlowChartObject; // detaches a dying end object
+    QRectF textRect() const;
     void detach(FlowChartObject* object);
     void attach(FlowChartObject*& end, FlowChartObject* object);
 
@@ -78,6 +98,10 @@ private:
     int m_penWidth = 1;
     FlowChartArrow m_sourceArrow;
     FlowChartArrow m_destinationArrow;
+    int m_sourcePoint = -1;
+    int m_destinationPoint = -1;
+    QString m_text;
+    int m_tag = 0;
 };
 
 } // namespace vcrm

@@ -35,6 +35,45 @@ void FlowChartObject::setBounds(const QRect& bounds)
     geometryChanged();
 }
 
+void FlowChartObject::setText(const QString& text)
+{
+    m_text = text;
+    update();
+}
+
+QPoint FlowChartObject::connectionPoint(int index) const
+{
+    const int i = normalizedPoint(index);
+    const int side = i / 3;
+    const int step = i % 3 + 1; // quarters along the side, in clockwise order
+    const QRect& b = m_bounds;
+    const int right = b.left() + b.width() - 1;
+    const int bottom = b.top() + b.height() - 1;
+    const int alongX = b.width() - 1;
+    const int alongY = b.height() - 1;
+    switch (side) {
+    case 0: return {b.left() + alongX * step / 4, b.top()};
+    case 1: return {right, b.top() + alongY * step / 4};
+    case 2: return {right - alongX * step / 4, bottom};
+    default: return {b.left(), bottom - alongY * step / 4};
+    }
+}
+
+int FlowChartObject::nearestConnectionPoint(const QPoint& chartPoint) const
+{
+    int best = 0;
+    qint64 bestDistance = -1;
+    for (int i = 0; i < ConnectionPointCount; ++i) {
+        const QPoint d = connectionPoint(i) - chartPoint;
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void FlowChartObject::setShapeType(FlowChartShape shape)
 {
     m_shapeType = shape;
@@ -107,11 +146,25 @@ void FlowChartObject::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
         painter->fillRect(QRect(0, 0, m_bounds.width(), m_bounds.height()), colorFromWin(m_bkColor));
     else
         painter->drawPath(outline());
-    if (isSelected()) {
+    if (!m_text.isEmpty()) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(colorFromWin(m_shapeColor));
+        const QRect inside = QRect(0, 0, m_bounds.width(), m_bounds.height()).adjusted(3, 2, -3, -2);
+        painter->setClipRect(inside);
+        painter->drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        painter->setClipping(false);
+    }
+    if (isSelected() && m_chart && m_chart->showsSelection()) {
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(colorFromWin(WinColors::Highlight), 1, Qt::DotLine));
         painter->drawRect(QRect(-2, -2, m_bounds.width() + 3, m_bounds.height() + 3));
+        if (m_chart->options().testFlag(FlowChart::CanDrag)) {
+            // the grip that resizes the box
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colorFromWin(WinColors::Highlight));
+            painter->drawRect(FlowChart::resizeGrip(QRect(0, 0, m_bounds.width(), m_bounds.height())));
+        }
     }
     painter->restore();
 }

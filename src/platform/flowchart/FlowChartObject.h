@@ -5,6 +5,7 @@
 #include <QGraphicsItem>
 #include <QList>
 #include <QRect>
+#include <QString>
 
 namespace vcrm {
 
@@ -52,6 +53,26 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
+    // The text drawn inside the box (wrapped, clipped to it).
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    // Connection points: where a connection may be attached to the box.
+    // Twelve points, numbered clockwise from the top-left corner, three on
+    // each side at a quarter, a half and three quarters of it:
+    //   0, 1, 2   top side, left to right;
+    //   3, 4, 5   right side, top to bottom;
+    //   6, 7, 8   bottom side, right to left;
+    //   9, 10, 11 left side, bottom to top.
+    // The numbering is stored with the charts that use it and never changes;
+    // an index outside 0..11 means point 0.
+    static constexpr int ConnectionPointCount = 12;
+    static int normalizedPoint(int index) { return index >= 0 && index < ConnectionPointCount ? index : 0; }
+    // The point of an index, in chart coordinates (on the box's border).
+    QPoint connectionPoint(int index) const;
+    // The index of the point nearest to a chart point (the lowest on a tie).
+    int nearestConnectionPoint(const QPoint& chartPoint) const;
+
     // Connections whose source or destination this object is.
     const QList<FlowChartConnection*>& connections() const { return m_connections; }
 
@@ -74,6 +95,7 @@ private:
     WinColor m_shapeColor = WinColors::Black;
     int m_shapeWidth = 1;
     int m_tag = 0;
+    QString m_text;
     QList<FlowChartConnection*> m_connections; // not owned
     bool m_settingBounds = false;
 };

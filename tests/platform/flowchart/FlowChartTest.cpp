@@ -121,5 +121,126 @@ TEST_F(FlowChartTest, ZoomScalesHitTesting)
     EXPECT_EQ(found->tag(), 1);
 }
 
+TEST_F(FlowChartTest, ConnectionPointsAreNumberedClockwiseAndTheNearestIsFound)
+{
+    FlowChartObject* box = add(0, 0, 41, 21, 1); // sides of 40 and 20 pixels between the corners
+    struct Case { int index; QPoint at; };
+    const Case points[] = {{0, {10, 0}},  {1, {20, 0}},  {2, {30, 0}},  {3, {40, 5}},  {4, {40, 10}},
+                           {5, {40, 15}}, {6, {30, 20}}, {7, {20, 20}}, {8, {10, 20}}, {9, {0, 15}},
+                           {10, {0, 10}}, {11, {0, 5}},  {-1, {10, 0}}, {12, {10, 0}}, {99, {10, 0}}};
+    for (const Case& c : points) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(box->connectionPoint(c.index), c.at);
+    }
+    EXPECT_EQ(box->nearestConnectionPoint({100, 10}), 4);
+    EXPECT_EQ(box->nearestConnectionPoint({-50, 14}), 9);
+    EXPECT_EQ(box->nearestConnectionPoint({21, -3}), 1);
+
+    // an attached end sits on its point and follows the box
+    FlowChartObject* other = add(100, 60, 20, 20, 2);
+    FlowChartConnection* c = chart.createConnection(box, other);
+    c->setSourcePoint(4);
+    c->setDestinationPoint(40); // outside the numbering: point 0
+    EXPECT_EQ(c->destinationPoint(), 0);
+    EXPECT_EQ(c->points().first(), QPoint(40, 10));
+    EXPECT_EQ(c->points().last(), other->connectionPoint(0));
+    box->setBounds(10, 10, 41, 21);
+    EXPECT_EQ(c->points().first(), QPoint(50, 20));
+}
+
+TEST_F(FlowChartTest, DeletionAsksTheHandlerAndKeepsWhatItRefuses)
+{
+    FlowChartObject* a = add(10, 10, 20, 20, 1);
+    FlowChartObject* b = add(60, 10, 20, 20, 2);
+    FlowChartConnection* c = chart.createConnection(a, b);
+    QList<int> asked;
+    bool allow = false;
+    chart.setDeletionHandler([&](FlowChartObject* object, FlowChartConnection* connection) {
+        asked << (object ? object->tag() : -1);
+        EXPECT_TRUE((object == nullptr) != (connection == nullptr));
+        return allow;
+    });
+    chart.setOptions(FlowChart::CanSelect | FlowChart::CanDelete | FlowChart::MultiSelect);
+    a->setSelected(true);
+    c->setSelected(true);
+    QTest::keyClick(&chart, Qt::Key_Delete);
+    EXPECT_EQ(asked, (QList<int>{-1, 1}));
+    EXPECT_EQ(chart.objects().size(), 2);
+    EXPECT_EQ(chart.connections().size(), 1);
+    allow = true;
+    chart.deleteConnection(c);
+    chart.deleteObject(b);
+    EXPECT_EQ(chart.connections().size(), 0);
+    EXPECT_EQ(chart.objects(), QList<FlowChartObject*>{a});
+    // clearing asks nobody
+    asked.clear();
+    chart.clearItems();
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(FlowChartTest, SelectionOfConnectionsAndRectanglesFollowsMultiSelect)
+{
+    FlowChartObject* a = add(10, 10, 20, 20, 1);
+    FlowChartObject* b = add(60, 10, 20, 20, 2);
+    FlowChartConnection* c = chart.createConnection(a, b);
+    EXPECT_EQ(chart.connectionAt(45, 20), c);
+    EXPECT_EQ(chart.connectionAt(45, 60), nullptr);
+    chart.setSelectedConnection(c);
+    EXPECT_EQ(chart.selectedConnection(), c);
+    EXPECT_EQ(chart.selectedObject(), nullptr);
+    chart.setOptions(FlowChart::CanSelect);
+    chart.selectInRect(QRect(0, 0, 100, 50));
+    EXPECT_EQ(chart.selectedObjects().size() + chart.selectedConnections().size(), 1);
+    chart.setOptions(FlowChart::CanSelect | FlowChart::MultiSelect);
+    chart.selectInRect(QRect(0, 0, 100, 50));
+    EXPECT_EQ(chart.selectedObjects().size(), 2);
+    EXPECT_EQ(chart.selectedConnections().size(), 1);
+    EXPECT_EQ(chart.selectedObject(), nullptr); // several: none is "the" selected one
+}
+
+TEST_F(FlowChartTest, TheGripResizesUnlessTheHandlerVetoesAndEndsReattach)
+{
+    chart.resize(300, 200);
+    FlowChartObject* a = add(10, 10, 40, 40, 1);
+    FlowChartObject* b = add(150, 10, 40, 40, 2);
+    chart.setOptions(FlowChart::CanSelect | FlowChart::CanDrag);
+    QSignalSpy changed(&chart, &FlowChart::objectChanged);
+    bool allow = true;
+    chart.setResizeHandler([&](FlowChartObject*, const QRect& r) { return allow && r.width() >= 10; });
+    chart.setSelectedObject(a);
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, QPoint(48, 48));
+    QTest::mouseMove(chart.viewport(), QPoint(79, 69));
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, QPoint(79, 69));
+    EXPECT_EQ(a->bounds(), QRect(10, 10, 70, 60));
+    EXPECT_EQ(changed.count(), 1);
+    allow = false;
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, QPoint(78, 68));
+    QTest::mouseMove(chart.viewport(), QPoint(120, 120));
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, QPoint(120, 120));
+    EXPECT_EQ(a->bounds(), QRect(10, 10, 70, 60));
+
+    // the finish end of a selected connection dragged onto another box
+    FlowChartObject* c3 = add(150, 120, 40, 40, 3);
+    FlowChartConnection* c = chart.createConnection(a, b);
+    c->setSourcePoint(4);
+    c->setDestinationPoint(10);
+    chart.setSelectedConnection(c);
+    QSignalSpy reattached(&chart, &FlowChart::connectionChanged);
+    const QPoint end = c->points().last();
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, end);
+    QTest::mouseMove(chart.viewport(), QPoint(170, 125));
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, QPoint(170, 125));
+    ASSERT_EQ(reattached.count(), 1);
+    EXPECT_EQ(c->destination(), c3);
+    EXPECT_EQ(c->destinationPoint(), c3->nearestConnectionPoint({170, 125}));
+    // dropped in empty space the end stays free
+    chart.setSelectedConnection(c);
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, c->points().last());
+    QTest::mouseMove(chart.viewport(), QPoint(260, 190));
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, QPoint(260, 190));
+    EXPECT_EQ(c->destination(), nullptr);
+    EXPECT_EQ(reattached.count(), 2);
+}
+
 } // namespace
 } // namespace vcrm

@@ -1,0 +1,376 @@
+#include "tasks/TaskFixture.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebStyleButton.h"
+#include "platform/data/FieldType.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/flowchart/FlowChart.h"
+#include "platform/flowchart/FlowChartConnection.h"
+#include "platform/flowchart/FlowChartObject.h"
+#include "platform/flowchart/FlowChartReportLink.h"
+#include "platform/i18n/TranslateText.h"
+#include "processes/ProcessesModule.h"
+#include "processes/TfmProcess.h"
+#include "processes/TfrmProcessEdit.h"
+#include "processes/TfrmProcessItemEdit.h"
+
+#include <QComboBox>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vcrm::test {
+namespace {
+
+// The task fixture's process 1 drawn: steps 10 (10,10), 11 (200,10),
+// 12 (10,200), 13 (200,200), each 100 by 60; step 11 carries a file; the
+// administrator (5) is logged in.
+class ProcessDesignerTest : public TaskFixture
+{
+protected:
+    void SetUp() override
+    {
+        TaskFixture::SetUp();
+        exec("update cm_ProcessItem set W = 100, H = 60, isNew = 0, X = 10, Y = 10 where id = 10");
+        exec("update cm_ProcessItem set W = 100, H = 60, isNew = 0, X = 200, Y = 10 where id = 11");
+        exec("update cm_ProcessItem set W = 100, H = 60, isNew = 0, X = 10, Y = 200 where id = 12");
+        exec("update cm_ProcessItem set W = 100, H = 60, isNew = 0, X = 200, Y = 200 where id = 13");
+        exec("update cm_ProcessItemLink set StartPoint = 4, EndPoint = 10");
+        SqlQuery file(&db());
+        file.setSql(QStringLiteral("update cm_ProcessItem set FileName = 'offer.txt', FileImage = :Image where id = 11"));
+        file.paramByName(QStringLiteral("Image")).setAsBlob(QByteArray("offer text"));
+        file.execSql();
+        login(5, true);
+        RegisterProcessesModule();
+        section = std::make_unique<TfmProcess>(nullptr);
+        designer = new TfrmProcessEdit(section.get());
+        section->EditForm = designer;
+        dmTask->cdProcess().open();
+        section->resize(800, 600);
+    }
+    void TearDown() override
+    {
+        section.reset();
+        TaskFixture::TearDown();
+    }
+
+    int number(const QString& sql)
+    {
+        SqlQuery q(&db());
+        q.setSql(sql);
+        q.open();
+        return int(q.field(0).asInteger());
+    }
+    int number(const char* sql) { return number(QString::fromLatin1(sql)); }
+
+    // Runs Steps on the designer opened on process 1, then closes it with OK or Cancel.
+    void design(std::function<void(TfrmProcessEdit&)> steps, bool ok)
+    {
+        ASSERT_TRUE(dmTask->cdProcess().locate(QStringLiteral("id"), 1));
+        onDialog<TfrmProcessEdit>([steps, ok](TfrmProcessEdit& d) {
+            steps(d);
+            if (ok)
+                d.btnOK()->click();
+            else
+                d.reject();
+        });
+        section->EditRecord();
+    }
+
+    // Answers the next step dialog with a name and task type (OK), or cancels it.
+    void answerStep(const QString& name, int type, bool ok = true)
+    {
+        onDialog<TfrmProcessItemEdit>([name, type, ok](TfrmProcessItemEdit& d) {
+            if (ok) {
+                d.MainDataSet()->fieldByName(QStringLiteral("Name")).setAsString(name);
+                d.MainDataSet()->fieldByName(QStringLiteral("TaskType_id")).setAsInteger(type);
+                d.btnOK()->click();
+            } else {
+                d.reject();
+            }
+        });
+    }
+    void answerLink(int result)
+    {
+        onDialog<TfrmProcessItemLinkEdit>([result](TfrmProcessItemLinkEdit& d) {
+            d.MainDataSet()->fieldByName(QStringLiteral("TaskResult_id")).setAsInteger(result);
+            d.btnOK()->click();
+        });
+    }
+
+    // Draws with the mouse on the chart's viewport.
+    static void drag(FlowChart* chart, const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(chart->viewport(), to);
+        QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+    }
+
+    std::unique_ptr<TfmProcess> section;
+    TfrmProcessEdit* designer = nullptr; // child of the section
+};
+
+TEST_F(ProcessDesignerTest, TheChartShowsTheStepsAndLinksOfTheProcess)
+{
+    design(
+        [](TfrmProcessEdit& d) {
+            FlowChart* chart = d.Chart();
+            ASSERT_EQ(chart->objects().size(), 4);
+            ASSERT_EQ(chart->connections().size(), 2);
+            FlowChartObject* offer = d.FindBox(11);
+            ASSERT_NE(offer, nullptr);
+            EXPECT_EQ(offer->bounds(), QRect(200, 10, 100, 60));
+            EXPECT_EQ(offer->bkColor(), WinColor(0xFFF0F0));
+            const QString text = offer->text();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Call: Offer\r\n"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Won\""))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Offer\""))) << text.toStdString();
+            FlowChartConnection* agreed = d.FindLink(1);
+            ASSERT_NE(agreed, nullptr);
+            EXPECT_EQ(agreed->source(), d.FindBox(10));
+            EXPECT_EQ(agreed->destination(), offer);
+            EXPECT_EQ(agreed->text(), QStringLiteral("Agreed"));
+            EXPECT_EQ(agreed->points().first(), d.FindBox(10)->connectionPoint(4));
+            EXPECT_EQ(agreed->sourceArrow().kind, FlowChartArrow::Kind::Circle);
+            EXPECT_EQ(agreed->destinationArrow().kind, FlowChartArrow::Kind::Arrow);
+            // printed with the process name as its title
+            d.PreparePrint();
+            EXPECT_EQ(d.PrintLink()->pageHeaderText(), QStringLiteral("Selling"));
+            QTemporaryDir dir;
+            const QString pdf = dir.filePath(QStringLiteral("process.pdf"));
+            {
+                QPdfWriter writer(pdf);
+                d.PrintLink()->printTo(writer);
+            }
+            EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        },
+        false);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+TEST_F(ProcessDesignerTest, StepsAddedAndThenCancelledGoWithTheirLinksWhileMovesStay)
+{
+    design(
+        [this](TfrmProcessEdit& d) {
+            FlowChart* chart = d.Chart();
+            chart->resize(600, 400);
+            // a box drawn 7 by 55 at (123, 47) is stored on the grid
+            d.btnCreateObject()->setChecked(true);
+            answerStep(QStringLiteral("Mail"), 1);
+            drag(chart, QPoint(123, 47), QPoint(130, 102));
+            EXPECT_FALSE(d.btnCreateObject()->isChecked());
+            EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1 and isNew = 1"), 1);
+            EXPECT_EQ(number("select X + 1000 * Y from cm_ProcessItem where Name = 'Mail'"), 120 + 1000 * 40);
+            EXPECT_EQ(number("select W + 1000 * H from cm_ProcessItem where Name = 'Mail'"), 20 + 1000 * 50);
+            // a second one, and a link to it from an old step
+            answerStep(QString(), 0, false);
+            d.AddProcessItem(QPoint(400, 300), 100, 60);
+            EXPECT_EQ(chart->objects().size(), 5); // a cancelled dialog adds nothing
+            answerStep(QStringLiteral("Visit"), 2);
+            d.AddProcessItem(QPoint(400, 300), 100, 60);
+            const int visit = number("select id from cm_ProcessItem where Name = 'Visit'");
+            answerLink(3);
+            d.AddProcessLink(d.FindBox(12), d.FindBox(visit), 5, 11);
+            EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 3);
+            EXPECT_EQ(chart->connections().size(), 3);
+            // an old step moved: stored on the grid and kept
+            FlowChartObject* call = d.FindBox(10);
+            call->setBounds(QRect(123, 47, 104, 66));
+            Q_EMIT chart->objectChanged(call);
+            EXPECT_EQ(call->bounds(), QRect(120, 40, 100, 60));
+        },
+        false);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1"), 4);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 2);
+    EXPECT_EQ(number("select X + 1000 * Y from cm_ProcessItem where id = 10"), 120 + 1000 * 40);
+    EXPECT_EQ(number("select count(*) from cm_Process"), 1);
+}
+
+TEST_F(ProcessDesignerTest, StepsAddedAndConfirmedStay)
+{
+    design(
+        [this](TfrmProcessEdit& d) {
+            answerStep(QStringLiteral("Mail"), 1);
+            d.AddProcessItem(QPoint(300, 300), 100, 60);
+        },
+        true);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1"), 5);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where isNew <> 0"), 0);
+}
+
+TEST_F(ProcessDesignerTest, LinksAreRefusedForADuplicateResultOrAResultOfAnotherType)
+{
+    design(
+        [this](TfrmProcessEdit& d) {
+            // Agreed leads from Call already
+            answerLink(1);
+            d.AddProcessLink(d.FindBox(10), d.FindBox(13), 0, 0);
+            EXPECT_EQ(d.Chart()->connections().size(), 2);
+            EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed"))});
+            // Agreed is a result of calls: it cannot start at the meeting
+            boxes.clear();
+            FlowChartConnection* agreed = d.FindLink(1);
+            agreed->setSource(d.FindBox(12));
+            Q_EMIT d.Chart()->connectionChanged(agreed);
+            QTest::qWait(20);
+            EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantCreateLinkForTask"))});
+            ASSERT_NE(d.FindLink(1), nullptr); // reloaded
+            EXPECT_EQ(d.FindLink(1)->source(), d.FindBox(10));
+            // to the close step it fits: stored with its points
+            FlowChartConnection* link = d.FindLink(1);
+            link->setSource(d.FindBox(13));
+            link->setSourcePoint(7);
+            Q_EMIT d.Chart()->connectionChanged(link);
+        },
+        false);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 2);
+    EXPECT_EQ(number("select StartItem_id from cm_ProcessItemLink where id = 1"), 13);
+    EXPECT_EQ(number("select StartPoint from cm_ProcessItemLink where id = 1"), 7);
+}
+
+TEST_F(ProcessDesignerTest, DeletingAStepAsksAndTakesItsLinks)
+{
+    design(
+        [this](TfrmProcessEdit& d) {
+            d.Chart()->setSelectedObject(d.FindBox(10));
+            boxes.answerWith({mbNo});
+            d.btnDelete()->click();
+            EXPECT_EQ(d.Chart()->objects().size(), 4);
+            boxes.answerWith({mbYes});
+            d.Chart()->setSelectedObject(d.FindBox(10));
+            d.btnDelete()->click();
+            QTest::qWait(20);
+            EXPECT_EQ(d.Chart()->objects().size(), 3);
+            EXPECT_EQ(d.Chart()->connections().size(), 0);
+        },
+        false);
+    EXPECT_EQ(boxes.texts(), (QStringList{TranslateText(QStringLiteral("msgDoYouWantToDeleteTask")),
+                                          TranslateText(QStringLiteral("msgDoYouWantToDeleteTask"))}));
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem"), 3);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 0);
+}
+
+TEST_F(ProcessDesignerTest, ACopyTakesStepsAndLinksButNoFilesAndACancelledCopyLeavesNothing)
+{
+    ASSERT_TRUE(dmTask->cdProcess().locate(QStringLiteral("id"), 1));
+    onDialog<TfrmProcessEdit>([](TfrmProcessEdit& d) {
+        EXPECT_EQ(d.Chart()->objects().size(), 4);
+        EXPECT_EQ(d.Chart()->connections().size(), 2);
+        d.reject();
+    });
+    section->CopyRecord();
+    EXPECT_EQ(number("select count(*) from cm_Process"), 1);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem"), 4);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 2);
+    EXPECT_EQ(dmTask->cdProcess().recordCount(), 1);
+
+    ASSERT_TRUE(dmTask->cdProcess().locate(QStringLiteral("id"), 1));
+    onDialog<TfrmProcessEdit>([](TfrmProcessEdit& d) {
+        d.MainDataSet()->fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Selling again"));
+        d.btnOK()->click();
+    });
+    section->CopyRecord();
+    const int copy = number("select id from cm_Process where Name = 'Selling again'");
+    ASSERT_GT(copy, 1);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from cm_ProcessItem where Process_id = %1").arg(copy)), 4);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from cm_ProcessItem where Process_id = %1 and FileImage is not null")
+                         .arg(copy)),
+              0);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where isNew <> 0"), 0);
+    // the two links join the new steps, with their results and points
+    EXPECT_EQ(number(QStringLiteral("select count(*) from cm_ProcessItemLink l join cm_ProcessItem s on s.id = "
+                                    "l.StartItem_id join cm_ProcessItem f on f.id = l.FinishItem_id where "
+                                    "s.Process_id = %1 and f.Process_id = %1 and s.Name = 'Call' and l.StartPoint = 4 "
+                                    "and l.EndPoint = 10 and ((f.Name = 'Offer' and l.TaskResult_id = 1) or "
+                                    "(f.Name = 'Meet' and l.TaskResult_id = 2))")
+                         .arg(copy)),
+              2);
+    // the source is as it was
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1"), 4);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1 and FileImage is not null"), 1);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItemLink"), 4);
+}
+
+TEST_F(ProcessDesignerTest, NewProcessCancelledLeavesNothing)
+{
+    onDialog<TfrmProcessEdit>([this](TfrmProcessEdit& d) {
+        EXPECT_EQ(d.Chart()->objects().size(), 0);
+        answerStep(QStringLiteral("First"), 1);
+        d.AddProcessItem(QPoint(10, 10), 100, 60);
+        d.reject();
+    });
+    section->AddRecord();
+    EXPECT_EQ(number("select count(*) from cm_Process"), 1);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem"), 4);
+}
+
+TEST_F(ProcessDesignerTest, SomeoneNotAnAdministratorCanSelectOnly)
+{
+    login(15, false);
+    section->UpdateButtons();
+    EXPECT_FALSE(section->btnNew()->isEnabled());
+    EXPECT_FALSE(section->btnCopy()->isEnabled());
+    design(
+        [this](TfrmProcessEdit& d) {
+            FlowChart* chart = d.Chart();
+            EXPECT_EQ(chart->options(), FlowChart::Options(FlowChart::CanSelect | FlowChart::HideSelection));
+            EXPECT_FALSE(d.btnCreateObject()->isEnabled());
+            chart->setSelectedObject(d.FindBox(10));
+            d.btnDelete()->click();
+            d.btnEdit()->click();
+            d.AddProcessItem(QPoint(300, 300), 100, 60);
+            EXPECT_EQ(chart->objects().size(), 4);
+            // a move that reached the chart somehow is not stored
+            FlowChartObject* call = d.FindBox(10);
+            call->setBounds(QRect(300, 300, 100, 60));
+            Q_EMIT chart->objectChanged(call);
+            // nor can the lists be written past the designer
+            ClientDataSet& items = dmTask->cdProcessItem();
+            ASSERT_TRUE(items.locate(QStringLiteral("id"), 10));
+            items.edit();
+            items.fieldByName(QStringLiteral("X")).setAsInteger(500);
+            EXPECT_ANY_THROW(items.post());
+            items.cancel();
+        },
+        false);
+    EXPECT_EQ(number("select X from cm_ProcessItem where id = 10"), 10);
+    EXPECT_EQ(number("select count(*) from cm_ProcessItem"), 4);
+}
+
+TEST(ProcessIntervals, MinutesShowInTheLargestExactUnitAndTextsStoreBack)
+{
+    QComboBox number, unit;
+    number.setEditable(true);
+    for (const char* u : {"minutes", "hour(s)", "day(s)", "week(s)", "month(s)"})
+        unit.addItem(QString::fromLatin1(u));
+    struct Shown { qint64 minutes; const char* number; int unit; };
+    const Shown shown[] = {{2880, "2", 2}, {90, "90", 0}, {0, "0", 0}, {87600, "2", 4}, {120, "2", 1},
+                           {10080, "1", 3}, {44640, "31", 2}};
+    for (const Shown& c : shown) {
+        SCOPED_TRACE(c.minutes);
+        TfrmProcessItemEdit::ShowInterval(&number, &unit, c.minutes);
+        EXPECT_EQ(number.currentText(), QString::fromLatin1(c.number));
+        EXPECT_EQ(unit.currentIndex(), c.unit);
+    }
+    ClientDataSet row;
+    row.createDataSet({{QStringLiteral("duration"), FieldType::Integer}});
+    row.append();
+    row.fieldByName(QStringLiteral("duration")).setAsInteger(77);
+    struct Stored { const char* text; int unit; bool ok; qint64 minutes; };
+    const Stored stored[] = {{"3", 3, true, 30240},   {" 5 ", 1, true, 300},     {"abc", 3, false, 300},
+                             {"-2", 0, false, 300},   {"60000", 4, false, 300},  {"49000", 4, true, 2146200000},
+                             {"", 0, false, 2146200000}};
+    for (const Stored& c : stored) {
+        SCOPED_TRACE(c.text);
+        number.setEditText(QString::fromLatin1(c.text));
+        unit.setCurrentIndex(c.unit);
+        EXPECT_EQ(TfrmProcessItemEdit::StoreInterval(&number, &unit, row.fieldByName(QStringLiteral("duration"))), c.ok);
+        EXPECT_EQ(row.fieldByName(QStringLiteral("duration")).asInteger(), c.minutes);
+    }
+}
+
+} // namespace
+} // namespace vcrm::test
