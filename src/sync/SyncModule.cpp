@@ -1,0 +1,9 @@
+#include "sync/SyncModule.h"
+
+namespace vcrm {
+
+void RegisterSyncModule()
+{
+}
+
+} // namespace vcrm
