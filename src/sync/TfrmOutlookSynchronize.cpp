@@ -181,6 +181,14 @@ DavAccountSettings accountWithPassword(QWidget* parent)
     DavAccountSettings a = TfrmOutlookSynchronize::readAccount();
     if (!a.url.isValid() || a.url.host().isEmpty())
         throw Error(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")));
+    TfrmOutlookSynchronize::fillPassword(a, parent);
+    return a;
+}
+
+} // namespace
+
+void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent)
+{
     auto keyring = CreateDesktopKeyring();
     const QString key = keyringKey(a.url, a.user);
     std::optional<QString> password;
@@ -198,10 +206,7 @@ DavAccountSettings accountWithPassword(QWidget* parent)
             keyring->writePassword(key, typed);
     }
     a.password = *password;
-    return a;
 }
-
-} // namespace
 
 void TfrmOutlookSynchronize::btnStartClick()
 {

@@ -27,6 +27,9 @@ public:
     static DavAccountSettings readAccount();
     // Whether the options each direction needs are set (the states, types and phone kinds).
     static bool optionsComplete(const SyncOptions& options);
+    // The account's password from the desktop keyring; asked for and kept
+    // there when it holds none. Throws Error when the user cancels.
+    static void fillPassword(DavAccountSettings& account, QWidget* parent);
 
     QDateTime since() const;
 
