@@ -19,6 +19,7 @@ VCRM_PACKAGES=(
   qt6-charts-dev
   qt6-multimedia-dev
   dbus-daemon
+  libical-dev radicale
 )
 
 vcrm_sudo() {

@@ -614,19 +614,21 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
     EXPECT_TRUE(dmEmail->cdAccount.isActive());
     EXPECT_EQ(dmEmail->tmrReaded.interval(), 5000);
     // dictionaries of the sales, documents and mail subsystems open from the Dictionaries menu, the
-    // message templates from the new-message command
-    for (const char* name : {"Currencies", "ABCMeasure", "E-mail accounts", "Create E-Mail by template"}) {
+    // message templates from the new-message command, the calendar synchronisation from its command
+    for (const char* name : {"Currencies", "ABCMeasure", "E-mail accounts", "Create E-Mail by template",
+                             "Synchronize with Outlook"}) {
         SCOPED_TRACE(name);
         QAction* command = frmMain->Command(QString::fromLatin1(name));
         ASSERT_NE(command, nullptr);
         command->trigger();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 4; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 5; }, 10000));
     // the message rules, as the E-mail section asks for them
     ShowDictionary(56, nullptr, QString(), QString(), false, false, true, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 5; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 6; }, 10000));
     EXPECT_EQ(opened, (QStringList{"vcrm::TdictCurrency", "vcrm::TdictABCMeasure", "vcrm::TdictMailAcount",
-                                   "vcrm::TdictEmailTemplate", "vcrm::TdictEmailRules"}));
+                                   "vcrm::TdictEmailTemplate", "vcrm::TfrmOutlookSynchronize",
+                                   "vcrm::TdictEmailRules"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
+#include "core/registry/SyncFolderRegistry.h"
 #include "platform/store/IniFile.h"
 #include "platform/store/Registry.h"
 #include "platform/util/AppPaths.h"
@@ -380,7 +381,17 @@ void TfrmOptions::buildPages()
         refresh->setShortcutContext(Qt::WidgetShortcut);
         twFolders->addAction(refresh);
         connect(refresh, &QAction::triggered, this, &TfrmOptions::Refresh1Click);
-        l->addWidget(twFolders, 1, 0);
+        auto* account = new QFormLayout;
+        edtAccountAddress = new QLineEdit;
+        edtAccountAddress->setObjectName(QStringLiteral("edtAccountAddress"));
+        edtAccountUser = new QLineEdit;
+        edtAccountUser->setObjectName(QStringLiteral("edtAccountUser"));
+        account->addRow(tr_("Account address:"), edtAccountAddress);
+        account->addRow(tr_("User name:"), edtAccountUser);
+        auto* left = new QVBoxLayout;
+        left->addLayout(account);
+        left->addWidget(twFolders, 1);
+        l->addLayout(left, 1, 0);
         m_outlookPage = new QWidget;
         auto* ol = new QFormLayout(m_outlookPage);
         dxContactsOT = check("dxContactsOT", "Import Contacts from selected Outlook folders", true);
@@ -553,6 +564,8 @@ void TfrmOptions::loadIni()
     const QString section = QString::fromLatin1(kIniSection);
     const QString folders = ini.readString(section, QStringLiteral("SyncFolders"), QString());
     m_selectedFolders = folders.isEmpty() ? QStringList() : folders.split(u',');
+    edtAccountAddress->setText(ini.readString(section, QStringLiteral("AccountAddress"), QString()));
+    edtAccountUser->setText(ini.readString(section, QStringLiteral("AccountUser"), QString()));
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
         b->setChecked(ini.readBool(section, b->objectName(), true));
     for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
@@ -617,9 +630,14 @@ void TfrmOptions::SaveSettings()
     for (QTreeWidgetItemIterator it(twFolders); *it; ++it)
         if ((*it)->checkState(0) == Qt::Checked)
             selected.append((*it)->data(0, Qt::UserRole).toString());
-    if (twFolders->topLevelItemCount() > 0 || !dxEnableOutlook->isChecked())
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(twFolders); *it; ++it)
+        listed = listed || !(*it)->data(0, Qt::UserRole).toString().isEmpty();
+    if (listed || !dxEnableOutlook->isChecked())
         m_selectedFolders = selected;
     ini.writeString(section, QStringLiteral("SyncFolders"), m_selectedFolders.join(u','));
+    ini.writeString(section, QStringLiteral("AccountAddress"), edtAccountAddress->text().trimmed());
+    ini.writeString(section, QStringLiteral("AccountUser"), edtAccountUser->text().trimmed());
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
         ini.writeBool(section, b->objectName(), b->isChecked());
     for (TOptionLookup* b : {edtComplete, edtDeffered, edtInProgress, edtNotStarted, edtWaiting, dxPastTask,
@@ -634,10 +652,23 @@ void TfrmOptions::buildFolderTree()
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
         b->setEnabled(false);
     m_outlookPage->setEnabled(false);
-    if (dxEnableOutlook->isChecked() && ConnectOutlook(true)) {
-        // the folders of the MAPI namespace would be walked here; ConnectOutlook
-        // never succeeds on this platform
-        m_outlookPage->setEnabled(true);
+    const SyncFolderLister& lister = GetSyncFolderLister();
+    if (dxEnableOutlook->isChecked() && lister && !edtAccountAddress->text().trimmed().isEmpty()) {
+        try {
+            for (const SyncFolderInfo& f : lister(edtAccountAddress->text().trimmed(), edtAccountUser->text().trimmed())) {
+                auto* item = new QTreeWidgetItem(twFolders, {f.name});
+                item->setData(0, Qt::UserRole, f.id);
+                item->setToolTip(0, f.id);
+                item->setCheckState(0, m_selectedFolders.contains(f.id) ? Qt::Checked : Qt::Unchecked);
+            }
+            for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
+                b->setEnabled(true);
+            m_outlookPage->setEnabled(true);
+        } catch (const std::exception& e) {
+            // the reason stays in the tree; the stored folders are kept (no folder of the tree is chosen)
+            auto* item = new QTreeWidgetItem(twFolders, {QString::fromUtf8(e.what())});
+            item->setFlags(Qt::NoItemFlags);
+        }
     }
     QPalette palette = twFolders->palette();
     palette.setColor(QPalette::Base, dxEnableOutlook->isChecked() ? QApplication::palette().color(QPalette::Base)

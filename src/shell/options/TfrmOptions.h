@@ -104,6 +104,8 @@ public:
     // Outlook synchronisation
     QCheckBox* dxEnableOutlook;
     QTreeWidget* twFolders;
+    QLineEdit* edtAccountAddress; // the calendar account's address (AccountAddress)
+    QLineEdit* edtAccountUser;    // its user name (AccountUser)
     QCheckBox* dxContactsOT;
     QCheckBox* dxEmailOT;
     QCheckBox* dxTaskOT;

@@ -226,7 +226,8 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    const char* unavailable[] = {"Synchronize with Outlook", "Call centre options", "Library types", "mnuHome"};
+    // (the calendar synchronisation is served now: the start-up test opens its dialog)
+    const char* unavailable[] = {"Call centre options", "Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace vcrm {
+
+// A folder of the calendar and address-book account, as the options dialog lists it.
+struct SyncFolderInfo
+{
+    QString id; // its address, the value kept in SyncFolders
+    QString name;
+    int kind = 0; // 1 calendar, 2 address book, 3 task list
+};
+
+// Lists the folders of the account at Address for User; throws Error with
+// the reason for the user. The synchronisation subsystem serves it.
+using SyncFolderLister = std::function<QList<SyncFolderInfo>(const QString& Address, const QString& User)>;
+void SetSyncFolderLister(SyncFolderLister lister);
+// Empty when no subsystem serves it.
+const SyncFolderLister& GetSyncFolderLister();
+
+} // namespace vcrm

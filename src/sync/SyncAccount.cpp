@@ -1,0 +1,185 @@
+#include "sync/SyncAccount.h"
+
+#include "sync/ContactCardMapping.h"
+#include "sync/ICalendarMapping.h"
+
+#include <QUuid>
+
+namespace vcrm {
+
+std::optional<SyncItem> ParseSyncItem(const QByteArray& data, bool addressBook, QString& error)
+{
+    if (addressBook) {
+        auto r = ContactCardMapping::read(data);
+        if (!r.ok) {
+            error = r.error;
+            return std::nullopt;
+        }
+        return r.item;
+    }
+    auto r = ICalendarMapping::read(data);
+    if (!r.ok) {
+        error = r.error;
+        return std::nullopt;
+    }
+    return r.item;
+}
+
+SyncAccount::SyncAccount(const DavAccountSettings& settings) : m_client(settings) {}
+
+std::optional<QList<SyncFolder>> SyncAccount::folders(QString& error)
+{
+    if (m_folders)
+        return m_folders;
+    const auto found = m_client.discover(error);
+    if (!found)
+        return std::nullopt;
+    QList<SyncFolder> list;
+    for (const DavClient::Collection& c : *found)
+        list.append({c.url.toString(), c.name, c.kind, c.hasEvents, c.hasTasks});
+    m_folders = list;
+    return m_folders;
+}
+
+std::optional<SyncFolder> SyncAccount::folder(const QString& id, QString& error)
+{
+    const auto all = folders(error);
+    if (!all)
+        return std::nullopt;
+    for (const SyncFolder& f : *all)
+        if (f.id == id)
+            return f;
+    error = QStringLiteral("The account has no folder %1.").arg(id);
+    return std::nullopt;
+}
+
+std::optional<QList<SyncItem>> SyncAccount::fetch(const SyncFolder& folder, const QList<QUrl>& urls, QString& error,
+                                                  QStringList* broken)
+{
+    const bool addressBook = folder.kind == SyncItemKind::Contact;
+    const auto got = m_client.multiget(QUrl(folder.id), addressBook, urls, error);
+    if (!got)
+        return std::nullopt;
+    QList<SyncItem> items;
+    for (const DavClient::Fetched& f : *got) {
+        QString why;
+        auto item = ParseSyncItem(f.data, addressBook, why);
+        if (!item) {
+            if (broken)
+                broken->append(f.url.toString() + QStringLiteral(": ") + why);
+            continue;
+        }
+        item->href = f.url.toString();
+        item->etag = f.etag;
+        items.append(*item);
+    }
+    return items;
+}
+
+std::optional<QList<SyncItem>> SyncAccount::itemsChangedAfter(const SyncFolder& folder, const QDateTime& after,
+                                                              QString& error, QStringList* broken)
+{
+    const auto entries = m_client.list(QUrl(folder.id), error);
+    if (!entries)
+        return std::nullopt;
+    QList<QUrl> changed;
+    QHash<QString, QDateTime> modified;
+    for (const DavClient::Entry& e : *entries)
+        if (!e.lastModified.isValid() || e.lastModified > after) {
+            changed.append(e.url);
+            modified.insert(e.url.toString(), e.lastModified);
+        }
+    auto items = fetch(folder, changed, error, broken);
+    if (!items)
+        return std::nullopt;
+    // the server's time of the last write is the item's modification time:
+    // a client may leave LAST-MODIFIED stale or out
+    for (SyncItem& item : *items) {
+        const QDateTime server = modified.value(item.href);
+        if (server.isValid())
+            item.lastModificationTime = server;
+    }
+    return items;
+}
+
+std::optional<SyncItem> SyncAccount::findByDatabaseId(const QList<SyncFolder>& folders, SyncItemKind kind, qint64 id)
+{
+    for (const SyncFolder& f : folders) {
+        const bool takes = kind == SyncItemKind::Task ? f.hasTasks : kind == SyncItemKind::Appointment ? f.hasEvents
+                                                                                                         : f.kind == kind;
+        if (!takes)
+            continue;
+        if (!m_byId.contains(f.id)) {
+            QString error;
+            const auto entries = m_client.list(QUrl(f.id), error);
+            if (!entries)
+                continue; // a folder that cannot be searched is skipped
+            QList<QUrl> urls;
+            for (const auto& e : *entries)
+                urls.append(e.url);
+            const auto items = fetch(f, urls, error, nullptr);
+            if (!items)
+                continue;
+            QHash<qint64, SyncItem>& index = m_byId[f.id];
+            for (const SyncItem& item : *items) {
+                bool ok = false;
+                const qint64 itemId = item.billingInformation.toLongLong(&ok);
+                if (ok && !index.contains(itemId))
+                    index.insert(itemId, item);
+            }
+        }
+        const auto it = m_byId.value(f.id).constFind(id);
+        if (it != m_byId.value(f.id).cend() && it->kind == kind)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+std::optional<SyncItem> SyncAccount::createItem(SyncItemKind kind, const QList<SyncFolder>& preferred)
+{
+    QString error;
+    QList<SyncFolder> candidates = preferred;
+    if (const auto all = folders(error))
+        candidates += *all;
+    for (const SyncFolder& f : candidates) {
+        const bool takes = kind == SyncItemKind::Task ? f.hasTasks : kind == SyncItemKind::Appointment ? f.hasEvents
+                                                                                                         : f.kind == kind;
+        if (!takes)
+            continue;
+        SyncItem item;
+        item.kind = kind;
+        item.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        item.href = QUrl(f.id).resolved(QUrl(item.uid + (kind == SyncItemKind::Contact ? u".vcf" : u".ics"))).toString();
+        return item;
+    }
+    return std::nullopt;
+}
+
+SyncAccount::SaveResult SyncAccount::save(SyncItem& item, QString& error)
+{
+    const bool card = item.kind == SyncItemKind::Contact;
+    const QByteArray data = card ? ContactCardMapping::write(item) : ICalendarMapping::write(item);
+    const QByteArray type = card ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8";
+    const DavClient::Reply r = m_client.put(QUrl(item.href), data, type, item.etag);
+    if (r.ok()) {
+        item.source = data;
+        item.etag = r.etag;
+        return SaveResult::Saved;
+    }
+    if (r.status == 412) {
+        const DavClient::Reply fresh = m_client.get(QUrl(item.href));
+        QString why;
+        if (fresh.ok())
+            if (auto again = ParseSyncItem(fresh.body, card, why)) {
+                again->href = item.href;
+                again->etag = fresh.etag;
+                item = *again;
+            }
+        error = DavClient::describe(r);
+        return SaveResult::Conflict;
+    }
+    error = DavClient::describe(r);
+    return SaveResult::Failed;
+}
+
+} // namespace vcrm

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "sync/DavClient.h"
+#include "sync/SyncItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vcrm {
+
+// A folder of the account: a calendar, task list or address book.
+struct SyncFolder
+{
+    QString id; // its address
+    QString name;
+    SyncItemKind kind = SyncItemKind::Appointment;
+    bool hasEvents = false;
+    bool hasTasks = false;
+};
+
+// The account the synchronisation talks to, in the shape it works in:
+// folders, the items of a folder changed after a moment, an item found by
+// the database id it carries, a new item in the default folder of its kind,
+// and saving an item. Behind it a CalDAV/CardDAV server (DavClient).
+class SyncAccount
+{
+public:
+    explicit SyncAccount(const DavAccountSettings& settings);
+
+    // The account's folders, discovered once and kept.
+    std::optional<QList<SyncFolder>> folders(QString& error);
+    std::optional<SyncFolder> folder(const QString& id, QString& error);
+
+    // Items of the folder modified after the moment. Items that cannot be
+    // read (broken iCalendar or vCard) are left out and named in `broken`.
+    std::optional<QList<SyncItem>> itemsChangedAfter(const SyncFolder& folder, const QDateTime& after,
+                                                      QString& error, QStringList* broken = nullptr);
+    // The item of that kind carrying the database id in one of the folders, in order.
+    std::optional<SyncItem> findByDatabaseId(const QList<SyncFolder>& folders, SyncItemKind kind, qint64 id);
+    // A new, unsaved item in the first folder given that takes the kind
+    // (else the account's first); nullopt when the account has none.
+    std::optional<SyncItem> createItem(SyncItemKind kind, const QList<SyncFolder>& preferred);
+
+    enum class SaveResult { Saved, Conflict, Failed };
+    // Writes the item over the version it was read as (its ETag) or as a new
+    // one. Conflict: the server's copy changed meanwhile; `item` is then the
+    // server's current copy (read again), nothing was overwritten.
+    SaveResult save(SyncItem& item, QString& error);
+
+    DavClient& client() { return m_client; }
+
+private:
+    std::optional<QList<SyncItem>> fetch(const SyncFolder& folder, const QList<QUrl>& urls, QString& error,
+                                         QStringList* broken);
+
+    DavClient m_client;
+    std::optional<QList<SyncFolder>> m_folders;
+    // The items of a folder by database id, read once per account object.
+    QHash<QString, QHash<qint64, SyncItem>> m_byId;
+};
+
+// An item's data read from its text, whichever kind it is.
+std::optional<SyncItem> ParseSyncItem(const QByteArray& data, bool addressBook, QString& error);
+
+} // namespace vcrm

@@ -1,0 +1,554 @@
+#include "sync/SyncRun.h"
+
+#include "core/DataChain.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
+#include "core/TdmConnection.h"
+#include "core/sql/TSQLBoundText.h"
+#include "core/sql/TSQLRightsCondition.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
+
+#include <QSet>
+
+namespace vcrm {
+
+namespace {
+
+const QString kTaskRights = QStringLiteral("cm_admTaskRight");
+const QString kContactRights = QStringLiteral("cm_admContactRight");
+constexpr int kTaskDataType = 4;
+constexpr int kContactDataType = 2;
+constexpr int kCanWrite = 2;
+
+const QString kTaskSelect = QStringLiteral(
+    "SELECT cm_Task.ID, cm_Task.Name, cm_Task.Description, cm_Task.StartDateTime, cm_Task.EndDateTime,\r\n"
+    "  cm_Task.CompletedDateTime, cm_Task.AlarmDateTime, cm_Task.DonePercent, cm_Task.RecordCreator_id,\r\n"
+    "  cm_Task.CreateDate, cm_Task.RecordModifier_id, cm_Task.EditDate, cm_Task.Manager_ID, cm_Task.isTask,\r\n"
+    "  cm_Task.isAppointment, cm_Task.RealWork, cm_Task.Company_id, cm_Company.Name AS CompanyName,\r\n"
+    "  cm_Task.TaskState_ID, cm_Task.Type_id\r\n"
+    "FROM cm_Task LEFT OUTER JOIN cm_Company ON cm_Task.Company_id = cm_Company.ID\r\n");
+const QStringList kTaskWritten = {
+    QStringLiteral("Name:120"), QStringLiteral("Description"), QStringLiteral("StartDateTime"),
+    QStringLiteral("EndDateTime"), QStringLiteral("CompletedDateTime"), QStringLiteral("AlarmDateTime"),
+    QStringLiteral("DonePercent"), QStringLiteral("RecordCreator_id"), QStringLiteral("CreateDate"),
+    QStringLiteral("RecordModifier_id"), QStringLiteral("EditDate"), QStringLiteral("Manager_ID"),
+    QStringLiteral("isTask"), QStringLiteral("isAppointment"), QStringLiteral("RealWork"),
+    QStringLiteral("Company_id"), QStringLiteral("TaskState_ID"), QStringLiteral("Type_id")};
+
+const QString kContactSelect = QStringLiteral(
+    "SELECT ID, Name, Dear, City_id, Country_id, Company_id, Department_id, Phone1, PhoneType1_id, Phone2,\r\n"
+    "  PhoneType2_id, Phone3, PhoneType3_id, Phone4, PhoneType4_id, Address, PostCode, EMailAddress1,\r\n"
+    "  EMailAddress2, WEBAddress, AccountManager_id, FullPositionName, Sex, Description, RecordCreator_id,\r\n"
+    "  CreateDate, RecordModifier_id, EditDate\r\n"
+    "FROM cm_Contact WHERE ID = :ID");
+const QStringList kContactWritten = {
+    QStringLiteral("Name"), QStringLiteral("Dear"), QStringLiteral("City_id"), QStringLiteral("Country_id"),
+    QStringLiteral("Company_id"), QStringLiteral("Department_id"), QStringLiteral("Phone1"),
+    QStringLiteral("PhoneType1_id"), QStringLiteral("Phone2"), QStringLiteral("PhoneType2_id"), QStringLiteral("Phone3"),
+    QStringLiteral("PhoneType3_id"), QStringLiteral("Phone4"), QStringLiteral("PhoneType4_id"), QStringLiteral("Address"),
+    QStringLiteral("PostCode"), QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2"),
+    QStringLiteral("WEBAddress"), QStringLiteral("AccountManager_id"), QStringLiteral("FullPositionName"),
+    QStringLiteral("Sex"), QStringLiteral("Description"), QStringLiteral("RecordCreator_id"),
+    QStringLiteral("CreateDate"), QStringLiteral("RecordModifier_id"), QStringLiteral("EditDate")};
+
+Connection& db()
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection"));
+    return dmConnection->ADOConnection();
+}
+
+void stamp(DataSet& d)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Field& creator = d.fieldByName(QStringLiteral("RecordCreator_id"));
+    if (creator.isNull() || d.state() == DataSet::State::Insert) {
+        creator.setAsInteger(CurrentUserID);
+        d.fieldByName(QStringLiteral("CreateDate")).setAsDateTime(now);
+    }
+    d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
+    d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(now);
+}
+
+// A date the account gives as none (missing, or centuries ahead) becomes now.
+QDateTime dateOrNow(const QDateTime& dt)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return !dt.isValid() || dt > now.addYears(500) ? now : dt;
+}
+
+void setDate(Field& f, const QDateTime& dt)
+{
+    if (dt.isValid())
+        f.setAsDateTime(dt.toLocalTime());
+    else
+        f.clear();
+}
+
+void setId(Field& f, qint64 id)
+{
+    if (id > 0)
+        f.setAsInteger(id);
+    else
+        f.clear();
+}
+
+// The id of the row named exactly so in a dictionary table; 0 when none.
+qint64 idByName(const QString& table, const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return 0;
+    SqlQuery q(&db());
+    q.setSql(QStringLiteral("SELECT ID FROM %1 WHERE Name = :Name").arg(table));
+    q.paramByName(QStringLiteral("Name")).setAsString(name.trimmed());
+    q.open();
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
+bool mayWrite(const QString& rightsTable, qint64 id)
+{
+    return CurrentUserIsAdmin || dmAdmin->GetRights(rightsTable, id, CurrentUserID) >= kCanWrite;
+}
+
+// The database id an item carries: only a positive integer counts.
+qint64 linkedId(const SyncItem& item)
+{
+    bool ok = false;
+    const qint64 id = item.billingInformation.trimmed().toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+} // namespace
+
+SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, QObject* parent)
+    : QObject(parent), m_account(account), m_options(options)
+{
+    const DataChain task = MakeDataChain(this, QStringLiteral("SyncTask"),
+                                         kTaskSelect + QStringLiteral("WHERE cm_Task.ID = :ID"), false);
+    m_task = task.cd;
+    WriterHooks taskHooks;
+    taskHooks.BeforeSave = stamp;
+    taskHooks.AfterSave = [](DataSet& d, bool inserting) {
+        dmAdmin->SetRightsAfterPost(inserting, kTaskRights, d.fieldByName(QStringLiteral("ID")).asInteger(),
+                                    d.fieldByName(QStringLiteral("Manager_ID")).asInteger(), kTaskDataType, 0);
+    };
+    WireRecordWriter(*m_task, QStringLiteral("cm_Task"), kTaskWritten, QString(), taskHooks);
+
+    const DataChain contact = MakeDataChain(this, QStringLiteral("SyncContact"), kContactSelect, false);
+    m_contact = contact.cd;
+    WriterHooks contactHooks;
+    contactHooks.BeforeSave = stamp;
+    contactHooks.AfterSave = [](DataSet& d, bool inserting) {
+        dmAdmin->SetRightsAfterPost(inserting, kContactRights, d.fieldByName(QStringLiteral("ID")).asInteger(),
+                                    d.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), kContactDataType, 0);
+    };
+    WireRecordWriter(*m_contact, QStringLiteral("cm_Contact"), kContactWritten, QString(), contactHooks);
+}
+
+SyncRun::~SyncRun() = default;
+
+void SyncRun::progress(const QString& text, int max, int pos)
+{
+    if (onProgress)
+        onProgress(text, max, pos);
+}
+
+QList<SyncFolder> SyncRun::chosenFolders()
+{
+    QList<SyncFolder> list;
+    for (const QString& id : m_options.folders) {
+        QString error;
+        if (auto f = m_account.folder(id, error))
+            list.append(*f);
+        else if (error.contains(QLatin1String("no folder")))
+            m_counters.problems.append(error); // a missing collection is skipped
+        else
+            throw Error(error);
+    }
+    return list;
+}
+
+QPair<int, int> SyncRun::count(const QDateTime& since)
+{
+    int items = 0;
+    for (const SyncFolder& f : chosenFolders()) {
+        QString error;
+        const auto entries = m_account.client().list(QUrl(f.id), error);
+        if (!entries)
+            continue;
+        for (const auto& e : *entries)
+            items += !e.lastModified.isValid() || e.lastModified > since ? 1 : 0;
+    }
+    SqlQuery q(&db());
+    q.setSql(QStringLiteral("SELECT count(*) AS cnt FROM cm_Task WHERE (cm_Task.EditDate >= :ED) AND (cm_Task.EditDate < :ED2)"));
+    q.paramByName(QStringLiteral("ED")).setAsDateTime(since);
+    q.paramByName(QStringLiteral("ED2")).setAsDateTime(QDateTime::currentDateTime());
+    q.open();
+    return {items, int(q.field(0).asInteger())};
+}
+
+void SyncRun::run(const QDateTime& since)
+{
+    m_counters = {};
+    m_folders = chosenFolders();
+    const QDateTime start = QDateTime::currentDateTime();
+    // contacts first: tasks may name them as participants
+    for (const SyncFolder& f : m_folders)
+        if (f.kind == SyncItemKind::Contact)
+            importFolder(f, since);
+    for (const SyncFolder& f : m_folders)
+        if (f.kind != SyncItemKind::Contact)
+            importFolder(f, since);
+    progress(TranslateText(QStringLiteral("Outlook to Vantorell CRM synchronization complete")));
+    exportChanges(since, start);
+}
+
+void SyncRun::importFolder(const SyncFolder& folder, const QDateTime& since)
+{
+    QString error;
+    progress(TranslateText(QStringLiteral("Synchronize \"%s\" folder...")).replace(QStringLiteral("%s"), folder.name));
+    auto items = m_account.itemsChangedAfter(folder, since, error, &m_counters.problems);
+    if (!items)
+        throw Error(error);
+    for (qsizetype i = 0; i < items->size(); ++i) {
+        progress(TranslateText(QStringLiteral("Folder \"%s\": Synchronize item %d of %d"))
+                     .replace(QStringLiteral("%s"), folder.name)
+                     .replace(QStringLiteral("%d of %d"), QStringLiteral("%1 of %2").arg(i + 1).arg(items->size())),
+                 int(items->size()), int(i + 1));
+        importItem((*items)[i]);
+    }
+    progress(TranslateText(QStringLiteral("Folder \"%s\" Synchronized")).replace(QStringLiteral("%s"), folder.name));
+}
+
+void SyncRun::importItem(SyncItem& item)
+{
+    switch (item.kind) {
+    case SyncItemKind::Mail:
+        ++m_counters.mailSeen;
+        m_counters.mailCounted += m_options.countMail ? 1 : 0;
+        break;
+    case SyncItemKind::Task: importTask(item); break;
+    case SyncItemKind::Contact: importContact(item); break;
+    case SyncItemKind::Appointment: importAppointment(item); break;
+    }
+}
+
+bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing)
+{
+    id = linkedId(item);
+    m_task->close();
+    m_task->paramByName(QStringLiteral("ID")).setAsInteger(id > 0 ? id : -1);
+    m_task->open();
+    existing = !m_task->isEmpty();
+    if (!existing) { // new, or the linked task was deleted: made again
+        m_task->insert();
+        return true;
+    }
+    if (!mayWrite(kTaskRights, id)) {
+        ++m_counters.refused;
+        return false;
+    }
+    const QDateTime edited = m_task->fieldByName(QStringLiteral("EditDate")).asDateTime();
+    if (edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime)
+        return false; // the database copy is as new or newer
+    m_task->edit();
+    return true;
+}
+
+void SyncRun::importTask(SyncItem& item)
+{
+    ++m_counters.tasksSeen;
+    if (!m_options.importTasks)
+        return;
+    qint64 id = 0;
+    bool existing = false;
+    if (!prepareTaskRow(item, id, existing))
+        return;
+    DataSet& d = *m_task;
+    d.fieldByName(QStringLiteral("Name")).setAsString(item.subject.left(120));
+    d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
+    setDate(d.fieldByName(QStringLiteral("CompletedDateTime")), item.complete ? dateOrNow(item.dateCompleted) : QDateTime());
+    setDate(d.fieldByName(QStringLiteral("StartDateTime")), dateOrNow(item.start));
+    setDate(d.fieldByName(QStringLiteral("EndDateTime")), dateOrNow(item.end));
+    d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(item.percentComplete);
+    setDate(d.fieldByName(QStringLiteral("AlarmDateTime")), item.reminderSet ? item.reminderTime : QDateTime());
+    d.fieldByName(QStringLiteral("RealWork")).setAsInteger(item.actualWork);
+    const int status = int(item.status);
+    if (status >= 0 && status < 5 && m_options.states[status] > 0)
+        d.fieldByName(QStringLiteral("TaskState_ID")).setAsInteger(m_options.states[status]);
+    setId(d.fieldByName(QStringLiteral("Type_id")), m_options.taskType);
+    d.fieldByName(QStringLiteral("isAppointment")).setAsInteger(0);
+    d.fieldByName(QStringLiteral("isTask")).setAsInteger(1);
+    if (!existing) // an existing task keeps its responsible
+        d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
+    d.post();
+    const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
+    linkItem(item, newId);
+    linkParticipants(newId, item.recipients, existing);
+    ++m_counters.tasksImported;
+}
+
+void SyncRun::importAppointment(SyncItem& item)
+{
+    ++m_counters.appointmentsSeen;
+    if (!m_options.importAppointments)
+        return;
+    qint64 id = 0;
+    bool existing = false;
+    if (!prepareTaskRow(item, id, existing))
+        return;
+    DataSet& d = *m_task;
+    const QDateTime start = dateOrNow(item.start);
+    const QDateTime end = dateOrNow(item.end);
+    d.fieldByName(QStringLiteral("Name")).setAsString(item.subject.left(120));
+    d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
+    setDate(d.fieldByName(QStringLiteral("StartDateTime")), start);
+    setDate(d.fieldByName(QStringLiteral("EndDateTime")), end);
+    d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(0);
+    setDate(d.fieldByName(QStringLiteral("AlarmDateTime")),
+            item.reminderSet ? start.addSecs(-60LL * item.reminderMinutesBeforeStart) : QDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    setId(d.fieldByName(QStringLiteral("TaskState_ID")),
+          now > end ? m_options.pastState : now >= start ? m_options.currentState : m_options.futureState);
+    setId(d.fieldByName(QStringLiteral("Type_id")), m_options.appointmentType);
+    d.fieldByName(QStringLiteral("isAppointment")).setAsInteger(1);
+    d.fieldByName(QStringLiteral("isTask")).setAsInteger(1);
+    if (!existing)
+        d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
+    d.post();
+    const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
+    linkItem(item, newId);
+    linkParticipants(newId, item.recipients, existing);
+    ++m_counters.appointmentsImported;
+}
+
+void SyncRun::linkItem(SyncItem& item, qint64 id)
+{
+    if (item.billingInformation == QString::number(id))
+        return;
+    item.billingInformation = QString::number(id);
+    QString error;
+    switch (m_account.save(item, error)) {
+    case SyncAccount::SaveResult::Saved: break;
+    case SyncAccount::SaveResult::Conflict: ++m_counters.conflicts; break;
+    case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); break;
+    }
+}
+
+// Participants are the contacts named exactly so; those already linked keep
+// their row (role, description), those no longer named are taken off.
+void SyncRun::linkParticipants(qint64 taskId, const QStringList& names, bool existing)
+{
+    QSet<qint64> wanted;
+    for (const QString& name : names) {
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("SELECT ID FROM cm_Contact WHERE Name = :Name"));
+        q.paramByName(QStringLiteral("Name")).setAsString(name.trimmed());
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            wanted.insert(q.field(0).asInteger());
+    }
+    QSet<qint64> present;
+    if (existing) {
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("SELECT Contact_id FROM cm_ContactInTask WHERE Task_id = :Task_id"));
+        q.paramByName(QStringLiteral("Task_id")).setAsInteger(taskId);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            present.insert(q.field(0).asInteger());
+    }
+    for (qint64 contact : present - wanted) {
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("DELETE FROM cm_ContactInTask WHERE Task_id = :Task_id AND Contact_id = :Contact_id"));
+        q.paramByName(QStringLiteral("Task_id")).setAsInteger(taskId);
+        q.paramByName(QStringLiteral("Contact_id")).setAsInteger(contact);
+        q.execSql();
+    }
+    for (qint64 contact : wanted - present) {
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("INSERT INTO cm_ContactInTask (Contact_id, Task_id) VALUES (:Contact_id, :Task_id)"));
+        q.paramByName(QStringLiteral("Task_id")).setAsInteger(taskId);
+        q.paramByName(QStringLiteral("Contact_id")).setAsInteger(contact);
+        q.execSql();
+    }
+}
+
+void SyncRun::importContact(SyncItem& item)
+{
+    ++m_counters.contactsSeen;
+    if (!m_options.importContacts)
+        return;
+    const qint64 id = linkedId(item);
+    m_contact->close();
+    m_contact->paramByName(QStringLiteral("ID")).setAsInteger(id > 0 ? id : -1);
+    m_contact->open();
+    const bool existing = !m_contact->isEmpty();
+    if (existing && !mayWrite(kContactRights, id)) {
+        ++m_counters.refused;
+        return;
+    }
+    if (existing)
+        m_contact->edit();
+    else
+        m_contact->insert();
+    DataSet& d = *m_contact;
+    d.fieldByName(QStringLiteral("Name")).setAsString(item.fileAs);
+    d.fieldByName(QStringLiteral("Dear")).setAsString(item.fullName);
+    setId(d.fieldByName(QStringLiteral("City_id")), idByName(QStringLiteral("cm_City"), item.businessAddressCity));
+    setId(d.fieldByName(QStringLiteral("Country_id")), idByName(QStringLiteral("cm_Country"), item.businessAddressCountry));
+    setId(d.fieldByName(QStringLiteral("Company_id")), idByName(QStringLiteral("cm_Company"), item.companyName));
+    setId(d.fieldByName(QStringLiteral("Department_id")), idByName(QStringLiteral("cm_Department"), item.department));
+    const struct { const char* number; const char* type; QString value; qint64 typeId; } phones[] = {
+        {"Phone1", "PhoneType1_id", item.businessTelephoneNumber, m_options.phoneBusiness},
+        {"Phone2", "PhoneType2_id", item.businessFaxNumber, m_options.phoneFax},
+        {"Phone3", "PhoneType3_id", item.mobileTelephoneNumber, m_options.phoneMobile},
+        {"Phone4", "PhoneType4_id", item.homeTelephoneNumber, m_options.phoneHome},
+    };
+    for (const auto& p : phones) {
+        d.fieldByName(QString::fromLatin1(p.number)).setAsString(p.value);
+        setId(d.fieldByName(QString::fromLatin1(p.type)), p.typeId);
+    }
+    QString address = item.businessAddress;
+    for (const QString& part : {item.businessAddressStreet, item.businessAddressState})
+        if (!part.isEmpty())
+            address += (address.isEmpty() ? QString() : QStringLiteral(", ")) + part;
+    d.fieldByName(QStringLiteral("Address")).setAsString(address);
+    d.fieldByName(QStringLiteral("PostCode")).setAsString(item.businessAddressPostalCode);
+    d.fieldByName(QStringLiteral("EMailAddress1")).setAsString(item.email1Address);
+    d.fieldByName(QStringLiteral("EMailAddress2")).setAsString(item.email2Address);
+    d.fieldByName(QStringLiteral("WEBAddress")).setAsString(item.webPage);
+    if (!existing)
+        d.fieldByName(QStringLiteral("AccountManager_id")).setAsInteger(CurrentUserID);
+    d.fieldByName(QStringLiteral("FullPositionName")).setAsString(item.jobTitle);
+    d.fieldByName(QStringLiteral("Sex")).setAsString(item.gender == 1 ? TranslateText(QStringLiteral("Female"))
+                                                      : item.gender == 2 ? TranslateText(QStringLiteral("Male"))
+                                                                         : QString());
+    if (!item.body.isEmpty())
+        d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
+    d.post();
+    // the id on the card makes the next change of it update this contact
+    linkItem(item, d.fieldByName(QStringLiteral("ID")).asInteger());
+    ++m_counters.contactsImported;
+}
+
+void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
+{
+    if (!m_options.exportTasks)
+        return;
+    SqlQuery q(&db());
+    TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Task.id"), kTaskRights, CurrentUserID, CurrentUserIsAdmin);
+    QString sql = kTaskSelect + QStringLiteral("WHERE (cm_Task.EditDate >= :ED) AND (cm_Task.EditDate < :ED2)");
+    if (!rights.IsEmpty())
+        sql += QStringLiteral(" AND ") + rights.Text;
+    q.setSql(sql);
+    BindSQLParams(q, rights.Params);
+    q.paramByName(QStringLiteral("ED")).setAsDateTime(since);
+    q.paramByName(QStringLiteral("ED2")).setAsDateTime(start);
+    q.open();
+    const int total = q.recordCount();
+    int i = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        progress(TranslateText(QStringLiteral("Exported to Outlook:")), total, ++i);
+        const bool appointment = q.fieldByName(QStringLiteral("isAppointment")).asInteger() == 1;
+        if (appointment) {
+            ++m_counters.appointmentsConsidered;
+            if (!m_options.exportAppointments)
+                continue;
+        } else {
+            ++m_counters.tasksConsidered;
+        }
+        const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
+        const SyncItemKind kind = appointment ? SyncItemKind::Appointment : SyncItemKind::Task;
+        std::optional<SyncItem> item = m_account.findByDatabaseId(m_folders, kind, id);
+        if (!item)
+            item = m_account.createItem(kind, m_folders);
+        if (!item) {
+            m_counters.problems.append(TranslateText(QStringLiteral("The account has no folder for this kind of item.")));
+            continue;
+        }
+        const QDateTime edited = q.fieldByName(QStringLiteral("EditDate")).asDateTime();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            item->subject = q.fieldByName(QStringLiteral("Name")).asString();
+            item->body = q.fieldByName(QStringLiteral("Description")).asString();
+            item->companies = q.fieldByName(QStringLiteral("CompanyName")).asString();
+            QStringList names{CurrentUserName};
+            SqlQuery p(&db());
+            p.setSql(QStringLiteral("SELECT cm_Contact.Name FROM cm_ContactInTask INNER JOIN cm_Contact ON "
+                                    "cm_ContactInTask.Contact_id = cm_Contact.ID WHERE cm_ContactInTask.Task_id = :Taskid"));
+            p.paramByName(QStringLiteral("Taskid")).setAsInteger(id);
+            p.open();
+            QStringList participants;
+            for (p.first(); !p.eof(); p.next())
+                participants.append(p.field(0).asString());
+            item->recipients = names + participants;
+            item->contactNames = participants.join(QStringLiteral("; "));
+            item->start = q.fieldByName(QStringLiteral("StartDateTime")).asDateTime();
+            item->end = q.fieldByName(QStringLiteral("EndDateTime")).asDateTime();
+            const QDateTime alarm = q.fieldByName(QStringLiteral("AlarmDateTime")).asDateTime();
+            item->reminderSet = alarm.isValid();
+            item->reminderTime = alarm;
+            item->reminderMinutesBeforeStart = alarm.isValid() && item->start.isValid() ? int(alarm.secsTo(item->start) / 60) : 0;
+            if (!appointment) {
+                item->dateCompleted = q.fieldByName(QStringLiteral("CompletedDateTime")).asDateTime();
+                item->complete = item->dateCompleted.isValid();
+                item->percentComplete = int(q.fieldByName(QStringLiteral("DonePercent")).asInteger());
+                item->actualWork = int(q.fieldByName(QStringLiteral("RealWork")).asInteger());
+                const qint64 state = q.fieldByName(QStringLiteral("TaskState_ID")).asInteger();
+                for (int s = 0; s < 5; ++s)
+                    if (state > 0 && state == m_options.states[s]) {
+                        item->status = SyncTaskStatus(s);
+                        break;
+                    }
+            }
+            item->billingInformation = QString::number(id);
+            QString error;
+            const auto result = m_account.save(*item, error);
+            if (result == SyncAccount::SaveResult::Saved) {
+                appointment ? ++m_counters.appointmentsExported : ++m_counters.tasksExported;
+                break;
+            }
+            if (result == SyncAccount::SaveResult::Failed) {
+                m_counters.problems.append(item->href + QStringLiteral(": ") + error);
+                break;
+            }
+            // changed on the server meanwhile: its copy, read again, wins when
+            // newer; otherwise ours goes over the version just read
+            if (attempt == 1 || (item->lastModificationTime.isValid() && item->lastModificationTime > edited)) {
+                ++m_counters.conflicts;
+                break;
+            }
+        }
+    }
+}
+
+QString SyncRun::summary(const SyncCounters& c)
+{
+    const auto line = [](const char* text, int done, int of) -> QString {
+        QString s = TranslateText(QString::fromLatin1(text));
+        s.replace(QStringLiteral("%d of %d"), QStringLiteral("%1 of %2").arg(done).arg(of));
+        return s + u'\n';
+    };
+    QString s = TranslateText(QStringLiteral("Synchronization complete.")) + u'\n' + u' ' + u'\n'
+        + TranslateText(QStringLiteral("Impored from Outlook:")) + u'\n'
+        + line("Appointments: %d of %d", c.appointmentsImported, c.appointmentsSeen)
+        + line("Tasks: %d of %d", c.tasksImported, c.tasksSeen)
+        + line("Contacts: %d of %d", c.contactsImported, c.contactsSeen)
+        + line("E-Mail messages: %d of %d", c.mailCounted, c.mailSeen) + u' ' + u'\n'
+        + TranslateText(QStringLiteral("Exported to Outlook:")) + u'\n'
+        + line("Appointments: %d of %d", c.appointmentsExported, c.appointmentsConsidered)
+        + line("Tasks: %d of %d", c.tasksExported, c.tasksConsidered);
+    if (c.refused > 0)
+        s += TranslateText(QStringLiteral("Skipped, not yours to change: %1")).arg(c.refused) + u'\n';
+    if (c.conflicts > 0)
+        s += TranslateText(QStringLiteral("Changed on the server meanwhile, kept there: %1")).arg(c.conflicts) + u'\n';
+    for (const QString& p : c.problems)
+        s += p + u'\n';
+    return s;
+}
+
+} // namespace vcrm

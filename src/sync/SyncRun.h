@@ -1,0 +1,98 @@
+#pragma once
+
+#include "sync/SyncAccount.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace vcrm {
+
+class ClientDataSet;
+
+// What the synchronisation settings decide (OutlookSyncSettings.ini).
+struct SyncOptions
+{
+    QStringList folders; // folder ids taking part, in order
+    bool importTasks = false;
+    bool importAppointments = false;
+    bool importContacts = false;
+    bool countMail = false;
+    bool exportTasks = false;       // also the gate of the whole export
+    bool exportAppointments = false;
+    // task states for the item states not started .. deferred; 0 = none
+    qint64 states[5] = {0, 0, 0, 0, 0};
+    qint64 taskType = 0;
+    qint64 appointmentType = 0;
+    qint64 futureState = 0;
+    qint64 currentState = 0;
+    qint64 pastState = 0;
+    qint64 phoneBusiness = 0;
+    qint64 phoneFax = 0;
+    qint64 phoneMobile = 0;
+    qint64 phoneHome = 0;
+};
+
+struct SyncCounters
+{
+    int tasksSeen = 0, tasksImported = 0;
+    int appointmentsSeen = 0, appointmentsImported = 0;
+    int contactsSeen = 0, contactsImported = 0;
+    int mailSeen = 0, mailCounted = 0;
+    int tasksConsidered = 0, tasksExported = 0;
+    int appointmentsConsidered = 0, appointmentsExported = 0;
+    int refused = 0;   // linked to a record the user may not change
+    int conflicts = 0; // changed on the server while we wrote; the server's copy kept
+    QStringList problems; // items that could not be read or written
+};
+
+// One synchronisation run between the database and the account: import of
+// what changed in the chosen folders after a moment, then export of the
+// tasks changed in the database between that moment and the run's start.
+// Runs on the current connection as the logged-in user.
+class SyncRun : public QObject
+{
+    Q_OBJECT
+public:
+    SyncRun(SyncAccount& account, const SyncOptions& options, QObject* parent = nullptr);
+    ~SyncRun() override;
+
+    // Progress for the status bar: text, maximum, position (0, 0 hides).
+    std::function<void(const QString&, int, int)> onProgress;
+
+    // Throws Error on a failure that ends the run (account unreachable,
+    // database refusal); the counters hold what was done until then.
+    void run(const QDateTime& since);
+    // Items changed in the folders after the moment, and tasks changed in the database since then.
+    QPair<int, int> count(const QDateTime& since);
+
+    const SyncCounters& counters() const { return m_counters; }
+    // The summary the user sees, one line each, ending in "\n".
+    static QString summary(const SyncCounters& counters);
+
+private:
+    QList<SyncFolder> chosenFolders();
+    void importFolder(const SyncFolder& folder, const QDateTime& since);
+    void importItem(SyncItem& item);
+    // Positions the task dataset on the row for the item; false to skip the item.
+    bool prepareTaskRow(const SyncItem& item, qint64& id, bool& existing);
+    void importTask(SyncItem& item);
+    void importAppointment(SyncItem& item);
+    void importContact(SyncItem& item);
+    void linkItem(SyncItem& item, qint64 id);
+    void linkParticipants(qint64 taskId, const QStringList& names, bool existing);
+    void exportChanges(const QDateTime& since, const QDateTime& start);
+    void exportTask(SyncItem& item, bool appointment);
+    void progress(const QString& text, int max = 0, int pos = 0);
+
+    SyncAccount& m_account;
+    SyncOptions m_options;
+    SyncCounters m_counters;
+    QList<SyncFolder> m_folders;
+    ClientDataSet* m_task = nullptr;    // child
+    ClientDataSet* m_contact = nullptr; // child
+};
+
+} // namespace vcrm

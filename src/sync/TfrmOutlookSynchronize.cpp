@@ -1,0 +1,272 @@
+#include "sync/TfrmOutlookSynchronize.h"
+
+#include "core/CommandGuard.h"
+#include "core/MessageDlg.h"
+#include "core/PasswordKeyring.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+const QString kSection = QStringLiteral("Main");
+
+QString keyringKey(const QUrl& url, const QString& user)
+{
+    return QStringLiteral("calendar-account:%1@%2").arg(user, url.host());
+}
+
+} // namespace
+
+TfrmOutlookSynchronize::TfrmOutlookSynchronize(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmOutlookSynchronize"));
+    setWindowTitle(TranslateText(QStringLiteral("Outlook synchronization")));
+    auto* form = new QFormLayout;
+    auto* when = new QHBoxLayout;
+    edtDate = new QDateEdit(QDate::currentDate(), this);
+    edtDate->setObjectName(QStringLiteral("edtDate"));
+    edtDate->setCalendarPopup(true);
+    edtTime = new QTimeEdit(QTime::currentTime(), this);
+    edtTime->setObjectName(QStringLiteral("edtTime"));
+    edtTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    when->addWidget(edtDate);
+    when->addWidget(edtTime);
+    form->addRow(TranslateText(QStringLiteral("Syncronize all items modified after:")), when);
+    edtLastSync = new QLabel(this);
+    edtLastSync->setObjectName(QStringLiteral("edtLastSync"));
+    form->addRow(TranslateText(QStringLiteral("Last synchronization:")), edtLastSync);
+    btnStart = new QPushButton(TranslateText(QStringLiteral("Calculate count...")), this);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    lblItemCount = new QLabel(this);
+    lblItemCount->setObjectName(QStringLiteral("lblItemCount"));
+    auto* count = new QHBoxLayout;
+    count->addWidget(btnStart);
+    count->addWidget(new QLabel(TranslateText(QStringLiteral("Changed items:")), this));
+    count->addWidget(lblItemCount, 1);
+    dxShowContactEdit = new QCheckBox(TranslateText(QStringLiteral("When import contacts, Show Contact edit window")), this);
+    dxShowContactEdit->setObjectName(QStringLiteral("dxShowContactEdit"));
+    dxShowContactEdit->setChecked(true);
+    auto* notice = new QLabel(TranslateText(QStringLiteral(
+        "When data synchronization in progress, please don't delete records both in Vantorell CRM and Microsoft Outlook")), this);
+    notice->setWordWrap(true);
+    notice->setFrameShape(QFrame::StyledPanel);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    btnOK = new QPushButton(TranslateText(QStringLiteral("OK")), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(TranslateText(QStringLiteral("Cancel")), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(form);
+    main->addLayout(count);
+    main->addWidget(dxShowContactEdit);
+    main->addWidget(notice);
+    main->addWidget(lblStatus);
+    main->addLayout(buttons);
+    connect(btnStart, &QPushButton::clicked, this, [this] { runCommand(this, [&] { btnStartClick(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { runCommand(this, [&] { btnOKClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TfrmOutlookSynchronize::settingsFile()
+{
+    return applicationFilePath(QStringLiteral("OutlookSyncSettings.ini"));
+}
+
+SyncOptions TfrmOutlookSynchronize::readOptions()
+{
+    IniFile ini(settingsFile());
+    SyncOptions o;
+    const QString folders = ini.readString(kSection, QStringLiteral("SyncFolders"), QString());
+    o.folders = folders.isEmpty() ? QStringList() : folders.split(u',');
+    const auto flag = [&](const char* key) { return ini.readBool(kSection, QString::fromLatin1(key), true); };
+    const auto id = [&](const char* key) { return qint64(qMax(0, ini.readInteger(kSection, QString::fromLatin1(key), 0))); };
+    o.importContacts = flag("dxContactsOT");
+    o.countMail = flag("dxEmailOT");
+    o.importTasks = flag("dxTaskOT");
+    o.importAppointments = flag("dxappOT");
+    o.exportTasks = flag("dxTaskTO");
+    o.exportAppointments = flag("dxappTO");
+    const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered"};
+    for (int i = 0; i < 5; ++i)
+        o.states[i] = id(states[i]);
+    o.taskType = id("dxTaskType");
+    o.appointmentType = id("dxAppType");
+    o.futureState = id("dxFutureTask");
+    o.currentState = id("dxCurrentTask");
+    o.pastState = id("dxPastTask");
+    o.phoneBusiness = id("edtBPhone");
+    o.phoneFax = id("edtFaxPhone");
+    o.phoneMobile = id("edtMobPhone");
+    o.phoneHome = id("edtHomePhone");
+    return o;
+}
+
+DavAccountSettings TfrmOutlookSynchronize::readAccount()
+{
+    IniFile ini(settingsFile());
+    DavAccountSettings a;
+    a.url = QUrl(ini.readString(kSection, QStringLiteral("AccountAddress"), QString()));
+    a.user = ini.readString(kSection, QStringLiteral("AccountUser"), QString());
+    a.trustedFingerprint = ini.readString(kSection, QStringLiteral("AccountFingerprint"), QString());
+    return a;
+}
+
+bool TfrmOutlookSynchronize::optionsComplete(const SyncOptions& o)
+{
+    bool ok = true;
+    if (o.importTasks)
+        for (qint64 s : o.states)
+            ok = ok && s > 0;
+    ok = ok && (!o.importTasks || o.taskType > 0);
+    ok = ok && (!o.importAppointments || (o.appointmentType > 0 && o.futureState > 0 && o.currentState > 0 && o.pastState > 0));
+    ok = ok && (!o.importContacts || (o.phoneBusiness > 0 && o.phoneFax > 0 && o.phoneMobile > 0 && o.phoneHome > 0));
+    return ok;
+}
+
+void TfrmOutlookSynchronize::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    IniFile ini(settingsFile());
+    const QString stored = ini.readString(kSection, QStringLiteral("LastSyncTime"), QString());
+    if (!stored.isEmpty()) {
+        QDateTime last = ini.readDateTime(kSection, QStringLiteral("LastSyncTime"), QDateTime());
+        if (!last.isValid())
+            last = QDateTime::currentDateTime().addDays(-1);
+        edtDate->setDate(last.date());
+        edtTime->setTime(QTime(last.time().hour(), last.time().minute(), last.time().second()));
+        edtLastSync->setText(QLocale().toString(last, QLocale::ShortFormat));
+    } else {
+        edtDate->setDate(QDate::currentDate());
+        edtTime->setTime(QTime::currentTime());
+        edtLastSync->setText(TranslateText(QStringLiteral("LastSyncTimeUnknown")));
+    }
+    lblItemCount->clear();
+}
+
+QDateTime TfrmOutlookSynchronize::since() const
+{
+    return QDateTime(edtDate->date(), edtTime->time());
+}
+
+namespace {
+
+// The account with its password from the keyring; asked for and kept there
+// the first time. Throws Abort-free Error when there is no account.
+DavAccountSettings accountWithPassword(QWidget* parent)
+{
+    DavAccountSettings a = TfrmOutlookSynchronize::readAccount();
+    if (!a.url.isValid() || a.url.host().isEmpty())
+        throw Error(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")));
+    TfrmOutlookSynchronize::fillPassword(a, parent);
+    return a;
+}
+
+} // namespace
+
+void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent)
+{
+    auto keyring = CreateDesktopKeyring();
+    const QString key = keyringKey(a.url, a.user);
+    std::optional<QString> password;
+    if (keyring->unavailableReason().isEmpty())
+        password = keyring->readPassword(key);
+    if (!password) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(parent, TranslateText(QStringLiteral("Password")),
+                                                    QStringLiteral("%1 @ %2").arg(a.user, a.url.host()),
+                                                    QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            throw Error(TranslateText(QStringLiteral("Cancelled")));
+        password = typed;
+        if (keyring->unavailableReason().isEmpty())
+            keyring->writePassword(key, typed);
+    }
+    a.password = *password;
+}
+
+void TfrmOutlookSynchronize::btnStartClick()
+{
+    SyncAccount account(accountWithPassword(this));
+    SyncRun run(account, readOptions());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const auto [items, tasks] = run.count(since());
+    lblItemCount->setText(QStringLiteral("Outlook: %1; Vantorell CRM: %2").arg(items).arg(tasks));
+}
+
+void TfrmOutlookSynchronize::btnOKClick()
+{
+    const SyncOptions options = readOptions();
+    if (!optionsComplete(options)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")),
+                       mtWarning, msgButtons({mbOK}), 0);
+        return;
+    }
+    SyncAccount account(accountWithPassword(this));
+    SyncRun run(account, options);
+    run.onProgress = [this](const QString& text, int, int) { lblStatus->setText(text); };
+    for (QWidget* w : {static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(btnStart)})
+        w->setEnabled(false);
+    const auto enable = qScopeGuard([this] {
+        for (QWidget* w : {static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(btnStart)})
+            w->setEnabled(true);
+    });
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        run.run(since());
+    }
+    waitForNextMinute();
+    IniFile ini(settingsFile());
+    ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), QDateTime::currentDateTime());
+    lblStatus->setText(TranslateText(QStringLiteral("Synchronization complete")));
+    ShowMessageDlg(SyncRun::summary(run.counters()), mtInformation, msgButtons({mbOK}), 0);
+    accept();
+}
+
+void TfrmOutlookSynchronize::waitForNextMinute()
+{
+    const int minute = QTime::currentTime().minute();
+    QEventLoop loop;
+    QTimer tick;
+    const auto update = [&] {
+        const QTime now = QTime::currentTime();
+        if (now.minute() != minute) {
+            loop.quit();
+            return;
+        }
+        lblStatus->setText(TranslateText(QStringLiteral("Complete synchronization. Please wait for %d seconds..."))
+                               .replace(QStringLiteral("%d"), QString::number(60 - now.second())));
+    };
+    connect(&tick, &QTimer::timeout, &loop, update);
+    tick.start(250);
+    update();
+    if (QTime::currentTime().minute() == minute)
+        loop.exec();
+}
+
+} // namespace vcrm

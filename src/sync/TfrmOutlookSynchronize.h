@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sync/SyncRun.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTimeEdit;
+
+namespace vcrm {
+
+// The synchronisation dialog: the moment after which changes count, the last
+// run, a count of what changed, and OK for one run with its summary.
+class TfrmOutlookSynchronize : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmOutlookSynchronize(QWidget* parent = nullptr);
+
+    // OutlookSyncSettings.ini beside the program.
+    static QString settingsFile();
+    // The options and account stored there; the password from the keyring.
+    static SyncOptions readOptions();
+    static DavAccountSettings readAccount();
+    // Whether the options each direction needs are set (the states, types and phone kinds).
+    static bool optionsComplete(const SyncOptions& options);
+    // The account's password from the desktop keyring; asked for and kept
+    // there when it holds none. Throws Error when the user cancels.
+    static void fillPassword(DavAccountSettings& account, QWidget* parent);
+
+    QDateTime since() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void btnStartClick();
+    void btnOKClick();
+    // Lets the minute of the run end, so the next run's filter does not see
+    // the items this run wrote; the window keeps painting meanwhile.
+    void waitForNextMinute();
+
+    QDateEdit* edtDate;
+    QTimeEdit* edtTime;
+    QLabel* edtLastSync;
+    QLabel* lblItemCount;
+    QLabel* lblStatus;
+    QCheckBox* dxShowContactEdit;
+    QPushButton* btnStart;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+};
+
+} // namespace vcrm

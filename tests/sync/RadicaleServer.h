@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace vcrm::test {
+
+// A real Radicale server on loopback, in a temporary folder, with one user in
+// a plain password file. start() says why when it cannot run (then skip).
+class RadicaleServer
+{
+public:
+    static constexpr const char* kUser = "anna";
+    static constexpr const char* kPassword = "s3cret";
+
+    RadicaleServer();
+    ~RadicaleServer();
+
+    QString start();
+    QUrl url() const;
+    // A calendar or address book of the user, made with MKCOL; components "VTODO", "VEVENT" or both; empty
+    // components make an address book.
+    bool makeCollection(const QString& name, const QString& displayName, const QStringList& components);
+    // Raw requests for the tests that change the server behind the client's back.
+    int put(const QString& path, const QByteArray& data, const QByteArray& contentType);
+    QByteArray get(const QString& path);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
+
+} // namespace vcrm::test

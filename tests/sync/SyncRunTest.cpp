@@ -1,0 +1,229 @@
+#include "RadicaleServer.h"
+
+#include "core/RightsFixture.h"
+#include "sync/ICalendarMapping.h"
+#include "sync/SyncRun.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace vcrm;
+using namespace vcrm::test;
+
+namespace {
+
+QByteArray ics(const char* component, const QString& uid, const QString& summary, const QString& id,
+               const QDateTime& modified, const QByteArray& extra = {})
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:" + QByteArray(component) + "\r\nUID:"
+        + uid.toUtf8() + "\r\nSUMMARY:" + summary.toUtf8() + "\r\nDTSTART:20300105T090000Z\r\n"
+        + (QByteArray(component) == "VEVENT" ? "DTEND:20300105T100000Z\r\n" : "")
+        + "LAST-MODIFIED:" + modified.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toUtf8() + "\r\n" + extra;
+    if (!id.isEmpty())
+        text += "X-VANTORELL-ID:" + id.toUtf8() + "\r\n";
+    return text + "END:" + QByteArray(component) + "\r\nEND:VCALENDAR\r\n";
+}
+
+QString sqlTime(const QDateTime& dt)
+{
+    return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The rights fixture's users (15 User logged in) with a Radicale account of
+// a calendar, a task list and an address book, all taking part.
+class SyncRunTest : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        const QString why = m_server.start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << "no Radicale server: " << why.toStdString();
+        ASSERT_TRUE(m_server.makeCollection("cal", "Calendar", {"VEVENT"}));
+        ASSERT_TRUE(m_server.makeCollection("todo", "Tasks", {"VTODO"}));
+        ASSERT_TRUE(m_server.makeCollection("book", "Contacts", {}));
+        exec("insert into cm_TaskType (id, Name) values (1, 'Call'), (2, 'Meeting')");
+        exec("delete from cm_TaskState");
+        exec("insert into cm_TaskState (id, Name, Color, isStart, isFinish) values (1, 'New', 0, 1, 0), "
+             "(2, 'Active', 0, 0, 0), (3, 'Done', 0, 0, 1), (4, 'Waiting', 0, 0, 0), (5, 'Later', 0, 0, 0)");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        CurrentUserName = QStringLiteral("User");
+        m_settings.url = m_server.url();
+        m_settings.user = RadicaleServer::kUser;
+        m_settings.password = RadicaleServer::kPassword;
+        m_settings.timeoutMs = 10000;
+        const QString base = m_server.url().toString();
+        m_options.folders = {base + "anna/book/", base + "anna/cal/", base + "anna/todo/"};
+        m_options.importTasks = m_options.importAppointments = m_options.importContacts = true;
+        m_options.exportTasks = m_options.exportAppointments = true;
+        for (int i = 0; i < 5; ++i)
+            m_options.states[i] = i + 1;
+        m_options.taskType = 1;
+        m_options.appointmentType = 2;
+        m_options.futureState = 1;
+        m_options.currentState = 2;
+        m_options.pastState = 3;
+    }
+
+    SyncCounters runSync(const QDateTime& since)
+    {
+        SyncAccount account(m_settings);
+        SyncRun run(account, m_options);
+        run.run(since);
+        return run.counters();
+    }
+
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery q(db().database());
+        q.exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    RadicaleServer m_server;
+    DavAccountSettings m_settings;
+    SyncOptions m_options;
+};
+
+} // namespace
+
+TEST_F(SyncRunTest, TasksAndAppointmentsGoBothWays)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime since = now.addSecs(-3600);
+    ASSERT_EQ(m_server.put("/anna/todo/a.ics", ics("VTODO", "a", "From phone", {}, now,
+                                                    "STATUS:NEEDS-ACTION\r\nX-VANTORELL-STATUS:WAITING\r\n"
+                                                    "ATTENDEE;CN=Other:urn:x-vantorell:name:Other\r\n"),
+                           "text/calendar"), 201);
+    ASSERT_EQ(m_server.put("/anna/cal/b.ics", ics("VEVENT", "b", "Lunch", {}, now), "text/calendar"), 201);
+    // a task of the user changed in the database, and one of another user he may not read
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, isTask, isAppointment, Manager_ID, EditDate, "
+                        "TaskState_ID, StartDateTime, EndDateTime) values (300, 'Write offer', 1, 1, 0, 15, '%1', 3, '%1', "
+                        "'%1'), (301, 'Secret', 1, 1, 0, 16, '%1', 1, '%1', '%1')")
+             .arg(sqlTime(now.addSecs(-60))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (300, 15, null, 1, 1)");
+
+    const SyncCounters c = runSync(since);
+    EXPECT_EQ(c.tasksImported, 1);
+    EXPECT_EQ(c.appointmentsImported, 1);
+    // only the readable task went out; the imported ones were not sent back
+    EXPECT_EQ(c.tasksConsidered, 1);
+    EXPECT_EQ(c.tasksExported, 1);
+    EXPECT_TRUE(c.problems.isEmpty()) << c.problems.join('\n').toStdString();
+
+    const qint64 taskId = value("select id from cm_Task where Name = 'From phone'").toLongLong();
+    ASSERT_GT(taskId, 0);
+    EXPECT_EQ(value(QStringLiteral("select TaskState_ID from cm_Task where id = %1").arg(taskId)).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("select Contact_id from cm_ContactInTask where Task_id = %1").arg(taskId)).toInt(), 16);
+    EXPECT_EQ(value("select isAppointment + isTask from cm_Task where Name = 'Lunch'").toInt(), 2);
+    // the items now carry their task ids
+    EXPECT_TRUE(m_server.get("/anna/todo/a.ics").contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(taskId))));
+    // the database task became an item of the task list, its state a status
+    SyncAccount account(m_settings);
+    QString error;
+    const auto folders = account.folders(error);
+    ASSERT_TRUE(folders);
+    const auto exported = account.findByDatabaseId(*folders, SyncItemKind::Task, 300);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->subject, "Write offer");
+    EXPECT_EQ(exported->status, SyncTaskStatus::Complete);
+    EXPECT_FALSE(account.findByDatabaseId(*folders, SyncItemKind::Task, 301));
+}
+
+TEST_F(SyncRunTest, LinkedItemsNewerSideRightsAndForeignIds)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, "
+                        "EditDate, StartDateTime, EndDateTime) values (400, 'Newer in database', 1, 1, 1, 0, 15, '%1', "
+                        "'%2', '%2'), (401, 'Older in database', 1, 1, 1, 0, 16, '%2', '%2', '%2'), "
+                        "(402, 'Not mine', 1, 1, 1, 0, 16, '%2', '%2', '%2')")
+             .arg(sqlTime(now.addSecs(3600)), sqlTime(now.addSecs(-7200))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(400, 15, null, 1, 1), (401, 15, null, 1, 1), (402, 15, null, 1, 0)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    struct Item { const char* file; const char* summary; const char* id; };
+    const Item items[] = {
+        {"n.ics", "server copy of 400", "400"}, {"o.ics", "server copy of 401", "401"},
+        {"r.ics", "server copy of 402", "402"}, {"d.ics", "deleted task", "999"},
+        {"x.ics", "foreign id", "abc; drop table cm_Task"},
+    };
+    for (const Item& i : items)
+        ASSERT_EQ(m_server.put(QStringLiteral("/anna/todo/%1").arg(i.file),
+                               ics("VTODO", i.file, i.summary, i.id, now), "text/calendar"), 201);
+    m_options.exportTasks = false;
+    const SyncCounters c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.tasksSeen, 5);
+    EXPECT_EQ(c.tasksImported, 3); // 401, the recreated 999 and the foreign id
+    EXPECT_EQ(c.refused, 1);
+    EXPECT_EQ(value("select Name from cm_Task where id = 400").toString(), "Newer in database");
+    EXPECT_EQ(value("select Name from cm_Task where id = 401").toString(), "server copy of 401");
+    EXPECT_EQ(value("select Manager_ID from cm_Task where id = 401").toInt(), 16); // keeps its responsible
+    EXPECT_EQ(value("select Name from cm_Task where id = 402").toString(), "Not mine");
+    const qint64 recreated = value("select id from cm_Task where Name = 'deleted task'").toLongLong();
+    EXPECT_GT(recreated, 402);
+    EXPECT_TRUE(m_server.get("/anna/todo/d.ics").contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(recreated))));
+    EXPECT_EQ(value("select count(*) from cm_Task where Name = 'foreign id'").toInt(), 1);
+    EXPECT_EQ(value("select count(*) from cm_Task").toInt(), 5);
+}
+
+TEST_F(SyncRunTest, AContactIsImportedThenUpdated)
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c1\r\nFN:Berg Anna\r\nN:Berg;Anna;;;\r\n"
+                            "ORG:Alpha;Sales\r\nTEL;TYPE=WORK,VOICE:+1 555 1\r\nTEL;TYPE=CELL:+1 555 2\r\n"
+                            "EMAIL;TYPE=INTERNET:anna@alpha.example\r\nNOTE:met at the fair\r\nEND:VCARD\r\n";
+    ASSERT_EQ(m_server.put("/anna/book/c1.vcf", card, "text/vcard"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    SyncCounters c = runSync(since);
+    EXPECT_EQ(c.contactsImported, 1);
+    const qint64 id = value("select id from cm_Contact where Name = 'Berg Anna'").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(value(QStringLiteral("select Company_id from cm_Contact where id = %1").arg(id)).toInt(), 100);
+    EXPECT_EQ(value(QStringLiteral("select Phone3 from cm_Contact where id = %1").arg(id)).toString(), "+1 555 2");
+    const QByteArray linked = m_server.get("/anna/book/c1.vcf");
+    ASSERT_TRUE(linked.contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id))));
+
+    QByteArray changed = linked;
+    changed.replace("anna@alpha.example", "anna@beta.example");
+    const int status = m_server.put("/anna/book/c1.vcf", changed, "text/vcard");
+    ASSERT_TRUE(status == 201 || status == 204) << status;
+    c = runSync(since);
+    EXPECT_EQ(c.contactsImported, 1);
+    EXPECT_EQ(value("select count(*) from cm_Contact where Name = 'Berg Anna'").toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("select EMailAddress1 from cm_Contact where id = %1").arg(id)).toString(),
+              "anna@beta.example");
+}
+
+TEST_F(SyncRunTest, AWriteOverAChangedItemIsAConflictNotAnOverwrite)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_EQ(m_server.put("/anna/todo/k.ics", ics("VTODO", "k", "first", "5", now), "text/calendar"), 201);
+    SyncAccount account(m_settings);
+    QString error;
+    const auto folders = account.folders(error);
+    ASSERT_TRUE(folders) << error.toStdString();
+    auto item = account.findByDatabaseId(*folders, SyncItemKind::Task, 5);
+    ASSERT_TRUE(item);
+    // someone else writes meanwhile
+    m_server.put("/anna/todo/k.ics", ics("VTODO", "k", "theirs", "5", now), "text/calendar");
+    item->subject = "ours";
+    EXPECT_EQ(account.save(*item, error), SyncAccount::SaveResult::Conflict);
+    EXPECT_EQ(item->subject, "theirs"); // read again
+    EXPECT_TRUE(m_server.get("/anna/todo/k.ics").contains("SUMMARY:theirs"));
+    // over the version just read the write goes through
+    item->subject = "ours";
+    EXPECT_EQ(account.save(*item, error), SyncAccount::SaveResult::Saved) << error.toStdString();
+}
+
+TEST_F(SyncRunTest, SummaryLinesEndInNewlines)
+{
+    SyncCounters c;
+    c.tasksImported = 2;
+    c.tasksSeen = 3;
+    c.refused = 1;
+    const QString s = SyncRun::summary(c);
+    EXPECT_TRUE(s.endsWith('\n'));
+    EXPECT_FALSE(s.contains("\n\r"));
+    EXPECT_TRUE(s.contains("Tasks: 2 of 3\n")) << s.toStdString();
+}
