@@ -12,6 +12,7 @@
 #include "platform/data/SqlQuery.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
+#include "tasks/CallTaskServices.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
@@ -189,6 +190,7 @@ void RegisterTasksModule()
     registerStartupSteps();
     registerCreation();
     registerTasksSection();
+    InstallCallTaskServices();
     RegisterContactTasksPage();
 }
 

@@ -251,6 +251,24 @@ void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& E
     list.open();
 }
 
+void TdmTask::OpenTask(qint64 TaskId)
+{
+    ClientDataSet& list = cdTask();
+    list.close();
+    TSQLBoundText c;
+    c.Text = QStringLiteral("cm_Task.ID = :TaskID");
+    c.Params.append({QStringLiteral("TaskID"), QVariant(TaskId)});
+    const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Task.id"), kTaskRights, CurrentUserID,
+                                                 CurrentUserIsAdmin);
+    if (!rights.IsEmpty()) {
+        c.Text += QStringLiteral("\r\n AND ") + rights.Text;
+        AppendSQLParams(c.Params, rights.Params);
+    }
+    list.provider()->setSql(TaskSelect() + QStringLiteral("\r\nWHERE ") + c.Text);
+    BindSQLParams(*list.provider(), c.Params);
+    list.open();
+}
+
 void TdmTask::OpenParticipants(qint64 TaskId)
 {
     ClientDataSet& list = cdContactInTask();
