@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -203,6 +204,7 @@ private:
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
 
+    QHash<int, int> m_callTasks; // the "TaskID" note of connected calls, read while the call still exists
     QSet<int> m_registering; // calls whose registration runs now
     QSet<int> m_completing;  // calls whose question runs now
     Balloon m_lastBalloon;

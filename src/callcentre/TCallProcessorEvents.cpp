@@ -172,6 +172,9 @@ void TCallProcessor::HandleOutgoingCallConnected(int CallID)
             details.CompanyID = m_dialSubjectID;
     }
     ResetDialContext();
+    // the server may have dropped the call by the time it is registered
+    if (const int taskId = GetCallTaskID(CallID); taskId > 0)
+        m_callTasks.insert(CallID, taskId);
     if (ICallDetailsFrame* frame = FindCallDetails(CallID))
         frame->Assign(details);
     else

@@ -2,6 +2,7 @@
 // the caller's number in their phones, the call's task, the server's log.
 #include "callcentre/TCallProcessor.h"
 
+#include "callcentre/CallCenterCommonRoutines.h"
 #include "callcentre/CallRegistrationServices.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/MessageDlg.h"
@@ -60,10 +61,16 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details)
     if (switching)
         ChangeStatusAuto(CallCenter::OperatorPause);
 
+    // the call's task as the server keeps it, or as it was when the call
+    // connected: a finished call may be gone from the server already
     int taskId = GetCallTaskID(call.CallID);
+    if (taskId <= 0)
+        taskId = m_callTasks.value(call.CallID, -1);
+    m_callTasks.remove(call.CallID);
     bool written = false;
     if (taskId > 0) {
         const int updated = UpdateTaskFromCall(taskId, call);
+        CallCenterLog(QStringLiteral("RegisterCall: call %1 into task %2: %3").arg(call.CallID).arg(taskId).arg(updated));
         if (updated < 0) { // the task is gone or not the user's to write: a new one takes the call
             taskId = CreateTaskFromCall(call);
             written = taskId > 0;

@@ -121,14 +121,14 @@ TCallTaskUpdate updateTask(int TaskID, const QString& Subject, const QString& Co
     if (!editor)
         return TCallTaskUpdate::Unavailable;
     ClientDataSet& list = dmTask->cdTask();
-    const bool listed = list.isActive() && list.locate(QStringLiteral("ID"), QVariant(TaskID));
+    const bool listed = list.isActive() && list.locate(QStringLiteral("ID"), QVariant(qint64(TaskID)));
     const auto restore = [&] {
         if (!listed)
             frame->RefreshTaskList();
     };
     if (!listed) {
         dmTask->OpenTask(TaskID);
-        if (!list.isActive() || !list.locate(QStringLiteral("ID"), QVariant(TaskID))) {
+        if (!list.isActive() || !list.locate(QStringLiteral("ID"), QVariant(qint64(TaskID)))) {
             restore();
             return TCallTaskUpdate::Unavailable;
         }

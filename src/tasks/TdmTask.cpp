@@ -253,20 +253,17 @@ void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& E
 
 void TdmTask::OpenTask(qint64 TaskId)
 {
-    ClientDataSet& list = cdTask();
-    list.close();
-    TSQLBoundText c;
-    c.Text = QStringLiteral("cm_Task.ID = :TaskID");
-    c.Params.append({QStringLiteral("TaskID"), QVariant(TaskId)});
-    const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Task.id"), kTaskRights, CurrentUserID,
-                                                 CurrentUserIsAdmin);
-    if (!rights.IsEmpty()) {
-        c.Text += QStringLiteral("\r\n AND ") + rights.Text;
-        AppendSQLParams(c.Params, rights.Params);
-    }
-    list.provider()->setSql(TaskSelect() + QStringLiteral("\r\nWHERE ") + c.Text);
-    BindSQLParams(*list.provider(), c.Params);
-    list.open();
+    // the list's own condition over all dates, narrowed to the one task: the
+    // rights of the user logged in still apply
+    TTaskListFilter any;
+    any.From = QDate(1900, 1, 1);
+    any.To = QDate(2999, 12, 31);
+    const TTaskListFilter kept = m_lastFilter;
+    TSQLBoundText one;
+    one.Text = QStringLiteral("cm_Task.ID = :TaskID");
+    one.Params.append({QStringLiteral("TaskID"), QVariant(TaskId)});
+    OpenTaskList(any, one);
+    m_lastFilter = kept;
 }
 
 void TdmTask::OpenParticipants(qint64 TaskId)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -323,6 +324,50 @@ TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }
 
+// Answers every showing of an edit dialog (the same dialog shows again for
+// every call; the program's driver answers a window once).
+class EditorAnswer : public QObject
+{
+public:
+    explicit EditorAnswer(std::function<void(TfrmEditTemplate&)> answer)
+        : m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EditorAnswer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
+        if (!editor)
+            return false;
+        // one answer per showing, however many show events it gets
+        if (event->type() == QEvent::Hide)
+            m_showing.remove(editor);
+        if (event->type() != QEvent::Show || m_showing.contains(editor))
+            return false;
+        m_showing.insert(editor);
+        QTimer::singleShot(50, editor, [this, editor] {
+            if (!editor->isVisible())
+                return;
+            m_answer(*editor);
+            // a dialog that refused the answer would hold the test for good
+            QTimer::singleShot(1000, editor, [editor] {
+                if (editor->isVisible()) {
+                    ADD_FAILURE() << "the edit dialog stayed open";
+                    editor->reject();
+                }
+            });
+        });
+        return false;
+    }
+
+private:
+    std::function<void(TfrmEditTemplate&)> m_answer;
+    QSet<QObject*> m_showing;
+};
+
 // "Phone|type|digits" of a contact's phone rows, in id order.
 QStringList contactPhones(TempDatabase& db, int contact)
 {
@@ -344,13 +389,15 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
          {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
           "INSERT INTO cm_TaskState (id, Name, isFinish) VALUES (32, 'Done', 1)",
           "INSERT INTO cm_TaskRole (id, Name) VALUES (33, 'Caller')",
+          "INSERT INTO cm_TaskPriority (id, Name, OrderNumber) VALUES (35, 'Normal', 1)",
           "INSERT INTO cm_PhoneType (id, Name) VALUES (34, 'Work')",
           "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (40, 'Anna', 0)",
           "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
           "VALUES (40, '+7 (495) 123-45-67', 34, '74951234567')"})
         ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
     sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
-                               "EndDateTime, Description) VALUES (57, 'Planned call', 31, 32, ?, ?, ?, 'old')"));
+                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                               "VALUES (57, 'Planned call', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
     sql.addBindValue(adminId());
     sql.addBindValue(QStringLiteral("2020-01-01 10:00:00"));
     sql.addBindValue(QStringLiteral("2020-01-01 11:00:00"));
@@ -359,7 +406,8 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     SimulatorProcess server;
     ASSERT_TRUE(server.start());
     RecordingCallViews views;
-    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskState=32\n"
+    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskState=32\nIncomingCallTaskPriority=35\n"
+                                          "OutgoingCallTaskPriority=35\n"
                                           "IncomingCallTaskContactRole=33\nIncomingCallPhoneType=34\n"
                                           "OutgoingCallTaskType=31\nOutgoingCallTaskState=32\nOutgoingCallPhoneType=34\n");
     ASSERT_TRUE(p->IsConnected(true));
@@ -371,26 +419,12 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     int editors = 0;
     std::function<void()> whileEditing;
     m_driver.onOtherModal = [](QWidget*) {};
-    bool answering = false;
-    QTimer editorAnswer;
-    editorAnswer.setInterval(10);
-    QObject::connect(&editorAnswer, &QTimer::timeout, [&] {
-        auto* editor = qobject_cast<TfrmEditTemplate*>(QApplication::activeModalWidget());
-        if (!editor) {
-            answering = false;
-            return;
-        }
-        if (answering)
-            return;
-        answering = true;
+    EditorAnswer answer([&](TfrmEditTemplate& editor) {
         ++editors;
-        QTimer::singleShot(0, editor, [&, editor] {
-            if (whileEditing)
-                whileEditing();
-            (cancelEditor ? editor->btnCancel() : editor->btnOK())->click();
-        });
+        if (whileEditing)
+            whileEditing();
+        (cancelEditor ? editor.btnCancel() : editor.btnOK())->click();
     });
-    editorAnswer.start();
     // the call tab's Complete: the details as the operator left them
     TCallDetails preset;
     views.onComplete = [&](RecordingCallFrame& frame) {
@@ -441,7 +475,8 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     ASSERT_TRUE(waitFor([&] { return views.frameOf(callInEditor) != nullptr; }));
     server.command(QStringLiteral("answer %1").arg(callInEditor));
     server.command(QStringLiteral("finish %1").arg(callInEditor));
-    ASSERT_TRUE(waitFor([&] { return editors == 1 && p->OperatorStatus() == CallCenter::OperatorReady; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return editors == 1 && p->OperatorStatus() == CallCenter::OperatorReady; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(views.frameOf(callInEditor)->completions, 1) << "one registration per call";
     EXPECT_EQ(statusWhileEditing, CallCenter::OperatorPause);
     const int task = count(QStringLiteral("SELECT max(id) FROM cm_Task"));
@@ -460,6 +495,7 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     EXPECT_EQ(sql.value(6).toInt(), 1);
     EXPECT_EQ(sql.value(7).toInt(), 0);
     EXPECT_EQ(sql.value(8).toInt(), adminId());
+    sql.finish(); // an unfinished read would keep this connection's view of the file as it is now
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = %1 AND Contact_id = 40 "
                                    "AND TaskRole_id = 33").arg(task)),
               1);
@@ -479,7 +515,8 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     ASSERT_TRUE(waitFor([&] { return views.frameOf(second)->completions == 1; }));
     EXPECT_EQ(p->OperatorStatus(), CallCenter::OperatorPause);
     EXPECT_EQ(contactPhones(m_db, 40), (QStringList{QStringLiteral("+7 (495) 123-45-67|34|74951234567"),
-                                                    QStringLiteral("78125556677|34|78125556677")}));
+                                                    QStringLiteral("78125556677|34|78125556677")}))
+        << contactPhones(m_db, 40).join(u' ').toStdString() << m_driver.messages.join(u'\n').toStdString();
     p->SetOperatorStatus(CallCenter::OperatorReady);
 
     // a call dialled from task 57 writes into task 57
