@@ -1,6 +1,8 @@
 #pragma once
 
 #include "callcentre/Orb.h"
+#include "callcentre/TBaseEvents_serv.h"
+#include "callcentre/TLineEvents_serv.h"
 
 #include "CallCenter.hh"
 
@@ -12,8 +14,6 @@ namespace vcrm {
 
 class IBaseEvents;
 class ILineEvents;
-class TBaseEvents_serv;
-class TLineEvents_serv;
 
 // A workstation's presence on a call-centre server: its operator and its
 // line with the listeners the server calls back, set up in the order the

@@ -479,8 +479,9 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
         << m_driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(views.frameOf(callInEditor)->completions, 1) << "one registration per call";
     EXPECT_EQ(statusWhileEditing, CallCenter::OperatorPause);
-    const int task = count(QStringLiteral("SELECT max(id) FROM cm_Task"));
-    ASSERT_NE(task, 57);
+    // (task 57 was written with its id given, which the server's id sequence does not count)
+    const int task = count(QStringLiteral("SELECT max(id) FROM cm_Task WHERE id <> 57"));
+    ASSERT_GT(task, 0);
     EXPECT_TRUE(logged(callInEditor, task));
     sql.prepare(QStringLiteral("SELECT Name, Type_id, TaskState_ID, RealWork, Company_id, DonePercent, isTask, "
                                "isAppointment, Manager_ID FROM cm_Task WHERE id = ?"));

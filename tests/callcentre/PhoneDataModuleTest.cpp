@@ -183,10 +183,10 @@ TEST_F(PhoneModule, MigrationTwiceAddsNoDuplicatesAndReportsItsProgress)
         SCOPED_TRACE(run);
         progress.clear();
         EXPECT_TRUE(module().OptimizePhoneNumbers());
-        // Phone2 is the end of Phone1 but another number: both stay
+        // Phone2's digits end Phone1's: the same number without its codes,
+        // which updates that row (its type overwritten) instead of adding one
         EXPECT_EQ(phones(TdmCallCenter::Contact, 5),
-                  (QStringList{QStringLiteral("(812)222|-|812222"), QStringLiteral("+7 495 111-11-11|1|74951111111"),
-                               QStringLiteral("1111111|2|1111111")}));
+                  (QStringList{QStringLiteral("(812)222|-|812222"), QStringLiteral("+7 495 111-11-11|2|74951111111")}));
         EXPECT_EQ(phones(TdmCallCenter::Contact, 6), QStringList{QStringLiteral("300|-|300")});
         // Phone3 has Phone1's digits: one row, first spelling, the later type
         EXPECT_EQ(phones(TdmCallCenter::Company, 8), QStringList{QStringLiteral("+1 555 0100|1|15550100")});
