@@ -9,6 +9,9 @@ set(VCRM_NAMES_SUBSYSTEMS app)
 
 # The includes allowed from one subsystem into another, as "from>to". Only the
 # edges the program's design requires are listed; the build fails on any other.
+# tasks>callcentre: the Tasks section installs the task steps of call
+# registration (the call's task made or updated in the task editor) in the
+# call centre, which sits below it and cannot name it.
 set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>customers" "products>sales" "tasks>sales"
-    "tasks>marketing"
+    "tasks>marketing" "tasks>callcentre"
     "processes>tasks" "processes>sales")

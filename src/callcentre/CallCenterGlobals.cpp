@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,12 +64,50 @@ bool& localEnvironmentRunning()
     return running;
 }
 
+// At exit the call centre is shut down whatever happened before (a start
+// that failed half-way, a caller that never shut down): a thread still
+// running the ORB's loop at the end of the process aborts it.
+void shutdownAtExit()
+{
+    try {
+        CallCenterGlobals& globals = callCenterGlobals();
+        ShutdownCallCenter(globals.CCOrb, globals.CCRootPOA, globals.CCEnvironment);
+    } catch (...) {
+    }
+}
+
+void shutDownAtExitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // what the handler touches is made first, so that it is still there
+        // when the handler runs (exit undoes in reverse order)
+        callCenterGlobals();
+        Orb::instance();
+        IsORBThreadRunning();
+        localEnvironmentRunning();
+        loadedLibrary();
+        std::atexit(shutdownAtExit);
+    });
+}
+
+std::function<void()>& restartListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+
 QString endpointAddressText(const QString& address)
 {
     return address.contains(QLatin1Char(':')) ? QString(QLatin1Char('[') + address + QLatin1Char(']')) : address;
 }
 
 } // namespace
+
+void SetCallCenterRestartListener(std::function<void()> listener)
+{
+    restartListener() = std::move(listener);
+}
 
 QString CallCenterLibraryFileName(int ServerKind)
 {
@@ -178,6 +217,9 @@ QFunctionPointer GetCallCenterProc(int ServerKind, const char* Name)
 void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServer::POA_var& RootPOA,
                     CallCenter::Environment_var& Environment, const CallCenterStartOptions& options)
 {
+    shutDownAtExitOnce();
+    if (const auto listener = restartListener())
+        listener();
     ShutdownCallCenter(ORB, RootPOA, Environment);
     // a type the port table does not know can only come from a hand-edited
     // setting: refused rather than guessed

@@ -7,6 +7,7 @@
 #include <QLibrary>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vcrm {
@@ -46,6 +47,12 @@ CallCenterGlobals& callCenterGlobals();
 // server (loopback for a local one), and every remote call times out.
 void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServer::POA_var& RootPOA,
                     CallCenter::Environment_var& Environment, const CallCenterStartOptions& options = {});
+// Called at the start of every InitCallCenter, before the running call
+// centre is shut down: whoever holds references into it (the call processor)
+// lets them go cleanly first, so that no operator of ours is left on the
+// server and no reference outlives its ORB. An empty listener removes it.
+void SetCallCenterRestartListener(std::function<void()> listener);
+
 // Stops the local environment this process started, then the ORB: its event
 // loop ends, the thread is joined and the ORB destroyed (it waits for calls
 // still running, each bounded by its time-out). The references become nil

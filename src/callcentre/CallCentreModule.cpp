@@ -1,11 +1,17 @@
 #include "callcentre/CallCentreModule.h"
 
+#include "callcentre/CallCentreCommands.h"
+#include "callcentre/TCallProcessor.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/TdmConnection.h"
 #include "core/services/IPhoneList.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/StartupOrder.h"
+#include "core/services/IMainWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <utility>
 
@@ -26,6 +32,24 @@ public:
 
 PhoneListService phoneListService;
 
+// The phone migration's progress in the main window's status bar; the
+// window stays responsive while it runs (input waits: the rows must not
+// change under it).
+void reportMigration(const QString& text, int count, int position)
+{
+    static QElapsedTimer sinceRepaint;
+    IMainWindow* window = MainWindow();
+    if (!window)
+        return;
+    const bool boundary = count == 0 || position <= 1 || position >= count;
+    if (!boundary && sinceRepaint.isValid() && sinceRepaint.elapsed() < 100)
+        return;
+    sinceRepaint.start();
+    window->SetStatusText(text);
+    window->SetStatusProgress(count, position);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 void RegisterCallCentreModule()
@@ -36,13 +60,17 @@ void RegisterCallCentreModule()
     RegisterDataModule({QStringLiteral("TdmCallCenter"), StartupOrder::CallCenter,
                         [] {
                             dmCallCenter = new TdmCallCenter(nullptr, &dmConnection->ADOConnection());
+                            dmCallCenter->setProgress(reportMigration);
                             InstallPhoneList(&phoneListService);
                         },
                         [] {
+                            // the connection goes first, whatever state it is in
+                            FreeCallProcessor();
                             if (PhoneList() == &phoneListService)
                                 InstallPhoneList(nullptr);
                             delete std::exchange(dmCallCenter, nullptr);
                         }});
+    RegisterCallCentreCommands();
     // the main window checks the administrator right and shows the list again afterwards
     RegisterMainCommand(QStringLiteral("mnuOptimizePhoneNumbers"), [] {
         if (dmCallCenter)

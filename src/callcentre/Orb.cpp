@@ -147,8 +147,15 @@ QString Orb::objectToString(CORBA::Object_ptr object) const
 
 CORBA::Object_ptr Orb::bind(const char* repositoryId, const QString& host, quint16 port) const
 {
-    const QString location = QStringLiteral("corbaloc::%1:%2/%3")
-                                 .arg(host)
+    // The address names GIOP 1.2: without a version a corbaloc address means
+    // 1.0, which has no code sets and carries Latin-1 only, so a Cyrillic
+    // text to or from the environment would fail. An IPv6 address is written
+    // in brackets.
+    const QString address = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
+                                ? QLatin1Char('[') + host + QLatin1Char(']')
+                                : host;
+    const QString location = QStringLiteral("corbaloc::1.2@%1:%2/%3")
+                                 .arg(address)
                                  .arg(port)
                                  .arg(QLatin1String(environmentObjectName));
     CORBA::Object_var object = stringToObject(location);

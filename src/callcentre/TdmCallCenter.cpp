@@ -161,12 +161,21 @@ qint64 TdmCallCenter::FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, 
         return -1;
     Connection& c = connection();
     SqlQuery query(&c);
-    query.setSql(c.dialect().selectFirstRow(QStringLiteral("id"),
-                                            QStringLiteral("from ") + PhoneTable(Kind) + QStringLiteral(" where ")
-                                                + LinkField(Kind)
-                                                + QStringLiteral(" = :subject and OptimizedPhone = :digits order by id")));
+    // an inner number (up to four digits) matches only itself; a longer one
+    // also matches a stored number that ends with it (the caller's number
+    // without the country or area code), the same number first
+    const bool inner = digits.size() <= 4;
+    const QString match = inner ? QStringLiteral("OptimizedPhone = :digits")
+                                : QStringLiteral("(OptimizedPhone = :digits or OptimizedPhone like :ending)");
+    query.setSql(c.dialect().selectFirstRow(
+        QStringLiteral("id"), QStringLiteral("from ") + PhoneTable(Kind) + QStringLiteral(" where ") + LinkField(Kind)
+                                  + QStringLiteral(" = :subject and ") + match
+                                  + QStringLiteral(" order by case when OptimizedPhone = :digits then 0 else 1 end, id")));
     query.paramByName(QStringLiteral("subject")).setAsInteger(SubjectID);
-    query.paramByName(QStringLiteral("digits")).setAsString(digits);
+    for (int i = 0; i < 2; ++i) // the condition and the order
+        query.paramByName(QStringLiteral("digits"), i).setAsString(digits);
+    if (!inner)
+        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + digits);
     query.open();
     return query.isEmpty() ? -1 : query.fieldByName(QStringLiteral("id")).asInteger();
 }

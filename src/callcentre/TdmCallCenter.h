@@ -21,8 +21,11 @@ class SqlQuery;
 // of call registration, and the move of the old Phone1.. columns of contacts
 // and companies into the phone tables.
 //
-// A phone row is matched by its digits exactly: matching the end of a number
-// would let an inner number (204) take over a longer stored one and lose it.
+// A phone row is matched by its digits: a stored number that ends with the
+// digits looked for matches (a caller's number comes without the country or
+// area code the card has), except for an inner number of up to four digits,
+// which matches only itself (an extension 204 must not take over a longer
+// stored number ending in 204).
 class TdmCallCenter : public QObject
 {
     Q_OBJECT
@@ -51,9 +54,9 @@ public:
     bool PhoneTypeExists(qint64 PhoneTypeID);
     // Re-opens the kind's dataset on the subject's phones.
     void OpenPhones(int Kind, qint64 SubjectID);
-    // The id of the subject's phone row with the same digits as Phone, -1
-    // when there is none (or Phone has no digit). ByOptimized says Phone is
-    // given as digits already.
+    // The id of the subject's phone row whose digits are Phone's or end with
+    // them (only the same for up to four digits), -1 when there is none (or
+    // Phone has no digit). ByOptimized says Phone is given as digits already.
     qint64 FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, const QString& Phone);
     // Inserts or updates one phone row from named values (the link field,
     // "Phone", "PhoneType_id", "OptimizedPhone", optionally "OldPhone", the

@@ -11,6 +11,8 @@
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
+#include "callcentre/CallRegistrationServices.h"
+#include "controls/ControlTypes.h"
 #include "customers/ContactCard.h"
 #include "customers/TdictDuplicate.h"
 #include "customers/TdmChecker.h"
@@ -200,6 +202,61 @@ void registerContactsSection()
     RegisterMainCommand(QStringLiteral("Create Contact"), [] { NewContact(); });
 }
 
+// A company or contact named by a call: the section's Add on a row that
+// carries the name (and the contact's company). The section is made first,
+// when the user agrees; the new id, or 0 when anything was refused.
+int addFromCall(ClientDataSet& List, const char* Button, const char* Question, const char* Warning,
+                const std::function<QWidget*()>& Frame, const std::function<void(ClientDataSet&)>& Preset,
+                const std::function<void(QWidget*)>& Add)
+{
+    if (!List.isActive() || !Frame()) {
+        if (ShowMessageDlg(TranslateText(QString::fromLatin1(Question)), mtConfirmation, MsgButtons::YesNo, 0) != ModalResult::mrYes)
+            return 0;
+        if (IMainWindow* window = MainWindow())
+            window->CreateSection(QString::fromLatin1(Button));
+        if (!List.isActive() || !Frame()) {
+            ShowMessageDlg(TranslateText(QString::fromLatin1(Warning)), mtWarning, MsgButtons::OK, 0);
+            return 0;
+        }
+    }
+    if (List.state() == DataSet::State::Insert)
+        List.cancel(); // a row left over from elsewhere is not this call's
+    const int before = List.recordCount();
+    List.insert();
+    Preset(List);
+    Add(Frame());
+    if (List.state() == DataSet::State::Insert) {
+        List.cancel();
+        return 0;
+    }
+    // a confirmed card leaves the new record as the current row
+    const qint64 id = List.fieldByName(QStringLiteral("id")).asInteger();
+    return List.recordCount() > before && id > 0 ? int(id) : 0;
+}
+
+void installCallRegistration()
+{
+    TCallRegistrationServices& services = CallRegistrationServices();
+    services.CreateCompany = [](const QString& Name) {
+        return addFromCall(
+            dmMain->cdCompany(), "bCompany", "msgCompanyPageIsNotActive", "msgCantActivateCompanyPage",
+            [] { return static_cast<QWidget*>(TfmCompany::Instance()); },
+            [&](ClientDataSet& list) { list.fieldByName(QStringLiteral("Name")).setValue(Name); },
+            [](QWidget* frame) { static_cast<TfmCompany*>(frame)->AddRecord(); });
+    };
+    services.CreateContact = [](const QString& Name, int CompanyID) {
+        return addFromCall(
+            dmMain->cdContact(), "bContact", "msgContactPageIsNotActive", "msgCantActivateContactPage",
+            [] { return static_cast<QWidget*>(contactsFrame().data()); },
+            [&](ClientDataSet& list) {
+                list.fieldByName(QStringLiteral("Name")).setValue(Name);
+                if (CompanyID > 0)
+                    list.fieldByName(QStringLiteral("Company_id")).setValue(CompanyID);
+            },
+            [](QWidget* frame) { static_cast<TfmContact*>(frame)->AddRecord(); });
+    };
+}
+
 } // namespace
 
 bool NewContact()
@@ -226,6 +283,7 @@ void RegisterCustomersModule()
     installRightsPicker();
     registerContactsSection();
     RegisterContactDatesPage();
+    installCallRegistration();
     // the main window's new-company command: the card of the section's Add
     RegisterMainCommand(QStringLiteral("Create Company"), [] { NewCompany(); });
 }

@@ -372,7 +372,10 @@ void TfmContact::AddRecord()
     if (!list.isActive())
         return;
     dmMain->RefreshLookups();
-    list.insert();
+    // a row another command already began (call registration names the
+    // contact first) is the one the card shows
+    if (list.state() != DataSet::State::Insert)
+        list.insert();
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(EditForm);

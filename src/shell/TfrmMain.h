@@ -92,6 +92,10 @@ public:
     // False when nothing was shown.
     bool OpenSection(const QString& button, const TSectionRequest& request = {}) override;
     bool OpenContacts(int contactId, int detailPage) override;
+    QAction* FindCommand(const QString& name) const override { return Command(name); }
+    QString CurrentSectionButton() const override { return m_currentSection ? m_currentButton : QString(); }
+    // Makes a section's frame when it was never opened, without showing it.
+    QWidget* CreateSection(const QString& button) override;
     bool OpenCompanies(int companyId);
     bool OpenSales(int projectId);
     bool OpenMarketing(int campaignId);

@@ -12,6 +12,7 @@
 #include "platform/data/SqlQuery.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
+#include "tasks/CallTaskServices.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TdmTask.h"
 #include "tasks/TfmTask.h"
@@ -269,6 +270,7 @@ void RegisterTasksModule()
     RegisterRecordTasksPages();
     registerMainWindowMoments();
     registerScriptRoutines();
+    InstallCallTaskServices();
 }
 
 } // namespace vcrm

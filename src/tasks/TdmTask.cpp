@@ -286,6 +286,21 @@ void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& E
     list.open();
 }
 
+void TdmTask::OpenTask(qint64 TaskId)
+{
+    // the list's own condition over all dates, narrowed to the one task: the
+    // rights of the user logged in still apply
+    TTaskListFilter any;
+    any.From = QDate(1900, 1, 1);
+    any.To = QDate(2999, 12, 31);
+    const TTaskListFilter kept = m_lastFilter;
+    TSQLBoundText one;
+    one.Text = QStringLiteral("cm_Task.ID = :TaskID");
+    one.Params.append({QStringLiteral("TaskID"), QVariant(TaskId)});
+    OpenTaskList(any, one);
+    m_lastFilter = kept;
+}
+
 void TdmTask::OpenParticipants(qint64 TaskId)
 {
     ClientDataSet& list = cdContactInTask();

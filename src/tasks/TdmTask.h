@@ -83,6 +83,9 @@ public:
     // extra condition, from the filter box, when not empty). The list stays
     // closed when a date is missing.
     void OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra = {});
+    // Reopens the task list on one task, whatever the filter (an empty list
+    // when there is none or the user may not read it).
+    void OpenTask(qint64 TaskId);
     // The filter the list was opened with last (today only before that).
     const TTaskListFilter& LastTaskListFilter() const { return m_lastFilter; }
 

@@ -1457,8 +1457,9 @@ TEST_F(ProgramStartupTest, TheNewRecordAndCallCentreBarsRunTheRegisteredCommands
     }
     barButton(callCentre, QStringLiteral("ccDial"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 5000));
-    // no call-centre subsystem serves it in this program yet
-    EXPECT_THAT(driver.messages.join(u'\n').toStdString(), HasSubstr("is not available"));
+    // the call processor serves it and asks its own connection first: the
+    // workstation has none (the call centre is not enabled here)
+    EXPECT_EQ(driver.messages, QStringList{TranslateText(QStringLiteral("ccCallCenterConnectionLost"))});
     SetCallCentreConnectionTest({});
     EXPECT_FALSE(callCentre->isVisible());
     EXPECT_FALSE(frmMain->Command(QStringLiteral("ccDial"))->isEnabled());

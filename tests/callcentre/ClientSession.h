@@ -2,16 +2,15 @@
 
 #include "RecordingListeners.h"
 
+#include "callcentre/CallCenterSession.h"
 #include "callcentre/Orb.h"
-#include "callcentre/TBaseEvents_serv.h"
-#include "callcentre/TLineEvents_serv.h"
 
 #include <memory>
 
 namespace vcrm::test {
 
-// What the client of the call centre does when it connects, step by step as
-// the call processor will: register an operator, open a line and hand the
+// The client's session on the call centre (the call processor's own, with
+// recording listeners): register an operator, open a line and hand the
 // server its listeners. Failing steps throw the ORB's exception.
 class ClientSession
 {
@@ -36,10 +35,7 @@ public:
     std::shared_ptr<RecordingLineEvents> lineEvents = std::make_shared<RecordingLineEvents>();
 
 private:
-    Orb m_orb;
-    PortableServer::Servant_var<TBaseEvents_serv> m_operatorListener;
-    PortableServer::Servant_var<TBaseEvents_serv> m_lineListener;
-    PortableServer::Servant_var<TLineEvents_serv> m_lineEventsListener;
+    CallCenterSession m_session;
 };
 
 } // namespace vcrm::test

@@ -301,8 +301,8 @@ TEST(LocalSimulator, RunsOnTheGivenPortAndOnlyOnce)
 }
 
 // A simulator that runs for weeks: the journal keeps its latest lines and the
-// registrations a client can pile up are bounded.
-TEST(LocalSimulator, JournalAndRegistrationsStayWithinTheirLimits)
+// registrations a client can pile up are bounded, the oldest giving way.
+TEST(LocalSimulator, JournalAndRegistrationsStayWithinTheirLimitsAndTheOldestGiveWay)
 {
     SimLimits limits;
     limits.journalLines = 5;
@@ -319,17 +319,25 @@ TEST(LocalSimulator, JournalAndRegistrationsStayWithinTheirLimits)
         std::vector<CallCenter::ContainerItem_var> made;
         for (int i = 0; i < 3; ++i)
             made.push_back(operators->CreateItem(false));
-        EXPECT_THROW(operators->CreateItem(false), CORBA::NO_RESOURCES);
+        // one more registration drops the oldest operator instead of refusing service
+        CallCenter::ContainerItem_var fourth = operators->CreateItem(false);
         EXPECT_EQ(operators->GetItemsCount(), 3);
-        ASSERT_TRUE(operators->DeleteItem(made.back()));
-        EXPECT_NO_THROW(CallCenter::ContainerItem_var again = operators->CreateItem(false)) << "room again";
+        EXPECT_THROW(made.front()->GetID(), CORBA::OBJECT_NOT_EXIST);
+        EXPECT_NO_THROW(made[1]->GetID());
+        EXPECT_NO_THROW(fourth->GetID());
 
         CallCenter::Lines_var lines = env->GetLines();
-        CallCenter::Operator_var op = CallCenter::Operator::_narrow(made.front());
+        CallCenter::Operator_var op = CallCenter::Operator::_narrow(made[1]);
         CallCenter::Operator_var kept = lines->SetLastContact("5550001", op);
         kept = lines->SetLastContact("5550002", op);
-        kept = lines->SetLastContact("5550001", op); // a known number takes no more room
-        EXPECT_THROW(kept = lines->SetLastContact("5550003", op), CORBA::NO_RESOURCES);
+        kept = lines->SetLastContact("5550001", op); // a known number takes no more room, and is the newest now
+        EXPECT_NO_THROW(kept = lines->SetLastContact("5550003", op));
+        struct Remembered { const char* number; bool kept; };
+        for (const Remembered r : {Remembered{"5550001", true}, {"5550002", false}, {"5550003", true}}) {
+            SCOPED_TRACE(r.number);
+            kept = lines->GetLastContact(r.number);
+            EXPECT_EQ(!CORBA::is_nil(kept), r.kept) << "the number that called longest ago gives way";
+        }
 
         for (int i = 0; i < 20; ++i)
             operators->GetItemsCount();

@@ -106,6 +106,10 @@ const WriteCase kWrites[] = {
      {"+7 495 123-4204|1|74951234204", "204|2|204"}, true},
     {"the same digits find the row, which keeps its text and type", {"+7 (495) 123-45-67|1"}, true, "74951234567", 2,
      {}, {"+7 (495) 123-45-67|1|74951234567"}, true},
+    {"a caller without the country code finds the row that ends with his digits", {"+7 (495) 123-45-67|1"}, true,
+     "4951234567", 2, {}, {"+7 (495) 123-45-67|1|74951234567"}, true},
+    {"the same digits win over a row that only ends with them", {"+7 (495) 123-45-67|1", "495-123-45-67|1"}, false,
+     "495 123 45 67", 2, {}, {"+7 (495) 123-45-67|1|74951234567", "495-123-45-67|2|4951234567"}, true},
     {"a card sets the type of the row with the same digits", {"+7 (495) 123-45-67|1"}, false, "7-495-123-4567 ", 2, {},
      {"+7 (495) 123-45-67|2|74951234567"}, true},
     {"a card's changed number updates the row of the old one", {"111-11-11|1", "222-22-22|1"}, false, "333-33-33", 2,
@@ -132,14 +136,16 @@ TEST_F(PhoneModule, WritesFollowTheMatchingRules)
     }
 }
 
-TEST_F(PhoneModule, FindsOnlyTheSubjectsRowWithTheSameDigits)
+TEST_F(PhoneModule, FindsTheSubjectsRowByItsDigitsOrTheirEnd)
 {
     addPhone(TdmCallCenter::Contact, 5, QStringLiteral("+7 495 1234204"), 1);
     addPhone(TdmCallCenter::Contact, 6, QStringLiteral("204"), 1);
     addPhone(TdmCallCenter::Company, 8, QStringLiteral("50%_1"), 1);
     EXPECT_GT(module().FindPhoneID(TdmCallCenter::Contact, 5, false, QStringLiteral("+7 (495) 123-42-04")), 0);
     EXPECT_GT(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("74951234204")), 0);
-    EXPECT_EQ(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("204")), -1);
+    EXPECT_GT(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("1234204")), 0) << "its end";
+    EXPECT_EQ(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("204")), -1) << "inner: itself only";
+    EXPECT_EQ(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("149512342041")), -1);
     EXPECT_EQ(module().FindPhoneID(TdmCallCenter::Contact, 5, true, QStringLiteral("%204")), -1) << "no pattern";
     EXPECT_EQ(module().FindPhoneID(TdmCallCenter::Contact, 5, false, QStringLiteral("no digits")), -1);
     EXPECT_GT(module().FindPhoneID(TdmCallCenter::Company, 8, false, QStringLiteral("501")), 0);
@@ -177,10 +183,10 @@ TEST_F(PhoneModule, MigrationTwiceAddsNoDuplicatesAndReportsItsProgress)
         SCOPED_TRACE(run);
         progress.clear();
         EXPECT_TRUE(module().OptimizePhoneNumbers());
-        // Phone2 is the end of Phone1 but another number: both stay
+        // Phone2's digits end Phone1's: the same number without its codes,
+        // which updates that row (its type overwritten) instead of adding one
         EXPECT_EQ(phones(TdmCallCenter::Contact, 5),
-                  (QStringList{QStringLiteral("(812)222|-|812222"), QStringLiteral("+7 495 111-11-11|1|74951111111"),
-                               QStringLiteral("1111111|2|1111111")}));
+                  (QStringList{QStringLiteral("(812)222|-|812222"), QStringLiteral("+7 495 111-11-11|2|74951111111")}));
         EXPECT_EQ(phones(TdmCallCenter::Contact, 6), QStringList{QStringLiteral("300|-|300")});
         // Phone3 has Phone1's digits: one row, first spelling, the later type
         EXPECT_EQ(phones(TdmCallCenter::Company, 8), QStringList{QStringLiteral("+1 555 0100|1|15550100")});

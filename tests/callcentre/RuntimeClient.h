@@ -1,9 +1,8 @@
 #pragma once
 
 #include "callcentre/CallCenterEventsLib.h"
+#include "callcentre/CallCenterSession.h"
 #include "callcentre/Orb.h"
-#include "callcentre/TBaseEvents_serv.h"
-#include "callcentre/TLineEvents_serv.h"
 
 #include <QThread>
 
@@ -12,9 +11,9 @@
 
 namespace vcrm::test {
 
-// What the program's call processor does with a running call centre:
-// registers an operator and opens a line, with the real listeners posting to
-// one message window on the main thread, and closes the line again.
+// The call processor's session on a running call centre: registers an
+// operator and opens a line, with the real listeners posting to one message
+// window on the main thread, and closes the line again.
 class RuntimeClient
 {
 public:
@@ -53,13 +52,7 @@ public:
     std::weak_ptr<ILineEvents> lineEvents;
 
 private:
-    // The object of a stringified reference an operation returned (takes it over).
-    CORBA::Object_ptr objectOf(char* reference) const;
-
-    Orb m_orb;
-    PortableServer::Servant_var<TBaseEvents_serv> m_operatorListener;
-    PortableServer::Servant_var<TBaseEvents_serv> m_lineErrorsServant;
-    PortableServer::Servant_var<TLineEvents_serv> m_lineEventsServant;
+    CallCenterSession m_session;
 };
 
 } // namespace vcrm::test

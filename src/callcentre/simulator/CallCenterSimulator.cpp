@@ -263,8 +263,9 @@ bool CallCenterSimulator::burst(CORBA::Long deviceId, int count)
     if (!target.in())
         return false;
     m_bursts.emplace_back([target, count] {
-        for (int i = 0; i < count; ++i)
-            target->raise(CallCenter::CallState, 0);
+        // numbered from 1, so that a client can tell that none was lost or overtaken
+        for (int i = 1; i <= count; ++i)
+            target->raise(CallCenter::CallState, i);
     });
     return true;
 }

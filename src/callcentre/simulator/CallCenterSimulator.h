@@ -73,8 +73,8 @@ public:
     // An error of one server object ("Environment", "Operators", "Lines",
     // "Line#101", "Operator#1"), reported to its BaseEvents listener.
     bool raiseError(const QString& objectName, const QString& text);
-    // Sends count CallState events for call 0 from a thread of its own and
-    // returns at once.
+    // Sends count CallState events for the calls 1 to count, in that order,
+    // from a thread of its own, and returns at once.
     bool burst(CORBA::Long deviceId, int count);
 
 private:

@@ -72,12 +72,19 @@ CallCenter::Operator_ptr SimLines::SetLastContact(const char* number, CallCenter
     if (it != m_lastContacts.end()) {
         it->second->_remove_ref();
         m_lastContacts.erase(it);
+        m_contactOrder.remove(key);
     }
     if (op) {
-        if (int(m_lastContacts.size()) >= m_server.limits().lastContacts)
-            throw CORBA::NO_RESOURCES(0, CORBA::COMPLETED_NO);
+        // the number that called longest ago gives way to a new one
+        while (!m_contactOrder.empty() && int(m_lastContacts.size()) >= m_server.limits().lastContacts) {
+            const auto oldest = m_lastContacts.find(m_contactOrder.front());
+            oldest->second->_remove_ref();
+            m_lastContacts.erase(oldest);
+            m_contactOrder.pop_front();
+        }
         op->_add_ref();
         m_lastContacts[key] = op;
+        m_contactOrder.push_back(key);
     }
     return referenceTo<CallCenter::Operator>(op);
 }

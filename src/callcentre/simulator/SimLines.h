@@ -2,6 +2,7 @@
 
 #include "callcentre/simulator/SimContainerServant.h"
 
+#include <list>
 #include <map>
 
 namespace vcrm {
@@ -27,6 +28,7 @@ public:
 
 private:
     std::map<QString, SimOperator*> m_lastContacts; // each holds one servant reference
+    std::list<QString> m_contactOrder;               // the numbers of m_lastContacts, oldest first
 };
 
 } // namespace vcrm

@@ -11,6 +11,7 @@ namespace vcrm {
 SimOperator::SimOperator(SimServer& server, int serial)
     : SimBaseServant(server, QStringLiteral("Operator#%1").arg(serial))
     , SimItemServant(server, QStringLiteral("Operator#%1").arg(serial))
+    , m_serial(serial)
 {
     const QDateTime now = QDateTime::currentDateTime();
     m_loginTime = {CORBA::UShort(now.date().year()), CORBA::UShort(now.date().month()),

@@ -16,6 +16,7 @@ public:
     CallCenter::OperatorStatus status() const { return m_status; } // under the lock
     SimLine* line() const { return m_line; }
     CORBA::Long callsCount() const { return m_callsCount; }
+    int serial() const { return m_serial; } // the order of registration
     void setLine(SimLine* line); // under the lock; null for none
 
     CallCenter::OperatorStatus GetStatus() override;
@@ -38,6 +39,7 @@ public:
 private:
     void attachLine(SimLine* line);
 
+    const int m_serial;
     CallCenter::OperatorStatus m_status = CallCenter::OperatorReady;
     SimLine* m_line = nullptr; // holds one servant reference while set
     QString m_computerName;

@@ -4,6 +4,8 @@
 #include "callcentre/simulator/SimOperator.h"
 #include "callcentre/simulator/SimServer.h"
 
+#include <algorithm>
+
 namespace vcrm {
 
 SimOperators::SimOperators(SimServer& server)
@@ -20,8 +22,14 @@ SimOperator* SimOperators::operatorAt(int index) const
 
 SimItemServant* SimOperators::makeItem()
 {
-    if (int(items().size()) >= m_server.limits().operators)
-        throw CORBA::NO_RESOURCES(0, CORBA::COMPLETED_NO);
+    // operators of clients that went away without signing off pile up: the
+    // oldest registration gives way, so that the server keeps serving
+    while (!items().empty() && int(items().size()) >= m_server.limits().operators) {
+        const auto oldest = std::min_element(items().begin(), items().end(), [](SimItemServant* a, SimItemServant* b) {
+            return dynamic_cast<SimOperator*>(a)->serial() < dynamic_cast<SimOperator*>(b)->serial();
+        });
+        remove(*oldest);
+    }
     auto* op = new SimOperator(m_server, m_server.nextOperatorSerial());
     m_server.activate(op);
     return op;

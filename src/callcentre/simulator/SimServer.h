@@ -25,8 +25,8 @@ class SimOperators;
 struct SimLimits
 {
     int journalLines = SimJournal::kDefaultCapacity; // the oldest lines give way
-    int operators = 1000;      // registrations beyond it are refused (NO_RESOURCES)
-    int lastContacts = 10000;  // calling numbers beyond it are refused (NO_RESOURCES)
+    int operators = 1000;      // a registration beyond it drops the oldest operator
+    int lastContacts = 10000;  // a calling number beyond it drops the oldest one
 };
 
 // The state every object of one simulated server shares: the lock that

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAction;
 class QString;
 class QWidget;
 
@@ -24,6 +25,15 @@ public:
     virtual bool OpenContacts(int contactId, int detailPage) = 0;
     virtual void SetStatusText(const QString& text) = 0;
     virtual void SetStatusProgress(int max, int position) = 0;
+    // A menu command or bar button by its name ("ccOperatorReady", ...);
+    // nullptr when the window has none.
+    virtual QAction* FindCommand(const QString& name) const;
+    // The button name of the section shown now ("bContact", ...); empty
+    // before the first.
+    virtual QString CurrentSectionButton() const;
+    // The frame of a section, made (not shown) when it was never opened;
+    // nullptr when the program has no such section.
+    virtual QWidget* CreateSection(const QString& button);
 };
 
 // Nullptr before the main window exists and after it is gone.

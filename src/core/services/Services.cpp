@@ -6,6 +6,8 @@
 #include "core/services/IProductPicker.h"
 #include "core/services/IReportRunner.h"
 
+#include <QString>
+
 namespace vcrm {
 
 namespace {
@@ -19,6 +21,10 @@ Interface*& slot()
 }
 
 } // namespace
+
+QAction* IMainWindow::FindCommand(const QString&) const { return nullptr; }
+QString IMainWindow::CurrentSectionButton() const { return QString(); }
+QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }

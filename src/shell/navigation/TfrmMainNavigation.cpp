@@ -135,12 +135,7 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
         AddToHistory(info->historyCode);
 
     PaintFreeze freeze(this);
-    QWidget* frame = m_frames.value(button);
-    if (!frame) {
-        frame = opener->create(m_clientArea);
-        m_clientArea->addWidget(frame);
-        m_frames.insert(button, frame);
-    }
+    QWidget* frame = CreateSection(button);
     if (opener->activate)
         opener->activate(frame);
     if (request.hasRecord() && opener->locate && !opener->locate(frame, request))
@@ -154,6 +149,19 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     updateNavigationButtons();
     Q_EMIT sectionShown(frame);
     return true;
+}
+
+QWidget* TfrmMain::CreateSection(const QString& button)
+{
+    if (QWidget* frame = m_frames.value(button))
+        return frame;
+    const TSectionOpener* opener = FindSectionOpener(button);
+    if (!opener)
+        return nullptr;
+    QWidget* frame = opener->create(m_clientArea);
+    m_clientArea->addWidget(frame);
+    m_frames.insert(button, frame);
+    return frame;
 }
 
 bool TfrmMain::OpenContacts(int contactId, int detailPage)

@@ -1,0 +1,161 @@
+// Call events at volume: a burst of 10,000 line events from the simulator
+// (a process of its own, over loopback IIOP) through the listener to the call
+// processor's DoCallEvent on the main thread, against the same burst
+// delivered to a bare message window (the listener and the posting alone).
+// Checks that none is lost or overtaken and prints the time per event and the
+// main loop's longest stall.
+#include "Alternating.h"
+
+#include "callcentre/CallCenterEventsLib.h"
+#include "callcentre/CallCenterGlobals.h"
+#include "callcentre/TCallProcessor.h"
+#include "callcentre/TLineEvents_serv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kEvents = 10000;
+
+// The simulator executable, driven by its command lines.
+class Simulator
+{
+public:
+    bool start()
+    {
+        m_process.start(QStringLiteral(VCRM_SIMULATOR_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        const QString line = readLine();
+        if (!line.startsWith(QLatin1String("ready ")))
+            return false;
+        port = quint16(line.mid(6).toUInt());
+        return true;
+    }
+    QString command(const QString& text)
+    {
+        m_process.write(text.toUtf8() + '\n');
+        QString line;
+        do
+            line = readLine();
+        while (!line.isEmpty() && !line.startsWith(QLatin1String("ok")) && !line.startsWith(QLatin1String("error")));
+        return line;
+    }
+    ~Simulator()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    quint16 port = 0;
+
+private:
+    QString readLine()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000))
+                return QString();
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    QProcess m_process;
+};
+
+struct Run
+{
+    int received = 0;
+    bool inOrder = true;
+    qint64 longestStallMs = 0;
+    double ms = 0;
+};
+
+// Lets the main loop run until `done`, measuring its longest stall.
+void runLoopUntil(const std::function<bool()>& done, Run& run)
+{
+    QElapsedTimer clock, sinceTick;
+    clock.start();
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, sinceTick.restart()); });
+    ticker.start();
+    while (!done() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Simulator server;
+    if (!server.start()) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return 1;
+    }
+    SetCallProcessorStartOptions(CallCenterStartOptions{server.port, 2000, 2000});
+
+    // ours: the processor connected as the program connects it
+    TCallProcessor processor;
+    processor.Enabled = true;
+    processor.ServerType = 1;
+    processor.ServerName = QStringLiteral("127.0.0.1");
+    processor.SetCheckInterval(0);
+    if (!processor.Connect(101) || !processor.IsConnected(true)) {
+        std::fprintf(stderr, "no connection\n");
+        return 1;
+    }
+    Run ours;
+    QObject::connect(&processor, &TCallProcessor::callEventArrived, [&](int type, int callId) {
+        if (type != CallCenter::CallState)
+            return;
+        ++ours.received;
+        ours.inOrder = ours.inOrder && callId == ours.received;
+    });
+    server.command(QStringLiteral("burst 101 %1").arg(kEvents));
+    runLoopUntil([&] { return ours.received >= kEvents; }, ours);
+    processor.Disconnect();
+
+    // baseline: the same burst into a bare window through a bare listener
+    Orb orb = Orb::init(OrbOptions{QStringLiteral("127.0.0.1"), 0, 2000, 2000});
+    orb.activatePoaManager();
+    CORBA::Object_var object = orb.bind(CallCenter::Environment::_PD_repoId, QStringLiteral("127.0.0.1"), server.port);
+    CallCenter::Environment_var env = CallCenter::Environment::_narrow(object);
+    CallCenter::Lines_var lines = env->GetLines();
+    CORBA::String_var lineRef = lines->GetItemReferenceByID(102);
+    CORBA::Object_var lineObject = orb.stringToObject(QString::fromUtf8(lineRef.in()));
+    CallCenter::Line_var line = CallCenter::Line::_narrow(lineObject);
+    CallCenterMessageWindow window;
+    Run bare;
+    QObject::connect(&window, &CallCenterMessageWindow::messageReceived, [&](int, qint64, qint64 callId) {
+        ++bare.received;
+        bare.inOrder = bare.inOrder && callId == bare.received;
+    });
+    PortableServer::Servant_var<TLineEvents_serv> servant =
+        new TLineEvents_serv(std::make_shared<TLineEvents_Impl>(window.postBox(), WM_CC_CALL_EVENT));
+    CallCenter::LineEvents_var listener = servant->activate();
+    line->SetLineEventsListener(listener);
+    server.command(QStringLiteral("burst 102 %1").arg(kEvents));
+    runLoopUntil([&] { return bare.received >= kEvents; }, bare);
+    line->SetLineEventsListener(CallCenter::LineEvents::_nil());
+    servant->deactivate();
+    listener = CallCenter::LineEvents::_nil();
+    line = CallCenter::Line::_nil();
+    lines = CallCenter::Lines::_nil();
+    env = CallCenter::Environment::_nil();
+    orb.destroy();
+
+    std::printf("callcentre events received: %d of %d, in order: %s (bare window: %d, in order: %s)\n", ours.received,
+                kEvents, ours.inOrder ? "yes" : "no", bare.received, bare.inOrder ? "yes" : "no");
+    std::printf("callcentre_event_us: %.1f (goal <= %.1f)\n", ours.ms * 1000 / kEvents, bare.ms * 1000 / kEvents * 3);
+    std::printf("callcentre_event_bare_us: %.1f\n", bare.ms * 1000 / kEvents);
+    std::printf("callcentre_longest_stall_ms: %lld (goal <= 100)\n", static_cast<long long>(ours.longestStallMs));
+    return ours.received == kEvents && ours.inOrder ? 0 : 1;
+}

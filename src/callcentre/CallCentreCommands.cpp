@@ -1,0 +1,152 @@
+#include "callcentre/CallCentreCommands.h"
+
+#include "callcentre/CallRegistrationServices.h"
+#include "callcentre/ICallViews.h"
+#include "callcentre/TCallProcessor.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmMain.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/registry/StartupStepRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace vcrm {
+
+namespace {
+
+QString tr(const char* source)
+{
+    return TranslateText(QString::fromLatin1(source));
+}
+
+// Says that a part of the call centre is not in this program yet.
+void unavailable(const char* command)
+{
+    QString caption = tr(command);
+    if (IMainWindow* window = MainWindow())
+        if (QAction* action = window->FindCommand(QString::fromLatin1(command)))
+            caption = action->text();
+    caption.remove(u'&');
+    ShowMessageDlg(FormatPercentS(tr("msgFunctionNotAvailable%s"), {caption}), mtInformation, MsgButtons::OK, 0);
+}
+
+// The current row's id of a shared list, -1 while it is closed.
+int currentId(const ClientDataSet& list)
+{
+    if (!list.isActive() || list.isEmpty())
+        return -1;
+    return int(list.fieldByName(QStringLiteral("id")).asInteger());
+}
+
+void showIncomingCall()
+{
+    static int lastCallId = 0;
+    static QString lastNumber;
+    bool ok = false;
+    QWidget* parent = MainWindow() ? MainWindow()->Window() : nullptr;
+    const QString number = QInputDialog::getText(parent, tr("Incoming call"), tr("Phone number"), QLineEdit::Normal,
+                                                 lastNumber, &ok);
+    if (!ok)
+        return;
+    lastNumber = number;
+    TCallDetails details;
+    details.CallID = ++lastCallId;
+    details.IsOutgoing = false;
+    details.Phone = number.trimmed();
+    details.ContactID = -1;
+    details.CompanyID = -1;
+    if (!CallViewMakers().CallDetails) {
+        unavailable("Incoming call");
+        return;
+    }
+    CallProcessorInstance()->OpenCallDetails(details);
+}
+
+} // namespace
+
+void DialCurrent()
+{
+    TCallProcessor* processor = CallProcessorInstance();
+    const QString section = MainWindow() ? MainWindow()->CurrentSectionButton() : QString();
+    if (section == QLatin1String("bTask")) {
+        const auto& current = CallRegistrationServices().CurrentTaskID;
+        processor->DialTask(current ? current() : -1);
+        return;
+    }
+    TDialSubjectType mode = TDialSubjectType::dsPhoneNumber;
+    int subject = -1;
+    if (section == QLatin1String("bContact") && dmMain) {
+        const ClientDataSet& contacts = dmMain->cdContact();
+        subject = currentId(contacts);
+        const bool worker = subject > 0 && contacts.fieldByName(QStringLiteral("isWorker")).asInteger() == 1;
+        mode = worker ? TDialSubjectType::dsEmployee : TDialSubjectType::dsContact;
+    } else if (section == QLatin1String("bCompany") && dmMain) {
+        mode = TDialSubjectType::dsCompany;
+        subject = currentId(dmMain->cdCompany());
+    }
+    processor->ShowDialFrame(0, mode, subject, QString(), -1);
+}
+
+void RegisterCallCentreCommands()
+{
+    // the menu asks whether the processor is connected; it is made once the
+    // system settings are read (it connects for the logged-in user)
+    SetCallCentreConnectionTest([] {
+        TCallProcessor* processor = ExistingCallProcessor();
+        return processor && processor->IsConnected(true);
+    });
+    RegisterStartupStep(QStringLiteral("msgOptionsDataOpens"), [] {
+        CallProcessorInstance();
+        CallCentreConnectionChanged();
+    });
+
+    RegisterMainCommand(QStringLiteral("Call centre options"), [] {
+        if (!CallViewMakers().Options) {
+            unavailable("Call centre options");
+            return;
+        }
+        CallProcessorInstance()->ShowOptions(0);
+        CallCentreConnectionChanged();
+    });
+    RegisterMainCommand(QStringLiteral("ccDial"), [] {
+        if (!CallProcessorInstance()->CheckConnection(true))
+            return;
+        if (!CallViewMakers().Dial) {
+            unavailable("ccDial");
+            return;
+        }
+        DialCurrent();
+    });
+    RegisterMainCommand(QStringLiteral("ccOperators"), [] {
+        if (!CallProcessorInstance()->CheckConnection(true))
+            return;
+        if (!CallViewMakers().SelectOperator) {
+            unavailable("ccOperators");
+            return;
+        }
+        CallProcessorInstance()->SelectOperator();
+    });
+    const char* statuses[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
+    for (int status = 0; status < 3; ++status)
+        RegisterMainCommand(QString::fromLatin1(statuses[status]), [status] {
+            TCallProcessor* processor = CallProcessorInstance();
+            if (processor->CheckConnection(true))
+                processor->SetOperatorStatus(status);
+            SyncOperatorState();
+        });
+    RegisterMainCommand(QStringLiteral("Incoming call"), [] {
+        if (CallProcessorInstance()->CheckConnection(true))
+            showIncomingCall();
+    });
+}
+
+} // namespace vcrm

@@ -1,0 +1,609 @@
+#include "callcentre/TCallProcessor.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CallCenterErrors.h"
+#include "callcentre/CallCenterEventsLib.h"
+#include "callcentre/CallCenterSession.h"
+#include "callcentre/CorbaText.h"
+#include "callcentre/ICallViews.h"
+#include "controls/TCoolTrayIcon.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/services/IMainWindow.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
+#include "platform/util/Error.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vcrm {
+
+namespace {
+
+const QString kSection = QStringLiteral("CallCenterClient");
+constexpr int kDefaultCheckMs = 5000;
+
+TCallProcessor*& instance()
+{
+    static TCallProcessor* processor = nullptr;
+    return processor;
+}
+
+CallCenterStartOptions& startOptions()
+{
+    // calls from the window wait two seconds at most: a hung server must not
+    // freeze it
+    static CallCenterStartOptions options = [] {
+        CallCenterStartOptions o;
+        o.callTimeoutMs = 2000;
+        o.connectTimeoutMs = 2000;
+        return o;
+    }();
+    return options;
+}
+
+CallCenterGlobals& g()
+{
+    return callCenterGlobals();
+}
+
+QString translated(const char* text)
+{
+    return TranslateText(QString::fromLatin1(text));
+}
+
+} // namespace
+
+void SyncOperatorState()
+{
+    TCallProcessor* processor = ExistingCallProcessor();
+    IMainWindow* window = MainWindow();
+    if (!processor || !window)
+        return;
+    const int status = processor->OperatorStatus();
+    const char* names[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
+    if (status < 0 || status > 2)
+        return;
+    if (QAction* button = window->FindCommand(QString::fromLatin1(names[status])); button && !button->isChecked())
+        button->setChecked(true);
+}
+
+// ---- the instance
+
+TCallProcessor* CallProcessorInstance()
+{
+    if (!instance()) {
+        instance() = new TCallProcessor;
+        QObject::connect(instance(), &TCallProcessor::connectionChanged, [] { CallCentreConnectionChanged(); });
+        instance()->LoadSettings();
+    }
+    return instance();
+}
+
+TCallProcessor* ExistingCallProcessor()
+{
+    return instance();
+}
+
+void FreeCallProcessor()
+{
+    delete std::exchange(instance(), nullptr);
+    CallCentreConnectionChanged();
+}
+
+CallCenter::Environment_ptr CallCenterEnvironment()
+{
+    return g().CCEnvironment.in();
+}
+
+CallCenter::Operators_ptr CallCenterOperators()
+{
+    return CallProcessorInstance()->GetOperators();
+}
+
+CallCenter::Operator_ptr CallCenterOperator()
+{
+    return CallProcessorInstance()->Operator();
+}
+
+CallCenter::Lines_ptr CallCenterLines()
+{
+    return CallProcessorInstance()->GetLines();
+}
+
+CallCenter::Line_ptr CallCenterLine()
+{
+    return CallProcessorInstance()->Line();
+}
+
+void SetCallProcessorStartOptions(const CallCenterStartOptions& options)
+{
+    startOptions() = options;
+}
+
+const CallCenterStartOptions& CallProcessorStartOptions()
+{
+    return startOptions();
+}
+
+// ---- creation
+
+TCallProcessor::TCallProcessor()
+    : m_window(new CallCenterMessageWindow(this))
+    , m_checkTimer(new QTimer(this))
+{
+    connect(m_window, &CallCenterMessageWindow::messageReceived, this,
+            [this](int message, qint64 wParam, qint64 lParam) { WndProc(message, wParam, lParam); });
+    m_checkTimer->setInterval(kDefaultCheckMs);
+    // another start of the call centre (the options dialog listing a
+    // server's lines) signs this workstation off cleanly first
+    SetCallCenterRestartListener([this] {
+        if (!m_connecting)
+            Disconnect();
+    });
+    connect(m_checkTimer, &QTimer::timeout, this, [this] { startCheck(); });
+    ResetDialContext();
+}
+
+TCallProcessor::~TCallProcessor()
+{
+    SetCallCenterRestartListener({});
+    Disconnect();
+}
+
+// ---- settings
+
+QString TCallProcessor::GetSettingsFileName()
+{
+    return applicationFilePath(QStringLiteral("Settings.ini"));
+}
+
+bool TCallProcessor::LoadSettings()
+{
+    int tapiDevice = -1;
+    try {
+        IniFile ini(GetSettingsFileName(), IniFile::Mode::InMemory);
+        ini.checkReadable();
+        const auto readInt = [&](const char* key, int& field) {
+            field = ini.readInteger(kSection, QString::fromLatin1(key), field);
+        };
+        const auto readBool = [&](const char* key, bool& field) {
+            field = ini.readBool(kSection, QString::fromLatin1(key), field);
+        };
+        tapiDevice = ini.readInteger(kSection, QStringLiteral("TapiDevice"), -1);
+        readBool("Enabled", Enabled);
+        readInt("ServerType", ServerType);
+        ServerName = ini.readString(kSection, QStringLiteral("ServerName"), ServerName);
+        readInt("IncomingCallPhoneType", IncomingCallPhoneType);
+        readInt("IncomingCallTaskType", IncomingCallTaskType);
+        readInt("IncomingCallTaskPriority", IncomingCallTaskPriority);
+        readInt("IncomingCallTaskState", IncomingCallTaskState);
+        readInt("IncomingCallTaskResult", IncomingCallTaskResult);
+        readInt("IncomingCallTaskContactRole", IncomingCallTaskContactRole);
+        readInt("OutgoingCallPhoneType", OutgoingCallPhoneType);
+        readInt("OutgoingCallTaskType", OutgoingCallTaskType);
+        readInt("OutgoingCallTaskPriority", OutgoingCallTaskPriority);
+        readInt("OutgoingCallTaskState", OutgoingCallTaskState);
+        readInt("OutgoingCallTaskResult", OutgoingCallTaskResult);
+        readInt("OutgoingCallTaskContactRole", OutgoingCallTaskContactRole);
+        readBool("SwitchToPause", SwitchToPause);
+        readBool("ShowTrayToolTip", ShowTrayToolTip);
+        readBool("FixInnerIncomingCalls", FixInnerIncomingCalls);
+        readBool("FixInnerOutgoingCalls", FixInnerOutgoingCalls);
+        readBool("AutoCompleteCalls", AutoCompleteCalls);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return Connect(tapiDevice);
+}
+
+bool TCallProcessor::SaveSettings()
+{
+    try {
+        IniFile ini(GetSettingsFileName(), IniFile::Mode::InMemory);
+        ini.checkReadable();
+        const auto writeInt = [&](const char* key, int value) { ini.writeInteger(kSection, QString::fromLatin1(key), value); };
+        const auto writeBool = [&](const char* key, bool value) { ini.writeBool(kSection, QString::fromLatin1(key), value); };
+        writeBool("Enabled", Enabled);
+        // without an open line the line chosen before stays: -1 would lose it
+        if (const int device = GetDeviceID(); device >= 0)
+            writeInt("TapiDevice", device);
+        writeInt("ServerType", ServerType);
+        ini.writeString(kSection, QStringLiteral("ServerName"), ServerName);
+        writeInt("IncomingCallPhoneType", IncomingCallPhoneType);
+        writeInt("IncomingCallTaskType", IncomingCallTaskType);
+        writeInt("IncomingCallTaskPriority", IncomingCallTaskPriority);
+        writeInt("IncomingCallTaskState", IncomingCallTaskState);
+        writeInt("IncomingCallTaskResult", IncomingCallTaskResult);
+        writeInt("IncomingCallTaskContactRole", IncomingCallTaskContactRole);
+        writeInt("OutgoingCallPhoneType", OutgoingCallPhoneType);
+        writeInt("OutgoingCallTaskType", OutgoingCallTaskType);
+        writeInt("OutgoingCallTaskPriority", OutgoingCallTaskPriority);
+        writeInt("OutgoingCallTaskState", OutgoingCallTaskState);
+        writeInt("OutgoingCallTaskResult", OutgoingCallTaskResult);
+        writeInt("OutgoingCallTaskContactRole", OutgoingCallTaskContactRole);
+        writeBool("SwitchToPause", SwitchToPause);
+        writeBool("ShowTrayToolTip", ShowTrayToolTip);
+        writeBool("FixInnerIncomingCalls", FixInnerIncomingCalls);
+        writeBool("FixInnerOutgoingCalls", FixInnerOutgoingCalls);
+        writeBool("AutoCompleteCalls", AutoCompleteCalls);
+        ini.updateFile();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- connection
+
+void TCallProcessor::remoteFailed(const CORBA::SystemException& error)
+{
+    CallCenterLog(QStringLiteral("Call centre request failed: %1").arg(describeCorbaException(error)));
+    ConnectionLost();
+}
+
+CallCenter::Operator_ptr TCallProcessor::Operator() const
+{
+    return m_session ? m_session->op.in() : CallCenter::Operator::_nil();
+}
+
+CallCenter::Line_ptr TCallProcessor::Line() const
+{
+    return m_session ? m_session->line.in() : CallCenter::Line::_nil();
+}
+
+bool TCallProcessor::Connect(int LineID)
+{
+    Disconnect();
+    if (!Enabled) {
+        notifyConnectionChanged();
+        return true;
+    }
+    QString failure;
+    try {
+        m_connecting = true;
+        const auto connected = qScopeGuard([this] { m_connecting = false; });
+        InitCallCenter(ServerType, ServerName.trimmed(), g().CCOrb, g().CCRootPOA, g().CCEnvironment,
+                       CallProcessorStartOptions());
+        m_session = std::make_unique<CallCenterSession>(g().CCOrb, g().CCEnvironment);
+        m_session->RegisterOperator(
+            CurrentUserID, CurrentUserName, GetLocalComputerName(),
+            std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_OPERATOR_ERROR, -1),
+            translated("Error registering operator on server."));
+        OpenLine(LineID);
+        m_lost = false;
+        m_lostTold = false;
+        ++m_connectionGeneration;
+        if (m_checkTimer->interval() > 0)
+            m_checkTimer->start();
+        notifyConnectionChanged();
+        return true;
+    } catch (const CORBA::Exception& e) {
+        failure = CallCenterErrorText(e);
+    } catch (const std::exception& e) {
+        failure = CallCenterErrorText(e);
+    }
+    CallCenterLog(QStringLiteral("Connect: %1").arg(failure));
+    Disconnect();
+    ShowMessageDlg(failure, mtError, MsgButtons::OK, 0);
+    notifyConnectionChanged();
+    return false;
+}
+
+void TCallProcessor::OpenLine(int LineID)
+{
+    if (!m_session)
+        return;
+    m_session->OpenLine(LineID, std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_LINE_ERROR, -1),
+                        std::make_shared<TLineEvents_Impl>(m_window->postBox(), WM_CC_CALL_EVENT));
+}
+
+void TCallProcessor::CloseLine()
+{
+    if (m_session)
+        m_session->CloseLine(!m_lost);
+}
+
+void TCallProcessor::Disconnect()
+{
+    const bool wasConnected = !CORBA::is_nil(g().CCEnvironment) || m_session;
+    m_checkTimer->stop();
+    joinCheck();
+    if (m_session) {
+        // a lost server is not asked for anything: it would only time out
+        m_session->CloseLine(!m_lost);
+        m_session->SignOff(!m_lost);
+        m_session.reset();
+    }
+    try {
+        ShutdownCallCenter(g().CCOrb, g().CCRootPOA, g().CCEnvironment);
+    } catch (...) {
+    }
+    ++m_connectionGeneration;
+    if (wasConnected)
+        notifyConnectionChanged();
+}
+
+CallCenter::Operators_ptr TCallProcessor::GetOperators()
+{
+    if (!m_session || m_lost)
+        return CallCenter::Operators::_nil();
+    try {
+        return m_session->Operators();
+    } catch (...) {
+        return CallCenter::Operators::_nil();
+    }
+}
+
+CallCenter::Lines_ptr TCallProcessor::GetLines()
+{
+    if (!m_session || m_lost)
+        return CallCenter::Lines::_nil();
+    try {
+        return m_session->Lines();
+    } catch (...) {
+        return CallCenter::Lines::_nil();
+    }
+}
+
+int TCallProcessor::GetDeviceID()
+{
+    int device = -1;
+    if (!CORBA::is_nil(Line()))
+        remote([&] { device = Line()->GetDeviceID(); });
+    return device;
+}
+
+bool TCallProcessor::IsConnected(bool CheckEnabled)
+{
+    if (CheckEnabled && !Enabled)
+        return false;
+    if (m_lost || CORBA::is_nil(g().CCEnvironment) || CORBA::is_nil(Operator()) || CORBA::is_nil(Line()))
+        return false;
+    bool connected = false;
+    try {
+        if (Line()->GetDeviceID() >= 0) {
+            CORBA::String_var name = g().CCEnvironment->GetObjectName();
+            connected = !fromCorbaString(name).isEmpty();
+        }
+    } catch (const CORBA::SystemException&) {
+        ConnectionLost();
+    } catch (...) {
+    }
+    return connected;
+}
+
+bool TCallProcessor::CheckConnection(bool CheckEnabled)
+{
+    if (IsConnected(CheckEnabled))
+        return true;
+    ShowMessageDlg(translated("ccCallCenterConnectionLost"), mtError, MsgButtons::OK, 0);
+    return false;
+}
+
+void TCallProcessor::ConnectionLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_checkTimer->stop();
+    CallCenterLog(QStringLiteral("The call centre server is lost"));
+    if (!m_lostTold) {
+        m_lostTold = true;
+        if (IMainWindow* window = MainWindow())
+            window->SetStatusText(translated("ccCallCenterConnectionLost"));
+    }
+    notifyConnectionChanged();
+}
+
+void TCallProcessor::SetCheckInterval(int Milliseconds)
+{
+    m_checkTimer->setInterval(std::max(Milliseconds, 0));
+    if (Milliseconds <= 0)
+        m_checkTimer->stop();
+    else if (!m_lost && !CORBA::is_nil(Line()))
+        m_checkTimer->start();
+}
+
+void TCallProcessor::startCheck()
+{
+    if (m_lost || m_checkRunning || CORBA::is_nil(Operator()) || CORBA::is_nil(Line()))
+        return;
+    joinCheck(); // the last one has ended: only its thread is left
+    m_checkRunning = true;
+    CallCenter::Operator_var op = CallCenter::Operator::_duplicate(Operator());
+    CallCenter::Line_var line = CallCenter::Line::_duplicate(Line());
+    CallCenter::LineEvents_var mine = CallCenter::LineEvents::_duplicate(m_session->lineEventsReference);
+    const quint64 generation = m_connectionGeneration;
+    // off the main thread: a stalled server costs the window nothing; our
+    // listener still set on the line tells that the server is the one we
+    // registered with (a restarted one has forgotten us)
+    m_checkThread = std::thread([this, op, line, mine, generation]() mutable {
+        bool alive = false;
+        try {
+            op->GetID();
+            CallCenter::LineEvents_var listener = line->GetLineEventsListener();
+            alive = !CORBA::is_nil(listener) && listener->_is_equivalent(mine);
+        } catch (...) {
+            alive = false;
+        }
+        op = CallCenter::Operator::_nil();
+        line = CallCenter::Line::_nil();
+        mine = CallCenter::LineEvents::_nil();
+        QMetaObject::invokeMethod(this, [this, alive, generation] { checkFinished(alive, generation); },
+                                  Qt::QueuedConnection);
+        m_checkRunning = false;
+    });
+}
+
+void TCallProcessor::checkFinished(bool alive, quint64 generation)
+{
+    if (generation == m_connectionGeneration && !alive)
+        ConnectionLost();
+}
+
+void TCallProcessor::joinCheck()
+{
+    if (m_checkThread.joinable())
+        m_checkThread.join(); // bounded by the remote calls' time-out
+    m_checkRunning = false;
+}
+
+void TCallProcessor::notifyConnectionChanged()
+{
+    Q_EMIT connectionChanged();
+}
+
+// ---- operator status
+
+int TCallProcessor::OperatorStatus()
+{
+    int status = -1;
+    if (!CORBA::is_nil(Operator()))
+        remote([&] { status = int(Operator()->GetStatus()); });
+    return status;
+}
+
+void TCallProcessor::SetOperatorStatus(int Status)
+{
+    if (CORBA::is_nil(Operator()) || Status < 0 || Status > 2)
+        return;
+    remote([&] {
+        Operator()->SetStatus(CallCenter::OperatorStatus(Status));
+        if (CORBA::is_nil(Line()))
+            return;
+        // calls that rang while he was busy or paused get their tabs now
+        const int count = Line()->GetCallsCount();
+        for (int i = 0; i < count; ++i) {
+            const int callId = Line()->GetCall(i);
+            if (callId > 0 && Line()->GetCallIsOffering(callId) && !FindCallDetails(callId))
+                HandleIncomingCall(callId);
+        }
+    });
+}
+
+void TCallProcessor::ChangeStatusAuto(int Status)
+{
+    if (!IsConnected(true))
+        return;
+    const int current = OperatorStatus();
+    if (current < 0 || current == Status || current == CallCenter::OperatorBusy)
+        return;
+    SetOperatorStatus(Status);
+    SyncOperatorState();
+    ShowStatusTip(Status);
+}
+
+QString TCallProcessor::GetStatusCaption(int Status)
+{
+    switch (Status) {
+    case 0:
+        return translated("ccOperatorReady");
+    case 1:
+        return translated("ccOperatorBusy");
+    case 2:
+        return translated("ccOperatorPause");
+    default:
+        return QString();
+    }
+}
+
+void TCallProcessor::ShowStatusTip(int Status)
+{
+    showBalloon(translated("Status autochange"),
+                FormatPercentS(translated("Your status is automatically changed to \"%s\""), {GetStatusCaption(Status)}));
+}
+
+void TCallProcessor::ShowIncomingCallTip(const QString& Number)
+{
+    showBalloon(translated("Incoming call"),
+                FormatPercentS(translated("New incoming call resieved from \"%s\" at \"%s\""),
+                               {Number, QLocale().toString(QTime::currentTime(), QLocale::LongFormat)}));
+}
+
+void TCallProcessor::showBalloon(const QString& title, const QString& text)
+{
+    if (!ShowTrayToolTip)
+        return;
+    m_lastBalloon = {title, text};
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // no notification area: the balloon has nowhere to go
+    if (!m_tray) {
+        m_tray = std::make_unique<TCoolTrayIcon>();
+        m_tray->setIcon(QApplication::windowIcon().isNull()
+                            ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)
+                            : QApplication::windowIcon());
+    }
+    m_tray->setIconVisible(true);
+    m_tray->ShowBalloonHint(title, text, TCoolTrayIcon::bitInfo, 10);
+}
+
+bool TCallProcessor::IsInnerNumber(const QString& Number)
+{
+    const int length = int(Number.trimmed().size());
+    return length >= 1 && length <= 4;
+}
+
+// ---- the listeners' messages
+
+void TCallProcessor::WndProc(int Message, qint64 WParam, qint64 LParam)
+{
+    // a lost server's late messages are not answered: that would mean
+    // remote calls
+    if (m_lost)
+        return;
+    try {
+        switch (Message) {
+        case WM_CC_OPERATOR_ERROR:
+            ShowServerError(Operator());
+            break;
+        case WM_CC_LINE_ERROR:
+            ShowServerError(Line());
+            break;
+        case WM_CC_CALL_EVENT:
+            DoCallEvent(int(WParam), int(LParam));
+            break;
+        default:
+            break;
+        }
+    } catch (const CORBA::SystemException& e) {
+        CallCenterLog(QStringLiteral("Call event failed: %1").arg(describeCorbaException(e)));
+        ConnectionLost();
+    } catch (const Abort&) {
+    } catch (const CORBA::Exception& e) {
+        ShowMessageDlg(CallCenterErrorText(e), mtError, MsgButtons::OK, 0);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(CallCenterErrorText(e), mtError, MsgButtons::OK, 0);
+    }
+}
+
+void TCallProcessor::ShowServerError(CallCenter::Base_ptr Source)
+{
+    QString text;
+    if (!CORBA::is_nil(Source) && !remote([&] {
+            CORBA::String_var error = Source->GetLastError();
+            text = fromCorbaString(error);
+        }))
+        return;
+    ShowMessageDlg(QStringLiteral("%1: %2").arg(translated("Call Centre server error"), text), mtError, MsgButtons::OK, 0);
+}
+
+} // namespace vcrm
+
+#include "moc_TCallProcessor.cpp"

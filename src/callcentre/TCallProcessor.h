@@ -1,0 +1,247 @@
+#pragma once
+
+#include "callcentre/CallCenterGlobals.h"
+#include "callcentre/TCallDetails.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QTimer;
+
+namespace vcrm {
+
+class CallCenterMessageWindow;
+class CallCenterSession;
+class ICallCenterDial;
+class ICallDetailsFrame;
+class TCoolTrayIcon;
+
+// The one object through which the program uses the call centre: the
+// workstation's settings (Settings.ini [CallCenterClient]), the connection
+// (the ORB, this user's operator, the workstation's line and the listeners),
+// the operator's status, the call events and the registration of calls, and
+// the call tabs and dial panel of the extra panel. Main thread only.
+//
+// A lost server is noticed by a failing remote call or by a check every few
+// seconds that runs off the main thread: the processor then counts as
+// disconnected, says so once in the status bar and makes no remote call until
+// the next Connect.
+class TCallProcessor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a balloon said last (the tray shows it only where there is one).
+    struct Balloon
+    {
+        QString title;
+        QString text;
+    };
+
+    TCallProcessor();
+    ~TCallProcessor() override;
+
+    // ---- settings
+    bool Enabled = false;
+    int ServerType = 0;
+    QString ServerName;
+    int IncomingCallPhoneType = 0, IncomingCallTaskType = 0, IncomingCallTaskPriority = 0,
+        IncomingCallTaskState = 0, IncomingCallTaskResult = 0, IncomingCallTaskContactRole = 0;
+    int OutgoingCallPhoneType = 0, OutgoingCallTaskType = 0, OutgoingCallTaskPriority = 0,
+        OutgoingCallTaskState = 0, OutgoingCallTaskResult = 0, OutgoingCallTaskContactRole = 0;
+    bool SwitchToPause = true, ShowTrayToolTip = true, FixInnerIncomingCalls = true, FixInnerOutgoingCalls = true,
+         AutoCompleteCalls = true;
+
+    static QString GetSettingsFileName();
+    // Reads the 21 keys, then Connect(TapiDevice); false when the file cannot
+    // be read (no Connect then).
+    bool LoadSettings();
+    bool SaveSettings();
+
+    // ---- connection
+    // Disconnects, then connects when Enabled: true when not enabled or
+    // connected; a failure is shown and leaves the processor disconnected.
+    bool Connect(int LineID);
+    // Releases line, operator and ORB; never throws. A lost server gets no
+    // remote call.
+    void Disconnect();
+    void OpenLine(int LineID);
+    void CloseLine();
+    CallCenter::Operators_ptr GetOperators(); // nil on any failure; caller owns
+    CallCenter::Lines_ptr GetLines();
+    int GetDeviceID();
+    bool IsConnected(bool CheckEnabled);
+    // IsConnected; when false says "ccCallCenterConnectionLost" in an error box.
+    bool CheckConnection(bool CheckEnabled);
+    CallCenter::Operator_ptr Operator() const; // not owned; nil without one
+    CallCenter::Line_ptr Line() const;         // not owned; nil without one
+    // The server went away: disconnected from now on, told once.
+    void ConnectionLost();
+    bool IsLost() const { return m_lost; }
+    // How often the background check runs while connected (0 stops it).
+    void SetCheckInterval(int Milliseconds);
+
+    // ---- operator status
+    void SetOperatorStatus(int Status);
+    void ChangeStatusAuto(int Status);
+    // The operator's status, -1 without a connection.
+    int OperatorStatus();
+    static QString GetStatusCaption(int Status);
+    void ShowStatusTip(int Status);
+    void ShowIncomingCallTip(const QString& Number);
+    const Balloon& LastBalloon() const { return m_lastBalloon; }
+    static bool IsInnerNumber(const QString& Number);
+
+    // ---- the messages of the listeners
+    void WndProc(int Message, qint64 WParam, qint64 LParam);
+    void ShowServerError(CallCenter::Base_ptr Source);
+
+    // ---- call tabs and dial panel
+    void OpenCallDetails(const TCallDetails& Details);
+    ICallDetailsFrame* FindCallDetails(int CallID);
+    ICallDetailsFrame* FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes);
+    ICallDetailsFrame* FindActiveCallDetails();
+    QList<ICallDetailsFrame*> CallDetailsList();
+    void ShowCurrentCall();
+    void RefreshViews();
+    ICallCenterDial* DialFrame();
+    void ShowDialFrame(int CallID, TDialSubjectType SubjectType, int SubjectID, const QString& Phone, int TaskID);
+    void CloseDialFrame(int CallID, bool Force);
+    void SetDialContext(TDialSubjectType SubjectType, int SubjectID, const QString& Phone);
+    void ResetDialContext();
+    TDialSubjectType DialSubjectType() const { return m_dialSubjectType; }
+    int DialSubjectID() const { return m_dialSubjectID; }
+    QString DialPhone() const { return m_dialPhone; }
+    void DialTask(int TaskID);
+    // The options and operators dialogs come with their own windows.
+    bool ShowOptions(int PageIndex);
+    int SelectOperator();
+
+    // ---- database helpers (bound statements)
+    bool TaskExists(int TaskID);
+    bool SelectFieldValues(const QString& Sql, const QVariantMap& Params, const QStringList& FieldNames,
+                           QVariantList& Values);
+    bool SelectTaskFieldValues(int TaskID, const QStringList& FieldNames, QVariantList& Values);
+    bool GetTaskContact(int TaskID, int& ContactID, int& IsWorker);
+    QString GetContactPhone(int ContactID);
+    QString GetCompanyPhone(int CompanyID);
+
+    // ---- call events (TCallProcessorEvents.cpp)
+    void DoCallEvent(int EventType, int CallID);
+    int GetHoldType(int CallID);
+    void SetHoldType(int CallID, THoldType HoldType);
+    int GetCallTaskID(int CallID);
+    void AutoCompleteCall(int CallID);
+
+    // ---- registration (TCallProcessorRegistration.cpp)
+    // Registers a completed call; false only for a call whose registration
+    // is already running.
+    bool RegisterCall(const TCallDetails& Details);
+    bool CreateCompanyFromCall(TCallDetails& Details);
+    bool CreateContactFromCall(TCallDetails& Details);
+    bool EnsurePhoneType(int PhoneTypeID);
+    bool AddPhoneFromCall(TCallDetails& Details);
+    int CreateTaskFromCall(const TCallDetails& Details);
+    // 1 written, 0 cancelled or refused, -1 the task cannot take it.
+    int UpdateTaskFromCall(int TaskID, const TCallDetails& Details);
+
+signals:
+    // The connection came or went (after Connect, Disconnect, a loss).
+    void connectionChanged();
+    // A call event of the protocol's members arrived and is being handled.
+    void callEventArrived(int EventType, int CallID);
+
+private:
+    void HandleIncomingCall(int CallID);
+    void HandleIncomingCallConnected(int CallID);
+    void HandleRedirectingID(int CallID);
+    void HandleOutgoingCall(int CallID);
+    void HandleOutgoingCallConnected(int CallID);
+    void HandleOutgoingCallBusy(int CallID);
+    void HandleRedirectionID(int CallID);
+    void HandleCallerID(int CallID);
+    void HandleCalledID(int CallID);
+    void HandleHandset(int CallID);
+    void HandleCallFinished(int CallID);
+    void HandleForwardState(int CallID);
+
+    // Runs a step that talks to the server: a failing remote call marks the
+    // connection lost instead of reaching the user once per event.
+    template<typename Step>
+    bool remote(Step step);
+    void remoteFailed(const CORBA::SystemException& error);
+    void startCheck();
+    void checkFinished(bool alive, quint64 generation);
+    void joinCheck();
+    void notifyConnectionChanged();
+    void showBalloon(const QString& title, const QString& text);
+    void forgetDeadFrames();
+
+    CallCenterMessageWindow* m_window = nullptr; // child
+    std::unique_ptr<CallCenterSession> m_session; // while started
+    bool m_lost = false;
+    bool m_lostTold = false;
+    bool m_connecting = false; // our own InitCallCenter runs
+
+    QTimer* m_checkTimer = nullptr; // child
+    std::thread m_checkThread;
+    std::atomic<bool> m_checkRunning{false};
+    quint64 m_connectionGeneration = 0; // a check's answer about an older connection is dropped
+
+    TDialSubjectType m_dialSubjectType = TDialSubjectType::dsPhoneNumber;
+    int m_dialSubjectID = -1;
+    QString m_dialPhone;
+    QList<QPointer<QObject>> m_frameObjects;  // the call tabs, in the order they opened
+    QList<ICallDetailsFrame*> m_frames;       // the same, through their interface
+    QPointer<QObject> m_dialObject;
+    ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
+
+    QHash<int, int> m_callTasks; // the "TaskID" note of connected calls, read while the call still exists
+    QSet<int> m_registering; // calls whose registration runs now
+    QSet<int> m_completing;  // calls whose question runs now
+    Balloon m_lastBalloon;
+    std::unique_ptr<TCoolTrayIcon> m_tray;
+};
+
+template<typename Step>
+bool TCallProcessor::remote(Step step)
+{
+    if (m_lost)
+        return false;
+    try {
+        step();
+        return true;
+    } catch (const CORBA::SystemException& error) {
+        remoteFailed(error);
+        return false;
+    }
+}
+
+// The instance; the first call makes it (it loads the settings and connects).
+TCallProcessor* CallProcessorInstance();
+// The instance when there is one, never making it.
+TCallProcessor* ExistingCallProcessor();
+void FreeCallProcessor();
+// Presses the main window's status button of the operator's status (the
+// button already down stays so).
+void SyncOperatorState();
+CallCenter::Environment_ptr CallCenterEnvironment(); // not owned
+CallCenter::Operators_ptr CallCenterOperators();     // caller owns
+CallCenter::Operator_ptr CallCenterOperator();       // not owned
+CallCenter::Lines_ptr CallCenterLines();             // caller owns
+CallCenter::Line_ptr CallCenterLine();               // not owned
+
+// How the processor starts the ORB (port and time-outs); remote calls of the
+// window get a short time-out. Set before the instance connects.
+void SetCallProcessorStartOptions(const CallCenterStartOptions& options);
+const CallCenterStartOptions& CallProcessorStartOptions();
+
+} // namespace vcrm

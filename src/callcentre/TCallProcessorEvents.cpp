@@ -1,0 +1,332 @@
+// The call events of the workstation's line: what the client does for each,
+// the hold state kept on the server, and the call's task id.
+#include "callcentre/TCallProcessor.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CorbaText.h"
+#include "callcentre/ICallViews.h"
+#include "platform/i18n/TranslateText.h"
+#include "core/ServiceRoutines.h"
+
+namespace vcrm {
+
+namespace {
+
+QString text(char* owned)
+{
+    const CORBA::String_var value = owned;
+    return fromCorbaString(value);
+}
+
+QString translated(const char* source)
+{
+    return TranslateText(QString::fromLatin1(source));
+}
+
+const char* const kHoldTypeNote = "HoldType";
+const char* const kTaskIdNote = "TaskID";
+
+} // namespace
+
+void TCallProcessor::DoCallEvent(int EventType, int CallID)
+{
+    // a member the protocol does not have is neither logged nor handled
+    const QString name = CallEventName(EventType);
+    if (name.isEmpty())
+        return;
+    CallCenterLog(QStringLiteral("%1 : %2").arg(name).arg(CallID));
+    Q_EMIT callEventArrived(EventType, CallID);
+    using namespace CallCenter;
+    switch (EventType) {
+    case CallDeallocate:
+    case CallState:
+        RefreshViews();
+        break;
+    case CalledID:
+        HandleCalledID(CallID);
+        break;
+    case CallerID:
+        HandleCallerID(CallID);
+        break;
+    case RedirectingID:
+        HandleRedirectingID(CallID);
+        break;
+    case RedirectionID:
+        HandleRedirectionID(CallID);
+        break;
+    case Handset:
+        HandleHandset(CallID);
+        break;
+    case IncomingCall:
+        HandleIncomingCall(CallID);
+        break;
+    case IncomingCallConnected:
+        HandleIncomingCallConnected(CallID);
+        break;
+    case OutgoingCall:
+        HandleOutgoingCall(CallID);
+        break;
+    case OutgoingCallConnected:
+        HandleOutgoingCallConnected(CallID);
+        break;
+    case OutgoingCallBusy:
+        HandleOutgoingCallBusy(CallID);
+        break;
+    case HoldCall:
+        SetHoldType(CallID, htHold);
+        break;
+    case TransferCall:
+        SetHoldType(CallID, htTransfer);
+        break;
+    case UnholdCall:
+        CloseDialFrame(0, true);
+        SetHoldType(CallID, htNone);
+        break;
+    case CallFinished:
+        HandleCallFinished(CallID);
+        if (AutoCompleteCalls)
+            AutoCompleteCall(CallID);
+        break;
+    case ForwardState:
+        HandleForwardState(CallID);
+        break;
+    default:
+        break; // only logged
+    }
+}
+
+// ---- incoming calls
+
+void TCallProcessor::HandleIncomingCall(int CallID)
+{
+    if (OperatorStatus() != CallCenter::OperatorReady)
+        return;
+    const QString number = text(Line()->GetTrueCallerID(CallID));
+    if (!Line()->GetCallIsConnected(CallID))
+        ShowIncomingCallTip(number);
+    if (IsInnerNumber(number) && !FixInnerIncomingCalls)
+        return;
+    CloseDialFrame(0, true);
+    if (CallCenter::Lines_var lines = GetLines(); !CORBA::is_nil(lines)) {
+        CORBA::String_var wire = toCorbaString(number);
+        CallCenter::Operator_var previous = lines->SetLastContact(wire, Operator());
+    }
+    if (ICallDetailsFrame* frame = FindCallDetails(CallID)) {
+        frame->SetPhone(number);
+        return;
+    }
+    TCallDetails details;
+    details.CallID = CallID;
+    details.IsOutgoing = false;
+    details.Phone = number;
+    OpenCallDetails(details);
+}
+
+void TCallProcessor::HandleIncomingCallConnected(int CallID)
+{
+    if (OperatorStatus() != CallCenter::OperatorReady)
+        return;
+    Operator()->IncCallsCount();
+    HandleIncomingCall(CallID);
+}
+
+void TCallProcessor::HandleRedirectingID(int CallID)
+{
+    if (OperatorStatus() != CallCenter::OperatorReady || !Line()->GetCallIsIncoming(CallID))
+        return;
+    Operator()->IncCallsCount();
+    HandleIncomingCall(CallID);
+}
+
+// ---- outgoing calls
+
+void TCallProcessor::HandleOutgoingCall(int CallID)
+{
+    const QString number = text(Line()->GetCalledID(CallID));
+    if (ICallCenterDial* dial = DialFrame()) {
+        dial->SetCallID(CallID);
+        dial->SetMessage(QString(), 0);
+        if (dial->DialType() == TDialSubjectType::dsPhoneNumber && !number.isEmpty())
+            dial->SetPhone(number);
+        dial->UpdateContents();
+        return;
+    }
+    ShowDialFrame(CallID, TDialSubjectType::dsPhoneNumber, -1, number, -1);
+}
+
+void TCallProcessor::HandleOutgoingCallConnected(int CallID)
+{
+    Operator()->IncCallsCount();
+    CloseDialFrame(0, true);
+    const QString number = text(Line()->GetConnectedID(CallID));
+    if (IsInnerNumber(number) && !FixInnerOutgoingCalls)
+        return;
+    TCallDetails details;
+    details.CallID = CallID;
+    details.IsOutgoing = true;
+    details.Phone = number;
+    if (m_dialSubjectID != -1) {
+        if (m_dialSubjectType == TDialSubjectType::dsEmployee || m_dialSubjectType == TDialSubjectType::dsContact)
+            details.ContactID = m_dialSubjectID;
+        else
+            details.CompanyID = m_dialSubjectID;
+    }
+    ResetDialContext();
+    // the server may have dropped the call by the time it is registered
+    if (const int taskId = GetCallTaskID(CallID); taskId > 0)
+        m_callTasks.insert(CallID, taskId);
+    if (ICallDetailsFrame* frame = FindCallDetails(CallID))
+        frame->Assign(details);
+    else
+        OpenCallDetails(details);
+}
+
+void TCallProcessor::HandleOutgoingCallBusy(int CallID)
+{
+    ResetDialContext();
+    const QString number = text(Line()->GetCalledID(CallID));
+    if (!DialFrame())
+        ShowDialFrame(CallID, TDialSubjectType::dsPhoneNumber, -1, number, -1);
+    ICallCenterDial* dial = DialFrame();
+    if (!dial)
+        return;
+    dial->SetMessage(translated("Number is busy"), 2);
+    if (dial->DialType() == TDialSubjectType::dsPhoneNumber && !number.isEmpty())
+        dial->SetPhone(number);
+    dial->UpdateContents();
+}
+
+void TCallProcessor::HandleRedirectionID(int CallID)
+{
+    ResetDialContext();
+    QString target = text(Line()->GetRedirectionID(CallID));
+    if (target.isEmpty())
+        target = translated("Not detected");
+    ICallCenterDial* dial = DialFrame();
+    if (!dial || dial->MessageType() == 2 || dial->MessageType() == 3)
+        return;
+    dial->SetMessage(FormatPercentS(translated("Call is redirected to \"%s\""), {target}), 1);
+    dial->UpdateContents();
+}
+
+// ---- numbers that arrive late
+
+void TCallProcessor::HandleCallerID(int CallID)
+{
+    ICallDetailsFrame* frame = FindCallDetails(CallID);
+    if (!frame || frame->Details().IsOutgoing || !frame->Details().Phone.isEmpty())
+        return;
+    const QString number = text(Line()->GetConnectedID(CallID));
+    CallCenter::Lines_var lines = GetLines();
+    if (!CORBA::is_nil(lines)) {
+        CORBA::String_var wire = toCorbaString(number);
+        if (lines->GetIsOuterLinePhoneNumber(wire))
+            return;
+    }
+    frame->SetPhone(number);
+}
+
+void TCallProcessor::HandleCalledID(int CallID)
+{
+    ICallDetailsFrame* frame = FindCallDetails(CallID);
+    if (!frame || !frame->Details().IsOutgoing || !frame->Details().Phone.isEmpty())
+        return;
+    const QString number = text(Line()->GetConnectedID(CallID));
+    CallCenter::Lines_var lines = GetLines();
+    if (!CORBA::is_nil(lines)) {
+        CORBA::String_var wire = toCorbaString(number);
+        if (lines->GetIsOuterLinePhoneNumber(wire))
+            return;
+    }
+    frame->SetPhone(number);
+}
+
+// ---- handset, holds, the end of a call
+
+void TCallProcessor::HandleHandset(int CallID)
+{
+    if (FindCallDetailsByHoldType({htNone, htHold}))
+        return;
+    if (ICallCenterDial* dial = DialFrame()) {
+        dial->SetCallID(CallID);
+        dial->SetMessage(QString(), 0);
+        dial->UpdateContents();
+        return;
+    }
+    ShowDialFrame(CallID, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+}
+
+int TCallProcessor::GetHoldType(int CallID)
+{
+    if (CORBA::is_nil(Line()))
+        return htNone;
+    CORBA::String_var note;
+    if (!remote([&] { note = Line()->GetCallNote(CallID, kHoldTypeNote); }))
+        return htNone;
+    bool ok = false;
+    const int value = fromCorbaString(note).trimmed().toInt(&ok);
+    return ok ? value : htNone;
+}
+
+void TCallProcessor::SetHoldType(int CallID, THoldType HoldType)
+{
+    if (HoldType == htHold || HoldType == htTransfer) {
+        Line()->SetCallNote(CallID, kHoldTypeNote, HoldType == htHold ? "1" : "2");
+        // a call the server holds already is not held a second time
+        if (!Line()->GetCallIsHeld(CallID)) {
+            if (HoldType == htHold)
+                Line()->Hold(CallID);
+            else
+                Line()->SetupTransfer(CallID);
+        }
+    } else {
+        Line()->SetCallNote(CallID, kHoldTypeNote, "");
+        if (Line()->GetCallIsHeld(CallID))
+            Line()->Unhold(CallID);
+    }
+    if (HoldType == htTransfer)
+        ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+    RefreshViews();
+}
+
+int TCallProcessor::GetCallTaskID(int CallID)
+{
+    if (CORBA::is_nil(Line()))
+        return -1;
+    CORBA::String_var note;
+    if (!remote([&] { note = Line()->GetCallNote(CallID, kTaskIdNote); }))
+        return -1;
+    bool ok = false;
+    const int value = fromCorbaString(note).trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
+void TCallProcessor::HandleCallFinished(int CallID)
+{
+    CloseDialFrame(CallID, false);
+    RefreshViews();
+}
+
+void TCallProcessor::AutoCompleteCall(int CallID)
+{
+    ICallDetailsFrame* frame = FindCallDetails(CallID);
+    // the question or the registration of this call already runs (a second
+    // CallFinished arrived inside its dialog): it is not asked again
+    if (!frame || m_completing.contains(CallID) || m_registering.contains(CallID))
+        return;
+    m_completing.insert(CallID);
+    try {
+        frame->CompleteCallDialog();
+    } catch (...) {
+        m_completing.remove(CallID);
+        throw;
+    }
+    m_completing.remove(CallID);
+}
+
+void TCallProcessor::HandleForwardState(int /*CallID*/)
+{
+    SyncOperatorState();
+}
+
+} // namespace vcrm

@@ -1,0 +1,194 @@
+// The registration of a completed call: the company and contact when asked,
+// the caller's number in their phones, the call's task, the server's log.
+#include "callcentre/TCallProcessor.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CallRegistrationServices.h"
+#include "callcentre/TdmCallCenter.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <algorithm>
+
+namespace vcrm {
+
+namespace {
+
+QString translated(const char* source)
+{
+    return TranslateText(QString::fromLatin1(source));
+}
+
+// Marks a call's registration as running for as long as it lives.
+class Registering
+{
+public:
+    Registering(QSet<int>& calls, int callId)
+        : m_calls(calls)
+        , m_callId(callId)
+    {
+        m_calls.insert(callId);
+    }
+    ~Registering() { m_calls.remove(m_callId); }
+
+private:
+    QSet<int>& m_calls;
+    int m_callId;
+};
+
+} // namespace
+
+bool TCallProcessor::RegisterCall(const TCallDetails& Details)
+{
+    // a second CallFinished inside the question or the task editor must not
+    // register the call twice
+    if (m_registering.contains(Details.CallID))
+        return false;
+    const Registering running(m_registering, Details.CallID);
+    TCallDetails call = Details;
+    if (call.CreateCompany)
+        CreateCompanyFromCall(call);
+    if (call.CreateContact)
+        CreateContactFromCall(call);
+    if (call.AddPhone)
+        AddPhoneFromCall(call);
+
+    // the operator is paused while he writes the task, and then gets the
+    // status he had back (not Ready when he was paused before)
+    const bool switching = SwitchToPause && IsConnected(true);
+    const int before = switching ? OperatorStatus() : -1;
+    if (switching)
+        ChangeStatusAuto(CallCenter::OperatorPause);
+
+    // the call's task as the server keeps it, or as it was when the call
+    // connected: a finished call may be gone from the server already
+    int taskId = GetCallTaskID(call.CallID);
+    if (taskId <= 0)
+        taskId = m_callTasks.value(call.CallID, -1);
+    m_callTasks.remove(call.CallID);
+    bool written = false;
+    if (taskId > 0) {
+        const int updated = UpdateTaskFromCall(taskId, call);
+        CallCenterLog(QStringLiteral("RegisterCall: call %1 into task %2: %3").arg(call.CallID).arg(taskId).arg(updated));
+        if (updated < 0) { // the task is gone or not the user's to write: a new one takes the call
+            taskId = CreateTaskFromCall(call);
+            written = taskId > 0;
+        } else {
+            written = updated > 0;
+        }
+    } else {
+        taskId = CreateTaskFromCall(call);
+        written = taskId > 0;
+    }
+    if (written && !CORBA::is_nil(Line()))
+        remote([&] { Line()->WriteLog(CallCenter::LogTaskCreated, call.CallID, taskId); });
+
+    if (switching && before >= 0)
+        ChangeStatusAuto(before);
+    return true;
+}
+
+bool TCallProcessor::CreateCompanyFromCall(TCallDetails& Details)
+{
+    const auto& create = CallRegistrationServices().CreateCompany;
+    const int id = create ? create(Details.CompanyName) : 0;
+    if (id <= 0)
+        return false;
+    Details.CompanyID = id;
+    return true;
+}
+
+bool TCallProcessor::CreateContactFromCall(TCallDetails& Details)
+{
+    const auto& create = CallRegistrationServices().CreateContact;
+    const int id = create ? create(Details.ContactName, Details.CompanyID) : 0;
+    if (id <= 0)
+        return false;
+    Details.ContactID = id;
+    return true;
+}
+
+bool TCallProcessor::EnsurePhoneType(int PhoneTypeID)
+{
+    if (dmCallCenter && dmCallCenter->PhoneTypeExists(PhoneTypeID))
+        return true;
+    ShowMessageDlg(translated("ccInitialConfigurationNotComplete."), mtWarning, MsgButtons::OK, 0);
+    if (ShowOptions(1))
+        return true;
+    ShowMessageDlg(translated("New phone not added."), mtWarning, MsgButtons::OK, 0);
+    return false;
+}
+
+bool TCallProcessor::AddPhoneFromCall(TCallDetails& Details)
+{
+    if (Details.ContactID <= 0 && Details.CompanyID <= 0)
+        return true;
+    if (!EnsurePhoneType(Details.IsOutgoing ? OutgoingCallPhoneType : IncomingCallPhoneType))
+        return false;
+    if (!dmCallCenter)
+        return false;
+    const int phoneType = Details.IsOutgoing ? OutgoingCallPhoneType : IncomingCallPhoneType;
+    Details.Phone = TdmCallCenter::GetOptimizedPhone(Details.Phone);
+    QVariantMap values{{QStringLiteral("Phone"), Details.Phone},
+                       {QStringLiteral("PhoneType_id"), phoneType},
+                       {QStringLiteral("OptimizedPhone"), Details.Phone}};
+    if (Details.ContactID > 0) {
+        values.insert(QStringLiteral("Contact_id"), Details.ContactID);
+        dmCallCenter->WritePhone(TdmCallCenter::Contact, values, false, true);
+    }
+    if (Details.CompanyID > 0) {
+        values.remove(QStringLiteral("Contact_id"));
+        values.insert(QStringLiteral("Company_id"), Details.CompanyID);
+        dmCallCenter->WritePhone(TdmCallCenter::Company, values, false, true);
+    }
+    return true;
+}
+
+int TCallProcessor::CreateTaskFromCall(const TCallDetails& Details)
+{
+    const auto& create = CallRegistrationServices().CreateTask;
+    if (!create)
+        return -1;
+    const bool out = Details.IsOutgoing;
+    TCallTaskValues v;
+    v.Name = Details.Subject;
+    v.Description = Details.Content;
+    v.TypeID = out ? OutgoingCallTaskType : IncomingCallTaskType;
+    v.PriorityID = out ? OutgoingCallTaskPriority : IncomingCallTaskPriority;
+    v.ManagerID = CurrentUserID;
+    v.StartDateTime = Details.StartTime;
+    v.EndDateTime = Details.EndTime;
+    v.CompletedDateTime = Details.EndTime;
+    const qint64 seconds = Details.StartTime.isValid() && Details.EndTime.isValid()
+                               ? Details.StartTime.secsTo(Details.EndTime)
+                               : 0;
+    v.RealWork = int(std::max<qint64>(seconds / 60, 0));
+    // a call without a company gives a task without one
+    v.CompanyID = std::max(Details.CompanyID, 0);
+    v.ResultID = out ? OutgoingCallTaskResult : IncomingCallTaskResult;
+    v.TaskStateID = out ? OutgoingCallTaskState : IncomingCallTaskState;
+    v.DonePercent = 100;
+    v.ContactID = Details.ContactID;
+    v.ContactRoleID = out ? OutgoingCallTaskContactRole : IncomingCallTaskContactRole;
+    v.AddInfo = Details.AddInfo;
+    const int id = create(v);
+    return id > 0 ? id : -1;
+}
+
+int TCallProcessor::UpdateTaskFromCall(int TaskID, const TCallDetails& Details)
+{
+    const auto& update = CallRegistrationServices().UpdateTask;
+    if (!update)
+        return 0;
+    switch (update(TaskID, Details.Subject, Details.Content, Details.AddInfo)) {
+    case TCallTaskUpdate::Updated:
+        return 1;
+    case TCallTaskUpdate::Unavailable:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace vcrm

@@ -1,0 +1,262 @@
+// The call tabs and the dial panel of the extra panel, and the processor's
+// small database look-ups.
+#include "callcentre/TCallProcessor.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/ICallViews.h"
+#include "core/TdmConnection.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+
+#include <algorithm>
+
+namespace vcrm {
+// ---- call tabs
+
+void TCallProcessor::forgetDeadFrames()
+{
+    for (int i = int(m_frameObjects.size()) - 1; i >= 0; --i) {
+        if (!m_frameObjects[i]) {
+            m_frameObjects.removeAt(i);
+            m_frames.removeAt(i);
+        }
+    }
+    if (!m_dialObject)
+        m_dial = nullptr;
+}
+
+QList<ICallDetailsFrame*> TCallProcessor::CallDetailsList()
+{
+    forgetDeadFrames();
+    return m_frames;
+}
+
+void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
+{
+    CloseDialFrame(0, true);
+    const auto& make = CallViewMakers().CallDetails;
+    ICallDetailsFrame* frame = make ? make() : nullptr;
+    if (!frame) {
+        CallCenterLog(QStringLiteral("No call tab for call %1").arg(Details.CallID));
+        return;
+    }
+    forgetDeadFrames();
+    m_frameObjects.append(frame->Object());
+    m_frames.append(frame);
+    frame->SetTabVisible(true);
+    frame->Assign(Details);
+}
+
+ICallDetailsFrame* TCallProcessor::FindCallDetails(int CallID)
+{
+    for (ICallDetailsFrame* frame : CallDetailsList())
+        if (frame->CallID() == CallID && frame->TabVisible())
+            return frame;
+    return nullptr;
+}
+
+ICallDetailsFrame* TCallProcessor::FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes)
+{
+    if (CORBA::is_nil(Line()) || m_lost)
+        return nullptr;
+    for (ICallDetailsFrame* frame : CallDetailsList()) {
+        const int callId = frame->CallID();
+        if (!frame->TabVisible() || std::find(HoldTypes.begin(), HoldTypes.end(), THoldType(GetHoldType(callId))) == HoldTypes.end())
+            continue;
+        bool exists = false;
+        if (remote([&] { exists = Line()->GetIsCallExists(callId); }) && exists)
+            return frame;
+    }
+    return nullptr;
+}
+
+ICallDetailsFrame* TCallProcessor::FindActiveCallDetails()
+{
+    if (CORBA::is_nil(Line()) || m_lost)
+        return nullptr;
+    for (ICallDetailsFrame* frame : CallDetailsList()) {
+        bool active = false;
+        if (frame->TabVisible() && remote([&] { active = Line()->GetCallIsActive(frame->CallID()); }) && active)
+            return frame;
+    }
+    return nullptr;
+}
+
+void TCallProcessor::ShowCurrentCall()
+{
+    ICallDetailsFrame* frame = FindActiveCallDetails();
+    if (!frame)
+        frame = FindCallDetailsByHoldType({htTransfer});
+    if (!frame)
+        frame = FindCallDetailsByHoldType({htHold});
+    if (frame)
+        frame->SetTabVisible(true);
+}
+
+void TCallProcessor::RefreshViews()
+{
+    for (ICallDetailsFrame* frame : CallDetailsList())
+        frame->UpdateContents();
+    if (ICallCenterDial* dial = DialFrame())
+        dial->UpdateContents();
+    else
+        ShowCurrentCall();
+}
+
+// ---- dial panel
+
+ICallCenterDial* TCallProcessor::DialFrame()
+{
+    if (!m_dialObject)
+        m_dial = nullptr;
+    return m_dial;
+}
+
+void TCallProcessor::ShowDialFrame(int CallID, TDialSubjectType SubjectType, int SubjectID, const QString& Phone,
+                                   int TaskID)
+{
+    if (!DialFrame()) {
+        const auto& make = CallViewMakers().Dial;
+        m_dial = make ? make() : nullptr;
+        if (!m_dial) {
+            CallCenterLog(QStringLiteral("No dial panel"));
+            return;
+        }
+        m_dialObject = m_dial->Object();
+    }
+    m_dial->SetCallID(CallID);
+    m_dial->SetDialType(SubjectType);
+    if (SubjectType != TDialSubjectType::dsPhoneNumber)
+        m_dial->SelectSubject(SubjectID);
+    if (!Phone.isEmpty())
+        m_dial->SetPhone(Phone);
+    m_dial->SetTaskID(TaskID);
+    m_dial->SetTabVisible(true);
+}
+
+void TCallProcessor::CloseDialFrame(int CallID, bool Force)
+{
+    if (ICallCenterDial* dial = DialFrame()) {
+        if (CallID != 0 && CallID != dial->CallID())
+            return;
+        if (!Force && (dial->MessageType() == 2 || dial->MessageType() == 3))
+            return;
+        m_dial = nullptr;
+        m_dialObject = nullptr;
+        dial->Close();
+    }
+    ShowCurrentCall();
+}
+
+void TCallProcessor::SetDialContext(TDialSubjectType SubjectType, int SubjectID, const QString& Phone)
+{
+    m_dialSubjectType = SubjectType;
+    m_dialSubjectID = SubjectID;
+    m_dialPhone = Phone;
+}
+
+void TCallProcessor::ResetDialContext()
+{
+    SetDialContext(TDialSubjectType::dsPhoneNumber, -1, QString());
+}
+
+void TCallProcessor::DialTask(int TaskID)
+{
+    TDialSubjectType mode = TDialSubjectType::dsPhoneNumber;
+    int subject = -1;
+    QString phone;
+    int contactId = -1, isWorker = -1;
+    QVariantList values;
+    if (GetTaskContact(TaskID, contactId, isWorker) && contactId > 0) {
+        mode = isWorker == 1 ? TDialSubjectType::dsEmployee : TDialSubjectType::dsContact;
+        subject = contactId;
+        phone = GetContactPhone(contactId);
+    } else if (SelectTaskFieldValues(TaskID, {QStringLiteral("Company_id")}, values)) {
+        mode = TDialSubjectType::dsCompany;
+        subject = values.value(0).isNull() ? 0 : values.value(0).toInt();
+        phone = GetCompanyPhone(subject);
+    }
+    ShowDialFrame(0, mode, subject, phone, TaskID);
+}
+
+bool TCallProcessor::ShowOptions(int PageIndex)
+{
+    const auto& options = CallViewMakers().Options;
+    return options && options(PageIndex);
+}
+
+int TCallProcessor::SelectOperator()
+{
+    const auto& select = CallViewMakers().SelectOperator;
+    return select ? select() : -1;
+}
+
+// ---- database helpers
+
+bool TCallProcessor::SelectFieldValues(const QString& Sql, const QVariantMap& Params, const QStringList& FieldNames,
+                                       QVariantList& Values)
+{
+    SqlQuery query(&dmConnection->ADOConnection());
+    query.setSql(Sql);
+    for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+        query.paramByName(it.key()).setValue(it.value());
+    query.open();
+    if (query.isEmpty())
+        return false;
+    for (const QString& name : FieldNames) {
+        const Field& field = query.fieldByName(name);
+        Values.append(field.isNull() ? QVariant() : field.isBlob() ? QVariant(field.asString()) : field.value());
+    }
+    return true;
+}
+
+bool TCallProcessor::TaskExists(int TaskID)
+{
+    QVariantList values;
+    return SelectFieldValues(QStringLiteral("select count(*) as Cnt from cm_Task where ID = :id"),
+                             {{QStringLiteral("id"), TaskID}}, {QStringLiteral("Cnt")}, values)
+           && values.value(0).toInt() == 1;
+}
+
+bool TCallProcessor::SelectTaskFieldValues(int TaskID, const QStringList& FieldNames, QVariantList& Values)
+{
+    return SelectFieldValues(QStringLiteral("select * from cm_Task where ID = :id"), {{QStringLiteral("id"), TaskID}},
+                             FieldNames, Values);
+}
+
+bool TCallProcessor::GetTaskContact(int TaskID, int& ContactID, int& IsWorker)
+{
+    QVariantList values;
+    ContactID = -1;
+    IsWorker = -1;
+    if (!SelectFieldValues(QStringLiteral("select cm_ContactInTask.Contact_id, cm_Contact.IsWorker "
+                                          "from cm_ContactInTask inner join cm_Contact "
+                                          "on cm_Contact.id = cm_ContactInTask.Contact_id where Task_id = :id"),
+                           {{QStringLiteral("id"), TaskID}}, {QStringLiteral("Contact_id"), QStringLiteral("IsWorker")},
+                           values))
+        return false;
+    ContactID = values.value(0).toInt();
+    IsWorker = values.value(1).toInt();
+    return true;
+}
+
+QString TCallProcessor::GetContactPhone(int ContactID)
+{
+    QVariantList values;
+    if (!SelectFieldValues(QStringLiteral("select OptimizedPhone from cm_ContactPhone where Contact_id = :id"),
+                           {{QStringLiteral("id"), ContactID}}, {QStringLiteral("OptimizedPhone")}, values))
+        return QString();
+    return values.value(0).toString();
+}
+
+QString TCallProcessor::GetCompanyPhone(int CompanyID)
+{
+    QVariantList values;
+    if (!SelectFieldValues(QStringLiteral("select OptimizedPhone from cm_CompanyPhone where Company_id = :id"),
+                           {{QStringLiteral("id"), CompanyID}}, {QStringLiteral("OptimizedPhone")}, values))
+        return QString();
+    return values.value(0).toString();
+}
+
+} // namespace vcrm

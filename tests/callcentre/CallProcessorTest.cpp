@@ -1,0 +1,628 @@
+// The call processor in the program as wired (started on a temporary database
+// and logged in), against the simulator over loopback IIOP: the connection,
+// the commands and the menu, the operator's status, the call events, the
+// registration of calls and a server that goes away.
+#include "RecordingCallViews.h"
+#include "SimulatorProcess.h"
+
+#include "core/navigation/MainWindowFixture.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CallCenterGlobals.h"
+#include "callcentre/CorbaText.h"
+#include "callcentre/TCallProcessor.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "forms/TfrmEditTemplate.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSet>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QToolBar>
+
+namespace vcrm::test {
+namespace {
+
+QString tr(const char* text)
+{
+    return TranslateText(QString::fromLatin1(text));
+}
+
+class CallProcessorTest : public MainWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        FreeCallProcessor();
+        SetCallProcessorStartOptions(CallCenterStartOptions{std::nullopt, 2000, 2000});
+        MainWindowFixture::TearDown();
+    }
+
+    // Settings.ini with the call-centre section, then the processor made
+    // again as the program makes it (it reads the settings and connects).
+    TCallProcessor* connect(const QByteArray& callCentre, std::optional<quint16> port)
+    {
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage=english\n[CallCenterClient]\n" + callCentre);
+        SetCallProcessorStartOptions(CallCenterStartOptions{port, 2000, 2000});
+        FreeCallProcessor();
+        TCallProcessor* processor = CallProcessorInstance();
+        processor->SetCheckInterval(0);
+        return processor;
+    }
+    TCallProcessor* connectTo(SimulatorProcess& server, const QByteArray& more = {})
+    {
+        // the first of two equal keys counts: the test's own come first
+        return connect(more + "Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n", server.port());
+    }
+    int adminId() { return count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")); }
+    // The journal lines in the order given appear in the server's journal in
+    // that order (others between them).
+    static bool inOrder(const QStringList& journal, const QStringList& wanted)
+    {
+        int at = 0;
+        for (const QString& line : journal)
+            if (at < wanted.size() && line.startsWith(wanted[at]))
+                ++at;
+        return at == wanted.size();
+    }
+    bool commandsEnabled() const
+    {
+        // "Incoming call" is hidden, and a hidden action counts as disabled
+        for (const char* name : {"ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"})
+            if (!frmMain->Command(QString::fromLatin1(name))->isEnabled())
+                return false;
+        return true;
+    }
+    QString statusText() const { return frmMain->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
+};
+
+// The processor's own look at the server: the environment and the operator
+// answer through the references it holds.
+QString operatorName(TCallProcessor& p)
+{
+    CORBA::String_var name = p.Operator()->GetObjectName();
+    return fromCorbaString(name);
+}
+
+TEST_F(CallProcessorTest, ConnectsInBothModesAndTheMenuFollows)
+{
+    // not enabled: nothing starts, the commands refuse
+    TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
+    EXPECT_FALSE(p->IsConnected(true));
+    EXPECT_FALSE(IsORBThreadRunning());
+    EXPECT_FALSE(commandsEnabled());
+    EXPECT_FALSE(frmMain->callCentreBar()->isVisibleTo(frmMain));
+    // the disabled command's handler, as the dial panel and the call tabs
+    // reach it, refuses too
+    FindMainCommand(QStringLiteral("ccDial"))();
+    EXPECT_EQ(m_driver.messages, QStringList{tr("ccCallCenterConnectionLost")});
+    m_driver.messages.clear();
+
+    // distributed: this user's operator, registered in the order the server expects
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_TRUE(frmMain->callCentreBar()->isVisibleTo(frmMain));
+    EXPECT_EQ(p->Operator()->GetID(), adminId());
+    EXPECT_EQ(operatorName(*p), QStringLiteral("Administrator"));
+    EXPECT_EQ(p->GetDeviceID(), 101);
+    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.SetEnabled(true)")));
+    EXPECT_TRUE(inOrder(server.journal(),
+                        {QStringLiteral("Operators.CreateItemReference(false)"),
+                         QStringLiteral("Operator#1.SetID(%1)").arg(adminId()),
+                         QStringLiteral("Operator#1.SetObjectName(\"Administrator\")"),
+                         QStringLiteral("Operator#1.SetComputerName("), QStringLiteral("Operators.GetNextOrder()"),
+                         QStringLiteral("Operator#1.SetOrder(1)"), QStringLiteral("Operator#1.SetBaseEventsListener("),
+                         QStringLiteral("Lines.GetItemReferenceByID(101)"), QStringLiteral("Operator#1.SetLine(Line#101)"),
+                         QStringLiteral("Line#101.SetBaseEventsListener("),
+                         QStringLiteral("Line#101.SetLineEventsListener("), QStringLiteral("Line#101.SetEnabled(true)")}))
+        << server.journal().join(u'\n').toStdString();
+    // texts to and from the root object cross in Cyrillic (the address names GIOP 1.2)
+    CallCenter::Environment_ptr env = CallCenterEnvironment();
+    env->SetObjectName("Сервер звонков");
+    CORBA::String_var serverName = env->GetObjectName();
+    EXPECT_EQ(fromCorbaString(serverName), QStringLiteral("Сервер звонков"));
+
+    // another start of the call centre (the options dialog listing a server's
+    // lines) signs this workstation off first: no operator of ours is left behind
+    CallCenterGlobals& g = callCenterGlobals();
+    InitCallCenter(CallCenter::Distributed, QStringLiteral("127.0.0.1"), g.CCOrb, g.CCRootPOA, g.CCEnvironment,
+                   CallCenterStartOptions{server.port(), 2000, 2000});
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operators.DeleteItem(Operator#1)")));
+    EXPECT_FALSE(p->IsConnected(true));
+    ASSERT_TRUE(p->Connect(101));
+    ASSERT_TRUE(p->IsConnected(true));
+
+    // disconnecting signs the operator off and stops everything
+    p->Disconnect();
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operators.DeleteItem(Operator#2)")));
+    EXPECT_FALSE(p->IsConnected(true));
+    EXPECT_FALSE(IsORBThreadRunning());
+    EXPECT_FALSE(commandsEnabled());
+
+    // a line the server does not have: the operator is there, the processor is not connected
+    p = connectTo(server, "TapiDevice=555\n");
+    EXPECT_FALSE(CORBA::is_nil(p->Operator()));
+    EXPECT_FALSE(p->IsConnected(true));
+    server.kill();
+
+    // a server that is not there: one clear message, disconnected, no ORB left running
+    m_driver.messages.clear();
+    p = connectTo(server);
+    EXPECT_FALSE(p->IsConnected(true));
+    EXPECT_EQ(m_driver.messages, QStringList{tr("Call Centre server not started.")});
+    EXPECT_FALSE(IsORBThreadRunning());
+    m_driver.messages.clear();
+
+    // local: the environment in this process, from the library beside the program
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_CLIENT_LIBRARY), m_appDir.filePath(CallCenterLibraryFileName(0))));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        p = connect("Enabled=1\nServerType=0\nTapiDevice=102\n", quint16(0));
+        ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(CallCenterEnvironment()->GetServerType(), CallCenter::Local);
+        EXPECT_EQ(p->GetDeviceID(), 102);
+        EXPECT_EQ(operatorName(*p), QStringLiteral("Administrator"));
+        CallCenter::Operators_var operators = p->GetOperators();
+        EXPECT_EQ(operators->GetItemsCount(), 1) << "a second start leaves no operator of the first behind";
+    }
+    FreeCallProcessor();
+    EXPECT_FALSE(IsORBThreadRunning());
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(CallProcessorTest, StatusButtonsAndAutomaticChanges)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    run(QStringLiteral("ccOperatorBusy"));
+    EXPECT_EQ(p->OperatorStatus(), CallCenter::OperatorBusy);
+    EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorBusy"))->isChecked());
+    run(QStringLiteral("ccOperatorReady"));
+    EXPECT_EQ(p->OperatorStatus(), CallCenter::OperatorReady);
+    EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
+
+    struct Case
+    {
+        const char* name;
+        int from, to;
+        bool tips;
+        int after;
+        bool balloon;
+    };
+    const Case cases[] = {
+        {"ready to pause", 0, 2, true, 2, true},
+        {"busy stays busy", 1, 2, true, 1, false},
+        {"the same status changes nothing", 2, 2, true, 2, false},
+        {"without tips no balloon, the rest as before", 2, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->SetOperatorStatus(c.from);
+        p->ShowTrayToolTip = c.tips;
+        const TCallProcessor::Balloon before = p->LastBalloon();
+        p->ChangeStatusAuto(c.to);
+        EXPECT_EQ(p->OperatorStatus(), c.after);
+        const char* buttons[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
+        if (c.after != c.from)
+            EXPECT_TRUE(frmMain->Command(QString::fromLatin1(buttons[c.after]))->isChecked());
+        EXPECT_EQ(p->LastBalloon().text != before.text || p->LastBalloon().title != before.title, c.balloon);
+    }
+    p->ShowTrayToolTip = true;
+    p->SetOperatorStatus(0);
+    p->ChangeStatusAuto(2);
+    EXPECT_EQ(p->LastBalloon().title, tr("Status autochange"));
+    EXPECT_TRUE(p->LastBalloon().text.contains(tr("ccOperatorPause")));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+// Waits until the condition holds while the main loop delivers the events.
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    RecordingCallViews views;
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    const auto callOf = [&](const QString& command) { return server.commandValue(command); };
+
+    // an incoming call while the operator is busy: no balloon, no tab; Ready
+    // while it still rings opens its tab
+    p->SetOperatorStatus(CallCenter::OperatorBusy);
+    const int ringing = callOf(QStringLiteral("incoming 101 5550001"));
+    QTest::qWait(300);
+    EXPECT_EQ(views.frameOf(ringing), nullptr);
+    EXPECT_TRUE(p->LastBalloon().title.isEmpty());
+    run(QStringLiteral("ccOperatorReady"));
+    ASSERT_NE(views.frameOf(ringing), nullptr);
+    EXPECT_EQ(views.frameOf(ringing)->details.Phone, QStringLiteral("5550001"));
+    EXPECT_FALSE(views.frameOf(ringing)->details.IsOutgoing);
+    EXPECT_TRUE(views.frameOf(ringing)->visible);
+    EXPECT_EQ(p->LastBalloon().title, tr("Incoming call"));
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Lines.SetLastContact(\"5550001\", Operator#1)")));
+
+    // an extension calling with inner calls not fixed: the balloon, no tab
+    p->FixInnerIncomingCalls = false;
+    const int inner = callOf(QStringLiteral("incoming 101 204"));
+    ASSERT_TRUE(waitFor([&] { return p->LastBalloon().text.contains(QStringLiteral("\"204\"")); }));
+    QTest::qWait(200);
+    EXPECT_EQ(views.frameOf(inner), nullptr);
+    EXPECT_EQ(views.dial(), nullptr);
+
+    // the held call keeps its note; the server is not asked to hold it twice
+    server.command(QStringLiteral("answer %1").arg(ringing));
+    ASSERT_EQ(server.command(QStringLiteral("hold %1").arg(ringing)), QStringList{QStringLiteral("ok")});
+    ASSERT_TRUE(waitFor([&] { return p->GetHoldType(ringing) == htHold; }));
+    EXPECT_FALSE(server.journal().contains(QStringLiteral("Line#101.Hold(%1)").arg(ringing)));
+    server.command(QStringLiteral("unhold %1").arg(ringing));
+    ASSERT_TRUE(waitFor([&] { return p->GetHoldType(ringing) == htNone; }));
+    server.command(QStringLiteral("transfer %1").arg(ringing));
+    ASSERT_TRUE(waitFor([&] { return p->GetHoldType(ringing) == htTransfer; }));
+    EXPECT_FALSE(server.journal().contains(QStringLiteral("Line#101.SetupTransfer(%1)").arg(ringing)));
+    ASSERT_NE(views.dial(), nullptr) << "the panel opens for the number to transfer to";
+    EXPECT_EQ(views.dial()->callId, 0);
+    EXPECT_TRUE(views.dial()->phone.isEmpty());
+    p->CloseDialFrame(0, true);
+    ASSERT_TRUE(waitFor([&] { return views.dial() == nullptr; }));
+
+    // dialled for a company: the connected call's tab has it, the context is reset
+    p->SetDialContext(TDialSubjectType::dsCompany, 77, QStringLiteral("5550002"));
+    p->Line()->Dial(0, "5550002", -1);
+    ASSERT_TRUE(waitFor([&] { return views.dial() && views.dial()->callId > 0; }));
+    const int dialled = views.dial()->callId;
+    EXPECT_EQ(views.dial()->phone, QStringLiteral("5550002"));
+    server.command(QStringLiteral("connect %1").arg(dialled));
+    ASSERT_TRUE(waitFor([&] { return views.frameOf(dialled) != nullptr; }));
+    EXPECT_TRUE(views.frameOf(dialled)->details.IsOutgoing);
+    EXPECT_EQ(views.frameOf(dialled)->details.CompanyID, 77);
+    EXPECT_EQ(views.frameOf(dialled)->details.ContactID, 0);
+    EXPECT_EQ(p->DialSubjectID(), -1);
+    EXPECT_TRUE(waitFor([&] { return views.dial() == nullptr; })) << "a connected call closes the panel";
+
+    // busy: the panel says so and a finished call does not close it
+    p->Line()->Dial(0, "5550003", -1);
+    ASSERT_TRUE(waitFor([&] { return views.dial() && views.dial()->callId > 0; }));
+    const int busy = views.dial()->callId;
+    server.command(QStringLiteral("busy %1").arg(busy));
+    ASSERT_TRUE(waitFor([&] { return views.dial() && views.dial()->messageType == 2; }));
+    EXPECT_EQ(views.dial()->message, tr("Number is busy"));
+    server.command(QStringLiteral("finish %1").arg(busy));
+    QTest::qWait(300);
+    EXPECT_NE(views.dial(), nullptr);
+    p->CloseDialFrame(0, true);
+    ASSERT_TRUE(waitFor([&] { return views.dial() == nullptr; }));
+
+    // redirected: the panel says where to
+    p->Line()->Dial(0, "5550004", -1);
+    ASSERT_TRUE(waitFor([&] { return views.dial() && views.dial()->callId > 0; }));
+    server.command(QStringLiteral("redirect %1 5550009").arg(views.dial()->callId));
+    ASSERT_TRUE(waitFor([&] { return views.dial()->messageType == 1; }));
+    EXPECT_EQ(views.dial()->message, FormatPercentS(tr("Call is redirected to \"%s\""), {QStringLiteral("5550009")}));
+
+    // a member the protocol does not have is ignored
+    const size_t framesBefore = views.frames.size();
+    p->WndProc(1529, 46, ringing);
+    p->WndProc(1529, -1, ringing);
+    EXPECT_EQ(views.frames.size(), framesBefore);
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+// Answers every showing of an edit dialog (the same dialog shows again for
+// every call; the program's driver answers a window once).
+class EditorAnswer : public QObject
+{
+public:
+    explicit EditorAnswer(std::function<void(TfrmEditTemplate&)> answer)
+        : m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EditorAnswer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
+        if (!editor)
+            return false;
+        // one answer per showing, however many show events it gets
+        if (event->type() == QEvent::Hide)
+            m_showing.remove(editor);
+        if (event->type() != QEvent::Show || m_showing.contains(editor))
+            return false;
+        m_showing.insert(editor);
+        QTimer::singleShot(50, editor, [this, editor] {
+            if (!editor->isVisible())
+                return;
+            m_answer(*editor);
+            // a dialog that refused the answer would hold the test for good
+            QTimer::singleShot(1000, editor, [editor] {
+                if (editor->isVisible()) {
+                    ADD_FAILURE() << "the edit dialog stayed open";
+                    editor->reject();
+                }
+            });
+        });
+        return false;
+    }
+
+private:
+    std::function<void(TfrmEditTemplate&)> m_answer;
+    QSet<QObject*> m_showing;
+};
+
+// "Phone|type|digits" of a contact's phone rows, in id order.
+QStringList contactPhones(TempDatabase& db, int contact)
+{
+    QSqlQuery q(db.connection().database());
+    q.prepare(QStringLiteral("SELECT Phone, PhoneType_id, OptimizedPhone FROM cm_ContactPhone WHERE Contact_id = ? "
+                             "ORDER BY id"));
+    q.addBindValue(contact);
+    EXPECT_TRUE(q.exec());
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
+    return rows;
+}
+
+TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
+{
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement :
+         {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
+          "INSERT INTO cm_TaskState (id, Name, isFinish) VALUES (32, 'Done', 1)",
+          "INSERT INTO cm_TaskRole (id, Name) VALUES (33, 'Caller')",
+          "INSERT INTO cm_TaskPriority (id, Name, OrderNumber) VALUES (35, 'Normal', 1)",
+          "INSERT INTO cm_PhoneType (id, Name) VALUES (34, 'Work')",
+          "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (40, 'Anna', 0)",
+          "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+          "VALUES (40, '+7 (495) 123-45-67', 34, '74951234567')"})
+        ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
+    sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                               "VALUES (57, 'Planned call', 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
+    sql.addBindValue(adminId());
+    sql.addBindValue(QStringLiteral("2020-01-01 10:00:00"));
+    sql.addBindValue(QStringLiteral("2020-01-01 11:00:00"));
+    ASSERT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
+
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    RecordingCallViews views;
+    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskState=32\nIncomingCallTaskPriority=35\n"
+                                          "OutgoingCallTaskPriority=35\n"
+                                          "IncomingCallTaskContactRole=33\nIncomingCallPhoneType=34\n"
+                                          "OutgoingCallTaskType=31\nOutgoingCallTaskState=32\nOutgoingCallPhoneType=34\n");
+    ASSERT_TRUE(p->IsConnected(true));
+
+    // the task editor: confirmed or cancelled; what happens while it is open.
+    // The same editor shows again for every call, so it is answered here each
+    // time it comes up rather than by the driver, which answers a window once.
+    bool cancelEditor = false;
+    int editors = 0;
+    std::function<void()> whileEditing;
+    m_driver.onOtherModal = [](QWidget*) {};
+    EditorAnswer answer([&](TfrmEditTemplate& editor) {
+        ++editors;
+        if (whileEditing)
+            whileEditing();
+        (cancelEditor ? editor.btnCancel() : editor.btnOK())->click();
+    });
+    // the call tab's Complete: the details as the operator left them
+    TCallDetails preset;
+    views.onComplete = [&](RecordingCallFrame& frame) {
+        TCallDetails d = frame.details;
+        d.ContactID = preset.ContactID;
+        d.AddPhone = preset.AddPhone;
+        d.Subject = QStringLiteral("Call %1").arg(d.CallID);
+        d.Content = QStringLiteral("{\\rtf1 notes}");
+        d.EndTime = QDateTime::currentDateTime();
+        d.StartTime = d.EndTime.addSecs(-150);
+        p->RegisterCall(d);
+    };
+    const auto incomingAndFinish = [&](const QString& number) {
+        const int id = server.commandValue(QStringLiteral("incoming 101 ") + number);
+        EXPECT_TRUE(waitFor([&] { return views.frameOf(id) != nullptr; }));
+        server.command(QStringLiteral("answer %1").arg(id));
+        server.command(QStringLiteral("finish %1").arg(id));
+        EXPECT_TRUE(waitFor([&] { return views.frameOf(id) && views.frameOf(id)->completions > 0; }, 15000));
+        return id;
+    };
+    const auto logged = [&](int call, int task) {
+        return server.waitForJournal(QStringLiteral("Line#101.WriteLog(LogTaskCreated, %1, %2)").arg(call).arg(task), 3000);
+    };
+
+    // the Tasks section refused: no task, nothing logged, the tab still done
+    m_driver.answers = {mbNo};
+    const int refused = incomingAndFinish(QStringLiteral("5550006"));
+    QTest::qWait(200);
+    EXPECT_EQ(editors, 0);
+    EXPECT_TRUE(m_driver.messages.contains(tr("msgTaskPageIsNotActive")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1);
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1,").arg(refused)));
+    m_driver.messages.clear();
+
+    // an incoming call of a known contact: the task through the task editor
+    // with the direction's defaults, the participant, no company; paused while
+    // he writes, Ready again after; a second CallFinished meanwhile changes nothing
+    preset.ContactID = 40;
+    preset.AddPhone = true;
+    int statusWhileEditing = -1;
+    int callInEditor = 0;
+    whileEditing = [&] {
+        statusWhileEditing = p->OperatorStatus();
+        p->DoCallEvent(CallCenter::CallFinished, callInEditor);
+    };
+    p->SetOperatorStatus(CallCenter::OperatorReady);
+    callInEditor = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_TRUE(waitFor([&] { return views.frameOf(callInEditor) != nullptr; }));
+    server.command(QStringLiteral("answer %1").arg(callInEditor));
+    server.command(QStringLiteral("finish %1").arg(callInEditor));
+    ASSERT_TRUE(waitFor([&] { return editors == 1 && p->OperatorStatus() == CallCenter::OperatorReady; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(views.frameOf(callInEditor)->completions, 1) << "one registration per call";
+    EXPECT_EQ(statusWhileEditing, CallCenter::OperatorPause);
+    // (task 57 was written with its id given, which the server's id sequence does not count)
+    const int task = count(QStringLiteral("SELECT max(id) FROM cm_Task WHERE id <> 57"));
+    ASSERT_GT(task, 0);
+    EXPECT_TRUE(logged(callInEditor, task));
+    sql.prepare(QStringLiteral("SELECT Name, Type_id, TaskState_ID, RealWork, Company_id, DonePercent, isTask, "
+                               "isAppointment, Manager_ID FROM cm_Task WHERE id = ?"));
+    sql.addBindValue(task);
+    ASSERT_TRUE(sql.exec() && sql.next());
+    EXPECT_EQ(sql.value(0).toString(), QStringLiteral("Call %1").arg(callInEditor));
+    EXPECT_EQ(sql.value(1).toInt(), 31);
+    EXPECT_EQ(sql.value(2).toInt(), 32);
+    EXPECT_EQ(sql.value(3).toInt(), 2) << "whole minutes";
+    EXPECT_TRUE(sql.value(4).isNull()) << "a call without a company gives a task without one";
+    EXPECT_EQ(sql.value(5).toInt(), 100);
+    EXPECT_EQ(sql.value(6).toInt(), 1);
+    EXPECT_EQ(sql.value(7).toInt(), 0);
+    EXPECT_EQ(sql.value(8).toInt(), adminId());
+    sql.finish(); // an unfinished read would keep this connection's view of the file as it is now
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = %1 AND Contact_id = 40 "
+                                   "AND TaskRole_id = 33").arg(task)),
+              1);
+    EXPECT_EQ(contactPhones(m_db, 40), QStringList{QStringLiteral("+7 (495) 123-45-67|34|74951234567")})
+        << "the caller's number without its country code is the stored one";
+    whileEditing = {};
+
+    // a paused operator stays paused; a new number is stored as digits
+    p->SetOperatorStatus(CallCenter::OperatorPause);
+    p->SetOperatorStatus(CallCenter::OperatorReady); // calls ring only for a ready operator
+    const int second = server.commandValue(QStringLiteral("incoming 101 +7(812)555-66-77"));
+    ASSERT_TRUE(waitFor([&] { return views.frameOf(second) != nullptr; }));
+    p->SetOperatorStatus(CallCenter::OperatorPause);
+    server.command(QStringLiteral("answer %1").arg(second));
+    server.command(QStringLiteral("finish %1").arg(second));
+    ASSERT_TRUE(waitFor([&] { return editors == 2; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return views.frameOf(second)->completions == 1; }));
+    EXPECT_EQ(p->OperatorStatus(), CallCenter::OperatorPause);
+    EXPECT_EQ(contactPhones(m_db, 40), (QStringList{QStringLiteral("+7 (495) 123-45-67|34|74951234567"),
+                                                    QStringLiteral("78125556677|34|78125556677")}))
+        << contactPhones(m_db, 40).join(u' ').toStdString() << m_driver.messages.join(u'\n').toStdString();
+    p->SetOperatorStatus(CallCenter::OperatorReady);
+
+    // a call dialled from task 57 writes into task 57
+    preset = {};
+    p->Line()->Dial(0, "5550002", 57);
+    int dialled = 0;
+    ASSERT_TRUE(waitFor([&] { return views.dial() && (dialled = views.dial()->callId) > 0; }));
+    server.command(QStringLiteral("connect %1").arg(dialled));
+    ASSERT_TRUE(waitFor([&] { return views.frameOf(dialled) != nullptr; }));
+    server.command(QStringLiteral("finish %1").arg(dialled));
+    ASSERT_TRUE(waitFor([&] { return editors == 3; }, 15000));
+    EXPECT_TRUE(logged(dialled, 57));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 57 AND Name = 'Call %1'").arg(dialled)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 3) << "no new task";
+
+    // a phone type that is gone: the operator is told, the phone is not added,
+    // the call still gets its task
+    p->IncomingCallPhoneType = 99;
+    preset.ContactID = 40;
+    preset.AddPhone = true;
+    incomingAndFinish(QStringLiteral("5550007"));
+    ASSERT_TRUE(waitFor([&] { return editors == 4; }, 15000));
+    EXPECT_TRUE(m_driver.messages.contains(tr("ccInitialConfigurationNotComplete.")));
+    EXPECT_TRUE(m_driver.messages.contains(tr("New phone not added.")));
+    EXPECT_EQ(contactPhones(m_db, 40).size(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 4);
+    m_driver.messages.clear();
+    preset = {};
+
+    // a cancelled editor writes and logs nothing
+    cancelEditor = true;
+    const int cancelled = incomingAndFinish(QStringLiteral("5550005"));
+    ASSERT_TRUE(waitFor([&] { return editors == 5; }, 15000));
+    QTest::qWait(200);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 4);
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1,").arg(cancelled)));
+    EXPECT_TRUE(m_driver.messages.filter(QStringLiteral("rror")).isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SimulatorProcess&, std::unique_ptr<SimulatorProcess>&)> breakIt;
+    };
+    const Case cases[] = {
+        {"stopped", [](SimulatorProcess& s, auto&) { s.kill(); }},
+        {"stalled", [](SimulatorProcess& s, auto&) { s.command(QStringLiteral("stall 60000")); }},
+        {"restarted: it no longer knows us",
+         [](SimulatorProcess& s, std::unique_ptr<SimulatorProcess>& again) {
+             const quint16 port = s.port();
+             s.kill();
+             // the port may take a moment to be free again
+             for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+                 again = std::make_unique<SimulatorProcess>();
+                 if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+                     QTest::qWait(250);
+             }
+             ASSERT_TRUE(again->isRunning());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorProcess server;
+        ASSERT_TRUE(server.start());
+        TCallProcessor* p = connectTo(server);
+        ASSERT_TRUE(p->IsConnected(true));
+        frmMain->SetStatusText(QString());
+        p->SetCheckInterval(200);
+        // how long the main loop stays away while the server is gone
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longestStall = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+        });
+        ticker.start();
+        std::unique_ptr<SimulatorProcess> replacement;
+        c.breakIt(server, replacement);
+        sinceTick.restart();
+        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 10000));
+        QTest::qWait(300);
+        ticker.stop();
+        EXPECT_LT(longestStall, 1000);
+        EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
+        EXPECT_FALSE(commandsEnabled());
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << "said in the status bar, not in boxes";
+        // from now on the commands refuse at once, without asking the server
+        QElapsedTimer clock;
+        clock.start();
+        FindMainCommand(QStringLiteral("ccDial"))();
+        FindMainCommand(QStringLiteral("ccOperatorReady"))();
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(m_driver.messages,
+                  (QStringList{tr("ccCallCenterConnectionLost"), tr("ccCallCenterConnectionLost")}));
+        m_driver.messages.clear();
+        clock.restart();
+        FreeCallProcessor();
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_FALSE(IsORBThreadRunning());
+    }
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,41 @@
+#include "RecordingCallViews.h"
+
+namespace vcrm::test {
+
+RecordingCallViews::RecordingCallViews()
+{
+    TCallViewMakers makers;
+    makers.CallDetails = [this]() -> ICallDetailsFrame* {
+        auto* frame = new RecordingCallFrame;
+        frame->onComplete = [this](RecordingCallFrame& f) {
+            if (onComplete)
+                onComplete(f);
+        };
+        frames.emplace_back(frame);
+        return frame;
+    };
+    makers.Dial = [this]() -> ICallCenterDial* {
+        m_dial = new RecordingDialPanel;
+        ++m_dialsMade;
+        return m_dial;
+    };
+    SetCallViewMakers(makers);
+}
+
+RecordingCallViews::~RecordingCallViews()
+{
+    SetCallViewMakers({});
+    for (const auto& frame : frames)
+        delete frame.data();
+    delete m_dial.data();
+}
+
+RecordingCallFrame* RecordingCallViews::frameOf(int callId) const
+{
+    for (const auto& frame : frames)
+        if (frame && frame->CallID() == callId)
+            return frame;
+    return nullptr;
+}
+
+} // namespace vcrm::test
