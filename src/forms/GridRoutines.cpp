@@ -1,5 +1,6 @@
 #include "forms/GridRoutines.h"
 
+#include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/CustomGrid.h"
@@ -20,6 +21,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QTreeView>
@@ -99,6 +101,60 @@ void applyRowTextColor(const CustomGrid& grid, GridCellStyle& cell)
 }
 
 } // namespace
+
+namespace {
+
+class ListKeys : public QObject
+{
+public:
+    ListKeys(CustomGrid& Grid, QWidget& Owner, std::function<bool()> CanDelete, std::function<void()> Delete,
+             std::function<void()> Refresh)
+        : QObject(Grid.view())
+        , m_grid(Grid)
+        , m_owner(Owner)
+        , m_canDelete(std::move(CanDelete))
+        , m_delete(std::move(Delete))
+        , m_refresh(std::move(Refresh))
+    {
+        Grid.view()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(Watched, Event);
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Delete && m_canDelete()) {
+            runCommand(&m_owner, m_delete);
+            return true;
+        }
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            m_grid.selectAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_F5) {
+            runCommand(&m_owner, m_refresh);
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    CustomGrid& m_grid;
+    QWidget& m_owner;
+    std::function<bool()> m_canDelete;
+    std::function<void()> m_delete;
+    std::function<void()> m_refresh;
+};
+
+} // namespace
+
+void InstallListKeys(CustomGrid& Grid, QWidget& Owner, std::function<bool()> CanDelete,
+                     std::function<void()> Delete, std::function<void()> Refresh)
+{
+    new ListKeys(Grid, Owner, std::move(CanDelete), std::move(Delete), std::move(Refresh));
+}
 
 int GetGridSelectedCount(const CustomGrid* Grid)
 {

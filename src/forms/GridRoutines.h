@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 class QAction;
 class QColor;
 class QComboBox;
@@ -60,6 +62,12 @@ QColor GridGroupLevelColor(int Level);
 void GetSectionGridCellColor(const CustomGrid& Grid, GridCellStyle& Cell);
 // Installs GetGridRowColor as the grid's cell style hook.
 void InstallRowColoring(CustomGrid& Grid);
+
+// The keys of a page's list: Delete runs Delete while CanDelete says so,
+// Ctrl+A selects every row, F5 runs Refresh; both commands run under Owner's
+// command guard (an error is told, not thrown into the event loop).
+void InstallListKeys(CustomGrid& Grid, QWidget& Owner, std::function<bool()> CanDelete,
+                     std::function<void()> Delete, std::function<void()> Refresh);
 
 // The style hooks of the invoice, task and project grids: the common row
 // colour, overdue rows (when the general option asks for them) in $DFDFFF

@@ -23,7 +23,6 @@
 #include "products/TfrmSelectProducts.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -124,7 +123,8 @@ void TfmProductAnalogues::buildControls()
     m_grid->setDataSet(m_cdData);
     InstallRowColoring(*m_grid);
     layout->addWidget(m_grid, 1);
-    m_grid->view()->installEventFilter(this);
+    InstallListKeys(*m_grid, *this, [this] { return m_btnDelete->isEnabled(); }, [this] { DeleteAnalogues(); },
+                    [this] { Refresh(); });
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("pmnuData"));
@@ -336,26 +336,6 @@ void TfmProductAnalogues::DeleteAnalogues()
         return;
     DeleteGridRecords(m_grid, TranslateText(QStringLiteral("msgDeleteProductAnalogue")));
     UpdateButtons();
-}
-
-bool TfmProductAnalogues::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Delete && m_btnDelete->isEnabled()) {
-            runCommand(this, [this] { DeleteAnalogues(); });
-            return true;
-        }
-        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
-            m_grid->selectAll();
-            return true;
-        }
-        if (key->key() == Qt::Key_F5) {
-            runCommand(this, [this] { Refresh(); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace vcrm

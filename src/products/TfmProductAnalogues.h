@@ -71,7 +71,6 @@ public:
     QMenu* pmnuData() const { return m_menu; }
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void buildControls();

@@ -24,7 +24,6 @@
 #include "products/TfrmProductIntegrationEdit.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -100,7 +99,8 @@ void TfmProductIntegration::buildControls()
         Cell.background = color;
     });
     layout->addWidget(m_grid, 1);
-    m_grid->view()->installEventFilter(this);
+    InstallListKeys(*m_grid, *this, [this] { return m_btnDelete->isEnabled(); }, [this] { DeleteSelected(); },
+                    [this] { Refresh(); });
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("pmnuData"));
@@ -516,26 +516,6 @@ void TfmProductIntegration::DeleteSelected()
         }
     }
     Refresh();
-}
-
-bool TfmProductIntegration::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Delete && m_btnDelete->isEnabled()) {
-            runCommand(this, [this] { DeleteSelected(); });
-            return true;
-        }
-        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
-            m_grid->selectAll();
-            return true;
-        }
-        if (key->key() == Qt::Key_F5) {
-            runCommand(this, [this] { Refresh(); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace vcrm

@@ -1,6 +1,7 @@
 #include "products/TfmProductPrices.h"
 
 #include "controls/TWebStyleButton.h"
+#include "forms/GridRoutines.h"
 #include "forms/EditFormRoutines.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeView>
 #include <QScopeGuard>
@@ -63,7 +63,8 @@ TfmProductPrices::TfmProductPrices(QWidget* parent)
     if (dmSales)
         m_grid->setDataSet(&dmSales->cdProductPrice());
     layout->addWidget(m_grid);
-    m_grid->view()->installEventFilter(this);
+    InstallListKeys(*m_grid, *this, [this] { return m_btnDelete->isEnabled(); }, [this] { DeletePrices(); },
+                    [this] { RefreshPrices(); });
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("pmnuPrices"));
@@ -186,26 +187,6 @@ void TfmProductPrices::DeletePrices()
         return;
     DeleteGridRecords(m_grid, TranslateText(QStringLiteral("Are you sure you want to delete selected prices?")));
     UpdateControls();
-}
-
-bool TfmProductPrices::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Delete && m_btnDelete->isEnabled()) {
-            DeletePrices();
-            return true;
-        }
-        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
-            m_grid->selectAll();
-            return true;
-        }
-        if (key->key() == Qt::Key_F5) {
-            RefreshPrices();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace vcrm

@@ -49,7 +49,6 @@ public:
     TWebStyleButton* btnDeletePrice() const { return m_btnDelete; }
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     bool writable() const;

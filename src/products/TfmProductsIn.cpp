@@ -27,7 +27,6 @@
 #include "products/TfrmSelectProducts.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -120,7 +119,8 @@ TfmProductsIn::TfmProductsIn(QWidget* Owner, const TProductsInParams& Params)
     });
     layout->addWidget(m_grid, 1);
     m_gridAdapter = std::make_unique<SqlGridAdapter>(*m_grid);
-    m_grid->view()->installEventFilter(this);
+    InstallListKeys(*m_grid, *this, [this] { return m_btnDelete->isEnabled(); }, [this] { DeleteSelected(); },
+                    [this] { Refresh(); });
     buildMenu();
 
     connect(m_grid, &CustomGrid::focusedRowChanged, this, [this] { UpdateButtons(); });
@@ -563,26 +563,6 @@ void TfmProductsIn::DeleteSelected()
         RunScriptEvent(QStringLiteral("OnLinkProduct"), {m_subjectId, 0});
     }
     Refresh();
-}
-
-bool TfmProductsIn::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == m_grid->view() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Delete && m_btnDelete->isEnabled()) {
-            runCommand(this, [this] { DeleteSelected(); });
-            return true;
-        }
-        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
-            m_grid->selectAll();
-            return true;
-        }
-        if (key->key() == Qt::Key_F5) {
-            runCommand(this, [this] { Refresh(); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace vcrm

@@ -397,5 +397,30 @@ TEST(GridRoutinesTest, TreeExpandsWhollyWhenItFitsElseToTheDepth)
     EXPECT_TRUE(tree.isExpanded(rowOf(2)));
 }
 
+TEST(GridRoutinesTest, ListKeysDeleteOnlyWhenAllowedSelectAllAndRefresh)
+{
+    std::unique_ptr<MemTable> ds = makeCompanyTree();
+    QWidget owner;
+    auto* tree = new TreeList(&owner);
+    tree->setMultiSelect(true);
+    tree->setColumns(companyColumns());
+    tree->setDataSet(ds.get());
+    bool mayDelete = false;
+    int deleted = 0;
+    int refreshed = 0;
+    InstallListKeys(*tree, owner, [&] { return mayDelete; }, [&] { ++deleted; }, [&] { ++refreshed; });
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QTest::keyClick(tree->view(), Qt::Key_Delete);
+    EXPECT_EQ(deleted, 0);
+    mayDelete = true;
+    QTest::keyClick(tree->view(), Qt::Key_Delete);
+    EXPECT_EQ(deleted, 1);
+    QTest::keyClick(tree->view(), Qt::Key_F5);
+    EXPECT_EQ(refreshed, 1);
+    QTest::keyClick(tree->view(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_GT(tree->selectedCount(), 1);
+}
+
 } // namespace
 } // namespace vcrm::test
