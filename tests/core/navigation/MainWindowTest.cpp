@@ -807,7 +807,7 @@ TEST_F(OptionsTest, WorkDaysAndHoursReachTheCalendars)
     EXPECT_TRUE(work.IsWorkDay(2));
 }
 
-TEST_F(OptionsTest, OutlookIsToldMissingAndSelectedFoldersAreKept)
+TEST_F(OptionsTest, WithoutAnAccountAddressNoFoldersAreListedAndTheSelectedOnesAreKept)
 {
     IniFile(TfrmOptions::outlookIniFile()).writeString(QStringLiteral("Main"), QStringLiteral("SyncFolders"),
                                                        QStringLiteral("A1,B2"));
@@ -815,8 +815,7 @@ TEST_F(OptionsTest, OutlookIsToldMissingAndSelectedFoldersAreKept)
     o.LoadSettings();
     EXPECT_EQ(o.SelectedFolders(), (QStringList{QStringLiteral("A1"), QStringLiteral("B2")}));
     o.dxEnableOutlook->setChecked(true);
-    ASSERT_EQ(m_driver.messages.size(), 1);
-    EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("Cannot connect to MS Outlook"));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(o.twFolders->topLevelItemCount(), 0);
     EXPECT_FALSE(o.dxContactsOT->isEnabled());
     // with no tree to choose from, the stored choice is not lost
