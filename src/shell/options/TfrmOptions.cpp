@@ -791,14 +791,4 @@ void TfrmOptions::Refresh1Click()
     buildFolderTree();
 }
 
-bool ConnectOutlook(bool connect)
-{
-    if (!connect)
-        return false;
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgCantConnecttoMSOutlook%s")),
-                                  {TranslateText(QStringLiteral("Microsoft Outlook is not available on this system."))}),
-                   mtWarning, MsgButtons::OK, 0);
-    return false;
-}
-
 } // namespace vcrm

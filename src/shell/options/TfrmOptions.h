@@ -172,8 +172,4 @@ private:
 // The program's one instance, set by the program body (and by tests).
 extern TfrmOptions* frmOptions;
 
-// Whether Microsoft Outlook can be reached for the synchronisation; this
-// platform has no Outlook, so a request to connect says so and fails.
-bool ConnectOutlook(bool connect);
-
 } // namespace vcrm
