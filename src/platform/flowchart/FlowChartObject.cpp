@@ -41,6 +41,23 @@ void FlowChartObject::setText(const QString& text)
     update();
 }
 
+QString FlowChartObject::displayText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            shown += c;
+            continue;
+        }
+        if (i + 1 < text.size() && (text.at(i + 1) == u'\r' || text.at(i + 1) == u'\n') && text.at(i + 1) != c)
+            ++i;
+        shown += u'\n';
+    }
+    return shown;
+}
+
 QPoint FlowChartObject::connectionPoint(int index) const
 {
     const int i = normalizedPoint(index);
@@ -151,7 +168,7 @@ void FlowChartObject::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
         painter->setPen(colorFromWin(m_shapeColor));
         const QRect inside = QRect(0, 0, m_bounds.width(), m_bounds.height()).adjusted(3, 2, -3, -2);
         painter->setClipRect(inside);
-        painter->drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        painter->drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, displayText(m_text));
         painter->setClipping(false);
     }
     if (isSelected() && m_chart && m_chart->showsSelection()) {

@@ -56,6 +56,9 @@ public:
     // The text drawn inside the box (wrapped, clipped to it).
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // The text as drawn: CR LF, LF CR and a lone CR each make one line break
+    // (captions built with LF CR otherwise start their lines with a blank).
+    static QString displayText(const QString& text);
 
     // Connection points: where a connection may be attached to the box.
     // Twelve points, numbered clockwise from the top-left corner, three on

@@ -242,5 +242,21 @@ TEST_F(FlowChartTest, TheGripResizesUnlessTheHandlerVetoesAndEndsReattach)
     EXPECT_EQ(reattached.count(), 2);
 }
 
+TEST(FlowChartObjectText, EveryLineBreakPairIsDrawnAsOneBreak)
+{
+    const struct {
+        QString stored;
+        QString drawn;
+    } cases[] = {
+        {QStringLiteral("Call: A\r\nResp.: B\n\r(1 h)"), QStringLiteral("Call: A\nResp.: B\n(1 h)")},
+        {QStringLiteral("a\n\r\n\rb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral("a\rb\nc"), QStringLiteral("a\nb\nc")},
+        {QStringLiteral("a\n\nb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlowChartObject::displayText(c.stored), c.drawn) << c.stored.toStdString();
+}
+
 } // namespace
 } // namespace vcrm
