@@ -8,6 +8,7 @@
 #include "core/TdmMain.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
@@ -33,6 +34,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
+#include "platform/util/Error.h"
 #include <QApplication>
 #include <QPointer>
 
@@ -210,11 +212,16 @@ int addFromCall(ClientDataSet& List, const char* Button, const char* Question, c
                 const std::function<void(QWidget*)>& Add)
 {
     if (!List.isActive() || !Frame()) {
-        if (ShowMessageDlg(TranslateText(QString::fromLatin1(Question)), mtConfirmation, MsgButtons::YesNo, 0) != ModalResult::mrYes)
+        if (Question
+            && ShowMessageDlg(TranslateText(QString::fromLatin1(Question)), mtConfirmation, MsgButtons::YesNo, 0)
+                   != ModalResult::mrYes)
             return 0;
         if (IMainWindow* window = MainWindow())
             window->CreateSection(QString::fromLatin1(Button));
         if (!List.isActive() || !Frame()) {
+            // without a question to ask the caller's whole run depends on the section
+            if (!Question)
+                throw Error(TranslateText(QString::fromLatin1(Warning)));
             ShowMessageDlg(TranslateText(QString::fromLatin1(Warning)), mtWarning, MsgButtons::OK, 0);
             return 0;
         }
@@ -232,6 +239,25 @@ int addFromCall(ClientDataSet& List, const char* Button, const char* Question, c
     // a confirmed card leaves the new record as the current row
     const qint64 id = List.fieldByName(QStringLiteral("id")).asInteger();
     return List.recordCount() > before && id > 0 ? int(id) : 0;
+}
+
+// The contact card on a new row preset with field values, for commands of
+// other sections and the synchronisation's import; the section is made
+// without asking when it was never opened. A confirmed card leaves the new
+// contact as the current row of the main data module's contact list.
+void registerNewContactHandler()
+{
+    RegisterNewRecordHandler(QStringLiteral("Contact"), [](const QVariantMap& Presets) {
+        return addFromCall(
+                   dmMain->cdContact(), "bContact", nullptr, "msgCantActivateContactPage",
+                   [] { return static_cast<QWidget*>(contactsFrame().data()); },
+                   [&](ClientDataSet& list) {
+                       for (auto it = Presets.cbegin(); it != Presets.cend(); ++it)
+                           list.fieldByName(it.key()).setValue(it.value());
+                   },
+                   [](QWidget* frame) { static_cast<TfmContact*>(frame)->AddRecord(); })
+               > 0;
+    });
 }
 
 void installCallRegistration()
@@ -284,6 +310,7 @@ void RegisterCustomersModule()
     registerContactsSection();
     RegisterContactDatesPage();
     installCallRegistration();
+    registerNewContactHandler();
     // the main window's new-company command: the card of the section's Add
     RegisterMainCommand(QStringLiteral("Create Company"), [] { NewCompany(); });
 }

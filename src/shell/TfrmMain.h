@@ -143,7 +143,7 @@ public:
     // A menu or bar command by its name ("General settings", "mnuExit", ...).
     QAction* Command(const QString& name) const;
     // Shows the general settings dialog on a page; true when it ended with OK.
-    bool ShowOptions(int pageIndex);
+    bool ShowOptions(int pageIndex) override;
     // The program's help in the desktop's browser.
     void ShowHelp();
     // Tells the user, in an information box, that a command's subsystem is not

@@ -4,6 +4,8 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
+#include "core/TdmMain.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "core/sql/TSQLBoundText.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/data/ClientDataSet.h"
@@ -430,10 +432,50 @@ void SyncRun::importContact(SyncItem& item)
                                                                          : QString());
     if (!item.body.isEmpty())
         d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
-    d.post();
+    qint64 savedId = 0;
+    if (!existing && m_options.showContactEdit) {
+        savedId = confirmNewContact(d);
+        if (savedId <= 0)
+            return; // cancelled in the card: not imported, the item stays unlinked
+    } else {
+        d.post();
+        savedId = d.fieldByName(QStringLiteral("ID")).asInteger();
+    }
     // the id on the card makes the next change of it update this contact
-    linkItem(item, d.fieldByName(QStringLiteral("ID")).asInteger());
+    linkItem(item, savedId);
     ++m_counters.contactsImported;
+}
+
+qint64 SyncRun::confirmNewContact(DataSet& prepared)
+{
+    // the card's list carries the contact's fields but not its description
+    // or the audit columns, which its own writer fills
+    static const QSet<QString> notOnCard = {QStringLiteral("Description"), QStringLiteral("RecordCreator_id"),
+                                            QStringLiteral("CreateDate"), QStringLiteral("RecordModifier_id"),
+                                            QStringLiteral("EditDate")};
+    QVariantMap presets;
+    for (const QString& name : kContactWritten) {
+        const Field& field = prepared.fieldByName(name);
+        if (!notOnCard.contains(name) && !field.isNull())
+            presets.insert(name, field.value());
+    }
+    const QString description = prepared.fieldByName(QStringLiteral("Description")).asString();
+    prepared.cancel();
+    const TNewRecordHandler card = FindNewRecordHandler(QStringLiteral("Contact"));
+    if (!card)
+        throw Error(TranslateText(QStringLiteral("msgCantActivateContactPage")));
+    if (!card(presets) || !dmMain)
+        return 0;
+    // the confirmed card leaves the new contact as the list's current row
+    const qint64 id = dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger();
+    if (id > 0 && !description.isEmpty()) {
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("UPDATE cm_Contact SET Description = :Description WHERE id = :id"));
+        q.paramByName(QStringLiteral("Description")).setAsString(description);
+        q.paramByName(QStringLiteral("id")).setAsInteger(id);
+        q.execSql();
+    }
+    return id;
 }
 
 void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)

@@ -11,6 +11,7 @@
 namespace vcrm {
 
 class ClientDataSet;
+class DataSet;
 
 // What the synchronisation settings decide (OutlookSyncSettings.ini).
 struct SyncOptions
@@ -22,6 +23,8 @@ struct SyncOptions
     bool countMail = false;
     bool exportTasks = false;       // also the gate of the whole export
     bool exportAppointments = false;
+    // a new contact is shown in the contact card first and counts only when confirmed there
+    bool showContactEdit = false;
     // task states for the item states not started .. deferred; 0 = none
     qint64 states[5] = {0, 0, 0, 0, 0};
     qint64 taskType = 0;
@@ -81,6 +84,9 @@ private:
     void importTask(SyncItem& item);
     void importAppointment(SyncItem& item);
     void importContact(SyncItem& item);
+    // The contact card of the Contacts section on the prepared values; the
+    // new contact's id, 0 when the user cancelled.
+    qint64 confirmNewContact(DataSet& prepared);
     void linkItem(SyncItem& item, qint64 id);
     void linkParticipants(qint64 taskId, const QStringList& names, bool existing);
     void exportChanges(const QDateTime& since, const QDateTime& start);

@@ -3,6 +3,7 @@
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/PasswordKeyring.h"
+#include "core/services/IMainWindow.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
@@ -185,6 +186,22 @@ DavAccountSettings accountWithPassword(QWidget* parent)
     return a;
 }
 
+bool accountConfigured()
+{
+    const DavAccountSettings a = TfrmOutlookSynchronize::readAccount();
+    return a.url.isValid() && !a.url.host().isEmpty();
+}
+
+// The main window's status bar shows the run's progress as well as the dialog.
+void statusText(const QString& text)
+{
+    if (IMainWindow* window = MainWindow())
+        window->SetStatusText(text);
+}
+
+// "Outlook synchronization" among the general settings' pages.
+constexpr int kSyncOptionsPage = 6;
+
 } // namespace
 
 void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent)
@@ -220,15 +237,30 @@ void TfrmOutlookSynchronize::btnStartClick()
 
 void TfrmOutlookSynchronize::btnOKClick()
 {
-    const SyncOptions options = readOptions();
-    if (!optionsComplete(options)) {
+    // incomplete settings open the settings dialog on the synchronisation
+    // page until they are complete or the user gives up
+    SyncOptions options = readOptions();
+    while (!optionsComplete(options) || !accountConfigured()) {
         ShowMessageDlg(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")),
                        mtWarning, msgButtons({mbOK}), 0);
-        return;
+        IMainWindow* window = MainWindow();
+        if (!window || !window->ShowOptions(kSyncOptionsPage))
+            return;
+        options = readOptions();
     }
+    options.showContactEdit = dxShowContactEdit->isChecked();
     SyncAccount account(accountWithPassword(this));
     SyncRun run(account, options);
-    run.onProgress = [this](const QString& text, int, int) { lblStatus->setText(text); };
+    run.onProgress = [this](const QString& text, int max, int position) {
+        lblStatus->setText(text);
+        statusText(text);
+        if (IMainWindow* window = MainWindow())
+            window->SetStatusProgress(max, position);
+    };
+    const auto hideProgress = qScopeGuard([] {
+        if (IMainWindow* window = MainWindow())
+            window->SetStatusProgress(0, 0);
+    });
     for (QWidget* w : {static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCancel), static_cast<QWidget*>(btnStart)})
         w->setEnabled(false);
     const auto enable = qScopeGuard([this] {
@@ -244,6 +276,7 @@ void TfrmOutlookSynchronize::btnOKClick()
     IniFile ini(settingsFile());
     ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), QDateTime::currentDateTime());
     lblStatus->setText(TranslateText(QStringLiteral("Synchronization complete")));
+    statusText(lblStatus->text());
     ShowMessageDlg(SyncRun::summary(run.counters()), mtInformation, msgButtons({mbOK}), 0);
     accept();
 }
@@ -261,6 +294,7 @@ void TfrmOutlookSynchronize::waitForNextMinute()
         }
         lblStatus->setText(TranslateText(QStringLiteral("Complete synchronization. Please wait for %d seconds..."))
                                .replace(QStringLiteral("%d"), QString::number(60 - now.second())));
+        statusText(lblStatus->text());
     };
     connect(&tick, &QTimer::timeout, &loop, update);
     tick.start(250);

@@ -27,6 +27,7 @@
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
 #include "core/registry/MainCommandRegistry.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "core/services/IMainWindow.h"
@@ -1711,6 +1712,51 @@ TEST_F(ProgramStartupTest, InRussianNoMenuOrSectionButtonShowsEnglishOrARawKey)
     Dictionary::instance().setLanguage(Dictionary::English);
     EXPECT_GT(checked, 80);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheContactCardOfOtherCommandsOpensPresetAndCountsOnlyWhenConfirmed)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList shownNames;
+    driver.onOther = [&](QWidget* modal) {
+        auto* card = qobject_cast<TfrmContactEdit*>(modal);
+        if (!card) {
+            modal->close();
+            return;
+        }
+        shownNames << card->edtName()->text();
+        card->btnOK()->click();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // the Contacts section was never opened: the handler makes it without asking
+    const TNewRecordHandler card = FindNewRecordHandler(QStringLiteral("Contact"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card({{QStringLiteral("Name"), QStringLiteral("Berg Anna")},
+                      {QStringLiteral("EMailAddress1"), QStringLiteral("anna@alpha.example")}}))
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(shownNames, QStringList{QStringLiteral("Berg Anna")});
+    const qint64 added = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Berg Anna'"));
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE EMailAddress1 = 'anna@alpha.example'")), 1);
+    // the confirmed card leaves the new contact current, where the caller reads its id
+    EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), added);
+
+    // a cancelled card stores nothing and says so (the driver answers a
+    // window once, so this showing of the same card is answered here)
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* c = qobject_cast<TfrmContactEdit*>(QApplication::activeModalWidget())) {
+            shownNames << c->edtName()->text();
+            watch.stop();
+            c->reject();
+        }
+    });
+    watch.start(10);
+    EXPECT_FALSE(card({{QStringLiteral("Name"), QStringLiteral("Never stored")}}));
+    EXPECT_EQ(shownNames.size(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name = 'Never stored'")), 0);
+    EXPECT_FALSE(dmMain->cdContact().isEditing());
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "core/RightsFixture.h"
 #include "sync/ICalendarMapping.h"
 #include "sync/SyncRun.h"
+#include "core/registry/NewRecordRegistry.h"
+#include "platform/util/Error.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -193,6 +196,37 @@ TEST_F(SyncRunTest, AContactIsImportedThenUpdated)
     EXPECT_EQ(value("select count(*) from cm_Contact where Name = 'Berg Anna'").toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("select EMailAddress1 from cm_Contact where id = %1").arg(id)).toString(),
               "anna@beta.example");
+}
+
+TEST_F(SyncRunTest, WithTheCardShownANewContactWaitsForTheCardAndACancelImportsNothing)
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c2\r\nFN:Berg Anna\r\nN:Berg;Anna;;;\r\n"
+                            "EMAIL;TYPE=INTERNET:anna@alpha.example\r\nNOTE:met at the fair\r\nEND:VCARD\r\n";
+    ASSERT_EQ(m_server.put("/anna/book/c2.vcf", card, "text/vcard"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    m_options.showContactEdit = true;
+    m_options.importTasks = m_options.importAppointments = false;
+
+    // without the Contacts section to show the card the run ends
+    RegisterNewRecordHandler(QStringLiteral("Contact"), {});
+    EXPECT_THROW(runSync(since), Error);
+
+    QList<QVariantMap> shown;
+    RegisterNewRecordHandler(QStringLiteral("Contact"), [&](const QVariantMap& presets) {
+        shown << presets;
+        return false; // the user cancels the card
+    });
+    const auto unregister = qScopeGuard([] { RegisterNewRecordHandler(QStringLiteral("Contact"), {}); });
+    const SyncCounters c = runSync(since);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().value(QStringLiteral("Name")).toString(), "Berg Anna");
+    EXPECT_EQ(shown.first().value(QStringLiteral("EMailAddress1")).toString(), "anna@alpha.example");
+    // the card's list has no description: it is written after a confirmed card
+    EXPECT_FALSE(shown.first().contains(QStringLiteral("Description")));
+    EXPECT_EQ(c.contactsSeen, 1);
+    EXPECT_EQ(c.contactsImported, 0);
+    EXPECT_EQ(value("select count(*) from cm_Contact where Name = 'Berg Anna'").toInt(), 0);
+    EXPECT_FALSE(m_server.get("/anna/book/c2.vcf").contains("X-VANTORELL-ID"));
 }
 
 TEST_F(SyncRunTest, AWriteOverAChangedItemIsAConflictNotAnOverwrite)

@@ -34,6 +34,8 @@ public:
     // The frame of a section, made (not shown) when it was never opened;
     // nullptr when the program has no such section.
     virtual QWidget* CreateSection(const QString& button);
+    // The general settings dialog opened on a page; true when confirmed.
+    virtual bool ShowOptions(int pageIndex);
 };
 
 // Nullptr before the main window exists and after it is gone.
