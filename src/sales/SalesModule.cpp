@@ -4,6 +4,7 @@
 #include "core/SectionOpeners.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
+#include "core/registry/ScriptLibraryRegistry.h"
 #include "core/SystemSettings.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupStepRegistry.h"
@@ -14,6 +15,8 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "sales/TdictABCDictionaries.h"
@@ -174,6 +177,33 @@ void registerProjectsSection()
     });
 }
 
+// The section's commands for scripts, each forwarded while the section exists.
+void registerScriptRoutines()
+{
+    RegisterScriptLibrary([](ScriptEngine& scripter, QObject*) {
+        const struct
+        {
+            const char* name;
+            void (TfmSales::*method)();
+        } routines[] = {{"SendSaleNotification", &TfmSales::SendSaleNotification},
+                        {"CreateSaleDocument", &TfmSales::CreateSaleDocument},
+                        {"CreateSaleTask", &TfmSales::CreateSaleTask},
+                        {"CreateSaleNote", &TfmSales::CreateSaleNote},
+                        {"FillSaleStages", &TfmSales::FillSaleStages},
+                        {"SetAgreementNumber", &TfmSales::SetAgreementNumber},
+                        {"CalcSaleSumByProductPlan", &TfmSales::CalcSaleSumByProductPlan},
+                        {"CalcSaleSumByProductsInOrder", &TfmSales::CalcSaleSumByProductsInOrder}};
+        for (const auto& r : routines) {
+            const auto method = r.method;
+            scripter.registry().addFunction(QString::fromLatin1(r.name), 0, 0, [method](const QVariantList&) {
+                if (TfmSales* sales = TfmSales::Instance())
+                    (sales->*method)();
+                return QVariant();
+            });
+        }
+    });
+}
+
 } // namespace
 
 bool NewSale(qint64 CompanyId)
@@ -194,6 +224,7 @@ void RegisterSalesModule()
     registerSalesLookups();
     registerStartupSteps();
     registerProjectsSection();
+    registerScriptRoutines();
     RegisterContactSalesPage();
 }
 

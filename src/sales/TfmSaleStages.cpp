@@ -11,6 +11,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "sales/TdmSales.h"
+#include "sales/TfrmSaleStageGroupInput.h"
 #include "sales/TfrmStageInSaleEdit.h"
 
 #include <QAbstractItemView>
@@ -179,33 +180,22 @@ void TfmSaleStages::FillStages()
 {
     if (!m_btnFill->isEnabled())
         return;
-    ClientDataSet& groups = dmSales->cdSaleStageGroup();
-    if (!groups.isActive())
-        groups.open();
-    QDialog dialog(window());
-    dialog.setObjectName(QStringLiteral("frmSaleStageGroupInput"));
-    dialog.setWindowTitle(TranslateText(QStringLiteral("Fill stages...")));
-    auto* form = new QFormLayout(&dialog);
-    auto* group = new QComboBox(&dialog);
-    group->setObjectName(QStringLiteral("edtStageGroup"));
-    for (groups.first(); !groups.eof(); groups.next())
-        group->addItem(groups.fieldByName(QStringLiteral("Name")).asString(),
-                       groups.fieldByName(QStringLiteral("id")).asInteger());
-    auto* start = new QDateEdit(&dialog);
-    start->setObjectName(QStringLiteral("edtStartDate"));
-    start->setCalendarPopup(true);
     const ClientDataSet& sales = dmSales->cdSale();
     const Field* startField = sales.isActive() && !sales.isEmpty() ? &sales.fieldByName(QStringLiteral("StartDate")) : nullptr;
-    start->setDate(startField && !startField->isNull() ? startField->asDateTime().date() : QDate::currentDate());
-    form->addRow(TranslateText(QStringLiteral("Stage group")), group);
-    form->addRow(TranslateText(QStringLiteral("eStartDate:")), start);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(box);
-    if (dialog.exec() != QDialog::Accepted)
+    qint64 group = 0;
+    QDate start = startField && !startField->isNull() ? startField->asDateTime().date() : QDate::currentDate();
+    if (!TfmSaleStages::AskStageGroup(window(), group, start))
         return;
-    FillFromGroup(group->currentIndex() >= 0 ? group->currentData().toLongLong() : 0, start->date());
+    FillFromGroup(group, start);
+}
+
+bool TfmSaleStages::AskStageGroup(QWidget* Parent, qint64& GroupId, QDate& Start)
+{
+    // one dialog for the stages page and the section's command, kept
+    static QPointer<TfrmSaleStageGroupInput> dialog;
+    if (!dialog)
+        dialog = new TfrmSaleStageGroupInput(Parent ? Parent->window() : nullptr);
+    return dialog->Ask(GroupId, Start);
 }
 
 bool TfmSaleStages::keyPressed(int Key, Qt::KeyboardModifiers Modifiers)

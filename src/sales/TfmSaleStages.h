@@ -36,6 +36,8 @@ public:
     int FillFromGroup(qint64 GroupId, const QDate& Start);
     // Asks for the group and the start (the project's start date) and fills.
     void FillStages();
+    // The stage-group dialog (made once, kept): group and start date; false when cancelled.
+    static bool AskStageGroup(QWidget* Parent, qint64& GroupId, QDate& Start);
 
     DataGrid* grdStage() const { return m_grid; }
     TWebStyleButton* btnNewStage() const { return m_btnNew; }

@@ -90,6 +90,24 @@ public:
     void GotoCompany();
     void GotoResponsible();
 
+    // Commands scripts call by name; each does nothing while its gate is
+    // closed (no project, no write right, the button it stands for off).
+    void SendSaleNotification();
+    void CreateSaleDocument();
+    void CreateSaleTask();
+    void CreateSaleNote();
+    void FillSaleStages();
+    void SetAgreementNumber();
+    void CalcSaleSumByProductPlan();
+    void CalcSaleSumByProductsInOrder();
+    // The e-mail addresses of an employee ("first;second"); empty for
+    // anyone else.
+    static QString EmployeeAddress(qint64 ContactId);
+    // The bill of the current project through the report engine.
+    void RPT_SALE_BILLClick();
+    // Invoice numbering is not offered on these database engines: says so.
+    void lblSetInvoiceNumberClick();
+
 protected:
     // The state's text colour and overdue open projects, over the
     // template's row colours.
@@ -106,6 +124,8 @@ private:
     void fitLeftColumn();
     void setReportParams();
     bool afterCard(bool Posted);
+    bool browsingWithRows() const;
+    void calcSaleSum(bool Planned);
 
     QComboBox* m_period = nullptr;
     QDateEdit* m_from = nullptr;

@@ -15,6 +15,7 @@
 #include "sales/SalesModule.h"
 #include "sales/TdictABCDictionaries.h"
 #include "sales/TdictCurrency.h"
+#include "sales/TfrmSaleStageGroupInput.h"
 #include "documents/TdictDocumentDictionaries.h"
 #include "sales/TfrmABCEdits.h"
 #include "framework/home/TfmHPGridTemplate.h"
@@ -116,6 +117,15 @@ int main(int argc, char** argv)
         auto* d = new TdictDocumentType;
         d->FormCreate();
         d->pcDetails()->setActivePage(d->DetailPage());
+        window.reset(d);
+    } else if (what == QLatin1String("stagegroup")) {
+        connection.ADOConnection().execute(QStringLiteral("INSERT INTO cm_SaleStageGroup (Name) VALUES ('Standard'), ('Tender')"));
+        auto* d = new TfrmSaleStageGroupInput(nullptr);
+        QTimer::singleShot(0, d, [d] {
+            qint64 group = 0;
+            QDate start(2026, 12, 14);
+            d->Ask(group, start);
+        });
         window.reset(d);
     } else if (what == QLatin1String("measure")) {
         auto* d = new TdictABCMeasure;

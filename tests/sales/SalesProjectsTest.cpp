@@ -5,8 +5,10 @@
 #include "platform/data/MoneyField.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/util/Error.h"
 #include "sales/SaleArithmetic.h"
+#include "sales/SaleSums.h"
 #include "sales/TfrmSaleEdit.h"
 #include "sales/ContactSalesPage.h"
 #include "sales/TfmSaleGantt.h"
@@ -20,7 +22,10 @@
 #include "core/ServiceRoutines.h"
 #include "core/SectionOpeners.h"
 #include "core/SystemSettings.h"
+#include "core/registry/ScriptLibraryRegistry.h"
+#include "core/services/IEmailService.h"
 #include "core/services/IMainWindow.h"
+#include "core/services/IReportRunner.h"
 #include "framework/templates/DetailPageRegistry.h"
 #include "framework/templates/IDetailPage.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -42,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -949,4 +955,204 @@ TEST_F(Projects, AContactsProjectsSayNoAccessForAmountsTheUserMayNotRead)
     EXPECT_EQ(rows, QStringList({"Closed=0", "Future=" + TranslateText("no access"), "NoState=0", "Running=1,000"}));
     // the dates are dates on both engines
     EXPECT_EQ(grid->valueAt(0, "StartDate").typeId(), QMetaType::QDateTime);
+}
+
+// Totals over a project's lines: one currency, tax and rate or none at all;
+// a package's contents are not added to the package again; empty amounts
+// count as 0; the sums are exact decimals.
+TEST_F(Projects, ProjectSumsComeFromOneCurrencyTaxAndRateOfTheTopLevelLines)
+{
+    exec("insert into cm_Currency (id, Name, Code) values (1, 'Euro', 'EUR'), (2, 'Dollar', 'USD')");
+    exec("insert into cm_Tax (id, Name) values (1, 'VAT'), (2, 'Reduced')");
+    exec("insert into cm_InvoiceInSale (id, Sale_id) values (70, 2)");
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> lines;
+        bool invoices;
+        bool refused;
+        const char* amount;
+        const char* discount;
+        const char* percent;
+    } cases[] = {
+        {"one currency", {"(1, 1, null, 1, 1.5, 899.9, 100, 1000.10)", "(1, 1, null, 1, 1.5, 0.1, null, 0.2)"}, false,
+         false, "900", "100", "10"},
+        {"a second currency", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 2, null, 1, 1.5, 10, 0, 0)"}, false, true, "", "", ""},
+        {"a second rate", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 1, null, 1, 2, 10, 0, 0)"}, false, true, "", "", ""},
+        {"a second tax", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 1, null, 2, 1.5, 10, 0, 0)"}, false, true, "", "", ""},
+        {"no lines", {}, false, true, "", "", ""},
+        {"no discount at all", {"(1, 1, null, 1, 1.5, null, null, null)"}, false, false, "0", "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_ProductInSale");
+        for (const char* line : c.lines)
+            exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Currency_id, Parent_id, Tax_id, CurrencyRate, "
+                                "Amount, DiscountAmount, AmountInCurrency) values %1")
+                     .arg(QString::fromLatin1(line)));
+        const std::optional<SaleSums> sums = ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts);
+        ASSERT_EQ(!sums, c.refused);
+        if (!sums)
+            continue;
+        EXPECT_EQ(sums->Amount.toString(), c.amount);
+        EXPECT_EQ(sums->DiscountAmount.toString(), c.discount);
+        EXPECT_EQ(sums->DiscountPercent().toString(), c.percent);
+        EXPECT_EQ(sums->CurrencyName, "Euro");
+        EXPECT_EQ(sums->CurrencyRate.toString(), "1.5");
+    }
+    // a package of 500 with a content line of 200: the package's price holds it
+    exec("delete from cm_ProductInSale");
+    exec("insert into cm_ProductInSale (id, Sale_id, Currency_id, CurrencyRate, Amount) values (80, 1, 1, 1, 500)");
+    exec("insert into cm_ProductInSale (Sale_id, Parent_id, Currency_id, CurrencyRate, Amount) values (1, 80, 1, 1, 200)");
+    ASSERT_TRUE(ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts));
+    EXPECT_EQ(ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts)->Amount.toString(), "500");
+    // the lines of the project's invoices
+    exec("insert into cm_ProductInInvoice (Invoice_id, Currency_id, CurrencyRate, Amount) values (70, 2, 1, 12.25), "
+         "(70, 2, 1, 0.75)");
+    const std::optional<SaleSums> invoiced = ReadSaleSums(db(), 2, SaleSumSource::InvoiceProducts);
+    ASSERT_TRUE(invoiced);
+    EXPECT_EQ(invoiced->Amount.toString(), "13");
+    EXPECT_EQ(invoiced->CurrencyId, 2);
+    EXPECT_FALSE(ReadSaleSums(db(), 1, SaleSumSource::InvoiceProducts));
+}
+
+namespace {
+
+struct RecordingMail : IEmailService
+{
+    qint64 SendEmail(const EmailSendOptions& options) override
+    {
+        sent << options;
+        return nextId;
+    }
+    qint64 SendEmailByTemplate(const EmailSendOptions& options) override { return SendEmail(options); }
+    bool CheckDefaultAccount() override { return true; }
+    QList<EmailSendOptions> sent;
+    qint64 nextId = -1;
+};
+
+struct RecordingReports : IReportRunner
+{
+    bool Ready() const override { return true; }
+    void ClearParams() override { params.clear(); }
+    void SetParam(const QString& name, const QVariant& value) override { params.insert(name, value); }
+    void Run(const QString& code, bool withFilters) override { runs << code + (withFilters ? "+filter" : ""); }
+    bool CanRead(qint64) override { return true; }
+    QVariantMap params;
+    QStringList runs;
+};
+
+} // namespace
+
+// The sum commands write the project's totals and say what they wrote; they
+// refuse mixed lines and do nothing on a project the user may not change.
+TEST_F(ProjectSection, TheSumCommandsWriteTheTotalsOrRefuseMixedLines)
+{
+    exec("insert into cm_Currency (id, Name, Code) values (1, 'Euro', 'EUR'), (2, 'Dollar', 'USD')");
+    exec("insert into cm_ProductInSale (Sale_id, Currency_id, CurrencyRate, Amount, DiscountAmount, AmountInCurrency, "
+         "TaxAmount, AmountWithTax) values (1, 1, 1, 900, 100, 900, 180, 1080), (3, 1, 1, 5, 0, 5, 0, 5)");
+    current(1);
+    boxes.clear();
+    section->CalcSaleSumByProductPlan();
+    EXPECT_EQ(count("select Amount from cm_Sale where id = 1"), 900);
+    EXPECT_EQ(count("select DiscountPercent from cm_Sale where id = 1"), 10);
+    EXPECT_EQ(count("select AmountWithTax from cm_Sale where id = 1"), 1080);
+    EXPECT_EQ(count("select Currency_id from cm_Sale where id = 1"), 1);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    const QStringList lines = boxes.texts().first().split(u'\n');
+    ASSERT_EQ(lines.size(), 6) << boxes.texts().first().toStdString();
+    EXPECT_EQ(lines.first(), TranslateText("Project") + " \"Running\"");
+    EXPECT_TRUE(lines.at(1).endsWith("(Euro)")) << lines.at(1).toStdString();
+    EXPECT_FALSE(boxes.texts().first().contains(u'\r'));
+    EXPECT_TRUE(section->grdData()->isEnabled());
+
+    exec("insert into cm_ProductInSale (Sale_id, Currency_id, CurrencyRate, Amount) values (1, 2, 1, 10)");
+    boxes.clear();
+    section->CalcSaleSumByProductPlan();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantCalculateProjectSums")});
+    EXPECT_EQ(count("select Amount from cm_Sale where id = 1"), 900);
+    boxes.clear();
+    section->CalcSaleSumByProductsInOrder();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantCalculateProjectSumsByOrder")});
+
+    // a project the user only reads: no sums, no agreement number, nothing said
+    current(3);
+    boxes.clear();
+    section->CalcSaleSumByProductPlan();
+    section->SetAgreementNumber();
+    section->FillSaleStages();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(count("select Amount from cm_Sale where id = 3"), 0);
+    current(1);
+    section->SetAgreementNumber();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantUseThisFunctionInMSAccess")});
+
+    // scripts reach the commands by name
+    exec("delete from cm_ProductInSale where Currency_id = 2");
+    exec("update cm_ProductInSale set Amount = 450 where Sale_id = 1");
+    ScriptEngine scripter;
+    ApplyScriptLibraries(scripter, nullptr);
+    scripter.setScriptText(QStringLiteral("procedure Run; begin CalcSaleSumByProductPlan; end;"));
+    boxes.clear();
+    scripter.call(QStringLiteral("Run"));
+    EXPECT_EQ(count("select Amount from cm_Sale where id = 1"), 450);
+    EXPECT_EQ(boxes.texts().size(), 1);
+}
+
+// The notification goes to the project's employees, each address once, and
+// links the stored message to the project; without an employee it says so.
+// The bill needs the project's company.
+TEST_F(ProjectSection, TheNotificationGoesToTheEmployeesOnceAndTheBillNeedsACompany)
+{
+    RecordingMail mail;
+    InstallEmailService(&mail);
+    RecordingReports reports;
+    InstallReportRunner(&reports);
+    const auto uninstall = qScopeGuard([] {
+        InstallEmailService(nullptr);
+        InstallReportRunner(nullptr);
+    });
+    exec("update cm_Contact set EMailAddress2 = 'user@example.org' where id = 15"); // the same address twice
+    exec("insert into cm_ContactInSale (Sale_id, Contact_id) values (1, 16), (1, 20), (1, 15)");
+    exec("update cm_Sale set RecordCreator_id = 16 where id = 1");
+    exec("insert into cm_MailMessage (id, messagesubject) values (500, 'Running')");
+    section->RefreshSales(true);
+    current(1);
+    mail.nextId = 500;
+    boxes.clear();
+    section->SendSaleNotification();
+    ASSERT_EQ(mail.sent.size(), 1);
+    EXPECT_EQ(mail.sent.first().Recipients, "user@example.org;other@example.org");
+    EXPECT_EQ(mail.sent.first().Subject, "Running");
+    EXPECT_TRUE(mail.sent.first().ShowEditor);
+    EXPECT_EQ(count("select count(*) from cm_SaleInMessage where Subj_id = 1 and Message_id = 500"), 1);
+    // a message not stored links nothing
+    mail.nextId = -1;
+    section->SendSaleNotification();
+    EXPECT_EQ(count("select count(*) from cm_SaleInMessage"), 1);
+
+    // nobody who is an employee
+    exec("update cm_Sale set Responsible_id = 20, RecordCreator_id = null where id = 5");
+    section->RefreshSales(true);
+    current(5);
+    mail.sent.clear();
+    boxes.clear();
+    section->SendSaleNotification();
+    EXPECT_TRUE(mail.sent.isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantSendMsgWithoutRecpt")});
+
+    // the bill: refused without a company, else the three parameters and no filter dialog
+    exec("update cm_Sale set Company_id = null where id = 5");
+    section->RefreshSales(true);
+    current(5);
+    boxes.clear();
+    section->RPT_SALE_BILLClick();
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgMustSetCompanyInProject")});
+    EXPECT_TRUE(reports.runs.isEmpty());
+    current(1);
+    section->RPT_SALE_BILLClick();
+    EXPECT_EQ(reports.runs, QStringList{"RPT_SALE_BILL"});
+    EXPECT_EQ(reports.params.value("Sale_id").toLongLong(), 1);
+    EXPECT_EQ(reports.params.value("ClientCompany_id").toLongLong(), 100);
+    EXPECT_TRUE(reports.params.contains("UserCompany_id"));
 }

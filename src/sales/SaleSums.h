@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/util/Money.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vcrm {
+
+class Connection;
+
+// A project's totals over its product lines: the planned lines of the
+// project or the lines of its invoices.
+struct SaleSums
+{
+    Money Amount;
+    Money AmountInCurrency;
+    Money AmountWithTax;
+    Money TaxAmount;
+    Money DiscountAmount;
+    Money CurrencyRate;
+    qint64 CurrencyId = 0;
+    QString CurrencyName;
+    // DiscountAmount as a percentage of Amount + DiscountAmount; 0 when that is 0.
+    Money DiscountPercent() const;
+};
+
+enum class SaleSumSource { PlannedProducts, InvoiceProducts };
+
+// The totals when the lines share one currency, tax and rate; nullopt when
+// there are none or more than one combination. Only the top level of the
+// planned lines counts (a package's contents are priced in the package), an
+// empty amount counts as 0, and the sums are exact in the money type.
+std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSource Source);
+
+} // namespace vcrm
