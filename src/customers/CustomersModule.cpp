@@ -98,6 +98,20 @@ void registerScriptRoutines()
                 return QVariant();
             });
         }
+        const struct
+        {
+            const char* name;
+            void (TfmContact::*method)();
+        } contactRoutines[] = {{"CreateContactNote", &TfmContact::CreateContactNote},
+                               {"CreateContactTask", &TfmContact::CreateContactTask}};
+        for (const auto& r : contactRoutines) {
+            const auto method = r.method;
+            scripter.registry().addFunction(QString::fromLatin1(r.name), 0, 0, [method](const QVariantList&) {
+                if (TfmContact* contacts = contactsFrame())
+                    (contacts->*method)();
+                return QVariant();
+            });
+        }
     });
 }
 

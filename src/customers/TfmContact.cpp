@@ -70,8 +70,10 @@ TfmContact::TfmContact(QWidget* Owner)
     m_filter->SetupFilterBox();
     m_filter->GetDispatcher().AddListener(this);
 
+    buildMailPanel();
+
     TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Contacts\\Reports"));
-    m_reports = new TfmSectionReportsTemplate(reportsPanel, [] {});
+    m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { SetReportParams(); });
     m_reports->SetChapter(kContactsSection);
     m_reports->Initialize();
 
@@ -333,6 +335,10 @@ void TfmContact::UpdateButtons()
     if (DetailsPanel())
         if (TWebTabSheet* description = DetailsPanel()->Page(QStringLiteral("tsDescription")))
             description->setEnabled(hasRows && RecordEditable);
+    if (m_actGotoCompany) {
+        m_actGotoCompany->setEnabled(hasRows && GetFieldValue(QStringLiteral("Company_id")).toLongLong() > 0);
+        m_actGotoResp->setEnabled(hasRows && GetFieldValue(QStringLiteral("AccountManager_id")).toLongLong() > 0);
+    }
 }
 
 QStringList TfmContact::currentPhones() const

@@ -3,11 +3,14 @@
 #include "core/sql/TSQLBoundText.h"
 #include "customers/TSectionListRule.h"
 #include "customers/TfmContactGraph.h"
+#include "framework/TMassEmail.h"
 #include "framework/templates/TfmInnerTemplate.h"
 
 #include <QPointer>
 #include <QStringList>
 
+class QAction;
+class QCheckBox;
 class QLabel;
 
 namespace vcrm {
@@ -72,6 +75,30 @@ public:
     // whether to put him into it.
     void OfferGroupMembership(qint64 ContactId);
 
+    // The e-mail panel: one message to each chosen contact (or the current
+    // one), through the mail module, optionally from a template and shown in
+    // the composer; refused while the list is grouped by a column.
+    void lblSendEmailClick();
+    // The same to every contact of the list.
+    void lblSendToAllGroupClick();
+    void SaveMailOptions() const;
+    QCheckBox* dxShowEditWindow() const { return m_showEditWindow; }
+    QCheckBox* dxUseTemplate() const { return m_useTemplate; }
+    // The run in progress (nullptr between runs) and the last one's outcome.
+    TMassEmail* MailRun() const { return m_mailRun; }
+    const TMassEmail::Result& LastMailResult() const { return m_lastMail; }
+
+    // The reports panel's parameters: the chosen contacts by their ids.
+    void SetReportParams();
+    QAction* actGotoCompany() const { return m_actGotoCompany; }
+    QAction* actGotoResponsible() const { return m_actGotoResp; }
+    void GotoCompany();
+    void GotoResponsible();
+    // Commands scripts call by name: a desktop note with the contact's name,
+    // a task with the contact as participant once the editor is confirmed.
+    void CreateContactNote();
+    void CreateContactTask();
+
 protected:
     // Workers' rows in navy, over the template's row colours.
     void StyleDataCell(GridCellStyle& Cell) override;
@@ -83,6 +110,9 @@ private:
     // The phone table and the additional information after the card's OK.
     void afterCardSaved(const QStringList& OldPhones, bool CompanyPhones);
     QStringList currentPhones() const;
+    void buildMailPanel();
+    bool hasContacts() const;
+    QList<TMassEmail::Member> membersToMail() const;
 
     TfmGroupsTemplate* m_groups = nullptr;           // child of its panel
     TfmSectionFilterTemplate* m_filter = nullptr;    // child of its panel
@@ -94,6 +124,12 @@ private:
     qint64 m_currentGroupId = 0;
     qint64 m_startGroupId = 0;
     qint64 m_lastContactId = -1; // current when the list was last read again
+    QCheckBox* m_showEditWindow = nullptr; // child of the e-mail panel
+    QCheckBox* m_useTemplate = nullptr;    // child of the e-mail panel
+    QAction* m_actGotoCompany = nullptr;   // child of pmGrid
+    QAction* m_actGotoResp = nullptr;      // child of pmGrid
+    QPointer<TMassEmail> m_mailRun;
+    TMassEmail::Result m_lastMail;
 };
 
 } // namespace vcrm

@@ -28,7 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -260,62 +260,13 @@ void TfmEventAudience::SendEmail(bool All)
         if (templateId < 1)
             return;
     }
-    const bool showEditor = m_options.ShowEditWindow && m_options.ShowEditWindow();
     const QList<TMassEmail::Member> members = membersToMail(All);
-    if (members.size() >= 11 && showEditor
-        && ShowMessageDlg(TranslateText(QStringLiteral("msgMoreThan10SenderSureToProcess")), mtConfirmation,
-                          MsgButtons::YesNo, 0, mbNo)
-               != ModalResult::mrYes)
-        return;
-
-    IMainWindow* main = MainWindow();
     TMassEmail run;
     m_mail = &run;
     run.TemplateId = templateId;
-    run.ShowEditor = showEditor;
-    std::unique_ptr<QProgressDialog> progress;
-    if (members.size() > 1) {
-        if (main)
-            main->SetStatusText(TranslateText(QStringLiteral("msgBuildingMessages")));
-        progress = std::make_unique<QProgressDialog>(TranslateText(QStringLiteral("msgBuildingMessages")),
-                                                     TranslateText(QStringLiteral("Cancel")), 0, int(members.size()),
-                                                     window());
-        progress->setObjectName(QStringLiteral("dlgMailProgress"));
-        progress->setMinimumDuration(0);
-        connect(progress.get(), &QProgressDialog::canceled, &run, &TMassEmail::Cancel);
-    }
-    run.Progress = [&](int position, int count) {
-        if (main)
-            main->SetStatusProgress(count, position);
-        if (progress)
-            progress->setValue(position - 1);
-    };
-    list->disableControls();
-    try {
-        m_lastMail = run.Send(members);
-    } catch (...) {
-        list->enableControls();
-        m_mail = nullptr;
-        if (main) {
-            main->SetStatusText(QString());
-            main->SetStatusProgress(0, 0);
-        }
-        throw;
-    }
-    list->enableControls();
-    m_mail = nullptr;
-    progress.reset();
-    if (main) {
-        main->SetStatusText(QString());
-        main->SetStatusProgress(0, 0);
-    }
-    // the members without an address, once, at the end
-    if (!m_lastMail.WithoutAddress.isEmpty()) {
-        const QString names = m_lastMail.WithoutAddress.join(QStringLiteral(", "));
-        const QString text = TranslateText(QStringLiteral("msgEmailForSubjNotFound"));
-        ShowMessageDlg(text.contains(QLatin1String("%1")) ? text.arg(names) : text + u'\n' + names, mtWarning,
-                       MsgButtons::OK, 0);
-    }
+    run.ShowEditor = m_options.ShowEditWindow && m_options.ShowEditWindow();
+    const auto forget = qScopeGuard([this] { m_mail = nullptr; });
+    m_lastMail = RunMassEmail(this, run, members, list, QStringLiteral("msgEmailForSubjNotFound"));
 }
 
 } // namespace vcrm

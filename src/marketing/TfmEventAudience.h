@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/templates/IDetailPage.h"
-#include "marketing/TMassEmail.h"
+#include "framework/TMassEmail.h"
 
 #include <QPointer>
 #include <QWidget>

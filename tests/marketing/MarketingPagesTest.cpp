@@ -5,7 +5,7 @@
 #include "controls/TWebTabSheet.h"
 #include "mail/MailModule.h"
 #include "mail/TfrmMailReceiver.h"
-#include "marketing/TMassEmail.h"
+#include "framework/TMassEmail.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketingGantt.h"
 #include "platform/data/Field.h"

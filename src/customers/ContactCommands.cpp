@@ -1,0 +1,237 @@
+// The Contacts section's e-mail panel, report parameters, go-to commands of
+// the list and the commands scripts call.
+
+#include "customers/TfmContact.h"
+
+#include "controls/TWebPanel.h"
+#include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
+#include "core/MessageDlg.h"
+#include "core/SectionOpeners.h"
+#include "core/ServiceRoutines.h"
+#include "core/TdmMain.h"
+#include "core/registry/NewRecordRegistry.h"
+#include "core/services/IEmailService.h"
+#include "core/services/IMainWindow.h"
+#include "core/services/INotesService.h"
+#include "core/services/IReportRunner.h"
+#include "forms/GridRoutines.h"
+#include "framework/TMassEmail.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLayout>
+#include <QMenu>
+
+namespace vcrm {
+
+namespace {
+
+const QString kMailOptionsKey = QStringLiteral("Contacts");
+constexpr int kMailTemplateDictionary = 54;
+
+void functionUnavailable(const QString& Name)
+{
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Name}), mtInformation,
+                   MsgButtons::OK, 0);
+}
+
+} // namespace
+
+void TfmContact::buildMailPanel()
+{
+    TWebPanel* mail = AddLeftPanel(QStringLiteral("E-mail"), QStringLiteral("Contacts\\E-mail"));
+    mail->setObjectName(QStringLiteral("pnlEmail"));
+    auto* send = new TWebStyleButton(mail);
+    send->setObjectName(QStringLiteral("lblSendEmail"));
+    send->setCaption(TranslateText(QStringLiteral("Send e-mail")));
+    m_showEditWindow = new QCheckBox(TranslateText(QStringLiteral("Display message edit window")), mail);
+    m_showEditWindow->setObjectName(QStringLiteral("dxShowEditWindow"));
+    m_useTemplate = new QCheckBox(TranslateText(QStringLiteral("Use message template")), mail);
+    m_useTemplate->setObjectName(QStringLiteral("dxUseTemplate"));
+    m_showEditWindow->setChecked(ReadRegistryInteger(kMailOptionsKey, QStringLiteral("dxShowEditWindow"), 1) != 0);
+    m_useTemplate->setChecked(ReadRegistryInteger(kMailOptionsKey, QStringLiteral("dxUseTemplate"), 0) != 0);
+    auto* sendAll = new TWebStyleButton(mail);
+    sendAll->setObjectName(QStringLiteral("lblSendToAllGroup"));
+    sendAll->setCaption(TranslateText(QStringLiteral("Send e-mail to all group member")));
+    for (QWidget* w : std::initializer_list<QWidget*>{send, m_showEditWindow, m_useTemplate, sendAll})
+        mail->layout()->addWidget(w);
+    connect(send, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendEmailClick(); }); });
+    connect(sendAll, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendToAllGroupClick(); }); });
+    for (QCheckBox* box : {m_showEditWindow, m_useTemplate})
+        connect(box, &QCheckBox::toggled, this, [this] { SaveMailOptions(); });
+
+    // the list's own menu: the contact's company and responsible
+    m_actGotoCompany = new QAction(TranslateText(QStringLiteral("Go to company...")), pmGrid());
+    m_actGotoCompany->setObjectName(QStringLiteral("btnGotoCompany"));
+    m_actGotoResp = new QAction(TranslateText(QStringLiteral("Go to responsible...")), pmGrid());
+    m_actGotoResp->setObjectName(QStringLiteral("btnGotoResp"));
+    pmGrid()->addAction(m_actGotoCompany);
+    pmGrid()->addAction(m_actGotoResp);
+    connect(m_actGotoCompany, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoCompany(); }); });
+    connect(m_actGotoResp, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoResponsible(); }); });
+}
+
+void TfmContact::SaveMailOptions() const
+{
+    WriteRegistryInteger(kMailOptionsKey, QStringLiteral("dxShowEditWindow"), m_showEditWindow->isChecked() ? 1 : 0);
+    WriteRegistryInteger(kMailOptionsKey, QStringLiteral("dxUseTemplate"), m_useTemplate->isChecked() ? 1 : 0);
+}
+
+bool TfmContact::hasContacts() const
+{
+    const ClientDataSet& list = dmMain->cdContact();
+    return list.isActive() && !list.isEmpty();
+}
+
+QList<TMassEmail::Member> TfmContact::membersToMail() const
+{
+    QList<TMassEmail::Member> members;
+    ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive() || list.isEmpty())
+        return members;
+    const auto member = [&list] {
+        TMassEmail::Member m;
+        m.Name = list.fieldByName(QStringLiteral("Name")).asString();
+        m.Dear = list.fieldByName(QStringLiteral("Dear")).asString();
+        m.Email1 = list.fieldByName(QStringLiteral("EMailAddress1")).asString();
+        m.Email2 = list.fieldByName(QStringLiteral("EMailAddress2")).asString();
+        m.Sex = list.fieldByName(QStringLiteral("Sex")).asString();
+        return m;
+    };
+    if (GetSelectedCount() < 2) {
+        members << member();
+        return members;
+    }
+    const qint64 current = GetCurrentId();
+    for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
+        if (list.locate(QStringLiteral("id"), id.toLongLong()))
+            members << member();
+    list.locate(QStringLiteral("id"), current);
+    return members;
+}
+
+void TfmContact::lblSendEmailClick()
+{
+    if (!grdData()->groupedColumns().empty()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("CantSendEmailWhenColumnGrouped")), mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    IEmailService* mail = EmailService();
+    if (!mail) {
+        functionUnavailable(TranslateText(QStringLiteral("Send e-mail")));
+        return;
+    }
+    if (!mail->CheckDefaultAccount())
+        return;
+    qint64 templateId = 0;
+    if (m_useTemplate->isChecked()) {
+        templateId = ShowDictionary(kMailTemplateDictionary, nullptr, QString(), QString(), true, false, false, 0);
+        if (templateId < 1)
+            return;
+    }
+    TMassEmail run;
+    m_mailRun = &run;
+    run.TemplateId = templateId;
+    run.ShowEditor = m_showEditWindow->isChecked();
+    // with the composer shown the user may still type an address
+    run.OpenWithoutAddress = true;
+    m_lastMail = RunMassEmail(this, run, membersToMail(), &dmMain->cdContact(),
+                              QStringLiteral("msgEmailForContactNotFound"));
+    m_mailRun = nullptr;
+}
+
+void TfmContact::lblSendToAllGroupClick()
+{
+    if (!grdData()->groupedColumns().empty()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("CantSendEmailWhenColumnGrouped")), mtWarning, MsgButtons::OK, 0);
+        return;
+    }
+    grdData()->selectAll();
+    lblSendEmailClick();
+}
+
+void TfmContact::SetReportParams()
+{
+    IReportRunner* runner = ReportRunner();
+    if (!runner)
+        return;
+    runner->ClearParams();
+    // ids are integers read from the list: the filter holds nothing else;
+    // with fewer than two rows chosen the focused contact alone
+    QStringList ids;
+    QString names;
+    if (GetSelectedCount() >= 2) {
+        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
+            ids << QString::number(id.toLongLong());
+        names = GetSelectedNamesText();
+    } else if (hasContacts() && GetCurrentId() > 0) {
+        ids << QString::number(GetCurrentId());
+        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
+    }
+    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Contact.id in (%1)").arg(ids.join(u',')));
+    runner->SetParam(QStringLiteral("FilterText"), QString(TranslateText(QStringLiteral("Contact")) + QStringLiteral(": ") + names));
+    runner->SetParam(QStringLiteral("Filter2"), QString());
+    runner->SetParam(QStringLiteral("FilterText2"), QString());
+}
+
+void TfmContact::GotoCompany()
+{
+    const qint64 company = hasContacts() ? GetFieldValue(QStringLiteral("Company_id")).toLongLong() : 0;
+    if (company <= 0)
+        return;
+    TSectionRequest request;
+    request.id = int(company);
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenSection(QStringLiteral("bCompany"), request))
+        functionUnavailable(m_actGotoCompany->text());
+}
+
+void TfmContact::GotoResponsible()
+{
+    const qint64 responsible = hasContacts() ? GetFieldValue(QStringLiteral("AccountManager_id")).toLongLong() : 0;
+    if (responsible <= 0)
+        return;
+    IMainWindow* window = MainWindow();
+    if (!window || !window->OpenContacts(int(responsible), 0))
+        functionUnavailable(m_actGotoResp->text());
+}
+
+void TfmContact::CreateContactNote()
+{
+    const ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive() || list.state() != DataSet::State::Browse || list.isEmpty())
+        return;
+    INotesService* notes = NotesService();
+    if (!notes) {
+        functionUnavailable(QStringLiteral("CreateContactNote"));
+        return;
+    }
+    notes->NewNote(GetFieldValue(QStringLiteral("Name")).toString());
+}
+
+void TfmContact::CreateContactTask()
+{
+    const ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive() || list.state() != DataSet::State::Browse || list.isEmpty())
+        return;
+    const TNewRecordHandler task = FindNewRecordHandler(QStringLiteral("Task"));
+    if (!task) {
+        functionUnavailable(QStringLiteral("CreateContactTask"));
+        return;
+    }
+    dmMain->RefreshLookups();
+    // the contact becomes a participant only when the editor was confirmed
+    const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
+    task({{QStringLiteral("Contact_id"), GetCurrentId()},
+          {QStringLiteral("Company_id"), company > 0 ? QVariant(company) : QVariant()}});
+    RecordChanged();
+}
+
+} // namespace vcrm
