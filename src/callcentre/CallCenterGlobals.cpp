@@ -6,6 +6,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -89,6 +90,13 @@ void shutDownAtExitOnce()
         loadedLibrary();
         std::atexit(shutdownAtExit);
     });
+    // the environment's Qt objects need the application object: with one,
+    // the shutdown runs while it is being destroyed, before the exit handlers
+    static bool postRoutineAdded = false;
+    if (!postRoutineAdded && QCoreApplication::instance()) {
+        postRoutineAdded = true;
+        qAddPostRoutine(shutdownAtExit);
+    }
 }
 
 std::function<void()>& restartListener()

@@ -332,6 +332,22 @@ TEST(LocalRuntime, TheLibraryIsTakenOnlyFromTheProgramsFolder)
     }
 }
 
+// A process that ends with the local call centre still running (its ORB
+// thread and environment up) ends normally: the exit handler shuts it down.
+TEST(LocalRuntime, AProcessLeavingTheCallCentreRunningStillExitsCleanly)
+{
+    test::TempAppDir dir;
+    const QString program = dir.filePath(QStringLiteral("program/"));
+    QDir().mkpath(program);
+    ASSERT_FALSE(copyLibrary(QStringLiteral(VCRM_CLIENT_LIBRARY), program).isEmpty());
+    QProcess probe;
+    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--leave-running")});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("ok 0"));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitCode(), 0);
+}
+
 TEST_F(RuntimeTest, LocalModeRunsTheEnvironmentInThisProcessAndStartsAgainCleanly)
 {
     ASSERT_FALSE(copyLibrary(QStringLiteral(VCRM_CLIENT_LIBRARY), m_dir.path()).isEmpty());

@@ -3,7 +3,11 @@
 // "ok <server type>" or "error <message>". A process of its own for each try,
 // because a process loads the call-centre library once and keeps it.
 //
-//   callcentre_local_probe FOLDER
+//   callcentre_local_probe FOLDER [--leave-running]
+//
+// With --leave-running the probe returns from main with the call centre
+// still up, as a program that failed half-way would: the exit handler has to
+// take it down before the libraries' own cleanup.
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/CorbaText.h"
 #include "platform/util/AppPaths.h"
@@ -16,8 +20,9 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "--leave-running"))
         return 2;
+    const bool leaveRunning = argc == 3;
     vcrm::setApplicationDirOverride(QString::fromLocal8Bit(argv[1]));
     vcrm::CallCenterGlobals& g = vcrm::callCenterGlobals();
     vcrm::CallCenterStartOptions options;
@@ -33,6 +38,7 @@ int main(int argc, char** argv)
         std::cout << "error " << vcrm::describeCorbaException(e).toStdString() << std::endl;
         status = 1;
     }
-    vcrm::ShutdownCallCenter(g.CCOrb, g.CCRootPOA, g.CCEnvironment);
+    if (!leaveRunning)
+        vcrm::ShutdownCallCenter(g.CCOrb, g.CCRootPOA, g.CCEnvironment);
     return status;
 }
