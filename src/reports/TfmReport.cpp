@@ -263,6 +263,7 @@ ReportDesigner* TfmReport::Designer() const
 void TfmReport::Start()
 {
     TdmReport& dm = module();
+    m_started = true;
     if (!dm.cdReportGroup.isActive())
         dm.cdReportGroup.open();
     m_tlReportGroup->setDataSet(&dm.cdReportGroup);
@@ -278,12 +279,16 @@ void TfmReport::Start()
 
 bool TfmReport::isRootGroup() const
 {
+    if (!dmReport)
+        return false;
     const DataSet& groups = dmReport->cdReportGroup;
     return groups.isActive() && !groups.isEmpty() && groups.fieldByName(QStringLiteral("isroot")).value().toInt() == 1;
 }
 
 qint64 TfmReport::currentGroupId() const
 {
+    if (!dmReport)
+        return -1;
     const DataSet& groups = dmReport->cdReportGroup;
     if (!groups.isActive() || groups.isEmpty())
         return -1;
@@ -327,6 +332,10 @@ void TfmReport::RefreshReportList()
 
 void TfmReport::tlReportGroupChangeNodeEx()
 {
+    // the tree follows its dataset from the moment it is given one; the list
+    // is the owner's to read first (Start)
+    if (!m_started)
+        return;
     RefreshReportList();
     CurrentRowChanged(true);
 }
@@ -348,6 +357,8 @@ void TfmReport::RecordChanged()
 void TfmReport::UpdateButtons()
 {
     TfmInnerTemplate::UpdateButtons();
+    if (!m_lblPreview)
+        return; // still being built
     const bool admin = CurrentUserIsAdmin;
     btnNew()->setEnabled(btnNew()->isEnabled() && admin);
     btnCopy()->setEnabled(btnCopy()->isEnabled() && admin);

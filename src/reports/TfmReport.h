@@ -99,6 +99,7 @@ private:
     TfrmReportGroupEdit* m_groupEdit = nullptr; // child, on first use
     QPointer<QWidget> m_designerWindow;
     bool m_canWrite = false;
+    bool m_started = false;
     qint64 m_draggedReport = -1;
 };
 
