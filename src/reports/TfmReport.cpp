@@ -245,6 +245,7 @@ void TfmReport::buildServicePanel()
     m_lblPreview->setObjectName(QStringLiteral("lblPreview"));
     m_lblPreview->setCaption(TranslateText(QStringLiteral("Preview report")));
     panel->contentLayout()->addWidget(m_lblPreview);
+    panel->contentLayout()->addStretch();
     connect(m_lblPreview, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { grdDataDblClick(); }); });
 }
 
