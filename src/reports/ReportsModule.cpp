@@ -1,12 +1,18 @@
 #include "reports/ReportsModule.h"
 
+#include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
+#include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "reports/ServiceReportRoutines.h"
 #include "reports/TdmReport.h"
+#include "reports/TfmReport.h"
+#include "reports/TfrmReportEdit.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -46,6 +52,43 @@ private:
     }
 };
 
+void registerSection()
+{
+    TSectionOpener opener;
+    opener.button = QStringLiteral("bReport");
+    opener.create = [](QWidget* parent) {
+        auto* frame = new TfmReport(parent);
+        frame->EditForm = new TfrmReportEdit(frame);
+        frame->AddCaption = TranslateText(QStringLiteral("msgAddReport"));
+        frame->EditCaption = TranslateText(QStringLiteral("msgEditReport"));
+        frame->CopyCaption = TranslateText(QStringLiteral("msgCopyReport"));
+        frame->DeleteConfirmText = TranslateText(QStringLiteral("msgDelReport"));
+        frame->CreateActionsFrame(8);
+        frame->Initialize(QStringLiteral("fmReport\\grdReports"));
+        frame->Start();
+        return frame;
+    };
+    opener.closing = [](QWidget* frame) { static_cast<TfmReport*>(frame)->SaveLayout(); };
+    RegisterSectionOpener(opener);
+}
+
+// The section's administrator commands, as the actions panel's scripts call them.
+void registerScriptRoutines()
+{
+    RegisterScriptLibrary([](ScriptEngine& scripter, QObject*) {
+        const auto command = [&scripter](const char* name, void (TfmReport::*run)()) {
+            scripter.registry().addFunction(QString::fromLatin1(name), 0, 0, [run](const QVariantList&) {
+                if (TfmReport* section = TfmReport::Instance())
+                    (section->*run)();
+                return QVariant();
+            });
+        };
+        command("DesignReport", &TfmReport::DesignReport);
+        command("SaveReportToFile", &TfmReport::SaveReportToFile);
+        command("LoadReportFromFile", &TfmReport::LoadReportFromFile);
+    });
+}
+
 } // namespace
 
 void RegisterReportsModule()
@@ -61,6 +104,8 @@ void RegisterReportsModule()
                         [] { delete std::exchange(dmReport, nullptr); }});
     static ReportRunnerService runner;
     InstallReportRunner(&runner);
+    registerSection();
+    registerScriptRoutines();
 }
 
 } // namespace vcrm

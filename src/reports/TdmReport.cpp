@@ -119,7 +119,8 @@ bool TdmReport::codeTaken(const QString& code, const QVariant& exceptId) const
 void TdmReport::cdReportBeforePost(DataSet& d)
 {
     Field& code = d.fieldByName(QStringLiteral("Code"));
-    const QVariant id = d.fieldByName(QStringLiteral("id")).value();
+    // a new row has no id of its own yet (a copy carries its original's)
+    const QVariant id = d.state() == DataSet::State::Insert ? QVariant() : d.fieldByName(QStringLiteral("id")).value();
     if (d.state() == DataSet::State::Insert) {
         cdReportGroup.isActive() && !cdReportGroup.isEmpty()
             ? d.fieldByName(QStringLiteral("ReportGroup_id")).setValue(cdReportGroup.fieldByName(QStringLiteral("id")).value())

@@ -54,7 +54,10 @@
 #include "documents/TdmDocuments.h"
 #include "mail/TdmEmail.h"
 #include "mail/TfrmEmailMessageEdit.h"
+#include "reports/ReportDefinitionFile.h"
 #include "reports/TdmReport.h"
+#include "reports/TfmReport.h"
+#include "reports/TfrmReportEdit.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
 #include "processes/TfmProcess.h"
@@ -1070,6 +1073,37 @@ TEST_F(ProgramStartupTest, TheProcessesSectionOpensFromItsButtonWithItsDesigner)
     // the first user is an administrator: he may add and copy
     EXPECT_TRUE(processes->btnNew()->isEnabled());
     EXPECT_TRUE(processes->btnCopy()->isEnabled());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheReportsButtonOpensTheReportsAndTheScriptsReachItsCommands)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Report (Name, Code, ReportGroup_id) SELECT "
+                                           "'Turnover', 'TURNOVER', id FROM cm_ReportGroup WHERE IsRoot = 1")));
+
+    frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    auto* reports = qobject_cast<TfmReport*>(frmMain->CurrentSection());
+    ASSERT_NE(reports, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(reports->isVisible());
+    EXPECT_EQ(frmMain->History().last(), 0);
+    ASSERT_TRUE(dmReport->cdReport.isActive());
+    EXPECT_EQ(dmReport->cdReport.recordCount(), 1);
+    EXPECT_NE(reports->ActionsFrame(), nullptr);
+    EXPECT_TRUE(reports->btnNew()->isEnabled()) << "the first user is an administrator";
+    EXPECT_TRUE(reports->btnDelete()->isEnabled());
+    EXPECT_EQ(qobject_cast<TfrmReportEdit*>(reports->EditForm), reports->EditForm);
+
+    // the actions panel's scripts call the section's commands by name
+    const QString file = m_appDir.filePath(QStringLiteral("turnover.rtp"));
+    TfmReport::SetFileChooser([&](bool, const QString&) { return file; });
+    reports->SetScriptText(QStringLiteral("procedure ExportIt;\nbegin\n  SaveReportToFile;\nend;\n"));
+    reports->RunScriptMethod(QStringLiteral("ExportIt"), {});
+    TfmReport::SetFileChooser({});
+    EXPECT_EQ(ReportDefinitionFile::Load(file).Code, QStringLiteral("TURNOVER"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

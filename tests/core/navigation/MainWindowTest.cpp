@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "bDocuments", "bReport",
+    for (const char* name : {"bHome", "bDocuments",
                              "bLibrary", "E-mail", "bSite"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
