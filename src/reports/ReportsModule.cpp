@@ -6,7 +6,9 @@
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
 #include "reports/ServiceReportRoutines.h"
+#include "reports/TdictReportFilter.h"
 #include "reports/TdmReport.h"
+#include "reports/TfrmReportFilter.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -58,7 +60,11 @@ void RegisterReportsModule()
                             QWidget* previewParent = MainWindow() ? MainWindow()->Window() : nullptr;
                             dmReport = new TdmReport(dmConnection->ADOConnection(), previewParent);
                         },
-                        [] { delete std::exchange(dmReport, nullptr); }});
+                        [] {
+                            ReleaseReportFilterDialog();
+                            delete std::exchange(dmReport, nullptr);
+                        }});
+    RegisterReportFilterDictionary();
     static ReportRunnerService runner;
     InstallReportRunner(&runner);
 }
