@@ -67,16 +67,19 @@ TDateFilterPage::TDateFilterPage(QWidget* owner)
     QWidget* body = Body();
     auto* fromLabel = new QLabel(TranslateText(QStringLiteral("Date from:")), body);
     fromLabel->setObjectName(QStringLiteral("lblFrom"));
-    fromLabel->move(125, 53);
+    // right-aligned against the edit: translations are longer than the room
+    // the label had at its fixed place
+    fromLabel->setGeometry(20, 53, 152, 16);
+    fromLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* toLabel = new QLabel(TranslateText(QStringLiteral("to:")), body);
     toLabel->setObjectName(QStringLiteral("lblTo"));
     toLabel->move(310, 53);
     m_from = new TNullableDateEdit(body);
     m_from->setObjectName(QStringLiteral("edtFrom"));
-    m_from->setGeometry(178, 48, 121, 22);
+    m_from->setGeometry(178, 48, 127, 22);
     m_to = new TNullableDateEdit(body);
     m_to->setObjectName(QStringLiteral("edtTo"));
-    m_to->setGeometry(330, 48, 121, 22);
+    m_to->setGeometry(330, 48, 127, 22);
     m_hint = new QLabel(TranslateText(QStringLiteral("msgTypeDateOrChooseFromList")), body);
     m_hint->setObjectName(QStringLiteral("lblHint"));
     m_hint->move(72, 89);
@@ -85,8 +88,11 @@ TDateFilterPage::TDateFilterPage(QWidget* owner)
     m_presets->setGeometry(72, 108, 480, 81);
     m_presets->setFlow(QListView::TopToBottom);
     m_presets->setWrapping(true);
-    m_presets->setGridSize(QSize(118, 18));
+    m_presets->setGridSize(QSize(119, 18));
     m_presets->setUniformItemSizes(true);
+    // four rows of four presets: no scroll bar may take a row's room
+    m_presets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_presets->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_from, &TNullableDateEdit::changed, this, [this] { edited(); });
     connect(m_to, &TNullableDateEdit::changed, this, [this] { edited(); });
     connect(m_presets, &QListWidget::itemClicked, this,

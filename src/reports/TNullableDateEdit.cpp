@@ -21,6 +21,7 @@ TNullableDateEdit::TNullableDateEdit(QWidget* parent)
     m_edit->setClearButtonEnabled(true);
     m_button->setObjectName(QStringLiteral("btnCalendar"));
     m_button->setArrowType(Qt::DownArrow);
+    m_button->setFixedWidth(16);
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_button);
     setFocusProxy(m_edit);

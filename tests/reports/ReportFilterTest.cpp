@@ -24,6 +24,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -338,6 +340,20 @@ TEST_F(ReportFilter, DatePresets)
         EXPECT_EQ(from.toString(Qt::ISODate), QLatin1String(c.from));
         EXPECT_EQ(to.toString(Qt::ISODate), QLatin1String(c.to));
     }
+}
+
+TEST_F(ReportFilter, ClickingAPresetFillsTheDates)
+{
+    TfrmReportFilter dialog;
+    TDateFilterPage* page = datePage(dialog);
+    dialog.show();
+    QListWidget* presets = page->lbPresets();
+    ASSERT_EQ(presets->count(), kDatePresetCount);
+    QTest::mouseClick(presets->viewport(), Qt::LeftButton, {}, presets->visualItemRect(presets->item(11)).center());
+    EXPECT_EQ(page->edtFrom()->date(), QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(page->edtTo()->date(), QDate(QDate::currentDate().year(), 12, 31));
+    EXPECT_TRUE(page->InUse());
+    EXPECT_TRUE(page->highlighted());
 }
 
 TEST_F(ReportFilter, AnUnreadableDateIsNotSetAndKeepsTheDialogOpen)
