@@ -7,12 +7,17 @@
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
+#include "reports/ReportDefinitionFile.h"
+#include "reports/ReportFilterSet.h"
+#include "reports/ReportFilterTypes.h"
 #include "reports/ServiceReportRoutines.h"
+#include "reports/TdictReportFilter.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
+#include "reports/TfrmReportFilter.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -66,6 +71,8 @@ void registerSection()
         frame->CreateActionsFrame(8);
         frame->Initialize(QStringLiteral("fmReport\\grdReports"));
         frame->Start();
+        // the filter kinds' lists come from the data modules, all made by now
+        FillFilterTypes();
         return frame;
     };
     opener.closing = [](QWidget* frame) { static_cast<TfmReport*>(frame)->SaveLayout(); };
@@ -84,6 +91,7 @@ void registerScriptRoutines()
             });
         };
         command("DesignReport", &TfmReport::DesignReport);
+        command("CustomizeReportFilters", &TfmReport::CustomizeReportFilters);
         command("SaveReportToFile", &TfmReport::SaveReportToFile);
         command("LoadReportFromFile", &TfmReport::LoadReportFromFile);
     });
@@ -101,11 +109,17 @@ void RegisterReportsModule()
                             QWidget* previewParent = MainWindow() ? MainWindow()->Window() : nullptr;
                             dmReport = new TdmReport(dmConnection->ADOConnection(), previewParent);
                         },
-                        [] { delete std::exchange(dmReport, nullptr); }});
+                        [] {
+                            ReleaseReportFilterDialog();
+                            delete std::exchange(dmReport, nullptr);
+                        }});
+    RegisterReportFilterDictionary();
     static ReportRunnerService runner;
     InstallReportRunner(&runner);
     registerSection();
     registerScriptRoutines();
+    // an imported report's filter set passes the same checks as a stored one
+    ReportDefinitionFile::SetFilterSetCheck([](const QByteArray& FilterSet) { CheckFilterSet(FilterSet); });
 }
 
 } // namespace vcrm

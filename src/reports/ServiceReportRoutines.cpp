@@ -7,6 +7,7 @@
 #include "core/TdmConnection.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "reports/TdmReport.h"
+#include "reports/TfrmReportFilter.h"
 #include "reports/TfmReportPreview.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -181,14 +182,12 @@ void RunReport(const QString& Code, bool WithFilters)
         return;
     }
 
-    if (WithFilters) {
-        // filters chosen for an earlier report must not narrow this one
-        for (int g = 1; g <= 10; ++g) {
-            const QString suffix = g == 1 ? QString() : QString::number(g);
-            SetReportParam(QStringLiteral("Filter") + suffix, QString());
-            SetReportParam(QStringLiteral("FilterText") + suffix, QString());
-        }
-        if (!filterSet.isEmpty() && g_hooks.filterDialog && !g_hooks.filterDialog(filterSet))
+    // The filter variables stay as the caller set them (a section's reports
+    // panel puts its selection into Filter); each caller clears the store
+    // before a run, and the dialog's OK replaces the groups it has pages for.
+    if (WithFilters && !filterSet.isEmpty()) {
+        const auto& dialog = g_hooks.filterDialog;
+        if (!(dialog ? dialog(filterSet) : ShowReportFilterDialog(filterSet)))
             return;
     }
 

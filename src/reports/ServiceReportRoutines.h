@@ -22,9 +22,10 @@ void SetReportParam(const QString& Name, const QVariant& Value);
 void SetReportLocale();
 
 // Runs the report whose cm_Report.Code is Code: checks that the user may
-// read it, offers its filter set when WithFilters (the filter variables are
-// cleared first), sets the run's variables, prepares the template and shows
-// the result in the report preview frame.
+// read it, offers its filter set when WithFilters (the filter dialog), sets
+// the run's variables, prepares the template and shows the result in the
+// report preview frame. The variables the caller set, the filters included,
+// are never cleared here.
 void RunReport(const QString& Code, bool WithFilters);
 
 // The functions report expressions call (SECTOHOUR, STRINGREPLACE,
@@ -39,7 +40,8 @@ struct ReportRunnerHooks
     // for himself or one of his groups.
     std::function<bool(qint64 reportId)> canRead;
     // Shows the filter dialog for a stored filter set and sets the filter
-    // variables; false when the user cancelled. Not set: no dialog.
+    // variables; false when the user cancelled. Not set: the report filter
+    // dialog (ShowReportFilterDialog).
     std::function<bool(const QByteArray& filterSet)> filterDialog;
     // Shows the prepared report in place of the current section; by default
     // in fmReportPreview.

@@ -13,6 +13,7 @@
 #include "framework/templates/StandardDetailPages.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/ServiceReportRoutines.h"
+#include "reports/TdictReportFilter.h"
 #include "reports/TdmReport.h"
 #include "reports/TfrmReportGroupEdit.h"
 #include "platform/data/DataSource.h"
@@ -430,6 +431,13 @@ void TfmReport::CopyRecord()
     if (posted)
         RunScriptMethod(QStringLiteral("OnAfterCopy"), {});
     afterPost(posted);
+}
+
+void TfmReport::CustomizeReportFilters()
+{
+    if (!CurrentUserIsAdmin || !btnDelete()->isEnabled() || GetCurrentId() <= 0)
+        return;
+    vcrm::CustomizeReportFilters(this, int(GetCurrentId()));
 }
 
 void TfmReport::DesignReport()

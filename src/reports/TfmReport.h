@@ -66,6 +66,8 @@ public:
     void EditRecord() override;
     void CopyRecord() override;
     void DesignReport();
+    // The report's filter set in the report filters dictionary (administrators).
+    void CustomizeReportFilters();
     void SaveReportToFile();
     void LoadReportFromFile();
     // The group commands.

@@ -106,7 +106,9 @@ TEST_F(ReportRunner, SetsTheRunVariablesBesideTheCallers)
     EXPECT_EQ(dmReport->ReportParams.find(QStringLiteral("CurrentUserAdmin"))->value().typeId(), QMetaType::LongLong);
 }
 
-TEST_F(ReportRunner, FiltersOfAnEarlierRunDoNotLeakIntoARunWithFilters)
+// The caller's filter variables (a section's selection) stand in a run with
+// filters too; each caller clears the store before it sets them.
+TEST_F(ReportRunner, TheRunnerNeverClearsTheCallersFilters)
 {
     CurrentUserIsAdmin = true;
     test::createReportTables(db());
@@ -116,22 +118,24 @@ TEST_F(ReportRunner, FiltersOfAnEarlierRunDoNotLeakIntoARunWithFilters)
     addReport(QStringLiteral("F"), body, QByteArray("a stored filter set"));
     SetReportParam(QStringLiteral("Filter"), QStringLiteral("rpt_Orders.id = 1"));
     SetReportParam(QStringLiteral("FilterText"), QStringLiteral("(old)"));
-    // without filters the caller's variables stand
     RunReport(QStringLiteral("F"), false);
     EXPECT_EQ(shownText(shown), QStringLiteral("1 rows; (old)"));
-    // with filters they are cleared first; no dialog is installed
-    RunReport(QStringLiteral("F"), true);
-    EXPECT_EQ(shownText(shown), QStringLiteral("7 rows; "));
-    // the dialog sets the filters; a cancelled dialog runs nothing
+    // a dialog that leaves the variables alone: the caller's filter stands
     QByteArray offered;
     reportRunnerHooks().filterDialog = [&](const QByteArray& set) {
         offered = set;
+        return true;
+    };
+    RunReport(QStringLiteral("F"), true);
+    EXPECT_EQ(offered, QByteArray("a stored filter set"));
+    EXPECT_EQ(shownText(shown), QStringLiteral("1 rows; (old)"));
+    // the dialog sets the filters; a cancelled dialog runs nothing
+    reportRunnerHooks().filterDialog = [&](const QByteArray&) {
         SetReportParam(QStringLiteral("Filter"), QStringLiteral("rpt_Orders.id <= 3"));
         SetReportParam(QStringLiteral("FilterText"), QStringLiteral("(first three)"));
         return true;
     };
     RunReport(QStringLiteral("F"), true);
-    EXPECT_EQ(offered, QByteArray("a stored filter set"));
     EXPECT_EQ(shownText(shown), QStringLiteral("3 rows; (first three)"));
     reportRunnerHooks().filterDialog = [](const QByteArray&) { return false; };
     shown.reset();

@@ -8,6 +8,7 @@
 #include "core/TStorage.h"
 #include "core/TdmAdmin.h"
 #include "reports/ReportDefinitionFile.h"
+#include "reports/ReportFilterSet.h"
 #include "reports/ReportsModule.h"
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
@@ -74,7 +75,7 @@ protected:
         RegisterReportsModule();
         root = scalar("select id from cm_ReportGroup where IsRoot = 1").toLongLong();
         exec(QStringLiteral("update cm_ReportGroup set Parent_id = %1 where id = 902").arg(root));
-        alpha = addReport(QStringLiteral("ALPHA"), textReport(QStringLiteral("alpha body")), "filters");
+        alpha = addReport(QStringLiteral("ALPHA"), textReport(QStringLiteral("alpha body")), storedFilterSet());
         beta = addReport(QStringLiteral("BETA"), textReport(QStringLiteral("beta")));
         gamma = addReport(QStringLiteral("GAMMA"), textReport(QStringLiteral("gamma")));
         delta = addReport(QStringLiteral("DELTA"), textReport(QStringLiteral("delta")));
@@ -94,7 +95,8 @@ protected:
     void TearDown() override
     {
         TfmReport::SetFileChooser({});
-        ReportDefinitionFile::SetFilterSetCheck({});
+        // the check the module installs, in case a test replaced it
+        ReportDefinitionFile::SetFilterSetCheck([](const QByteArray& f) { CheckFilterSet(f); });
         delete frame;
         frame = nullptr;
         host.reset();
@@ -103,6 +105,13 @@ protected:
         setWebPanelStateStore(nullptr);
         Registry::setDefaultFileName(QString());
         ReportsFixture::TearDown();
+    }
+    // A filter set as the filters dictionary stores it (no filters).
+    static QByteArray storedFilterSet()
+    {
+        MemTable table;
+        CreateFilterSetTable(table);
+        return SaveFilterSet(table);
     }
     QVariant scalar(const QString& sql)
     {
@@ -383,7 +392,7 @@ TEST_F(ReportsSection, ExportAndImportMakeTheSameReportInTheChosenGroupWithTheIm
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("Alpha"));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("the first"));
     EXPECT_EQ(q.value(3).toByteArray(), textReport(QStringLiteral("alpha body")));
-    EXPECT_EQ(q.value(4).toByteArray(), QByteArray("filters"));
+    EXPECT_EQ(q.value(4).toByteArray(), storedFilterSet());
     EXPECT_EQ(q.value(5).toInt(), 0);
     EXPECT_EQ(q.value(6).toInt(), 2);
     EXPECT_EQ(q.value(7).toInt(), 0);
@@ -414,7 +423,7 @@ TEST_F(ReportsSection, ADefinitionFileIsCheckedBeforeAnythingIsStored)
     good.Name = QStringLiteral("Sales");
     good.Code = QStringLiteral("SALES");
     good.Body = textReport(QStringLiteral("x"));
-    good.FilterSet = "opaque";
+    good.FilterSet = storedFilterSet();
     const QByteArray valid = ReportDefinitionFile::Write(good);
     const TReportDefinition back = ReportDefinitionFile::Read(valid);
     EXPECT_EQ(back.Name, good.Name);
@@ -473,7 +482,7 @@ TEST_F(ReportsSection, ADefinitionFileIsCheckedBeforeAnythingIsStored)
     }
     // the filter-set parser the filter dialog brings is asked
     ReportDefinitionFile::SetFilterSetCheck([](const QByteArray& f) {
-        if (f != "opaque")
+        if (f != storedFilterSet())
             throw Error(QStringLiteral("kind 99"));
     });
     EXPECT_NO_THROW(ReportDefinitionFile::Read(valid));

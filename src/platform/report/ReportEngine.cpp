@@ -26,41 +26,6 @@ constexpr qint64 kExpressionSteps = 1000000;
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// The filter variables the filter dialog fills: Filter, Filter2 .. Filter10.
-bool isFilterVariable(const QString& name)
-{
-    static const QRegularExpression re(QStringLiteral("^filter([2-9]|10)?$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
-}
-
-// A filter condition must stay one condition: no statement separator and no
-// parenthesis that closes what it did not open (both outside quoted texts).
-void checkFilterText(const QString& name, const QString& text)
-{
-    int depth = 0;
-    QChar quote;
-    for (const QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth < 0)
-            break;
-        else if (c == u';')
-            depth = -1000;
-        if (depth < 0)
-            break;
-    }
-    if (depth != 0 || !quote.isNull())
-        throw Error(QStringLiteral("The report filter %1 is not a single condition: %2").arg(name, text.left(200)));
-}
-
 QString valueText(const QVariant& v, FieldType type, const QString& format)
 {
     if (!v.isValid() || v.isNull())
@@ -103,51 +68,6 @@ FieldType typeOfValue(const QVariant& v)
 }
 
 } // namespace
-
-QString spliceReportFilters(const QString& sql, const ReportEngine::VariableLookup& variables)
-{
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        // quoted texts and comments pass unchanged
-        if (c == u'\'' || c == u'"') {
-            qsizetype j = sql.indexOf(c, i + 1);
-            j = j < 0 ? n : j + 1;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            j = j < 0 ? n : j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'[') {
-            const qsizetype j = sql.indexOf(u']', i + 1);
-            if (j > i) {
-                const QString name = sql.mid(i + 1, j - i - 1).trimmed();
-                if (isFilterVariable(name)) {
-                    QVariant value;
-                    const QString text = variables && variables(name, value) ? value.toString().trimmed() : QString();
-                    if (!text.isEmpty()) {
-                        checkFilterText(name, text);
-                        out += QStringLiteral(" AND (") + text + u')';
-                    }
-                    i = j + 1;
-                    continue;
-                }
-            }
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
 
 bool ReportEngine::Run::hasIdentifier(const QString& name) const
 {
@@ -275,7 +195,7 @@ void ReportEngine::Run::createDatasets()
     for (const ReportDatasetDef& def : tpl.datasets) {
         auto q = std::make_unique<SqlQuery>(&readOnly);
         q->setObjectName(def.name);
-        q->setSql(spliceReportFilters(def.sql, e.m_variables));
+        q->setSql(spliceReportFilters(def.sql, e.m_variables, e.m_connection.dialect().engine()));
         datasets.push_back(std::move(q));
     }
     // datasets without a master open once; the others with each master row

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/PreparedReport.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/report/ReportTemplate.h"
 
 #include <QString>
@@ -61,8 +62,12 @@ private:
 };
 
 // The SQL a dataset runs: the [FilterN] variables spliced as described above.
-// Throws Error for a filter text with a statement separator or unbalanced
-// parentheses (it could otherwise end the condition early).
-QString spliceReportFilters(const QString& sql, const ReportEngine::VariableLookup& variables);
+// A filter text may carry ":name" values, which are bound like any other
+// parameter. Throws Error when a spliced text does not stay one condition as
+// the engine reads the whole statement: a parenthesis that closes what the
+// text did not open, a statement separator, a comment, or a literal that
+// runs past the text (read by `engine`'s own rules, E'..' strings included).
+QString spliceReportFilters(const QString& sql, const ReportEngine::VariableLookup& variables,
+                            SqlEngine engine = SqlEngine::Sqlite);
 
 } // namespace vcrm

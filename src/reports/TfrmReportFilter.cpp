@@ -1,0 +1,221 @@
+#include "reports/TfrmReportFilter.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "core/MessageDlg.h"
+#include "core/TdmMain.h"
+#include "core/services/IMainWindow.h"
+#include "marketing/TdmMarketing.h"
+#include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "reports/ReportFilterSet.h"
+#include "reports/ReportFilterTypes.h"
+#include "reports/ServiceReportRoutines.h"
+#include "reports/TDataSetFilterPage.h"
+#include "reports/TDateFilterPage.h"
+#include "reports/TdmReport.h"
+#include "sales/TdmSales.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+namespace vcrm {
+
+namespace {
+
+QPointer<TfrmReportFilter> g_dialog;
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString groupSuffix(int group)
+{
+    return group == 1 ? QString() : QString::number(group);
+}
+
+} // namespace
+
+TfrmReportFilter::TfrmReportFilter(QWidget* parent)
+    : TfrmEditTemplate(parent)
+{
+    setObjectName(QStringLiteral("frmReportFilter"));
+    setWindowTitle(TranslateText(QStringLiteral("Filter")));
+    btnScript()->hide();
+    m_btnClear = new TWebStyleButton(Panel1());
+    m_btnClear->setObjectName(QStringLiteral("btnClearFilter"));
+    m_btnClear->setCaption(TranslateText(QStringLiteral("Clear filters")));
+    m_btnClear->setFixedSize(95, 21);
+    if (auto* buttons = qobject_cast<QBoxLayout*>(Panel1()->layout()))
+        buttons->insertWidget(0, m_btnClear);
+    connect(m_btnClear, &QPushButton::clicked, this, [this] { btnClearFilterClick(); });
+
+    auto* layout = new QVBoxLayout(pnlControls());
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_header = new QLabel(TranslateText(QStringLiteral("  Choose conditions:")), pnlControls());
+    m_header->setObjectName(QStringLiteral("lblHeader"));
+    m_header->hide();
+    layout->addWidget(m_header);
+    m_pages = new TWebPageControl(pnlControls());
+    m_pages->setObjectName(QStringLiteral("pcFilters"));
+    layout->addWidget(m_pages, 1);
+    resize(620, 300);
+}
+
+int TfrmReportFilter::PageCount() const
+{
+    return m_pages->pageCount();
+}
+
+TCustomFilterPage* TfrmReportFilter::Page(int index) const
+{
+    return qobject_cast<TCustomFilterPage*>(m_pages->page(index));
+}
+
+void TfrmReportFilter::BuildPages(MemTable& filters)
+{
+    while (m_pages->pageCount() > 0)
+        delete m_pages->page(m_pages->pageCount() - 1);
+    const Field& name = filters.fieldByName(QStringLiteral("Name"));
+    const Field& sql = filters.fieldByName(QStringLiteral("FieldSQLName"));
+    const Field& group = filters.fieldByName(QStringLiteral("Group"));
+    const Field& kind = filters.fieldByName(QStringLiteral("FilterTypeIndex"));
+    for (filters.first(); !filters.eof(); filters.next()) {
+        const TFilterRec* type = FindFilterType(kind.asString());
+        if (!type) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgThereIsNoSuchFilterInThisVersion"))
+                               .replace(QStringLiteral("%s"), name.asString()),
+                           mtInformation, MsgButtons::OK, 0);
+            continue;
+        }
+        TCustomFilterPage* page = nullptr;
+        switch (type->Kind) {
+        case kDateFilterKind: page = new TDateFilterPage(this); break;
+        case kDataSetFilterKind: page = new TDataSetFilterPage(this); break;
+        case kEmployeeFilterKind: page = new TEmployeeFilterPage(this); break;
+        default: continue;
+        }
+        page->setPageControl(m_pages);
+        page->setCaption(name.asString());
+        page->FilterCaption = name.asString();
+        page->SetTitle(name.asString());
+        page->FieldSQLName = sql.asString();
+        page->Group = group.isNull() ? 0 : int(group.asInteger());
+        if (auto* data = qobject_cast<TDataSetFilterPage*>(page))
+            data->DataSet = type->DataSet;
+        page->Init();
+    }
+    if (m_pages->pageCount() > 0)
+        m_pages->setActivePageIndex(0);
+}
+
+void TfrmReportFilter::ApplyFilters()
+{
+    const SqlDialect dialect = dmReport ? dmReport->connection().dialect() : SqlDialect();
+    for (int g = 1; g <= kMaxFilterGroup; ++g) {
+        QStringList sql;
+        QStringList text;
+        bool groupHasPages = false;
+        TFilterValues values(g, dialect);
+        for (int i = 0; i < PageCount(); ++i) {
+            const TCustomFilterPage* page = Page(i);
+            if (!page || page->Group != g)
+                continue;
+            groupHasPages = true;
+            if (!page->InUse())
+                continue;
+            QString s;
+            page->GetSQL(s, values);
+            if (!s.isEmpty())
+                sql << s;
+            QString t;
+            page->GetText(t);
+            if (!t.isEmpty())
+                text << t;
+        }
+        const QString filterName = QStringLiteral("Filter") + groupSuffix(g);
+        const QString textName = QStringLiteral("FilterText") + groupSuffix(g);
+        if (!groupHasPages) {
+            // a group the filter set does not use leaves the caller's choice
+            const Param* own = dmReport ? dmReport->ReportParams.find(filterName) : nullptr;
+            const Param* ownText = dmReport ? dmReport->ReportParams.find(textName) : nullptr;
+            SetReportParam(filterName, own && own->hasValue() ? own->value().toString() : QString());
+            SetReportParam(textName, ownText && ownText->hasValue() ? ownText->value().toString() : QString());
+            continue;
+        }
+        for (const auto& [name, value] : values.Values())
+            SetReportParam(name, value);
+        SetReportParam(filterName, sql.join(QStringLiteral(" and ")));
+        SetReportParam(textName, text.join(u' ' + TranslateText(QStringLiteral("and")) + u' '));
+    }
+}
+
+void TfrmReportFilter::btnClearFilterClick()
+{
+    for (int i = 0; i < PageCount(); ++i)
+        if (TCustomFilterPage* page = Page(i))
+            page->Init();
+}
+
+void TfrmReportFilter::btnOKClick()
+{
+    TfrmEditTemplate::btnOKClick();
+    if (ModalResult() != ModalResult::mrOk)
+        return;
+    // a typed text that is no date must not silently widen the report
+    for (int i = 0; i < PageCount(); ++i) {
+        auto* date = qobject_cast<TDateFilterPage*>(Page(i));
+        if (date && date->InUse() && date->HasUnreadableDate()) {
+            SetModalResult(ModalResult::mrNone);
+            m_pages->setActivePage(date);
+            ShowMessageDlg(TranslateText(QStringLiteral("msgTypeDateOrChooseFromList")), mtWarning, MsgButtons::OK, 0);
+            return;
+        }
+    }
+    ApplyFilters();
+}
+
+bool ShowReportFilterDialog(const QByteArray& filterSet)
+{
+    if (!dmReport)
+        return true;
+    MemTable& filters = dmReport->mdFilters;
+    LoadFilterSet(filterSet, filters);
+    if (filters.isEmpty())
+        return true;
+    {
+        WaitCursor cursor;
+        if (dmMain)
+            dmMain->RefreshLookups();
+        if (dmSales)
+            dmSales->RefreshLookups();
+        if (dmMarketing)
+            dmMarketing->RefreshLookups();
+        FillFilterTypes();
+        if (!g_dialog)
+            g_dialog = new TfrmReportFilter(MainWindow() ? MainWindow()->Window() : nullptr);
+        g_dialog->BuildPages(filters);
+    }
+    return g_dialog->ShowModal() == ModalResult::mrOk;
+}
+
+TfrmReportFilter* ReportFilterDialog()
+{
+    return g_dialog;
+}
+
+void ReleaseReportFilterDialog()
+{
+    delete g_dialog.data();
+}
+
+} // namespace vcrm
+
+#include "moc_TfrmReportFilter.cpp"
