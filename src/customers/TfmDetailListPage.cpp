@@ -83,6 +83,7 @@ void TfmDetailListPage::AddColumn(const char* Field, const char* Caption, bool V
     column.visible = Visible;
     column.customizable = Visible;
     column.kind = Kind;
+    column.width = 150; // a phone number or a name reads whole until the user sizes it
     m_grid->addColumn(column);
 }
 
