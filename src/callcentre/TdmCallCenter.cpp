@@ -88,9 +88,14 @@ void TdmCallCenter::setUpKind(int Kind, SqlQuery*& query, ClientDataSet*& data)
     const QString table = PhoneTable(Kind);
     query = new SqlQuery(this);
     query->setObjectName(Kind == Contact ? QStringLiteral("qrContactPhone") : QStringLiteral("qrCompanyPhone"));
-    // both parameters are named ContactID
-    query->setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + LinkField(Kind)
-                  + QStringLiteral(" = :ContactID"));
+    // both parameters are named ContactID; the type's name is shown only
+    const QString link = table + u'.' + LinkField(Kind);
+    query->setSql(QStringLiteral("select %1.id, %1.Phone, %1.PhoneType_id,\r\n"
+                                 "  %1.OptimizedPhone, %2, cm_PhoneType.Name as PhoneTypeName\r\n"
+                                 "from %1\r\n"
+                                 "left outer join cm_PhoneType on cm_PhoneType.id = %1.PhoneType_id\r\n"
+                                 "where %2 = :ContactID")
+                      .arg(table, link));
     data = new ClientDataSet(this);
     data->setObjectName(Kind == Contact ? QStringLiteral("cdContactPhone") : QStringLiteral("cdCompanyPhone"));
     data->setProvider(query);

@@ -277,7 +277,19 @@ void TfmCompany::buildSectionParts()
     connect(m_actGotoResp, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoResponsible(); }); });
     connect(m_actGotoSite, &QAction::triggered, this, [this] { runCommand(this, [this] { GotoSite(); }); });
 
-    CreateDetailsPanel(kCompaniesSection, CompanyHistoryPages(grdData()));
+    TCompanyHistoryHost host;
+    host.Companies = grdData();
+    host.CompanyName = [] {
+        const ClientDataSet& list = dmMain->cdCompany();
+        return list.isActive() && !list.isEmpty() ? list.fieldByName(QStringLiteral("Name")).asString() : QString();
+    };
+    host.MembershipsChanged = [this] {
+        // the company may have left the listed group; member counts changed
+        RefreshCompanyList(true);
+        UpdateButtons();
+        m_groups->Refresh();
+    };
+    CreateDetailsPanel(kCompaniesSection, CompanyHistoryPages(host));
     connect(DetailsPanel(), &TDetailsPanel::ActivePageChanged, this, [this] { UpdateButtons(); });
 }
 

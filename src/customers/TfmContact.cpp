@@ -10,7 +10,9 @@
 #include "core/SystemSettings.h"
 #include "core/TdmMain.h"
 #include "core/services/IMainWindow.h"
+#include "callcentre/TdmCallCenter.h"
 #include "customers/ContactRoutines.h"
+#include "customers/RecordLinkPages.h"
 #include "customers/TContactGroupRules.h"
 #include "customers/TfmContactGraph.h"
 #include "customers/TfmContactGroups.h"
@@ -164,6 +166,11 @@ void TfmContact::buildDetailPages()
         });
         return p;
     }));
+    pages.push_back(page("tsSource", "dSource", 45, SourcePageMaker(QStringLiteral("cm_ContactSource"))));
+    pages.push_back(page("tsLoyalty", "dLoyalty", 70, LoyaltyPageMaker(QStringLiteral("cm_ContactLoyalty"))));
+    pages.push_back(page("tsPlan", "dPlan", 80, PlanPageMaker(QStringLiteral("cm_ContactPlan"))));
+    pages.push_back(
+        page("tsProductInterest", "dInterest", 90, InterestPageMaker(QStringLiteral("cm_ContactProductInterest"))));
     pages.push_back(
         page("tsAddInfo", "dProfile", 110, AddInfoPageMaker(QStringLiteral("cm_ContactInfo"), kContactsSection)));
     pages.push_back(page("tsFile", "dFile", 120, FilesPageMaker(QStringLiteral("cm_FileInContact"))));
@@ -201,6 +208,16 @@ void TfmContact::buildDetailPages()
         p->Host(rights);
         return p;
     }));
+    // the phones of an employee dial him as one
+    pages.push_back(page("tsPhones", "dPhones", 170, PhonesPageMaker(TdmCallCenter::Contact, [](qint64 id) {
+        const ClientDataSet& list = dmMain->cdContact();
+        return list.isActive() && !list.isEmpty() && list.fieldByName(QStringLiteral("id")).asInteger() == id
+            && list.fieldByName(QStringLiteral("isWorker")).asInteger() == 1;
+    })));
+    pages.push_back(page("tsAss", "dAssociations", 180, AssociationPageMaker(true, [] {
+        const ClientDataSet& list = dmMain->cdContact();
+        return list.isActive() && !list.isEmpty() ? list.fieldByName(QStringLiteral("Name")).asString() : QString();
+    })));
     CreateDetailsPanel(kContactsSection, std::move(pages));
 }
 

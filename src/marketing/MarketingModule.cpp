@@ -12,6 +12,7 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "marketing/TdmMarketing.h"
+#include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfrmMarketingEdit.h"
 #include "platform/i18n/TranslateText.h"
@@ -146,6 +147,7 @@ void RegisterMarketingModule()
     registerStartupSteps();
     registerSection();
     registerScriptRoutines();
+    RegisterCompanyEventsPage();
 }
 
 bool NewMarketingEvent()

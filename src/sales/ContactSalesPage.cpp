@@ -21,6 +21,7 @@ namespace vcrm {
 
 namespace {
 
+constexpr int kCompaniesSection = 1;
 constexpr int kContactsSection = 2;
 
 const char* const kContactSales =
@@ -36,16 +37,54 @@ const char* const kContactSales =
     "  OR (cm_Sale.id IN (SELECT cm_ContactInSale.Sale_id FROM cm_ContactInSale\r\n"
     "                     WHERE cm_ContactInSale.Contact_id = :Contact_id)))";
 
+const char* const kCompanySales =
+    "SELECT cm_Sale.ID, cm_Sale.Name, cm_Sale.Probability, cm_Sale.StartDate, cm_Sale.CloseByDate,\r\n"
+    "  cm_Sale.ActualCloseDate, cm_Sale.SaleState_id, %2 AS Amount, cm_Sale.EditDate, cm_Sale.Responsible_id,\r\n"
+    "  cm_Company.Name AS CompanyName, cm_SaleState.Name AS SaleStateName, cm_Contact.Name AS ResponsibleName,\r\n"
+    "  cm_Sale.Responsible_id AS Contact_id, cm_SaleState.IsFinish, cm_SaleState.Color, %1 AS CanRead\r\n"
+    "FROM cm_Sale\r\n"
+    "  LEFT OUTER JOIN cm_Company ON cm_Company.id = cm_Sale.Company_id\r\n"
+    "  LEFT OUTER JOIN cm_SaleState ON cm_SaleState.id = cm_Sale.SaleState_id\r\n"
+    "  LEFT OUTER JOIN cm_Contact ON cm_Contact.id = cm_Sale.Responsible_id\r\n"
+    "WHERE cm_Sale.Company_id = :Company_id";
+
+// Template (with %1 for the readability and %2 for the amount) narrowed for
+// who is not an administrator: only the readable projects, or with ShowAll
+// every project once with its readability as a column of its own (no join
+// repeats a project) and no amount where it may not be read.
+TSQLBoundText salesStatement(const char* Template, TSQLParamList Params, qint64 UserId, bool IsAdmin, bool ShowAll)
+{
+    const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Sale.id"), QStringLiteral("cm_admSaleRight"),
+                                                 UserId, IsAdmin);
+    const QString amount = QStringLiteral("cm_Sale.Amount");
+    TSQLBoundText s;
+    s.Params = std::move(Params);
+    if (rights.IsEmpty()) {
+        s.Text = QString::fromLatin1(Template).arg(QStringLiteral("1"), amount);
+        return s;
+    }
+    AppendSQLParams(s.Params, rights.Params);
+    if (ShowAll) {
+        s.Text = QString::fromLatin1(Template)
+                     .arg(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rights.Text),
+                          QStringLiteral("CASE WHEN %1 THEN %2 ELSE NULL END").arg(rights.Text, amount));
+        return s;
+    }
+    s.Text = QString::fromLatin1(Template).arg(QStringLiteral("1"), amount) + QStringLiteral(" AND ") + rights.Text;
+    return s;
+}
+
 using GoTo = TRecordListPage::GoTo;
 
-// The projects of the contact shown, read again for each contact.
-TRecordListPage::Description contactSales()
+// The projects of the record shown, read again for each record.
+TRecordListPage::Description salesList(const char* ListName, const char* GridName, const char* LayoutKey,
+                                       std::function<TSQLBoundText(qint64 Id, bool ShowAll)> Statement)
 {
     TRecordListPage::Description d;
-    d.ListName = QStringLiteral("qryContactSales");
-    d.GridName = QStringLiteral("grdContactSales");
+    d.ListName = QString::fromLatin1(ListName);
+    d.GridName = QString::fromLatin1(GridName);
     d.MenuName = QStringLiteral("pmSale");
-    d.LayoutKey = QStringLiteral("fmContact\\grdSales");
+    d.LayoutKey = QString::fromLatin1(LayoutKey);
     // dates as dates on both engines (the embedded one gives texts)
     d.DateFields = {QStringLiteral("StartDate"), QStringLiteral("CloseByDate"), QStringLiteral("ActualCloseDate"),
                     QStringLiteral("EditDate")};
@@ -62,9 +101,9 @@ TRecordListPage::Description contactSales()
         c.Caption = QString::fromLatin1(f[1]);
         d.Columns << c;
     }
-    d.Statement = [](qint64 id) {
+    d.Statement = [Statement](qint64 id) {
         const bool showAll = MainWindow() && MainWindow()->SystemSettings().ShowAllSalesInDetail;
-        return ContactSalesStatement(id, CurrentUserID, CurrentUserIsAdmin, showAll);
+        return Statement(id, showAll);
     };
     // the project cells as in the Projects section; the amount of a project
     // the user may not read says so
@@ -92,26 +131,12 @@ TRecordListPage::Description contactSales()
 
 TSQLBoundText ContactSalesStatement(qint64 ContactId, qint64 UserId, bool IsAdmin, bool ShowAll)
 {
-    const TSQLBoundText rights = RightsCondition(QStringLiteral("cm_Sale.id"), QStringLiteral("cm_admSaleRight"),
-                                                 UserId, IsAdmin);
-    const QString amount = QStringLiteral("cm_Sale.Amount");
-    TSQLBoundText s;
-    s.Params = {{QStringLiteral("Contact_id"), ContactId}};
-    if (rights.IsEmpty()) {
-        s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1"), amount);
-        return s;
-    }
-    AppendSQLParams(s.Params, rights.Params);
-    if (ShowAll) {
-        // the readability is a column of its own: no join repeats a project;
-        // the amount of a project he may not read is not read at all
-        s.Text = QString::fromLatin1(kContactSales)
-                     .arg(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rights.Text),
-                          QStringLiteral("CASE WHEN %1 THEN %2 ELSE NULL END").arg(rights.Text, amount));
-        return s;
-    }
-    s.Text = QString::fromLatin1(kContactSales).arg(QStringLiteral("1"), amount) + QStringLiteral(" AND ") + rights.Text;
-    return s;
+    return salesStatement(kContactSales, {{QStringLiteral("Contact_id"), ContactId}}, UserId, IsAdmin, ShowAll);
+}
+
+TSQLBoundText CompanySalesStatement(qint64 CompanyId, qint64 UserId, bool IsAdmin, bool ShowAll)
+{
+    return salesStatement(kCompanySales, {{QStringLiteral("Company_id"), CompanyId}}, UserId, IsAdmin, ShowAll);
 }
 
 void RegisterContactSalesPage()
@@ -121,8 +146,28 @@ void RegisterContactSalesPage()
     page.Key = QStringLiteral("tsContactSales");
     page.Caption = QStringLiteral("dProject");
     page.Order = 20;
-    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* { return new TRecordListPage(Sheet, contactSales()); };
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        return new TRecordListPage(Sheet, salesList("qryContactSales", "grdContactSales", "fmContact\\grdSales",
+                                                    [](qint64 id, bool showAll) {
+                                                        return ContactSalesStatement(id, CurrentUserID,
+                                                                                     CurrentUserIsAdmin, showAll);
+                                                    }));
+    };
     RegisterDetailPage(page);
+
+    TDetailPageFactory company;
+    company.SectionId = kCompaniesSection;
+    company.Key = QStringLiteral("tsSaleInCompany");
+    company.Caption = QStringLiteral("dProjects");
+    company.Order = 40;
+    company.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        return new TRecordListPage(Sheet, salesList("qrSaleInCompany", "grdSales", "fmCompany\\grdSales",
+                                                    [](qint64 id, bool showAll) {
+                                                        return CompanySalesStatement(id, CurrentUserID,
+                                                                                     CurrentUserIsAdmin, showAll);
+                                                    }));
+    };
+    RegisterDetailPage(company);
 }
 
 } // namespace vcrm

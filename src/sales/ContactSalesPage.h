@@ -9,5 +9,7 @@ namespace vcrm {
 // may read, or with ShowAll every one, its CanRead column telling whether he
 // may read it (1) or not (0); an administrator reads them all.
 TSQLBoundText ContactSalesStatement(qint64 ContactId, qint64 UserId, bool IsAdmin, bool ShowAll);
+// The same for a company's projects.
+TSQLBoundText CompanySalesStatement(qint64 CompanyId, qint64 UserId, bool IsAdmin, bool ShowAll);
 
 } // namespace vcrm

@@ -19,6 +19,7 @@ namespace vcrm {
 
 namespace {
 
+constexpr int kCompaniesSection = 1;
 constexpr int kContactsSection = 2;
 constexpr int kProjectsSection = 3;
 constexpr int kCampaignsSection = 7;
@@ -101,6 +102,20 @@ GoTo goToProcess()
     return GoTo::ById("pmiGoToProcess", "Go to process...", "Process_id", [](qint64 id) { openSection("bProcess", id); });
 }
 
+GoTo goToCreator()
+{
+    return GoTo::ById("pmiGoToCreator", "Go to creator ...", "RecordCreator_id", [](qint64 id) {
+        if (IMainWindow* window = MainWindow())
+            window->OpenContacts(int(id), 0);
+    });
+}
+
+GoTo goToEvent()
+{
+    return GoTo::ById("pmiGoToEvent", "Go to marketing event...", "MarketingEvent_id",
+                      [](qint64 id) { openSection("bMarketing", id); });
+}
+
 using Column = TRecordListPage::Column;
 
 // A task column: shown or hidden in the column chooser; Tag 1 shows date and time.
@@ -172,8 +187,29 @@ TSQLBoundText EventTasksStatement(qint64 EventId, qint64 UserId, bool IsAdmin)
                       {{QStringLiteral("Event_id"), EventId}}, UserId, IsAdmin);
 }
 
+TSQLBoundText CompanyTasksStatement(qint64 CompanyId, qint64 UserId, bool IsAdmin)
+{
+    return tasksWhere(
+        QStringLiteral("((cm_ContactInTask.contact_id IN (SELECT ID FROM cm_contact where company_id = :company_id))"
+                       " or (cm_Task.manager_id IN (SELECT ID FROM cm_contact where company_id = :company_id))"
+                       " or (cm_Task.Company_id = :company_id))"),
+        {{QStringLiteral("company_id"), CompanyId}}, UserId, IsAdmin);
+}
+
 void RegisterRecordTasksPages()
 {
+    registerPage(kCompaniesSection, "dTasks", 20, [] {
+        return tasksList("qrTaskInCompany", "fmSales\\grdTask",
+                         {technical("ID"), column("ResponsibleName", "Responsible"), column("PriorityName", "Priority"),
+                          column("TypeName", "Type"), column("Name", "TaskName"), column("EndDateTime", "End", true, 1),
+                          column("CompletedDateTime", "Completed", false, 1), column("DonePercent", "Done %"),
+                          column("ResultName", "Result"), column("SaleName", "Project"),
+                          column("StateName", "State"), technical("isFinish"), technical("isStart"),
+                          technical("Color"), column("DepartmentName", "Department", false),
+                          column("StartDateTime", "Start", true, 1), technical("StartCounter")},
+                         [](qint64 id) { return CompanyTasksStatement(id, CurrentUserID, CurrentUserIsAdmin); },
+                         {goToTask(), goToCreator(), goToResponsible(), goToProject(), goToEvent(), goToProcess()});
+    });
     registerPage(kContactsSection, "dTask", 10, [] {
         // his own tasks need no way to himself
         GoTo responsible = goToResponsible();

@@ -11,8 +11,11 @@ namespace vcrm {
 TSQLBoundText ContactTasksStatement(qint64 ContactId, qint64 UserId, bool IsAdmin);
 TSQLBoundText SaleTasksStatement(qint64 SaleId, qint64 UserId, bool IsAdmin);
 TSQLBoundText EventTasksStatement(qint64 EventId, qint64 UserId, bool IsAdmin);
+// A company's tasks: those of its people (taking part or responsible) and
+// those made for the company.
+TSQLBoundText CompanyTasksStatement(qint64 CompanyId, qint64 UserId, bool IsAdmin);
 
-// The tasks pages of the Contacts, Projects and Marketing sections: a double
+// The tasks pages of the Companies, Contacts, Projects and Marketing sections: a double
 // click or "Go to task..." opens the Tasks section at the task.
 void RegisterRecordTasksPages();
 

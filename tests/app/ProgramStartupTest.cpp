@@ -36,6 +36,9 @@
 #include "customers/TfmCompany.h"
 #include "customers/TfrmCompanyEdit.h"
 #include "customers/TfmContact.h"
+#include "customers/TfmPhones.h"
+#include "controls/TWebStyleButton.h"
+#include "platform/data/ClientDataSet.h"
 #include "core/SectionOpeners.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -688,6 +691,62 @@ TEST_F(ProgramStartupTest, CompaniesOpenAtACompanyFromMessagesGoToItemsAndTheBus
     // the History panel's first page is made for the company shown
     ASSERT_NE(companies->DetailsPanel(), nullptr);
     EXPECT_EQ(companies->DetailsPanel()->RecordId(), gamma);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheCompanyHistoryAndTheContactsPagesComeFromEverySubsystemAndFillWhenShown)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha')")));
+    const qint64 alpha = count(QStringLiteral("select id from cm_Company where Name = 'Alpha'"));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                                           "VALUES (%1, '+7 (495) 123-45-67', '74951234567')")
+                                .arg(alpha)));
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    TDetailsPanel* history = companies->DetailsPanel();
+    ASSERT_NE(history, nullptr);
+    // the section's own pages and those of tasks, projects, campaigns and product lines, in the panel's order
+    const QStringList keys = {"tsContactInCompany", "tsTask",  "tsActivity",        "tsSaleInCompany", "tsMarketingEvent",
+                              "tsProductInDocument", "tsGroup", "tsSource",          "tsLoyalty",       "tsPlan",
+                              "tsProductInterest",  "tsAddInfo", "tsFile",           "tsDescription",   "tsRights",
+                              "tsPhones",           "tsAss",    "tsPriceType"};
+    int last = -1;
+    for (const QString& key : keys) {
+        TWebTabSheet* sheet = history->Page(key);
+        ASSERT_NE(sheet, nullptr) << key.toStdString();
+        EXPECT_GT(sheet->pageIndex(), last) << key.toStdString();
+        last = sheet->pageIndex();
+    }
+    // each page is made when shown, for the company shown, without a message
+    for (const QString& key : keys) {
+        companies->pcDetail()->setActivePage(history->Page(key));
+        EXPECT_NE(history->Content(key), nullptr) << key.toStdString();
+    }
+    EXPECT_EQ(history->RecordId(), alpha);
+    companies->pcDetail()->setActivePage(history->Page(QStringLiteral("tsPhones")));
+    auto* phones = dynamic_cast<TfmPhones*>(history->Content(QStringLiteral("tsPhones")));
+    ASSERT_NE(phones, nullptr);
+    EXPECT_EQ(phones->SubjectId(), alpha);
+    EXPECT_EQ(phones->List()->recordCount(), 1);
+    // the call centre is not connected: no Dial
+    EXPECT_FALSE(phones->Button(QStringLiteral("btnCall"))->isVisibleTo(phones));
+    EXPECT_TRUE(phones->Button(QStringLiteral("btnNew"))->isEnabled());
+
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    for (const char* key : {"tsSource", "tsLoyalty", "tsPlan", "tsProductInterest", "tsPhones", "tsAss"}) {
+        TWebTabSheet* sheet = contacts->DetailsPanel()->Page(QString::fromLatin1(key));
+        ASSERT_NE(sheet, nullptr) << key;
+        contacts->pcDetail()->setActivePage(sheet);
+        EXPECT_NE(contacts->DetailsPanel()->Content(QString::fromLatin1(key)), nullptr) << key;
+    }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

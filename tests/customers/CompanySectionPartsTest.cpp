@@ -168,10 +168,13 @@ TEST_F(CompanyParts, HistoryPagesAreMadeOnFirstShowAndToldTheCompanyOnlyWhileAct
     }
     EXPECT_EQ(captions, (QStringList{TranslateText("dProfile"), TranslateText("dFiles"), TranslateText("dDescription"),
                                      TranslateText("dAccess")}));
-    // only the page showing has its frame
-    EXPECT_NE(history().Content(QStringLiteral("tsAddInfo")), nullptr);
+    // only the page showing (the company's contacts, first) has its frame
+    EXPECT_NE(history().Content(QStringLiteral("tsContactInCompany")), nullptr);
+    EXPECT_EQ(history().Content(QStringLiteral("tsAddInfo")), nullptr);
     EXPECT_EQ(history().Content(QStringLiteral("tsFile")), nullptr);
     EXPECT_EQ(history().Content(QStringLiteral("tsRights")), nullptr);
+    showPage("tsAddInfo");
+    EXPECT_NE(history().Content(QStringLiteral("tsAddInfo")), nullptr);
     auto* info = history().Page(QStringLiteral("tsAddInfo"))->findChild<TfmAddInfo*>();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->InfoTable(), QStringLiteral("cm_CompanyInfo"));

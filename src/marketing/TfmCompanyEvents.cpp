@@ -1,0 +1,282 @@
+#include "marketing/TfmCompanyEvents.h"
+
+#include "controls/ControlTypes.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/SectionOpeners.h"
+#include "core/TdmConnection.h"
+#include "core/services/IMainWindow.h"
+#include "customers/TfmCompany.h"
+#include "forms/EditFormRoutines.h"
+#include "forms/GridRoutines.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/templates/DetailPageRegistry.h"
+#include "marketing/TdmMarketing.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+constexpr int kCompaniesSection = 1;
+constexpr int kCampaignDictionary = 55;
+
+const char* const kEventMember =
+    "SELECT cm_EventMember.id, cm_EventMember.Company_id, cm_EventMember.MarketingEvent_id,\r\n"
+    "  cm_EventMember.HasResponse, cm_MarketingEvent.Name AS EventName, cm_MarketingEvent.Responsible_id\r\n"
+    "FROM cm_EventMember INNER JOIN cm_MarketingEvent ON cm_MarketingEvent.id = cm_EventMember.MarketingEvent_id\r\n"
+    "WHERE cm_EventMember.Company_id = :Company_id";
+
+qint64 idOf(const DataSet& Row, const char* Name)
+{
+    const Field& f = Row.fieldByName(QString::fromLatin1(Name));
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+} // namespace
+
+TfmCompanyEvents::TfmCompanyEvents(QWidget* Parent)
+    : TfmDetailListPage(Parent, QStringLiteral("fmCompanyEvents"), QStringLiteral("fmCompany\\grdMarketingEvent"))
+    , m_chain(MakeDataChain(this, QStringLiteral("EventMember"), QString::fromLatin1(kEventMember)))
+{
+    WireRecordWriter(*m_chain.cd, QStringLiteral("cm_EventMember"),
+                     {QStringLiteral("Company_id"), QStringLiteral("MarketingEvent_id"), QStringLiteral("HasResponse")},
+                     QStringLiteral("cmdMarketingCantDeleteEventMember"));
+    AddButton("btnNewEvent", "Add...", [this] { btnNewEventClick(); });
+    SetDeleteButton(AddButton("btnDeleteEvent", "Delete...", [this] { btnDeleteEventClick(); }));
+    grdData()->setObjectName(QStringLiteral("grdMarketingEvent"));
+    AddColumn("id", "id", false);
+    AddColumn("EventName", "Marketing event");
+    AddColumn("HasResponse", "Response", true, ColumnKind::Check);
+    SetList(m_chain.cd);
+    QMenu* menu = MakeMenu("pmMarketingEvent", [this] { updateMenu(); });
+    m_goToEvent = menu->addAction(TranslateText(QStringLiteral("Go to marketing event...")));
+    m_goToEvent->setObjectName(QStringLiteral("miGoToEvent"));
+    m_goToResponsible = menu->addAction(TranslateText(QStringLiteral("Go to responsible...")));
+    m_goToResponsible->setObjectName(QStringLiteral("miGoToResponsible"));
+    connect(m_goToEvent, &QAction::triggered, this, [this] { Run([this] { GoToEvent(); }); });
+    connect(m_goToResponsible, &QAction::triggered, this, [this] { Run([this] { GoToResponsible(); }); });
+    FinishGrid();
+    connect(m_chain.cd, &DataSet::afterScroll, this, [this] { updateMenu(); });
+    connect(grdData(), &CustomGrid::rowDoubleClicked, this, [this] {
+        updateMenu();
+        if (m_goToEvent->isEnabled())
+            Run([this] { GoToEvent(); });
+    });
+    connect(grdData()->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == grdData()->columnOfField(QStringLiteral("HasResponse")))
+            Run([this] { ToggleResponse(); });
+    });
+    pnlButtons()->show();
+    UpdateButtons();
+}
+
+void TfmCompanyEvents::ShowRecord(bool Editable, qint64 Id)
+{
+    this->Editable = Editable && Id > 0;
+    m_companyId = Id;
+    reopen();
+}
+
+void TfmCompanyEvents::reopen()
+{
+    ClientDataSet* list = m_chain.cd;
+    list->disableControls();
+    try {
+        list->close();
+        if (m_companyId > 0) {
+            m_chain.qr->paramByName(QStringLiteral("Company_id")).setAsInteger(m_companyId);
+            list->open();
+        }
+    } catch (...) {
+        list->enableControls();
+        UpdateButtons();
+        throw;
+    }
+    list->enableControls();
+    UpdateButtons();
+}
+
+void TfmCompanyEvents::UpdateButtons()
+{
+    Button(QStringLiteral("btnNewEvent"))->setEnabled(Editable && ListOpen());
+    Button(QStringLiteral("btnDeleteEvent"))->setEnabled(Editable && ListHasRows());
+    updateMenu();
+}
+
+void TfmCompanyEvents::updateMenu()
+{
+    const bool rows = ListHasRows();
+    m_goToEvent->setEnabled(rows);
+    m_goToResponsible->setEnabled(rows && idOf(*m_chain.cd, "Responsible_id") > 0);
+}
+
+QList<qint64> TfmCompanyEvents::ChosenCompanies()
+{
+    QList<qint64> ids;
+    TfmCompany* section = TfmCompany::Instance();
+    if (!section)
+        return ids;
+    for (const QVariant& id : GetSelectedValues(*section->grdData(), QStringLiteral("id"), false))
+        if (id.toLongLong() > 0 && !ids.contains(id.toLongLong()))
+            ids << id.toLongLong();
+    return ids;
+}
+
+void TfmCompanyEvents::btnNewEventClick()
+{
+    if (!Button(QStringLiteral("btnNewEvent"))->isEnabled())
+        return;
+    const int event = ShowDictionary(kCampaignDictionary, nullptr, QString(), QString(), true, false, false, 0);
+    if (event <= 0) {
+        UpdateButtons();
+        return;
+    }
+    const int answer = ShowMessageDlg(TranslateText(QStringLiteral("msgSetResponceMark")), mtConfirmation,
+                                      MsgButtons::YesNoCancel, 0);
+    if (answer == ModalResult::mrCancel || answer == ModalResult::mrNone) {
+        UpdateButtons();
+        return;
+    }
+    QList<qint64> companies = ChosenCompanies();
+    if (companies.isEmpty())
+        companies << m_companyId;
+    AddMembers(event, companies, answer == ModalResult::mrYes);
+    UpdateButtons();
+}
+
+int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Companies, bool HasResponse)
+{
+    if (!Editable || !ListOpen() || EventId <= 0)
+        return 0;
+    SqlQuery member(&dmConnection->ADOConnection());
+    member.setSql(QStringLiteral("SELECT id FROM cm_EventMember WHERE MarketingEvent_id = :Event_id "
+                                 "AND Company_id = :Company_id"));
+    ClientDataSet* list = m_chain.cd;
+    int added = 0;
+    for (const qint64 company : Companies) {
+        // a company already taking part would be counted twice in the coverage
+        member.close();
+        member.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
+        member.paramByName(QStringLiteral("Company_id")).setAsInteger(company);
+        member.open();
+        if (!member.isEmpty())
+            continue;
+        list->append();
+        try {
+            list->fieldByName(QStringLiteral("Company_id")).setAsInteger(company);
+            list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(HasResponse ? 1 : 0);
+            list->fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(EventId);
+            list->post();
+        } catch (...) {
+            if (list->isEditing())
+                list->cancel();
+            throw;
+        }
+        ++added;
+    }
+    member.close();
+    recount({EventId});
+    reopen();
+    return added;
+}
+
+void TfmCompanyEvents::btnDeleteEventClick()
+{
+    if (!Button(QStringLiteral("btnDeleteEvent"))->isEnabled())
+        return;
+    // every campaign a chosen membership belongs to is counted again
+    QList<qint64> events;
+    for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("MarketingEvent_id"), false))
+        if (!events.contains(id.toLongLong()))
+            events << id.toLongLong();
+    if (DeleteGridRecords(grdData(), TranslateText(QStringLiteral("msgDoYouWantToDeleteCompanyFromEvent"))))
+        recount(events);
+    UpdateButtons();
+}
+
+void TfmCompanyEvents::ToggleResponse()
+{
+    ClientDataSet* list = m_chain.cd;
+    if (!Editable || !ListHasRows())
+        return;
+    const Field& mark = list->fieldByName(QStringLiteral("HasResponse"));
+    const int value = !mark.isNull() && mark.asInteger() == 1 ? 0 : 1;
+    list->edit();
+    try {
+        list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(value);
+        list->post();
+    } catch (...) {
+        if (list->isEditing())
+            list->cancel();
+        throw;
+    }
+    recount({idOf(*list, "MarketingEvent_id")});
+}
+
+void TfmCompanyEvents::recount(const QList<qint64>& Events)
+{
+    Connection& db = dmConnection->ADOConnection();
+    for (const qint64 event : Events) {
+        if (event <= 0)
+            continue;
+        TdmMarketing::UpdateCoverage(db, event);
+        int count = 0;
+        double percent = 0;
+        TdmMarketing::UpdateResponse(db, event, count, percent);
+    }
+}
+
+void TfmCompanyEvents::GoToEvent()
+{
+    updateMenu();
+    if (!m_goToEvent->isEnabled())
+        return;
+    TSectionRequest request;
+    request.id = int(idOf(*m_chain.cd, "MarketingEvent_id"));
+    if (IMainWindow* window = MainWindow())
+        window->OpenSection(QStringLiteral("bMarketing"), request);
+}
+
+void TfmCompanyEvents::GoToResponsible()
+{
+    updateMenu();
+    if (!m_goToResponsible->isEnabled())
+        return;
+    if (IMainWindow* window = MainWindow())
+        window->OpenContacts(int(idOf(*m_chain.cd, "Responsible_id")), 0);
+}
+
+void RegisterCompanyEventsPage()
+{
+    TDetailPageFactory page;
+    page.SectionId = kCompaniesSection;
+    page.Key = QStringLiteral("tsMarketingEvent");
+    page.Caption = QStringLiteral("dMarketingEvent");
+    page.Order = 60;
+    page.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmCompanyEvents(&Sheet);
+        if (!Sheet.layout()) {
+            auto* layout = new QVBoxLayout(&Sheet);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        Sheet.layout()->addWidget(frame);
+        return frame;
+    };
+    RegisterDetailPage(page);
+}
+
+} // namespace vcrm
+
+#include "moc_TfmCompanyEvents.cpp"

@@ -1,0 +1,76 @@
+// The campaigns page of a company's History panel: memberships added for the
+// chosen companies, removed, their response mark turned over, and the
+// campaign's coverage and responses counted again, on both engines.
+#include "MarketingFixture.h"
+
+#include "controls/TWebStyleButton.h"
+#include "marketing/TfmCompanyEvents.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+class CompanyEvents : public MarketingFixture
+{
+protected:
+    int members(qint64 event)
+    {
+        return count(QStringLiteral("select count(*) from cm_EventMember where MarketingEvent_id = %1").arg(event));
+    }
+    int coverage(qint64 event)
+    {
+        return count(QStringLiteral("select PlanningCoverage from cm_MarketingEvent where id = %1").arg(event));
+    }
+};
+
+TEST_F(CompanyEvents, ThreeCompaniesGiveThreeMembersOnceAndTheCoverageFollows)
+{
+    login(5, true);
+    TfmCompanyEvents page;
+    page.ShowRecord(true, 100);
+    EXPECT_TRUE(page.Button(QStringLiteral("btnNewEvent"))->isEnabled());
+    EXPECT_FALSE(page.Button(QStringLiteral("btnDeleteEvent"))->isEnabled());
+
+    EXPECT_EQ(page.AddMembers(1, {100, 101, 102}, true), 3);
+    EXPECT_EQ(members(1), 3);
+    EXPECT_EQ(coverage(1), 3);
+    EXPECT_EQ(page.List()->recordCount(), 1) << "the page lists the company shown";
+    EXPECT_EQ(page.List()->fieldByName(QStringLiteral("EventName")).asString(), QStringLiteral("Fair"));
+    EXPECT_EQ(page.List()->fieldByName(QStringLiteral("HasResponse")).asInteger(), 1);
+    EXPECT_TRUE(page.miGoToEvent()->isEnabled());
+
+    // members already taking part are left alone: the coverage stays true
+    EXPECT_EQ(page.AddMembers(1, {100, 101}, false), 0);
+    EXPECT_EQ(members(1), 3);
+    EXPECT_EQ(coverage(1), 3);
+
+    // the mark turns over and the responses are counted again
+    page.ToggleResponse();
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Company_id = 100")), 0);
+    EXPECT_EQ(count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = 1")), 2);
+}
+
+TEST_F(CompanyEvents, AnUneditableCompanyOrNoCompanyChangesNothing)
+{
+    login(5, true);
+    TfmCompanyEvents page;
+    page.ShowRecord(false, 100);
+    EXPECT_FALSE(page.Button(QStringLiteral("btnNewEvent"))->isEnabled());
+    EXPECT_EQ(page.AddMembers(1, {100}, true), 0);
+    EXPECT_EQ(members(1), 0);
+
+    exec("insert into cm_EventMember (MarketingEvent_id, Company_id, HasResponse) values (2, 100, 0)");
+    page.ShowRecord(false, 100);
+    page.ToggleResponse();
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Company_id = 100")), 0);
+
+    page.ShowRecord(true, 0);
+    EXPECT_FALSE(page.List()->isActive());
+    EXPECT_FALSE(page.Button(QStringLiteral("btnNewEvent"))->isEnabled());
+}
+
+} // namespace
+} // namespace vcrm::test
