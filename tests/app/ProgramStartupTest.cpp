@@ -3,6 +3,7 @@
 #include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/RichTextEdit.h"
 #include "framework/addinfo/TfrmRich.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
 #include "library/TdmLibrary.h"
 #include "library/TfmLibrary.h"
 #include "library/TfrmLibraryEdit.h"
@@ -1723,8 +1724,6 @@ TEST_F(ProgramStartupTest, InRussianNoMenuOrSectionButtonShowsEnglishOrARawKey)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
-} // namespace
-} // namespace vcrm::test
 
 TEST_F(ProgramStartupTest, TheLibraryButtonOpensTheItemsWithTheirTypeAndTheCardWantsOnlyAType)
 {
@@ -1754,7 +1753,7 @@ TEST_F(ProgramStartupTest, TheLibraryButtonOpensTheItemsWithTheirTypeAndTheCardW
     const int words = grid.columnOfField(QStringLiteral("KeyWords"));
     const int type = grid.columnOfField(QStringLiteral("LibraryTypeName"));
     ASSERT_TRUE(name >= 0 && code >= 0 && words >= 0 && type >= 0);
-    const auto visual = [&grid](int column) { return grid.header()->visualIndex(column); };
+    const auto visual = [&grid](int column) { return grid.visualIndex(column); };
     EXPECT_LT(visual(name), visual(code));
     EXPECT_LT(visual(code), visual(words));
     EXPECT_LT(visual(words), visual(type));
@@ -1923,3 +1922,6 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
     EXPECT_EQ(frame->edtLocation()->text(), site.url("/"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
+
+} // namespace
+} // namespace vcrm::test

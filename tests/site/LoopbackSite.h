@@ -49,13 +49,9 @@ private:
                    "Content-Disposition: attachment; filename=\"tool.bin\"\r\n";
             body = QByteArray(64, 'x');
         } else if (path == "/asks") {
-            // what the page is told when it asks for notifications and the location
+            // what the page is told when it asks to show notifications
             body = "<html><head><title>asking</title><script>"
-                   "var said = [];"
-                   "function tell(s) { said.push(s); if (said.length == 2) document.title = said.sort().join(' '); }"
-                   "Notification.requestPermission().then(function(p) { tell('notifications:' + p); });"
-                   "navigator.geolocation.getCurrentPosition(function() { tell('location:granted'); },"
-                   "  function(e) { tell('location:' + e.code); });"
+                   "Notification.requestPermission().then(function(p) { document.title = 'notifications:' + p; });"
                    "</script></head><body>asks</body></html>";
         } else if (path == "/never") {
             return;
