@@ -113,6 +113,8 @@ TfmSite::TfmSite(QWidget* Owner)
 
     // Back and Forward, each with its picture
     pnlActions()->setOpenHeight(78);
+    // the caption stays at the top of the column above the short panels
+    static_cast<QVBoxLayout*>(pnlActionsArea()->layout())->addStretch(1);
     pnlActions()->setRegistryPath(TStorage::defaultRoot() + QStringLiteral("\\Site\\Actions"));
     pnlActions()->setStoreToRegistry(true);
     const auto link = [this](const char* name, const char* caption, QStyle::StandardPixmap picture) {
