@@ -18,6 +18,7 @@ VCRM_PACKAGES=(
   qtkeychain-qt6-dev xvfb xdotool
   qt6-charts-dev
   qt6-multimedia-dev
+  qt6-webengine-dev
   dbus-daemon
   libical-dev radicale
 )

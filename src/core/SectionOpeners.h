@@ -63,6 +63,9 @@ struct TSectionOpener
     // Looks the requested record up; false shows "msgRecordNotFound_FilterExists".
     // Called only for a request with a record.
     std::function<bool(QWidget* frame, const TSectionRequest& request)> locate;
+    // Hands the frame the address of a request that has one (a web page to
+    // show); runs after activate, also when the section is shown already.
+    std::function<void(QWidget* frame, const QString& address)> navigate;
     // Runs when another section replaces this one (its data source is disabled).
     std::function<void(QWidget* frame)> deactivate;
     // Runs when the general settings changed while the section is shown.

@@ -1,4 +1,15 @@
 #include "app/ProgramModules.h"
+#include "../site/LoopbackSite.h"
+#include "forms/TfmSubjectRights.h"
+#include "framework/addinfo/RichTextEdit.h"
+#include "framework/addinfo/TfrmRich.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "library/TdmLibrary.h"
+#include "library/TfmLibrary.h"
+#include "library/TfrmLibraryEdit.h"
+#include "site/TfmSite.h"
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include "customers/TfrmContactEdit.h"
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
@@ -1850,6 +1861,204 @@ TEST_F(ProgramStartupTest, TheContactCardOfOtherCommandsOpensPresetAndCountsOnly
     EXPECT_EQ(shownNames.size(), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name = 'Never stored'")), 0);
     EXPECT_FALSE(dmMain->cdContact().isEditing());
+}
+
+TEST_F(ProgramStartupTest, TheLibraryButtonOpensTheItemsWithTheirTypeAndTheCardWantsOnlyAType)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmLibrary, nullptr);
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_LibraryType (Name) VALUES ('Manual')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_LibraryItem (Name, Code, KeyWords, LibraryType_id) "
+                                           "SELECT 'Press guide', 'PG-1', 'press, safety', id FROM cm_LibraryType")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_LibraryItem (Name, Code) VALUES ('Loose note', 'LN')")));
+
+    frmMain->sectionButton(QStringLiteral("bLibrary"))->trigger();
+    auto* library = qobject_cast<TfmLibrary*>(frmMain->CurrentSection());
+    ASSERT_NE(library, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->KeyPrefix(), QStringLiteral("Library\\%1\\").arg(m_adminId));
+    EXPECT_EQ(library->GetCaption(), QStringLiteral("Library"));
+    TfmSectionData* data = library->Data();
+    ASSERT_TRUE(data->GetDataSet().isActive());
+    ASSERT_EQ(data->GetDataSet().recordCount(), 2);
+    // name, code, key words, type, in that order; the type's id is read but not shown
+    DataGrid& grid = data->GetGrid();
+    const int name = grid.columnOfField(QStringLiteral("Name"));
+    const int code = grid.columnOfField(QStringLiteral("Code"));
+    const int words = grid.columnOfField(QStringLiteral("KeyWords"));
+    const int type = grid.columnOfField(QStringLiteral("LibraryTypeName"));
+    ASSERT_TRUE(name >= 0 && code >= 0 && words >= 0 && type >= 0);
+    const auto visual = [&grid](int column) { return grid.visualIndex(column); };
+    EXPECT_LT(visual(name), visual(code));
+    EXPECT_LT(visual(code), visual(words));
+    EXPECT_LT(visual(words), visual(type));
+    EXPECT_LT(grid.columnOfField(QStringLiteral("LibraryType_id")), 0);
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Press guide")));
+    EXPECT_EQ(data->GetFieldValue(QStringLiteral("LibraryTypeName")).toString(), QStringLiteral("Manual"));
+    EXPECT_EQ(data->GetFieldValue(QStringLiteral("KeyWords")).toString(), QStringLiteral("press, safety"));
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Loose note")));
+    EXPECT_TRUE(data->GetFieldValue(QStringLiteral("LibraryTypeName")).isNull()) << "an item without a type stays listed";
+
+    // the pages, in their order; additional information shown first
+    QStringList pages;
+    for (int i = 0; i < library->pcDetails()->tabCount(); ++i)
+        pages << library->pcDetails()->pageOfTab(i)->objectName();
+    EXPECT_EQ(pages.mid(pages.indexOf(QStringLiteral("tsFiles"))),
+              (QStringList{"tsFiles", "tsDescription", "tsAccess", "tsAddInfo"}));
+    EXPECT_EQ(library->GetActiveDetailsPage(), library->DetailsPanel()->Page(QStringLiteral("tsAddInfo")));
+
+    // a type added in the dictionary after the section opened is offered; an
+    // item is saved with a type alone, never without one
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_LibraryType (Name) VALUES ('Standard')")));
+    QStringList offered;
+    QString caption;
+    int boxesAtFirstOK = -1;
+    driver.onOther = [&](QWidget* window) {
+        auto* card = qobject_cast<TfrmLibraryEdit*>(window);
+        if (!card) {
+            window->close();
+            return;
+        }
+        caption = card->windowTitle();
+        auto* types = card->AddInfo()->findChild<QComboBox*>(QStringLiteral("edtSubjectType"));
+        for (int i = 0; i < types->count(); ++i)
+            offered << types->itemText(i);
+        card->btnOK()->click();
+        boxesAtFirstOK = int(driver.messages.size());
+        types->setCurrentIndex(types->findText(QStringLiteral("Standard")));
+        card->btnOK()->click();
+    };
+    data->AddRecord(false);
+    EXPECT_EQ(caption, QStringLiteral("Add new library item"));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Standard"))) << offered.join(u',').toStdString();
+    ASSERT_EQ(boxesAtFirstOK, 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("'Library type'"));
+    driver.messages.clear();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_LibraryItem i join cm_LibraryType t on t.id = "
+                                   "i.LibraryType_id where t.Name = 'Standard' and coalesce(i.Name, '') = ''")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_LibraryItem")), 3);
+
+    // the files and access of an item follow the user's write right on it,
+    // not the section's read-only switch; description and additional
+    // information follow the switch too
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Press guide")));
+    library->SetReadOnly(true);
+    const auto show = [&](const char* key) {
+        library->SetActiveDetailsPage(library->DetailsPanel()->Page(QString::fromLatin1(key)));
+        return library->DetailsPanel()->Page(QString::fromLatin1(key));
+    };
+    TWebTabSheet* files = show("tsFiles");
+    ASSERT_NE(files->findChild<TfmFile*>(), nullptr);
+    EXPECT_TRUE(files->findChild<TfmFile*>()->Editable);
+    TWebTabSheet* access = show("tsAccess");
+    ASSERT_NE(access->findChild<TfmSubjectRights*>(), nullptr);
+    EXPECT_TRUE(access->findChild<TfmSubjectRights*>()->Editable);
+    show("tsDescription");
+    ASSERT_NE(SharedRichFrame, nullptr);
+    EXPECT_TRUE(SharedRichFrame->isReadOnly());
+    library->SetReadOnly(false);
+    show("tsDescription");
+    EXPECT_FALSE(SharedRichFrame->isReadOnly());
+
+    // another user, without a right on the item
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin) VALUES ('Clerk', 1, 0)")));
+    const int clerk = count(QStringLiteral("select id from cm_Contact where Name = 'Clerk'"));
+    CurrentUserID = clerk;
+    CurrentUserIsAdmin = false;
+    data->RefreshData();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Press guide")));
+    library->RecordChanged();
+    show("tsFiles");
+    EXPECT_FALSE(files->findChild<TfmFile*>()->Editable);
+    show("tsAccess");
+    EXPECT_FALSE(access->findChild<TfmSubjectRights*>()->Editable);
+    CurrentUserID = m_adminId;
+    CurrentUserIsAdmin = true;
+    library->SetActiveDetailsPage(library->DetailsPanel()->Page(QStringLiteral("tsAddInfo")));
+
+    // the library types' dictionary from the Dictionaries menu, on the module's list
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    QAction* types = frmMain->Command(QStringLiteral("Library types"));
+    ASSERT_NE(types, nullptr);
+    types->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_TRUE(dmLibrary->cdLibraryType().isActive());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAndDescriptionsOpenTheirLinksInIt)
+{
+    LoopbackSite site;
+    m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                       "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                           + "\n[Localization]\nLanguage=english\n[UserInfo]\nurl=" + site.url("/").toUtf8() + "\n");
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    frmMain->sectionButton(QStringLiteral("bSite"))->trigger();
+    auto* frame = qobject_cast<TfmSite*>(frmMain->CurrentSection());
+    ASSERT_NE(frame, nullptr) << driver.messages.join(u'\n').toStdString();
+    const auto titled = [frame](const char* title) {
+        return QTest::qWaitFor([&] { return frame->EmbeddedWB()->title() == QLatin1String(title); }, 20000);
+    };
+    ASSERT_TRUE(titled("Home"));
+    EXPECT_EQ(frame->edtLocation()->text(), site.url("/"));
+    EXPECT_EQ(frame->Caption(), QStringLiteral("Site"));
+    EXPECT_TRUE(frame->IsCurrentSection());
+
+    // later clicks keep the page shown
+    frame->Navigate(site.url("/second"));
+    ASSERT_TRUE(titled("Second"));
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    EXPECT_FALSE(frame->IsCurrentSection());
+    frmMain->sectionButton(QStringLiteral("bSite"))->trigger();
+    QTest::qWait(300);
+    EXPECT_EQ(frame->EmbeddedWB()->title(), QStringLiteral("Second"));
+    EXPECT_EQ(site.requested.count(QStringLiteral("/")), 1);
+
+    // "Go to site..." of the Companies section
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name, WEBAddress) VALUES ('Alpha', '%1'), "
+                                           "('Local', 'file:///etc/hostname')")
+                                .arg(QString(site.url("/")).replace(QLatin1String("http://"), QString()))));
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    companies->RefreshCompanyList(true);
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("Name"), QStringLiteral("Alpha")));
+    companies->GotoSite();
+    EXPECT_EQ(frmMain->CurrentSection(), frame);
+    ASSERT_TRUE(titled("Home")) << "a bare host is a web address";
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("Name"), QStringLiteral("Local")));
+    companies->GotoSite();
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("file:///etc/hostname"));
+    driver.messages.clear();
+    EXPECT_FALSE(frame->EmbeddedWB()->url().toString().startsWith(QLatin1String("file:")));
+
+    // a link clicked in a description, also while the Site is shown
+    TfrmRich rich;
+    Q_EMIT rich.editor()->linkActivated(QUrl(site.url("/second")));
+    EXPECT_EQ(frmMain->CurrentSection(), frame);
+    ASSERT_TRUE(titled("Second"));
+    Q_EMIT rich.editor()->linkActivated(QUrl(site.url("/")));
+    ASSERT_TRUE(titled("Home"));
+    EXPECT_EQ(frame->edtLocation()->text(), site.url("/"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 } // namespace

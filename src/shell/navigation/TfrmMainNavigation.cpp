@@ -129,8 +129,12 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     const bool shown = m_currentSection && m_currentButton == button;
     if (info->record == THistoryRecord::First)
         AddToHistory(info->historyCode);
-    if (shown && info->stopsWhenShown)
+    if (shown && info->stopsWhenShown) {
+        // an address handed in is shown all the same
+        if (!request.address.isEmpty() && opener->navigate)
+            opener->navigate(m_currentSection, request.address);
         return true;
+    }
     if (info->record == THistoryRecord::WhenSwitching && !shown)
         AddToHistory(info->historyCode);
 
@@ -138,6 +142,8 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     QWidget* frame = CreateSection(button);
     if (opener->activate)
         opener->activate(frame);
+    if (!request.address.isEmpty() && opener->navigate)
+        opener->navigate(frame, request.address);
     if (request.hasRecord() && opener->locate && !opener->locate(frame, request))
         ShowMessageDlg(TranslateText(QStringLiteral("msgRecordNotFound_FilterExists")), mtInformation,
                        MsgButtons::OK, 0);

@@ -197,8 +197,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "bDocuments",
-                             "bLibrary", "E-mail", "bSite"}) {
+    for (const char* name : {"bHome", "bDocuments", "E-mail"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
         frmMain->sectionButton(QString::fromLatin1(name))->trigger();
@@ -226,8 +225,9 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    // (the calendar synchronisation is served now: the start-up test opens its dialog)
-    const char* unavailable[] = {"Call centre options", "Library types", "mnuHome"};
+    // (the calendar synchronisation and the library types are served now: the
+    // start-up tests open their windows)
+    const char* unavailable[] = {"Call centre options", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
