@@ -145,6 +145,9 @@ void TfrmDocumentEdit::FormShow()
     }
     m_addInfo->setSubjectTypes(types);
     m_addInfo->Bind();
+    // the state's name shows once its list is read
+    if (dmDocuments && !dmDocuments->cdDocumentState().isActive())
+        dmDocuments->cdDocumentState().open();
 }
 
 QString TfrmDocumentEdit::GetControlCaption(const QWidget* Control) const
@@ -156,6 +159,13 @@ QString TfrmDocumentEdit::GetControlCaption(const QWidget* Control) const
     if (Control == edState)
         return TranslateText(QStringLiteral("DocumentStateName"));
     return TfrmSectionEditItemTemplate::GetControlCaption(Control);
+}
+
+void TfrmDocumentEdit::PrepareFields()
+{
+    TfrmSectionEditItemTemplate::PrepareFields();
+    if (Field* color = GetDataSet().findField(QStringLiteral("DocumentStateColor")))
+        color->setTag(color->tag() & ~kWrittenFieldTag);
 }
 
 // --- start state ------------------------------------------------------------------

@@ -1762,7 +1762,7 @@ TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndT
     EXPECT_TRUE(documents->isVisible());
     EXPECT_EQ(documents->KeyPrefix(), QStringLiteral("Documents\\%1\\").arg(m_adminId));
     EXPECT_EQ(documents->GetDocumentData().GetDataSet().recordCount(), 2) << "today's documents";
-    EXPECT_EQ(documents->edDocumentType()->count(), 2) << "all documents and the one type";
+    EXPECT_EQ(documents->edDocumentType()->count(), 3) << "all documents, the reference invoice and the contract";
     EXPECT_FALSE(documents->pnlDocuments()->isHidden());
 
     // the pages are made when first shown, for the current document
@@ -1777,10 +1777,10 @@ TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndT
     TfmLinkedDocuments* linked = documents->DocumentsPage();
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->SubjectId(), current);
-    // Add links what the picker chose: the other document of today (the current one refused)
+    // Add links what the picker chose: the two other documents (the current one refused)
     linked->AddRecord(false);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument where Subject_id = %1").arg(current)), 1);
-    EXPECT_EQ(linked->GetDataSet().recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument where Subject_id = %1").arg(current)), 2);
+    EXPECT_EQ(linked->GetDataSet().recordCount(), 2);
     EXPECT_EQ(opened.first(), QStringLiteral("frmSelectDocuments"));
     ASSERT_EQ(driver.messages.size(), 1);
     EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("itself"));
@@ -1798,8 +1798,9 @@ TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndT
     ASSERT_TRUE(bool(newDocument));
     documents->SetDocumentType(int(type));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
-    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, CurrencyRate, Amount) VALUES "
-                                           "('Deal 1', (SELECT max(id) FROM cm_SaleType), 1, 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount) VALUES ('Deal 1', (SELECT max(id) FROM cm_SaleType), "
+                                           "'%1 00:00:00', '%1 00:00:00', 1, 0)").arg(today)));
     const qint64 sale = count(QStringLiteral("select max(id) from cm_Sale"));
     EXPECT_TRUE(newDocument({{QStringLiteral("Sale_id"), sale}}));
     EXPECT_EQ(count(QStringLiteral("select Sale_id from cm_Document where Name = 'For the project'")), sale)

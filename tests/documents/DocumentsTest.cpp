@@ -86,6 +86,9 @@ void onEditor(std::function<void(TfrmDocumentEdit&)> Act)
         timer->stop();
         timer->deleteLater();
         Act(*editor);
+        // an editor that refused OK must not hold the test in its modal loop
+        if (editor->isVisible())
+            editor->reject();
     });
     timer->start();
 }
@@ -318,6 +321,7 @@ TEST_F(DocumentEditing, ANewDocumentGetsItsSignatureRowsAndACancelledOneNone)
     list->EditRecord();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentSignature where IsSigned = 1")), 3);
     onEditor([](TfrmDocumentEdit& editor) {
+        editor.edName->setText(QStringLiteral("Lease 2"));
         editor.GetDataSet().fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Lease 2"));
         editor.btnOK()->click();
     });
@@ -440,15 +444,17 @@ TEST_F(DocumentsFixture, AContactsTabListsHisDocumentsOfAnyTypeAndDateAndPresets
     EXPECT_EQ(names(tab), (QStringList{"his contract", "his old invoice"}));
 
     onEditor([](TfrmDocumentEdit& editor) {
+        editor.edName->setText(QStringLiteral("new one"));
         editor.GetDataSet().fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("new one"));
-        editor.GetDataSet().fieldByName(QStringLiteral("DocumentType_id")).setAsInteger(402);
-        editor.GetDataSet().fieldByName(QStringLiteral("DocumentState_id")).setAsInteger(421);
+        // picking the type puts its start state into the state
+        editor.edDocumentType()->setCurrentIndex(editor.edDocumentType()->findData(402));
         editor.btnOK()->click();
     });
     tab.AddRecord(false);
     EXPECT_EQ(count(QStringLiteral("select Contact_id from cm_Document where Name = 'new one'")), 20)
         << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(tab.GetDataSet().recordCount(), 3);
+    EXPECT_EQ(count(QStringLiteral("select DocumentState_id from cm_Document where Name = 'new one'")), 421);
     EXPECT_THROW(tab.SetSubjectField(QStringLiteral("Name")), Error);
 }
 
