@@ -17,4 +17,5 @@ set(VCRM_NAMES_SUBSYSTEMS app)
 set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>customers" "products>sales" "tasks>sales"
     "tasks>marketing" "tasks>callcentre"
     "processes>tasks" "processes>sales"
-    "reports>sales" "reports>tasks" "reports>marketing" "reports>documents" "reports>products")
+    "reports>sales" "reports>tasks" "reports>marketing" "reports>documents" "reports>products"
+    "documents>sales" "documents>marketing" "documents>products")

@@ -1,6 +1,8 @@
 #include "documents/TdmDocuments.h"
 
+#include "core/DataHelpers.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/FieldType.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
 
@@ -59,9 +61,34 @@ TdmDocuments::TdmDocuments(QObject* parent)
                      {QStringLiteral("Contact_id!"), QStringLiteral("DocumentSignatureType_id!"),
                       QStringLiteral("Description")},
                      QStringLiteral("msgDeleteContactInDocumentSignatureType"));
+
+    m_lookup = MakeDataChain(this, QStringLiteral("DocumentLookup"),
+                             QStringLiteral("select id, Name from cm_Document\r\norder by Name"));
 }
 
 TdmDocuments::~TdmDocuments() = default;
+
+qint64 TdmDocuments::SignaturesAdd(Connection& Db, qint64 DocumentId, const QVariant& DocumentTypeId)
+{
+    SqlQuery add(&Db);
+    add.setObjectName(QStringLiteral("qrSignaturesAdd"));
+    add.setSql(QStringLiteral("insert into cm_DocumentSignature\r\n(Document_id, SignatureType_id, IsSigned)\r\n"
+                              "select :Document_id as Document_id, DocumentSignatureType_id, 0 as IsSigned "
+                              "from cm_DocumentSignatureTypeInDocumentType\r\nwhere DocumentType_id = :DocumentType_id"));
+    SetQueryParam(add, QStringLiteral("Document_id"), DocumentId, FieldType::Integer);
+    SetQueryParam(add, QStringLiteral("DocumentType_id"), DocumentTypeId, FieldType::Integer);
+    return add.execSql();
+}
+
+qint64 TdmDocuments::SignaturesClear(Connection& Db, qint64 DocumentId)
+{
+    SqlQuery clear(&Db);
+    clear.setObjectName(QStringLiteral("qrSignaturesClear"));
+    clear.setSql(QStringLiteral("update cm_DocumentSignature\r\nset IsSigned = 0, Contact_id = null, EditDate = null\r\n"
+                                "where Document_id = :Document_id"));
+    SetQueryParam(clear, QStringLiteral("Document_id"), DocumentId, FieldType::Integer);
+    return clear.execSql();
+}
 
 } // namespace vcrm
 

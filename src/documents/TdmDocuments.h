@@ -3,10 +3,12 @@
 #include "core/DataChain.h"
 
 #include <QObject>
+#include <QVariant>
 
 namespace vcrm {
 
 class ClientDataSet;
+class Connection;
 
 // The document dictionaries: types, signature types, states, the signature
 // types a type needs and the contacts who may sign in a role.
@@ -30,6 +32,17 @@ public:
     ClientDataSet& cdDocumentState() const { return *m_state.cd; }
     ClientDataSet& cdDocumentSignatureTypeInDocumentType() const { return *m_typeSignatures.cd; }
     ClientDataSet& cdContactInDocumentSignatureType() const { return *m_signatureContacts.cd; }
+    // id and Name of every document, read only; the documents' lists mark it
+    // for a refresh when they change a document.
+    const DataChain& DocumentLookup() const { return m_lookup; }
+    ClientDataSet& cdDocumentLookup() const { return *m_lookup.cd; }
+
+    // One unsigned signature row for every signature type the document type
+    // needs (none without a type); run on the connection the document was
+    // written on, inside its transaction. Returns the rows inserted.
+    static qint64 SignaturesAdd(Connection& Db, qint64 DocumentId, const QVariant& DocumentTypeId);
+    // Every signature of the document back to unsigned, no signer, no date.
+    static qint64 SignaturesClear(Connection& Db, qint64 DocumentId);
 
 private:
     DataChain m_type;
@@ -37,6 +50,7 @@ private:
     DataChain m_state;
     DataChain m_typeSignatures;
     DataChain m_signatureContacts;
+    DataChain m_lookup;
 };
 
 extern TdmDocuments* dmDocuments;

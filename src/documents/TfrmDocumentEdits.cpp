@@ -11,10 +11,15 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/bindings/CheckBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
 #include "documents/TdmDocuments.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +59,71 @@ TfrmDocumentSignatureTypeEdit::TfrmDocumentSignatureTypeEdit(QWidget* parent)
     rows.Memo("edDescription", "Description", QStringLiteral("Description"));
     SetFocusControl(edName);
     resize(440, 230);
+}
+
+TfrmDocumentStateEdit::TfrmDocumentStateEdit(QWidget* parent)
+    : TfrmEditTemplate(parent)
+{
+    setObjectName(QStringLiteral("frmDocumentStateEdit"));
+    setWindowTitle(TranslateText(QStringLiteral("Document state")));
+    DialogRows rows(this);
+    edDocumentType = rows.Lookup("edDocumentType", "Document type", QStringLiteral("DocumentType_id"),
+                                 dmDocuments ? &dmDocuments->cdDocumentType() : nullptr, &btnDocumentType,
+                                 "btnDocumentType");
+    edName = rows.Line("edName", "Name", QStringLiteral("Name"), 50);
+    chIsStart = new QCheckBox(TranslateText(QStringLiteral("IsStart")), pnlControls());
+    chIsStart->setObjectName(QStringLiteral("chIsStart"));
+    new CheckBoxBinding(chIsStart, dsMainEdit(), QStringLiteral("IsStart"));
+    rows.Row(nullptr, chIsStart);
+    chIsFinish = new QCheckBox(TranslateText(QStringLiteral("IsFinish")), pnlControls());
+    chIsFinish->setObjectName(QStringLiteral("chIsFinish"));
+    new CheckBoxBinding(chIsFinish, dsMainEdit(), QStringLiteral("IsFinish"));
+    rows.Row(nullptr, chIsFinish);
+    btnColor = new QPushButton(pnlControls());
+    btnColor->setObjectName(QStringLiteral("btnColor"));
+    btnColor->setFixedSize(60, 22);
+    rows.Row("Color", btnColor);
+    rows.Memo("edDescription", "Description", QStringLiteral("Description"));
+    SetFocusControl(edName);
+    connect(btnDocumentType, &QAbstractButton::clicked, this, [this] {
+        runCommand(this, [this] {
+            if (DataSet* row = MainDataSet())
+                ShowDictionary(60, row, QStringLiteral("DocumentType_id"), QStringLiteral("DocumentTypeName"), true,
+                               false, true, 0);
+        });
+    });
+    connect(btnColor, &QPushButton::clicked, this, [this] { runCommand(this, [this] { PickColor(); }); });
+    resize(440, 320);
+}
+
+void TfrmDocumentStateEdit::FormShow()
+{
+    TfrmEditTemplate::FormShow();
+    ShowColor();
+}
+
+void TfrmDocumentStateEdit::ShowColor()
+{
+    const DataSet* row = MainDataSet();
+    const Field* color = row ? row->findField(QStringLiteral("Color")) : nullptr;
+    const QColor shown = color && !color->isNull() ? colorFromWin(WinColor(color->asInteger())) : QColor(Qt::black);
+    btnColor->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name()));
+}
+
+void TfrmDocumentStateEdit::PickColor()
+{
+    DataSet* row = MainDataSet();
+    if (!row || !row->findField(QStringLiteral("Color")))
+        return;
+    const Field& color = row->fieldByName(QStringLiteral("Color"));
+    const QColor chosen = QColorDialog::getColor(
+        color.isNull() ? QColor(Qt::black) : colorFromWin(WinColor(color.asInteger())), this);
+    if (!chosen.isValid())
+        return;
+    if (!row->isEditing())
+        row->edit();
+    row->fieldByName(QStringLiteral("Color")).setAsInteger(colorToWin(chosen));
+    ShowColor();
 }
 
 TfrmDocumentDetailEdit::TfrmDocumentDetailEdit(const Setup& Setup, DataSet* List, QWidget* parent)

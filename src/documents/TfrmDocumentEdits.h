@@ -2,7 +2,9 @@
 
 #include "forms/TfrmEditTemplate.h"
 
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -59,6 +61,29 @@ public:
 
 private:
     Setup m_setup;
+};
+
+// The edit dialog of a document state: its document type (picked from the
+// types, or with "..."), name, start and finish flags, the colour its
+// documents are written in, and a description.
+class TfrmDocumentStateEdit : public TfrmEditTemplate
+{
+    Q_OBJECT
+public:
+    explicit TfrmDocumentStateEdit(QWidget* parent = nullptr);
+    QLineEdit* edName;
+    QComboBox* edDocumentType;
+    TWebStyleButton* btnDocumentType;
+    QCheckBox* chIsStart;
+    QCheckBox* chIsFinish;
+    QPushButton* btnColor;
+
+    // The colour of the row into the swatch.
+    void ShowColor();
+    void PickColor();
+
+protected:
+    void FormShow() override;
 };
 
 // The two shared instances, made on first use.

@@ -208,6 +208,9 @@ protected:
     virtual void DoPrepareEditForm(TfrmSectionEditItemTemplate& Form);
 
     void setMainFromItem(TSQLFromItem* Item) { m_mainFromItem = Item; }
+    // The statement built anew for the additional fields of TypeId and the
+    // grid's columns made from it (a list whose record type changes).
+    void RebuildColumns(int TypeId);
 
 private:
     void buildButtons();

@@ -372,6 +372,13 @@ void TfmSectionData::Initialize()
     BuildGoToMenu();
 }
 
+void TfmSectionData::RebuildColumns(int TypeId)
+{
+    CreateEngine();
+    BuildEngine(TypeId);
+    m_engine->CreateGridColumns(*m_gridAdapter);
+}
+
 void TfmSectionData::Activate()
 {
     LoadLayout();

@@ -66,6 +66,14 @@
 #include <QLabel>
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "documents/TdmDocuments.h"
+#include "documents/TfmDocument.h"
+#include "documents/TfmDocumentData.h"
+#include "documents/TfmDocumentIn.h"
+#include "documents/TfmLinkedDocuments.h"
+#include "documents/TfmSignatures.h"
+#include "documents/TfrmDocumentEdit.h"
+#include "documents/TfrmSelectDocuments.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "mail/TdmEmail.h"
 #include "mail/TfrmEmailMessageEdit.h"
 #include "reports/ReportDefinitionFile.h"
@@ -2058,6 +2066,125 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
     Q_EMIT rich.editor()->linkActivated(QUrl(site.url("/")));
     ASSERT_TRUE(titled("Home"));
     EXPECT_EQ(frame->edtLocation()->text(), site.url("/"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndTheRecordsShowTheirDocuments)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        if (auto* picker = qobject_cast<TfrmSelectDocuments*>(window)) {
+            picker->SectionFrame()->SetPeriodEnabled(false);
+            picker->SectionFrame()->Data()->GetGrid().selectAll();
+            picker->SectionFrame()->btnOk()->click();
+        } else if (auto* editor = qobject_cast<TfrmDocumentEdit*>(window)) {
+            editor->GetDataSet().fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("For the project"));
+            editor->btnOK()->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmDocuments, nullptr);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_DocumentType (Name) VALUES ('Contract')")));
+    const qint64 type = count(QStringLiteral("select max(id) from cm_DocumentType"));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_DocumentState (DocumentType_id, Name, Color, IsStart) "
+                                           "VALUES (%1, 'Draft', 255, 1)").arg(type)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Client', 0)")));
+    const qint64 client = count(QStringLiteral("select max(id) from cm_Contact"));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Document (Name, DocumentType_id, DocumentDate, Contact_id) "
+                                           "VALUES ('Lease', %1, '%2 10:00:00', %3), ('Offer', %1, '%2 11:00:00', "
+                                           "NULL), ('Old', %1, '2001-01-01 00:00:00', %3)")
+                                .arg(type).arg(today).arg(client)));
+
+    QAction* button = frmMain->sectionButton(QStringLiteral("bDocuments"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    auto* documents = qobject_cast<TfmDocument*>(frmMain->CurrentSection());
+    ASSERT_NE(documents, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(documents->isVisible());
+    EXPECT_EQ(documents->KeyPrefix(), QStringLiteral("Documents\\%1\\").arg(m_adminId));
+    EXPECT_EQ(documents->GetDocumentData().GetDataSet().recordCount(), 2) << "today's documents";
+    EXPECT_EQ(documents->edDocumentType()->count(), 3) << "all documents, the reference invoice and the contract";
+    EXPECT_FALSE(documents->pnlDocuments()->isHidden());
+
+    // the pages are made when first shown, for the current document
+    const qint64 current = documents->Data()->GetCurrentId();
+    documents->SetActiveDetailsPage(documents->DetailsPanel()->Page(QStringLiteral("tsSignatures")));
+    ASSERT_NE(documents->SignaturesPage(), nullptr);
+    EXPECT_EQ(documents->SignaturesPage()->DocumentId(), current);
+    documents->SetActiveDetailsPage(documents->DetailsPanel()->Page(QStringLiteral("tsProducts")));
+    ASSERT_NE(documents->ProductsPage(), nullptr);
+    EXPECT_EQ(documents->ProductsPage()->SubjectId(), current);
+    documents->SetActiveDetailsPage(documents->DetailsPanel()->Page(QStringLiteral("tsDocuments")));
+    TfmLinkedDocuments* linked = documents->DocumentsPage();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->SubjectId(), current);
+    // Add links what the picker chose: the two other documents (the current one refused)
+    linked->AddRecord(false);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument where Subject_id = %1").arg(current)), 2);
+    EXPECT_EQ(linked->GetDataSet().recordCount(), 2);
+    EXPECT_EQ(opened.first(), QStringLiteral("frmSelectDocuments"));
+    ASSERT_EQ(driver.messages.size(), 1);
+    EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("itself"));
+    driver.messages.clear();
+
+    // another section opens a document outside the period: the period widens
+    const qint64 old = count(QStringLiteral("select id from cm_Document where Name = 'Old'"));
+    ASSERT_TRUE(frmMain->OpenDocuments(int(old), {}, {}));
+    EXPECT_EQ(documents->Data()->GetCurrentId(), old);
+    EXPECT_EQ(documents->GetPeriodFrom(), QDate(2001, 1, 1));
+
+    // "Create Document" and a project's new document, through the command and the core's seam
+    ASSERT_TRUE(bool(FindMainCommand(QStringLiteral("Create Document"))));
+    const TNewRecordHandler newDocument = FindNewRecordHandler(QStringLiteral("Document"));
+    ASSERT_TRUE(bool(newDocument));
+    documents->SetDocumentType(int(type));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount) VALUES ('Deal 1', (SELECT max(id) FROM cm_SaleType), "
+                                           "'%1 00:00:00', '%1 00:00:00', 1, 0)").arg(today)));
+    const qint64 sale = count(QStringLiteral("select max(id) from cm_Sale"));
+    EXPECT_TRUE(newDocument({{QStringLiteral("Sale_id"), sale}}));
+    EXPECT_EQ(count(QStringLiteral("select Sale_id from cm_Document where Name = 'For the project'")), sale)
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select DocumentState_id from cm_Document where Name = 'For the project'")),
+              count(QStringLiteral("select id from cm_DocumentState where Name = 'Draft'")));
+
+    // a contact's documents tab lists his documents of any date
+    frmMain->OpenContacts(int(client), -1);
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    TWebTabSheet* tab = contacts->DetailsPanel()->Page(QStringLiteral("tsDocument"));
+    ASSERT_NE(tab, nullptr);
+    contacts->pcDetail()->setActivePage(tab);
+    auto* ofContact = dynamic_cast<TfmDocumentIn*>(contacts->DetailsPanel()->Content(QStringLiteral("tsDocument")));
+    ASSERT_NE(ofContact, nullptr);
+    EXPECT_EQ(ofContact->SubjectId(), client);
+    EXPECT_EQ(ofContact->GetDataSet().recordCount(), 2);
+    contacts->pcDetail()->setActivePage(contacts->DetailsPanel()->Page(QStringLiteral("tsPersonGroup")));
+
+    // the companies' history, the projects and the campaigns have the tab as well
+    for (const char* section : {"bCompany", "bSales", "bMarketing"}) {
+        SCOPED_TRACE(section);
+        frmMain->sectionButton(QString::fromLatin1(section))->trigger();
+        TDetailsPanel* pages = nullptr;
+        if (auto* c = qobject_cast<TfmCompany*>(frmMain->CurrentSection()))
+            pages = c->DetailsPanel();
+        else if (auto* s = qobject_cast<TfmSales*>(frmMain->CurrentSection()))
+            pages = s->DetailsPanel();
+        else if (auto* m = qobject_cast<TfmMarketing*>(frmMain->CurrentSection()))
+            pages = m->DetailsPanel();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_NE(pages->Page(QStringLiteral("tsDocument")), nullptr);
+    }
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    documents->SetActiveDetailsPage(documents->GroupsPage());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "bDocuments", "E-mail"}) {
+    for (const char* name : {"bHome", "E-mail"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
         frmMain->sectionButton(QString::fromLatin1(name))->trigger();
@@ -211,10 +211,9 @@ TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 
 TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
 {
-    // the new-record commands without their subsystem, and the call-centre
-    // commands without a call-centre connection, are there but disabled
-    const char* disabled[] = {"Create Document",
-                              "ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
+    // the call-centre commands without a call-centre connection are there
+    // but disabled
+    const char* disabled[] = {"ccDial", "ccOperators", "ccOperatorReady", "ccOperatorBusy", "ccOperatorPause",
                               "Incoming call"};
     for (const char* name : disabled) {
         SCOPED_TRACE(name);
