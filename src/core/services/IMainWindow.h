@@ -6,6 +6,8 @@ class QWidget;
 
 namespace vcrm {
 
+class TWebPageControl;
+
 struct TSectionRequest;
 struct TSystemSettings;
 
@@ -34,6 +36,9 @@ public:
     // The frame of a section, made (not shown) when it was never opened;
     // nullptr when the program has no such section.
     virtual QWidget* CreateSection(const QString& button);
+    // The page control of the right-hand extra panel, on which the call
+    // tabs and the dial panel get their tab sheets; nullptr without one.
+    virtual TWebPageControl* ExtraPageControl() const;
 };
 
 // Nullptr before the main window exists and after it is gone.

@@ -227,13 +227,27 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     }
     // other commands whose subsystem is not part of the program: each says so
     // (the calendar synchronisation is served now: the start-up test opens its dialog)
-    const char* unavailable[] = {"Call centre options", "Library types", "mnuHome"};
+    const char* unavailable[] = {"Library types", "mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
         run(QString::fromLatin1(name));
         ASSERT_EQ(m_driver.messages.size(), 1);
         EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("is not available in this version"));
+    }
+    // the call-centre options open their dialog, without a connection too
+    {
+        QString shown;
+        m_driver.messages.clear();
+        m_driver.onOtherModal = [&](QWidget* dialog) {
+            shown = dialog->objectName();
+            static_cast<QDialog*>(dialog)->reject();
+        };
+        run(QStringLiteral("Call centre options"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+        EXPECT_EQ(shown, QStringLiteral("frmCallCenterOptions"));
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        m_driver.onOtherModal = {};
     }
     // the Part's own answers for functions of another database type
     const std::pair<const char*, const char*> fixed[] = {
