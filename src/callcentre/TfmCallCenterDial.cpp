@@ -38,7 +38,7 @@ TfmCallCenterDial* fmCallCenterDial = nullptr;
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return TranslateText(QString::fromLatin1(text));
 }
@@ -73,14 +73,14 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
     pnlControls->setObjectName(QStringLiteral("pnlControls"));
     auto* grid = new QGridLayout(pnlControls);
     grid->setContentsMargins(0, 0, 0, 0);
-    lblSelectCallType = new QLabel(tr("Select call type"), pnlControls);
+    lblSelectCallType = new QLabel(translated("Select call type"), pnlControls);
     QFont bold = lblSelectCallType->font();
     bold.setBold(true);
     lblSelectCallType->setFont(bold);
     grid->addWidget(lblSelectCallType, 0, 0);
     int row = 1;
     const auto radio = [&](const char* name, const char* caption) {
-        auto* r = new QRadioButton(tr(caption), pnlControls);
+        auto* r = new QRadioButton(translated(caption), pnlControls);
         r->setObjectName(QString::fromLatin1(name));
         grid->addWidget(r, row++, 0);
         return r;
@@ -125,11 +125,11 @@ TfmCallCenterDial::TfmCallCenterDial(TWebTabSheet* Sheet)
     buttons->addStretch(1);
     btnDial = new QToolButton(pnlControls);
     btnDial->setObjectName(QStringLiteral("btnDial"));
-    btnDial->setText(tr("Dial"));
+    btnDial->setText(translated("Dial"));
     btnDial->setMinimumWidth(80);
     btnCancel = new QToolButton(pnlControls);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(tr("Cancel"));
+    btnCancel->setText(translated("Cancel"));
     btnCancel->setMinimumWidth(80);
     buttons->addWidget(btnDial);
     buttons->addWidget(btnCancel);
@@ -319,12 +319,12 @@ void TfmCallCenterDial::fillSubjects(TDialSubjectType Type, const QString& Searc
     const bool company = Type == TDialSubjectType::dsCompany;
     if (company) {
         sql = QStringLiteral("select ID, Name from cm_Company where 1 = 1");
-        message = tr("Getting companies list");
+        message = translated("Getting companies list");
     } else {
         sql = QStringLiteral("select ID, Name from cm_Contact where IsWorker = %1")
                   .arg(Type == TDialSubjectType::dsEmployee ? 1 : 0);
         if (Type == TDialSubjectType::dsContact)
-            message = tr("Getting contacts list");
+            message = translated("Getting contacts list");
     }
     if (Id != -1) {
         sql += QStringLiteral(" and ID = :id");
@@ -465,7 +465,7 @@ void TfmCallCenterDial::UpdateTab()
 {
     if (!Sheet())
         return;
-    SetTabCaption(tr("Dialing"));
+    SetTabCaption(translated("Dialing"));
     SetImageIndex(1);
 }
 
@@ -495,11 +495,11 @@ void TfmCallCenterDial::Dial()
         }))
         return;
     if (offering >= 1) {
-        ShowMessageDlg(tr("ccCanNotDialOfferingCallExists"), mtError, MsgButtons::OK, 0);
+        ShowMessageDlg(translated("ccCanNotDialOfferingCallExists"), mtError, MsgButtons::OK, 0);
         return;
     }
     if (active >= 1 && active != m_callId) {
-        ShowMessageDlg(tr("ccCanNotDialActiveCallExists"), mtError, MsgButtons::OK, 0);
+        ShowMessageDlg(translated("ccCanNotDialActiveCallExists"), mtError, MsgButtons::OK, 0);
         return;
     }
     const TDialSubjectType type = GetDialType();

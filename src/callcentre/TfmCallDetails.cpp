@@ -41,7 +41,7 @@ namespace vcrm {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return TranslateText(QString::fromLatin1(text));
 }
@@ -91,8 +91,8 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, 
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
-    button->setText(tr(hint));
-    button->setToolTip(tr(hint));
+    button->setText(translated(hint));
+    button->setToolTip(translated(hint));
     button->setProperty("Tag", tag);
     return button;
 }
@@ -167,7 +167,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     pnlPhoneNumber->setObjectName(QStringLiteral("pnlPhoneNumber"));
     auto* phoneLine = new QHBoxLayout(pnlPhoneNumber);
     phoneLine->setContentsMargins(0, 0, 0, 0);
-    phoneLine->addWidget(new QLabel(tr("Phone number:"), pnlPhoneNumber));
+    phoneLine->addWidget(new QLabel(translated("Phone number:"), pnlPhoneNumber));
     lblPhoneNumber = new QLabel(pnlPhoneNumber);
     lblPhoneNumber->setObjectName(QStringLiteral("lblPhoneNumber"));
     QFont bold = lblPhoneNumber->font();
@@ -181,7 +181,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     pnlAddPhone->setObjectName(QStringLiteral("pnlAddPhone"));
     auto* addPhone = new QHBoxLayout(pnlAddPhone);
     addPhone->setContentsMargins(0, 0, 0, 0);
-    chkAddPhone = new QCheckBox(tr("Add phone to contacts, if not added"), pnlAddPhone);
+    chkAddPhone = new QCheckBox(translated("Add phone to contacts, if not added"), pnlAddPhone);
     chkAddPhone->setObjectName(QStringLiteral("chkAddPhone"));
     chkAddPhone->setChecked(true);
     addPhone->addWidget(chkAddPhone);
@@ -195,7 +195,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     const auto pickRow = [&](int row, const char* caption, TCallPickEdit*& edit, QToolButton*& pick,
                              QToolButton*& go, QCheckBox*& create, const char* editName, const char* pickName,
                              const char* goName, const char* createName, const char* createCaption) {
-        grid->addWidget(new QLabel(tr(caption), pnlCall), row, 0, 1, 3);
+        grid->addWidget(new QLabel(translated(caption), pnlCall), row, 0, 1, 3);
         edit = new TCallPickEdit(pnlCall);
         edit->setObjectName(QString::fromLatin1(editName));
         edit->setMaxVisibleItems(8);
@@ -208,7 +208,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
         go->setObjectName(QString::fromLatin1(goName));
         go->setText(QStringLiteral(">"));
         grid->addWidget(go, row + 1, 2);
-        create = new QCheckBox(tr(createCaption), pnlCall);
+        create = new QCheckBox(translated(createCaption), pnlCall);
         create->setObjectName(QString::fromLatin1(createName));
         grid->addWidget(create, row + 2, 0, 1, 3);
     };
@@ -216,11 +216,11 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
             "btnGoToContact", "chkCreateContact", "Create new contact");
     pickRow(3, "Company:", edtCompany, btnCompany, btnGoToCompany, chkCreateCompany, "edtCompany", "btnCompany",
             "btnGoToCompany", "chkCreateCompany", "Create new company");
-    grid->addWidget(new QLabel(tr("Subject:"), pnlCall), 6, 0, 1, 3);
+    grid->addWidget(new QLabel(translated("Subject:"), pnlCall), 6, 0, 1, 3);
     edtSubject = new QLineEdit(pnlCall);
     edtSubject->setObjectName(QStringLiteral("edtSubject"));
     grid->addWidget(edtSubject, 7, 0, 1, 3);
-    grid->addWidget(new QLabel(tr("Content:"), pnlCall), 8, 0, 1, 3);
+    grid->addWidget(new QLabel(translated("Content:"), pnlCall), 8, 0, 1, 3);
     edtContent = new RichTextEdit(pnlCall);
     edtContent->setObjectName(QStringLiteral("edtContent"));
     edtContent->setLineWrapMode(QTextEdit::NoWrap);
@@ -259,12 +259,12 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     // whose tab is shown (the others are hidden with their pages)
     pmnuCaption = new QMenu(this);
     pmnuCaption->setObjectName(QStringLiteral("pmnuCaption"));
-    miComplete = pmnuCaption->addAction(tr("ccComplete"));
+    miComplete = pmnuCaption->addAction(translated("ccComplete"));
     miComplete->setObjectName(QStringLiteral("miComplete"));
     connect(miComplete, &QAction::triggered, this, [this] { Complete(0); });
     SetTabPopupMenu(pmnuCaption);
     const auto action = [this](const char* name, const char* caption, const QKeySequence& key) {
-        auto* a = new QAction(tr(caption), this);
+        auto* a = new QAction(translated(caption), this);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -330,7 +330,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     });
     connect(btnGoToContact, &QToolButton::clicked, this, [this] {
         if (m_contactId <= 0) {
-            ShowMessageDlg(tr("Contact not exists."), mtInformation, MsgButtons::OK, 0);
+            ShowMessageDlg(translated("Contact not exists."), mtInformation, MsgButtons::OK, 0);
             return;
         }
         if (IMainWindow* window = MainWindow())
@@ -338,7 +338,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     });
     connect(btnGoToCompany, &QToolButton::clicked, this, [this] {
         if (m_companyId <= 0) {
-            ShowMessageDlg(tr("Company not exists."), mtInformation, MsgButtons::OK, 0);
+            ShowMessageDlg(translated("Company not exists."), mtInformation, MsgButtons::OK, 0);
             return;
         }
         TSectionRequest request;
@@ -393,7 +393,7 @@ void TfmCallDetails::Assign(const TCallDetails& Details)
         SetMessageType(0);
         Unlock();
     });
-    SetMessageText(tr("Initialization. Please wait..."));
+    SetMessageText(translated("Initialization. Please wait..."));
     SetMessageType(1);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_callId = Details.CallID;
@@ -451,7 +451,7 @@ void TfmCallDetails::SetPhone(const QString& Phone)
         palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
         pnlAddPhone->show();
     } else {
-        lblPhoneNumber->setText(tr("Not detected"));
+        lblPhoneNumber->setText(translated("Not detected"));
         palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
         pnlAddPhone->hide();
     }
@@ -463,7 +463,8 @@ void TfmCallDetails::SetPhone(const QString& Phone)
     const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed) {
         m_filling = true;
         const auto done = qScopeGuard([this] { m_filling = false; });
-        const QString name = edit->currentText();
+        // a name the operator typed stays; one an earlier look-up showed goes
+        const QString name = typed ? edit->currentText() : QString();
         SqlQuery query(&db());
         if (dmCallCenter->PrepareSubjectsByPhone(query, kind, m_phone))
             FillStringsFromQuery(edit, query, QStringLiteral("Name"), QStringLiteral("id"));
@@ -679,8 +680,8 @@ void TfmCallDetails::UpdateTab()
     if (name.isEmpty())
         name = m_phone;
     if (name.isEmpty())
-        name = tr("Call details");
-    SetTabCaption(tr(m_isOutgoing ? "Outgoing call" : "Incoming call") + QStringLiteral(" - ") + name);
+        name = translated("Call details");
+    SetTabCaption(translated(m_isOutgoing ? "Outgoing call" : "Incoming call") + QStringLiteral(" - ") + name);
     SetHighlighted(active);
     const int hold = alive ? GetHoldType() : htNone;
     SetImageIndex(!alive ? 2 : hold == htHold ? 3 : hold == htTransfer ? 4 : 1);
@@ -703,7 +704,7 @@ void TfmCallDetails::Complete(int Tag)
     const auto unlock = qScopeGuard([this] { Unlock(); });
     if (p->CheckConnection(true)) {
         if (lineAnswer([&] { return p->Line()->GetCallIsActive(m_callId); })
-            && ShowMessageDlg(tr("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
+            && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
                               MsgButtons::YesNo, 0)
                    != ModalResult::mrYes)
             return;
@@ -733,7 +734,7 @@ void TfmCallDetails::Hold(int Tag)
 
 void TfmCallDetails::CompleteCallDialog()
 {
-    const int answer = ShowMessageDlg(tr("Register call in system?"), mtConfirmation, MsgButtons::YesNoCancel, 0);
+    const int answer = ShowMessageDlg(translated("Register call in system?"), mtConfirmation, MsgButtons::YesNoCancel, 0);
     if (answer == ModalResult::mrYes)
         Complete(1);
     else if (answer == ModalResult::mrNo)

@@ -36,14 +36,14 @@ namespace vcrm {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return TranslateText(QString::fromLatin1(text));
 }
 
 QLabel* heading(const char* text, QWidget* parent)
 {
-    auto* label = new QLabel(tr(text), parent);
+    auto* label = new QLabel(translated(text), parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -103,14 +103,14 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     : TfrmEditTemplate(parent)
 {
     setObjectName(QStringLiteral("frmCallCenterOptions"));
-    setWindowTitle(tr("Call Centre options"));
+    setWindowTitle(translated("Call Centre options"));
     auto* layout = new QVBoxLayout(pnlControls());
     layout->setContentsMargins(0, 0, 0, 0);
     pcOptions = new TWebPageControl(pnlControls());
     pcOptions->setObjectName(QStringLiteral("pcOptions"));
     layout->addWidget(pcOptions);
     const auto page = [this](const char* name, const char* caption) {
-        auto* sheet = new TWebTabSheet(pcOptions, tr(caption));
+        auto* sheet = new TWebTabSheet(pcOptions, translated(caption));
         sheet->setObjectName(QString::fromLatin1(name));
         auto* grid = new QGridLayout(sheet);
         grid->setContentsMargins(8, 8, 8, 8);
@@ -122,28 +122,28 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     QWidget* g = general->parentWidget();
     int row = 0;
     general->addWidget(heading("Call Centre", g), row++, 0, 1, 3);
-    cbEnableCallCenter = new QCheckBox(tr("Activate call centre functions"), g);
+    cbEnableCallCenter = new QCheckBox(translated("Activate call centre functions"), g);
     cbEnableCallCenter->setObjectName(QStringLiteral("cbEnableCallCenter"));
     general->addWidget(cbEnableCallCenter, row++, 0, 1, 3);
     general->addWidget(heading("Call centre server", g), row++, 0, 1, 3);
-    general->addWidget(new QLabel(tr("ccServerType:"), g), row, 0);
-    rbServerTypeLocal = new QRadioButton(tr("ccServerTypeLocal"), g);
+    general->addWidget(new QLabel(translated("ccServerType:"), g), row, 0);
+    rbServerTypeLocal = new QRadioButton(translated("ccServerTypeLocal"), g);
     rbServerTypeLocal->setObjectName(QStringLiteral("rbServerTypeLocal"));
-    rbServerTypeDistributed = new QRadioButton(tr("ccServerTypeDistributed"), g);
+    rbServerTypeDistributed = new QRadioButton(translated("ccServerTypeDistributed"), g);
     rbServerTypeDistributed->setObjectName(QStringLiteral("rbServerTypeDistributed"));
     general->addWidget(rbServerTypeLocal, row, 1);
     general->addWidget(rbServerTypeDistributed, row++, 2);
-    lblServerName = new QLabel(tr("ccServerName:"), g);
+    lblServerName = new QLabel(translated("ccServerName:"), g);
     general->addWidget(lblServerName, row, 0);
     edServerName = new QLineEdit(g);
     edServerName->setObjectName(QStringLiteral("edServerName"));
     general->addWidget(edServerName, row++, 1, 1, 2);
     general->addWidget(heading("TAPI device settings", g), row++, 0, 1, 3);
-    general->addWidget(new QLabel(tr("TAPI Device:"), g), row, 0);
+    general->addWidget(new QLabel(translated("TAPI Device:"), g), row, 0);
     edtTapiDevices = new TOptionsPickList(g);
     edtTapiDevices->setObjectName(QStringLiteral("edtTapiDevices"));
     general->addWidget(edtTapiDevices, row++, 1, 1, 2);
-    lblLoadingWarning = new QLabel(tr("Loaidng TAPI devices list. Please wait..."), g);
+    lblLoadingWarning = new QLabel(translated("Loaidng TAPI devices list. Please wait..."), g);
     lblLoadingWarning->setObjectName(QStringLiteral("lblLoadingWarning"));
     lblLoadingWarning->hide();
     general->addWidget(lblLoadingWarning, row++, 0, 1, 3);
@@ -154,8 +154,8 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     QGridLayout* calls = page("tcCalls", "ccCalls");
     QWidget* c = calls->parentWidget();
     calls->addWidget(heading("When call register set", c), 0, 0, 1, 3);
-    calls->addWidget(new QLabel(tr("Incoming call"), c), 1, 1);
-    calls->addWidget(new QLabel(tr("Outgoing call"), c), 1, 2);
+    calls->addWidget(new QLabel(translated("Incoming call"), c), 1, 1);
+    calls->addWidget(new QLabel(translated("Outgoing call"), c), 1, 2);
     const char* rows[] = {"Phone type:", "Task Type:", "Task Priority:", "Task Status:", "Task Result:",
                           "Contact Role in Task:"};
     const char* names[] = {"PhoneType", "TaskType", "TaskPriority", "TaskState", "TaskResult", "TaskContactRole"};
@@ -164,7 +164,7 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     QComboBox** outgoing[] = {&edtOutgoingCallPhoneType, &edtOutgoingCallTaskType, &edtOutgoingCallTaskPriority,
                               &edtOutgoingCallTaskState, &edtOutgoingCallTaskResult, &edtOutgoingCallTaskContactRole};
     for (int i = 0; i < 6; ++i) {
-        calls->addWidget(new QLabel(tr(rows[i]), c), i + 2, 0);
+        calls->addWidget(new QLabel(translated(rows[i]), c), i + 2, 0);
         *incoming[i] = new QComboBox(c);
         (*incoming[i])->setObjectName(QStringLiteral("edtIncomingCall") + QString::fromLatin1(names[i]));
         *outgoing[i] = new QComboBox(c);
@@ -173,7 +173,7 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
         calls->addWidget(*outgoing[i], i + 2, 2);
     }
     calls->addWidget(heading("When call complete", c), 8, 0, 1, 3);
-    cbSwitchToPause = new QCheckBox(tr("Switch status to pause on"), c);
+    cbSwitchToPause = new QCheckBox(translated("Switch status to pause on"), c);
     cbSwitchToPause->setObjectName(QStringLiteral("cbSwitchToPause"));
     calls->addWidget(cbSwitchToPause, 9, 0, 1, 3);
     calls->setRowStretch(10, 1);
@@ -185,7 +185,7 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     QWidget* o = other->parentWidget();
     other->addWidget(heading("Other Call Centre options", o), 0, 0);
     const auto check = [&](const char* name, const char* caption, int at) {
-        auto* box = new QCheckBox(tr(caption), o);
+        auto* box = new QCheckBox(translated(caption), o);
         box->setObjectName(QString::fromLatin1(name));
         other->addWidget(box, at, 0);
         return box;
@@ -346,14 +346,14 @@ void TfrmCallCenterOptions::LoadLines()
             CallCenterSession lister(g.CCOrb, g.CCEnvironment);
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
-                throw Error(tr("Call Centre server not started."));
+                throw Error(translated("Call Centre server not started."));
             fillLines(lines, -1);
         } else if (type == p->ServerType && (type == CallCenter::Local || host == p->ServerName.trimmed())
                    && !CORBA::is_nil(g.CCEnvironment)) {
             // the server the processor talks to
             CallCenter::Lines_var lines = p->GetLines();
             if (CORBA::is_nil(lines))
-                throw Error(tr("ccCallCenterConnectionLost"));
+                throw Error(translated("ccCallCenterConnectionLost"));
             fillLines(lines, -1);
         } else if (type == CallCenter::Distributed) {
             // another server, through a reference of our own on the running
@@ -362,15 +362,15 @@ void TfrmCallCenterOptions::LoadLines()
             CORBA::Object_var object = g.CCOrb.bind(CallCenter::Environment::_PD_repoId, host, port);
             CallCenter::Environment_var environment = CallCenter::Environment::_narrow(object);
             if (CORBA::is_nil(environment))
-                throw Error(tr("Call Centre server not started."));
+                throw Error(translated("Call Centre server not started."));
             CallCenterSession lister(g.CCOrb, environment);
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
-                throw Error(tr("Call Centre server not started."));
+                throw Error(translated("Call Centre server not started."));
             fillLines(lines, -1);
         } else {
             // the local server runs only in place of the remote one
-            throw Error(tr("The local server's lines are listed once the options are applied."));
+            throw Error(translated("The local server's lines are listed once the options are applied."));
         }
     } catch (const CORBA::Exception& e) {
         failure = CallCenterErrorText(e);
@@ -378,7 +378,7 @@ void TfrmCallCenterOptions::LoadLines()
         failure = CallCenterErrorText(e);
     }
     if (!failure.isEmpty())
-        ShowMessageDlg(QStringLiteral("%1:%2%3").arg(tr("Error loading TAPI devices list"), QStringLiteral("\r\n"), failure),
+        ShowMessageDlg(QStringLiteral("%1:%2%3").arg(translated("Error loading TAPI devices list"), QStringLiteral("\r\n"), failure),
                        mtError, MsgButtons::OK, 0);
 }
 
@@ -421,7 +421,7 @@ void TfrmCallCenterOptions::btnOKClick()
             p->FixInnerOutgoingCalls = cbFixInnerOutgoingCalls->isChecked();
             p->AutoCompleteCalls = cbAutoCompleteCalls->isChecked();
             if (!p->SaveSettings())
-                throw Error(tr("The call centre settings could not be saved."));
+                throw Error(translated("The call centre settings could not be saved."));
         }
     } catch (const CORBA::Exception& e) {
         ShowMessageDlg(CallCenterErrorText(e), mtError, MsgButtons::OK, 0);
@@ -479,15 +479,15 @@ TfrmCallCenterOperators::TfrmCallCenterOperators(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmCallCenterOperators"));
     TCallProcessor* p = CallProcessorInstance();
-    setWindowTitle(QStringLiteral("%1 [%2]").arg(tr("Operators"), p->ServerName));
+    setWindowTitle(QStringLiteral("%1 [%2]").arg(translated("Operators"), p->ServerName));
     auto* layout = new QVBoxLayout(pnlControls());
     layout->setContentsMargins(0, 0, 0, 0);
     lblOperators = heading("Registered operators", pnlControls());
     layout->addWidget(lblOperators);
     grdOperators = new QTableWidget(0, 7, pnlControls());
     grdOperators->setObjectName(QStringLiteral("grdOperators"));
-    grdOperators->setHorizontalHeaderLabels({QStringLiteral("ID"), tr("Name"), QString(), tr("Status"),
-                                             tr("Computer name"), tr("Line name"), tr("Phone number")});
+    grdOperators->setHorizontalHeaderLabels({QStringLiteral("ID"), translated("Name"), QString(), translated("Status"),
+                                             translated("Computer name"), translated("Line name"), translated("Phone number")});
     grdOperators->setColumnHidden(0, true);
     grdOperators->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdOperators->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -496,7 +496,7 @@ TfrmCallCenterOperators::TfrmCallCenterOperators(QWidget* parent)
     grdOperators->horizontalHeader()->setStretchLastSection(true);
     grdOperators->setColumnWidth(2, 24);
     layout->addWidget(grdOperators, 1);
-    btnRefresh = new QPushButton(tr("Refresh"), pnlControls());
+    btnRefresh = new QPushButton(translated("Refresh"), pnlControls());
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnRefresh);
@@ -528,7 +528,7 @@ void TfrmCallCenterOperators::LoadOperators()
                       && p->remote([&] { FillOperatorsDataSet(callCenterGlobals().CCOrb, grdOperators, operators, -1); });
     if (!read) {
         grdOperators->setRowCount(0);
-        ShowMessageDlg(tr("ccCallCenterConnectionLost"), mtError, MsgButtons::OK, 0);
+        ShowMessageDlg(translated("ccCallCenterConnectionLost"), mtError, MsgButtons::OK, 0);
     }
     grdOperators->resizeColumnToContents(1);
 }

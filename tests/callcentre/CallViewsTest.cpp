@@ -12,6 +12,7 @@
 #include "core/TStorage.h"
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/addinfo/RichTextEdit.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +55,17 @@ QStringList itemsOf(const QComboBox* list)
     return items;
 }
 
+// Types a text into a field key by key, letters of any alphabet included.
+void typeInto(QWidget* field, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? ch.toUpper().unicode() : 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
 // Answers every showing of an edit dialog (the task editor comes up once per
 // registration) with OK.
 class EditorOk : public QObject
@@ -65,13 +79,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
-        if (!editor || event->type() != QEvent::Show || m_seen.contains(editor))
+        if (!editor)
+            return false;
+        // one answer per showing: the same editor shows again for the next call
+        if (event->type() == QEvent::Hide)
+            m_seen.remove(editor);
+        if (event->type() != QEvent::Show || m_seen.contains(editor))
             return false;
         m_seen.insert(editor);
         ++shown;
         QTimer::singleShot(50, editor, [editor] {
-            if (editor->isVisible())
-                editor->btnOK()->click();
+            if (!editor->isVisible())
+                return;
+            editor->btnOK()->click();
+            // an editor that refused would hold the test for good
+            QTimer::singleShot(1000, editor, [editor] {
+                if (editor->isVisible()) {
+                    ADD_FAILURE() << "the edit dialog stayed open";
+                    editor->reject();
+                }
+            });
         });
         return false;
     }
@@ -197,7 +224,7 @@ TEST_F(CallViewsTest, TypedNamesFindContactsAndCompaniesFollow)
         SCOPED_TRACE(c.typed);
         frame->edtContact->setFocus();
         frame->edtContact->lineEdit()->clear();
-        QTest::keyClicks(frame->edtContact->lineEdit(), QString::fromUtf8(c.typed));
+        typeInto(frame->edtContact->lineEdit(), QString::fromUtf8(c.typed));
         frame->edtContact->showPopup();
         QStringList listed = itemsOf(frame->edtContact);
         frame->edtContact->hidePopup();
@@ -244,8 +271,12 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     SimulatorProcess server;
     ASSERT_TRUE(server.start());
     QSqlQuery sql(m_db.connection().database());
-    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')")));
-    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nAutoCompleteCalls=0\n");
+    for (const char* statement : {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
+                                  "INSERT INTO cm_TaskState (id, Name, isFinish) VALUES (32, 'Done', 1)",
+                                  "INSERT INTO cm_TaskPriority (id, Name, OrderNumber) VALUES (35, 'Normal', 1)"})
+        ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
+    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskState=32\n"
+                                          "IncomingCallTaskPriority=35\nIncomingCallPhoneType=34\nAutoCompleteCalls=0\n");
     ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
 
     // an incoming call: its tab with the contact found by the digits
@@ -281,9 +312,13 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
     TfmCallDetails* b = frameOf(p, second);
     EXPECT_EQ(b->edtContact->currentText(), QStringLiteral("Olga"));
     server.command(QStringLiteral("answer %1").arg(second));
+    ASSERT_TRUE(waitFor([&] {
+        b->UpdateContents();
+        return b->acnComplete->isEnabled() && b->Sheet()->highlighted();
+    }));
     m_driver.answers = {mbYes};
     b->acnComplete->trigger();
-    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CompleteTransfer(%1, %2").arg(first).arg(second)))
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CompleteTransfer(%1, %2, false)").arg(first).arg(second)))
         << server.journal().join(u'\n').toStdString();
     EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("CancelDial(%1)").arg(second)));
     ASSERT_TRUE(waitFor([&] { return frameOf(p, second) == nullptr; }));
@@ -511,11 +546,13 @@ TEST_F(CallViewsTest, OptionsAndOperators)
     {
         TfrmCallCenterOptions options;
         options.edtIncomingCallTaskType->setCurrentIndex(options.edtIncomingCallTaskType->findData(36));
-        const int opened = server.journal().filter(QStringLiteral("Line#101.SetEnabled(true)")).size();
+        const auto opened = [&] {
+            server.command(QStringLiteral("ping")); // the journal's lines so far arrive with the answer
+            return server.journal().filter(QStringLiteral("Line#101.SetEnabled(true)")).size();
+        };
+        const auto before = opened();
         options.btnOK()->click();
-        EXPECT_TRUE(waitFor([&] {
-            return server.journal().filter(QStringLiteral("Line#101.SetEnabled(true)")).size() == opened + 1;
-        }));
+        EXPECT_TRUE(waitFor([&] { return opened() == before + 1; }));
         EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("Operators.DeleteItem")));
     }
     EXPECT_EQ(p->IncomingCallTaskType, 36);
@@ -524,18 +561,19 @@ TEST_F(CallViewsTest, OptionsAndOperators)
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_TRUE(settings.readAll().contains("IncomingCallTaskResult=-1"));
 
-    // OK with another server name reconnects: a new operator of ours
+    // OK with another server name reconnects: a new operator of ours (the
+    // name is compared as typed)
     {
         TfrmCallCenterOptions options;
-        options.edServerName->setText(QStringLiteral("localhost"));
+        options.edServerName->setText(QStringLiteral("127.0.0.1 "));
         options.LoadLines();
         options.edtTapiDevices->setCurrentIndex(options.edtTapiDevices->findData(101));
         options.btnOK()->click();
     }
     EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operators.DeleteItem(Operator#1)")));
-    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operator#2.SetID(")));
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operator#2.SetID(%1)").arg(adminId())));
     EXPECT_TRUE(p->IsConnected(true));
-    EXPECT_EQ(p->ServerName, QStringLiteral("localhost"));
+    EXPECT_EQ(p->ServerName, QStringLiteral("127.0.0.1 "));
 
     // the operators: ours, with its status named
     {
@@ -544,7 +582,7 @@ TEST_F(CallViewsTest, OptionsAndOperators)
         EXPECT_EQ(operators.grdOperators->item(0, 1)->text(), QStringLiteral("Administrator"));
         EXPECT_EQ(operators.grdOperators->item(0, 3)->text(), TCallProcessor::GetStatusCaption(p->OperatorStatus()));
         EXPECT_EQ(operators.GetSelectedID(), adminId());
-        EXPECT_TRUE(operators.windowTitle().endsWith(QStringLiteral("[localhost]")));
+        EXPECT_TRUE(operators.windowTitle().endsWith(QStringLiteral("[127.0.0.1 ]")));
     }
     m_driver.onOtherModal = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
     EXPECT_EQ(p->SelectOperator(), -1) << "Cancel";
@@ -561,6 +599,48 @@ TEST_F(CallViewsTest, OptionsAndOperators)
         EXPECT_TRUE(m_driver.messages[0].startsWith(tr("Error loading TAPI devices list") + QStringLiteral(":\r\n")));
     }
     EXPECT_TRUE(m_driver.messages.size() == 1) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(CallViewsTest, TheMainWindowsCommandsOpenTheWindows)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    QStringList shown;
+    m_driver.onOtherModal = [&](QWidget* window) {
+        shown << window->objectName();
+        if (auto* input = qobject_cast<QInputDialog*>(window)) {
+            input->setTextValue(QStringLiteral("+7 (495) 123-45-67"));
+            input->accept();
+        } else {
+            static_cast<QDialog*>(window)->reject();
+        }
+    };
+    // "Incoming call": the number asked, the call's tab with its contact
+    run(QStringLiteral("Incoming call"));
+    ASSERT_EQ(p->CallDetailsList().size(), 1);
+    auto* frame = dynamic_cast<TfmCallDetails*>(p->CallDetailsList().first());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+    // right-clicking its tab offers the tab's menu
+    TWebPageControl* pages = frmMain->ExtraPageControl();
+    const int tab = pages->indexOfPage(frame->Sheet());
+    ASSERT_GE(tab, 0);
+    QTimer::singleShot(100, frame->pmnuCaption, [frame] { frame->pmnuCaption->hide(); });
+    EXPECT_TRUE(frmMain->pcExtraButtonPopup(pages->mapToGlobal(pages->tabRect(tab).center())));
+    frame->Complete(0);
+    ASSERT_TRUE(waitFor([&] { return p->CallDetailsList().isEmpty(); }));
+
+    run(QStringLiteral("ccDial"));
+    EXPECT_NE(fmCallCenterDial, nullptr);
+    EXPECT_EQ(p->DialFrame(), fmCallCenterDial);
+    p->CloseDialFrame(0, true);
+    run(QStringLiteral("ccOperators"));
+    run(QStringLiteral("Call centre options"));
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("frmCallCenterOperators"),
+                                  QStringLiteral("frmCallCenterOptions")}));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }
 
 } // namespace

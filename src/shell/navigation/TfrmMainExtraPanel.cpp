@@ -4,6 +4,8 @@
 #include "shell/TfrmMain.h"
 
 #include "controls/ControlTypes.h"
+#include "controls/DrawnIcons.h"
+#include "controls/TImageList.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
@@ -56,6 +58,15 @@ void TfrmMain::buildExtraPanel()
     m_pcExtra = new TWebPageControl(m_pnlExtra);
     m_pcExtra->setObjectName(QStringLiteral("pcExtra"));
     m_pcExtra->setOnChanging([this](TWebTabSheet* page) { return pcExtraChanging(page); });
+    // the tabs' pictures: changed files; a call, one that ended, a held
+    // call, a call held for a transfer; the dial panel shows the call's
+    auto* images = new TImageList(16, 16, m_pcExtra);
+    images->add(drawnIcon(DrawnIcon::Document).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Phone).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Phone).pixmap(QSize(16, 16), QIcon::Disabled));
+    images->add(drawnIcon(DrawnIcon::Pause).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Operators).pixmap(16, 16));
+    m_pcExtra->setImages(images);
     connect(m_pcExtra, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) { pcExtraButtonPopup(at); });
     layout->addWidget(m_pcExtra);
     m_splExtra->addWidget(m_pnlExtra);

@@ -56,21 +56,9 @@
 
 #include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfrmMailReceiver.h"
+#include "callcentre/TfmCallCenterDial.h"
 
 #include <QPointer>
-
-namespace vcrm {
-// A stand-in for the call centre's dial panel on the extra panel, which holds
-// the closing too; the main window knows it by its class name only.
-class TfmCallCenterDial : public TfmExtraTemplate
-{
-    Q_OBJECT
-public:
-    using TfmExtraTemplate::TfmExtraTemplate;
-    void UpdateControls() override {}
-    void UpdateTab() override { SetTabCaption(QStringLiteral("Dialing")); }
-};
-} // namespace vcrm
 
 namespace vcrm::test {
 namespace {
@@ -557,8 +545,8 @@ TEST_F(MainWindowTest, TheExtraPanelShowsWhileSomeTabIsVisibleAndFreesClosedFram
     // while a dial panel is open the user stays on its page
     auto* dialSheet = new TWebTabSheet(frmMain->pcExtra());
     auto* dial = new TfmCallCenterDial(dialSheet);
-    dial->UpdateTab();
     dial->SetTabVisible(true);
+    EXPECT_EQ(dialSheet->caption(), TranslateText(QStringLiteral("Dialing")));
     EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
     frmMain->pcExtra()->setActivePage(files->Sheet());
     EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
