@@ -149,8 +149,10 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
 
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    auto* buttons = new QHBoxLayout(pnlButtons);
+    // two columns: the commands' captions stay readable on a narrow panel
+    auto* buttons = new QGridLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
     btnConnect = commandButton(pnlButtons, "btnConnect", "ccConnect", 0);
     btnCompleteAndCreate = commandButton(pnlButtons, "btnCompleteAndCreate", "ccCompleteAndCreate", 1);
     btnHold = commandButton(pnlButtons, "btnHold", "ccHoldUnhold", 1);
@@ -158,9 +160,12 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     btnComplete = commandButton(pnlButtons, "btnComplete", "ccComplete", 0);
     btnHold->setCheckable(true);
     btnTransfer->setCheckable(true);
-    for (QToolButton* b : {btnConnect, btnCompleteAndCreate, btnHold, btnTransfer, btnComplete})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+    int at = 0;
+    for (QToolButton* b : {btnConnect, btnComplete, btnCompleteAndCreate, btnHold, btnTransfer}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(b, at / 2, at % 2);
+        ++at;
+    }
     outer->addWidget(pnlButtons);
 
     auto* pnlPhoneNumber = new QWidget(this);
