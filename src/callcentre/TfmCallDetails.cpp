@@ -149,7 +149,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
 
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    // two columns: the commands' captions stay readable on a narrow panel
+    // one above the other: the commands' captions stay readable on a narrow panel
     auto* buttons = new QGridLayout(pnlButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
@@ -161,9 +161,10 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     btnHold->setCheckable(true);
     btnTransfer->setCheckable(true);
     int at = 0;
-    for (QToolButton* b : {btnConnect, btnComplete, btnCompleteAndCreate, btnHold, btnTransfer}) {
+    for (QToolButton* b : {btnConnect, btnCompleteAndCreate, btnHold, btnTransfer, btnComplete}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        buttons->addWidget(b, at / 2, at % 2);
+        b->setStyleSheet(QStringLiteral("text-align: left"));
+        buttons->addWidget(b, at, 0);
         ++at;
     }
     outer->addWidget(pnlButtons);
