@@ -3,6 +3,7 @@
 #include "callcentre/CallCentreCommands.h"
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TdmCallCenter.h"
+#include "callcentre/TfmCallDetails.h"
 #include "core/TdmConnection.h"
 #include "core/services/IPhoneList.h"
 #include "core/registry/DataModuleRegistry.h"
@@ -71,6 +72,7 @@ void RegisterCallCentreModule()
                             delete std::exchange(dmCallCenter, nullptr);
                         }});
     RegisterCallCentreCommands();
+    RegisterCallCentreViews();
     // the main window checks the administrator right and shows the list again afterwards
     RegisterMainCommand(QStringLiteral("mnuOptimizePhoneNumbers"), [] {
         if (dmCallCenter)

@@ -107,6 +107,8 @@ public:
     // ---- call tabs and dial panel
     void OpenCallDetails(const TCallDetails& Details);
     ICallDetailsFrame* FindCallDetails(int CallID);
+    // The call tab shown on that tab sheet of the extra panel.
+    ICallDetailsFrame* FindCallDetailsBySheet(const QObject* Sheet);
     ICallDetailsFrame* FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes);
     ICallDetailsFrame* FindActiveCallDetails();
     QList<ICallDetailsFrame*> CallDetailsList();
@@ -153,6 +155,11 @@ public:
     // 1 written, 0 cancelled or refused, -1 the task cannot take it.
     int UpdateTaskFromCall(int TaskID, const TCallDetails& Details);
 
+    // Runs a step that talks to the server: a failing remote call marks the
+    // connection lost instead of reaching the user once per event.
+    template<typename Step>
+    bool remote(Step step);
+
 signals:
     // The connection came or went (after Connect, Disconnect, a loss).
     void connectionChanged();
@@ -173,10 +180,6 @@ private:
     void HandleCallFinished(int CallID);
     void HandleForwardState(int CallID);
 
-    // Runs a step that talks to the server: a failing remote call marks the
-    // connection lost instead of reaching the user once per event.
-    template<typename Step>
-    bool remote(Step step);
     void remoteFailed(const CORBA::SystemException& error);
     void startCheck();
     void checkFinished(bool alive, quint64 generation);

@@ -56,6 +56,14 @@ ICallDetailsFrame* TCallProcessor::FindCallDetails(int CallID)
     return nullptr;
 }
 
+ICallDetailsFrame* TCallProcessor::FindCallDetailsBySheet(const QObject* Sheet)
+{
+    for (ICallDetailsFrame* frame : CallDetailsList())
+        if (Sheet && frame->Object()->parent() == Sheet && frame->TabVisible())
+            return frame;
+    return nullptr;
+}
+
 ICallDetailsFrame* TCallProcessor::FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes)
 {
     if (CORBA::is_nil(Line()) || m_lost)

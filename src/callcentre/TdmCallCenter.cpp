@@ -185,6 +185,25 @@ qint64 TdmCallCenter::FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, 
     return query.isEmpty() ? -1 : query.fieldByName(QStringLiteral("id")).asInteger();
 }
 
+bool TdmCallCenter::PrepareSubjectsByPhone(SqlQuery& query, int Kind, const QString& Phone) const
+{
+    const QString digits = GetOptimizedPhone(Phone);
+    if (digits.isEmpty())
+        return false;
+    const QString subject = SubjectTable(Kind);
+    const QString phones = PhoneTable(Kind);
+    const bool inner = digits.size() <= 4;
+    query.setSql(QStringLiteral("select distinct %1.id, %1.Name from %2 inner join %1 on %1.id = %2.%3 where ")
+                     .arg(subject, phones, LinkField(Kind))
+                 + phones + (inner ? QStringLiteral(".OptimizedPhone = :digits") : QStringLiteral(".OptimizedPhone like :ending"))
+                 + QStringLiteral(" order by %1.Name").arg(subject));
+    if (inner)
+        query.paramByName(QStringLiteral("digits")).setAsString(digits);
+    else
+        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + digits);
+    return true;
+}
+
 qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, bool ByOptimized)
 {
     const QString link = LinkField(Kind);

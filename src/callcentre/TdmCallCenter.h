@@ -58,6 +58,11 @@ public:
     // them (only the same for up to four digits), -1 when there is none (or
     // Phone has no digit). ByOptimized says Phone is given as digits already.
     qint64 FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, const QString& Phone);
+    // Sets up `query` to list the contacts (kind 0) or companies (kind 1)
+    // that own a phone matching the number's digits by the rule above,
+    // columns id and Name, ordered by name, each once. False (query left
+    // alone) for a number without digits: it matches nothing.
+    bool PrepareSubjectsByPhone(SqlQuery& query, int Kind, const QString& Phone) const;
     // Inserts or updates one phone row from named values (the link field,
     // "Phone", "PhoneType_id", "OptimizedPhone", optionally "OldPhone", the
     // number the row had before an edit). Returns its id, or -1 when nothing

@@ -96,6 +96,7 @@ public:
     QString CurrentSectionButton() const override { return m_currentSection ? m_currentButton : QString(); }
     // Makes a section's frame when it was never opened, without showing it.
     QWidget* CreateSection(const QString& button) override;
+    TWebPageControl* ExtraPageControl() const override { return m_pcExtra; }
     bool OpenCompanies(int companyId);
     bool OpenSales(int projectId);
     bool OpenMarketing(int campaignId);
@@ -135,6 +136,9 @@ public:
     // False refuses a change of the panel's page: while a dial frame is
     // open only its own page may be shown.
     bool pcExtraChanging(TWebTabSheet* newPage) const;
+    // A right click on a tab of the extra panel: the pop-up menu of that
+    // tab's frame, when it has one; true when one was shown.
+    bool pcExtraButtonPopup(const QPoint& globalPos);
     // A new width of the panel is taken when it is smaller than the
     // panel's width, or smaller than half the window's.
     bool splExtraCanResize(int newWidth) const;

@@ -3,6 +3,7 @@
 namespace vcrm::test {
 
 RecordingCallViews::RecordingCallViews()
+    : m_previous(CallViewMakers())
 {
     TCallViewMakers makers;
     makers.CallDetails = [this]() -> ICallDetailsFrame* {
@@ -24,7 +25,7 @@ RecordingCallViews::RecordingCallViews()
 
 RecordingCallViews::~RecordingCallViews()
 {
-    SetCallViewMakers({});
+    SetCallViewMakers(m_previous);
     for (const auto& frame : frames)
         delete frame.data();
     delete m_dial.data();

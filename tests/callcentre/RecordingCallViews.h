@@ -87,6 +87,7 @@ public:
 
 private:
     QPointer<RecordingDialPanel> m_dial;
+    TCallViewMakers m_previous; // the program's own, back when this goes
     int m_dialsMade = 0;
 };
 

@@ -6,6 +6,8 @@ class QWidget;
 
 namespace vcrm {
 
+class TWebPageControl;
+
 struct TSectionRequest;
 struct TSystemSettings;
 
@@ -36,6 +38,9 @@ public:
     virtual QWidget* CreateSection(const QString& button);
     // The general settings dialog opened on a page; true when confirmed.
     virtual bool ShowOptions(int pageIndex);
+    // The page control of the right-hand extra panel, on which the call
+    // tabs and the dial panel get their tab sheets; nullptr without one.
+    virtual TWebPageControl* ExtraPageControl() const;
 };
 
 // Nullptr before the main window exists and after it is gone.

@@ -26,6 +26,7 @@ QAction* IMainWindow::FindCommand(const QString&) const { return nullptr; }
 QString IMainWindow::CurrentSectionButton() const { return QString(); }
 QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
 bool IMainWindow::ShowOptions(int) { return false; }
+TWebPageControl* IMainWindow::ExtraPageControl() const { return nullptr; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }

@@ -58,11 +58,26 @@ TfmExtraTemplate::~TfmExtraTemplate() = default;
 void TfmExtraTemplate::FillStringsFromSQL(QComboBox* PickEdit, const QString& SQL, const QString& NameField,
                                           const QString& IdField)
 {
+    FillStringsFromSQL(PickEdit, SQL, {}, NameField, IdField);
+}
+
+void TfmExtraTemplate::FillStringsFromSQL(QComboBox* PickEdit, const QString& SQL, const QVariantMap& Params,
+                                          const QString& NameField, const QString& IdField)
+{
     PickEdit->clear();
     if (!dmConnection)
         throw Error(QStringLiteral("There is no database connection"));
     SqlQuery query(&dmConnection->ADOConnection());
     query.setSql(SQL);
+    for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+        query.paramByName(it.key()).setValue(it.value());
+    FillStringsFromQuery(PickEdit, query, NameField, IdField);
+}
+
+void TfmExtraTemplate::FillStringsFromQuery(QComboBox* PickEdit, SqlQuery& query, const QString& NameField,
+                                            const QString& IdField)
+{
+    PickEdit->clear();
     query.open();
     QStringList names;
     QList<qint64> ids;
@@ -75,6 +90,16 @@ void TfmExtraTemplate::FillStringsFromSQL(QComboBox* PickEdit, const QString& SQ
     for (int i = 0; i < names.size(); ++i)
         PickEdit->addItem(names.at(i), qlonglong(ids.at(i)));
     PickEdit->setUpdatesEnabled(true);
+}
+
+TfmExtraTemplate* TfmExtraTemplate::FrameOfSheet(const TWebTabSheet* Sheet)
+{
+    if (!Sheet)
+        return nullptr;
+    for (QObject* child : Sheet->children())
+        if (auto* frame = qobject_cast<TfmExtraTemplate*>(child))
+            return frame;
+    return nullptr;
 }
 
 void TfmExtraTemplate::SetTabVisible(bool Visible)

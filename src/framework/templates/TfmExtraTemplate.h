@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
+class QMenu;
 
 namespace vcrm {
 
+class SqlQuery;
 class TMessageStrip;
 
 class TWebTabSheet;
@@ -57,6 +61,12 @@ public:
     // integer as item data.
     virtual void FillStringsFromSQL(QComboBox* PickEdit, const QString& SQL, const QString& NameField,
                                     const QString& IdField);
+    // The same with the statement's values bound (":name" → value).
+    void FillStringsFromSQL(QComboBox* PickEdit, const QString& SQL, const QVariantMap& Params,
+                            const QString& NameField, const QString& IdField);
+    // The same from a query already set up (opened here).
+    void FillStringsFromQuery(QComboBox* PickEdit, SqlQuery& Query, const QString& NameField,
+                              const QString& IdField);
     virtual void SetTabVisible(bool Visible);
     virtual void Lock();
     virtual void Unlock();
@@ -69,7 +79,15 @@ public:
     // 0 hides the message panel; n shows it with picture n - 1.
     void SetMessageType(int Type);
 
+    // The menu the main window shows when the user right-clicks this frame's
+    // tab; none by default.
+    QMenu* TabPopupMenu() const { return m_tabPopupMenu; }
+    void SetTabPopupMenu(QMenu* Menu) { m_tabPopupMenu = Menu; }
+    // The extra frame placed on a tab sheet, nullptr for none.
+    static TfmExtraTemplate* FrameOfSheet(const TWebTabSheet* Sheet);
+
 private:
+    QMenu* m_tabPopupMenu = nullptr; // not owned; the frame's own
     TWebTabSheet* m_sheet;
     int m_lockCount = 0;
     bool m_closePending = false;

@@ -4,6 +4,8 @@
 #include "shell/TfrmMain.h"
 
 #include "controls/ControlTypes.h"
+#include "controls/DrawnIcons.h"
+#include "controls/TImageList.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
@@ -14,6 +16,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -24,11 +27,14 @@ namespace vcrm {
 namespace {
 
 // The dial panel of the call centre, known by its class name so that the
-// main window needs none of the call centre's headers.
+// main window needs none of the call centre's headers. A panel whose tab is
+// hidden is closing (freed later) and no longer holds the panel.
 TWebTabSheet* dialSheet(const TWebPageControl& pages)
 {
     for (int i = 0; i < pages.pageCount(); ++i) {
         TWebTabSheet* sheet = pages.page(i);
+        if (!sheet->tabVisible())
+            continue;
         for (QObject* child : sheet->children())
             if (child->inherits("vcrm::TfmCallCenterDial"))
                 return sheet;
@@ -52,6 +58,16 @@ void TfrmMain::buildExtraPanel()
     m_pcExtra = new TWebPageControl(m_pnlExtra);
     m_pcExtra->setObjectName(QStringLiteral("pcExtra"));
     m_pcExtra->setOnChanging([this](TWebTabSheet* page) { return pcExtraChanging(page); });
+    // the tabs' pictures: changed files; a call, one that ended, a held
+    // call, a call held for a transfer; the dial panel shows the call's
+    auto* images = new TImageList(16, 16, m_pcExtra);
+    images->add(drawnIcon(DrawnIcon::Document).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Phone).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Phone).pixmap(QSize(16, 16), QIcon::Disabled));
+    images->add(drawnIcon(DrawnIcon::Pause).pixmap(16, 16));
+    images->add(drawnIcon(DrawnIcon::Operators).pixmap(16, 16));
+    m_pcExtra->setImages(images);
+    connect(m_pcExtra, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) { pcExtraButtonPopup(at); });
     layout->addWidget(m_pcExtra);
     m_splExtra->addWidget(m_pnlExtra);
     m_splExtra->setStretchFactor(0, 1);
@@ -144,6 +160,22 @@ bool TfrmMain::pcExtraChanging(TWebTabSheet* newPage) const
 {
     const TWebTabSheet* dial = dialSheet(*m_pcExtra);
     return !dial || newPage == dial;
+}
+
+bool TfrmMain::pcExtraButtonPopup(const QPoint& globalPos)
+{
+    const QPoint at = m_pcExtra->mapFromGlobal(globalPos);
+    for (int tab = 0; tab < m_pcExtra->tabCount(); ++tab) {
+        if (!m_pcExtra->tabRect(tab).contains(at))
+            continue;
+        TfmExtraTemplate* frame = TfmExtraTemplate::FrameOfSheet(m_pcExtra->pageOfTab(tab));
+        QMenu* menu = frame ? frame->TabPopupMenu() : nullptr;
+        if (!menu)
+            return false;
+        menu->popup(globalPos);
+        return true;
+    }
+    return false;
 }
 
 bool TfrmMain::splExtraCanResize(int newWidth) const

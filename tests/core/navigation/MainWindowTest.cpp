@@ -56,21 +56,9 @@
 
 #include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfrmMailReceiver.h"
+#include "callcentre/TfmCallCenterDial.h"
 
 #include <QPointer>
-
-namespace vcrm {
-// A stand-in for the call centre's dial panel on the extra panel, which holds
-// the closing too; the main window knows it by its class name only.
-class TfmCallCenterDial : public TfmExtraTemplate
-{
-    Q_OBJECT
-public:
-    using TfmExtraTemplate::TfmExtraTemplate;
-    void UpdateControls() override {}
-    void UpdateTab() override { SetTabCaption(QStringLiteral("Dialing")); }
-};
-} // namespace vcrm
 
 namespace vcrm::test {
 namespace {
@@ -224,15 +212,29 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
         EXPECT_TRUE(m_driver.messages.isEmpty());
     }
     // other commands whose subsystem is not part of the program: each says so
-    // (the calendar synchronisation and the library types are served now: the
-    // start-up tests open their windows)
-    const char* unavailable[] = {"Call centre options", "mnuHome"};
+    // (the calendar synchronisation, the library types and the call-centre
+    // options are served now: the start-up tests open their windows)
+    const char* unavailable[] = {"mnuHome"};
     for (const char* name : unavailable) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
         run(QString::fromLatin1(name));
         ASSERT_EQ(m_driver.messages.size(), 1);
         EXPECT_THAT(m_driver.messages.at(0).toStdString(), HasSubstr("is not available in this version"));
+    }
+    // the call-centre options open their dialog, without a connection too
+    {
+        QString shown;
+        m_driver.messages.clear();
+        m_driver.onOtherModal = [&](QWidget* dialog) {
+            shown = dialog->objectName();
+            static_cast<QDialog*>(dialog)->reject();
+        };
+        run(QStringLiteral("Call centre options"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+        EXPECT_EQ(shown, QStringLiteral("frmCallCenterOptions"));
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        m_driver.onOtherModal = {};
     }
     // the Part's own answers for functions of another database type
     const std::pair<const char*, const char*> fixed[] = {
@@ -542,8 +544,8 @@ TEST_F(MainWindowTest, TheExtraPanelShowsWhileSomeTabIsVisibleAndFreesClosedFram
     // while a dial panel is open the user stays on its page
     auto* dialSheet = new TWebTabSheet(frmMain->pcExtra());
     auto* dial = new TfmCallCenterDial(dialSheet);
-    dial->UpdateTab();
     dial->SetTabVisible(true);
+    EXPECT_EQ(dialSheet->caption(), TranslateText(QStringLiteral("Dialing")));
     EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);
     frmMain->pcExtra()->setActivePage(files->Sheet());
     EXPECT_EQ(frmMain->pcExtra()->activePage(), dialSheet);

@@ -1,0 +1,752 @@
+#include "callcentre/TfmCallDetails.h"
+
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CallCenterGlobals.h"
+#include "callcentre/TCallProcessor.h"
+#include "callcentre/TdmCallCenter.h"
+#include "controls/ControlTypes.h"
+#include "controls/TWebTabSheet.h"
+#include "core/MessageDlg.h"
+#include "core/SectionOpeners.h"
+#include "core/TdmConnection.h"
+#include "core/services/IMainWindow.h"
+#include "framework/addinfo/RichTextEdit.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vcrm {
+
+namespace {
+
+QString translated(const char* text)
+{
+    return TranslateText(QString::fromLatin1(text));
+}
+
+// The virtual-key code a key press stands for, as the typing-key filter
+// knows them; a key that types a letter of any alphabet counts as a letter.
+int virtualKeyOf(const QKeyEvent& event)
+{
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Delete: return 46;
+    default: break;
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key;
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).isLetter())
+        return 'A';
+    return 0;
+}
+
+Connection& db()
+{
+    return dmConnection->ADOConnection();
+}
+
+// One value of the first row of a bound statement, an invalid QVariant
+// without a row.
+QVariant firstValue(const QString& sql, int id, const QString& field)
+{
+    SqlQuery query(&db());
+    query.setSql(sql);
+    query.paramByName(QStringLiteral("id")).setAsInteger(id);
+    query.open();
+    if (query.isEmpty())
+        return {};
+    const Field& f = query.fieldByName(field);
+    return f.isNull() ? QVariant() : f.value();
+}
+
+QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, int tag)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setText(translated(hint));
+    button->setToolTip(translated(hint));
+    button->setProperty("Tag", tag);
+    return button;
+}
+
+} // namespace
+
+// ---- the pick list
+
+TCallPickEdit::TCallPickEdit(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    lineEdit()->installEventFilter(this);
+}
+
+void TCallPickEdit::showPopup()
+{
+    Q_EMIT popupAboutToShow();
+    QComboBox::showPopup();
+}
+
+int TCallPickEdit::PickID() const
+{
+    const int index = currentIndex();
+    if (index >= 0 && itemText(index) == currentText())
+        return itemData(index).toInt();
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).compare(currentText(), Qt::CaseInsensitive) == 0)
+            return itemData(i).toInt();
+    return -1;
+}
+
+bool TCallPickEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::KeyPress && IsTypingKey(virtualKeyOf(*static_cast<QKeyEvent*>(event))))
+            Q_EMIT typed();
+        else if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            Q_EMIT left();
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+// ---- the frame
+
+TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
+    : TfmExtraTemplate(Sheet)
+    , m_startTime(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("fmCallDetails"));
+    auto* outer = qobject_cast<QVBoxLayout*>(layout());
+
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    // one above the other: the commands' captions stay readable on a narrow panel
+    auto* buttons = new QGridLayout(pnlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    btnConnect = commandButton(pnlButtons, "btnConnect", "ccConnect", 0);
+    btnCompleteAndCreate = commandButton(pnlButtons, "btnCompleteAndCreate", "ccCompleteAndCreate", 1);
+    btnHold = commandButton(pnlButtons, "btnHold", "ccHoldUnhold", 1);
+    btnTransfer = commandButton(pnlButtons, "btnTransfer", "ccTransfer", 2);
+    btnComplete = commandButton(pnlButtons, "btnComplete", "ccComplete", 0);
+    btnHold->setCheckable(true);
+    btnTransfer->setCheckable(true);
+    int at = 0;
+    for (QToolButton* b : {btnConnect, btnCompleteAndCreate, btnHold, btnTransfer, btnComplete}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setStyleSheet(QStringLiteral("text-align: left"));
+        buttons->addWidget(b, at, 0);
+        ++at;
+    }
+    outer->addWidget(pnlButtons);
+
+    auto* pnlPhoneNumber = new QWidget(this);
+    pnlPhoneNumber->setObjectName(QStringLiteral("pnlPhoneNumber"));
+    auto* phoneLine = new QHBoxLayout(pnlPhoneNumber);
+    phoneLine->setContentsMargins(0, 0, 0, 0);
+    phoneLine->addWidget(new QLabel(translated("Phone number:"), pnlPhoneNumber));
+    lblPhoneNumber = new QLabel(pnlPhoneNumber);
+    lblPhoneNumber->setObjectName(QStringLiteral("lblPhoneNumber"));
+    QFont bold = lblPhoneNumber->font();
+    bold.setBold(true);
+    lblPhoneNumber->setFont(bold);
+    lblPhoneNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    phoneLine->addWidget(lblPhoneNumber, 1);
+    outer->addWidget(pnlPhoneNumber);
+
+    pnlAddPhone = new QWidget(this);
+    pnlAddPhone->setObjectName(QStringLiteral("pnlAddPhone"));
+    auto* addPhone = new QHBoxLayout(pnlAddPhone);
+    addPhone->setContentsMargins(0, 0, 0, 0);
+    chkAddPhone = new QCheckBox(translated("Add phone to contacts, if not added"), pnlAddPhone);
+    chkAddPhone->setObjectName(QStringLiteral("chkAddPhone"));
+    chkAddPhone->setChecked(true);
+    addPhone->addWidget(chkAddPhone);
+    outer->addWidget(pnlAddPhone);
+
+    auto* pnlCall = new QWidget(this);
+    pnlCall->setObjectName(QStringLiteral("pnlCall"));
+    auto* grid = new QGridLayout(pnlCall);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(0, 1);
+    const auto pickRow = [&](int row, const char* caption, TCallPickEdit*& edit, QToolButton*& pick,
+                             QToolButton*& go, QCheckBox*& create, const char* editName, const char* pickName,
+                             const char* goName, const char* createName, const char* createCaption) {
+        grid->addWidget(new QLabel(translated(caption), pnlCall), row, 0, 1, 3);
+        edit = new TCallPickEdit(pnlCall);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setMaxVisibleItems(8);
+        grid->addWidget(edit, row + 1, 0);
+        pick = new QToolButton(pnlCall);
+        pick->setObjectName(QString::fromLatin1(pickName));
+        pick->setText(QStringLiteral("..."));
+        grid->addWidget(pick, row + 1, 1);
+        go = new QToolButton(pnlCall);
+        go->setObjectName(QString::fromLatin1(goName));
+        go->setText(QStringLiteral(">"));
+        grid->addWidget(go, row + 1, 2);
+        create = new QCheckBox(translated(createCaption), pnlCall);
+        create->setObjectName(QString::fromLatin1(createName));
+        grid->addWidget(create, row + 2, 0, 1, 3);
+    };
+    pickRow(0, "Contact:", edtContact, btnContact, btnGoToContact, chkCreateContact, "edtContact", "btnContact",
+            "btnGoToContact", "chkCreateContact", "Create new contact");
+    pickRow(3, "Company:", edtCompany, btnCompany, btnGoToCompany, chkCreateCompany, "edtCompany", "btnCompany",
+            "btnGoToCompany", "chkCreateCompany", "Create new company");
+    grid->addWidget(new QLabel(translated("Subject:"), pnlCall), 6, 0, 1, 3);
+    edtSubject = new QLineEdit(pnlCall);
+    edtSubject->setObjectName(QStringLiteral("edtSubject"));
+    grid->addWidget(edtSubject, 7, 0, 1, 3);
+    grid->addWidget(new QLabel(translated("Content:"), pnlCall), 8, 0, 1, 3);
+    edtContent = new RichTextEdit(pnlCall);
+    edtContent->setObjectName(QStringLiteral("edtContent"));
+    edtContent->setLineWrapMode(QTextEdit::NoWrap);
+    edtContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtContent->setMinimumHeight(90);
+    grid->addWidget(edtContent, 9, 0, 1, 3);
+    grid->setRowStretch(9, 1);
+
+    // the task's additional information, bound as the task editor binds its
+    // own; the type follows the call (its direction or its task)
+    AddInfoFrame = new TfmAddInfoInner(pnlCall);
+    AddInfoFrame->setObjectName(QStringLiteral("AddInfoFrame"));
+    AddInfoFrame->SectionCode = 4;
+    AddInfoFrame->InfoTable = QStringLiteral("cm_TaskInfo");
+    AddInfoFrame->SubjTypeLinkTable = QStringLiteral("cm_AddInfoTaskType");
+    AddInfoFrame->SubjTypeDictionary = 18;
+    AddInfoFrame->Vertical = true;
+    grid->addWidget(AddInfoFrame, 10, 0, 1, 3);
+    grid->setRowStretch(10, 1);
+    outer->addWidget(pnlCall, 1);
+    if (dmConnection) {
+        QList<QPair<int, QString>> types;
+        SqlQuery query(&db());
+        query.setSql(QStringLiteral("select id, Name from cm_TaskType order by Name"));
+        query.open();
+        for (query.first(); !query.eof(); query.next())
+            types.append({int(query.fieldByName(QStringLiteral("id")).asInteger()),
+                          query.fieldByName(QStringLiteral("Name")).asString()});
+        AddInfoFrame->setSubjectTypes(types);
+        AddInfoFrame->Bind();
+    }
+    AddInfoFrame->SetSubjTypeEditable(false);
+
+    // the tab's menu and the keys of the commands; a key reaches the frame
+    // whose tab is shown (the others are hidden with their pages)
+    pmnuCaption = new QMenu(this);
+    pmnuCaption->setObjectName(QStringLiteral("pmnuCaption"));
+    miComplete = pmnuCaption->addAction(translated("ccComplete"));
+    miComplete->setObjectName(QStringLiteral("miComplete"));
+    connect(miComplete, &QAction::triggered, this, [this] { Complete(0); });
+    SetTabPopupMenu(pmnuCaption);
+    const auto action = [this](const char* name, const char* caption, const QKeySequence& key) {
+        auto* a = new QAction(translated(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    acnConnect = action("acnConnect", "ccConnect", QKeySequence(Qt::CTRL | Qt::Key_K));
+    acnCompleteAndCreate = action("acnCompleteAndCreate", "ccCompleteAndCreate", QKeySequence(Qt::CTRL | Qt::Key_O));
+    acnComplete = action("acnComplete", "ccComplete", QKeySequence(Qt::CTRL | Qt::Key_B));
+    acnHold = action("acnHold", "ccHold", QKeySequence(Qt::CTRL | Qt::Key_H));
+    acnTransfer = action("acnTransfer", "ccTransfer", QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(acnConnect, &QAction::triggered, this, [this] { Connect(); });
+    connect(acnCompleteAndCreate, &QAction::triggered, this, [this] { Complete(1); });
+    connect(acnComplete, &QAction::triggered, this, [this] { Complete(0); });
+    connect(acnHold, &QAction::triggered, this, [this] { Hold(htHold); });
+    connect(acnTransfer, &QAction::triggered, this, [this] { Hold(htTransfer); });
+    connect(btnConnect, &QToolButton::clicked, this, [this] { Connect(); });
+    connect(btnCompleteAndCreate, &QToolButton::clicked, this, [this] { Complete(1); });
+    connect(btnComplete, &QToolButton::clicked, this, [this] { Complete(0); });
+    connect(btnHold, &QToolButton::clicked, this, [this] { Hold(htHold); });
+    connect(btnTransfer, &QToolButton::clicked, this, [this] { Hold(htTransfer); });
+
+    // the contact and company fields
+    connect(edtContact, &TCallPickEdit::typed, this, [this] { m_contactTyped = true; });
+    connect(edtCompany, &TCallPickEdit::typed, this, [this] { m_companyTyped = true; });
+    connect(edtContact, &TCallPickEdit::popupAboutToShow, this, [this] {
+        if (m_contactTyped)
+            fillContactsByName(edtContact->currentText());
+    });
+    connect(edtCompany, &TCallPickEdit::popupAboutToShow, this, [this] {
+        if (m_companyTyped)
+            fillCompaniesByName(edtCompany->currentText());
+    });
+    connect(edtContact, &QComboBox::activated, this, [this](int index) {
+        ResolveContact(edtContact->itemText(index), true);
+        UpdateContents();
+    });
+    connect(edtCompany, &QComboBox::activated, this, [this](int index) {
+        ResolveCompany(edtCompany->itemText(index), false);
+        UpdateContents();
+    });
+    connect(edtContact, &TCallPickEdit::left, this, [this] { ResolveContact(edtContact->currentText(), false); });
+    connect(edtCompany, &TCallPickEdit::left, this, [this] { ResolveCompany(edtCompany->currentText(), false); });
+    const auto refresh = [this] {
+        if (!m_filling)
+            UpdateContents();
+    };
+    connect(edtContact, &QComboBox::editTextChanged, this, refresh);
+    connect(edtCompany, &QComboBox::editTextChanged, this, refresh);
+    connect(edtSubject, &QLineEdit::textChanged, this, refresh);
+    connect(edtContent, &QTextEdit::textChanged, this, refresh);
+    connect(btnContact, &QToolButton::clicked, this, [this] {
+        const int id = ShowDictionary(14, nullptr, QString(), QString(), true, false, false,
+                                      m_contactId > 0 ? m_contactId : 0);
+        if (id > 0)
+            SelectContact(id);
+    });
+    connect(btnCompany, &QToolButton::clicked, this, [this] {
+        const int id = ShowDictionary(1, nullptr, QString(), QString(), true, false, false,
+                                      m_companyId > 0 ? m_companyId : 0);
+        if (id > 0)
+            SelectCompany(id);
+    });
+    connect(btnGoToContact, &QToolButton::clicked, this, [this] {
+        if (m_contactId <= 0) {
+            ShowMessageDlg(translated("Contact not exists."), mtInformation, MsgButtons::OK, 0);
+            return;
+        }
+        if (IMainWindow* window = MainWindow())
+            window->OpenContacts(m_contactId, 0);
+    });
+    connect(btnGoToCompany, &QToolButton::clicked, this, [this] {
+        if (m_companyId <= 0) {
+            ShowMessageDlg(translated("Company not exists."), mtInformation, MsgButtons::OK, 0);
+            return;
+        }
+        TSectionRequest request;
+        request.id = m_companyId;
+        if (IMainWindow* window = MainWindow())
+            window->OpenSection(QStringLiteral("bCompany"), request);
+    });
+
+    SetPhone(QString());
+    UpdateTab();
+}
+
+TfmCallDetails::~TfmCallDetails() = default;
+
+TCallProcessor* TfmCallDetails::processor() const
+{
+    return CallProcessorInstance();
+}
+
+bool TfmCallDetails::TabVisible() const
+{
+    return Sheet() && Sheet()->tabVisible();
+}
+
+void TfmCallDetails::SetTabVisible(bool Visible)
+{
+    TfmExtraTemplate::SetTabVisible(Visible);
+}
+
+bool TfmCallDetails::isAlive()
+{
+    TCallProcessor* p = processor();
+    if (!p->IsConnected(true))
+        return false;
+    bool alive = false;
+    return p->remote([&] { alive = p->Line()->GetCallIsAlive(m_callId); }) && alive;
+}
+
+bool TfmCallDetails::lineAnswer(const std::function<bool()>& ask)
+{
+    TCallProcessor* p = processor();
+    if (CORBA::is_nil(p->Line()))
+        return false;
+    bool answer = false;
+    return p->remote([&] { answer = ask(); }) && answer;
+}
+
+void TfmCallDetails::Assign(const TCallDetails& Details)
+{
+    Lock();
+    const auto done = qScopeGuard([this] {
+        SetMessageType(0);
+        Unlock();
+    });
+    SetMessageText(translated("Initialization. Please wait..."));
+    SetMessageType(1);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_callId = Details.CallID;
+    SetDirection(Details.IsOutgoing);
+    SetPhone(Details.Phone);
+    if (Details.ContactID > 0)
+        SelectContact(Details.ContactID);
+    else if (Details.CompanyID > 0)
+        SelectCompany(Details.CompanyID);
+    edtSubject->setText(Details.Subject);
+    setTypedContent(Details.Content);
+    if (!Details.AddInfo.isEmpty())
+        AddInfoFrame->SetValues(Details.AddInfo);
+    const int taskId = processor()->GetCallTaskID(m_callId);
+    QVariantList values;
+    if (taskId > 0 && processor()->TaskExists(taskId)
+        && processor()->SelectTaskFieldValues(taskId, {QStringLiteral("Name"), QStringLiteral("Description")}, values)) {
+        edtSubject->setText(values.value(0).toString());
+        setTypedContent(values.value(1).toString());
+    }
+    UpdateContents();
+}
+
+void TfmCallDetails::setTypedContent(const QString& Content)
+{
+    // rich text as the task keeps it; plain text is read as it stands
+    RtfReader::read(Content.toUtf8(), *edtContent->document());
+    edtContent->document()->setModified(false);
+}
+
+void TfmCallDetails::SetDirection(bool IsOutgoing)
+{
+    m_isOutgoing = IsOutgoing;
+    TCallProcessor* p = processor();
+    const int taskId = p->GetCallTaskID(m_callId);
+    QVariantList values;
+    if (taskId > 0 && p->SelectTaskFieldValues(taskId, {QStringLiteral("Type_id")}, values) && !values.value(0).isNull()) {
+        m_taskType = values.value(0).toInt();
+        AddInfoFrame->SetRecordId(taskId); // the task's own values are shown
+    } else {
+        m_taskType = IsOutgoing ? p->OutgoingCallTaskType : p->IncomingCallTaskType;
+        AddInfoFrame->SetRecordId(0);
+    }
+    AddInfoFrame->SetSubjectType(m_taskType);
+    if (dmConnection)
+        AddInfoFrame->BuildFieldEditors();
+}
+
+void TfmCallDetails::SetPhone(const QString& Phone)
+{
+    m_phone = Phone.trimmed();
+    QPalette palette = lblPhoneNumber->palette();
+    if (!m_phone.isEmpty()) {
+        lblPhoneNumber->setText(m_phone);
+        palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+        pnlAddPhone->show();
+    } else {
+        lblPhoneNumber->setText(translated("Not detected"));
+        palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+        pnlAddPhone->hide();
+    }
+    lblPhoneNumber->setPalette(palette);
+    if (!dmConnection || !dmCallCenter) {
+        UpdateContents();
+        return;
+    }
+    const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed) {
+        m_filling = true;
+        const auto done = qScopeGuard([this] { m_filling = false; });
+        // a name the operator typed stays; one an earlier look-up showed goes
+        const QString name = typed ? edit->currentText() : QString();
+        SqlQuery query(&db());
+        if (dmCallCenter->PrepareSubjectsByPhone(query, kind, m_phone))
+            FillStringsFromQuery(edit, query, QStringLiteral("Name"), QStringLiteral("id"));
+        else
+            edit->clear();
+        if (edit->count() == 0) {
+            // nothing owns the number: the list follows the typed name when
+            // the drop-down opens (every record for an empty name)
+            edit->setCurrentIndex(-1);
+            edit->setEditText(name);
+            typed = true;
+        } else {
+            edit->setCurrentIndex(0);
+            typed = false;
+        }
+    };
+    lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped);
+    lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped);
+    UpdateContents();
+}
+
+void TfmCallDetails::fillContactsByName(const QString& Text)
+{
+    m_filling = true;
+    const auto done = qScopeGuard([this] { m_filling = false; });
+    QString sql = QStringLiteral("select ID, Name from cm_Contact");
+    QVariantMap params;
+    if (!Text.isEmpty()) {
+        sql += QStringLiteral(" where ") + db().dialect().like(QStringLiteral("Name"), QStringLiteral(":pattern"));
+        params.insert(QStringLiteral("pattern"), QString(QLatin1Char('%') + SqlDialect::escapeLikePattern(Text) + QLatin1Char('%')));
+    }
+    FillStringsFromSQL(edtContact, sql + QStringLiteral(" order by Name"), params, QStringLiteral("Name"),
+                       QStringLiteral("ID"));
+    edtContact->setCurrentIndex(-1);
+    edtContact->setEditText(Text);
+}
+
+void TfmCallDetails::fillCompaniesByName(const QString& Text)
+{
+    m_filling = true;
+    const auto done = qScopeGuard([this] { m_filling = false; });
+    QString sql = QStringLiteral("select ID, Name from cm_Company");
+    QVariantMap params;
+    if (!Text.isEmpty()) {
+        sql += QStringLiteral(" where ") + db().dialect().like(QStringLiteral("Name"), QStringLiteral(":pattern"));
+        params.insert(QStringLiteral("pattern"), QString(QLatin1Char('%') + SqlDialect::escapeLikePattern(Text) + QLatin1Char('%')));
+    }
+    FillStringsFromSQL(edtCompany, sql + QStringLiteral(" order by Name"), params, QStringLiteral("Name"),
+                       QStringLiteral("ID"));
+    edtCompany->setCurrentIndex(-1);
+    edtCompany->setEditText(Text);
+}
+
+void TfmCallDetails::fillContactsOfCompany(int CompanyId)
+{
+    m_filling = true;
+    const auto done = qScopeGuard([this] { m_filling = false; });
+    const QString text = edtContact->currentText();
+    FillStringsFromSQL(edtContact, QStringLiteral("select id, Name from cm_Contact where Company_id = :company order by Name"),
+                       {{QStringLiteral("company"), CompanyId}}, QStringLiteral("Name"), QStringLiteral("id"));
+    edtContact->setCurrentIndex(-1);
+    edtContact->setEditText(text);
+    m_contactTyped = false;
+}
+
+void TfmCallDetails::ResolveContact(const QString& Text, bool FillCompany)
+{
+    const bool selected = edtContact->currentIndex() >= 0
+                          && edtContact->itemText(edtContact->currentIndex()) == edtContact->currentText();
+    if (!Text.isEmpty()) {
+        if (m_contactTyped || !selected)
+            fillContactsByName(Text);
+        m_contactId = edtContact->PickID();
+        m_contactTyped = true;
+    } else {
+        m_contactId = -1;
+    }
+    chkCreateContact->setChecked(m_contactId == -1 && !Text.isEmpty());
+    if (FillCompany && m_contactId > 0) {
+        const int company = firstValue(QStringLiteral("select Company_id from cm_Contact where id = :id"), m_contactId,
+                                       QStringLiteral("Company_id"))
+                                .toInt();
+        if (company > 0) {
+            m_companyTyped = true;
+            SelectCompany(company);
+        }
+    }
+}
+
+void TfmCallDetails::ResolveCompany(const QString& Text, bool FillContacts)
+{
+    const bool selected = edtCompany->currentIndex() >= 0
+                          && edtCompany->itemText(edtCompany->currentIndex()) == edtCompany->currentText();
+    if (!Text.isEmpty()) {
+        if (m_companyTyped || !selected)
+            fillCompaniesByName(Text);
+        m_companyId = edtCompany->PickID();
+        m_companyTyped = false;
+    } else {
+        m_companyId = -1;
+    }
+    chkCreateCompany->setChecked(m_companyId == -1 && !Text.isEmpty());
+    if (FillContacts && m_companyId > 0)
+        fillContactsOfCompany(m_companyId);
+}
+
+void TfmCallDetails::SelectContact(int Id)
+{
+    const QString name = firstValue(QStringLiteral("select Name from cm_Contact where id = :id"), Id,
+                                    QStringLiteral("Name"))
+                             .toString();
+    fillContactsByName(name);
+    // the contact of this id, not a namesake listed before it
+    const int index = edtContact->findData(Id);
+    if (index >= 0)
+        edtContact->setCurrentIndex(index);
+    m_contactTyped = false;
+    ResolveContact(name, true);
+}
+
+void TfmCallDetails::SelectCompany(int Id)
+{
+    const QString name = firstValue(QStringLiteral("select Name from cm_Company where id = :id"), Id,
+                                    QStringLiteral("Name"))
+                             .toString();
+    fillCompaniesByName(name);
+    const int index = edtCompany->findData(Id);
+    if (index >= 0)
+        edtCompany->setCurrentIndex(index);
+    m_companyTyped = false;
+    ResolveCompany(name, m_contactId <= 0);
+}
+
+TCallDetails TfmCallDetails::GetDetails()
+{
+    ResolveContact(edtContact->currentText(), false);
+    ResolveCompany(edtCompany->currentText(), false);
+    TCallDetails d;
+    d.CallID = m_callId;
+    d.IsOutgoing = m_isOutgoing;
+    d.Phone = m_phone;
+    d.AddPhone = !pnlAddPhone->isHidden() && chkAddPhone->isChecked();
+    d.ContactID = m_contactId > 0 ? m_contactId : -1;
+    d.ContactName = edtContact->currentText();
+    d.CreateContact = chkCreateContact->isChecked();
+    d.CompanyID = m_companyId > 0 ? m_companyId : -1;
+    d.CompanyName = edtCompany->currentText();
+    d.CreateCompany = chkCreateCompany->isChecked();
+    d.Subject = edtSubject->text();
+    // RTF is 7-bit text
+    d.Content = QString::fromLatin1(RtfWriter::write(*edtContent->document()));
+    AddInfoFrame->GetValues(d.AddInfo);
+    d.StartTime = m_startTime;
+    d.EndTime = QDateTime::currentDateTime();
+    return d;
+}
+
+int TfmCallDetails::GetHoldType()
+{
+    return processor()->GetHoldType(m_callId);
+}
+
+void TfmCallDetails::SetHoldType(int HoldType)
+{
+    TCallProcessor* p = processor();
+    if (!CORBA::is_nil(p->Line()))
+        p->remote([&] { p->SetHoldType(m_callId, THoldType(HoldType)); });
+}
+
+void TfmCallDetails::UpdateButtons()
+{
+    TCallProcessor* p = processor();
+    const bool alive = isAlive();
+    const bool offering = alive && lineAnswer([&] { return p->Line()->GetCallIsOffering(m_callId); });
+    const int hold = alive ? GetHoldType() : htNone;
+    bool distributed = false;
+    if (alive) {
+        CallCenter::Environment_ptr environment = CallCenterEnvironment();
+        if (!CORBA::is_nil(environment))
+            p->remote([&] { distributed = environment->GetServerType() == CallCenter::Distributed; });
+    }
+    btnConnect->setEnabled(alive && !m_isOutgoing && offering);
+    btnCompleteAndCreate->setEnabled(!offering);
+    btnComplete->setEnabled(!offering);
+    btnHold->setVisible(distributed);
+    btnTransfer->setVisible(distributed);
+    btnHold->setEnabled(alive && !offering && (hold == htNone || hold == htHold));
+    btnTransfer->setEnabled(alive && !offering && (hold == htNone || hold == htTransfer));
+    btnHold->setChecked(hold == htHold);
+    btnTransfer->setChecked(hold == htTransfer);
+    acnConnect->setEnabled(btnConnect->isEnabled());
+    acnCompleteAndCreate->setEnabled(btnCompleteAndCreate->isEnabled());
+    acnComplete->setEnabled(btnComplete->isEnabled());
+    acnHold->setEnabled(btnHold->isVisible() && btnHold->isEnabled());
+    acnTransfer->setEnabled(btnTransfer->isVisible() && btnTransfer->isEnabled());
+}
+
+void TfmCallDetails::UpdateControls()
+{
+    UpdateButtons();
+    UpdateTab();
+}
+
+void TfmCallDetails::UpdateTab()
+{
+    if (!Sheet())
+        return;
+    const bool alive = isAlive();
+    const bool active = alive && lineAnswer([&] { return processor()->Line()->GetCallIsActive(m_callId); });
+    QString name = edtContact->currentText().trimmed();
+    if (name.isEmpty())
+        name = edtCompany->currentText().trimmed();
+    if (name.isEmpty())
+        name = m_phone;
+    if (name.isEmpty())
+        name = translated("Call details");
+    SetTabCaption(translated(m_isOutgoing ? "Outgoing call" : "Incoming call") + QStringLiteral(" - ") + name);
+    SetHighlighted(active);
+    const int hold = alive ? GetHoldType() : htNone;
+    SetImageIndex(!alive ? 2 : hold == htHold ? 3 : hold == htTransfer ? 4 : 1);
+    SetTabPopupMenu(pmnuCaption);
+}
+
+void TfmCallDetails::Connect()
+{
+    TCallProcessor* p = processor();
+    if (!p->CheckConnection(true))
+        return;
+    p->remote([&] { p->Line()->Answer(m_callId); });
+    UpdateContents();
+}
+
+void TfmCallDetails::Complete(int Tag)
+{
+    TCallProcessor* p = processor();
+    Lock();
+    const auto unlock = qScopeGuard([this] { Unlock(); });
+    if (p->CheckConnection(true)) {
+        if (lineAnswer([&] { return p->Line()->GetCallIsActive(m_callId); })
+            && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
+                              MsgButtons::YesNo, 0)
+                   != ModalResult::mrYes)
+            return;
+        ICallDetailsFrame* held = p->FindCallDetailsByHoldType({htTransfer});
+        if (held && held != this) {
+            // the held caller is joined with this call
+            const int heldCall = held->CallID();
+            p->remote([&] { p->Line()->CompleteTransfer(heldCall, m_callId, false); });
+        } else {
+            p->remote([&] { p->Line()->CancelDial(m_callId); });
+        }
+    }
+    // without a connection the server calls are skipped, but a call the
+    // operator wants registered is still written into the database
+    if (Tag == 1)
+        p->RegisterCall(GetDetails());
+    Close();
+}
+
+void TfmCallDetails::Hold(int Tag)
+{
+    if (!processor()->CheckConnection(true))
+        return;
+    SetHoldType(GetHoldType() == Tag ? htNone : Tag);
+    UpdateContents();
+}
+
+void TfmCallDetails::CompleteCallDialog()
+{
+    const int answer = ShowMessageDlg(translated("Register call in system?"), mtConfirmation, MsgButtons::YesNoCancel, 0);
+    if (answer == ModalResult::mrYes)
+        Complete(1);
+    else if (answer == ModalResult::mrNo)
+        Complete(0);
+}
+
+} // namespace vcrm
+
+#include "moc_TfmCallDetails.cpp"

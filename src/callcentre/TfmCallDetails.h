@@ -1,0 +1,148 @@
+#pragma once
+
+#include "callcentre/ICallViews.h"
+#include "framework/templates/TfmExtraTemplate.h"
+
+#include <QComboBox>
+#include <QDateTime>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace vcrm {
+
+class RichTextEdit;
+class TCallProcessor;
+class TfmAddInfoInner;
+
+// A pick list that says when its drop-down is about to open and when the
+// user types into it (the keys that type a name: letters, digits, Space,
+// Backspace, Delete, Escape).
+class TCallPickEdit : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TCallPickEdit(QWidget* parent = nullptr);
+    void showPopup() override;
+    // The id of the chosen item; with none chosen the item whose text equals
+    // the field's text, letter case ignored; else -1.
+    int PickID() const;
+
+Q_SIGNALS:
+    void popupAboutToShow();
+    void typed();
+    void left();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// One call's tab on the extra panel: the direction and number, the contact
+// and company found for the number (corrected or created by the operator),
+// subject, notes, the task's additional information, and the call's
+// commands: Connect, Hold, Transfer, Complete and Complete and create.
+class TfmCallDetails : public TfmExtraTemplate, public ICallDetailsFrame
+{
+    Q_OBJECT
+public:
+    explicit TfmCallDetails(TWebTabSheet* Sheet);
+    ~TfmCallDetails() override;
+
+    // ---- the call processor's view of the tab
+    QObject* Object() override { return this; }
+    int CallID() const override { return m_callId; }
+    bool TabVisible() const override;
+    void SetTabVisible(bool Visible) override;
+    TCallDetails Details() const override { return const_cast<TfmCallDetails*>(this)->GetDetails(); }
+    void Assign(const TCallDetails& Details) override;
+    void SetPhone(const QString& Phone) override;
+    void UpdateContents() override { UpdateControls(); }
+    void CompleteCallDialog() override;
+
+    // ---- the template's
+    void UpdateControls() override;
+    void UpdateTab() override;
+
+    TCallDetails GetDetails();
+    void SetDirection(bool IsOutgoing);
+    void SelectContact(int Id);
+    void SelectCompany(int Id);
+    int GetHoldType();
+    void SetHoldType(int HoldType);
+    void UpdateButtons();
+    void ResolveContact(const QString& Text, bool FillCompany);
+    void ResolveCompany(const QString& Text, bool FillContacts);
+
+    // The commands (the buttons, the keys and the tab's menu run these).
+    void Connect();
+    // Tag 1 registers the call after ending it, 0 only ends it.
+    void Complete(int Tag);
+    // Tag 1 holds the call, 2 holds it for a transfer; the pressed one
+    // releases it.
+    void Hold(int Tag);
+
+    QString Phone() const { return m_phone; }
+    bool IsOutgoing() const { return m_isOutgoing; }
+    int ContactID() const { return m_contactId; }
+    int CompanyID() const { return m_companyId; }
+    QDateTime StartTime() const { return m_startTime; }
+
+    QWidget* pnlAddPhone;
+    QCheckBox* chkAddPhone;
+    QWidget* pnlButtons;
+    QToolButton* btnConnect;
+    QToolButton* btnCompleteAndCreate;
+    QToolButton* btnHold;
+    QToolButton* btnTransfer;
+    QToolButton* btnComplete;
+    QLabel* lblPhoneNumber;
+    TCallPickEdit* edtContact;
+    QToolButton* btnContact;
+    QToolButton* btnGoToContact;
+    QCheckBox* chkCreateContact;
+    TCallPickEdit* edtCompany;
+    QToolButton* btnCompany;
+    QToolButton* btnGoToCompany;
+    QCheckBox* chkCreateCompany;
+    QLineEdit* edtSubject;
+    RichTextEdit* edtContent;
+    TfmAddInfoInner* AddInfoFrame;
+    QMenu* pmnuCaption;
+    QAction* miComplete;
+    QAction* acnConnect;
+    QAction* acnCompleteAndCreate;
+    QAction* acnComplete;
+    QAction* acnHold;
+    QAction* acnTransfer;
+
+private:
+    TCallProcessor* processor() const;
+    bool isAlive();
+    bool lineAnswer(const std::function<bool()>& ask);
+    void fillContactsByName(const QString& Text);
+    void fillCompaniesByName(const QString& Text);
+    void fillContactsOfCompany(int CompanyId);
+    void setTypedContent(const QString& Content);
+
+    QString m_phone;
+    int m_callId = 0;
+    bool m_isOutgoing = false;
+    int m_contactId = -1;
+    int m_companyId = -1;
+    QDateTime m_startTime;
+    bool m_contactTyped = false;
+    bool m_companyTyped = false;
+    int m_taskType = 0;
+    bool m_filling = false; // the frame fills its fields itself: no refresh per change
+};
+
+// Registers the call tab, the dial panel and the two dialogs with the call
+// processor (the module's registration calls it).
+void RegisterCallCentreViews();
+
+} // namespace vcrm

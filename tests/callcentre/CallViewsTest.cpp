@@ -1,0 +1,647 @@
+// The call tab, the dial panel and the options and operators dialogs as the
+// program makes them for the call processor, on a real database and against
+// the simulator over loopback IIOP.
+#include "CallProcessorFixture.h"
+
+#include "callcentre/CorbaText.h"
+#include "callcentre/TfmCallCenterDial.h"
+#include "callcentre/TfmCallDetails.h"
+#include "callcentre/TfrmCallCenterOptions.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
+#include "core/TStorage.h"
+#include "core/ServiceRoutines.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/addinfo/RichTextEdit.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/store/Registry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace vcrm::test {
+namespace {
+
+QString tr(const char* text)
+{
+    return TranslateText(QString::fromLatin1(text));
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+QStringList itemsOf(const QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+// Types a text into a field key by key, letters of any alphabet included.
+void typeInto(QWidget* field, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? ch.toUpper().unicode() : 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+// Answers every showing of an edit dialog (the task editor comes up once per
+// registration) with OK.
+class EditorOk : public QObject
+{
+public:
+    EditorOk() { qApp->installEventFilter(this); }
+    ~EditorOk() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
+        if (!editor)
+            return false;
+        // one answer per showing: the same editor shows again for the next call
+        if (event->type() == QEvent::Hide)
+            m_seen.remove(editor);
+        if (event->type() != QEvent::Show || m_seen.contains(editor))
+            return false;
+        m_seen.insert(editor);
+        ++shown;
+        QTimer::singleShot(50, editor, [editor] {
+            if (!editor->isVisible())
+                return;
+            editor->btnOK()->click();
+            // an editor that refused would hold the test for good
+            QTimer::singleShot(1000, editor, [editor] {
+                if (editor->isVisible()) {
+                    ADD_FAILURE() << "the edit dialog stayed open";
+                    editor->reject();
+                }
+            });
+        });
+        return false;
+    }
+
+private:
+    QSet<QObject*> m_seen;
+};
+
+class CallViewsTest : public CallProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        CallProcessorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QSqlQuery sql(m_db.connection().database());
+        for (const char* statement : {
+                 "INSERT INTO cm_Company (id, Name) VALUES (50, 'Acme')",
+                 "INSERT INTO cm_Company (id, Name) VALUES (51, 'Beta')",
+                 "INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (60, 'Ivan Smith', 0, 50)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (61, 'Olga', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (62, 'Petrov', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (63, 'Lee', 0, 51)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (64, '100% Pure', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (65, 'a_b', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (66, 'O''Brien', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (67, 'Иванов', 0)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (68, 'Smirnova', 0, 51)",
+                 "INSERT INTO cm_Contact (id, Name, isWorker) VALUES (69, 'Worker Without Phones', 1)",
+                 "INSERT INTO cm_PhoneType (id, Name) VALUES (34, 'Work')",
+                 "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+                 "VALUES (60, '+7 (495) 123-45-67', 34, '74951234567')",
+                 "INSERT INTO cm_ContactPhone (Contact_id, Phone, OptimizedPhone) VALUES (61, '204', '204')",
+                 "INSERT INTO cm_ContactPhone (Contact_id, Phone, OptimizedPhone) VALUES (62, '12-0204', '120204')",
+                 "INSERT INTO cm_ContactPhone (Contact_id, Phone, OptimizedPhone) VALUES (63, '555-12', '55512')",
+                 "INSERT INTO cm_CompanyPhone (Company_id, Phone, OptimizedPhone) VALUES (50, '(495) 123-45-67', "
+                 "'4951234567')",
+                 "INSERT INTO cm_CompanyPhone (Company_id, Phone, OptimizedPhone) VALUES (51, '555-12', '55512')"})
+            ASSERT_TRUE(sql.exec(QString::fromUtf8(statement))) << statement << sql.lastError().text().toStdString();
+    }
+
+    // A call tab opened by the processor as an incoming call opens it.
+    TfmCallDetails* openCall(TCallProcessor* p, int callId, const QString& phone)
+    {
+        TCallDetails details;
+        details.CallID = callId;
+        details.Phone = phone;
+        p->OpenCallDetails(details);
+        return dynamic_cast<TfmCallDetails*>(p->FindCallDetails(callId));
+    }
+    TfmCallDetails* frameOf(TCallProcessor* p, int callId)
+    {
+        return dynamic_cast<TfmCallDetails*>(p->FindCallDetails(callId));
+    }
+};
+
+TEST_F(CallViewsTest, ThePhoneSearchMatchesTheDigitsOfTheNumber)
+{
+    TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
+    TfmCallDetails* frame = openCall(p, 1, QString());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->TabVisible());
+    EXPECT_EQ(frame->Sheet()->pageControl(), frmMain->ExtraPageControl());
+    struct Case
+    {
+        const char* number;
+        QStringList contacts, companies;
+    };
+    const Case cases[] = {
+        // written with a country code, brackets and hyphens: its digits end the stored ones
+        {"+7 (495) 123-45-67", {"Ivan Smith"}, {}},
+        {"(495) 123-45-67", {"Ivan Smith"}, {"Acme"}},
+        {" 555-12 ", {"Lee"}, {"Beta"}},
+        // an extension matches only itself, not a longer number ending with it
+        {"204", {"Olga"}, {}},
+        // no digits: nothing, never everything
+        {"", {}, {}},
+        {"office", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        frame->SetPhone(QString::fromUtf8(c.number));
+        EXPECT_EQ(frame->Phone(), QString::fromUtf8(c.number).trimmed());
+        EXPECT_EQ(itemsOf(frame->edtContact), c.contacts);
+        EXPECT_EQ(itemsOf(frame->edtCompany), c.companies);
+        EXPECT_EQ(frame->edtContact->currentText(), c.contacts.value(0));
+        const bool none = QString::fromUtf8(c.number).trimmed().isEmpty();
+        EXPECT_EQ(frame->lblPhoneNumber->text(), none ? tr("Not detected") : frame->Phone());
+        EXPECT_EQ(frame->pnlAddPhone->isHidden(), none);
+    }
+    // the contact shown is the one the registration gets, with the company it works for
+    frame->SetPhone(QStringLiteral("+7 (495) 123-45-67"));
+    TCallDetails d = frame->GetDetails();
+    EXPECT_EQ(d.ContactID, 60);
+    EXPECT_FALSE(d.CreateContact);
+    EXPECT_TRUE(d.AddPhone);
+}
+
+TEST_F(CallViewsTest, TypedNamesFindContactsAndCompaniesFollow)
+{
+    TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
+    TfmCallDetails* frame = openCall(p, 1, QStringLiteral("999"));
+    ASSERT_NE(frame, nullptr);
+    // nothing owns 999: no contact, nothing to create for an empty name
+    EXPECT_EQ(frame->edtContact->count(), 0);
+    EXPECT_FALSE(frame->GetDetails().CreateContact);
+    EXPECT_EQ(frame->GetDetails().ContactID, -1);
+
+    struct Case
+    {
+        const char* typed;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"Smi", {"Ivan Smith", "Smirnova"}},
+        {"%", {"100% Pure"}},
+        {"_", {"a_b"}},
+        {"'", {"O'Brien"}},
+        {"иВАН", {"Иванов"}}, // another case, another alphabet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frame->edtContact->setFocus();
+        frame->edtContact->lineEdit()->clear();
+        typeInto(frame->edtContact->lineEdit(), QString::fromUtf8(c.typed));
+        frame->edtContact->showPopup();
+        QStringList listed = itemsOf(frame->edtContact);
+        frame->edtContact->hidePopup();
+        EXPECT_EQ(listed, c.listed);
+    }
+    // choosing a contact fills the company it works for
+    frame->edtContact->lineEdit()->clear();
+    QTest::keyClicks(frame->edtContact->lineEdit(), QStringLiteral("Smi"));
+    frame->edtContact->showPopup();
+    frame->edtContact->hidePopup();
+    const int smith = frame->edtContact->findText(QStringLiteral("Ivan Smith"));
+    ASSERT_GE(smith, 0);
+    frame->edtContact->setCurrentIndex(smith);
+    Q_EMIT frame->edtContact->activated(smith);
+    EXPECT_EQ(frame->ContactID(), 60);
+    EXPECT_EQ(frame->edtCompany->currentText(), QStringLiteral("Acme"));
+    EXPECT_EQ(frame->CompanyID(), 50);
+    EXPECT_TRUE(frame->Sheet()->caption().endsWith(QStringLiteral(" - Ivan Smith")));
+
+    // a name nobody has: the new contact is to be created
+    frame->edtContact->lineEdit()->clear();
+    QTest::keyClicks(frame->edtContact->lineEdit(), QStringLiteral("Nobody Known"));
+    TCallDetails d = frame->GetDetails();
+    EXPECT_EQ(d.ContactID, -1);
+    EXPECT_TRUE(d.CreateContact);
+    EXPECT_EQ(d.ContactName, QStringLiteral("Nobody Known"));
+
+    // a company chosen with no contact offers its contacts
+    frame->edtContact->lineEdit()->clear();
+    frame->ResolveContact(QString(), false);
+    frame->SelectCompany(51);
+    EXPECT_EQ(frame->CompanyID(), 51);
+    EXPECT_EQ(itemsOf(frame->edtContact), (QStringList{QStringLiteral("Lee"), QStringLiteral("Smirnova")}));
+
+    // the tab's menu completes the call (no connection: the tab just closes)
+    EXPECT_EQ(frame->TabPopupMenu(), frame->pmnuCaption);
+    QPointer<TfmCallDetails> alive(frame);
+    frame->miComplete->trigger();
+    EXPECT_TRUE(waitFor([&] { return alive.isNull(); }));
+}
+
+TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement : {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
+                                  "INSERT INTO cm_TaskState (id, Name, isFinish) VALUES (32, 'Done', 1)",
+                                  "INSERT INTO cm_TaskPriority (id, Name, OrderNumber) VALUES (35, 'Normal', 1)"})
+        ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
+    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskState=32\n"
+                                          "IncomingCallTaskPriority=35\nIncomingCallPhoneType=34\nAutoCompleteCalls=0\n");
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+
+    // an incoming call: its tab with the contact found by the digits
+    const int first = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, first) != nullptr; }));
+    TfmCallDetails* a = frameOf(p, first);
+    EXPECT_EQ(a->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+    EXPECT_EQ(a->Sheet()->caption(), tr("Incoming call") + QStringLiteral(" - Ivan Smith"));
+    EXPECT_TRUE(a->btnConnect->isEnabled()) << "a ringing call can be answered";
+    EXPECT_FALSE(a->btnComplete->isEnabled());
+    EXPECT_TRUE(a->btnHold->isVisibleTo(a)) << "a distributed server holds and transfers";
+    a->btnConnect->click();
+    ASSERT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Answer(%1)").arg(first)));
+    ASSERT_TRUE(waitFor([&] {
+        a->UpdateContents();
+        return a->btnComplete->isEnabled() && a->Sheet()->highlighted();
+    }));
+
+    // Complete on an active call asks first; No leaves call and tab
+    m_driver.answers = {mbNo};
+    a->btnComplete->click();
+    EXPECT_EQ(m_driver.messages.value(0), tr("Current call is active. Are you sure you want to break the call?"));
+    EXPECT_EQ(frameOf(p, first), a);
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("CancelDial(%1)").arg(first)));
+    m_driver.messages.clear();
+
+    // held for a transfer: Complete on the second call joins the two
+    a->btnTransfer->click();
+    ASSERT_TRUE(waitFor([&] { return p->GetHoldType(first) == htTransfer; }));
+    p->CloseDialFrame(0, true); // the panel for the number to transfer to
+    const int second = server.commandValue(QStringLiteral("incoming 101 204"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, second) != nullptr; }));
+    TfmCallDetails* b = frameOf(p, second);
+    EXPECT_EQ(b->edtContact->currentText(), QStringLiteral("Olga"));
+    server.command(QStringLiteral("answer %1").arg(second));
+    ASSERT_TRUE(waitFor([&] {
+        b->UpdateContents();
+        return b->acnComplete->isEnabled() && b->Sheet()->highlighted();
+    }));
+    m_driver.answers = {mbYes};
+    b->acnComplete->trigger();
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CompleteTransfer(%1, %2, false)").arg(first).arg(second)))
+        << server.journal().join(u'\n').toStdString();
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("CancelDial(%1)").arg(second)));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, second) == nullptr; }));
+    m_driver.messages.clear();
+
+    // Complete and create (Ctrl+O): the call ends and its task keeps the notes as RTF
+    a->SetHoldType(htNone);
+    a->edtSubject->setText(QStringLiteral("Price request"));
+    a->edtContent->setPlainText(QStringLiteral("Wants a quote — перезвонить"));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    m_driver.answers = {mbYes};
+    a->acnCompleteAndCreate->trigger();
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && frameOf(p, first) == nullptr; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.CancelDial(%1)").arg(first)));
+    QSqlQuery task(m_db.connection().database());
+    ASSERT_TRUE(task.exec(QStringLiteral("SELECT Name, Description, Type_id FROM cm_Task ORDER BY id DESC")) && task.next());
+    EXPECT_EQ(task.value(0).toString(), QStringLiteral("Price request"));
+    EXPECT_EQ(task.value(2).toInt(), 31);
+    QTextDocument notes;
+    RtfReader::read(task.value(1).toString().toUtf8(), notes);
+    EXPECT_EQ(notes.toPlainText().trimmed(), QStringLiteral("Wants a quote — перезвонить"));
+    task.finish();
+
+    // the server gone: Complete and create still registers the call
+    const int third = server.commandValue(QStringLiteral("incoming 101 55512"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, third) != nullptr; }));
+    TfmCallDetails* c = frameOf(p, third);
+    c->edtSubject->setText(QStringLiteral("Lost line"));
+    server.kill();
+    m_driver.messages.clear();
+    QPointer<TfmCallDetails> closing(c);
+    c->Complete(1);
+    EXPECT_TRUE(waitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Lost line'")), 1);
+    EXPECT_EQ(m_driver.messages.value(0), tr("ccCallCenterConnectionLost"));
+}
+
+TEST_F(CallViewsTest, ALocalServerHidesHoldAndTransfer)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_CLIENT_LIBRARY), m_appDir.filePath(CallCenterLibraryFileName(0))));
+    TCallProcessor* p = connect("Enabled=1\nServerType=0\nTapiDevice=102\n", quint16(0));
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    TfmCallDetails* frame = openCall(p, 7, QStringLiteral("204"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->btnHold->isVisibleTo(frame));
+    EXPECT_FALSE(frame->btnTransfer->isVisibleTo(frame));
+    EXPECT_TRUE(frame->btnComplete->isVisibleTo(frame));
+    frame->Complete(0);
+    FreeCallProcessor();
+}
+
+TEST_F(CallViewsTest, TheDialPanel)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    SharedRegistry().deleteKey(TfmCallCenterDial::PhoneHistoryKey());
+
+    // each mode: the subject's stored phones, shown with their type, dialled by their digits
+    p->ShowDialFrame(0, TDialSubjectType::dsContact, 60, QString(), -1);
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->Sheet()->caption(), tr("Dialing"));
+    EXPECT_EQ(dial->GetDialType(), TDialSubjectType::dsContact);
+    EXPECT_EQ(dial->edContact->currentText(), QStringLiteral("Ivan Smith"));
+    EXPECT_EQ(itemsOf(dial->edContactPhone), QStringList{QStringLiteral("+7 (495) 123-45-67 [Work]")});
+    EXPECT_EQ(dial->GetPhone(), QStringLiteral("74951234567"));
+    EXPECT_TRUE(dial->btnDial->isEnabled());
+    // no other tab while the panel is there
+    TWebPageControl* pages = frmMain->ExtraPageControl();
+    EXPECT_EQ(pages->activePage(), dial->Sheet());
+
+    struct Case
+    {
+        const char* name;
+        TDialSubjectType mode;
+        int subject;
+        QString phone;
+        bool dialEnabled;
+    };
+    const Case cases[] = {
+        {"company", TDialSubjectType::dsCompany, 51, QStringLiteral("55512"), true},
+        {"employee without phones", TDialSubjectType::dsEmployee, 69, QString(), false},
+        {"typed number", TDialSubjectType::dsPhoneNumber, -1, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->ShowDialFrame(0, c.mode, c.subject, QString(), -1);
+        EXPECT_EQ(fmCallCenterDial, dial) << "one panel";
+        EXPECT_EQ(dial->GetDialType(), c.mode);
+        EXPECT_EQ(dial->GetPhone(), c.phone);
+        EXPECT_EQ(dial->btnDial->isEnabled(), c.dialEnabled);
+    }
+    // entering a field switches to its mode
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(dial->edCompanyPhone, &focusIn);
+    EXPECT_EQ(dial->GetDialType(), TDialSubjectType::dsCompany);
+
+    // a typed number is dialled trimmed; the history keeps it once, most recent first
+    dial->SetDialType(TDialSubjectType::dsPhoneNumber);
+    const auto dialTyped = [&](const QString& typed) {
+        dial->edPhoneNumber->setEditText(typed);
+        dial->UpdateContents();
+        EXPECT_TRUE(dial->btnDial->isEnabled());
+        dial->btnDial->click();
+    };
+    dialTyped(QStringLiteral(" 555-12 "));
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"555-12\", -1)")))
+        << server.journal().join(u'\n').toStdString();
+    EXPECT_EQ(p->DialPhone(), QStringLiteral("555-12"));
+    ASSERT_TRUE(waitFor([&] { return dial->CallID() > 0; }));
+    server.command(QStringLiteral("finish %1").arg(dial->CallID()));
+    p->CloseDialFrame(0, true);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+
+    const auto history = [] {
+        Registry& r = SharedRegistry();
+        QStringList values;
+        if (r.openKey(TfmCallCenterDial::PhoneHistoryKey(), false)) {
+            for (int i = 0; r.valueExists(QStringLiteral("Phone_%1").arg(i)); ++i)
+                values << r.readString(QStringLiteral("Phone_%1").arg(i));
+            r.closeKey();
+        }
+        return values;
+    };
+    EXPECT_EQ(history(), QStringList{QStringLiteral("555-12")});
+    // a, b, then B: B, a (letter case ignored)
+    p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+    dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    for (const char* typed : {"a", "b", "B"}) {
+        dial->edPhoneNumber->setEditText(QString::fromLatin1(typed));
+        dial->SavePhoneHistory();
+    }
+    EXPECT_EQ(history(), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("555-12")}));
+    EXPECT_EQ(itemsOf(dial->edPhoneNumber), history());
+
+    // twelve numbers come back in their order (Phone_2 before Phone_10)
+    {
+        Registry& r = SharedRegistry();
+        r.deleteKey(TfmCallCenterDial::PhoneHistoryKey());
+        ASSERT_TRUE(r.openKey(TfmCallCenterDial::PhoneHistoryKey(), true));
+        for (int i : {11, 10, 2, 1, 0, 9, 8, 7, 6, 5, 4, 3})
+            r.writeString(QStringLiteral("Phone_%1").arg(i), QString::number(1000 + i));
+        r.closeKey();
+        r.flush();
+    }
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QString::number(1000 + i);
+    dial->edPhoneNumber->clear();
+    dial->LoadPhoneHistory();
+    EXPECT_EQ(itemsOf(dial->edPhoneNumber), twelve);
+
+    // a ringing call: Dial is refused in every mode
+    p->SetOperatorStatus(CallCenter::OperatorBusy); // no tab for it
+    const int ringing = server.commandValue(QStringLiteral("incoming 101 5550001"));
+    ASSERT_GT(ringing, 0);
+    for (const Case& c : {Case{"typed", TDialSubjectType::dsPhoneNumber, -1, {}, true},
+                          Case{"contact", TDialSubjectType::dsContact, 60, {}, true}}) {
+        SCOPED_TRACE(c.name);
+        m_driver.messages.clear();
+        p->ShowDialFrame(0, c.mode, c.subject, c.mode == TDialSubjectType::dsPhoneNumber ? QStringLiteral("777") : QString(), -1);
+        dial->Dial();
+        EXPECT_EQ(m_driver.messages, QStringList{tr("ccCanNotDialOfferingCallExists")});
+    }
+    EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("Dial(0, \"777\"")));
+
+    // Cancel ends the panel's call and closes it
+    dial->Cancel();
+    EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr && p->DialFrame() == nullptr; }));
+}
+
+TEST_F(CallViewsTest, OptionsAndOperators)
+{
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement : {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
+                                  "INSERT INTO cm_TaskType (id, Name) VALUES (36, 'Visit')",
+                                  "INSERT INTO cm_TaskResult (id, Name, TaskType_id) VALUES (41, 'Agreed', 31)",
+                                  "INSERT INTO cm_TaskResult (id, Name, TaskType_id) VALUES (42, 'Met', 36)"})
+        ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement << sql.lastError().text().toStdString();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, "IncomingCallTaskType=31\nIncomingCallTaskResult=41\n");
+    ASSERT_TRUE(p->IsConnected(true));
+
+    {
+        TfrmCallCenterOptions options;
+        EXPECT_TRUE(options.cbEnableCallCenter->isChecked());
+        EXPECT_TRUE(options.rbServerTypeDistributed->isChecked());
+        EXPECT_EQ(options.edtTapiDevices->currentData().toInt(), 101) << "the open line";
+        EXPECT_FALSE(options.LinesNeedReload());
+        EXPECT_EQ(options.edtIncomingCallTaskResult->currentText(), QStringLiteral("Agreed"));
+        // the results follow the task type; one the new type lacks leaves the field empty
+        options.edtIncomingCallTaskType->setCurrentIndex(options.edtIncomingCallTaskType->findData(36));
+        EXPECT_EQ(itemsOf(options.edtIncomingCallTaskResult), QStringList{QStringLiteral("Met")});
+        EXPECT_EQ(options.edtIncomingCallTaskResult->currentIndex(), -1);
+        // enabling rules
+        EXPECT_TRUE(options.edServerName->isEnabled());
+        options.rbServerTypeLocal->click();
+        EXPECT_FALSE(options.edServerName->isEnabled());
+        EXPECT_TRUE(options.LinesNeedReload());
+        options.rbServerTypeDistributed->click();
+        options.cbEnableCallCenter->setChecked(false);
+        EXPECT_FALSE(options.edtTapiDevices->isEnabled());
+        EXPECT_FALSE(options.cbAutoCompleteCalls->isEnabled());
+        options.cbEnableCallCenter->setChecked(true);
+        // another name of the same server: the lines are listed on a
+        // reference of our own; the operator stays registered
+        options.edServerName->setText(QStringLiteral("localhost"));
+        options.LoadLines();
+        EXPECT_FALSE(options.LinesNeedReload()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_GE(options.edtTapiDevices->findData(101), 0);
+        EXPECT_TRUE(p->IsConnected(true));
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("Operators.DeleteItem")));
+        // Cancel: nothing changes
+    }
+    EXPECT_TRUE(p->IsConnected(true));
+    EXPECT_EQ(p->IncomingCallTaskResult, 41);
+
+    // OK without changes reopens the same line and saves; the result the type lacks is saved as -1
+    {
+        TfrmCallCenterOptions options;
+        options.edtIncomingCallTaskType->setCurrentIndex(options.edtIncomingCallTaskType->findData(36));
+        const auto opened = [&] {
+            server.command(QStringLiteral("ping")); // the journal's lines so far arrive with the answer
+            return server.journal().filter(QStringLiteral("Line#101.SetEnabled(true)")).size();
+        };
+        const auto before = opened();
+        options.btnOK()->click();
+        EXPECT_TRUE(waitFor([&] { return opened() == before + 1; }));
+        EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("Operators.DeleteItem")));
+    }
+    EXPECT_EQ(p->IncomingCallTaskType, 36);
+    EXPECT_EQ(p->IncomingCallTaskResult, -1);
+    QFile settings(m_appDir.filePath(QStringLiteral("Settings.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("IncomingCallTaskResult=-1"));
+
+    // OK with another server name reconnects: a new operator of ours (the
+    // name is compared as typed)
+    {
+        TfrmCallCenterOptions options;
+        options.edServerName->setText(QStringLiteral("127.0.0.1 "));
+        options.LoadLines();
+        options.edtTapiDevices->setCurrentIndex(options.edtTapiDevices->findData(101));
+        options.btnOK()->click();
+    }
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operators.DeleteItem(Operator#1)")));
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Operator#2.SetID(%1)").arg(adminId())));
+    EXPECT_TRUE(p->IsConnected(true));
+    EXPECT_EQ(p->ServerName, QStringLiteral("127.0.0.1 "));
+
+    // the operators: ours, with its status named
+    {
+        TfrmCallCenterOperators operators;
+        ASSERT_EQ(operators.grdOperators->rowCount(), 1);
+        EXPECT_EQ(operators.grdOperators->item(0, 1)->text(), QStringLiteral("Administrator"));
+        EXPECT_EQ(operators.grdOperators->item(0, 3)->text(), TCallProcessor::GetStatusCaption(p->OperatorStatus()));
+        EXPECT_EQ(operators.GetSelectedID(), adminId());
+        EXPECT_TRUE(operators.windowTitle().endsWith(QStringLiteral("[127.0.0.1 ]")));
+    }
+    m_driver.onOtherModal = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
+    EXPECT_EQ(p->SelectOperator(), -1) << "Cancel";
+
+    // the server gone while the lines are listed: told, tried again next time
+    server.kill();
+    m_driver.messages.clear();
+    {
+        TfrmCallCenterOptions options;
+        options.edServerName->setText(QStringLiteral("127.0.0.1"));
+        options.LoadLines();
+        EXPECT_TRUE(options.LinesNeedReload());
+        ASSERT_EQ(m_driver.messages.size(), 1);
+        EXPECT_TRUE(m_driver.messages[0].startsWith(tr("Error loading TAPI devices list") + QStringLiteral(":\r\n")));
+    }
+    EXPECT_TRUE(m_driver.messages.size() == 1) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(CallViewsTest, TheMainWindowsCommandsOpenTheWindows)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    QStringList shown;
+    m_driver.onOtherModal = [&](QWidget* window) {
+        shown << window->objectName();
+        if (auto* input = qobject_cast<QInputDialog*>(window)) {
+            input->setTextValue(QStringLiteral("+7 (495) 123-45-67"));
+            input->accept();
+        } else {
+            static_cast<QDialog*>(window)->reject();
+        }
+    };
+    // "Incoming call": the number asked, the call's tab with its contact
+    run(QStringLiteral("Incoming call"));
+    ASSERT_EQ(p->CallDetailsList().size(), 1);
+    auto* frame = dynamic_cast<TfmCallDetails*>(p->CallDetailsList().first());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->edtContact->currentText(), QStringLiteral("Ivan Smith"));
+    // right-clicking its tab offers the tab's menu
+    TWebPageControl* pages = frmMain->ExtraPageControl();
+    const int tab = pages->indexOfPage(frame->Sheet());
+    ASSERT_GE(tab, 0);
+    QTimer::singleShot(100, frame->pmnuCaption, [frame] { frame->pmnuCaption->hide(); });
+    EXPECT_TRUE(frmMain->pcExtraButtonPopup(pages->mapToGlobal(pages->tabRect(tab).center())));
+    frame->Complete(0);
+    ASSERT_TRUE(waitFor([&] { return p->CallDetailsList().isEmpty(); }));
+
+    run(QStringLiteral("ccDial"));
+    EXPECT_NE(fmCallCenterDial, nullptr);
+    EXPECT_EQ(p->DialFrame(), fmCallCenterDial);
+    p->CloseDialFrame(0, true);
+    run(QStringLiteral("ccOperators"));
+    run(QStringLiteral("Call centre options"));
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("frmCallCenterOperators"),
+                                  QStringLiteral("frmCallCenterOptions")}));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace vcrm::test
