@@ -1,5 +1,6 @@
 #include "reports/ReportsModule.h"
 
+#include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupOrder.h"
@@ -61,6 +62,7 @@ void RegisterReportsModule()
                         [] { delete std::exchange(dmReport, nullptr); }});
     static ReportRunnerService runner;
     InstallReportRunner(&runner);
+    RegisterHistoryReopener(SectionCode::ReportPreview, [] { ReopenReportPreview(); });
 }
 
 } // namespace vcrm

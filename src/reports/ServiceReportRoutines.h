@@ -27,6 +27,17 @@ void SetReportLocale();
 // the result in the report preview frame.
 void RunReport(const QString& Code, bool WithFilters);
 
+// The engine the program runs on, as templates read it from DBVERSION to
+// choose their SQL: "SQLITE" for the embedded file, "POSTGRESQL" for the
+// team's server.
+QString ReportDatabaseVersion();
+
+// Shows a prepared report in the preview frame in place of the section shown
+// now (history code 5); the runner's default when no hook replaces it.
+void ShowReportPreview(const QString& name, std::shared_ptr<const PreparedReport> report);
+// Back or Forward reached the report preview: shows the report shown last.
+void ReopenReportPreview();
+
 // The functions report expressions call (SECTOHOUR, STRINGREPLACE,
 // MONTHBYNUMBER, SUMBYSTRING, SUMBYSTRINGENG, SUMBYSTRINGUKR).
 ScriptRegistry& ReportUserFunctions();
@@ -42,7 +53,7 @@ struct ReportRunnerHooks
     // variables; false when the user cancelled. Not set: no dialog.
     std::function<bool(const QByteArray& filterSet)> filterDialog;
     // Shows the prepared report in place of the current section; by default
-    // in fmReportPreview.
+    // ShowReportPreview.
     std::function<void(const QString& name, std::shared_ptr<const PreparedReport> report)> showPreview;
 };
 void SetReportRunnerHooks(ReportRunnerHooks hooks);

@@ -34,6 +34,11 @@ public:
     // The frame of a section, made (not shown) when it was never opened;
     // nullptr when the program has no such section.
     virtual QWidget* CreateSection(const QString& button);
+    // Shows a subsystem's own frame (one that has no section button, such as
+    // the report preview) in place of the section shown now and records
+    // historyCode in the history; the frame moves into the client area.
+    // False when the window cannot show frames.
+    virtual bool ShowFrame(QWidget* frame, int historyCode);
 };
 
 // Nullptr before the main window exists and after it is gone.

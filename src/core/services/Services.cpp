@@ -25,6 +25,7 @@ Interface*& slot()
 QAction* IMainWindow::FindCommand(const QString&) const { return nullptr; }
 QString IMainWindow::CurrentSectionButton() const { return QString(); }
 QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
+bool IMainWindow::ShowFrame(QWidget*, int) { return false; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }
