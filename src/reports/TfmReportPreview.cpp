@@ -193,6 +193,12 @@ void TfmReportPreview::LastPage()
     frPreview->lastPage();
 }
 
+TfmReportPreview::~TfmReportPreview()
+{
+    if (fmReportPreview == this)
+        fmReportPreview = nullptr;
+}
+
 TWebStyleLabel* TfmReportPreview::addCommand(TWebPanel* panel, const QString& caption,
                                              void (TfmReportPreview::*command)())
 {

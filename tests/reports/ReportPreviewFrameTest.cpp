@@ -175,7 +175,8 @@ TEST_F(ReportPreviewFrame, TheWorkedExampleOfTheTemplateReferenceRuns)
     const qsizetype start = text.indexOf(QStringLiteral("```xml\n"), section) + 7;
     const qsizetype end = text.indexOf(QStringLiteral("```"), start);
     ASSERT_TRUE(section > 0 && start > 7 && end > start);
-    exec(QStringLiteral("insert into cm_City (id, Name) values (31, 'Lyon')"));
+    exec(QStringLiteral("insert into cm_Country (id, Name) values (30, 'France')"));
+    exec(QStringLiteral("insert into cm_City (id, Name, Country_id) values (31, 'Lyon', 30)"));
     exec(QStringLiteral("insert into cm_Company (id, Name, City_id, CreateDate) values "
                         "(41, 'Alpha', 31, '2024-03-01 10:15:00'), (42, 'Beta', 31, '2024-03-02 09:00:00'), "
                         "(43, 'Gamma', null, '2024-03-03 08:00:00')"));
