@@ -4,6 +4,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
+#include "framework/templates/LinkBox.h"
 #include "framework/templates/TMessageStrip.h"
 #include "reports/TReportProgressWindow.h"
 #include "platform/i18n/TranslateText.h"
@@ -54,7 +55,7 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
         setParent(parent);
     if (!fmReportPreview)
         fmReportPreview = this;
-    SetCaption(TranslateText(QStringLiteral("Report preview")));
+    SetCaption(TranslateText(QStringLiteral("Preview")));
     m_saveChooser = [this](const QString& caption, const QString& proposed, const QString& filter) {
         QFileDialog dialog(this, caption, proposed, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -89,10 +90,9 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
     addCommand(pnlView, QStringLiteral("Page width"), &TfmReportPreview::PageWidth);
     addCommand(pnlView, QStringLiteral("Decrease zoom"), &TfmReportPreview::DecreaseZoom);
     addCommand(pnlView, QStringLiteral("Increase zoom"), &TfmReportPreview::IncreaseZoom);
-    for (TWebPanel* panel : {pnlAction, pnlView}) {
-        panel->setOpenHeight(panel->sizeHint().height());
-        panel->contentLayout()->addStretch(1);
-    }
+    // the actions keep the height of their four commands; the view panel
+    // takes the rest of the column
+    pnlAction->setOpenHeight(pnlAction->sizeHint().height());
 
     pnlReportName->setObjectName(QStringLiteral("pnlReportName"));
     pnlReportName->setAutoFillBackground(true);
@@ -206,7 +206,10 @@ TWebStyleLabel* TfmReportPreview::addCommand(TWebPanel* panel, const QString& ca
     label->setCaption(TranslateText(caption));
     label->setObjectName(caption);
     connect(label, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
-    panel->contentLayout()->addWidget(label);
+    if (panel == pnlAction)
+        pnlActionsMain()->layout()->addWidget(label);
+    else
+        pnlAditionalMain()->Append(label);
     return label;
 }
 

@@ -99,6 +99,7 @@
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QSqlError>
+#include <QStackedWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
