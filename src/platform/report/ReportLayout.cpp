@@ -76,6 +76,7 @@ void ReportEngine::Run::resetForPass()
         for (auto& o : b.objects) {
             o.font = out.fontIndex(o.object->font);
             o.imageWarned = false;
+            o.cutWarned = false; // each pass reports afresh: the last pass's warnings are kept
             o.fileImage = o.fileImageSource >= 0 ? out.addImage(fileImages[size_t(o.fileImageSource)]) : -1;
         }
     footerHeight = pageFooter >= 0 ? tpl.bands[size_t(pageFooter)].height : 0;

@@ -168,10 +168,12 @@ TEST_F(ReportLayoutFaults, TextsAreCutAtTheirFrameOrGrowAndACutIsReported)
           <text name="Narrow" width="100" height="16">%1</text>
           <text name="Grows" x="100" y="20" width="100" height="16" wordWrap="true" autoHeight="true">%2</text>
           <text name="Fits" x="300" width="100" height="16">ok</text>
-        </band>)")
+        </band>
+        <band type="pageFooter" height="20"><text width="100" height="16">[Page]/[TotalPages]</text></band>)")
                                          .arg(longText, QStringLiteral("word ").repeated(40)));
+    // (two passes for the page total: the warning is the last pass's)
     const auto& items = r.pages[0].items;
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_TRUE(items[0].clipped);
     EXPECT_FALSE(items[1].clipped);
     EXPECT_GT(items[1].rect.height(), 100) << "an auto-height text grows";
