@@ -18,7 +18,30 @@ std::vector<TSectionOpener>& openers()
     return list;
 }
 
+QHash<int, std::function<void()>>& historyReopeners()
+{
+    static QHash<int, std::function<void()>> reopeners;
+    return reopeners;
+}
+
 } // namespace
+
+void RegisterHistoryReopener(int SectionCode, std::function<void()> Reopen)
+{
+    if (Reopen)
+        historyReopeners().insert(SectionCode, std::move(Reopen));
+    else
+        historyReopeners().remove(SectionCode);
+}
+
+bool ReopenHistoryCode(int SectionCode)
+{
+    const auto reopen = historyReopeners().value(SectionCode);
+    if (!reopen)
+        return false;
+    reopen();
+    return true;
+}
 
 void RegisterSectionOpener(TSectionOpener opener)
 {

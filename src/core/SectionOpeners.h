@@ -90,6 +90,12 @@ void RegisterGoToTarget(int SectionCode, std::function<void(const QVariant& Id)>
 // False when nothing serves the code (no target, no section, no main window).
 bool GoToSection(int SectionCode, const QVariant& Id);
 
+// How Back and Forward show again a history entry that no section button
+// records (the report preview, a plugin's section): the subsystem that owns
+// the code registers it. ReopenHistoryCode is false when nothing serves it.
+void RegisterHistoryReopener(int SectionCode, std::function<void()> Reopen);
+bool ReopenHistoryCode(int SectionCode);
+
 // Moves a section's list to a record, as the openers do: false when the list
 // is closed or the record is not in it. A column filter of the grid that
 // hides the record is cleared; when the list is narrowed to a group and the

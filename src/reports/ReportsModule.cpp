@@ -120,6 +120,7 @@ void RegisterReportsModule()
     registerScriptRoutines();
     // an imported report's filter set passes the same checks as a stored one
     ReportDefinitionFile::SetFilterSetCheck([](const QByteArray& FilterSet) { CheckFilterSet(FilterSet); });
+    RegisterHistoryReopener(SectionCode::ReportPreview, [] { ReopenReportPreview(); });
 }
 
 } // namespace vcrm

@@ -1,6 +1,9 @@
 #include "reports/ServiceReportRoutines.h"
 
 #include "core/MessageDlg.h"
+#include "core/SectionOpeners.h"
+#include "core/services/IMainWindow.h"
+#include "reports/TReportProgressWindow.h"
 #include "reports/ReportFunctions.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
@@ -11,6 +14,7 @@
 #include "reports/TfmReportPreview.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportEngine.h"
@@ -64,11 +68,13 @@ ReportEngine::VariableLookup variableLookup()
     };
 }
 
-PreparedReport prepareBody(const QByteArray& body, const QString& name)
+PreparedReport prepareBody(const QByteArray& body, const QString& name,
+                           const ReportEngine::Progress& progress = {})
 {
     ReportEngine engine(reportModule().connection());
     engine.setVariables(variableLookup());
     engine.setFunctions(&ReportUserFunctions());
+    engine.setProgress(progress);
     PreparedReport report = engine.prepare(body);
     if (report.name.isEmpty())
         report.name = name;
@@ -194,21 +200,46 @@ void RunReport(const QString& Code, bool WithFilters)
     SetReportParam(QStringLiteral("User_id"), QString::number(CurrentUserID));
     SetReportParam(QStringLiteral("UserName"), CurrentUserName);
     SetReportParam(QStringLiteral("CurrentUserAdmin"), qlonglong(CurrentUserIsAdmin ? 1 : 0));
-    SetReportParam(QStringLiteral("DBVERSION"), QStringLiteral("MSACCESS"));
+    SetReportParam(QStringLiteral("DBVERSION"), ReportDatabaseVersion());
     SetReportParam(QStringLiteral("ReportTitle"), name);
     SetReportParam(QStringLiteral("FooterTitle"), TranslateText(ReportFooterTitle));
 
     std::shared_ptr<const PreparedReport> report;
     {
         WaitCursor cursor;
-        report = std::make_shared<const PreparedReport>(prepareBody(body, name));
+        TReportProgressWindow progress(TranslateText(QStringLiteral("Preparing the report \"%1\"...")).arg(name));
+        report = std::make_shared<const PreparedReport>(
+            prepareBody(body, name, [&progress](qint64 done, qint64 total) { return progress.Step(done, total); }));
     }
-    if (g_hooks.showPreview) {
+    if (g_hooks.showPreview)
         g_hooks.showPreview(name, std::move(report));
-    } else if (fmReportPreview) {
-        fmReportPreview->ShowReport(name, std::move(report));
-        fmReportPreview->show();
+    else
+        ShowReportPreview(name, std::move(report));
+}
+
+QString ReportDatabaseVersion()
+{
+    return reportModule().connection().dialect().isServer() ? QStringLiteral("POSTGRESQL") : QStringLiteral("SQLITE");
+}
+
+void ShowReportPreview(const QString& name, std::shared_ptr<const PreparedReport> report)
+{
+    if (!fmReportPreview)
+        return;
+    fmReportPreview->ShowReport(name, std::move(report));
+    if (IMainWindow* window = MainWindow();
+        window && window->ShowFrame(fmReportPreview, SectionCode::ReportPreview)) {
+        fmReportPreview->frPreview->setFocus();
+        return;
     }
+    fmReportPreview->show();
+}
+
+void ReopenReportPreview()
+{
+    IMainWindow* window = MainWindow();
+    if (fmReportPreview && fmReportPreview->frPreview->report() && window)
+        window->ShowFrame(fmReportPreview, SectionCode::ReportPreview);
 }
 
 } // namespace vcrm

@@ -28,6 +28,17 @@ void SetReportLocale();
 // are never cleared here.
 void RunReport(const QString& Code, bool WithFilters);
 
+// The engine the program runs on, as templates read it from DBVERSION to
+// choose their SQL: "SQLITE" for the embedded file, "POSTGRESQL" for the
+// team's server.
+QString ReportDatabaseVersion();
+
+// Shows a prepared report in the preview frame in place of the section shown
+// now (history code 5); the runner's default when no hook replaces it.
+void ShowReportPreview(const QString& name, std::shared_ptr<const PreparedReport> report);
+// Back or Forward reached the report preview: shows the report shown last.
+void ReopenReportPreview();
+
 // The functions report expressions call (SECTOHOUR, STRINGREPLACE,
 // MONTHBYNUMBER, SUMBYSTRING, SUMBYSTRINGENG, SUMBYSTRINGUKR).
 ScriptRegistry& ReportUserFunctions();
@@ -44,7 +55,7 @@ struct ReportRunnerHooks
     // dialog (ShowReportFilterDialog).
     std::function<bool(const QByteArray& filterSet)> filterDialog;
     // Shows the prepared report in place of the current section; by default
-    // in fmReportPreview.
+    // ShowReportPreview.
     std::function<void(const QString& name, std::shared_ptr<const PreparedReport> report)> showPreview;
 };
 void SetReportRunnerHooks(ReportRunnerHooks hooks);

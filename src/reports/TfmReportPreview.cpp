@@ -2,7 +2,11 @@
 
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleLabel.h"
+#include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
+#include "framework/templates/LinkBox.h"
+#include "framework/templates/TMessageStrip.h"
+#include "reports/TReportProgressWindow.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportExport.h"
 #include "platform/util/Error.h"
@@ -15,6 +19,9 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,8 +31,8 @@ TfmReportPreview* fmReportPreview = nullptr;
 
 namespace {
 
-const char* const kExportFilter =
-    "Adobe PDF (*.pdf)|Microsoft Excel (*.xlsx)|Web page (*.html)|Text file (*.txt)|CSV file (*.csv)";
+const char* const kExportFilter = "Microsoft Word (*.rtf)|Adobe PDF (*.pdf)|Microsoft Excel (*.xlsx)|"
+                                  "Web page (*.html)|Text file (*.txt)|CSV file (*.csv)";
 const char* const kPreparedFilter = "Prepared reports (*.vrp)";
 
 QString qtFilter(const char* filter)
@@ -36,24 +43,39 @@ QString qtFilter(const char* filter)
 } // namespace
 
 TfmReportPreview::TfmReportPreview(QWidget* parent)
-    : QWidget(parent), frPreview(new ReportPreview), pnlReportName(new QWidget), lblReportCaption(new QLabel),
-      pnlAction(new TWebPanel), pnlView(new TWebPanel)
+    : TfmBaseTemplate(nullptr, QStringLiteral("fmReportPreview")), frPreview(new ReportPreview),
+      pnlReportName(new QWidget), lblReportCaption(new QLabel), lblPage(new QLabel),
+      btnFirstPage(new QToolButton), btnPriorPage(new QToolButton), btnNextPage(new QToolButton),
+      btnLastPage(new QToolButton), pnlWarnings(new TMessageStrip), pnlAction(pnlActions()),
+      pnlView(pnlAdditional())
 {
-    setObjectName(QStringLiteral("fmReportPreview"));
+    // parented after construction: the base template would otherwise put the
+    // frame into the parent's layout (a main window's is not one to add to)
+    if (parent)
+        setParent(parent);
     if (!fmReportPreview)
         fmReportPreview = this;
+    SetCaption(TranslateText(QStringLiteral("Preview")));
     m_saveChooser = [this](const QString& caption, const QString& proposed, const QString& filter) {
         QFileDialog dialog(this, caption, proposed, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // the overwrite question is ours, asked once
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        if (dialog.exec() != QDialog::Accepted)
+            return ChosenFile();
+        return ChosenFile(dialog.selectedFiles().value(0), dialog.selectedNameFilter());
     };
     m_openChooser = [this](const QString& caption, const QString& proposed, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, caption, proposed, filter);
+        return ChosenFile(QFileDialog::getOpenFileName(this, caption, proposed, filter));
     };
     m_question = [](const QString& text) {
         return ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbYes) == msgDlgModalResult(mbYes);
+    };
+    m_printDialog = [this](QPrinter& printer, int pageCount) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, pageCount);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+        return dialog.exec() == QDialog::Accepted;
     };
     m_opener = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
 
@@ -68,18 +90,13 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
     addCommand(pnlView, QStringLiteral("Page width"), &TfmReportPreview::PageWidth);
     addCommand(pnlView, QStringLiteral("Decrease zoom"), &TfmReportPreview::DecreaseZoom);
     addCommand(pnlView, QStringLiteral("Increase zoom"), &TfmReportPreview::IncreaseZoom);
-
-    auto* side = new QWidget;
-    side->setFixedWidth(170);
-    auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(4, 4, 4, 4);
-    for (TWebPanel* panel : {pnlAction, pnlView}) {
-        panel->contentLayout()->addStretch(1);
-        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    }
-    sideLayout->addWidget(pnlAction);
-    sideLayout->addWidget(pnlView);
-    sideLayout->addStretch(1);
+    // the actions keep the height of their four commands; the view panel
+    // takes the rest of the column
+    pnlAction->setOpenHeight(pnlAction->sizeHint().height());
+    pnlView->setOpenHeight(pnlView->sizeHint().height() + pnlAditionalMain()->sizeHint().height());
+    // the caption stays at the top of the column, whatever room is left
+    if (auto* column = qobject_cast<QVBoxLayout*>(pnlActionsArea()->layout()))
+        column->addStretch(1);
 
     pnlReportName->setObjectName(QStringLiteral("pnlReportName"));
     pnlReportName->setAutoFillBackground(true);
@@ -93,20 +110,91 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
     lblReportCaption->setFont(captionFont);
     auto* nameLayout = new QHBoxLayout(pnlReportName);
     nameLayout->setContentsMargins(8, 4, 8, 4);
-    nameLayout->addWidget(lblReportCaption);
+    nameLayout->addWidget(lblReportCaption, 1);
+    nameLayout->addWidget(buildPageBar());
 
+    pnlWarnings->setObjectName(QStringLiteral("pnlWarnings"));
+    pnlWarnings->SetMessageType(2);
+    pnlWarnings->ShowMessage(QString());
     frPreview->setObjectName(QStringLiteral("frPreview"));
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    right->addWidget(pnlReportName);
-    right->addWidget(frPreview, 1);
+    connect(frPreview, &ReportPreview::pageChanged, this, [this] { updatePageBar(); });
+    QLayout* page = pnlGridAndButtons()->layout();
+    page->addWidget(pnlReportName);
+    page->addWidget(pnlWarnings);
+    page->addWidget(frPreview);
+    tsMain()->setCaption(TranslateText(QStringLiteral("Preview")));
+    updatePageBar();
+}
 
-    auto* layout = new QHBoxLayout(this);
+QWidget* TfmReportPreview::buildPageBar()
+{
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(side);
-    layout->addLayout(right, 1);
+    layout->setSpacing(2);
+    const struct
+    {
+        QToolButton* button;
+        const char* name;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        void (TfmReportPreview::*move)();
+    } buttons[] = {
+        {btnFirstPage, "btnFirstPage", "First page", QStyle::SP_MediaSkipBackward, &TfmReportPreview::FirstPage},
+        {btnPriorPage, "btnPriorPage", "Previous page", QStyle::SP_MediaSeekBackward, &TfmReportPreview::PriorPage},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
+        {btnNextPage, "btnNextPage", "Next page", QStyle::SP_MediaSeekForward, &TfmReportPreview::NextPage},
+        {btnLastPage, "btnLastPage", "Last page", QStyle::SP_MediaSkipForward, &TfmReportPreview::LastPage},
+    };
+    for (const auto& b : buttons) {
+        if (!b.button) {
+            lblPage->setObjectName(QStringLiteral("lblPage"));
+            lblPage->setMinimumWidth(110);
+            lblPage->setAlignment(Qt::AlignCenter);
+            layout->addWidget(lblPage);
+            continue;
+        }
+        b.button->setObjectName(QLatin1String(b.name));
+        b.button->setToolTip(TranslateText(QLatin1String(b.hint)));
+        b.button->setIcon(style()->standardIcon(b.icon));
+        b.button->setAutoRaise(true);
+        b.button->setFocusPolicy(Qt::NoFocus);
+        connect(b.button, &QToolButton::clicked, this, [this, move = b.move] { (this->*move)(); });
+        layout->addWidget(b.button);
+    }
+    return bar;
+}
+
+void TfmReportPreview::updatePageBar()
+{
+    const int count = frPreview->pageCount();
+    const int page = frPreview->pageIndex();
+    lblPage->setText(count == 0 ? QString()
+                                : TranslateText(QStringLiteral("Page %1 of %2")).arg(page + 1).arg(count));
+    btnFirstPage->setEnabled(page > 0);
+    btnPriorPage->setEnabled(page > 0);
+    btnNextPage->setEnabled(page + 1 < count);
+    btnLastPage->setEnabled(page + 1 < count);
+}
+
+void TfmReportPreview::PriorPage()
+{
+    frPreview->priorPage();
+}
+
+void TfmReportPreview::NextPage()
+{
+    frPreview->nextPage();
+}
+
+void TfmReportPreview::FirstPage()
+{
+    frPreview->firstPage();
+}
+
+void TfmReportPreview::LastPage()
+{
+    frPreview->lastPage();
 }
 
 TfmReportPreview::~TfmReportPreview()
@@ -122,15 +210,43 @@ TWebStyleLabel* TfmReportPreview::addCommand(TWebPanel* panel, const QString& ca
     label->setCaption(TranslateText(caption));
     label->setObjectName(caption);
     connect(label, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
-    panel->contentLayout()->addWidget(label);
+    if (panel == pnlAction)
+        pnlActionsMain()->layout()->addWidget(label);
+    else
+        pnlAditionalMain()->Append(label);
     return label;
 }
 
 void TfmReportPreview::ShowReport(const QString& name, std::shared_ptr<const PreparedReport> report)
 {
     lblReportCaption->setText(name);
-    pnlReportName->setFixedHeight(lblReportCaption->sizeHint().height() + 8);
+    pnlReportName->setFixedHeight(std::max(lblReportCaption->sizeHint().height(), btnNextPage->sizeHint().height()) + 8);
+    QString warnings;
+    if (report && !report->warnings.isEmpty()) {
+        warnings = report->warnings.first();
+        if (report->warnings.size() > 1)
+            warnings += TranslateText(QStringLiteral(" (and %1 more)")).arg(report->warnings.size() - 1);
+    }
+    pnlWarnings->ShowMessage(warnings);
+    pnlWarnings->setToolTip(report ? report->warnings.join(u'\n') : QString());
     frPreview->setReport(std::move(report));
+    updatePageBar();
+}
+
+QString TfmReportPreview::WithChosenExtension(const QString& fileName, const QString& chosenFilter,
+                                              const QString& filters)
+{
+    const auto extensions = [](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        QStringList found;
+        for (auto it = pattern.globalMatch(filter); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    const QStringList chosen = extensions(chosenFilter);
+    if (chosen.isEmpty() || extensions(filters).contains(QFileInfo(fileName).suffix(), Qt::CaseInsensitive))
+        return fileName;
+    return fileName + u'.' + chosen.first();
 }
 
 void TfmReportPreview::PrintReport()
@@ -141,17 +257,25 @@ void TfmReportPreview::PrintReport()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report->pageLayout);
     printer.setDocName(report->name);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, report->pageCount());
-    if (dialog.exec() != QDialog::Accepted)
+    printer.setFromTo(0, 0);
+    if (!m_printDialog(printer, report->pageCount()))
         return;
-    printReport(*report, printer);
+    int from = 1;
+    int to = report->pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage();
+        to = printer.toPage() > 0 ? printer.toPage() : to;
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        from = to = frPreview->pageIndex() + 1;
+    }
+    TReportProgressWindow progress(TranslateText(QStringLiteral("Printing the report...")));
+    printReport(*report, printer, from, to, [&progress](int done, int total) { return progress.Step(done, total); });
 }
 
 void TfmReportPreview::OpenFromFile()
 {
     const QString file = m_openChooser(TranslateText(QStringLiteral("Open from file")), QString(),
-                                       qtFilter(kPreparedFilter));
+                                       qtFilter(kPreparedFilter)).name;
     if (file.isEmpty())
         return;
     auto report = std::make_shared<PreparedReport>(PreparedReport::loadFromFile(file));
@@ -164,12 +288,11 @@ void TfmReportPreview::SaveToFile()
     const auto report = frPreview->report();
     if (!report)
         return;
-    QString file = m_saveChooser(TranslateText(QStringLiteral("Save to file")), report->name + QStringLiteral(".vrp"),
-                                 qtFilter(kPreparedFilter));
-    if (file.isEmpty())
+    const ChosenFile chosen = m_saveChooser(TranslateText(QStringLiteral("Save to file")),
+                                            report->name + QStringLiteral(".vrp"), qtFilter(kPreparedFilter));
+    if (chosen.name.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".vrp");
+    const QString file = WithChosenExtension(chosen.name, qtFilter(kPreparedFilter), qtFilter(kPreparedFilter));
     if (QFileInfo::exists(file)
         && !m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
                            .arg(QDir::toNativeSeparators(file))))
@@ -182,14 +305,20 @@ void TfmReportPreview::WebStyleLabel6Click()
     const auto report = frPreview->report();
     if (!report)
         return;
-    const QString file = m_saveChooser(TranslateText(QStringLiteral("Export")), lblReportCaption->text().trimmed(),
-                                       qtFilter(kExportFilter));
-    if (file.isEmpty())
+    const ChosenFile chosen = m_saveChooser(TranslateText(QStringLiteral("Export")),
+                                            lblReportCaption->text().trimmed(), qtFilter(kExportFilter));
+    if (chosen.name.isEmpty())
         return;
-    const bool written = exportReport(*report, file, [this](const QString& existing) {
-        return m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
-                              .arg(QDir::toNativeSeparators(existing)));
-    });
+    // a name typed without its extension takes the type chosen in the dialog
+    const QString file = WithChosenExtension(chosen.name, chosen.filter, qtFilter(kExportFilter));
+    TReportProgressWindow progress(TranslateText(QStringLiteral("Exporting the report...")));
+    const bool written = exportReport(
+        *report, file,
+        [this](const QString& existing) {
+            return m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
+                                  .arg(QDir::toNativeSeparators(existing)));
+        },
+        [&progress](int done, int total) { return progress.Step(done, total); });
     if (written && m_question(TranslateText(QStringLiteral("msgExportFinished"))))
         m_opener(file);
 }

@@ -100,6 +100,7 @@ void TfrmMain::FormCreate()
 
     buildSectionBar();
     buildCommands();
+    buildPageKeys();
     buildCommandBars();
     buildStatusBar();
     m_clientArea = new QStackedWidget(this);

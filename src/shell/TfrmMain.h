@@ -97,6 +97,7 @@ public:
     // Makes a section's frame when it was never opened, without showing it.
     QWidget* CreateSection(const QString& button) override;
     TWebPageControl* ExtraPageControl() const override { return m_pcExtra; }
+    bool ShowFrame(QWidget* frame, int historyCode) override;
     bool OpenCompanies(int companyId);
     bool OpenSales(int projectId);
     bool OpenMarketing(int campaignId);
@@ -210,6 +211,11 @@ private:
     void installSessionSources();
     void buildCommands();
     void updateNavigationButtons();
+    // PageUp / PageDown (with Ctrl: first / last) turn the pages of the shown
+    // section while it is one that has pages; otherwise the keys stay with
+    // the focused control.
+    void buildPageKeys();
+    void updatePageKeys();
     void sectionButtonTriggered(QAction* button);
     void buildExtraPanel();
     void installExtraPanelHooks();
@@ -248,6 +254,7 @@ private:
     QHash<QString, QWidget*> m_frames;        // children of the client area
     TSectionHistory m_history;
     QHash<QString, QAction*> m_commands;      // children
+    QList<QAction*> m_pageKeys;               // children: prior, next, first, last page
     bool m_siteOpened = false;
     bool m_closeConfirmed = false;
     bool m_settingsCleared = false;

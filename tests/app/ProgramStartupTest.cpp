@@ -80,6 +80,9 @@
 #include "reports/TdmReport.h"
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
+#include "reports/TfmReportPreview.h"
+#include "controls/TWebStyleLabel.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
 #include "sales/TdmCalculations.h"
 #include "sales/TdmSales.h"
 #include "processes/TfmProcess.h"
@@ -121,6 +124,8 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QApplication>
+#include <QSqlError>
+#include <QStackedWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -675,6 +680,80 @@ TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)
     EXPECT_TRUE(dmMain->cdCompany().isActive());
     EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
     EXPECT_TRUE(companies->Groups()->GetIsRoot());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, AReportFromASectionsReportsPanelShowsInTheSectionsPlaceWithHistoryAndPageKeys)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('Gamma')")));
+    // a companies report (chapter 1) of three pages, one per company, run without the filter dialog
+    insert.prepare(QStringLiteral("INSERT INTO cm_Report (Name, Code, Body, Chapter, NeedFilterForm, ReportGroup_id) "
+                                  "SELECT 'Company sheets', 'COMPANY_SHEETS', :body, 1, 0, id FROM cm_ReportGroup "
+                                  "WHERE IsRoot = 1"));
+    insert.bindValue(QStringLiteral(":body"),
+                     QByteArrayLiteral("<report version=\"1\"><dataset name=\"C\">select Name from cm_Company "
+                                       "order by Name</dataset><band type=\"masterData\" name=\"Rows\" dataset=\"C\" "
+                                       "height=\"20\" startNewPage=\"true\"><text width=\"300\" height=\"16\">"
+                                       "[C.Name]</text></band></report>"));
+    ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    companies->ReportsFrame()->Reload();
+    TWebStyleLabel* link = nullptr;
+    for (QWidget* w : companies->ReportsFrame()->ShownControls())
+        if (auto* l = qobject_cast<TWebStyleLabel*>(w); l && l->text().contains(QStringLiteral("Company sheets")))
+            link = l;
+    ASSERT_NE(link, nullptr);
+    link->click();
+
+    // the preview takes the section's place, at the section's size, usable at once
+    QWidget* preview = frmMain->CurrentSection();
+    ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+    auto* frame = qobject_cast<TfmReportPreview*>(preview);
+    ASSERT_NE(frame, nullptr) << preview->metaObject()->className();
+    EXPECT_EQ(frame->parentWidget(), frmMain->ClientArea());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(companies->isVisible());
+    EXPECT_EQ(frame->size(), frmMain->ClientArea()->size());
+    EXPECT_GT(frame->height(), 300);
+    EXPECT_EQ(frame->frPreview->pageCount(), 3);
+    EXPECT_EQ(frmMain->History().last(), SectionCode::ReportPreview);
+    EXPECT_TRUE(frame->lblReportCaption->text().contains(QStringLiteral("Company sheets")));
+    for (const QString& name : {QStringLiteral("bCompany"), QStringLiteral("bContact")})
+        EXPECT_FALSE(frmMain->sectionButton(name)->isChecked()) << name.toStdString();
+
+    // the main window's page keys turn the preview's pages
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : frmMain;
+    QTest::keyClick(focus, Qt::Key_PageDown);
+    EXPECT_EQ(frame->frPreview->pageIndex(), 1);
+    QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(frame->frPreview->pageIndex(), 2);
+    QTest::keyClick(focus, Qt::Key_PageUp);
+    EXPECT_EQ(frame->frPreview->pageIndex(), 1);
+    QTest::keyClick(focus, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(frame->frPreview->pageIndex(), 0);
+
+    // Back returns to the companies, Forward to the preview with its report
+    frmMain->GoBack();
+    EXPECT_EQ(frmMain->CurrentSection(), companies);
+    EXPECT_FALSE(frame->isVisible());
+    frmMain->GoForward();
+    EXPECT_EQ(frmMain->CurrentSection(), frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->frPreview->pageCount(), 3);
+    // the page keys belong to the preview only: elsewhere they stay with the focused list
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    for (QAction* a : frmMain->actions())
+        if (a->objectName().startsWith(QLatin1String("PageKey")))
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -99,8 +99,10 @@ TEST_F(ReportRunner, SetsTheRunVariablesBesideTheCallers)
     dmReport->ReportParams.clear();
     SetReportParam(QStringLiteral("Sale_id"), 42);
     RunReport(QStringLiteral("VARS"), false);
-    EXPECT_EQ(shownText(shown),
-              QStringLiteral("7|Ann|1|MSACCESS|Report VARS|Report created by Vantorell CRM - www.vantorell.com|42"));
+    // DBVERSION names the engine the program runs on, for templates that choose their SQL by it
+    const QString engine = db().dialect().isServer() ? QStringLiteral("POSTGRESQL") : QStringLiteral("SQLITE");
+    EXPECT_EQ(shownText(shown), QStringLiteral("7|Ann|1|%1|Report VARS|Report created by Vantorell CRM - www.vantorell.com|42")
+                                    .arg(engine));
     EXPECT_EQ(shownName, QStringLiteral("Report VARS"));
     EXPECT_EQ(dmReport->ReportParams.find(QStringLiteral("User_id"))->value().typeId(), QMetaType::QString);
     EXPECT_EQ(dmReport->ReportParams.find(QStringLiteral("CurrentUserAdmin"))->value().typeId(), QMetaType::LongLong);

@@ -41,6 +41,11 @@ public:
     // The page control of the right-hand extra panel, on which the call
     // tabs and the dial panel get their tab sheets; nullptr without one.
     virtual TWebPageControl* ExtraPageControl() const;
+    // Shows a subsystem's own frame (one that has no section button, such as
+    // the report preview) in place of the section shown now and records
+    // historyCode in the history; the frame moves into the client area.
+    // False when the window cannot show frames.
+    virtual bool ShowFrame(QWidget* frame, int historyCode);
 };
 
 // Nullptr before the main window exists and after it is gone.

@@ -27,6 +27,7 @@ QString IMainWindow::CurrentSectionButton() const { return QString(); }
 QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
 bool IMainWindow::ShowOptions(int) { return false; }
 TWebPageControl* IMainWindow::ExtraPageControl() const { return nullptr; }
+bool IMainWindow::ShowFrame(QWidget*, int) { return false; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }

@@ -260,6 +260,30 @@ void Connection::prepareServerSession() const
     if (!zone.isEmpty())
         executeServer(QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone)));
     executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+    if (m_readOnlySession)
+        beginReadOnlySession();
+}
+
+void Connection::setReadOnlySession()
+{
+    if (!pgHandle()) {
+        execute(m_dialect.readOnlySessionStatement());
+        m_readOnlySession = true;
+        return;
+    }
+    m_readOnlySession = true;
+    beginReadOnlySession();
+}
+
+// The session's default keeps a statement run outside the transaction
+// read-only too; the transaction is what a template cannot undo: the first
+// read fixes it read-only (PostgreSQL refuses to switch a transaction to
+// read-write once it has taken its snapshot).
+void Connection::beginReadOnlySession() const
+{
+    executeServer(m_dialect.readOnlySessionStatement());
+    executeServer(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    executeServer(QStringLiteral("SELECT 1"));
 }
 
 QString Connection::serverConnectOptions(const QString& connectionString) const
@@ -431,6 +455,7 @@ void Connection::close()
         m_openFileKey.clear();
     }
     m_afterCommit.clear();
+    m_readOnlySession = false;
     m_fileName.clear();
     m_displayName.clear();
     m_handle = nullptr;

@@ -134,6 +134,17 @@ public:
     // Runs one statement with no parameters and no result (schema, pragmas,
     // transaction control); throws Error with the statement on failure.
     void execute(const QString& sql);
+    // Makes this connection one that can read and never write, for SQL the
+    // program did not write itself (report templates). On SQLite the
+    // connection turns query-only. On a server every session of the
+    // connection, this one and any it opens again after the server dropped
+    // it, runs inside one read-only transaction (repeatable read): the data
+    // layer runs only statements that return rows, so nothing can end that
+    // transaction, and once it has read, nothing can make it writable again
+    // (set_config included). Throws Error when the engine refuses.
+    void setReadOnlySession();
+    bool isReadOnlySession() const { return m_readOnlySession; }
+
     // Runs a script of several statements (a schema file) in order; throws
     // Error with the failing statement. Statements already run stay run, so
     // call it inside a Transaction.
@@ -154,6 +165,7 @@ private:
     void checkDatabaseFile(const QString& file, OpenMode mode) const;
     void prepareOpenedDatabase();
     void prepareServerSession() const;
+    void beginReadOnlySession() const;
     void executeServer(const QString& sql) const;
 
     QString m_name; // the unique Qt connection name
@@ -172,6 +184,7 @@ private:
     mutable int m_generation = 0;
     mutable std::optional<qint64> m_returnedIdentity; // a cache of the last statement's result
     int m_openTransactions = 0;
+    bool m_readOnlySession = false;
     std::vector<std::function<void()>> m_afterCommit; // waiting for the outermost commit
 };
 

@@ -31,12 +31,21 @@ void drawTextItem(QPainter& p, const DisplayItem& it)
         flags |= Qt::TextWordWrap;
     const Qt::Alignment h = Qt::Alignment(it.align) & Qt::AlignHorizontal_Mask;
     const Qt::Alignment v = Qt::Alignment(it.align) & Qt::AlignVertical_Mask;
-    if (!it.wordWrap && h == Qt::AlignLeft && v == Qt::AlignTop && !it.text.contains(u'\n')) {
+    if (!it.clipped && !it.wordWrap && h == Qt::AlignLeft && v == Qt::AlignTop && !it.text.contains(u'\n')) {
         // the common case, drawn without a text layout
         p.drawText(QPointF(it.rect.left() + 2, it.rect.top() + p.fontMetrics().ascent()), it.text);
         return;
     }
+    if (!it.clipped) {
+        p.drawText(it.rect.adjusted(2, 0, -2, 0), flags, it.text);
+        return;
+    }
+    // a text larger than its frame is cut at the frame, never drawn over
+    // its neighbours or off the paper
+    p.save();
+    p.setClipRect(it.rect, Qt::IntersectClip);
     p.drawText(it.rect.adjusted(2, 0, -2, 0), flags, it.text);
+    p.restore();
 }
 
 } // namespace
@@ -218,7 +227,7 @@ void PreparedReport::save(QIODevice& device) const
         out << quint32(page.items.size());
         for (const DisplayItem& it : page.items) {
             out << quint8(it.kind) << it.frameSides << it.wordWrap << it.checked << it.align << it.font << it.image
-                << it.frameWidth << it.radius << it.color << it.fill << it.frameColor << it.rect << it.text;
+                << it.frameWidth << it.radius << it.color << it.fill << it.frameColor << it.rect << it.text << it.value << it.clipped;
         }
     }
     if (out.status() != QDataStream::Ok)
@@ -286,6 +295,8 @@ PreparedReport PreparedReport::load(QIODevice& device)
             quint8 kind = 0;
             in >> kind >> it.frameSides >> it.wordWrap >> it.checked >> it.align >> it.font >> it.image >> it.frameWidth
                 >> it.radius >> it.color >> it.fill >> it.frameColor >> it.rect >> it.text;
+            if (version >= 2)
+                in >> it.value >> it.clipped;
             if (kind > DisplayItem::RichText)
                 throw damaged();
             it.kind = DisplayItem::Kind(kind);

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <vector>
 
@@ -24,6 +25,7 @@ struct DisplayItem
     quint8 frameSides = 0; // 1 left, 2 top, 4 right, 8 bottom
     bool wordWrap = false;
     bool checked = false;
+    bool clipped = false;  // a text larger than its frame: drawn cut at the frame
     quint16 align = Qt::AlignLeft | Qt::AlignTop;
     qint16 font = -1;  // index into PreparedReport::fonts
     qint32 image = -1; // index into PreparedReport::images
@@ -34,6 +36,10 @@ struct DisplayItem
     QRgb frameColor = 0xff000000;
     QRectF rect;       // a line runs from rect.topLeft() to rect.bottomRight()
     QString text;      // text; rich text as HTML
+    // A text that shows one number, date or Boolean only: that value, which
+    // exports that keep types (xlsx) write instead of the display text.
+    // Invalid for anything else (texts stay texts, "007" included).
+    QVariant value;
 };
 
 struct PreparedPage
@@ -47,7 +53,7 @@ struct PreparedPage
 class PreparedReport
 {
 public:
-    static constexpr quint32 kFileVersion = 1;
+    static constexpr quint32 kFileVersion = 2; // 2: the typed value of a text
 
     QString name;
     QPageLayout pageLayout;

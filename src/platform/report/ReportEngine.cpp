@@ -3,6 +3,7 @@
 #include "platform/report/ReportEngineRun.h"
 
 #include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/grid/DisplayFormat.h"
@@ -26,12 +27,26 @@ constexpr qint64 kExpressionSteps = 1000000;
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// A date the engine hands over as ISO text ("2024-03-01", "2024-03-01
+// 10:15:00"): SQLite gives expressions and computed columns no date type.
+bool looksLikeIsoDate(const QString& text)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    return text.size() >= 10 && text.size() <= 26 && text[4] == u'-' && iso.match(text).hasMatch();
+}
+
 QString valueText(const QVariant& v, FieldType type, const QString& format)
 {
     if (!v.isValid() || v.isNull())
         return {};
-    if (!format.isEmpty())
+    if (!format.isEmpty()) {
+        // a display format asks for a date: ISO text is taken as one
+        if ((type == FieldType::String || type == FieldType::Memo) && v.typeId() == QMetaType::QString
+            && looksLikeIsoDate(v.toString()) && fieldvalue::toDateTime(v).isValid())
+            type = FieldType::DateTime;
         return DisplayFormat::format(type, v, format);
+    }
     switch (v.typeId()) {
     case QMetaType::Double: {
         const double d = v.toDouble();
@@ -152,7 +167,7 @@ void ReportEngine::Run::openConnection()
     // A connection of its own, switched to queries only: a template's SQL
     // can read everything the user's database holds but change nothing.
     readOnly.open(e.m_connection.connectionString());
-    readOnly.execute(readOnly.dialect().readOnlySessionStatement());
+    readOnly.setReadOnlySession();
 }
 
 void ReportEngine::Run::openDataset(int i, const SqlQuery* master)
@@ -328,10 +343,20 @@ QVariant ReportEngine::Run::evaluate(int index, FieldType* type)
     }
 }
 
-QString ReportEngine::Run::evaluateText(int index, const QString& format)
+QString ReportEngine::Run::evaluateText(int index, const QString& format, QVariant* typedValue)
 {
     FieldType type = FieldType::String;
     const QVariant v = evaluate(index, &type);
+    if (typedValue && v.isValid() && !v.isNull()) {
+        // numbers, dates and Booleans keep their type for the exports that
+        // can hold it; texts stay texts whatever they look like
+        if (isNumericType(type))
+            *typedValue = fieldvalue::toFloat(v) ? QVariant(*fieldvalue::toFloat(v)) : QVariant();
+        else if (isDateTimeType(type) && type != FieldType::Time)
+            *typedValue = fieldvalue::toDateTime(v).isValid() ? QVariant(fieldvalue::toDateTime(v)) : QVariant();
+        else if (type == FieldType::Boolean)
+            *typedValue = v.toBool();
+    }
     return valueText(v, type, format);
 }
 
@@ -415,6 +440,8 @@ void ReportEngine::Run::planBands()
                 } catch (const ReportTemplateError& err) {
                     throw Error(QStringLiteral("Report %1: %2").arg(owner, err.reason()));
                 }
+                if (o.kind == ObjectKind::Text && parts.size() == 1 && parts.front().isExpression)
+                    op.singleExpression = int(op.pieces.size());
                 for (const TextPart& part : parts) {
                     TextPiece piece;
                     if (part.isExpression)
@@ -452,6 +479,11 @@ void ReportEngine::setVariables(VariableLookup lookup)
 void ReportEngine::setFunctions(ScriptRegistry* registry)
 {
     m_functions = registry;
+}
+
+void ReportEngine::setProgress(Progress progress)
+{
+    m_progress = std::move(progress);
 }
 
 PreparedReport ReportEngine::prepare(const ReportTemplate& report)

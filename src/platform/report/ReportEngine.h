@@ -36,6 +36,16 @@ class ReportEngine
 public:
     // Answers a report variable by name (case-insensitive); false when absent.
     using VariableLookup = std::function<bool(const QString& name, QVariant& value)>;
+    // Told the rows laid out so far of all to lay out (both passes counted);
+    // false cancels the preparation, which then throws Abort.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+    // A prepared report may hold this many bytes of display lists; a template
+    // that grows beyond stops with an Error saying so (a filter narrows it).
+    static constexpr qint64 kMaxPreparedBytes = qint64(512) << 20;
+    // A text object shows at most this many characters of its content (more
+    // than a page can hold); the rest is cut, and the cut reported.
+    static constexpr int kMaxTextLength = 100000;
 
     explicit ReportEngine(Connection& connection);
     ~ReportEngine();
@@ -46,6 +56,9 @@ public:
     // Functions expressions may call beyond the dialect's library (the report
     // user functions); nullptr: the global script registry.
     void setFunctions(ScriptRegistry* registry);
+    void setProgress(Progress progress);
+    // Another cap than kMaxPreparedBytes (tests).
+    void setMaxPreparedBytes(qint64 bytes) { m_maxBytes = bytes; }
 
     // Throws Error naming the dataset for failing SQL, naming the object and
     // band for an expression that does not compile or raises, or a field that
@@ -59,6 +72,8 @@ private:
     Connection& m_connection;
     VariableLookup m_variables;
     ScriptRegistry* m_functions = nullptr;
+    Progress m_progress;
+    qint64 m_maxBytes = kMaxPreparedBytes;
 };
 
 // The SQL a dataset runs: the [FilterN] variables spliced as described above.

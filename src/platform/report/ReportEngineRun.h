@@ -52,6 +52,8 @@ struct ReportEngine::Run : ScriptIdentifierResolver
         int fileImageSource = -1; // index into fileImages
         qint32 fileImage = -1;    // index into the pass's images
         bool imageWarned = false;
+        bool cutWarned = false;
+        int singleExpression = -1; // a text that is one expression and nothing else
     };
     struct BandPlan
     {
@@ -123,6 +125,10 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     int pageHeader = -1, pageFooter = -1, columnHeader = -1, columnFooter = -1, reportTitle = -1, summary = -1;
     QStringList warnings;
 
+    qint64 outBytes = 0; // the display lists of this pass, roughly
+    qint64 rowsDone = 0;
+    qint64 rowsTotal = 0;
+
     std::vector<QImage> fileImages;
     QStringList planWarnings;
     double footerHeight = 0;
@@ -146,7 +152,7 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     int addExpression(const QString& text, const QString& owner);
     void compileExpressions();
     QVariant evaluate(int index, FieldType* type = nullptr);
-    QString evaluateText(int index, const QString& format);
+    QString evaluateText(int index, const QString& format, QVariant* typedValue = nullptr);
     void planBands();
 
     // layout (ReportLayout.cpp)
@@ -163,6 +169,14 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     QVariantList groupValues(const BandPlan& plan);
     void runDataBand(int bandIdx);
     void runDetail(int bandIdx, const SqlQuery& master);
+    void rowDone();
+    // Whether a text drawn in `item`'s frame would be cut; notes a warning
+    // for the object once.
+    void checkTextFits(const ReportBand& band, ObjectPlan& op, DisplayItem& item);
+    // A text object's content with its expressions' values; typedValue gets
+    // the value of a text that is one expression only.
+    QString objectText(ObjectPlan& op, bool rich, QVariant* typedValue);
+    void keepHeadersWithRow(const BandPlan& plan, int dataBand, int fromGroup);
     void pass();
     PreparedReport run();
 };

@@ -1,5 +1,6 @@
 #include "platform/report/ReportExport.h"
 
+#include "platform/richtext/RtfWriter.h"
 #include "platform/util/Error.h"
 
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
+#include <QTextTable>
 
 #include <xlsxwriter.h>
 
@@ -29,14 +33,27 @@ namespace {
 
 // The report's texts as rows of cells: items of one page whose tops agree
 // form a row; distinct left edges over the whole report form the columns.
+struct Cell
+{
+    QString text;
+    QVariant value; // the typed value of a text that shows one value
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
 struct Table
 {
-    std::vector<std::vector<QString>> rows; // a row of cells per line
-    std::vector<int> pageStarts;            // first row of each page
+    std::vector<std::vector<Cell>> rows; // a row of cells per line
+    std::vector<int> pageStarts;         // first row of each page
     std::vector<double> columnX;
 };
 
-Table tabulate(const PreparedReport& report)
+void step(const ReportProgress& progress, int done, int total)
+{
+    if (progress && !progress(done, total))
+        throw Abort();
+}
+
+Table tabulate(const PreparedReport& report, const ReportProgress& progress)
 {
     Table t;
     std::set<long> xs;
@@ -49,17 +66,25 @@ Table tabulate(const PreparedReport& report)
         column.emplace(x, int(t.columnX.size()));
         t.columnX.push_back(double(x));
     }
+    const int total = report.pageCount();
     for (const PreparedPage& page : report.pages) {
+        step(progress, int(t.pageStarts.size()), total);
         t.pageStarts.push_back(int(t.rows.size()));
         std::map<long, std::vector<const DisplayItem*>> lines;
         for (const DisplayItem& it : page.items)
             if (it.kind == DisplayItem::Text && !it.text.isEmpty())
                 lines[std::lround(it.rect.top())].push_back(&it);
         for (auto& [top, items] : lines) {
-            std::vector<QString> row(t.columnX.size());
+            std::vector<Cell> row(t.columnX.size());
             for (const DisplayItem* it : items) {
-                QString& cell = row[size_t(column[std::lround(it->rect.left())])];
-                cell = cell.isEmpty() ? it->text : cell + u' ' + it->text;
+                Cell& cell = row[size_t(column[std::lround(it->rect.left())])];
+                if (cell.isEmpty()) {
+                    cell.text = it->text;
+                    cell.value = it->value;
+                } else { // two texts in one cell: only text can hold both
+                    cell.text += u' ' + it->text;
+                    cell.value = QVariant();
+                }
             }
             t.rows.push_back(std::move(row));
         }
@@ -88,11 +113,57 @@ QString csvField(const QString& text)
     return u'"' + q + u'"';
 }
 
+struct XlsxFormats
+{
+    lxw_format* date = nullptr;     // owned by the workbook
+    lxw_format* dateTime = nullptr; // owned by the workbook
+};
+
+// A cell of the value's own type: numbers stay numbers whatever their display
+// text ("369,732.05"), and texts stay texts ("007").
+lxw_error writeXlsxCell(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_row_t r, lxw_col_t c, const Cell& cell)
+{
+    constexpr qsizetype kMaxCell = 32767;
+    const QVariant& v = cell.value;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = v.toDouble();
+        if (std::isfinite(number))
+            return worksheet_write_number(sheet, r, c, number, nullptr);
+        break;
+    }
+    case QMetaType::Bool:
+        return worksheet_write_boolean(sheet, r, c, v.toBool(), nullptr);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        if (dt.isValid() && dt.date().year() >= 1900 && dt.date().year() <= 9999) {
+            const QTime time = dt.time();
+            lxw_datetime when = {dt.date().year(), dt.date().month(), dt.date().day(), time.hour(), time.minute(),
+                                 time.second() + time.msec() / 1000.0};
+            const bool withTime = v.typeId() == QMetaType::QDateTime && time != QTime(0, 0);
+            return worksheet_write_datetime(sheet, r, c, &when, withTime ? formats.dateTime : formats.date);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return worksheet_write_string(sheet, r, c, cell.text.left(kMaxCell).toUtf8().constData(), nullptr);
+}
+
 } // namespace
 
 std::optional<ReportExportFormat> reportExportFormat(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"rtf")
+        return ReportExportFormat::Rtf;
     if (ext == u"pdf")
         return ReportExportFormat::Pdf;
     if (ext == u"xlsx")
@@ -106,30 +177,34 @@ std::optional<ReportExportFormat> reportExportFormat(const QString& fileName)
     return std::nullopt;
 }
 
-bool exportReport(const PreparedReport& report, const QString& fileName, const OverwriteConfirm& confirm)
+bool exportReport(const PreparedReport& report, const QString& fileName, const OverwriteConfirm& confirm,
+                  const ReportProgress& progress)
 {
     const auto format = reportExportFormat(fileName);
-    if (!format) {
-        const QString ext = QFileInfo(fileName).suffix();
-        throw Error(ext.compare(u"rtf", Qt::CaseInsensitive) == 0
-                        ? QStringLiteral("The export to RTF is not available in this version")
-                        : QStringLiteral("Cannot export to \"%1\": unknown file type \"%2\"")
-                              .arg(QDir::toNativeSeparators(fileName), ext));
-    }
+    if (!format)
+        throw Error(QStringLiteral("Cannot export to \"%1\": unknown file type \"%2\"")
+                        .arg(QDir::toNativeSeparators(fileName), QFileInfo(fileName).suffix()));
     if (QFileInfo::exists(fileName) && !(confirm && confirm(fileName)))
         return false;
     switch (*format) {
-    case ReportExportFormat::Pdf: writeReportPdf(report, fileName); break;
-    case ReportExportFormat::Xlsx: writeReportXlsx(report, fileName); break;
-    case ReportExportFormat::Html: writeReportHtml(report, fileName); break;
-    case ReportExportFormat::Csv: writeReportCsv(report, fileName); break;
-    case ReportExportFormat::Txt: writeReportTxt(report, fileName); break;
+    case ReportExportFormat::Rtf: writeReportRtf(report, fileName, progress); break;
+    case ReportExportFormat::Pdf: writeReportPdf(report, fileName, progress); break;
+    case ReportExportFormat::Xlsx: writeReportXlsx(report, fileName, progress); break;
+    case ReportExportFormat::Html: writeReportHtml(report, fileName, progress); break;
+    case ReportExportFormat::Csv: writeReportCsv(report, fileName, progress); break;
+    case ReportExportFormat::Txt: writeReportTxt(report, fileName, progress); break;
     }
     return true;
 }
 
-void printReport(const PreparedReport& report, QPagedPaintDevice& device)
+void printReport(const PreparedReport& report, QPagedPaintDevice& device, int fromPage, int toPage,
+                 const ReportProgress& progress)
 {
+    const int count = report.pageCount();
+    if (toPage <= 0)
+        toPage = count;
+    if (fromPage < 1 || toPage > count || fromPage > toPage)
+        throw Error(QStringLiteral("The pages %1 to %2 are not in the report (it has %3)").arg(fromPage).arg(toPage).arg(count));
     device.setPageLayout(report.pageLayout);
     // the layout's margins are drawn by paintPage itself
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -137,8 +212,9 @@ void printReport(const PreparedReport& report, QPagedPaintDevice& device)
     if (!painter.begin(&device))
         throw Error(QStringLiteral("Cannot start printing the report"));
     const double scale = device.logicalDpiX() / 96.0;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0 && !device.newPage())
+    for (int i = fromPage - 1; i < toPage; ++i) {
+        step(progress, i - fromPage + 1, toPage - fromPage + 1);
+        if (i > fromPage - 1 && !device.newPage())
             throw Error(QStringLiteral("Cannot start a new page"));
         painter.save();
         painter.scale(scale, scale);
@@ -149,27 +225,27 @@ void printReport(const PreparedReport& report, QPagedPaintDevice& device)
         throw Error(QStringLiteral("Cannot finish printing the report"));
 }
 
-void writeReportPdf(const PreparedReport& report, const QString& fileName)
+void writeReportPdf(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
     writeAtomically(fileName, [&](QSaveFile& file) {
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Vantorell CRM"));
         pdf.setTitle(report.name);
         pdf.setResolution(300);
-        printReport(report, pdf);
+        printReport(report, pdf, 1, 0, progress);
     });
 }
 
-void writeReportCsv(const PreparedReport& report, const QString& fileName)
+void writeReportCsv(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
-    const Table t = tabulate(report);
+    const Table t = tabulate(report, progress);
     writeAtomically(fileName, [&](QSaveFile& file) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
         for (const auto& row : t.rows) {
             QStringList cells;
-            for (const QString& c : row)
-                cells << csvField(c);
+            for (const Cell& c : row)
+                cells << csvField(c.text);
             out << cells.join(u';') << "\r\n";
         }
         out.flush();
@@ -178,9 +254,9 @@ void writeReportCsv(const PreparedReport& report, const QString& fileName)
     });
 }
 
-void writeReportTxt(const PreparedReport& report, const QString& fileName)
+void writeReportTxt(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
-    const Table t = tabulate(report);
+    const Table t = tabulate(report, progress);
     constexpr double kCharWidth = 7; // report units per character column
     writeAtomically(fileName, [&](QSaveFile& file) {
         QTextStream out(&file);
@@ -193,7 +269,7 @@ void writeReportTxt(const PreparedReport& report, const QString& fileName)
             }
             QString line;
             for (size_t c = 0; c < t.rows[r].size(); ++c) {
-                const QString& cell = t.rows[r][c];
+                const QString& cell = t.rows[r][c].text;
                 if (cell.isEmpty())
                     continue;
                 const int at = int(t.columnX[c] / kCharWidth);
@@ -211,9 +287,9 @@ void writeReportTxt(const PreparedReport& report, const QString& fileName)
     });
 }
 
-void writeReportHtml(const PreparedReport& report, const QString& fileName)
+void writeReportHtml(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
-    const Table t = tabulate(report);
+    const Table t = tabulate(report, progress);
     writeAtomically(fileName, [&](QSaveFile& file) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
@@ -228,8 +304,8 @@ void writeReportHtml(const PreparedReport& report, const QString& fileName)
                 ++page;
             }
             out << (pageStart ? "<tr class=\"page\">" : "<tr>");
-            for (const QString& cell : t.rows[r])
-                out << "<td>" << cell.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) << "</td>";
+            for (const Cell& cell : t.rows[r])
+                out << "<td>" << cell.text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) << "</td>";
             out << "</tr>\n";
         }
         out << "</table>\n</body></html>\n";
@@ -237,9 +313,9 @@ void writeReportHtml(const PreparedReport& report, const QString& fileName)
     });
 }
 
-void writeReportXlsx(const PreparedReport& report, const QString& fileName)
+void writeReportXlsx(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
-    const Table t = tabulate(report);
+    const Table t = tabulate(report, progress);
     const QFileInfo target(fileName);
     // written beside the target under another name and renamed over it, so
     // a failed export leaves neither a half file nor a damaged old one
@@ -252,20 +328,18 @@ void writeReportXlsx(const PreparedReport& report, const QString& fileName)
     if (!book)
         writeFailed(fileName, QStringLiteral("the workbook could not be created"));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    XlsxFormats formats;
+    formats.date = workbook_add_format(book);
+    format_set_num_format(formats.date, "dd.mm.yyyy");
+    formats.dateTime = workbook_add_format(book);
+    format_set_num_format(formats.dateTime, "dd.mm.yyyy hh:mm:ss");
     lxw_error err = LXW_NO_ERROR;
-    constexpr qsizetype kMaxCell = 32767;
     for (size_t r = 0; r < t.rows.size() && r < 1048576 && err == LXW_NO_ERROR; ++r) {
         for (size_t c = 0; c < t.rows[r].size() && c < 16384 && err == LXW_NO_ERROR; ++c) {
-            const QString& cell = t.rows[r][c];
+            const Cell& cell = t.rows[r][c];
             if (cell.isEmpty())
                 continue;
-            bool isNumber = false;
-            const double number = cell.toDouble(&isNumber);
-            if (isNumber && std::isfinite(number))
-                err = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, nullptr);
-            else
-                err = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                             cell.left(kMaxCell).toUtf8().constData(), nullptr);
+            err = writeXlsxCell(sheet, formats, lxw_row_t(r), lxw_col_t(c), cell);
         }
     }
     const lxw_error closed = workbook_close(book);
@@ -278,6 +352,41 @@ void writeReportXlsx(const PreparedReport& report, const QString& fileName)
         QFile::remove(temp.fileName());
         writeFailed(fileName, QStringLiteral("the file could not be replaced"));
     }
+}
+
+void writeReportRtf(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
+{
+    const Table t = tabulate(report, progress);
+    QTextDocument doc;
+    doc.setMetaInformation(QTextDocument::DocumentTitle, report.name);
+    QTextCursor cursor(&doc);
+    QTextTableFormat tableFormat;
+    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    tableFormat.setCellPadding(2);
+    const int columns = std::max(1, int(t.columnX.size()));
+    for (size_t page = 0; page < t.pageStarts.size(); ++page) {
+        const int first = t.pageStarts[page];
+        const int end = page + 1 < t.pageStarts.size() ? t.pageStarts[page + 1] : int(t.rows.size());
+        if (page > 0) {
+            QTextBlockFormat breakBefore;
+            breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertBlock(breakBefore);
+        }
+        if (end <= first)
+            continue;
+        QTextTable* table = cursor.insertTable(end - first, columns, tableFormat);
+        for (int r = first; r < end; ++r)
+            for (int c = 0; c < int(t.rows[size_t(r)].size()); ++c)
+                if (!t.rows[size_t(r)][size_t(c)].isEmpty())
+                    table->cellAt(r - first, c).firstCursorPosition().insertText(t.rows[size_t(r)][size_t(c)].text);
+        cursor.movePosition(QTextCursor::End);
+    }
+    const QByteArray rtf = RtfWriter::write(doc);
+    writeAtomically(fileName, [&](QSaveFile& file) {
+        if (file.write(rtf) != rtf.size())
+            writeFailed(fileName, file.errorString());
+    });
 }
 
 QImage renderReportPage(const PreparedReport& report, int page, double dpi)

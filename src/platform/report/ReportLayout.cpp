@@ -1,6 +1,7 @@
 #include "platform/report/ReportEngineRun.h"
 
 #include "platform/data/Field.h"
+#include "platform/richtext/RtfReader.h"
 
 #include <QFontMetricsF>
 #include <QTextDocument>
@@ -30,6 +31,32 @@ bool truthy(const QVariant& v)
     return v.toBool() || v.toDouble() != 0;
 }
 
+QString rtfToHtml(const QByteArray& rtf)
+{
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    return doc.toHtml();
+}
+
+// A value put into RTF source: its own braces and backslashes are text, and
+// characters beyond ASCII are written as \uN.
+QString rtfEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'{' || c == u'}')
+            out += u'\\' + QString(c);
+        else if (c == u'\n')
+            out += QStringLiteral("\\line ");
+        else if (c.unicode() > 127)
+            out += QStringLiteral("\\u%1?").arg(qint16(c.unicode()));
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 void ReportEngine::Run::resetForPass()
@@ -41,6 +68,7 @@ void ReportEngine::Run::resetForPass()
     pageNo = 0;
     y = 0;
     line = 0;
+    outBytes = 0;
     pageHasBody = false;
     for (auto& a : aggregates)
         a.reset();
@@ -48,6 +76,7 @@ void ReportEngine::Run::resetForPass()
         for (auto& o : b.objects) {
             o.font = out.fontIndex(o.object->font);
             o.imageWarned = false;
+            o.cutWarned = false; // each pass reports afresh: the last pass's warnings are kept
             o.fileImage = o.fileImageSource >= 0 ? out.addImage(fileImages[size_t(o.fileImageSource)]) : -1;
         }
     footerHeight = pageFooter >= 0 ? tpl.bands[size_t(pageFooter)].height : 0;
@@ -79,16 +108,18 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
         case ObjectKind::Text:
         case ObjectKind::RichText: {
             it.kind = o.kind == ObjectKind::Text ? DisplayItem::Text : DisplayItem::RichText;
-            QString text;
-            for (const TextPiece& piece : op.pieces) {
-                if (piece.expression < 0)
-                    text += piece.literal;
-                else if (it.kind == DisplayItem::RichText) // values are text, never markup
-                    text += evaluateText(piece.expression, o.format).toHtmlEscaped();
-                else
-                    text += evaluateText(piece.expression, o.format);
+            it.text = objectText(op, it.kind == DisplayItem::RichText, &it.value);
+            if (it.text.size() > kMaxTextLength) {
+                it.text.truncate(kMaxTextLength);
+                if (!op.cutWarned) {
+                    warnings << QStringLiteral("The text of band \"%1\", object \"%2\" is longer than %3 characters "
+                                               "and was cut on page %4")
+                                    .arg(b.name, o.name)
+                                    .arg(kMaxTextLength)
+                                    .arg(pageNo);
+                    op.cutWarned = true;
+                }
             }
-            it.text = std::move(text);
             if (o.autoHeight) {
                 double needed = 0;
                 if (it.kind == DisplayItem::Text) {
@@ -107,6 +138,8 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
                 }
                 it.rect.setHeight(std::max(o.rect.height(), needed));
             }
+            if (it.kind == DisplayItem::Text)
+                checkTextFits(b, op, it);
             break;
         }
         case ObjectKind::Line:
@@ -152,8 +185,70 @@ void ReportEngine::Run::place(std::vector<DisplayItem>& items, double at)
 {
     auto& dest = out.pages.back().items;
     for (DisplayItem& it : items) {
+        outBytes += qint64(sizeof(DisplayItem)) + it.text.size() * qint64(sizeof(QChar));
         it.rect.translate(0, at);
         dest.push_back(std::move(it));
+    }
+    if (outBytes > e.m_maxBytes)
+        throw Error(QStringLiteral("The report is larger than %1 MB (page %2); narrow it with a filter")
+                        .arg(QString::number(double(e.m_maxBytes) / (1 << 20), 'g', 3))
+                        .arg(pageNo));
+}
+
+QString ReportEngine::Run::objectText(ObjectPlan& op, bool rich, QVariant* typedValue)
+{
+    const ReportObject& o = *op.object;
+    // a rich text written as RTF (or a field holding RTF, as descriptions
+    // are stored) is read by the RTF codec and shown as its HTML
+    const bool rtf = rich && o.text.trimmed().startsWith(QLatin1String("{\\rtf"));
+    QString text;
+    for (size_t k = 0; k < op.pieces.size(); ++k) {
+        const TextPiece& piece = op.pieces[k];
+        if (piece.expression < 0) {
+            text += piece.literal;
+            continue;
+        }
+        QString value = evaluateText(piece.expression, o.format, int(k) == op.singleExpression ? typedValue : nullptr);
+        if (rich && op.pieces.size() == 1 && RtfReader::isRtf(value.toUtf8()))
+            return rtfToHtml(value.toUtf8());
+        if (rtf)
+            value = rtfEscaped(value);
+        else if (rich) // values are text, never markup
+            value = value.toHtmlEscaped();
+        text += value;
+    }
+    return rtf ? rtfToHtml(text.toUtf8()) : text;
+}
+
+void ReportEngine::Run::checkTextFits(const ReportBand& b, ObjectPlan& op, DisplayItem& it)
+{
+    const ReportObject& o = *op.object;
+    const double width = std::max(1.0, it.rect.width() - 4);
+    if (it.text.isEmpty())
+        return;
+    const QFontMetricsF fm = metricsFor(o.font);
+    bool fits = true;
+    if (!o.wordWrap && !it.text.contains(u'\n')) {
+        // most texts are short enough to fit without measuring them
+        if (it.text.size() * fm.maxWidth() > width)
+            fits = fm.horizontalAdvance(it.text) <= width + 0.5;
+        fits = fits && fm.height() <= it.rect.height() + 0.5;
+    } else {
+        int flags = int(o.align);
+        if (o.wordWrap)
+            flags |= Qt::TextWordWrap;
+        const QRectF needed = fm.boundingRect(QRectF(0, 0, width, 1e6), flags, it.text);
+        fits = needed.height() <= it.rect.height() + 0.5 && needed.width() <= width + 0.5;
+    }
+    if (fits)
+        return;
+    it.clipped = true;
+    if (!op.cutWarned) {
+        warnings << QStringLiteral("The text of band \"%1\", object \"%2\" does not fit its frame and was cut "
+                                   "(first on page %3)")
+                        .arg(b.name, o.name)
+                        .arg(pageNo);
+        op.cutWarned = true;
     }
 }
 
@@ -175,10 +270,11 @@ void ReportEngine::Run::startPage()
     for (auto& a : aggregates)
         if (a.resetPage)
             a.reset();
-    if (pageHeader >= 0)
-        printBand(pageHeader, false);
+    // the report title opens the first page, the page header follows it
     if (pageNo == 1 && reportTitle >= 0)
         printBand(reportTitle, false);
+    if (pageHeader >= 0)
+        printBand(pageHeader, false);
     if (columnHeader >= 0)
         printBand(columnHeader, false);
 }
@@ -285,6 +381,7 @@ void ReportEngine::Run::runDataBand(int bandIdx)
         ++rowNo;
         if (rowNo == 1) {
             current = groupValues(plan);
+            keepHeadersWithRow(plan, bandIdx, 0);
             for (int g = 0; g < groups; ++g) {
                 resetGroupAggregates(plan.groups[size_t(g)]);
                 printBand(plan.groups[size_t(g)]);
@@ -295,6 +392,7 @@ void ReportEngine::Run::runDataBand(int bandIdx)
         // towards that page's totals
         printBand(bandIdx);
         accumulate(bandIdx);
+        rowDone();
         for (int d : plan.details)
             runDetail(d, q);
         q.next();
@@ -315,6 +413,7 @@ void ReportEngine::Run::runDataBand(int bandIdx)
                 if (plan.footers[size_t(g)] >= 0)
                     printBand(plan.footers[size_t(g)]);
             q.next();
+            keepHeadersWithRow(plan, bandIdx, changed);
             for (int g = changed; g < groups; ++g) {
                 resetGroupAggregates(plan.groups[size_t(g)]);
                 printBand(plan.groups[size_t(g)]);
@@ -329,6 +428,27 @@ void ReportEngine::Run::runDataBand(int bandIdx)
             if (plan.footers[size_t(g)] >= 0)
                 printBand(plan.footers[size_t(g)]);
     }
+}
+
+// Group headers never stand alone at the bottom of a page: when the headers
+// from group `fromGroup` on and the first row after them do not fit, the
+// page ends before them.
+void ReportEngine::Run::keepHeadersWithRow(const BandPlan& plan, int dataBand, int fromGroup)
+{
+    if (!pageHasBody || size_t(fromGroup) >= plan.groups.size())
+        return;
+    double needed = tpl.bands[size_t(dataBand)].height;
+    for (size_t g = size_t(fromGroup); g < plan.groups.size(); ++g)
+        needed += tpl.bands[size_t(plan.groups[g])].height;
+    if (y + needed > bottomLimit)
+        newPage();
+}
+
+void ReportEngine::Run::rowDone()
+{
+    ++rowsDone;
+    if (e.m_progress && !e.m_progress(rowsDone, std::max(rowsDone, rowsTotal)))
+        throw Abort();
 }
 
 void ReportEngine::Run::runDetail(int bandIdx, const SqlQuery& master)
@@ -365,6 +485,12 @@ PreparedReport ReportEngine::Run::run()
     createDatasets();
     planBands();
     compileExpressions();
+    rowsTotal = 0;
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (tpl.bands[i].type == BandType::MasterData && bands[i].dataset >= 0)
+            rowsTotal += datasets[size_t(bands[i].dataset)]->recordCount();
+    if (usesTotalPages)
+        rowsTotal *= 2;
     totalPages = 0;
     pass();
     if (usesTotalPages) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -152,6 +153,32 @@ bool ReportPreview::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize && m_mode != ViewMode::Zoom && m_report)
         QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
     return QScrollArea::viewportEvent(event);
+}
+
+void ReportPreview::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = dy < 0 && bar->value() >= bar->maximum();
+    const bool atStart = dy > 0 && bar->value() <= bar->minimum();
+    if (!m_report || event->modifiers() != Qt::NoModifier || !(atEnd || atStart)) {
+        m_wheelTurn = 0;
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_wheelTurn += dy;
+    if (std::abs(m_wheelTurn) < QWheelEvent::DefaultDeltasPerStep)
+        return;
+    m_wheelTurn = 0;
+    const int before = m_page;
+    if (atEnd) {
+        nextPage();
+    } else {
+        priorPage();
+        if (m_page != before) // the page before is entered at its end
+            bar->setValue(bar->maximum());
+    }
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent* event)

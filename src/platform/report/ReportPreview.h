@@ -45,6 +45,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Scrolls a page taller than the view; at its end, and in the fitted
+    // views, turns to the next or the previous page.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     class Canvas;
@@ -56,6 +59,7 @@ private:
     ViewMode m_mode = ViewMode::OnePage;
     int m_zoom = 100;
     int m_page = 0;
+    int m_wheelTurn = 0; // wheel steps gathered towards turning a page (touch pads send small ones)
 };
 
 } // namespace vcrm

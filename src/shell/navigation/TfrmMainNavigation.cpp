@@ -3,6 +3,7 @@
 
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
+#include "core/services/ISectionPageKeys.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
@@ -153,6 +154,28 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     m_currentSection = frame;
     m_currentButton = button;
     updateNavigationButtons();
+    updatePageKeys();
+    Q_EMIT sectionShown(frame);
+    return true;
+}
+
+bool TfrmMain::ShowFrame(QWidget* frame, int historyCode)
+{
+    if (!frame)
+        return false;
+    AddToHistory(historyCode);
+    PaintFreeze freeze(this);
+    if (m_clientArea->indexOf(frame) < 0)
+        m_clientArea->addWidget(frame); // takes the frame from wherever it was parented
+    if (m_currentSection != frame)
+        HideCurrentSection();
+    checkSectionButton(QString());
+    m_clientArea->setCurrentWidget(frame);
+    frame->show();
+    m_currentSection = frame;
+    m_currentButton.clear();
+    updateNavigationButtons();
+    updatePageKeys();
     Q_EMIT sectionShown(frame);
     return true;
 }
@@ -305,14 +328,16 @@ void TfrmMain::GoForward()
 void TfrmMain::ReopenHistoryEntry()
 {
     const int code = m_history.current();
-    // the report preview and plugin sections arrive with their subsystems;
-    // any other code reopens nothing
+    // the report preview and plugin sections are reopened by their
+    // subsystems; any other code reopens nothing
     if (const TSectionButtonInfo* info = FindSectionButtonByCode(code)) {
         const QString name = QString::fromLatin1(info->name);
         if (name == QLatin1String("bTask"))
             btnTaskClick();
         else
             OpenSection(name);
+    } else {
+        ReopenHistoryCode(code);
     }
     updateNavigationButtons();
 }
@@ -326,10 +351,40 @@ void TfrmMain::HideCurrentSection()
         m_clientArea->setCurrentIndex(0); // the empty page
         m_currentSection = nullptr;
         m_currentButton.clear();
+        updatePageKeys();
     }
     // a description being typed in the section that goes is stored (a
     // failure is reported by the description frame, which keeps the text)
     PostRichText();
+}
+
+void TfrmMain::buildPageKeys()
+{
+    using Move = void (ISectionPageKeys::*)();
+    const std::pair<const char*, Move> keys[] = {{"PgUp", &ISectionPageKeys::PriorPage},
+                                                 {"PgDown", &ISectionPageKeys::NextPage},
+                                                 {"Ctrl+PgUp", &ISectionPageKeys::FirstPage},
+                                                 {"Ctrl+PgDown", &ISectionPageKeys::LastPage}};
+    for (const auto& [key, move] : keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("PageKey ") + QLatin1String(key));
+        action->setShortcut(QKeySequence(QLatin1String(key)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, move = move] {
+            if (auto* paged = dynamic_cast<ISectionPageKeys*>(m_currentSection))
+                (paged->*move)();
+        });
+        addAction(action);
+        m_pageKeys << action;
+    }
+}
+
+void TfrmMain::updatePageKeys()
+{
+    const bool paged = dynamic_cast<ISectionPageKeys*>(m_currentSection) != nullptr;
+    for (QAction* a : m_pageKeys)
+        a->setEnabled(paged);
 }
 
 void TfrmMain::updateNavigationButtons()
