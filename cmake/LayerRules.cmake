@@ -14,4 +14,4 @@ set(VCRM_NAMES_SUBSYSTEMS app)
 # call centre, which sits below it and cannot name it.
 set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>customers" "products>sales" "tasks>sales"
     "tasks>marketing" "tasks>callcentre"
-    "processes>tasks" "processes>sales")
+    "processes>tasks" "processes>sales" "home>tasks")
