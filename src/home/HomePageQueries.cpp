@@ -117,6 +117,8 @@ TSQLBoundText ContactDates(int Days, const QDate& Today, qint64 User, bool IsAdm
     }
     c.Text = QString::fromLatin1(kContactDateSelect) + QStringLiteral("\r\nWHERE ") + where;
     appendRights(c, QStringLiteral("cm_ContactDate.Contact_id"), QStringLiteral("cm_admContactRight"), User, IsAdmin);
+    // listed by the contact's name
+    c.Text += QStringLiteral("\r\nORDER BY cm_Contact.Name");
     return c;
 }
 

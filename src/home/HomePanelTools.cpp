@@ -14,9 +14,42 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeView>
 
 namespace vcrm::HomePanelTools {
+
+namespace {
+
+// Runs its handler when the left button is released over a row of the view
+// (the grid's own mouse handling keeps the view from reporting clicks).
+class RowClickFilter : public QObject
+{
+public:
+    RowClickFilter(QTreeView* View, std::function<void()> Handler)
+        : QObject(View)
+        , m_view(View)
+        , m_handler(std::move(Handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(Event);
+            if (mouse->button() == Qt::LeftButton && m_view->indexAt(mouse->position().toPoint()).isValid())
+                m_handler();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QTreeView* m_view; // not owned: the filter's parent
+    std::function<void()> m_handler;
+};
+
+} // namespace
 
 GridColumn Column(const char* Field, const char* Caption, bool Visible, bool Fixed)
 {
@@ -98,13 +131,13 @@ void HookGrid(TfmHPGridTemplate& Panel, DataSet& Data, QAction* Default)
     DataGrid* grid = Panel.grdData();
     QObject::connect(grid, &CustomGrid::focusedRowChanged, menu, [menu, &Data] { UpdateGoTo(menu, Data); });
     // a single click on a row goes to its record, as the default command does
-    QObject::connect(grid->view(), &QAbstractItemView::clicked, menu, [menu, &Data, Default](const QModelIndex& index) {
-        if (!index.isValid() || !HasRows(Data))
+    grid->view()->viewport()->installEventFilter(new RowClickFilter(grid->view(), [menu, &Data, Default] {
+        if (!HasRows(Data))
             return;
         UpdateGoTo(menu, Data);
         if (Default->isEnabled())
             Default->trigger();
-    });
+    }));
 }
 
 } // namespace vcrm::HomePanelTools

@@ -30,8 +30,6 @@ std::vector<GridColumn> dateColumns()
         Column("IsWorker", "Is employee", false),
     };
     c[0].kind = ColumnKind::Date;
-    c[1].sortOrder = GridSortOrder::Ascending;
-    c[1].sortIndex = 0;
     c[1].width = 140;
     c[4].kind = ColumnKind::Check;
     c[4].checkShowsText = true;
@@ -45,7 +43,7 @@ TfmHPContactDate::TfmHPContactDate(QWidget* Owner)
     , m_qrContactDate(new SqlQuery(this))
 {
     m_qrContactDate->setObjectName(QStringLiteral("qrContactDate"));
-    wpMain()->setCaption(TranslateText(QStringLiteral(" Contact dates")));
+    wpMain()->setCaption(u' ' + TranslateText(QStringLiteral("Contact dates")));
     grdData()->setKeyField(QStringLiteral("ID"));
     grdData()->setDataSet(m_qrContactDate);
     grdData()->setCellStyleHook([this](GridCellStyle& cell) {
@@ -58,9 +56,6 @@ TfmHPContactDate::TfmHPContactDate(QWidget* Owner)
     SqlQuery& q = *m_qrContactDate;
     QAction* contact = AddGoTo(pmGrid(), q, "pmiGoToContact", "Go to contact...", "Contact_id",
                                [](qint64 id) { OpenContact(id, kDatesPage); });
-    // only the click opens the contact; the panel has no menu of its own
-    pmGrid()->removeAction(contact);
-    contact->setParent(pmGrid());
     HookGrid(*this, q, contact);
 }
 
@@ -68,7 +63,7 @@ TfmHPContactDate::~TfmHPContactDate() = default;
 
 QString TfmHPContactDate::Title(const QDate& From, const QDate& To)
 {
-    return FormatPercentS(TranslateText(QStringLiteral(" Data from %s to %s")),
+    return u' ' + FormatPercentS(TranslateText(QStringLiteral("Data from %s to %s")),
                           {FormatShortDate(From), FormatShortDate(To)});
 }
 

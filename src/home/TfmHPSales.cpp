@@ -51,7 +51,7 @@ TfmHPSales::TfmHPSales(QWidget* Owner)
     , m_qrSale(new SqlQuery(this))
 {
     m_qrSale->setObjectName(QStringLiteral("qrSale"));
-    wpMain()->setCaption(TranslateText(QStringLiteral(" Nearest sales")));
+    wpMain()->setCaption(u' ' + TranslateText(QStringLiteral("Nearest sales")));
     grdData()->setKeyField(QStringLiteral("ID"));
     grdData()->setDataSet(m_qrSale);
     grdData()->setCellStyleHook([this](GridCellStyle& cell) {

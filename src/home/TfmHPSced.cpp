@@ -35,7 +35,7 @@ TfmHPSced::TfmHPSced(QWidget* Owner)
     , m_cbScale(new QComboBox(wpMain()))
 {
     m_qrSced->setObjectName(QStringLiteral("qrSced"));
-    wpMain()->setCaption(TranslateText(QStringLiteral(" Todays schedule")));
+    wpMain()->setCaption(u' ' + TranslateText(QStringLiteral("Todays schedule")));
     m_cbScale->setObjectName(QStringLiteral("cbScale"));
     for (const char* text : {"5 minutes", "6 minutes", "10 minutes", "15 minutes", "30 minutes", "1 hour"})
         m_cbScale->addItem(TranslateText(QString::fromLatin1(text)));

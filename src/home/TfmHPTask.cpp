@@ -66,7 +66,7 @@ TfmHPTask::TfmHPTask(QWidget* Owner)
     , m_qrTask(new SqlQuery(this))
 {
     m_qrTask->setObjectName(QStringLiteral("qrTask"));
-    wpMain()->setCaption(TranslateText(QStringLiteral(" Tasks")));
+    wpMain()->setCaption(u' ' + TranslateText(QStringLiteral("Tasks")));
     grdData()->setKeyField(QStringLiteral("ID"));
     grdData()->setDataSet(m_qrTask);
     grdData()->setCellStyleHook([this](GridCellStyle& cell) {
@@ -104,7 +104,7 @@ TfmHPTask::~TfmHPTask() = default;
 
 QString TfmHPTask::Title(bool Overdue)
 {
-    return TranslateText(Overdue ? QStringLiteral(" Today's tasks and overdues tasks") : QStringLiteral(" Today's tasks"));
+    return u' ' + TranslateText(Overdue ? QStringLiteral("Today's tasks and overdues tasks") : QStringLiteral("Today's tasks"));
 }
 
 void TfmHPTask::RefreshData()

@@ -609,9 +609,9 @@ TEST_F(ProgramStartupTest, StartUpEndsOnTheHomePageWhichTheHomeButtonAndTheSetti
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << QString::fromLatin1(window->metaObject()->className());
-        // the general settings: overdue tasks are shown from now on
+        // the general settings: overdue tasks are no longer shown
         if (auto* options = qobject_cast<TfrmOptions*>(window)) {
-            options->dxDueTask->setChecked(true);
+            options->dxDueTask->setChecked(false);
             options->btnOK()->click();
         } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
             dialog->reject();
@@ -632,23 +632,25 @@ TEST_F(ProgramStartupTest, StartUpEndsOnTheHomePageWhichTheHomeButtonAndTheSetti
             names << q.fieldByName(QStringLiteral("Name")).asString();
         return names;
     };
-    EXPECT_EQ(listed(), QStringList{"Call the bank"});
+    // a first start shows the overdue tasks too
+    ASSERT_TRUE(frmOptions->dxDueTask->isChecked());
+    EXPECT_EQ(listed(), (QStringList{"Late report", "Call the bank"}));
 
     // the Home button reads the panels again when it comes from another section
     addTask(QStringLiteral("Call the client"), today);
     frmMain->sectionButton(QStringLiteral("bHome"))->trigger();
-    EXPECT_EQ(listed().size(), 1) << "nothing happens while the home page is shown";
+    EXPECT_EQ(listed().size(), 2) << "nothing happens while the home page is shown";
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     frmMain->sectionButton(QStringLiteral("bHome"))->trigger();
     EXPECT_EQ(frmMain->CurrentSection(), home);
-    EXPECT_EQ(listed(), (QStringList{"Call the bank", "Call the client"}));
+    EXPECT_EQ(listed(), (QStringList{"Late report", "Call the bank", "Call the client"}));
 
     // confirmed settings reach the page shown
     EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgGeneral));
     EXPECT_EQ(opened, QStringList{"vcrm::TfrmOptions"});
-    EXPECT_EQ(listed(), (QStringList{"Late report", "Call the bank", "Call the client"}));
-    EXPECT_EQ(home->fmHPTask()->lblDataCaption()->text(), QStringLiteral(" Today's tasks and overdues tasks"));
-    frmOptions->dxDueTask->setChecked(false);
+    EXPECT_EQ(listed(), (QStringList{"Call the bank", "Call the client"}));
+    EXPECT_EQ(home->fmHPTask()->lblDataCaption()->text(), QStringLiteral(" Today's tasks"));
+    frmOptions->dxDueTask->setChecked(true);
     frmOptions->SaveSettings();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }

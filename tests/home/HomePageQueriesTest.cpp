@@ -116,7 +116,7 @@ TEST_F(HomePageQueriesTest, TodaysTasksOfTheUserAndHisOverdueOnesWithTheOption)
     task(3, "overdue done", 2, 15, "2030-03-08 09:00:00", "2030-03-09 10:00:00");
     task(4, "finished today", 2, 15, "2030-03-01 09:00:00", "2030-03-02 10:00:00", "2030-03-10 08:00:00");
     task(5, "tomorrow", 1, 15, "2030-03-11 09:00:00", "2030-03-11 10:00:00");
-    task(6, "someone else's", 1, 16, "2030-03-10 09:00:00", "2030-03-10 10:00:00");
+    task(6, "not his", 1, 16, "2030-03-10 09:00:00", "2030-03-10 10:00:00");
     task(7, "taking part", 1, 16, "2030-03-10 11:00:00", "2030-03-10 12:00:00");
     task(8, "ends later today", 1, 15, "2030-03-10 13:00:00", "2030-03-10 14:00:00");
     exec("insert into cm_ContactInTask (Task_id, Contact_id) values (7, 15)");

@@ -176,7 +176,9 @@ TEST_F(HomePageTest, RefreshFillsEveryPanelFromEmptyAndTheRowsLeadToTheirRecords
               QStringLiteral(" Data from %1 to %2").arg(FormatShortDate(today), FormatShortDate(today.addDays(6))));
     // a click on a row opens the contact on his dates page
     QTreeView* view = dates.grdData()->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
     const QRect row = view->visualRect(view->model()->index(0, 0));
+    ASSERT_TRUE(row.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
 
     TfmHPSales& sales = *home.fmHPSales();
@@ -186,6 +188,7 @@ TEST_F(HomePageTest, RefreshFillsEveryPanelFromEmptyAndTheRowsLeadToTheirRecords
     item(sales.pmGrid(), "pmiGoToResponsible")->trigger();
     item(sales.pmGrid(), "pmiGoToCompany")->trigger();
 
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(main.opened, (QStringList{QStringLiteral("bTask:1 by 15 %1 00:00..%1 00:00")
                                             .arg(today.toString(QStringLiteral("yyyy-MM-dd"))),
                                         "bSales:50", "contacts:20 page 4", "contacts:16 page 0", "bCompany:101"}));
