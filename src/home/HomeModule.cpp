@@ -35,7 +35,8 @@ void RegisterHomeModule()
     registerSection();
     // the user's day starts on the home page
     RegisterMainWindowMoment(TMainWindowMoment::StartupFinished, [] {
-        if (IMainWindow* main = MainWindow())
+        // a program put together without the page's opener starts on no section
+        if (IMainWindow* main = MainWindow(); main && FindSectionOpener(QStringLiteral("bHome")))
             main->OpenSection(QStringLiteral("bHome"), {});
     });
 }
