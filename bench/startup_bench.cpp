@@ -74,6 +74,8 @@ void fill(const QString& file)
     }
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &db);
+    // the schema's collation, which writing these tables needs
+    registerSqliteFunctions(db);
     exec(db, "BEGIN");
     // a cheap hash: the check's deliberate cost is not the start-up's
     const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
