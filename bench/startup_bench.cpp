@@ -1,13 +1,15 @@
-// Start-up from the program's objects to the main window shown, against a
-// database with 10,000 companies, 50,000 contacts and 100,000 tasks: the time
-// of each start-up step and the total, against opening the same shared lists
-// with raw sqlite3 plus an empty QMainWindow shown.
+// Start-up from the program's objects to the main window shown on the home
+// page, against a database with 10,000 companies, 50,000 contacts and 100,000
+// tasks: the time of each start-up step, the home page's share and the total,
+// against opening the same shared lists with raw sqlite3 plus an empty
+// QMainWindow shown.
 #include "app/ProgramModules.h"
 #include "Alternating.h"
 #include "RawSqliteRow.h"
 
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
+#include "core/SectionOpeners.h"
 #include "shell/ProgramBody.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
@@ -72,6 +74,8 @@ void fill(const QString& file)
     }
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &db);
+    // the schema's collation, which writing these tables needs
+    registerSqliteFunctions(db);
     exec(db, "BEGIN");
     // a cheap hash: the check's deliberate cost is not the start-up's
     const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
@@ -136,6 +140,36 @@ struct StepTime
 
 QList<StepTime> g_lastSteps;
 double g_lastTotal = 0;
+double g_lastHome = 0; // the home page's part of the last run: made and filled
+
+// Times the home page's opener (its frame made, its panels read) within
+// start-up, which ends on that page.
+void timeHomePage()
+{
+    const TSectionOpener* found = FindSectionOpener(QStringLiteral("bHome"));
+    if (!found || !found->create)
+        return;
+    TSectionOpener timed = *found;
+    timed.button = QStringLiteral("bHome");
+    const auto create = found->create;
+    const auto activate = found->activate;
+    timed.create = [create](QWidget* area) {
+        QElapsedTimer t;
+        t.start();
+        QWidget* frame = create(area);
+        g_lastHome += double(t.nsecsElapsed()) / 1e6;
+        return frame;
+    };
+    timed.activate = [activate](QWidget* frame) {
+        QElapsedTimer t;
+        t.start();
+        if (activate)
+            activate(frame);
+        g_lastHome += double(t.nsecsElapsed()) / 1e6;
+    };
+    RegisterSectionOpener(timed);
+}
+
 QList<Statement> g_statements;
 
 void runOurs()
@@ -144,6 +178,12 @@ void runOurs()
     clock.start();
     QList<StepTime> steps;
     RegisterProgramModules();
+    static const bool timed = [] {
+        timeHomePage();
+        return true;
+    }();
+    (void)timed;
+    g_lastHome = 0;
     TProgramObjects objects;
     steps.append({QStringLiteral("(objects created)"), double(clock.nsecsElapsed()) / 1e6});
     bool ended = false;
@@ -247,6 +287,8 @@ int main(int argc, char** argv)
         previous = s.ms;
     }
     std::printf("total %.2f ms\n", g_lastTotal);
+    std::printf("home page (made and filled at the end of start-up): %.2f ms, %.1f%% of the total\n", g_lastHome,
+                g_lastTotal > 0 ? 100.0 * g_lastHome / g_lastTotal : 0.0);
     SetLoginKeyring(nullptr);
     return 0;
 }

@@ -18,4 +18,5 @@ set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>cus
     "tasks>marketing" "tasks>callcentre"
     "processes>tasks" "processes>sales"
     "reports>sales" "reports>tasks" "reports>marketing" "reports>documents" "reports>products"
-    "documents>sales" "documents>marketing" "documents>products")
+    "documents>sales" "documents>marketing" "documents>products"
+    "home>tasks")

@@ -40,6 +40,17 @@ bool ShowDataOnlyWithFilterOption()
     return ServiceOptions ? ServiceOptions->ShowDataOnlyWithFilter() : false;
 }
 
+THomePageOptions HomePageOptionsValue()
+{
+    if (ServiceOptions)
+        return ServiceOptions->HomePageOptions();
+    THomePageOptions o;
+    const QDate today = QDate::currentDate();
+    o.SaleDateBegin = QDate(today.year(), 1, 1);
+    o.SaleDateEnd = QDate(today.year(), 12, 31);
+    return o;
+}
+
 bool ExpandGroupsTreeOption()
 {
     return ServiceOptions ? ServiceOptions->ExpandGroupsTree() : true;

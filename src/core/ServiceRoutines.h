@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -93,6 +94,18 @@ enum class TDuplicateCheck
     ContactPhone
 };
 
+// The home page's choices of the general settings ("Additional" page): the
+// days of contact events shown, the period of the projects shown (an invalid
+// date reads today) and whether overdue projects and tasks are always shown.
+struct THomePageOptions
+{
+    int DateRange = 7;
+    QDate SaleDateBegin;
+    QDate SaleDateEnd;
+    bool DueSales = false;
+    bool DueTask = false;
+};
+
 // What these routines read of the general settings dialog. The dialog installs
 // itself in ServiceOptions when it is created; until then IsWorkDay answers
 // with the dialog's defaults (Monday to Friday) and GetTempFileName is empty.
@@ -120,6 +133,7 @@ public:
     virtual bool DuplicateCheckOn(TDuplicateCheck) const { return false; }
     // The phone type a new record's phone Index (1..4) starts with; -1: none.
     virtual int DefaultPhoneType(int) const { return -1; }
+    virtual THomePageOptions HomePageOptions() const { return {}; }
 protected:
     ~IServiceOptions() = default;
 };
@@ -132,6 +146,9 @@ bool ExpandGroupsTreeOption();
 bool EditFileOnDoubleClickOption();
 bool DuplicateCheckOption(TDuplicateCheck Criterion);
 int DefaultPhoneTypeOption(int Index);
+// The dialog's defaults while it does not exist: 7 days, the current year, no
+// overdue items.
+THomePageOptions HomePageOptionsValue();
 
 // ---- Files -------------------------------------------------------------------
 // A path for a copy of a stored file in the temporary folder. Only the

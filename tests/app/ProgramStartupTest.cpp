@@ -94,6 +94,9 @@
 #include "tasks/TaskTray.h"
 #include "tasks/TfrmReminder.h"
 #include "notes/TfmNotes.h"
+#include "home/TfmHome.h"
+#include "home/TfmHPTask.h"
+#include "shell/options/TfrmOptions.h"
 #include "controls/TCoolTrayIcon.h"
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItems.h"
@@ -615,6 +618,74 @@ TEST_F(ProgramStartupTest, RemindersTheTimerTrayAndTheNotesSectionStartWithTheUs
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+TEST_F(ProgramStartupTest, StartUpEndsOnTheHomePageWhichTheHomeButtonAndTheSettingsReadAgain)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskState (Name, isStart, isFinish, Color) "
+                                           "VALUES ('Open', 1, 0, 0)")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto addTask = [&](const QString& name, const QString& day) {
+        ASSERT_TRUE(insert.exec(
+            QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                           "EndDateTime, isTask, isAppointment) VALUES ('%1', (SELECT max(id) FROM cm_TaskType), "
+                           "(SELECT min(id) FROM cm_TaskState), %2, '%3 10:00:00', '%3 11:00:00', 1, 0)")
+                .arg(name)
+                .arg(m_adminId)
+                .arg(day)));
+    };
+    addTask(QStringLiteral("Call the bank"), today);
+    addTask(QStringLiteral("Late report"), QStringLiteral("2020-01-01"));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QString::fromLatin1(window->metaObject()->className());
+        // the general settings: overdue tasks are no longer shown
+        if (auto* options = qobject_cast<TfrmOptions*>(window)) {
+            options->dxDueTask->setChecked(false);
+            options->btnOK()->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    auto* home = qobject_cast<TfmHome*>(frmMain->CurrentSection());
+    ASSERT_NE(home, nullptr) << "start-up ends on the home page";
+    EXPECT_TRUE(frmMain->sectionButton(QStringLiteral("bHome"))->isChecked());
+    EXPECT_EQ(frmMain->History(), QList<int>{SectionCode::Home});
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->lblWelcome()->text(), QStringLiteral("Welcome, Administrator"));
+    const auto listed = [home] {
+        QStringList names;
+        SqlQuery& q = home->fmHPTask()->qrTask();
+        for (q.first(); !q.eof(); q.next())
+            names << q.fieldByName(QStringLiteral("Name")).asString();
+        return names;
+    };
+    // a first start shows the overdue tasks too
+    ASSERT_TRUE(frmOptions->dxDueTask->isChecked());
+    EXPECT_EQ(listed(), (QStringList{"Late report", "Call the bank"}));
+
+    // the Home button reads the panels again when it comes from another section
+    addTask(QStringLiteral("Call the client"), today);
+    frmMain->sectionButton(QStringLiteral("bHome"))->trigger();
+    EXPECT_EQ(listed().size(), 2) << "nothing happens while the home page is shown";
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    frmMain->sectionButton(QStringLiteral("bHome"))->trigger();
+    EXPECT_EQ(frmMain->CurrentSection(), home);
+    EXPECT_EQ(listed(), (QStringList{"Late report", "Call the bank", "Call the client"}));
+
+    // confirmed settings reach the page shown
+    EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgGeneral));
+    EXPECT_EQ(opened, QStringList{"vcrm::TfrmOptions"});
+    EXPECT_EQ(listed(), (QStringList{"Call the bank", "Call the client"}));
+    EXPECT_EQ(home->fmHPTask()->lblDataCaption()->text(), QStringLiteral(" Today's tasks"));
+    frmOptions->dxDueTask->setChecked(true);
+    frmOptions->SaveSettings();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenus)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
@@ -770,7 +841,8 @@ TEST_F(ProgramStartupTest, CompaniesOpenAtACompanyFromMessagesGoToItemsAndTheBus
 
     // a message posted by another window opens the section at the company, after the poster's handler
     TfrmMain::PostOpenCompany(int(beta));
-    EXPECT_EQ(frmMain->CurrentSection(), nullptr);
+    // still the home page that start-up ended on
+    EXPECT_NE(qobject_cast<TfmHome*>(frmMain->CurrentSection()), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<TfmCompany*>(frmMain->CurrentSection()); }, 5000));
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     EXPECT_EQ(companies->GetCurrentId(), beta);

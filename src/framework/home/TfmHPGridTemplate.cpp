@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -50,7 +51,9 @@ TfmHPGridTemplate::TfmHPGridTemplate(const QString& Name, QWidget* Owner, std::v
     , m_btnCustomizeDatesGrid(pictureButton(m_pnlDataCaption, "btnCustomizeDatesGrid", "Display params and export",
                                             QStyle::SP_FileDialogContentsView))
     , m_grdData(new DataGrid(wpMain()))
+    , m_pmGrid(new QMenu(this))
 {
+    m_pmGrid->setObjectName(QStringLiteral("pmGrid"));
     buildCaption();
     buildGrid();
     m_grdData->setColumns(std::move(Columns));
@@ -103,7 +106,7 @@ void TfmHPGridTemplate::buildGrid()
     paint(view->header(), QPalette::Button, 0xE6E6E6);
     paint(view, QPalette::HighlightedText, 0x000000);
     m_grdData->setCellStyleHook([this](GridCellStyle& cell) { DrawCell(*m_grdData, cell); });
-    AttachGridPopupMenu(m_grdData, nullptr);
+    AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateGridMenu(); });
 }
 
 void TfmHPGridTemplate::DrawCell(const DataGrid& Grid, GridCellStyle& Cell)

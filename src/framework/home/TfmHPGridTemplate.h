@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace vcrm {
@@ -33,8 +34,13 @@ public:
     QLabel* lblDataCaption() const { return m_lblDataCaption; }
     QToolButton* btnChooseDatesColumn() const { return m_btnChooseDatesColumn; }
     QToolButton* btnCustomizeDatesGrid() const { return m_btnCustomizeDatesGrid; }
+    // The grid's own popup menu, shown on a right click over the rows above
+    // the column menus; empty in the template (a panel adds its commands).
+    QMenu* pmGrid() const { return m_pmGrid; }
 
     void RefreshData() override { TfmHPTemplate::RefreshData(); }
+    // Runs before the grid's popup menu shows (the panel updates its items).
+    virtual void UpdateGridMenu() {}
     // The colour of a cell: the common row colours, group rows of level L in
     // the grey 235 - 10 * L (all three parts, modulo 256).
     static void DrawCell(const DataGrid& Grid, GridCellStyle& Cell);
@@ -48,6 +54,7 @@ private:
     QToolButton* m_btnChooseDatesColumn; // child of the caption strip
     QToolButton* m_btnCustomizeDatesGrid; // child of the caption strip
     DataGrid* m_grdData;                 // child of wpMain
+    QMenu* m_pmGrid;                     // child
 };
 
 } // namespace vcrm

@@ -24,6 +24,8 @@ TfmHPTemplate::TfmHPTemplate(const QString& Name, QWidget* Owner)
     m_wpMain->setCanClose(false);
     // the home page lays its panels out itself; their state is not the user's
     m_wpMain->setStoreToRegistry(false);
+    // the panel fills the place the home page gives it
+    m_wpMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_wpMain);

@@ -724,6 +724,17 @@ QTime TfrmOptions::WorkDayEnd() const
     return edtEndTime->time();
 }
 
+THomePageOptions TfrmOptions::HomePageOptions() const
+{
+    THomePageOptions o;
+    o.DateRange = seHPDateRange->value();
+    o.SaleDateBegin = edtSaleDateBegin->date();
+    o.SaleDateEnd = edtSaleDateEnd->date();
+    o.DueSales = dxDueSales->isChecked();
+    o.DueTask = dxDueTask->isChecked();
+    return o;
+}
+
 bool TfrmOptions::ShowDataOnlyWithFilter() const
 {
     return cbFilter->isChecked();

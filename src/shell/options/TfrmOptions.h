@@ -142,6 +142,7 @@ public:
     bool EditFileOnDoubleClick() const override;
     bool DuplicateCheckOn(TDuplicateCheck Criterion) const override;
     int DefaultPhoneType(int Index) const override;
+    THomePageOptions HomePageOptions() const override;
 
     // Handlers
     void btnTempPathClick();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SectionOpeners.h"
+
 #include "app/ProgramModules.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
@@ -114,6 +116,12 @@ protected:
         SetLoginKeyring(&m_keyring);
         // the program as wired: every subsystem it links registers itself
         RegisterProgramModules();
+        // these tests follow the navigation from an empty client area: the
+        // home page start-up ends on is left out (ProgramStartupTest has it)
+        if (const TSectionOpener* home = FindSectionOpener(QStringLiteral("bHome"))) {
+            m_home = *home;
+            UnregisterSectionOpener(QStringLiteral("bHome"));
+        }
         m_objects = std::make_unique<TProgramObjects>();
         bool ended = false, finished = false;
         QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
@@ -130,6 +138,8 @@ protected:
     void TearDown() override
     {
         m_objects.reset();
+        if (m_home.create)
+            RegisterSectionOpener(m_home);
         SetLoginKeyring(nullptr);
         CurrentUserID = 0;
         CurrentUserIsAdmin = false;
@@ -156,6 +166,7 @@ protected:
     FakeKeyring m_keyring;
     ProgramDriver m_driver;
     std::unique_ptr<TProgramObjects> m_objects;
+    TSectionOpener m_home; // the home page's opener while it is left out
 };
 
 } // namespace vcrm::test

@@ -1,0 +1,324 @@
+#include "home/THomeLayout.h"
+
+#include "core/CommandGuard.h"
+#include "core/ServiceRoutines.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vcrm {
+
+namespace {
+
+QList<int> toInts(const QString& text)
+{
+    QList<int> values;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int v = part.trimmed().toInt(&ok);
+        if (ok && v >= 0)
+            values << v;
+    }
+    return values;
+}
+
+QString toText(const QList<int>& values)
+{
+    QStringList parts;
+    for (int v : values)
+        parts << QString::number(v);
+    return parts.join(u',');
+}
+
+} // namespace
+
+THomeLayoutItem::THomeLayoutItem(const QString& Name, const QString& Caption, QWidget* Control)
+    : m_strip(new QWidget(this))
+    , m_caption(new QLabel(Caption, m_strip))
+    , m_control(Control)
+{
+    setObjectName(Name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_strip->setObjectName(QStringLiteral("pnlCustomize"));
+    m_strip->setAutoFillBackground(true);
+    QPalette p = m_strip->palette();
+    p.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xE6));
+    m_strip->setPalette(p);
+    auto* row = new QHBoxLayout(m_strip);
+    row->setContentsMargins(4, 1, 1, 1);
+    row->setSpacing(1);
+    row->addWidget(m_caption, 1);
+    const struct
+    {
+        const char* name;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        int places;
+        int groups;
+    } moves[] = {
+        {"btnMoveLeft", "Move to the group on the left", QStyle::SP_ArrowLeft, 0, -1},
+        {"btnMoveUp", "Move up", QStyle::SP_ArrowUp, -1, 0},
+        {"btnMoveDown", "Move down", QStyle::SP_ArrowDown, 1, 0},
+        {"btnMoveRight", "Move to the group on the right", QStyle::SP_ArrowRight, 0, 1},
+    };
+    for (const auto& m : moves) {
+        auto* button = new QToolButton(m_strip);
+        button->setObjectName(QString::fromLatin1(m.name));
+        button->setToolTip(TranslateText(QString::fromLatin1(m.hint)));
+        button->setIcon(style()->standardIcon(m.icon));
+        button->setAutoRaise(true);
+        const int places = m.places, groups = m.groups;
+        connect(button, &QToolButton::clicked, this, [this, places, groups] { Q_EMIT moveRequested(places, groups); });
+        row->addWidget(button);
+    }
+    m_strip->hide();
+    layout->addWidget(m_strip);
+    Control->setParent(this);
+    layout->addWidget(Control, 1);
+}
+
+QString THomeLayoutItem::Caption() const
+{
+    return m_caption->text();
+}
+
+void THomeLayoutItem::SetCustomizing(bool On)
+{
+    m_strip->setVisible(On);
+}
+
+THomeLayout::THomeLayout(QWidget* Parent)
+    : QWidget(Parent)
+    , m_columns(new QSplitter(Qt::Horizontal, this))
+{
+    setObjectName(QStringLiteral("dxLayoutControl"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_columns->setObjectName(QStringLiteral("dxRootGroup"));
+    m_columns->setChildrenCollapsible(false);
+    m_columns->setHandleWidth(6);
+    layout->addWidget(m_columns);
+    buildGroup(LeftGroup, "dxLeftGroup", "Left group");
+    buildGroup(CenterGroup, "dxCenterGroup", "Middle group");
+    buildGroup(RightGroup, "dxRightGroup", "Right group");
+    m_columns->setStretchFactor(CenterGroup, 1);
+    m_columns->setSizes({350, 500, 250});
+    SetCustomizing(false);
+}
+
+THomeLayout::~THomeLayout()
+{
+    try {
+        Store();
+    } catch (...) {
+        // a layout that cannot be stored is not worth a failing close
+    }
+}
+
+void THomeLayout::buildGroup(Group InGroup, const char* Name, const char* Caption)
+{
+    GroupParts& g = m_groups[size_t(InGroup)];
+    g.frame = new QFrame;
+    g.frame->setObjectName(QString::fromLatin1(Name));
+    auto* column = new QVBoxLayout(g.frame);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    g.caption = new QLabel(TranslateText(QString::fromLatin1(Caption)), g.frame);
+    g.caption->setObjectName(QStringLiteral("lblCaption"));
+    column->addWidget(g.caption);
+    g.items = new QSplitter(Qt::Vertical, g.frame);
+    g.items->setObjectName(QStringLiteral("spItems"));
+    g.items->setChildrenCollapsible(false);
+    g.items->setHandleWidth(6);
+    column->addWidget(g.items, 1);
+    m_columns->addWidget(g.frame);
+}
+
+THomeLayoutItem* THomeLayout::AddItem(Group InGroup, const QString& Name, const QString& Caption, QWidget* Control)
+{
+    auto* item = new THomeLayoutItem(Name, Caption, Control);
+    item->SetCustomizing(m_customizing);
+    m_groups[size_t(InGroup)].items->addWidget(item);
+    connect(item, &THomeLayoutItem::moveRequested, this, [this, item](int places, int groups) {
+        runCommand(this, [&] { moveBy(item, places, groups); });
+    });
+    updateGroupVisibility();
+    return item;
+}
+
+THomeLayoutItem* THomeLayout::Item(const QString& Name) const
+{
+    for (THomeLayoutItem* item : Items())
+        if (item->Name() == Name)
+            return item;
+    return nullptr;
+}
+
+QList<THomeLayoutItem*> THomeLayout::Items() const
+{
+    QList<THomeLayoutItem*> items;
+    for (const GroupParts& g : m_groups)
+        for (int i = 0; i < g.items->count(); ++i)
+            if (auto* item = qobject_cast<THomeLayoutItem*>(g.items->widget(i)))
+                items << item;
+    return items;
+}
+
+QStringList THomeLayout::GroupItems(Group InGroup) const
+{
+    QStringList names;
+    const QSplitter* items = m_groups[size_t(InGroup)].items;
+    for (int i = 0; i < items->count(); ++i)
+        names << items->widget(i)->objectName();
+    return names;
+}
+
+int THomeLayout::GroupOf(const QString& Name) const
+{
+    for (int g = 0; g < kGroupCount; ++g)
+        if (GroupItems(Group(g)).contains(Name))
+            return g;
+    return -1;
+}
+
+void THomeLayout::MoveItem(const QString& Name, Group ToGroup, int Index)
+{
+    THomeLayoutItem* item = Item(Name);
+    if (!item)
+        return;
+    QSplitter* target = m_groups[size_t(ToGroup)].items;
+    const int from = target->indexOf(item);
+    // counted without the item itself when it stays in its group
+    const int count = target->count() - (from >= 0 ? 1 : 0);
+    target->insertWidget(std::clamp(Index, 0, count), item);
+    item->show();
+    updateGroupVisibility();
+    if (!m_restoring)
+        Store();
+}
+
+void THomeLayout::moveBy(THomeLayoutItem* Item, int Places, int Groups)
+{
+    const int group = GroupOf(Item->Name());
+    if (group < 0)
+        return;
+    if (Groups != 0) {
+        const int to = group + Groups;
+        if (to < 0 || to >= kGroupCount)
+            return;
+        MoveItem(Item->Name(), Group(to), m_groups[size_t(to)].items->count());
+        return;
+    }
+    const int index = m_groups[size_t(group)].items->indexOf(Item) + Places;
+    if (index < 0 || index >= m_groups[size_t(group)].items->count())
+        return;
+    MoveItem(Item->Name(), Group(group), index);
+}
+
+void THomeLayout::SetCustomizing(bool On)
+{
+    m_customizing = On;
+    UpdateGroupFrames();
+    for (THomeLayoutItem* item : Items())
+        item->SetCustomizing(On);
+    updateGroupVisibility();
+    if (!On && !m_restoring)
+        Store();
+    Q_EMIT customizingChanged(On);
+}
+
+void THomeLayout::UpdateGroupFrames()
+{
+    // the groups show their border and caption exactly while customizing
+    for (GroupParts& g : m_groups) {
+        g.frame->setFrameShape(m_customizing ? QFrame::StyledPanel : QFrame::NoFrame);
+        g.caption->setVisible(m_customizing);
+    }
+}
+
+QFrame* THomeLayout::GroupFrame(Group InGroup) const
+{
+    return m_groups[size_t(InGroup)].frame;
+}
+
+void THomeLayout::updateGroupVisibility()
+{
+    for (GroupParts& g : m_groups)
+        g.frame->setVisible(m_customizing || g.items->count() > 0);
+}
+
+void THomeLayout::Restore()
+{
+    if (m_key.isEmpty())
+        return;
+    Registry& r = SharedRegistry();
+    if (!r.openKey(m_key, false))
+        return;
+    const char* const names[] = {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"};
+    std::array<QString, kGroupCount> lists, sizes;
+    QString columns;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QString name = QString::fromLatin1(names[g]);
+        if (r.valueExists(name))
+            lists[size_t(g)] = r.readString(name);
+        if (r.valueExists(name + QStringLiteral(".Sizes")))
+            sizes[size_t(g)] = r.readString(name + QStringLiteral(".Sizes"));
+    }
+    if (r.valueExists(QStringLiteral("Columns")))
+        columns = r.readString(QStringLiteral("Columns"));
+    r.closeKey();
+
+    m_restoring = true;
+    for (int g = 0; g < kGroupCount; ++g) {
+        int index = 0;
+        for (const QString& name : lists[size_t(g)].split(u',', Qt::SkipEmptyParts))
+            if (Item(name))
+                MoveItem(name, Group(g), index++);
+    }
+    m_restoring = false;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QList<int> s = toInts(sizes[size_t(g)]);
+        if (s.size() == m_groups[size_t(g)].items->count() && std::accumulate(s.cbegin(), s.cend(), 0) > 0)
+            m_groups[size_t(g)].items->setSizes(s);
+    }
+    const QList<int> c = toInts(columns);
+    if (c.size() == kGroupCount && std::accumulate(c.cbegin(), c.cend(), 0) > 0)
+        m_columns->setSizes(c);
+}
+
+void THomeLayout::Store() const
+{
+    if (m_key.isEmpty())
+        return;
+    Registry& r = SharedRegistry();
+    r.openKey(m_key, true);
+    const char* const names[] = {"dxLeftGroup", "dxCenterGroup", "dxRightGroup"};
+    for (int g = 0; g < kGroupCount; ++g) {
+        const QString name = QString::fromLatin1(names[g]);
+        r.writeString(name, GroupItems(Group(g)).join(u','));
+        // a layout never shown has no sizes yet: the stored ones stay
+        const QList<int> sizes = m_groups[size_t(g)].items->sizes();
+        if (std::accumulate(sizes.cbegin(), sizes.cend(), 0) > 0)
+            r.writeString(name + QStringLiteral(".Sizes"), toText(sizes));
+    }
+    const QList<int> columns = m_columns->sizes();
+    if (std::accumulate(columns.cbegin(), columns.cend(), 0) > 0)
+        r.writeString(QStringLiteral("Columns"), toText(columns));
+    r.closeKey();
+}
+
+} // namespace vcrm
+
+#include "moc_THomeLayout.cpp"
