@@ -225,7 +225,7 @@ void TfmReportPreview::ShowReport(const QString& name, std::shared_ptr<const Pre
     if (report && !report->warnings.isEmpty()) {
         warnings = report->warnings.first();
         if (report->warnings.size() > 1)
-            warnings += TranslateText(QStringLiteral(" (and %1 more)")).arg(report->warnings.size() - 1);
+            warnings += u' ' + TranslateText(QStringLiteral("(and %1 more)")).arg(report->warnings.size() - 1);
     }
     pnlWarnings->ShowMessage(warnings);
     pnlWarnings->setToolTip(report ? report->warnings.join(u'\n') : QString());

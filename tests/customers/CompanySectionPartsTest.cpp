@@ -351,8 +351,17 @@ TEST_F(CompanyParts, ScriptRoutinesReachTheSectionWhileItExists)
     EXPECT_EQ(asked[0].value("kind").toString(), QStringLiteral("Sale"));
     EXPECT_EQ(asked[0].value("company").toLongLong(), 102);
     EXPECT_EQ(asked[1].value("kind").toString(), QStringLiteral("Task"));
-    // nobody adds contacts yet: the routine says so
+    // the contact card of the Contacts section, preset with the company
+    RegisterNewRecordHandler(QStringLiteral("Contact"), [&asked](const QVariantMap& presets) {
+        asked << QVariantMap{{"kind", "Contact"}, {"company", presets.value("Company_id")}};
+        return true;
+    });
     scripter.setScriptText(QStringLiteral("procedure Run; begin CreateCompanyContact; end;"));
+    scripter.call(QStringLiteral("Run"));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2].value("company").toLongLong(), 102);
+    // without a handler the routine says so
+    RegisterNewRecordHandler(QStringLiteral("Contact"), {});
     scripter.call(QStringLiteral("Run"));
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("CreateCompanyContact")));

@@ -131,13 +131,15 @@ TEST(ReportExport, AsksBeforeReplacingAndRefusesUnknownTypes)
     EXPECT_TRUE(exportReport(r, file, [&](const QString&) { return true; }));
     EXPECT_TRUE(readAll(file).startsWith("p0 r0 c0"));
 
-    for (const char* name : {"r.rtf", "r.doc", "noextension"}) {
+    // RTF is written now; other types are refused
+    EXPECT_TRUE(exportReport(r, dir.filePath(QStringLiteral("r.rtf")), {}));
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("r.rtf"))).startsWith("{\\rtf"));
+    for (const char* name : {"r.doc", "noextension"}) {
         try {
             exportReport(r, dir.filePath(QLatin1String(name)), {});
             ADD_FAILURE() << name;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(name[2] == 'r' ? "RTF" : "unknown file type")))
-                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("unknown file type"))) << e.message().toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1String(name))));
     }
