@@ -1,45 +1,27 @@
 #pragma once
 
-#include <QDialog>
+#include "framework/templates/TfrmSelectSectionRecords.h"
+
 #include <QList>
 
 namespace vcrm {
 
 class TfmDocument;
 
-// The document picker: a Documents section of its own (its layout kept
-// under "SelectDocuments\<user>") in a modal window, choosing one document
-// or several with its OK strip. One window serves the whole run; it keeps its
-// selection and filter between uses.
-class TfrmSelectDocuments : public QDialog
+// The document picker: a Documents section of its own (its layout kept under
+// "SelectDocuments\<user>") in a modal window.
+class TfrmSelectDocuments : public TfrmSelectSectionRecords
 {
     Q_OBJECT
 public:
     explicit TfrmSelectDocuments(QWidget* parent = nullptr);
-    ~TfrmSelectDocuments() override;
 
-    // 1 single choice, 2 several.
-    int GetMode() const;
-    void SetMode(int Mode);
-    void SaveLayout() const;
-    void LoadLayout();
-    // Makes the hosted section (once): no caption, actions or reports panel.
-    void CreateSectionFrame();
-    QList<qint64> GetSelectedIds() const;
-    TfmDocument* SectionFrame() const { return m_frame; }
+    TfmDocument* SectionFrame() const;
 
     // The one picker window of the run, made on first use; null before.
     static TfrmSelectDocuments* Instance();
     // Frees the picker window (the end of the run).
     static void Release();
-
-protected:
-    void done(int Result) override;
-
-private:
-    QString storageSection() const;
-
-    TfmDocument* m_frame = nullptr; // child
 };
 
 // Shows the picker titled Caption and gives the chosen ids after OK. Refuses

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "framework/templates/TfrmSelectSectionRecords.h"
+
 #include <QList>
 
 namespace vcrm {
@@ -8,38 +9,19 @@ namespace vcrm {
 class TfmProduct;
 
 // The product picker: a Products section of its own (its layout kept under
-// "SelectProducts\<user>") in a modal window, choosing one product or
-// several with its OK strip. One window serves the whole run; it keeps its
-// selection and filter between uses.
-class TfrmSelectProducts : public QDialog
+// "SelectProducts\<user>") in a modal window.
+class TfrmSelectProducts : public TfrmSelectSectionRecords
 {
     Q_OBJECT
 public:
     explicit TfrmSelectProducts(QWidget* parent = nullptr);
-    ~TfrmSelectProducts() override;
 
-    // 1 single choice, 2 several.
-    int GetMode() const;
-    void SetMode(int Mode);
-    void SaveLayout() const;
-    void LoadLayout();
-    // Makes the hosted section (once): no caption, actions or reports panel.
-    void CreateSectionFrame();
-    QList<qint64> GetSelectedIds() const;
-    TfmProduct* SectionFrame() const { return m_frame; }
+    TfmProduct* SectionFrame() const;
 
     // The one picker window of the run, made on first use; null before.
     static TfrmSelectProducts* Instance();
     // Frees the picker window (the end of the run).
     static void Release();
-
-protected:
-    void done(int Result) override;
-
-private:
-    QString storageSection() const;
-
-    TfmProduct* m_frame = nullptr; // child
 };
 
 // Shows the picker titled Caption and gives the chosen ids after OK. Refuses
