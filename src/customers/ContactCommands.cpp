@@ -17,6 +17,7 @@
 #include "core/services/IReportRunner.h"
 #include "forms/GridRoutines.h"
 #include "framework/TMassEmail.h"
+#include "framework/templates/SelectionReportFilter.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -163,22 +164,8 @@ void TfmContact::SetReportParams()
     if (!runner)
         return;
     runner->ClearParams();
-    // ids are integers read from the list: the filter holds nothing else;
-    // with fewer than two rows chosen the focused contact alone
-    QStringList ids;
-    QString names;
-    if (GetSelectedCount() >= 2) {
-        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
-            ids << QString::number(id.toLongLong());
-        names = GetSelectedNamesText();
-    } else if (hasContacts() && GetCurrentId() > 0) {
-        ids << QString::number(GetCurrentId());
-        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
-    }
-    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Contact.id in (%1)").arg(ids.join(u',')));
-    runner->SetParam(QStringLiteral("FilterText"), QString(TranslateText(QStringLiteral("Contact")) + QStringLiteral(": ") + names));
-    runner->SetParam(QStringLiteral("Filter2"), QString());
-    runner->SetParam(QStringLiteral("FilterText2"), QString());
+    SetSelectionReportFilter(*this, *runner, QStringLiteral("cm_Contact.id"), QStringLiteral("Contact"),
+                             hasContacts() && GetCurrentId() > 0, QStringLiteral(","));
 }
 
 void TfmContact::GotoCompany()

@@ -32,6 +32,7 @@
 #include "framework/groups/TGroupTreeRules.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/SelectionReportFilter.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
@@ -301,24 +302,9 @@ void TfmCompany::SetReportParams()
     runner->ClearParams();
     const QVariant current = GetFieldValue(QStringLiteral("id"));
     const bool hasCurrent = current.isValid() && !current.isNull();
-    // ids are integers read from the list: the filter holds nothing else;
-    // with fewer than two rows chosen the focused company alone
-    QStringList ids;
-    QString names;
-    if (GetSelectedCount() >= 2) {
-        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
-            ids << QString::number(id.toLongLong());
-        names = GetSelectedNamesText();
-    } else if (hasCurrent) {
-        ids << QString::number(current.toLongLong());
-        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
-    }
     runner->SetParam(QStringLiteral("Company_id"), hasCurrent ? QVariant(current.toLongLong()) : QVariant());
-    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Company.id in (%1)").arg(ids.join(QStringLiteral(", "))));
-    runner->SetParam(QStringLiteral("FilterText"),
-                     QString(TranslateText(QStringLiteral("Company")) + QStringLiteral(": ") + names));
-    runner->SetParam(QStringLiteral("Filter2"), QString());
-    runner->SetParam(QStringLiteral("FilterText2"), QString());
+    SetSelectionReportFilter(*this, *runner, QStringLiteral("cm_Company.id"), QStringLiteral("Company"), hasCurrent,
+                             QStringLiteral(", "));
     runner->SetParam(QStringLiteral("CompanyID"),
                      hasCurrent ? QString::number(current.toLongLong()) : QStringLiteral("0"));
 }

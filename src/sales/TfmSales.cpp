@@ -22,6 +22,7 @@
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/SelectionReportFilter.h"
 #include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TFramePage.h"
@@ -757,21 +758,9 @@ void TfmSales::setReportParams()
     runner->ClearParams();
     const ClientDataSet& list = dmSales->cdSale();
     const bool hasCurrent = list.isActive() && !list.isEmpty() && GetCurrentId() > 0;
-    QStringList ids;
-    QString names;
-    if (GetSelectedCount() >= 2) {
-        for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("id"), false))
-            ids << QString::number(id.toLongLong());
-        names = GetSelectedNamesText();
-    } else if (hasCurrent) {
-        ids << QString::number(GetCurrentId());
-        names = u'\'' + GetFieldValue(QStringLiteral("Name")).toString() + u'\'';
-    }
     runner->SetParam(QStringLiteral("Sale_id"), hasCurrent ? QVariant(GetCurrentId()) : QVariant());
-    runner->SetParam(QStringLiteral("Filter"), QStringLiteral("cm_Sale.id in (%1)").arg(ids.join(u',')));
-    runner->SetParam(QStringLiteral("FilterText"), QString(TranslateText(QStringLiteral("Sale")) + QStringLiteral(": ") + names));
-    runner->SetParam(QStringLiteral("Filter2"), QString());
-    runner->SetParam(QStringLiteral("FilterText2"), QString());
+    SetSelectionReportFilter(*this, *runner, QStringLiteral("cm_Sale.id"), QStringLiteral("Sale"), hasCurrent,
+                             QStringLiteral(","));
     runner->SetParam(QStringLiteral("SaleID"), hasCurrent ? QString::number(GetCurrentId()) : QStringLiteral("0"));
 }
 
