@@ -6,6 +6,7 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
+#include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
@@ -36,12 +37,6 @@ namespace {
 
 const QString kMailOptionsKey = QStringLiteral("Contacts");
 constexpr int kMailTemplateDictionary = 54;
-
-void functionUnavailable(const QString& Name)
-{
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Name}), mtInformation,
-                   MsgButtons::OK, 0);
-}
 
 } // namespace
 
@@ -126,7 +121,7 @@ void TfmContact::lblSendEmailClick()
     }
     IEmailService* mail = EmailService();
     if (!mail) {
-        functionUnavailable(TranslateText(QStringLiteral("Send e-mail")));
+        ShowFunctionUnavailable(TranslateText(QStringLiteral("Send e-mail")));
         return;
     }
     if (!mail->CheckDefaultAccount())
@@ -177,7 +172,7 @@ void TfmContact::GotoCompany()
     request.id = int(company);
     IMainWindow* window = MainWindow();
     if (!window || !window->OpenSection(QStringLiteral("bCompany"), request))
-        functionUnavailable(m_actGotoCompany->text());
+        ShowFunctionUnavailable(m_actGotoCompany->text());
 }
 
 void TfmContact::GotoResponsible()
@@ -187,7 +182,7 @@ void TfmContact::GotoResponsible()
         return;
     IMainWindow* window = MainWindow();
     if (!window || !window->OpenContacts(int(responsible), 0))
-        functionUnavailable(m_actGotoResp->text());
+        ShowFunctionUnavailable(m_actGotoResp->text());
 }
 
 void TfmContact::CreateContactNote()
@@ -197,7 +192,7 @@ void TfmContact::CreateContactNote()
         return;
     INotesService* notes = NotesService();
     if (!notes) {
-        functionUnavailable(QStringLiteral("CreateContactNote"));
+        ShowFunctionUnavailable(QStringLiteral("CreateContactNote"));
         return;
     }
     notes->NewNote(GetFieldValue(QStringLiteral("Name")).toString());
@@ -210,7 +205,7 @@ void TfmContact::CreateContactTask()
         return;
     const TNewRecordHandler task = FindNewRecordHandler(QStringLiteral("Task"));
     if (!task) {
-        functionUnavailable(QStringLiteral("CreateContactTask"));
+        ShowFunctionUnavailable(QStringLiteral("CreateContactTask"));
         return;
     }
     dmMain->RefreshLookups();

@@ -8,6 +8,7 @@
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
 #include "core/CommandGuard.h"
+#include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/SectionOpeners.h"
@@ -328,16 +329,6 @@ void TfmCompany::UpdateButtons()
             description->setEnabled(btnDelete()->isEnabled());
 }
 
-namespace {
-
-void functionUnavailable(const QString& Name)
-{
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Name}),
-                   mtInformation, MsgButtons::OK, 0);
-}
-
-} // namespace
-
 void TfmCompany::GotoResponsible()
 {
     const ClientDataSet& list = dmMain->cdCompany();
@@ -346,7 +337,7 @@ void TfmCompany::GotoResponsible()
         return;
     IMainWindow* window = MainWindow();
     if (!window || !window->OpenContacts(int(manager), -1))
-        functionUnavailable(m_actGotoResp->text());
+        ShowFunctionUnavailable(m_actGotoResp->text());
 }
 
 void TfmCompany::GotoSite()
@@ -359,14 +350,14 @@ void TfmCompany::GotoSite()
     request.address = address;
     IMainWindow* window = MainWindow();
     if (!window || !window->OpenSection(QStringLiteral("bSite"), request))
-        functionUnavailable(m_actGotoSite->text());
+        ShowFunctionUnavailable(m_actGotoSite->text());
 }
 
 bool TfmCompany::createFor(const char* Kind, const char* RoutineName)
 {
     const TNewRecordHandler handler = FindNewRecordHandler(QString::fromLatin1(Kind));
     if (!handler) {
-        functionUnavailable(QString::fromLatin1(RoutineName));
+        ShowFunctionUnavailable(QString::fromLatin1(RoutineName));
         return false;
     }
     const ClientDataSet& list = dmMain->cdCompany();

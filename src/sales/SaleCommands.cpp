@@ -6,6 +6,7 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -31,12 +32,6 @@
 namespace vcrm {
 
 namespace {
-
-void functionUnavailable(const QString& Name)
-{
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Name}), mtInformation,
-                   MsgButtons::OK, 0);
-}
 
 // Appends the addresses of Text to List, each once.
 void appendAddresses(QStringList& List, const QString& Text)
@@ -102,7 +97,7 @@ void TfmSales::SendSaleNotification()
     }
     IEmailService* mail = EmailService();
     if (!mail) {
-        functionUnavailable(QStringLiteral("SendSaleNotification"));
+        ShowFunctionUnavailable(QStringLiteral("SendSaleNotification"));
         return;
     }
     EmailSendOptions options;
@@ -126,7 +121,7 @@ void TfmSales::CreateSaleDocument()
         return;
     const TNewRecordHandler document = FindNewRecordHandler(QStringLiteral("Document"));
     if (!document) {
-        functionUnavailable(QStringLiteral("CreateSaleDocument"));
+        ShowFunctionUnavailable(QStringLiteral("CreateSaleDocument"));
         return;
     }
     document({{QStringLiteral("Sale_id"), GetCurrentId()}});
@@ -138,7 +133,7 @@ void TfmSales::CreateSaleTask()
         return;
     const TNewRecordHandler task = FindNewRecordHandler(QStringLiteral("Task"));
     if (!task) {
-        functionUnavailable(QStringLiteral("CreateSaleTask"));
+        ShowFunctionUnavailable(QStringLiteral("CreateSaleTask"));
         return;
     }
     const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
@@ -153,7 +148,7 @@ void TfmSales::CreateSaleNote()
         return;
     INotesService* notes = NotesService();
     if (!notes) {
-        functionUnavailable(QStringLiteral("CreateSaleNote"));
+        ShowFunctionUnavailable(QStringLiteral("CreateSaleNote"));
         return;
     }
     const ClientDataSet& list = dmSales->cdSale();
@@ -262,7 +257,7 @@ void TfmSales::RPT_SALE_BILLClick()
     }
     IReportRunner* runner = ReportRunner();
     if (!runner) {
-        functionUnavailable(QStringLiteral("RPT_SALE_BILL"));
+        ShowFunctionUnavailable(QStringLiteral("RPT_SALE_BILL"));
         return;
     }
     runner->ClearParams();

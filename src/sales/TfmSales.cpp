@@ -6,6 +6,7 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
 #include "core/CommandGuard.h"
+#include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
 #include "core/SectionOpeners.h"
@@ -68,8 +69,7 @@ const QString kShowKey = QStringLiteral("Options\\Sales\\Show");
 // A go-to item whose section the program lacks says so.
 void openFailed(const QAction* Item)
 {
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {Item->text()}),
-                   mtInformation, MsgButtons::OK, 0);
+    ShowFunctionUnavailable(Item->text());
 }
 
 TfmSales*& liveSection()

@@ -7,6 +7,7 @@
 #include "controls/ControlTypes.h"
 #include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
+#include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
@@ -196,8 +197,7 @@ void TfrmMain::ShowFunctionUnavailable(const QString& commandCaption)
 {
     QString caption = commandCaption;
     caption.remove(u'&');
-    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {caption}),
-                   mtInformation, MsgButtons::OK, 0);
+    vcrm::ShowFunctionUnavailable(caption);
 }
 
 void TfrmMain::buildCommands()
