@@ -6,16 +6,61 @@
 #include "core/TdmAddInfo.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptError.h"
+#include "platform/script/ScriptIdentifierResolver.h"
+
+#include <utility>
 
 namespace vcrm {
 
+class TSectionScriptCaller::SelectionVariables : public ScriptIdentifierResolver
+{
+public:
+    std::function<qint64()> currentId;
+    std::function<QString()> selectedIdsText;
+
+    bool hasIdentifier(const QString& name) const override
+    {
+        return isCurrent(name) || name.compare(QLatin1String("SelectedIDs"), Qt::CaseInsensitive) == 0;
+    }
+    QVariant readIdentifier(const QString& name) override
+    {
+        if (isCurrent(name))
+            return qlonglong(currentId ? currentId() : -1);
+        return selectedIdsText ? selectedIdsText() : QString();
+    }
+    void writeIdentifier(const QString& name, const QVariant&) override
+    {
+        throw Error(QStringLiteral("%1 cannot be changed").arg(name));
+    }
+
+private:
+    static bool isCurrent(const QString& name)
+    {
+        return name.compare(QLatin1String("SelectedID"), Qt::CaseInsensitive) == 0;
+    }
+};
+
 TSectionScriptCaller::TSectionScriptCaller(QString ObjectName)
     : m_objectName(std::move(ObjectName))
+    , m_selection(std::make_unique<SelectionVariables>())
     , m_engine(std::make_unique<ScriptEngine>())
 {
+    m_engine->setResolver(m_selection.get());
+    m_engine->setMessageHandler([](const QString& text) { ShowMessageDlg(text, mtInformation, MsgButtons::OK, 0); });
 }
 
-TSectionScriptCaller::~TSectionScriptCaller() = default;
+TSectionScriptCaller::~TSectionScriptCaller()
+{
+    m_engine->setResolver(nullptr);
+    m_engine.reset();
+}
+
+void TSectionScriptCaller::SetSelection(std::function<qint64()> CurrentId, std::function<QString()> SelectedIdsText)
+{
+    m_selection->currentId = std::move(CurrentId);
+    m_selection->selectedIdsText = std::move(SelectedIdsText);
+}
 
 void TSectionScriptCaller::LoadScript()
 {
@@ -45,6 +90,8 @@ QString TSectionScriptCaller::GetScriptText() const
 
 void TSectionScriptCaller::SetScriptText(const QString& Text)
 {
+    if (Text != m_engine->scriptText())
+        m_syntaxReported = false;
     m_engine->setScriptText(Text);
 }
 
@@ -58,6 +105,10 @@ QVariant TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVaria
             return QVariant();
         return m_engine->call(Name, Params);
     } catch (const ScriptError& error) {
+        // a text that does not compile fails every event the same way: once is enough
+        const bool syntax = error.routine().isEmpty() && m_engine->checkSyntax().has_value();
+        if (syntax && std::exchange(m_syntaxReported, true))
+            return QVariant();
         const QString text = FormatPercentS(TranslateText(QStringLiteral("Error executing script for method %s%s%s")),
                                             {u'\'' + Name + u'\'', QStringLiteral("\r\n"), error.message()});
         ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);

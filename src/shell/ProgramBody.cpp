@@ -16,6 +16,7 @@
 #include "core/TfrmProgress.h"
 #include "shell/options/TfrmOptions.h"
 #include "core/TdmAddInfo.h"
+#include "framework/ScriptObjects.h"
 #include "framework/dictionaries/TdictTreeTemplate.h"
 #include "platform/data/DataErrorReporter.h"
 #include "platform/store/IniFile.h"
@@ -112,6 +113,8 @@ void RegisterShellModules()
 {
     // the shell's own section
     RegisterChangeLogSection();
+    // what every user script may call and read
+    RegisterScriptObjects();
     // the tree dictionaries open their first levels as the general settings say
     TdictTreeTemplate::SetExpandTreeOption(&ExpandGroupsTreeOption);
     // the main window's create step touches no data module

@@ -103,6 +103,8 @@
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "shell/ProgramBody.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
@@ -1334,6 +1336,77 @@ TEST_F(ProgramStartupTest, TheReportsButtonOpensTheReportsAndTheScriptsReachItsC
     TfmReport::SetFileChooser({});
     EXPECT_EQ(ReportDefinitionFile::Load(file).Code, QStringLiteral("TURNOVER"));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, ScriptsReachTheSectionCommandsOnlyOnceTheSectionsExistAndReadTheSession)
+{
+    // a new database has no task types or priorities, which a task needs
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
+    QSqlQuery(m_db.connection().database())
+        .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha')"));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QString::fromLatin1(window->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    // a scripter prepared as every form and section prepares its own
+    ScriptEngine scripter;
+    TfrmEditTemplate::ApplyStandardScripterParams(scripter, nullptr);
+    const char* sectionCommands[] = {
+        "CreateCompanyTask", "CreateCompanyContact", "CreateCompanySale", "CreateContactNote", "CreateContactTask",
+        "SendTaskNotification", "CreateTaskNote", "CreateSaleDocument", "CreateSaleTask", "CreateSaleNote",
+        "FillSaleStages", "SetAgreementNumber", "CalcSaleSumByProductPlan", "CalcSaleSumByProductsInOrder",
+        "SendSaleNotification", "FillMarketingEventStages", "DesignReport", "CustomizeReportFilters",
+        "SaveReportToFile", "LoadReportFromFile"};
+    const char* globalRoutines[] = {
+        "SendEmail", "SetAddInfo", "GetAddInfo", "SetStandartScripterParams", "ExecSQL", "OpenSQL", "ShowOptions",
+        "Dial", "AsInt", "AsReal", "FieldIntValueByName", "FieldStrValueByName", "SetControlEnabled", "GetDefaultID",
+        "GetDocumentCode", "RefreshData", "EnableTasksTimer"};
+    QString all;
+    for (const char* name : sectionCommands) {
+        EXPECT_TRUE(scripter.registry().function(QString::fromLatin1(name))) << name;
+        all += QString::fromLatin1(name) + QStringLiteral(";\n");
+    }
+    for (const char* name : globalRoutines)
+        EXPECT_TRUE(scripter.registry().function(QString::fromLatin1(name))
+                    || ScriptRegistry::global().function(QString::fromLatin1(name)))
+            << name;
+
+    // before their sections were ever opened the commands do nothing at all
+    QWidget* shown = frmMain->CurrentSection();
+    const int tasks = count(QStringLiteral("select count(*) from cm_Task"));
+    const int contacts = count(QStringLiteral("select count(*) from cm_Contact"));
+    scripter.setScriptText(QStringLiteral("procedure All;\nbegin\n") + all + QStringLiteral("end;"));
+    scripter.call(QStringLiteral("All"));
+    QTest::qWait(50);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(frmMain->CurrentSection(), shown);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task")), tasks);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Contact")), contacts);
+
+    // once the Companies section exists, its command reaches it: the task editor for the company
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    ASSERT_NE(qobject_cast<TfmCompany*>(frmMain->CurrentSection()), nullptr);
+    scripter.setScriptText(QStringLiteral("procedure T; begin CreateCompanyTask; end;"));
+    scripter.call(QStringLiteral("T"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("vcrm::TfrmTaskEdit")}) << driver.messages.join(u'\n').toStdString();
+
+    // the session's user and settings, and the connection, as the program set them up
+    scripter.setScriptText(QStringLiteral(
+        "function F: string;\nbegin\n"
+        "  Result := IntToStr(GP.UserId) + ' ' + SystemParams.UserName + ' ' + BoolToStr(GP.UserIsAdmin, True)"
+        " + ' ' + IntToStr(Connection.Execute('update cm_Company set Name = ''Beta'' where Name = ''Alpha'''));\n"
+        "end;"));
+    EXPECT_EQ(scripter.call(QStringLiteral("F")).toString(), QStringLiteral("%1 Administrator True 1").arg(m_adminId));
 }
 
 TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)

@@ -30,7 +30,6 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
-#include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/util/Error.h"
 
 #include <QHBoxLayout>
@@ -54,35 +53,9 @@ const QColor kMessageStrip(0xFF, 0xFF, 0xDD);
 
 } // namespace
 
-// "SelectedID" and "SelectedIDs": what a section script reads of the grid.
-class TfmInnerTemplate::ScriptVariables : public ScriptIdentifierResolver
-{
-public:
-    explicit ScriptVariables(TfmInnerTemplate& Frame) : m_frame(Frame) {}
-    bool hasIdentifier(const QString& name) const override
-    {
-        return name.compare(QLatin1String("SelectedID"), Qt::CaseInsensitive) == 0
-               || name.compare(QLatin1String("SelectedIDs"), Qt::CaseInsensitive) == 0;
-    }
-    QVariant readIdentifier(const QString& name) override
-    {
-        if (name.compare(QLatin1String("SelectedID"), Qt::CaseInsensitive) == 0)
-            return qlonglong(m_frame.GetCurrentId());
-        return m_frame.GetSelectedIdsText();
-    }
-    void writeIdentifier(const QString& name, const QVariant&) override
-    {
-        throw Error(QStringLiteral("%1 cannot be changed").arg(name));
-    }
-
-private:
-    TfmInnerTemplate& m_frame;
-};
-
 TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     : TfmBaseTemplate(Owner, Name)
     , m_script(std::make_unique<TSectionScriptCaller>(Name))
-    , m_variables(std::make_unique<ScriptVariables>(*this))
     , m_grdData(new DataGrid(pnlGridAndButtons()))
     , m_pnlButtonArea(new QWidget(pnlGridAndButtons()))
     , m_pmGrid(new QMenu(this))
@@ -112,7 +85,8 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
         StyleDataCell(cell);
     });
     SetSimpleMode(m_grdData->isSimpleMode());
-    m_script->GetScripter().setResolver(m_variables.get());
+    // "SelectedID" and "SelectedIDs": what a section script reads of the grid
+    m_script->SetSelection([this] { return GetCurrentId(); }, [this] { return GetSelectedIdsText(); });
 }
 
 TfmInnerTemplate::~TfmInnerTemplate()
@@ -130,7 +104,7 @@ TfmInnerTemplate::~TfmInnerTemplate()
     }
     m_initialized = false;
     FreeActionsFrame();
-    m_script->GetScripter().setResolver(nullptr);
+    m_script->SetSelection({}, {});
 }
 
 void TfmInnerTemplate::Initialize(const QString& LayoutKey)

@@ -161,14 +161,12 @@ protected:
     void CurrentRowChanged(bool Force = false);
 
 private:
-    class ScriptVariables;
     void buildButtons();
     void followDataSet();
     void runScript(const char* Name);
     void clickIfEnabled(TWebStyleButton* Button);
 
     std::unique_ptr<TSectionScriptCaller> m_script;
-    std::unique_ptr<ScriptVariables> m_variables;
     std::unique_ptr<TfmSectionActionsTemplate> m_actionsFrame;
     bool m_initialized = false;
     QString m_layoutKey;

@@ -42,7 +42,6 @@ namespace vcrm {
 
 namespace {
 
-constexpr int kDocumentsSection = 12;
 constexpr int kLeftWidth = 320; // the left column as designed
 
 TfmSectionTemplate::TGroupsFrameClass& defaultGroupsClass()
@@ -100,6 +99,9 @@ TfmSectionTemplate::TfmSectionTemplate(QWidget* Owner, const QString& KeyName, i
         return std::make_unique<TfmSectionData>(owner, key, section);
     };
     buildLayout();
+    // what every section's script reads of its list (-1 and '' without one)
+    m_script->SetSelection([this] { return m_data ? m_data->GetCurrentId() : qint64(-1); },
+                           [this] { return m_data ? m_data->GetSelectedIdsText() : QString(); });
 }
 
 TfmSectionTemplate::~TfmSectionTemplate()
@@ -919,9 +921,8 @@ void TfmSectionTemplate::SetScriptText(const QString& Text)
 
 void TfmSectionTemplate::RegisterScriptObjects()
 {
+    // the standard objects ("SectionData" among them) come with the libraries
     TfrmEditTemplate::ApplyStandardScripterParams(m_script->GetScripter(), this);
-    if (m_sectionId == kDocumentsSection && m_data)
-        m_script->GetScripter().setObject(QStringLiteral("SectionData"), m_data.get());
 }
 
 QVariant TfmSectionTemplate::RunScriptMethod(const QString& Name, const QVariantList& Params)

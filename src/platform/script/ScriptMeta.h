@@ -3,6 +3,7 @@
 // Host objects as scripts see them: QObject properties, invokable methods and
 // enums through Qt's meta-object system, names compared case-insensitively.
 
+#include "platform/script/ScriptError.h"
 #include "platform/script/ScriptOps.h"
 #include "platform/util/Error.h"
 
@@ -37,7 +38,8 @@ bool callMethod(QObject* o, const QString& name, const std::vector<Value>& args,
 bool hasMember(QObject* o, const QString& name);
 
 // Runs host code: our Error becomes a script exception the script can
-// handle; the host's Abort and running out of memory pass unchanged.
+// handle (a ScriptError keeps its exception class); the host's Abort and
+// running out of memory pass unchanged.
 template <typename F>
 auto guardHost(F&& f) -> decltype(f())
 {
@@ -47,6 +49,10 @@ auto guardHost(F&& f) -> decltype(f())
         throw;
     } catch (const Abort&) {
         throw;
+    } catch (const ScriptError& e) {
+        // a host routine names the script's exception class itself
+        // (EConvertError for a text where a number is due)
+        raise(e.className(), e.message());
     } catch (const Error& e) {
         raiseError(e.message());
     } catch (const std::bad_alloc&) {

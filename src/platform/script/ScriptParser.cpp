@@ -283,6 +283,12 @@ Compiler::TypeInfo Compiler::parseType()
     if (atWord("record") || (atWord("packed") && peekTok().type == Tok::Ident
                              && peekTok().text.compare(QLatin1String("record"), Qt::CaseInsensitive) == 0))
         fail(tok(), QStringLiteral("Records are not supported in scripts"));
+    // sets and classes of the script's own are not part of the dialect here;
+    // without these the text fails later with an error that names neither
+    if (atWord("set") && peekTok().type == Tok::Of)
+        fail(tok(), QStringLiteral("Sets are not supported in scripts"));
+    if (atWord("class") || atWord("interface"))
+        fail(tok(), QStringLiteral("Classes are not supported in scripts"));
     if (accept(Tok::Array)) {
         t.isArray = true;
         if (accept(Tok::LBracket)) {

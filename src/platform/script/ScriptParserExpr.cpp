@@ -307,10 +307,11 @@ ExprPtr Compiler::symExpr(const Sym& sym) const
 
 void Compiler::checkCount(const Token& at, int count, int minArgs, int maxArgs) const
 {
+    // the routine is named: a line may call several
     if (count < minArgs)
-        fail(at, QStringLiteral("Not enough actual parameters"));
+        fail(at, QStringLiteral("Not enough actual parameters for '%1'").arg(at.text));
     if (maxArgs >= 0 && count > maxArgs)
-        fail(at, QStringLiteral("Too many actual parameters"));
+        fail(at, QStringLiteral("Too many actual parameters for '%1'").arg(at.text));
 }
 
 void Compiler::checkArgs(const Token& at, const Routine& r, const ExprList& args) const

@@ -14,7 +14,8 @@ namespace vcrm {
 
 // A host routine: receives the script's arguments, returns its result (an
 // invalid QVariant is Null; procedures return QVariant()). It may throw
-// vcrm::Error, which the script sees as an exception it can handle.
+// vcrm::Error, which the script sees as an exception it can handle (a
+// ScriptError raises its own exception class, EConvertError and the like).
 using ScriptFunction = std::function<QVariant(const QVariantList& args)>;
 using ScriptGetter = std::function<QVariant()>;
 using ScriptSetter = std::function<void(const QVariant&)>;

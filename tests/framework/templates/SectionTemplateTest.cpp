@@ -8,6 +8,8 @@
 #include "controls/TWebTabSheet.h"
 #include "reports/ReportsModule.h"
 #include "reports/TdmReport.h"
+#include "framework/ScriptObjects.h"
+#include "platform/script/ScriptError.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
@@ -23,6 +25,8 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
+
 namespace vcrm::test {
 namespace {
 
@@ -32,6 +36,7 @@ protected:
     void SetUp() override
     {
         SectionDataFixture::SetUp();
+        RegisterScriptObjects(); // as the program does at start: SectionData and the other objects
         login(5, true);
         m_storage = std::make_unique<TStorage>(TStorage::defaultRoot());
         Storage = m_storage.get();
@@ -221,6 +226,73 @@ TEST_F(SectionTemplateTest, ScriptEventsFireInTheirOrderAndTheListIsThereAtTheFi
     section.reset();
     EXPECT_EQ(heard, (QStringList{"create fmSectionData", "initialize", "open", "destroy"}));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+TEST_F(SectionTemplateTest, EverySectionsScriptReadsSelectedIdAndSelectedIds)
+{
+    TestSection& s = build();
+    s.SetScriptText(QStringLiteral("function Sel: string; begin Result := IntToStr(SelectedID) + '|' + SelectedIDs; end;\n"
+                                   "procedure Change; begin SelectedID := 1; end;"));
+    ASSERT_TRUE(s.Data()->LocateId(alpha));
+    EXPECT_EQ(s.RunScriptMethod(QStringLiteral("Sel"), {}).toString(),
+              QString::number(alpha) + u'|' + s.Data()->GetSelectedIdsText());
+    EXPECT_FALSE(s.Data()->GetSelectedIdsText().isEmpty());
+    MessageBoxRecorder boxes;
+    s.RunScriptMethod(QStringLiteral("Change"), {});
+    ASSERT_EQ(boxes.texts().size(), 1) << "the variables are read-only";
+    EXPECT_THAT(boxes.texts().first().toStdString(), ::testing::HasSubstr("SelectedID cannot be changed"));
+}
+
+TEST_F(SectionTemplateTest, ShowMessageShowsTheProgramsBoxAndABrokenScriptIsReportedOnce)
+{
+    setScript(QStringLiteral("fmTestSection"), QStringLiteral("procedure OnCreate; begin ShowMessage('hello'); end;"));
+    MessageBoxRecorder boxes;
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    section = std::make_unique<TestSection>(host.get(), QStringLiteral("Library\\5"), 10);
+    section->Initialize(); // no handler of the test's own: the program's message box
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("hello"));
+
+    // a text that does not compile fails every event alike: one box, not one per event
+    boxes.clear();
+    section->SetScriptText(QStringLiteral("procedure OnAfterOpen; begin x := ; end;"));
+    section->Activate();
+    for (const char* event : {"OnAfterOpen", "OnGroupChange", "OnRecordChange", "OnBeforeInsert", "OnAfterInsert"})
+        section->RunScriptMethod(QString::fromLatin1(event), {QVariant(1)});
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    // a new text that fails again is reported again
+    section->SetScriptText(QStringLiteral("procedure OnAfterOpen; begin y := ; end;"));
+    section->RunScriptMethod(QStringLiteral("OnAfterOpen"), {});
+    section->RunScriptMethod(QStringLiteral("OnAfterOpen"), {});
+    EXPECT_EQ(boxes.texts().size(), 2);
+    section.reset(); // its last event while the boxes are still answered
+}
+
+TEST_F(SectionTemplateTest, RefreshDataRefreshesTheDocumentsListTheScriptWasPreparedFor)
+{
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    section = std::make_unique<TestSection>(host.get(), QStringLiteral("Documents\\5"), 12,
+                                            QStringLiteral("fmDocuments"));
+    section->Initialize();
+    section->Activate();
+    ScriptEngine other; // any scripter: the routine is global
+    other.setScriptText(QStringLiteral("procedure R; begin RefreshData; end;"));
+    // the list's refresh reaches the section, which reads its groups again
+    const int before = section->groups->refreshes;
+    other.call(QStringLiteral("R"));
+    EXPECT_EQ(section->groups->refreshes, before + 1);
+    // a section of another kind gets no SectionData and is not remembered
+    TestSection library(host.get(), QStringLiteral("Library\\5"), 10);
+    library.Initialize();
+    library.SetScriptText(QStringLiteral("function Has: Boolean; begin Result := SectionData <> nil; end;"));
+    const auto error = library.GetScripter().checkSyntax();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, QStringLiteral("Undeclared identifier: 'SectionData'"));
+    library.SetScriptText(QString());
+    other.call(QStringLiteral("R"));
+    EXPECT_EQ(section->groups->refreshes, before + 2);
 }
 
 TEST_F(SectionTemplateTest, ReportParametersDescribeTheSelectedRecords)

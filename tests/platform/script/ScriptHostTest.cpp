@@ -140,7 +140,7 @@ TEST_F(ScriptHost, RegisteredRoutinesWithFixedAndVariableArgumentCounts)
     EXPECT_EQ(seen[5], QVariant(3));
     engine.setScriptText(QStringLiteral("procedure P; begin SendEmail('a', 'b', 'c'); end;"));
     ASSERT_TRUE(engine.checkSyntax());
-    EXPECT_EQ(engine.checkSyntax()->message, QStringLiteral("Not enough actual parameters"));
+    EXPECT_EQ(engine.checkSyntax()->message, QStringLiteral("Not enough actual parameters for 'SendEmail'"));
 }
 
 TEST_F(ScriptHost, GlobalVariableGPReadsAndReplacesTheSessionObject)
