@@ -27,6 +27,7 @@
 #include "mail/TfmEmail.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PgText.h"
@@ -133,9 +134,16 @@ using RawRows = std::vector<std::vector<QVariant>>;
 // The values a statement of the section was run with, by parameter name.
 TSQLParamList valuesOf(const SqlQuery& query)
 {
+    // one value per name: a name used again takes the value of its first use
     TSQLParamList values;
-    for (int i = 0; i < query.params().count(); ++i)
-        values.append({query.params().at(i).name(), query.params().at(i).value()});
+    QStringList names;
+    for (int i = 0; i < query.params().count(); ++i) {
+        const Param& p = query.params().effective(i);
+        if (names.contains(p.name(), Qt::CaseInsensitive))
+            continue;
+        names << p.name();
+        values.append({p.name(), p.value()});
+    }
     return values;
 }
 

@@ -506,6 +506,9 @@ void TfmEmail::tlGroupChanged()
     // of the drops, are no change of group
     if (!m_started || m_skipGroupChange || m_groupChanging > 0 || GetGroupId() == m_listGroup)
         return;
+    // a group being added or edited is no group to list yet
+    if (!dmEmail || dmEmail->cdMailGroup.state() != DataSet::State::Browse)
+        return;
     {
         ++m_groupChanging;
         const auto done = qScopeGuard([this] { --m_groupChanging; });
@@ -517,10 +520,36 @@ void TfmEmail::tlGroupChanged()
     SwitchGridState();
 }
 
+QString TfmEmail::layoutFingerprint() const
+{
+    const DataGrid& grid = *grdData();
+    QString text = QString::number(grid.isSimpleMode()) + QString::number(grid.isFooterVisible());
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const GridColumn& column = grid.column(c);
+        text += QStringLiteral("|%1,%2,%3,%4,%5,%6,%7,%8")
+                    .arg(column.fieldName)
+                    .arg(column.visible)
+                    .arg(column.width)
+                    .arg(grid.visualIndex(c))
+                    .arg(int(column.sortOrder))
+                    .arg(column.sortIndex)
+                    .arg(column.groupIndex)
+                    .arg(int(column.footerSummary));
+    }
+    return text;
+}
+
 void TfmEmail::StoreGridState()
 {
-    if (m_layoutGroup > 0)
-        StoreGridLayout(*grdData(), gridStateKey(m_layoutGroup));
+    // writing the settings file is slow: a layout the user did not change
+    // since it was loaded is not written again
+    if (m_layoutGroup <= 0)
+        return;
+    const QString fingerprint = layoutFingerprint();
+    if (fingerprint == m_loadedLayout)
+        return;
+    StoreGridLayout(*grdData(), gridStateKey(m_layoutGroup));
+    m_loadedLayout = fingerprint;
 }
 
 void TfmEmail::SwitchGridState()
@@ -534,6 +563,7 @@ void TfmEmail::SwitchGridState()
             m_layoutGroup = -1;
             RestoreGridLayout(*grdData(), gridStateKey(group));
             m_layoutGroup = group;
+            m_loadedLayout = layoutFingerprint();
         }
     } catch (...) {
         // a layout that cannot be switched leaves the one shown

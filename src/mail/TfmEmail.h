@@ -150,6 +150,8 @@ private:
     qint64 neighbourMessage(bool AfterLastSelected) const;
     QVariant groupValueAt(int Row, const char* Field) const;
     QString copyRecipients(qint64 MessageId) const;
+    // The grid's columns, order, widths, sorting and grouping as one text.
+    QString layoutFingerprint() const;
     QAction* addAction(QMenu* Menu, const char* Name, const char* Caption, const char* Shortcut,
                        void (TfmEmail::*Handler)());
 
@@ -164,6 +166,7 @@ private:
     TWebStyleButton* m_btnForward = nullptr;
     TSQLBoundText m_listFilter;
     qint64 m_layoutGroup = -1;
+    QString m_loadedLayout; // the layout of m_layoutGroup as loaded or last stored
     qint64 m_listGroup = -1;       // the group the list was read for
     qint64 m_dragStartGroup = -1;  // the group current when a drag began
     bool m_skipGroupChange = false;
