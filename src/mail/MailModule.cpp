@@ -10,6 +10,7 @@
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "mail/EmailSection.h"
 #include "mail/MailAccountColumns.h"
 #include "mail/MailRoutines.h"
 #include "mail/MessageEditorOpening.h"
@@ -200,6 +201,7 @@ void RegisterMailModule()
     });
     registerOptionsPage();
     registerDictionary();
+    RegisterEmailSection();
 }
 
 } // namespace vcrm

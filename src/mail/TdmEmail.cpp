@@ -131,15 +131,18 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
     // A message whose account was deleted stays in its list: the account is
     // joined optionally.
     tmpMailList =
-        QStringLiteral("select m.id, m.group_id, m.account_id, m.messagetype, m.messagestatus, m.charset, "
-                       "m.contenttype, m.sendername, m.senderaddress, m.messagesize, m.messagesubject, "
-                       "m.messagedate, m.createdate, m.priority, m.mark, m.files, "
-                       "substr(m.Recipients, 1, 250) as Recipients, ")
-        + sql.concat({QStringLiteral("m.sendername"), QStringLiteral("'  '"), QStringLiteral("m.senderaddress")})
-        + QStringLiteral(" as FullStyle, a.address as Account from cm_MailMessage m "
-                         "left join cm_MailAccount a on a.id = m.account_id "
-                         "where m.group_id = :group and m.owner_id = :user and ")
-        + readRightCondition(QStringLiteral("m.id"));
+        QStringLiteral("select cm_MailMessage.id, cm_MailMessage.group_id, cm_MailMessage.account_id, "
+                       "cm_MailMessage.messagetype, cm_MailMessage.messagestatus, cm_MailMessage.charset, "
+                       "cm_MailMessage.contenttype, cm_MailMessage.sendername, cm_MailMessage.senderaddress, "
+                       "cm_MailMessage.messagesize, cm_MailMessage.messagesubject, cm_MailMessage.messagedate, "
+                       "cm_MailMessage.createdate, cm_MailMessage.priority, cm_MailMessage.mark, "
+                       "cm_MailMessage.files, substr(cm_MailMessage.Recipients, 1, 250) as Recipients, ")
+        + sql.concat({QStringLiteral("cm_MailMessage.sendername"), QStringLiteral("'  '"),
+                      QStringLiteral("cm_MailMessage.senderaddress")})
+        + QStringLiteral(" as FullStyle, a.address as Account from cm_MailMessage "
+                         "left join cm_MailAccount a on a.id = cm_MailMessage.account_id "
+                         "where cm_MailMessage.group_id = :group and cm_MailMessage.owner_id = :user and ")
+        + readRightCondition(QStringLiteral("cm_MailMessage.id"));
     qrMailList.setSql(MailListSql(QString()));
 
     qrSingleMessage.setSql(QStringLiteral("select * from cm_MailMessage where cm_MailMessage.id = :id"));
@@ -364,13 +367,21 @@ QString TdmEmail::MailListSql(const QString& filterText) const
     QString sql = tmpMailList;
     if (!filterText.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + filterText + u')';
-    return sql + QStringLiteral(" order by m.messagedate desc, m.id desc");
+    return sql + QStringLiteral(" order by cm_MailMessage.messagedate desc, cm_MailMessage.id desc");
 }
 
 void TdmEmail::OpenMailList(qint64 groupId, const QString& filterText)
 {
+    OpenMailList(groupId, TSQLBoundText{filterText, {}});
+}
+
+void TdmEmail::OpenMailList(qint64 groupId, const TSQLBoundText& filter)
+{
     cdMailList.close();
-    qrMailList.setSql(MailListSql(filterText));
+    // the owner and rights restriction stays outside the filter's own
+    // parentheses: an "or" in the filter cannot widen it
+    qrMailList.setSql(MailListSql(filter.Text));
+    BindSQLParams(qrMailList, filter.Params);
     qrMailList.paramByName(QStringLiteral("group")).setAsInteger(groupId);
     bindUser(qrMailList, "user");
     cdMailList.open();

@@ -6,6 +6,7 @@
 
 #include "core/services/EmailSendOptions.h"
 #include "core/services/TMacroValues.h"
+#include "core/sql/TSQLBoundText.h"
 
 #include <QObject>
 #include <QStringList>
@@ -282,6 +283,8 @@ public:
     // Opens the message list of one group; `filterText`, when not empty, is
     // the section filter's condition (built by the program's filter frame).
     void OpenMailList(qint64 groupId, const QString& filterText = QString());
+    // The same with the filter's bound values.
+    void OpenMailList(qint64 groupId, const TSQLBoundText& filter);
     // The statement OpenMailList runs.
     QString MailListSql(const QString& filterText) const;
 

@@ -75,6 +75,7 @@
 #include "documents/TfrmSelectDocuments.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfmEmail.h"
 #include "mail/TfrmEmailMessageEdit.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/TdmReport.h"
@@ -1407,6 +1408,41 @@ TEST_F(ProgramStartupTest, ScriptsReachTheSectionCommandsOnlyOnceTheSectionsExis
         " + ' ' + IntToStr(Connection.Execute('update cm_Company set Name = ''Beta'' where Name = ''Alpha'''));\n"
         "end;"));
     EXPECT_EQ(scripter.call(QStringLiteral("F")).toString(), QStringLiteral("%1 Administrator True 1").arg(m_adminId));
+}
+
+TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMessage)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, "
+                                           "IsRoot, IsFiltered) SELECT id, 'Orders', 1, %1, 330, 0, 0 FROM cm_MailGroup "
+                                           "WHERE SysCode = 25").arg(CurrentUserID)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, messagetype, mark, "
+                                           "messagesubject) SELECT id, %1, 462, 0, 'An order' FROM cm_MailGroup "
+                                           "WHERE Name = 'Orders'").arg(CurrentUserID)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                                           "SELECT id, %1, 1, 1 FROM cm_MailMessage").arg(CurrentUserID)));
+    const qint64 message = count(QStringLiteral("select max(id) from cm_MailMessage"));
+
+    frmMain->sectionButton(QStringLiteral("E-mail"))->trigger();
+    auto* email = qobject_cast<TfmEmail*>(frmMain->CurrentSection());
+    ASSERT_NE(email, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_EQ(frmMain->History().last(), 7);
+    EXPECT_EQ(email->GetGroupSysCode(), 90) << "the section starts on the Inbox";
+    EXPECT_NE(email->ActionsFrame(), nullptr);
+    EXPECT_TRUE(email->pnlAccountWarning()->isVisible()) << "no account yet";
+    // a message of another group: its group is chosen and the message current
+    frmMain->OpenCompanies(0);
+    EXPECT_TRUE(frmMain->OpenEmail(int(message)));
+    EXPECT_EQ(frmMain->CurrentSection(), email);
+    EXPECT_EQ(email->GetGroupName(), QStringLiteral("Orders"));
+    EXPECT_EQ(email->GetCurrentId(), message);
+    // the group tree counts it unread
+    EXPECT_EQ(dmEmail->cdMailGroup.fieldByName(QStringLiteral("UnRead")).value().toInt(), 1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)

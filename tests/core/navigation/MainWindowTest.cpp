@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, OpenersLocateTheRecordAsTheirSectionSays)
 TEST_F(MainWindowTest, ASectionWithoutItsSubsystemSaysSoAndTheShownOneStays)
 {
     frmMain->OpenCompanies(0);
-    for (const char* name : {"bHome", "E-mail"}) {
+    for (const char* name : {"bHome"}) {
         SCOPED_TRACE(name);
         m_driver.messages.clear();
         frmMain->sectionButton(QString::fromLatin1(name))->trigger();
