@@ -170,7 +170,7 @@ void TfrmScriptEdit::buildEditor()
     m_splitter->addWidget(m_pnlObj);
     m_splitter->addWidget(m_memo);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({220, 580});
+    m_splitter->setSizes({260, 540});
     m_splitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(pnlControls());
