@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/DateTimeUtil.h"
@@ -223,6 +224,33 @@ QString TdmAddInfo::GetScriptBody(const QString& Code)
         m_qrExecScript->isEmpty() ? QString() : m_qrExecScript->fieldByName(QStringLiteral("ScriptBody")).asString();
     m_qrExecScript->close();
     return body;
+}
+
+void TdmAddInfo::SaveScriptBody(const QString& Code, const QString& Text)
+{
+    QObject owner;
+    const DataChain chain = MakeDataChain(&owner, QStringLiteral("EditFormScript"),
+                                          QStringLiteral("SELECT id, Code, ScriptBody FROM cm_EditFormScript "
+                                                         "WHERE Code = :Code"),
+                                          false);
+    SetChainBeforeOpen(chain, [Code](SqlQuery& provider) { provider.paramByName(QStringLiteral("Code")).setAsString(Code); });
+    WriterHooks hooks;
+    // checked where the row is written, whoever asks for the write
+    hooks.BeforeSave = [](DataSet&) {
+        if (!CurrentUserIsAdmin)
+            throw Error(TranslateText(QStringLiteral("Only an administrator may change scripts.")));
+    };
+    WireRecordWriter(*chain.cd, QStringLiteral("cm_EditFormScript"),
+                     {QStringLiteral("Code!100"), QStringLiteral("ScriptBody")}, QString(), hooks);
+    chain.cd->open();
+    if (chain.cd->isEmpty()) {
+        chain.cd->append();
+        chain.cd->fieldByName(QStringLiteral("Code")).setAsString(Code);
+    } else {
+        chain.cd->edit();
+    }
+    chain.cd->fieldByName(QStringLiteral("ScriptBody")).setAsString(Text);
+    chain.cd->post();
 }
 
 } // namespace vcrm

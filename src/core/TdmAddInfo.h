@@ -68,6 +68,12 @@ public:
     void MoveSysInfoToGroup(qint64 ItemId, qint64 GroupId);
     // The stored script of a form or section ("" when there is none).
     QString GetScriptBody(const QString& Code);
+    // Stores Text as the script of Code through the record writer (so the
+    // change log sees it): the row is inserted when there is none, else its
+    // body is updated. Scripts run in every user's session, so only an
+    // administrator may store one: anyone else gets an Error and nothing is
+    // written.
+    void SaveScriptBody(const QString& Code, const QString& Text);
 
 private:
     DataChain m_addInfoType, m_sysInfoGroup, m_sysInfo, m_actualSysInfo, m_interest, m_interestType,

@@ -18,6 +18,16 @@ struct TAddInfoValue
 };
 using TAddInfoValues = QList<TAddInfoValue>;
 
+// A name under which a script reaches one additional field: the name as the
+// script writes it, the field's caption, and whether it is the shown text of
+// a lookup field rather than its value.
+struct TAddInfoScriptField
+{
+    QString Code;
+    QString Caption;
+    bool IsCaption = false;
+};
+
 // What an edit dialog asks of its additional-information frame (the runtime
 // editor of a record's additional fields). The dialogs hold the frame through
 // this interface, so they work the same with or without one.
@@ -35,6 +45,8 @@ public:
     // The editor of the field whose code, without its first character, is
     // given; nullptr when there is none.
     virtual QWidget* GetFieldControl(const QString& CodeTail) const = 0;
+    // The fields' script names, in the order the editors were built.
+    virtual QList<TAddInfoScriptField> ScriptFields() const = 0;
     virtual void SetRecordId(qint64 Id) = 0;
     // Stores the editors' values for the record id given last.
     virtual void SaveValues() = 0;

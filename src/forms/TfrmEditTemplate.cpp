@@ -12,7 +12,7 @@
 #include "core/TdmConnection.h"
 #include "forms/IAddInfoFrame.h"
 #include "core/TdmAddInfo.h"
-#include "forms/TfrmScriptTextEdit.h"
+#include "forms/TfrmScriptEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -368,13 +368,10 @@ void TfrmEditTemplate::keyPressEvent(QKeyEvent* event)
 int TfrmEditTemplate::ShowScriptEditor(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet,
                                        QWidget* Parent)
 {
-    ScriptEditorHook editor = scriptEditorHook();
-    if (!editor)
-        editor = [](IScriptCaller& caller, ScriptEngine& scripter, vcrm::DataSet*, QWidget* parent) {
-            TfrmScriptTextEdit dialog(caller, scripter, parent);
-            return dialog.exec();
-        };
-    return editor(Caller, Scripter, DataSet, Parent);
+    const ScriptEditorHook editor = scriptEditorHook(); // a copy: the hook may replace itself
+    if (editor)
+        return editor(Caller, Scripter, DataSet, Parent);
+    return TfrmScriptEdit::Execute(Caller, Scripter, DataSet, Parent);
 }
 
 void TfrmEditTemplate::btnScriptClick()

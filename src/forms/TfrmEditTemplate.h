@@ -121,12 +121,13 @@ public:
     // The dialog the user works in now (set when a dialog is created).
     static TfrmEditTemplate* CurrentEditForm();
 
-    // The script editor the Script... button opens; until one is installed, a
-    // plain text editor with a syntax check. Returns the editor's result.
+    // The script editor the Script... buttons open: TfrmScriptEdit unless
+    // another one is installed (an empty hook puts it back). Returns the
+    // editor's result.
     using ScriptEditorHook = std::function<int(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet,
                                                QWidget* Parent)>;
     static void SetScriptEditor(ScriptEditorHook hook);
-    // Runs the installed script editor (or the plain one) on a caller's
+    // Runs the script editor on a caller's
     // script; the section lists open it too. Returns the editor's result.
     static int ShowScriptEditor(IScriptCaller& Caller, ScriptEngine& Scripter, DataSet* DataSet, QWidget* Parent);
     // Adds every registered script library (ScriptLibraryRegistry) to a

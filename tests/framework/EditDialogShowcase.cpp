@@ -7,7 +7,7 @@
 #include "forms/TfrmGridOptions.h"
 #include "core/TdmAddInfo.h"
 #include "forms/TfrmEditTemplate.h"
-#include "forms/TfrmScriptTextEdit.h"
+#include "forms/TfrmScriptEdit.h"
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "core/ServiceRoutines.h"
 #include "platform/data/ClientDataSet.h"
@@ -96,10 +96,12 @@ int main(int argc, char** argv)
     }
     CountryEdit dialog(&data);
     if (mode == QStringLiteral("script")) {
-        TfrmScriptTextEdit editor(dialog, dialog.Scripter());
-        editor.LoadDefaultScript();
+        TfrmScriptEdit editor;
+        editor.ScriptCaller = &dialog;
+        editor.Scripter = &dialog.Scripter();
+        editor.DataSet = &data;
         editor.show();
-        editor.CheckSyntax();
+        editor.FillByDefault();
         return app.exec();
     }
     return dialog.ShowModal();

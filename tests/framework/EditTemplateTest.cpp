@@ -2,7 +2,8 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
-#include "forms/TfrmScriptTextEdit.h"
+#include "core/TdmAddInfo.h"
+#include "platform/util/Error.h"
 #include "platform/data/DataSource.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
@@ -214,25 +215,22 @@ TEST_F(EditTemplateTest, FocusFieldAndF9)
     EXPECT_EQ(lookups, 1);
 }
 
-TEST_F(EditTemplateTest, ScriptEditorStoresTheTextAndTheDialogReloadsIt)
+TEST_F(EditTemplateTest, AStoredScriptIsOneRowPerFormAndTheDialogRunsItsLastText)
 {
     login(5, true);
-    TfrmScriptTextEdit editor(*dialog, dialog->Scripter());
-    editor.LoadDefaultScript();
-    EXPECT_TRUE(editor.CheckSyntax());
-    // the default script runs: OnFormClose says True
-    EXPECT_EQ(dialog->Scripter().call(QStringLiteral("OnFormClose")), QVariant(true));
-
-    editor.memScript()->setPlainText(QStringLiteral("procedure OnFormShow;\nbegin\n  Trace(\nend;\n"));
-    EXPECT_FALSE(editor.CheckSyntax());
-    EXPECT_TRUE(editor.lblStatus()->text().contains(QStringLiteral("Line 4"))) << editor.lblStatus()->text().toStdString();
-
-    TfrmScriptTextEdit::StoreScript(QStringLiteral("frmCountryEdit"), QStringLiteral("// first"));
-    TfrmScriptTextEdit::StoreScript(QStringLiteral("frmCountryEdit"), QStringLiteral(
+    dmAddInfo->SaveScriptBody(QStringLiteral("frmCountryEdit"), QStringLiteral("// first"));
+    dmAddInfo->SaveScriptBody(QStringLiteral("frmCountryEdit"), QStringLiteral(
         "procedure OnFormShow;\nbegin\n  Trace('stored');\nend;\n"));
     EXPECT_EQ(count(QStringLiteral("cm_EditFormScript"), QStringLiteral("Code = 'frmCountryEdit'")), 1);
     driveModal(*dialog, [] {});
     EXPECT_EQ(trace, QStringList({QStringLiteral("stored")}));
+}
+
+TEST_F(EditTemplateTest, OnlyAnAdministratorStoresAScript)
+{
+    login(15, false);
+    EXPECT_THROW(dmAddInfo->SaveScriptBody(QStringLiteral("frmCountryEdit"), QStringLiteral("// mine")), Error);
+    EXPECT_EQ(storedScript(QStringLiteral("frmCountryEdit")), QStringLiteral("<none>"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/sql/TSQLEngine.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "forms/TfrmEditTemplate.h"
-#include "forms/TfrmScriptTextEdit.h"
+#include "core/TdmAddInfo.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
@@ -558,8 +558,8 @@ TEST_F(SectionData, TheScriptButtonEditsTheSectionsStoredScript)
     QString offered;
     TfrmEditTemplate::SetScriptEditor([&offered](IScriptCaller& caller, ScriptEngine&, DataSet*, QWidget*) {
         offered = caller.GetDefaultScript();
-        TfrmScriptTextEdit::StoreScript(caller.GetScriptObjectName(),
-                                        QStringLiteral("procedure OnAfterOpen; begin ShowMessage('stored'); end;"));
+        dmAddInfo->SaveScriptBody(caller.GetScriptObjectName(),
+                                  QStringLiteral("procedure OnAfterOpen; begin ShowMessage('stored'); end;"));
         return ModalResult::mrOk;
     });
     const bool ok = frame.EditScript();

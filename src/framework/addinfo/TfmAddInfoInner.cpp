@@ -219,6 +219,14 @@ void TfmAddInfoInner::registerField(int typeId, bool isCaption, const QString& c
     m_names.push_back(TAddInfoRecord{unique, typeId, caption, isCaption});
 }
 
+QList<TAddInfoScriptField> TfmAddInfoInner::ScriptFields() const
+{
+    QList<TAddInfoScriptField> fields;
+    for (const TAddInfoRecord& r : m_names)
+        fields.append({r.Name, r.Caption, r.IsCaption});
+    return fields;
+}
+
 const TfmAddInfoInner::TAddInfoRecord* TfmAddInfoInner::findName(const QString& name) const
 {
     for (const TAddInfoRecord& r : m_names)

@@ -85,6 +85,7 @@ public:
     // Throws Error when the user may not write the field.
     void SetFieldValue(const QString& Code, const QVariant& Value) override;
     QWidget* GetFieldControl(const QString& CodeTail) const override;
+    QList<TAddInfoScriptField> ScriptFields() const override;
     void SetRecordId(qint64 Id) override { m_subjId = Id; }
     void SaveValues() override;
     void SetValues(const TAddInfoValues& Values) override;

@@ -146,6 +146,15 @@ std::optional<ScriptSyntaxError> ScriptEngine::checkSyntax()
     return d->error;
 }
 
+std::optional<ScriptSyntaxError> ScriptEngine::checkSyntaxOf(const QString& text) const
+{
+    ScriptEngine scratch(d->shared);
+    scratch.d->local = d->local;
+    scratch.d->resolver = d->resolver;
+    scratch.setScriptText(text);
+    return scratch.checkSyntax();
+}
+
 bool ScriptEngine::hasRoutine(const QString& name)
 {
     d->requireProgram();
@@ -228,6 +237,11 @@ QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
 ScriptRegistry& ScriptEngine::registry()
 {
     return d->local;
+}
+
+const ScriptRegistry& ScriptEngine::sharedRegistry() const
+{
+    return *d->shared;
 }
 
 void ScriptEngine::setObject(const QString& name, QObject* object)

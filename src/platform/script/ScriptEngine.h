@@ -61,6 +61,11 @@ public:
 
     // Compiles the text; the first error with its position, or nothing.
     std::optional<ScriptSyntaxError> checkSyntax();
+    // Compiles another text in a scratch engine that sees this engine's names
+    // (its own registry, the shared one, its resolver): this engine's text,
+    // its compiled script and its globals stay as they are. For editors that
+    // check a text the running script must not take up yet.
+    std::optional<ScriptSyntaxError> checkSyntaxOf(const QString& text) const;
     // Whether the script declares the routine (case-insensitive).
     // Throws ScriptError when the text does not compile.
     bool hasRoutine(const QString& name);
@@ -77,6 +82,9 @@ public:
     // This engine's own names (named objects, routines, variables), seen
     // before the shared registry's.
     ScriptRegistry& registry();
+    // The registry every engine of the process sees (ScriptRegistry::global()
+    // unless the engine was given another).
+    const ScriptRegistry& sharedRegistry() const;
     // Not owned. A DataSet (cdCompany, an edit dialog's dataset) can be named
     // as it is: scripts see it through its ScriptDataSet wrapper.
     void setObject(const QString& name, QObject* object);

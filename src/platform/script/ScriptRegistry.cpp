@@ -122,21 +122,41 @@ QStringList ScriptRegistry::classNames() const
 
 QStringList ScriptRegistry::classMembers(const QString& className) const
 {
-    QStringList members;
+    QStringList members = classProperties(className);
+    for (const QString& method : classMethods(className))
+        if (!members.contains(method))
+            members.append(method);
+    return members;
+}
+
+QStringList ScriptRegistry::classProperties(const QString& className) const
+{
+    QStringList properties;
     for (const QMetaObject* meta : m_classes) {
         if (QString::fromLatin1(meta->className()).section(QLatin1String("::"), -1)
                 .compare(className, Qt::CaseInsensitive) != 0)
             continue;
         for (int p = QObject::staticMetaObject.propertyCount(); p < meta->propertyCount(); ++p)
-            members.append(QString::fromLatin1(meta->property(p).name()));
+            properties.append(QString::fromLatin1(meta->property(p).name()));
+    }
+    return properties;
+}
+
+QStringList ScriptRegistry::classMethods(const QString& className) const
+{
+    QStringList methods;
+    for (const QMetaObject* meta : m_classes) {
+        if (QString::fromLatin1(meta->className()).section(QLatin1String("::"), -1)
+                .compare(className, Qt::CaseInsensitive) != 0)
+            continue;
         for (int m = QObject::staticMetaObject.methodCount(); m < meta->methodCount(); ++m) {
             const QMetaMethod method = meta->method(m);
             if (method.access() == QMetaMethod::Public && method.methodType() != QMetaMethod::Signal
-                && !members.contains(QString::fromLatin1(method.name())))
-                members.append(QString::fromLatin1(method.name()));
+                && !methods.contains(QString::fromLatin1(method.name())))
+                methods.append(QString::fromLatin1(method.name()));
         }
     }
-    return members;
+    return methods;
 }
 
 std::shared_ptr<const ScriptRegistry::Function> ScriptRegistry::function(const QString& name) const

@@ -67,6 +67,8 @@ public:
     QStringList classNames() const;
     // Property names, then invokable method names, of a class added with addClass.
     QStringList classMembers(const QString& className) const;
+    QStringList classProperties(const QString& className) const;
+    QStringList classMethods(const QString& className) const;
 
     std::shared_ptr<const Function> function(const QString& name) const;
     std::shared_ptr<const Variable> variable(const QString& name) const;
