@@ -10,6 +10,7 @@
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "mail/EmailDetailPages.h"
 #include "mail/MailAccountColumns.h"
 #include "mail/MailRoutines.h"
 #include "mail/MessageEditorOpening.h"
@@ -19,6 +20,7 @@
 #include "mail/TdictEmailTemplate.h"
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfmLinkedMessage.h"
 #include "mail/TfrmEmailRulesEdit.h"
 #include "mail/TfrmEmailTemplateEdit.h"
 #include "mail/TfrmMailAcountEdit.h"
@@ -200,6 +202,8 @@ void RegisterMailModule()
     });
     registerOptionsPage();
     registerDictionary();
+    RegisterLinkedMessagePages();
+    RegisterEmailDetailPages();
 }
 
 } // namespace vcrm
