@@ -34,7 +34,7 @@ TRecordListPage::Column column(const char* Field, const char* Caption, int Width
 
 TRecordListPage::Column picture(const char* Field, const char* Caption, std::vector<ValueListItem> Pictures)
 {
-    TRecordListPage::Column c = column(Field, Caption, 24);
+    TRecordListPage::Column c = column(Field, Caption, 44);
     c.Pictures = std::move(Pictures);
     return c;
 }

@@ -49,13 +49,17 @@ TfmMessageDetail::TfmMessageDetail(TWebTabSheet& Sheet)
     header->setContentsMargins(0, 0, 0, 0);
     header->setHorizontalSpacing(6);
     header->setVerticalSpacing(2);
-    m_edtFrom = addLine(*header, 0, "edtFrom", "From:");
-    m_edtSubject = addLine(*header, 1, "edtSubject", "Subject:");
-    m_edtTo = addLine(*header, 2, "edtTo", "To:");
-    m_edtCopy = addLine(*header, 3, "edtCopy", "Copy:");
+    // two lines of two boxes, so that the message itself keeps room in a low panel
+    m_edtFrom = addLine(*header, 0, 0, "edtFrom", "From:");
+    m_edtSubject = addLine(*header, 0, 2, "edtSubject", "Subject:");
+    m_edtTo = addLine(*header, 1, 0, "edtTo", "To:");
+    m_edtCopy = addLine(*header, 1, 2, "edtCopy", "Copy:");
+    header->setColumnStretch(1, 1);
+    header->setColumnStretch(3, 1);
     layout->addLayout(header);
 
     m_pnlMess->setObjectName(QStringLiteral("pnlMess"));
+    m_pnlMess->setMinimumHeight(60);
     auto* view = new QVBoxLayout(m_pnlMess);
     view->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pnlMess, 1);
@@ -77,15 +81,17 @@ TfmMessageDetail::TfmMessageDetail(TWebTabSheet& Sheet)
 
 TfmMessageDetail::~TfmMessageDetail() = default;
 
-QLineEdit* TfmMessageDetail::addLine(QGridLayout& Grid, int Row, const char* Name, const char* Caption)
+QLineEdit* TfmMessageDetail::addLine(QGridLayout& Grid, int Row, int Column, const char* Name, const char* Caption)
 {
     auto* label = new QLabel(TranslateText(QString::fromLatin1(Caption)), this);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(Name));
     edit->setReadOnly(true);
+    // the header lines keep their height; the message view below gives way
+    edit->setMinimumHeight(edit->sizeHint().height());
     label->setBuddy(edit);
-    Grid.addWidget(label, Row, 0);
-    Grid.addWidget(edit, Row, 1);
+    Grid.addWidget(label, Row, Column);
+    Grid.addWidget(edit, Row, Column + 1);
     return edit;
 }
 

@@ -48,7 +48,7 @@ public:
     TfmEmailContent* Content() const { return m_content; }
 
 private:
-    QLineEdit* addLine(QGridLayout& Grid, int Row, const char* Name, const char* Caption);
+    QLineEdit* addLine(QGridLayout& Grid, int Row, int Column, const char* Name, const char* Caption);
 
     qint64 m_messageId = 0;
     QWidget* m_pnlMessageEx;       // child

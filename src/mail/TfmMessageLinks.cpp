@@ -199,7 +199,7 @@ void TfmMessageLinks::buildGrid()
         break;
     case Kind::Contacts:
         columns = {column("id", "id", false), picture("SingleUser", QStyle::SP_FileIcon),
-                   column("ContactName", "ContactName", true, 300), column("IsWorker", "IsWorker", false),
+                   column("ContactName", "Contact", true, 300), column("IsWorker", "IsWorker", false),
                    column("Subj_id", "Subj_id", false)};
         break;
     case Kind::Projects:
