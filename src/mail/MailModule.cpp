@@ -10,6 +10,7 @@
 #include "core/services/IEmailService.h"
 #include "core/services/IMailSender.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "mail/EmailDetailPages.h"
 #include "mail/EmailSection.h"
 #include "mail/MailAccountColumns.h"
 #include "mail/MailRoutines.h"
@@ -20,6 +21,7 @@
 #include "mail/TdictEmailTemplate.h"
 #include "mail/TdictMailAcount.h"
 #include "mail/TdmEmail.h"
+#include "mail/TfmLinkedMessage.h"
 #include "mail/TfrmEmailRulesEdit.h"
 #include "mail/TfrmEmailTemplateEdit.h"
 #include "mail/TfrmMailAcountEdit.h"
@@ -202,6 +204,8 @@ void RegisterMailModule()
     registerOptionsPage();
     registerDictionary();
     RegisterEmailSection();
+    RegisterLinkedMessagePages();
+    RegisterEmailDetailPages();
 }
 
 } // namespace vcrm

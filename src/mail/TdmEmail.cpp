@@ -8,6 +8,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailPasswordStore.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldType.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
@@ -179,8 +180,8 @@ TdmEmail::TdmEmail(Connection& connection, PasswordStore* passwords, QObject* pa
         "order by c.Name"));
     qrSaleInMessage.setSql(QStringLiteral(
         "select l.id, l.Subj_id, l.Message_id, s.Name, s.Company_id, co.Name as CompanyName, s.SaleState_id, "
-        "st.Name as StateName, st.Color as color, s.Responsible_id, r.Name as ResponsibleName, s.Amount, "
-        "s.AmountWithTax, s.StartDate, s.CloseByDate, s.ActualCloseDate from cm_SaleInMessage l "
+        "st.Name as SaleStateName, st.Color as color, s.Responsible_id, r.Name as ResponsibleName, s.Amount, "
+        "s.AmountWithTax, s.Probability, s.StartDate, s.CloseByDate, s.ActualCloseDate from cm_SaleInMessage l "
         "inner join cm_Sale s on s.id = l.Subj_id left join cm_Company co on co.id = s.Company_id "
         "left join cm_SaleState st on st.id = s.SaleState_id left join cm_Contact r on r.id = s.Responsible_id "
         "where l.Message_id = :Message_id order by s.Name"));
@@ -327,6 +328,9 @@ void TdmEmail::wire()
           QStringLiteral("msgMailCantDeleteCompanyInMessage"));
     links(cdSaleInMessage, "cdSaleInMessage", QStringLiteral("cm_SaleInMessage"),
           QStringLiteral("msgMailCantDeleteProjectInMessage"));
+    // the project's dates as dates on both engines (the embedded one gives texts)
+    for (const char* name : {"StartDate", "CloseByDate", "ActualCloseDate"})
+        cdSaleInMessage.addField({QString::fromLatin1(name), FieldType::DateTime});
 
     cdMailTemplate.setObjectName(QStringLiteral("cdMailTemplate"));
     cdMailTemplate.setBeforeOpen([this](DataSet&) { bindUser(qrMailTemplate, "contact_id"); });

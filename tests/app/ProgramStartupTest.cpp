@@ -77,6 +77,7 @@
 #include "mail/TdmEmail.h"
 #include "mail/TfmEmail.h"
 #include "mail/TfrmEmailMessageEdit.h"
+#include "mail/TfmLinkedMessage.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReport.h"
@@ -2445,6 +2446,72 @@ TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndT
     }
     frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
     documents->SetActiveDetailsPage(documents->GroupsPage());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(ProgramStartupTest, AContactsEmailPageListsHisLinkedMessagesAndTheMessagePagesAreRegistered)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery sql(m_db.connection().database());
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_Contact (Name) VALUES ('Client')")));
+    const qint64 client = count(QStringLiteral("select id from cm_Contact where Name = 'Client'"));
+    const qint64 inbox = count(QStringLiteral("select id from cm_MailGroup where SysCode = 90"));
+    for (const char* subject : {"Readable", "Hidden"})
+        ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, mark, messagetype, "
+                                            "messagesubject) VALUES (%1, %2, 0, 462, '%3')")
+                                 .arg(inbox)
+                                 .arg(m_adminId)
+                                 .arg(QLatin1String(subject))));
+    const qint64 readable = count(QStringLiteral("select id from cm_MailMessage where messagesubject = 'Readable'"));
+    const qint64 hidden = count(QStringLiteral("select id from cm_MailMessage where messagesubject = 'Hidden'"));
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                                        "VALUES (%1, %2, 1, 1)")
+                             .arg(readable)
+                             .arg(m_adminId)));
+    for (const qint64 message : {readable, hidden})
+        ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInMessage (Subj_id, Message_id) VALUES (%1, %2)")
+                                 .arg(client)
+                                 .arg(message)));
+
+    // the contact's e-mail page: the message he may read, read when the page is shown
+    ASSERT_TRUE(frmMain->OpenContacts(int(client), -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    TWebTabSheet* tab = contacts->DetailsPanel()->Page(QStringLiteral("tsEmail"));
+    ASSERT_NE(tab, nullptr);
+    contacts->pcDetail()->setActivePage(tab);
+    auto* linked = dynamic_cast<TfmLinkedMessage*>(contacts->DetailsPanel()->Content(QStringLiteral("tsEmail")));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->LinkTable(), QStringLiteral("cm_ContactInMessage"));
+    EXPECT_EQ(linked->RecordId(), client);
+    ASSERT_EQ(linked->List()->recordCount(), 1);
+    EXPECT_EQ(linked->List()->fieldByName(QStringLiteral("id")).asInteger(), readable);
+    EXPECT_TRUE(linked->miShowMessage()->isEnabled());
+
+    // the companies' history and the projects have the page, each on its own link table
+    const QPair<const char*, const char*> others[] = {{"bCompany", "cm_CompanyInMessage"},
+                                                      {"bSales", "cm_SaleInMessage"}};
+    for (const auto& [button, table] : others) {
+        SCOPED_TRACE(button);
+        frmMain->sectionButton(QString::fromLatin1(button))->trigger();
+        auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(section->DetailsPanel(), nullptr);
+        TWebTabSheet* page = section->DetailsPanel()->Page(QStringLiteral("tsEmail"));
+        ASSERT_NE(page, nullptr);
+        section->pcDetail()->setActivePage(page);
+        auto* made = dynamic_cast<TfmLinkedMessage*>(section->DetailsPanel()->Content(QStringLiteral("tsEmail")));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->LinkTable(), QLatin1String(table));
+    }
+
+    // the E-mail section finds its detail pages in the registry, in their order
+    QStringList keys;
+    for (const TDetailPageFactory& page : RegisteredDetailPages(9))
+        keys << page.Key;
+    EXPECT_EQ(keys, (QStringList{"tsMessage", "tsCompany", "tsContact", "tsSales", "tsRights", "tsDocuments"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -49,6 +49,11 @@ TRecordListPage::TRecordListPage(TWebTabSheet& Sheet, Description Description)
         column.customizable = c.Customizable;
         column.tag = c.Tag;
         column.width = c.Width;
+        if (!c.Pictures.empty()) {
+            column.kind = ColumnKind::ValueList;
+            column.valueList = c.Pictures;
+            column.valueListShowsCaption = false;
+        }
         m_grid->addColumn(column);
     }
     m_grid->setDataSet(m_list);

@@ -2,6 +2,7 @@
 
 #include "core/sql/TSQLBoundText.h"
 #include "framework/templates/IDetailPage.h"
+#include "platform/grid/GridColumn.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -40,6 +42,8 @@ public:
         bool Customizable = true;
         int Width = 140; // pixels
         int Tag = 0; // handed to the paint hook (a task grid shows tag 1 as date and time)
+        // Not empty: the column shows the picture of its value (no text).
+        std::vector<ValueListItem> Pictures;
     };
     // An item of the grid's menu. It is enabled when the list has rows, the
     // row's Field (when given) is above 0 and Enabled (when given) agrees; it
