@@ -154,4 +154,34 @@ int MailGroupImageIndex(bool TopLevel, int SysCode, bool Selected)
     }
 }
 
+namespace {
+
+ValueListItem item(int Value, int Picture)
+{
+    return {Value, QString(), MailImage(Picture)};
+}
+
+} // namespace
+
+std::vector<ValueListItem> MailMarkPictures(int LastMark)
+{
+    std::vector<ValueListItem> pictures = {item(0, 8), item(1, 7)};
+    for (int mark = 2; mark <= LastMark && mark <= 6; ++mark)
+        pictures.push_back(item(mark, MailMarkImageIndex(mark)));
+    // a mark without a picture shows nothing rather than its number
+    for (int mark = LastMark + 1; mark <= 6; ++mark)
+        pictures.push_back({mark, QString(), QIcon()});
+    return pictures;
+}
+
+std::vector<ValueListItem> MailFilesPictures()
+{
+    return {item(1, 2), {0, QString(), QIcon()}};
+}
+
+std::vector<ValueListItem> MailPriorityPictures()
+{
+    return {item(1, 0), item(5, 1), {3, QString(), QIcon()}};
+}
+
 } // namespace vcrm

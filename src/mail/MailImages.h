@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/grid/GridColumn.h"
+
 #include <QIcon>
 #include <QList>
+
+#include <vector>
 
 namespace vcrm {
 
@@ -18,5 +22,14 @@ int MailMarkImageIndex(int Mark);
 // The picture of a mail group: the top level by its depth, the others by
 // their kind (SysCode).
 int MailGroupImageIndex(bool TopLevel, int SysCode, bool Selected);
+
+// What the picture columns of a message list show for their values.
+// Marks: 0 and 1 as unread and read, 2 to LastMark as their pictures 15 on;
+// the marks above LastMark show nothing.
+std::vector<ValueListItem> MailMarkPictures(int LastMark);
+// The attachment flag: 1 shows the attachment picture.
+std::vector<ValueListItem> MailFilesPictures();
+// The priority: 1 high, 5 low; normal shows nothing.
+std::vector<ValueListItem> MailPriorityPictures();
 
 } // namespace vcrm

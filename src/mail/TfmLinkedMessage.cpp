@@ -6,7 +6,7 @@
 #include "core/sql/TSQLRightsCondition.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/DetailPageRegistry.h"
-#include "mail/MailPictures.h"
+#include "mail/MailImages.h"
 #include "mail/MailRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
