@@ -243,6 +243,9 @@ CREATE INDEX IX_cm_Task_Priority_id ON cm_Task (Priority_id);
 CREATE INDEX IX_cm_Task_TaskState_ID ON cm_Task (TaskState_ID);
 CREATE INDEX IX_cm_Task_Result_id ON cm_Task (Result_id);
 CREATE INDEX IX_cm_Task_Type_id ON cm_Task (Type_id);
+-- the due reminders of a user, as his responsible's and as his author's
+CREATE INDEX IX_cm_Task_Alarm ON cm_Task (Manager_ID, AlarmDateTime);
+CREATE INDEX IX_cm_Task_AlarmAuthor ON cm_Task (RecordCreator_id, AlarmAuthorDateTime);
 CREATE INDEX IX_cm_ContactInTask_TaskRole_id ON cm_ContactInTask (TaskRole_id);
 CREATE INDEX IX_cm_ContactInTask_Contact_id ON cm_ContactInTask (Contact_id);
 CREATE INDEX IX_cm_ContactInTask_Task_id ON cm_ContactInTask (Task_id);

@@ -9,4 +9,8 @@ class Connection;
 // missing. Throws Error when the table cannot be changed.
 void EnsureTaskColumns(Connection& Db);
 
+// Adds the task indexes a database made by an older version lacks (those the
+// reminder check reads by). Throws Error when the table cannot be changed.
+void EnsureTaskIndexes(Connection& Db);
+
 } // namespace vcrm

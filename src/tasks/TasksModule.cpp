@@ -149,6 +149,11 @@ void registerStartupSteps()
                 // a user who may not change the tables works on; the next
                 // start by one who may adds the column
             }
+            try {
+                EnsureTaskIndexes(dmConnection->ADOConnection());
+            } catch (const Error&) {
+                // likewise: without them the reminders are read all the same
+            }
         }
         dmTask->cdTaskState().open();
         dmTask->cdTaskType().open();

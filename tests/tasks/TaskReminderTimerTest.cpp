@@ -373,4 +373,22 @@ TEST_F(TaskTimer, AnOlderDatabaseGetsTheSecondsColumnOnce)
     EXPECT_EQ(count("cm_Task", "RealWorkSeconds is null"), 6);
 }
 
+TEST_F(TaskReminders, AnOlderDatabaseGetsTheReminderIndexesOnce)
+{
+    const bool server = db().dialect().isServer();
+    const auto indexes = [&] {
+        return server ? count("pg_indexes", "indexname in ('ix_cm_task_alarm', 'ix_cm_task_alarmauthor')")
+                      : count("sqlite_master", "type = 'index' and name in ('IX_cm_Task_Alarm', 'IX_cm_Task_AlarmAuthor')");
+    };
+    ASSERT_EQ(indexes(), 2); // a new database has them
+    exec("drop index IX_cm_Task_Alarm");
+    exec("drop index IX_cm_Task_AlarmAuthor");
+    ASSERT_EQ(indexes(), 0);
+    EnsureTaskIndexes(db());
+    EnsureTaskIndexes(db()); // a second start finds them there
+    EXPECT_EQ(indexes(), 2);
+    // read by them, the reminders due are the same
+    EXPECT_EQ(due("2030-05-10 10:30:00"), (QList<qint64>{1, 3, 6}));
+}
+
 } // namespace

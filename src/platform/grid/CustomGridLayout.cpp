@@ -63,6 +63,8 @@ void compact(std::vector<GridColumn>& columns, int GridColumn::*position, bool s
 void CustomGrid::storeLayout(Registry& registry, const QString& key) const
 {
     const QString root = absoluteKey(key);
+    // one key per column: the file is replaced once, not once per column
+    RegistryWriteHold hold(registry);
     registry.deleteKey(root + QStringLiteral("\\Columns"));
     registry.openKey(root, true);
     registry.writeBool(QStringLiteral("AutoWidth"), m_autoWidth);
@@ -83,6 +85,7 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
         registry.writeInteger(QStringLiteral("Alignment"), col.alignment ? int(*col.alignment) : -1);
     }
     registry.closeKey();
+    hold.release();
 }
 
 void CustomGrid::restoreLayout(Registry& registry, const QString& key)

@@ -390,6 +390,7 @@ void DataGrid::modelWasReset()
 
 void DataGrid::storeLayout(Registry& registry, const QString& key) const
 {
+    RegistryWriteHold hold(registry); // the columns and the grouping written together
     CustomGrid::storeLayout(registry, key);
     const QString root = key.startsWith(QLatin1Char('\\')) ? key : QLatin1Char('\\') + key;
     registry.openKey(root, true);
@@ -404,6 +405,7 @@ void DataGrid::storeLayout(Registry& registry, const QString& key) const
                                                                     .arg(int(items[i].kind)));
     }
     registry.closeKey();
+    hold.release();
 }
 
 void DataGrid::restoreLayout(Registry& registry, const QString& key)

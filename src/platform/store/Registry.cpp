@@ -141,6 +141,19 @@ void Registry::flush()
 {
     if (m_pending.empty())
         return;
+    // Changes that leave the file as it is (a layout stored as it was read)
+    // replace nothing: no lock, no new file, no wait for the disk. Should
+    // another write land meanwhile, this one is as if written just before it.
+    try {
+        refresh();
+        const std::optional<QByteArray> onDisk = m_writesRefused ? std::nullopt : readWholeFile(m_fileName);
+        if (onDisk && *onDisk == m_tree->toText()) {
+            m_pending.clear();
+            return;
+        }
+    } catch (const Error&) {
+        // unreadable now: the write below tells why
+    }
     try {
         QDir().mkpath(QFileInfo(m_fileName).absolutePath());
         // another process may be between reading and replacing the file
@@ -178,9 +191,21 @@ const QStringList& Registry::requireOpenKey() const
     return *m_currentKey;
 }
 
+void Registry::holdWrites()
+{
+    ++m_writeHolds;
+}
+
+void Registry::releaseWrites()
+{
+    if (m_writeHolds > 0 && --m_writeHolds == 0)
+        flush();
+}
+
 bool Registry::openKey(const QString& key, bool canCreate)
 {
-    flush(); // what was written under the key left behind reaches the file
+    if (!writesHeld())
+        flush(); // what was written under the key left behind reaches the file
     const QStringList path = resolve(key);
     refresh();
     if (!m_tree->find(path)) {
@@ -195,7 +220,8 @@ bool Registry::openKey(const QString& key, bool canCreate)
 void Registry::closeKey()
 {
     m_currentKey.reset();
-    flush();
+    if (!writesHeld())
+        flush();
 }
 
 QString Registry::currentPath() const
@@ -218,7 +244,8 @@ bool Registry::deleteKey(const QString& key)
     change([path](RegistryTree& tree) { tree.remove(path); });
     if (m_currentKey && isWithin(*m_currentKey, path))
         m_currentKey.reset();
-    flush();
+    if (!writesHeld())
+        flush();
     return true;
 }
 

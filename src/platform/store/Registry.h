@@ -98,6 +98,16 @@ public:
     // Writes this object's pending changes to the file.
     void flush();
 
+    // While writes are held, opening, closing and deleting keys write nothing:
+    // a caller storing many keys at once (a grid's layout, one key per column)
+    // replaces the file once instead of once per key. Holds nest; releasing
+    // the last one writes what is pending (and may throw as flush does).
+    // Reads of this object see its held changes; other objects and processes
+    // see them once written. RegistryWriteHold does both in a scope.
+    void holdWrites();
+    void releaseWrites();
+    bool writesHeld() const { return m_writeHolds > 0; }
+
 private:
     using Change = std::function<void(RegistryTree&)>;
 
@@ -119,6 +129,39 @@ private:
     mutable bool m_writesRefused = false; // the file on disk must not be replaced
     std::vector<Change> m_pending;        // changes not yet in the file
     std::optional<QStringList> m_currentKey;
+    int m_writeHolds = 0;
+
+    friend class RegistryWriteHold;
+};
+
+// Holds a registry's writes for a scope. release() writes what is pending
+// (throwing as flush does); a scope left by an exception only ends the hold,
+// and the changes reach the file with the registry's next write or its end.
+class RegistryWriteHold
+{
+public:
+    explicit RegistryWriteHold(Registry& registry)
+        : m_registry(registry)
+    {
+        m_registry.holdWrites();
+    }
+    ~RegistryWriteHold()
+    {
+        if (!m_released)
+            --m_registry.m_writeHolds;
+    }
+    RegistryWriteHold(const RegistryWriteHold&) = delete;
+    RegistryWriteHold& operator=(const RegistryWriteHold&) = delete;
+
+    void release()
+    {
+        m_released = true;
+        m_registry.releaseWrites();
+    }
+
+private:
+    Registry& m_registry;
+    bool m_released = false;
 };
 
 } // namespace vcrm

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <limits>
 
 using namespace vcrm;
@@ -211,6 +213,89 @@ TEST_F(RegistryTest, TwoObjectsOnOneFileSeeEachOther)
     second.writeInteger(QStringLiteral("StartGroupID"), 4);
     second.flush();
     EXPECT_EQ(first.readInteger(QStringLiteral("StartGroupID")), 4);
+}
+
+TEST_F(RegistryTest, HeldWritesReachTheFileOnceWhenTheLastHoldEnds)
+{
+    {
+        Registry seed(file());
+        ASSERT_TRUE(seed.openKey(kRoot + QStringLiteral("\\Grid\\Columns\\Old"), true));
+        seed.writeInteger(QStringLiteral("Width"), 10);
+    }
+    Registry reg(file());
+    Registry other(file());
+    {
+        RegistryWriteHold outer(reg);
+        {
+            RegistryWriteHold inner(reg);
+            EXPECT_TRUE(reg.deleteKey(kRoot + QStringLiteral("\\Grid\\Columns")));
+            for (const char* column : {"Name", "Phone"}) {
+                ASSERT_TRUE(reg.openKey(kRoot + QStringLiteral("\\Grid\\Columns\\") + QLatin1String(column), true));
+                reg.writeInteger(QStringLiteral("Width"), 80);
+            }
+            reg.closeKey();
+            inner.release(); // an inner hold's end writes nothing
+        }
+        // the holder reads its own changes; nobody else sees them yet
+        EXPECT_FALSE(reg.keyExists(kRoot + QStringLiteral("\\Grid\\Columns\\Old")));
+        EXPECT_TRUE(reg.keyExists(kRoot + QStringLiteral("\\Grid\\Columns\\Phone")));
+        EXPECT_TRUE(other.keyExists(kRoot + QStringLiteral("\\Grid\\Columns\\Old")));
+        EXPECT_FALSE(content(file()).contains("Phone"));
+        outer.release();
+    }
+    EXPECT_FALSE(other.keyExists(kRoot + QStringLiteral("\\Grid\\Columns\\Old")));
+    ASSERT_TRUE(other.openKey(kRoot + QStringLiteral("\\Grid\\Columns\\Name"), false));
+    EXPECT_EQ(other.readInteger(QStringLiteral("Width")), 80);
+
+    // a hold left by an exception writes nothing, and the registry writes as
+    // before afterwards: its changes are not lost
+    try {
+        RegistryWriteHold hold(reg);
+        ASSERT_TRUE(reg.openKey(kRoot + QStringLiteral("\\Grid"), true));
+        reg.writeBool(QStringLiteral("Footer"), true);
+        throw Error(QStringLiteral("storing stopped"));
+    } catch (const Error&) {
+    }
+    EXPECT_FALSE(reg.writesHeld());
+    EXPECT_FALSE(content(file()).contains("Footer"));
+    reg.closeKey();
+    EXPECT_TRUE(content(file()).contains("Footer"));
+}
+
+TEST_F(RegistryTest, AChangeThatLeavesTheFileAsItIsReplacesNothing)
+{
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const QString grid = kRoot + QStringLiteral("\\Grid");
+    Registry reg(file());
+    ASSERT_TRUE(reg.openKey(grid + QStringLiteral("\\Columns\\Name"), true));
+    reg.writeInteger(QStringLiteral("Width"), 80);
+    reg.closeKey();
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+
+    // the same value again, and a key deleted and made again as it was
+    ASSERT_TRUE(reg.openKey(grid + QStringLiteral("\\Columns\\Name"), false));
+    reg.writeInteger(QStringLiteral("Width"), 80);
+    reg.closeKey();
+    {
+        RegistryWriteHold hold(reg);
+        ASSERT_TRUE(reg.deleteKey(grid + QStringLiteral("\\Columns")));
+        ASSERT_TRUE(reg.openKey(grid + QStringLiteral("\\Columns\\Name"), true));
+        reg.writeInteger(QStringLiteral("Width"), 80);
+        hold.release();
+    }
+    EXPECT_EQ(inode(), written);
+
+    ASSERT_TRUE(reg.openKey(grid + QStringLiteral("\\Columns\\Name"), false));
+    reg.writeInteger(QStringLiteral("Width"), 90);
+    reg.closeKey();
+    EXPECT_NE(inode(), written);
+    Registry other(file());
+    ASSERT_TRUE(other.openKey(grid + QStringLiteral("\\Columns\\Name"), false));
+    EXPECT_EQ(other.readInteger(QStringLiteral("Width")), 90);
 }
 
 TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheTreeStartsEmpty)
