@@ -82,7 +82,7 @@ TdmPlugin::TdmPlugin(QObject* parent)
         return TranslateText(QStringLiteral("msgCantDeletePlugin"));
     };
     WireRecordWriter(*m_plugin.cd, QStringLiteral("cm_plugin"),
-                     {QStringLiteral("CRC!"), QStringLiteral("FileName!:100"), QStringLiteral("Hash")},
+                     {QStringLiteral("CRC!"), QStringLiteral("FileName!100"), QStringLiteral("Hash")},
                      QStringLiteral("msgCantDeletePlugin"), hooks);
 }
 
