@@ -73,7 +73,11 @@ PluginFile::PluginFile(const QString& Path)
 
 PluginFile::~PluginFile()
 {
-    if (m_fd >= 0)
+    // A library loaded through the descriptor is known to the loader by the
+    // name /proc/self/fd/N, also after dlclose when it stays mapped: the
+    // descriptor stays open for the run, so that no later library gets the
+    // same name and the loader never takes one for the other.
+    if (m_fd >= 0 && !m_loaded)
         ::close(m_fd);
 }
 
@@ -88,6 +92,7 @@ void* PluginFile::Load()
     void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         m_error = QString::fromLocal8Bit(::dlerror());
+    m_loaded = m_loaded || handle;
     return handle;
 }
 

@@ -29,6 +29,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_loaded = false; // the descriptor then stays open (see the destructor)
     QString m_problem;
     QString m_sha256;
     QString m_error;

@@ -212,6 +212,25 @@ TEST_F(PluginLoaderTest, AnAdmittedPluginLogsItsInfoAndLoadsOnceWithTheSession)
     EXPECT_EQ(connector.PluginHandle(nullptr), 0);
 }
 
+TEST_F(PluginLoaderTest, EachPluginLoadsItsOwnLibraryWhateverWasLoadedBefore)
+{
+    // loaded one after the other, each through a descriptor of its own: a
+    // library must never be taken for one loaded before it
+    for (const char* kind : {"home", "section", "detail"})
+        install(kind, QString::fromLatin1(kind) + QStringLiteral(".so"));
+    dmPlugin->LoadPluginList(false);
+    ASSERT_EQ(dmPlugin->dxPluginData().size(), 3u);
+    for (const TPluginRow& row : dmPlugin->dxPluginData()) {
+        SCOPED_TRACE(row.FileName.toStdString());
+        plugin::IPlugin* loaded = dmPlugin->LoadPlugin(row.id);
+        ASSERT_NE(loaded, nullptr);
+        plugin::PluginInfo info;
+        loaded->GetInfo(info);
+        EXPECT_EQ(QString::fromUtf8(info.Caption), row.Caption);
+        EXPECT_EQ(info.Type, row.Type);
+    }
+}
+
 TEST_F(PluginLoaderTest, ALibraryChangedOrRemovedBeforeItsFirstUseIsNotLoadedAndTheProgramGoesOn)
 {
     struct Case
