@@ -12,6 +12,7 @@ set(VCRM_NAMES_SUBSYSTEMS app)
 # tasks>callcentre: the Tasks section installs the task steps of call
 # registration (the call's task made or updated in the task editor) in the
 # call centre, which sits below it and cannot name it.
+# home>plugins: the home page places the home-page plugins in its middle group.
 # reports>sales, tasks, marketing, documents, products: the report filter
 # pages offer the lookup lists of those data modules.
 set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>customers" "products>sales" "tasks>sales"
@@ -19,4 +20,4 @@ set(VCRM_SUBSYSTEM_EDGES "customers>callcentre" "customers>sales" "marketing>cus
     "processes>tasks" "processes>sales"
     "reports>sales" "reports>tasks" "reports>marketing" "reports>documents" "reports>products"
     "documents>sales" "documents>marketing" "documents>products"
-    "home>tasks")
+    "home>tasks" "home>plugins")

@@ -26,10 +26,13 @@ CREATE TABLE cm_ReportGroup (
 );
 
 -- CRC is the unsigned decimal CRC-32 of the library; FileName has no folder.
+-- Hash is the SHA-256 (lower-case hex) the loader compares: a CRC-32 is easy
+-- to match with a changed file. Older databases get it at start-up.
 CREATE TABLE cm_Plugin (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   CRC TEXT NOT NULL,
-  FileName TEXT(100) NOT NULL
+  FileName TEXT(100) NOT NULL,
+  Hash TEXT
 );
 
 -- Indexes: every reference and the lookup columns ----------------------

@@ -14,6 +14,9 @@
 #include "home/TfmHPSced.h"
 #include "home/TfmHPTask.h"
 #include "platform/i18n/TranslateText.h"
+#include "plugins/PluginHosting.h"
+#include "plugins/TdmPlugin.h"
+#include "plugins/VantorellPlugin.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -88,6 +91,7 @@ TfmHome::TfmHome(QWidget* Owner)
     for (const auto& p : panels)
         m_layout->AddItem(p.group, p.panel->objectName() + QStringLiteral("Item"), p.panel->wpMain()->caption(),
                           p.panel);
+    addPluginPanels();
     m_layout->SetStorageKey(homeKey("Items"));
     m_layout->Restore();
 }
@@ -205,9 +209,28 @@ bool TfmHome::eventFilter(QObject* Watched, QEvent* Event)
 void TfmHome::RefreshData()
 {
     m_lblDate->setText(FormatShortDate(QDate::currentDate()));
-    for (THomeLayoutItem* item : m_layout->Items())
+    for (THomeLayoutItem* item : m_layout->Items()) {
         if (auto* panel = qobject_cast<TfmHPTemplate*>(item->Control()))
             panel->RefreshData();
+        else if (item->Tag > 0 && PluginsEnabled)
+            RefreshPlugin(int(item->Tag));
+    }
+}
+
+void TfmHome::addPluginPanels()
+{
+    if (!PluginsEnabled || !dmPlugin)
+        return;
+    if (!dmPlugin->ListOpen()) {
+        dmPlugin->PluginLog(QStringLiteral("-ERROR: dmPlugin.dxPluginData.Active closed"));
+        return;
+    }
+    for (const TPluginRow& row : dmPlugin->PluginsOfType(plugin::HomePanel)) {
+        QWidget* host = CreatePluginHost(row.id, nullptr);
+        THomeLayoutItem* item = m_layout->AddItem(THomeLayout::CenterGroup, QStringLiteral("Item%1").arg(row.id),
+                                                  row.Caption, host);
+        item->Tag = quintptr(row.id); // the plugin's library handle
+    }
 }
 
 } // namespace vcrm

@@ -58,6 +58,8 @@ protected:
 private:
     void buildLeftColumn();
     void buildWorkArea();
+    // One panel per home-page plugin in the middle group, when plugins are enabled.
+    void addPluginPanels();
     void workAreaChoiceChanged(QComboBox* Choice, const QString& Value);
 
     QLabel* m_lblDate = nullptr;            // child of the left column

@@ -98,6 +98,7 @@ public:
     QWidget* CreateSection(const QString& button) override;
     TWebPageControl* ExtraPageControl() const override { return m_pcExtra; }
     bool ShowFrame(QWidget* frame, int historyCode) override;
+    QAction* AddSectionButton(const QString& name, const QString& caption, const QIcon& icon) override;
     bool OpenCompanies(int companyId);
     bool OpenSales(int projectId);
     bool OpenMarketing(int campaignId);
@@ -240,6 +241,7 @@ private:
     QActionGroup* m_sections = nullptr; // child
     QLabel* m_logo = nullptr;          // child
     QAction* m_logoItem = nullptr;     // child
+    int m_addedSectionButtons = 0;     // buttons the subsystems appended
     QLabel* m_status = nullptr;        // child
     QProgressBar* m_statusProgress = nullptr; // child
     QStackedWidget* m_clientArea = nullptr;   // child

@@ -1,4 +1,5 @@
 #include "app/ProgramModules.h"
+#include "app/ModalDriver.h"
 #include "../site/LoopbackSite.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/RichTextEdit.h"
@@ -275,71 +276,6 @@ TEST(UpdateCheck, TheFirstArgumentNoupdateInAnyCaseSkipsIt)
 
 // ---- start-up through the real windows
 
-// Answers whatever modal window start-up shows: the login dialog through the
-// test's handler, message boxes and the error report by closing them (and
-// keeping their texts).
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(TfrmLogin&)> onLogin)
-        : m_onLogin(std::move(onLogin))
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start();
-    }
-    QStringList messages;
-    // Windows shown beneath the progress window while it was up (it stays on
-    // top of every other window): the login, or a message or report not put above it.
-    QStringList underProgress;
-    int logins = 0;
-    // Any other modal window (a dictionary opened from a menu); it must close it.
-    std::function<void(QWidget*)> onOther;
-
-private:
-    void answer()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        // a window the handler left open would hold start-up in its modal
-        // loop for good: past the wait it is closed, and the test fails
-        if (modal && m_clock.hasExpired(kGiveUpMs)) {
-            messages << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
-            modal->close();
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return;
-        }
-        // a window is answered once, also when it is active again after a box it showed
-        if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
-            return;
-        m_handled.append(modal);
-        if (frmProgress && frmProgress->isVisible() && !(modal->windowFlags() & Qt::WindowStaysOnTopHint))
-            underProgress << QString::fromLatin1(modal->metaObject()->className());
-        if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
-            messages << box->message();
-            if (TWebStyleButton* b = box->defaultButton())
-                b->click();
-            else
-                box->reject();
-        } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
-            messages << report->errorText();
-            report->reject();
-        } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {
-            ++logins;
-            // after the dialog's own show step, which runs right after it is drawn
-            QTimer::singleShot(0, login, [this, login] { m_onLogin(*login); });
-        } else if (onOther) {
-            QTimer::singleShot(0, modal, [this, modal] { onOther(modal); });
-        }
-    }
-
-    static constexpr qint64 kGiveUpMs = 20000;
-    std::function<void(TfrmLogin&)> m_onLogin;
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_handled;
-};
 
 class ProgramStartupTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QAction;
+class QIcon;
 class QString;
 class QWidget;
 
@@ -46,6 +47,10 @@ public:
     // historyCode in the history; the frame moves into the client area.
     // False when the window cannot show frames.
     virtual bool ShowFrame(QWidget* frame, int historyCode);
+    // Appends a checkable button to the section bar, in the group of the
+    // section buttons (pressing it releases the others); the caller handles
+    // its clicks. nullptr when the window has no section bar.
+    virtual QAction* AddSectionButton(const QString& name, const QString& caption, const QIcon& icon);
 };
 
 // Nullptr before the main window exists and after it is gone.

@@ -28,6 +28,7 @@ QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
 bool IMainWindow::ShowOptions(int) { return false; }
 TWebPageControl* IMainWindow::ExtraPageControl() const { return nullptr; }
 bool IMainWindow::ShowFrame(QWidget*, int) { return false; }
+QAction* IMainWindow::AddSectionButton(const QString&, const QString&, const QIcon&) { return nullptr; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }

@@ -9,6 +9,7 @@
 #include "forms/menus/dxGridMenus.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
+#include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "framework/TSectionScriptCaller.h"
@@ -176,6 +177,7 @@ void TfmInnerTemplate::CurrentRowChanged(bool Force)
         UpdateButtons();
         RecordChanged();
         CurrentRecordChanged(RecordEditable && id >= 0, id >= 0 ? id : 0);
+        RefreshProviderPages();
     });
 }
 
@@ -564,14 +566,35 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
 
     m_detailsPanel = std::make_unique<TDetailsPanel>(
         *m_pcDetail, SectionId, TStorage::defaultRoot() + u'\\' + GetScriptObjectName() + QStringLiteral("\\Pages"));
-    connect(m_detailsPanel.get(), &TDetailsPanel::ActivePageChanged, this, [this] { DetailsPageChanged(); });
+    connect(m_detailsPanel.get(), &TDetailsPanel::ActivePageChanged, this, [this] {
+        DetailsPageChanged();
+        RefreshProviderPages();
+    });
     connect(m_pcDetail, &TWebPageControl::buttonPopup, this, [this](const QPoint& at) {
         runCommand(this, [this, at] { m_detailsPanel->ShowMenu(at); });
     });
     m_detailsPanel->AddPages(std::move(OwnPages));
     m_detailsPanel->LoadLayout();
     m_detailsPanel->Start();
+    // the pages other subsystems and plugins add for the section's bit, as
+    // the sections on the section template get them
+    m_sectionBit = FindSection(SectionId).PluginSectionBit;
+    if (m_sectionBit > 0)
+        for (const TDetailPageProvider& provider : DetailPageProviders())
+            if (provider.add)
+                provider.add(m_sectionBit, *m_pcDetail);
     return *m_detailsPanel;
+}
+
+void TfmInnerTemplate::RefreshProviderPages()
+{
+    if (!m_pcDetail || m_sectionBit <= 0 || !m_initialized)
+        return;
+    const qint64 id = GetCurrentId();
+    const QString ids = id >= 0 ? GetSelectedIdsText() : QString();
+    for (const TDetailPageProvider& provider : DetailPageProviders())
+        if (provider.refresh && provider.refresh(m_sectionBit, id, ids, *m_pcDetail))
+            break;
 }
 
 void TfmInnerTemplate::SetDetailsCaption(const QString& Caption)

@@ -114,6 +114,9 @@ public:
     TDetailsPanel& CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages = {});
     TDetailsPanel* DetailsPanel() const { return m_detailsPanel.get(); }
     TWebPageControl* pcDetail() const { return m_pcDetail; }
+    // The provider pages (DetailPageRegistry) are told the current record
+    // and the selected ids when it changes and when one becomes active.
+    void RefreshProviderPages();
     // The captioned panel holding pcDetail (" History" until a section
     // names its record there); null before CreateDetailsPanel.
     TWebPanel* wpDetail() const { return m_wpDetail; }
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TDetailsPanel> m_detailsPanel;
     TWebPageControl* m_pcDetail = nullptr; // child, with the panel
     TWebPanel* m_wpDetail = nullptr;       // child, holds m_pcDetail
+    int m_sectionBit = -1;                 // the section's bit for the provider pages
     TMessageStrip* m_messageStrip = nullptr; // child, on first use
 };
 

@@ -235,6 +235,9 @@ void Connection::openPostgreSql(const QString& connectionString)
             QSqlDatabase::removeDatabase(m_name);
             throw Error(QStringLiteral("Cannot connect to the database server \"%1\": %2").arg(display, message));
         }
+        // libpq keeps what it needs to open the session again (PQreset); the
+        // Qt handle, which the program lends to its plugins, keeps no password
+        db.setPassword(QString());
     }
     m_connectionString = connectionString;
     m_displayName = display;

@@ -102,7 +102,9 @@ void AttachRegisteredBusObjects(QObject* Parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const TBusObjectEntry& entry : BusObjects()) {
         QObject* object = entry.create ? entry.create(Parent) : nullptr;
-        if (object && !bus.registerObject(entry.path, object, QDBusConnection::ExportAllSlots))
+        if (object
+            && !bus.registerObject(entry.path, object,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
             delete object;
     }
 }

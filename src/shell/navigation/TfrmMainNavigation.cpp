@@ -1,6 +1,7 @@
 // The main window's navigation: section buttons, openers and the history.
 #include "shell/TfrmMain.h"
 
+#include "controls/DrawnIcons.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/services/ISectionPageKeys.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QStackedWidget>
+#include <QToolBar>
 
 namespace vcrm {
 
@@ -178,6 +180,22 @@ bool TfrmMain::ShowFrame(QWidget* frame, int historyCode)
     updatePageKeys();
     Q_EMIT sectionShown(frame);
     return true;
+}
+
+QAction* TfrmMain::AddSectionButton(const QString& name, const QString& caption, const QIcon& icon)
+{
+    if (!m_sectionBar)
+        return nullptr;
+    // the appended buttons start a group of their own, before the logo
+    if (m_addedSectionButtons++ == 0)
+        m_sectionBar->insertSeparator(m_logoItem);
+    auto* button = new QAction(caption, this);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->setIcon(icon.isNull() ? drawnIcon(DrawnIcon::Document) : icon);
+    m_sectionBar->insertAction(m_logoItem, button);
+    m_sections->addAction(button);
+    return button;
 }
 
 QWidget* TfrmMain::CreateSection(const QString& button)

@@ -1,0 +1,164 @@
+#include "plugins/ConnectorBus.h"
+
+#include "core/services/IMainWindow.h"
+#include "plugins/SessionConnector.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QTimer>
+
+#include <limits>
+
+#include <unistd.h>
+
+namespace vcrm {
+
+ConnectorBus::ConnectorBus(SessionConnector& Connector, QObject* parent)
+    : QObject(parent)
+    , m_connector(Connector)
+{
+    setObjectName(QStringLiteral("ConnectorBus"));
+    connect(&m_connector, &SessionConnector::recordUpdated, this,
+            [this](const QString& table, int action, qint64 id) { Q_EMIT OnUpdateRecord(table, action, id); });
+}
+
+bool ConnectorBus::attach(const QDBusConnection& connection)
+{
+    if (!connection.isConnected())
+        return false;
+    QDBusConnection bus(connection);
+    return bus.registerObject(QString::fromLatin1(ObjectPath), this,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+}
+
+bool ConnectorBus::callerAccepted()
+{
+    if (!calledFromDBus())
+        return true; // called in-process
+    QDBusConnectionInterface* bus = connection().interface();
+    const uint uid = bus ? bus->serviceUid(message().service()).value() : uint(-1);
+    if (!bus || uid != uint(::getuid())) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running the program may call it."));
+        return false;
+    }
+    // the object is offered once start-up has finished; without the main
+    // window the program is ending
+    if (!MainWindow()) {
+        sendErrorReply(QDBusError::Failed, QStringLiteral("The program has not finished starting."));
+        return false;
+    }
+    return true;
+}
+
+bool ConnectorBus::idAccepted(qint64 id)
+{
+    if (id > 0 && id <= std::numeric_limits<int>::max())
+        return true;
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such record."));
+    return false;
+}
+
+bool ConnectorBus::dateAccepted(const QString& text, QDateTime& date)
+{
+    if (text.trimmed().isEmpty()) {
+        date = QDateTime();
+        return true;
+    }
+    date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    if (date.isValid())
+        return true;
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a date: %1").arg(text));
+    return false;
+}
+
+QString ConnectorBus::ExecDictionary(int Dictionary, bool MultiSelect)
+{
+    if (!callerAccepted())
+        return QString();
+    if (!calledFromDBus())
+        return m_connector.ExecDictionary(Dictionary, MultiSelect);
+    // the dictionary is a modal window: it runs from the message loop and
+    // the answer follows when it closes
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    QDBusConnection bus = connection();
+    QTimer::singleShot(0, this, [this, request, bus, Dictionary, MultiSelect]() mutable {
+        QString ids;
+        try {
+            ids = m_connector.ExecDictionary(Dictionary, MultiSelect);
+        } catch (const std::exception& error) {
+            bus.send(request.createErrorReply(QDBusError::Failed, QString::fromLocal8Bit(error.what())));
+            return;
+        }
+        bus.send(request.createReply(ids));
+    });
+    return QString();
+}
+
+QString ConnectorBus::ConnectionObject()
+{
+    return callerAccepted() ? m_connector.ConnectionString() : QString();
+}
+
+int ConnectorBus::UserCompanyID() { return callerAccepted() ? m_connector.UserCompanyID() : 0; }
+int ConnectorBus::UserID() { return callerAccepted() ? m_connector.UserID() : 0; }
+bool ConnectorBus::UserIsAdmin() { return callerAccepted() && m_connector.UserIsAdmin(); }
+QString ConnectorBus::UserName() { return callerAccepted() ? m_connector.UserName() : QString(); }
+
+void ConnectorBus::ShowCampaign(int id)
+{
+    if (callerAccepted() && idAccepted(id))
+        QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowCampaign(id); });
+}
+
+void ConnectorBus::ShowCompany(int id)
+{
+    if (callerAccepted() && idAccepted(id))
+        QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowCompany(id); });
+}
+
+void ConnectorBus::ShowOpportunity(int id)
+{
+    if (callerAccepted() && idAccepted(id))
+        QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowOpportunity(id); });
+}
+
+void ConnectorBus::ShowOrder(int id, const QString& DateBegin, const QString& DateEnd)
+{
+    QDateTime begin, end;
+    if (callerAccepted() && idAccepted(id) && dateAccepted(DateBegin, begin) && dateAccepted(DateEnd, end))
+        m_connector.ShowOrder(id, begin, end);
+}
+
+void ConnectorBus::ShowPlugin(qlonglong LibraryHandle)
+{
+    if (callerAccepted() && idAccepted(LibraryHandle))
+        QTimer::singleShot(0, &m_connector, [c = &m_connector, LibraryHandle] { c->ShowPlugin(LibraryHandle); });
+}
+
+void ConnectorBus::ShowTask(int id, const QString& DateBegin, const QString& DateEnd, int Contact_id)
+{
+    QDateTime begin, end;
+    if (!callerAccepted() || !idAccepted(id) || !dateAccepted(DateBegin, begin) || !dateAccepted(DateEnd, end))
+        return;
+    if (Contact_id < 0) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such contact."));
+        return;
+    }
+    QTimer::singleShot(0, &m_connector,
+                       [c = &m_connector, id, begin, end, Contact_id] { c->ShowTask(id, begin, end, Contact_id); });
+}
+
+void ConnectorBus::ShowContact(int id)
+{
+    if (callerAccepted() && idAccepted(id))
+        QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowContact(id); });
+}
+
+} // namespace vcrm
+
+#include "moc_ConnectorBus.cpp"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+
+namespace vcrm {
+
+class SessionConnector;
+
+// The session's connector offered to other programs on the user's session
+// bus: object "/Connector", interface "org.vantorell.crm.Connector", beside
+// the main window's "/MainWindow". Calls are taken only from a process of
+// the same user, once start-up has finished, with record ids above 0; a
+// refused call gets an error reply and changes nothing. Dates are ISO 8601
+// texts (empty: none). OnUpdateRecord follows the connector's events.
+class ConnectorBus : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.vantorell.crm.Connector")
+
+public:
+    static constexpr const char* ObjectPath = "/Connector";
+
+    ConnectorBus(SessionConnector& Connector, QObject* parent = nullptr);
+    bool attach(const QDBusConnection& connection);
+
+public Q_SLOTS:
+    QString ExecDictionary(int Dictionary, bool MultiSelect);
+    QString ConnectionObject();
+    int UserCompanyID();
+    int UserID();
+    bool UserIsAdmin();
+    QString UserName();
+    void ShowCampaign(int id);
+    void ShowCompany(int id);
+    void ShowOpportunity(int id);
+    void ShowOrder(int id, const QString& DateBegin, const QString& DateEnd);
+    void ShowPlugin(qlonglong LibraryHandle);
+    void ShowTask(int id, const QString& DateBegin, const QString& DateEnd, int Contact_id);
+    void ShowContact(int id);
+
+Q_SIGNALS:
+    void OnUpdateRecord(const QString& TableName, int Action, qlonglong id);
+
+private:
+    bool callerAccepted();
+    bool idAccepted(qint64 id);
+    bool dateAccepted(const QString& text, QDateTime& date);
+
+    SessionConnector& m_connector;
+};
+
+} // namespace vcrm

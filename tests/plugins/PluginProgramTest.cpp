@@ -1,0 +1,366 @@
+// Plugins in the program as wired: the sample libraries in the Plugins
+// folder beside the program, found at start-up and shown on the home page,
+// behind a section button and as detail pages of companies and contacts; the
+// session's connector on the session bus (the test runs under
+// dbus-run-session).
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TdmConnection.h"
+#include "core/TdmMain.h"
+#include "customers/TfmCompany.h"
+#include "customers/TfmContact.h"
+#include "home/THomeLayout.h"
+#include "home/TfmHome.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "plugins/PluginHosting.h"
+#include "plugins/SessionConnector.h"
+#include "plugins/TdmPlugin.h"
+#include "shell/ProgramBody.h"
+#include "shell/TfrmMain.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class PluginProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        // a password in the connection string, which the connector never hands out
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + ";Password=s3cret\n[Localization]\nLanguage=english\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        m_adminId = scalar(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")).toInt();
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+
+        const QString folder = m_appDir.filePath(QStringLiteral("Plugins"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        for (const char* kind : {"home", "section", "detail"}) {
+            const QString target = folder + QStringLiteral("/%1.so").arg(QLatin1String(kind));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_SAMPLE_PLUGINS "/sample_%1.so").arg(QLatin1String(kind)), target));
+            ::chmod(QFile::encodeName(target).constData(), 0755);
+        }
+        // the section button's picture, by the library's stem
+        QImage glyph(24, 24, QImage::Format_RGB32);
+        glyph.fill(Qt::darkCyan);
+        ASSERT_TRUE(glyph.save(folder + QStringLiteral("/section.png")));
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+        PluginsEnabled = true;
+    }
+
+    bool runStartup()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        QTest::qWait(20);
+        return finished;
+    }
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+        return q.value(0);
+    }
+    // The id the run gave the plugin of that caption (discovery follows the file system).
+    static int pluginId(const QString& caption)
+    {
+        for (const TPluginRow& row : dmPlugin->dxPluginData())
+            if (row.Caption == caption)
+                return row.id;
+        ADD_FAILURE() << "no plugin " << caption.toStdString();
+        return 0;
+    }
+    static QLabel* viewIn(QWidget* host)
+    {
+        return host ? host->findChild<QLabel*>(QStringLiteral("SamplePluginView")) : nullptr;
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    int m_adminId = 0;
+};
+
+ModalDriver loginDriver()
+{
+    return ModalDriver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("secret"));
+        login.btnOK()->click();
+    });
+}
+
+TEST_F(PluginProgramTest, TheSamplePluginsShowOnTheHomePageBehindASectionButtonAndAsDetailPages)
+{
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmPlugin, nullptr);
+    ASSERT_EQ(dmPlugin->dxPluginData().size(), 3u) << dmPlugin->LogLines().join(u'\n').toStdString();
+    const int home = pluginId(QStringLiteral("Sample home panel"));
+    const int section = pluginId(QStringLiteral("Sample section"));
+    const int page = pluginId(QStringLiteral("Sample page"));
+
+    // the home page, shown after start-up, holds the panel in its middle group
+    auto* homePage = qobject_cast<TfmHome*>(frmMain->CurrentSection());
+    ASSERT_NE(homePage, nullptr);
+    const QString itemName = QStringLiteral("Item%1").arg(home);
+    EXPECT_EQ(homePage->dxLayoutControl()->GroupOf(itemName), THomeLayout::CenterGroup);
+    THomeLayoutItem* item = homePage->dxLayoutControl()->Item(itemName);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Tag, quintptr(home));
+    EXPECT_EQ(item->Caption(), QStringLiteral("Sample home panel"));
+    QLabel* homeView = viewIn(item->Control());
+    ASSERT_NE(homeView, nullptr);
+    EXPECT_EQ(homeView->property("sessions").toInt(), 1) << "the session was handed over before the widget";
+    const int refreshed = homeView->property("refreshCount").toInt();
+    EXPECT_GE(refreshed, 1);
+    homePage->RefreshData();
+    EXPECT_EQ(homeView->property("refreshCount").toInt(), refreshed + 1);
+
+    // the section: its button with the picture beside the library, history 1000 + id
+    QAction* button = frmMain->sectionButton(QStringLiteral("Plugin%1").arg(section));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Sample section"));
+    EXPECT_FALSE(button->icon().isNull());
+    button->trigger();
+    QWidget* panel = PluginSectionPanel(section);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(frmMain->CurrentSection(), panel);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(frmMain->History().last(), 1000 + section);
+    QLabel* sectionView = viewIn(panel);
+    ASSERT_NE(sectionView, nullptr);
+    EXPECT_EQ(sectionView->property("refreshCount").toInt(), 1);
+    EXPECT_EQ(sectionView->size(), panel->size()) << "the widget fills its host";
+    const qsizetype entries = frmMain->History().size();
+    button->trigger(); // shown already: refreshed, nothing new in the history
+    EXPECT_EQ(frmMain->History().size(), entries);
+    EXPECT_EQ(sectionView->property("refreshCount").toInt(), 2);
+
+    // detail pages in Companies and Contacts (bits 1 and 2)
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
+    const QStringList companyIds = {scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Alpha'")).toString(),
+                                    scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Beta'")).toString()};
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(button->isChecked());
+    auto* sheet = companies->pcDetail()->findChild<TWebTabSheet*>(QStringLiteral("tsPlugin%1").arg(page));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->caption(), QStringLiteral("Sample page"));
+    companies->grdData()->selectAll();
+    companies->pcDetail()->setActivePage(sheet);
+    QLabel* companyView = viewIn(sheet);
+    ASSERT_NE(companyView, nullptr);
+    EXPECT_EQ(companyView->property("sectionBit").toInt(), 1);
+    EXPECT_EQ(companyView->property("recordId").toLongLong(), companies->GetCurrentId());
+    EXPECT_EQ(sorted(companyView->property("ids").toString().split(u',')), sorted(companyIds));
+
+    // Back returns to the plugin's section, its button pressed again
+    frmMain->GoBack();
+    EXPECT_EQ(frmMain->CurrentSection(), panel);
+    EXPECT_TRUE(button->isChecked());
+
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    auto* contactSheet = contacts->pcDetail()->findChild<TWebTabSheet*>(QStringLiteral("tsPlugin%1").arg(page));
+    ASSERT_NE(contactSheet, nullptr);
+    contacts->pcDetail()->setActivePage(contactSheet);
+    QLabel* contactView = viewIn(contactSheet);
+    ASSERT_NE(contactView, nullptr);
+    EXPECT_EQ(contactView->property("sectionBit").toInt(), 2);
+    EXPECT_EQ(contactView->property("recordId").toInt(), contacts->GetCurrentId());
+    EXPECT_EQ(contactView->property("ids").toString(), QString::number(contacts->GetCurrentId()));
+
+    // the connector shows a plugin's section by its handle; an unknown one shows nothing
+    sessionConnector->ShowPlugin(987654);
+    EXPECT_EQ(frmMain->CurrentSection(), contacts);
+    sessionConnector->ShowPlugin(dmPlugin->FindPlugin(section)->LibraryHandle);
+    EXPECT_EQ(frmMain->CurrentSection(), panel);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(PluginProgramTest, WithPluginsOffNoButtonOrHomePanelIsMadeButDetailPagesStay)
+{
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    PluginsEnabled = false;
+    const int home = pluginId(QStringLiteral("Sample home panel"));
+    TfmHome page;
+    EXPECT_EQ(page.dxLayoutControl()->Item(QStringLiteral("Item%1").arg(home)), nullptr);
+    const int before = int(frmMain->sectionBar()->actions().size());
+    CreatePluginButtons();
+    EXPECT_EQ(int(frmMain->sectionBar()->actions().size()), before);
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_NE(contacts->pcDetail()->findChild<TWebTabSheet*>(
+                  QStringLiteral("tsPlugin%1").arg(pluginId(QStringLiteral("Sample page")))),
+              nullptr);
+}
+
+// A session-bus call from another connection, waited for without blocking
+// the program's own loop (it answers on this thread).
+QDBusMessage callConnector(const QString& method, const QVariantList& args)
+{
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                                    QStringLiteral("/Connector"),
+                                                    QStringLiteral("org.vantorell.crm.Connector"), method);
+    m.setArguments(args);
+    QDBusPendingCall pending = caller.asyncCall(m);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000)) << method.toStdString();
+    return pending.reply();
+}
+
+class UpdateListener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantList> events;
+public Q_SLOTS:
+    void OnUpdateRecord(const QString& table, int action, qlonglong id) { events.append({table, action, id}); }
+};
+
+TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedChangesOnly)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test runs under dbus-run-session";
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    const auto value = [](const QDBusMessage& reply) {
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0);
+    };
+    EXPECT_EQ(value(callConnector(QStringLiteral("UserID"), {})).toInt(), m_adminId);
+    EXPECT_EQ(value(callConnector(QStringLiteral("UserName"), {})).toString(), QStringLiteral("Administrator"));
+    EXPECT_EQ(value(callConnector(QStringLiteral("UserIsAdmin"), {})).toBool(), true);
+    EXPECT_EQ(value(callConnector(QStringLiteral("UserCompanyID"), {})).toInt(), 0) << "a user without a company";
+    const QString connection = value(callConnector(QStringLiteral("ConnectionObject"), {})).toString();
+    EXPECT_TRUE(connection.startsWith(QLatin1String("Provider="))) << connection.toStdString();
+    EXPECT_FALSE(connection.contains(QLatin1String("s3cret")));
+    EXPECT_FALSE(connection.contains(QLatin1String("password"), Qt::CaseInsensitive));
+    EXPECT_EQ(value(callConnector(QStringLiteral("ExecDictionary"), {999, false})).toString(), QString());
+    value(callConnector(QStringLiteral("ShowOrder"), {1, QStringLiteral("2026-01-01T00:00:00"), QString()}));
+
+    struct Refused
+    {
+        const char* method;
+        QVariantList args;
+    };
+    const Refused refused[] = {
+        {"ShowCompany", {0}},
+        {"ShowContact", {-5}},
+        {"ShowTask", {1, QStringLiteral("not a date"), QString(), 0}},
+        {"ShowPlugin", {qlonglong(0)}},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.method);
+        const QDBusMessage reply = callConnector(QString::fromLatin1(r.method), r.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    }
+
+    // a company shown on request, after the call returned
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha')")));
+    const int alpha = scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Alpha'")).toInt();
+    value(callConnector(QStringLiteral("ShowCompany"), {alpha}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<TfmCompany*>(frmMain->CurrentSection()) != nullptr; }, 5000));
+    EXPECT_EQ(dmMain->cdCompany().fieldByName(QStringLiteral("id")).asInteger(), alpha);
+
+    // the record writer's events: a committed insert, and none for one rolled back
+    UpdateListener listener;
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    ASSERT_TRUE(caller.connect(QDBusConnection::sessionBus().baseService(), QStringLiteral("/Connector"),
+                               QStringLiteral("org.vantorell.crm.Connector"), QStringLiteral("OnUpdateRecord"),
+                               &listener, SLOT(OnUpdateRecord(QString, int, qlonglong))));
+    ClientDataSet& company = dmMain->cdCompany();
+    company.append();
+    company.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Beta"));
+    company.post();
+    const qlonglong beta = company.fieldByName(QStringLiteral("id")).asInteger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.events.isEmpty(); }, 5000));
+    EXPECT_EQ(listener.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, beta}}));
+    {
+        Transaction rolledBack(dmConnection->ADOConnection());
+        company.append();
+        company.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Gamma"));
+        company.post();
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(listener.events.size(), 1) << "nothing for the rolled-back insert";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM cm_Company WHERE Name = 'Gamma'")).toInt(), 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+}
+
+} // namespace
+} // namespace vcrm::test
+
+#include "PluginProgramTest.moc"
