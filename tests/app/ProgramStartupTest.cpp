@@ -14,6 +14,7 @@
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
 #include "marketing/TdmMarketing.h"
+#include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfmMarketingGantt.h"
@@ -1062,6 +1063,69 @@ TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedCon
     EXPECT_EQ(dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(), ohara);
     ASSERT_NE(contacts->pcDetail(), nullptr);
     EXPECT_EQ(contacts->pcDetail()->activePageIndex(), 1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The contact's campaigns page is the companies' page serving contacts: the
+// contacts chosen in the list join a campaign once each, and coverage and
+// responses follow every change.
+TEST_F(ProgramStartupTest, TheContactsCampaignsPageAddsTheChosenContactsOnceAndRecountsTheCampaign)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0), ('Bob', 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp, "
+                                           "PlanningCoverage, ExpRespCount) VALUES ('Fair', 1, 1, 0, 2)")));
+    const qint64 fair = count(QStringLiteral("select id from cm_MarketingEvent where Name = 'Fair'"));
+    const qint64 ann = count(QStringLiteral("select id from cm_Contact where Name = 'Ann'"));
+    const qint64 bob = count(QStringLiteral("select id from cm_Contact where Name = 'Bob'"));
+    // Ann takes part already: adding her again would count her twice
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) "
+                                           "VALUES (%1, %2, 0)").arg(fair).arg(ann)));
+
+    ASSERT_TRUE(frmMain->OpenContacts(int(ann), -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    TWebTabSheet* tab = contacts->DetailsPanel()->Page(QStringLiteral("tsMarketingEvent"));
+    ASSERT_NE(tab, nullptr);
+    // after the documents, before the loyalty page
+    EXPECT_GT(tab->pageIndex(), contacts->DetailsPanel()->Page(QStringLiteral("tsDocument"))->pageIndex());
+    EXPECT_LT(tab->pageIndex(), contacts->DetailsPanel()->Page(QStringLiteral("tsLoyalty"))->pageIndex());
+    contacts->pcDetail()->setActivePage(tab);
+    auto* page = dynamic_cast<TfmCompanyEvents*>(contacts->DetailsPanel()->Content(QStringLiteral("tsMarketingEvent")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Kind(), TfmCompanyEvents::Subject::Contact);
+    EXPECT_EQ(page->SubjectId(), ann);
+    EXPECT_EQ(page->List()->recordCount(), 1);
+    EXPECT_TRUE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
+
+    // Add takes the contacts chosen in the section's list
+    EXPECT_EQ(page->ChosenSubjects(), QList<qint64>{ann});
+    contacts->grdData()->selectAll();
+    const QList<qint64> chosen = page->ChosenSubjects();
+    EXPECT_TRUE(chosen.contains(ann) && chosen.contains(bob)) << chosen.size();
+    EXPECT_EQ(page->AddMembers(fair, chosen, true), chosen.size() - 1) << "Ann is not added twice";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EventMember where Contact_id = %1").arg(ann)), 1);
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Contact_id = %1").arg(bob)), 1);
+    EXPECT_EQ(count(QStringLiteral("select PlanningCoverage from cm_MarketingEvent where id = %1").arg(fair)),
+              chosen.size());
+    EXPECT_EQ(count(QStringLiteral("select Company_id is null from cm_EventMember where Contact_id = %1").arg(bob)), 1);
+
+    // Ann's mark turns over on her row and the campaign's responses follow
+    ASSERT_TRUE(frmMain->OpenContacts(int(ann), -1));
+    page->ShowRecord(true, ann);
+    ASSERT_EQ(page->List()->recordCount(), 1);
+    const int before = count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = %1").arg(fair));
+    page->ToggleResponse();
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Contact_id = %1").arg(ann)), 1);
+    EXPECT_EQ(count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = %1").arg(fair)), before + 1);
+
+    // a contact the user may not change gets no Add
+    page->ShowRecord(false, ann);
+    EXPECT_FALSE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
+    EXPECT_EQ(page->AddMembers(fair, {bob}, false), 0);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
