@@ -147,6 +147,7 @@
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -1127,6 +1128,79 @@ TEST_F(ProgramStartupTest, TheContactsCampaignsPageAddsTheChosenContactsOnceAndR
     EXPECT_FALSE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
     EXPECT_EQ(page->AddMembers(fair, {bob}, false), 0);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A task made for a contact: the contact takes part once the editor is
+// confirmed, and the user is offered the new task in the Tasks section
+// unless the general settings say not to ask.
+TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSay)
+{
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
+    QSqlQuery(m_db.connection().database())
+        .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    // the one task editor comes back for each task: it is answered here,
+    // every time it is shown, not once as the driver answers a window
+    int editors = 0;
+    driver.onOther = [](QWidget* window) {
+        if (!qobject_cast<TfrmTaskEdit*>(window))
+            window->close();
+    };
+    QPointer<TfrmTaskEdit> answered;
+    QTimer editorAnswer;
+    editorAnswer.setInterval(10);
+    QObject::connect(&editorAnswer, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<TfrmTaskEdit*>(QApplication::activeModalWidget());
+        if (!editor || !editor->isVisible() || editor == answered)
+            return;
+        answered = editor;
+        ++editors;
+        QTimer::singleShot(0, editor, [editor, n = editors, &answered] {
+            editor->edtName->setPlainText(QStringLiteral("Call Ann %1").arg(n));
+            editor->btnOK()->click();
+            answered = nullptr;
+        });
+    });
+    editorAnswer.start();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0)")));
+    const int ann = count(QStringLiteral("select id from cm_Contact where Name = 'Ann'"));
+    const QString question = TranslateText(QStringLiteral("msgGotoCreatedRecord"));
+    const auto setOption = [](bool on) {
+        Registry& r = SharedRegistry();
+        ASSERT_TRUE(r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), true));
+        r.writeBool(QStringLiteral("dxCheckGotoRecord"), on);
+        r.closeKey();
+    };
+
+    // the option cleared: the task is made and the user stays with the contact
+    setOption(false);
+    ASSERT_TRUE(frmMain->OpenContacts(ann, -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    contacts->CreateContactTask();
+    const int first = count(QStringLiteral("select id from cm_Task where Name = 'Call Ann 1'"));
+    EXPECT_GT(first, 0) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactInTask where Task_id = %1 and Contact_id = %2")
+                        .arg(first)
+                        .arg(ann)),
+              1);
+    EXPECT_FALSE(driver.messages.contains(question));
+    EXPECT_EQ(frmMain->CurrentSection(), contacts);
+
+    // the option on: asked, and Yes shows the new task in the Tasks section
+    setOption(true);
+    ASSERT_TRUE(frmMain->OpenContacts(ann, -1));
+    contacts->CreateContactTask();
+    const int second = count(QStringLiteral("select id from cm_Task where Name = 'Call Ann 2'"));
+    EXPECT_GT(second, first);
+    EXPECT_EQ(driver.messages.count(question), 1) << driver.messages.join(u'\n').toStdString();
+    auto* tasks = qobject_cast<TfmTask*>(frmMain->CurrentSection());
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(dmTask->cdTask().fieldByName(QStringLiteral("ID")).asInteger(), second);
+    EXPECT_EQ(editors, 2);
 }
 
 TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCard)
