@@ -82,6 +82,8 @@
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
 #include "reports/TfmReportPreview.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPreview.h"
 #include "controls/TWebStyleLabel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "sales/TdmCalculations.h"
@@ -1253,6 +1255,83 @@ TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCa
     EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
     EXPECT_FALSE(dmMain->cdCompany().isEditing());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The project's bill ships with every new database: the Projects section's
+// command runs it for the current project, its company and the user's own,
+// with the project's top-level product lines and their sums.
+TEST_F(ProgramStartupTest, TheBillOfAProjectShipsAndRendersThroughTheProjectsCommand)
+{
+    QSqlQuery setup(m_db.connection().database());
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO cm_Company (Name, FullName, Address) VALUES "
+                                          "('Client', 'Client Trading Ltd', '1 Harbour Road'), "
+                                          "('Ours', 'Our Own Firm', '9 Mill Lane')")));
+    const int client = count(QStringLiteral("select id from cm_Company where Name = 'Client'"));
+    const int ours = count(QStringLiteral("select id from cm_Company where Name = 'Ours'"));
+    ASSERT_TRUE(setup.exec(QStringLiteral("UPDATE cm_Contact SET Company_id = %1 WHERE id = %2").arg(ours).arg(m_adminId)));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL'")), 1);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount, Company_id) VALUES "
+                                           "('Fit-out', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                           "'%1 00:00:00', 1, 0, %2), "
+                                           "('Loose', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                           "'%1 00:00:00', 1, 0, null)")
+                                .arg(today)
+                                .arg(client)));
+    const int sale = count(QStringLiteral("select id from cm_Sale where Name = 'Fit-out'"));
+    const QString line = QStringLiteral(
+        "INSERT INTO cm_ProductInSale (Sale_id, Parent_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+        "CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, AmountWithTax) VALUES "
+        "(%1, %2, '%3', %4, %5, (SELECT min(id) FROM cm_Currency), 1, %6, %6, %7, %8, %9)");
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QStringLiteral("null"), QStringLiteral("Desk kit")).arg(2).arg(500)
+                                .arg(900).arg(100).arg(180).arg(1080)));
+    const int kit = count(QStringLiteral("select id from cm_ProductInSale where ProductName = 'Desk kit'"));
+    // the kit's contents are in its sums already
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QString::number(kit), QStringLiteral("Kit drawer")).arg(2).arg(100)
+                                .arg(200).arg(0).arg(40).arg(240)));
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QStringLiteral("null"), QStringLiteral("Delivery")).arg(1).arg(50)
+                                .arg(50).arg(0).arg(10).arg(60)));
+
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr) << driver.messages.join(u'\n').toStdString();
+    // a project without a company gets the warning and no bill
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("Name"), QStringLiteral("Loose")));
+    sales->RPT_SALE_BILLClick();
+    EXPECT_EQ(frmMain->CurrentSection(), sales);
+    EXPECT_TRUE(driver.messages.contains(TranslateText(QStringLiteral("msgMustSetCompanyInProject"))))
+        << driver.messages.join(u'\n').toStdString();
+    driver.messages.clear();
+
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("id"), sale));
+    sales->RPT_SALE_BILLClick();
+    auto* preview = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+    ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    const std::shared_ptr<const PreparedReport> bill = preview->frPreview->report();
+    ASSERT_TRUE(bill);
+    ASSERT_EQ(bill->pages.size(), 1u);
+    writeReportTxt(*bill, m_appDir.filePath(QStringLiteral("bill.txt")));
+    QFile txt(m_appDir.filePath(QStringLiteral("bill.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(txt.readAll());
+    for (const char* expected : {"Fit-out", "Client Trading Ltd", "1 Harbour Road", "Our Own Firm", "9 Mill Lane",
+                                 "Desk kit", "Delivery", "950.00", "100.00", "190.00", "1,140.00", "Lines: 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Kit drawer"))) << "a package's contents are not billed again";
+    const QString pdf = qEnvironmentVariableIsSet("VCRM_BILL_PDF") ? qEnvironmentVariable("VCRM_BILL_PDF")
+                                                                   : m_appDir.filePath(QStringLiteral("bill.pdf"));
+    writeReportPdf(*bill, pdf);
+    QFile rendered(pdf);
+    ASSERT_TRUE(rendered.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rendered.read(5).startsWith("%PDF"));
 }
 
 TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
