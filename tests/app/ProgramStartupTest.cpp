@@ -1537,7 +1537,8 @@ TEST_F(ProgramStartupTest, TheReportsButtonOpensTheReportsAndTheScriptsReachItsC
     EXPECT_TRUE(reports->isVisible());
     EXPECT_EQ(frmMain->History().last(), 0);
     ASSERT_TRUE(dmReport->cdReport.isActive());
-    EXPECT_EQ(dmReport->cdReport.recordCount(), 1);
+    EXPECT_EQ(dmReport->cdReport.recordCount(), 2) << "the new report beside the bill every database ships with";
+    ASSERT_TRUE(dmReport->cdReport.locate(QStringLiteral("Code"), QStringLiteral("TURNOVER")));
     EXPECT_NE(reports->ActionsFrame(), nullptr);
     EXPECT_TRUE(reports->btnNew()->isEnabled()) << "the first user is an administrator";
     EXPECT_TRUE(reports->btnDelete()->isEnabled());
