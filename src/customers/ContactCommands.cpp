@@ -211,8 +211,9 @@ void TfmContact::CreateContactTask()
     dmMain->RefreshLookups();
     // the contact becomes a participant only when the editor was confirmed
     const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
-    task({{QStringLiteral("Contact_id"), GetCurrentId()},
-          {QStringLiteral("Company_id"), company > 0 ? QVariant(company) : QVariant()}});
+    const TNewRecord created = task({{QStringLiteral("Contact_id"), GetCurrentId()},
+                                     {QStringLiteral("Company_id"), company > 0 ? QVariant(company) : QVariant()}});
+    OfferGoToCreatedRecord(created);
     RecordChanged();
 }
 

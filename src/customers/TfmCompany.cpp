@@ -364,11 +364,13 @@ bool TfmCompany::createFor(const char* Kind, const char* RoutineName)
     QVariantMap presets;
     if (list.isActive() && list.recordCount() > 0)
         presets.insert(QStringLiteral("Company_id"), GetFieldValue(QStringLiteral("id")));
-    if (!handler(presets))
+    const TNewRecord created = handler(presets);
+    if (!created)
         return false;
     RecordChanged();
     if (DetailsPanel())
         DetailsPanel()->RecordChanged(RecordEditable && GetCurrentId() > 0, std::max<qint64>(GetCurrentId(), 0));
+    OfferGoToCreatedRecord(created);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "forms/GridRoutines.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/templates/DetailPageRegistry.h"
+#include "framework/templates/TfmInnerTemplate.h"
 #include "marketing/TdmMarketing.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -30,13 +31,24 @@ namespace vcrm {
 namespace {
 
 constexpr int kCompaniesSection = 1;
+constexpr int kContactsSection = 2;
 constexpr int kCampaignDictionary = 55;
 
-const char* const kEventMember =
-    "SELECT cm_EventMember.id, cm_EventMember.Company_id, cm_EventMember.MarketingEvent_id,\r\n"
-    "  cm_EventMember.HasResponse, cm_MarketingEvent.Name AS EventName, cm_MarketingEvent.Responsible_id\r\n"
-    "FROM cm_EventMember INNER JOIN cm_MarketingEvent ON cm_MarketingEvent.id = cm_EventMember.MarketingEvent_id\r\n"
-    "WHERE cm_EventMember.Company_id = :Company_id";
+// Field: the membership's subject column, one of two fixed names.
+QString eventMemberSql(const QString& Field)
+{
+    return QStringLiteral(
+               "SELECT cm_EventMember.id, cm_EventMember.%1, cm_EventMember.MarketingEvent_id,\r\n"
+               "  cm_EventMember.HasResponse, cm_MarketingEvent.Name AS EventName, cm_MarketingEvent.Responsible_id\r\n"
+               "FROM cm_EventMember INNER JOIN cm_MarketingEvent ON cm_MarketingEvent.id = cm_EventMember.MarketingEvent_id\r\n"
+               "WHERE cm_EventMember.%1 = :%1")
+        .arg(Field);
+}
+
+QString fieldOf(TfmCompanyEvents::Subject Kind)
+{
+    return Kind == TfmCompanyEvents::Subject::Company ? QStringLiteral("Company_id") : QStringLiteral("Contact_id");
+}
 
 qint64 idOf(const DataSet& Row, const char* Name)
 {
@@ -46,18 +58,22 @@ qint64 idOf(const DataSet& Row, const char* Name)
 
 } // namespace
 
-TfmCompanyEvents::TfmCompanyEvents(QWidget* Parent)
-    : TfmDetailListPage(Parent, QStringLiteral("fmCompanyEvents"), QStringLiteral("fmCompany\\grdMarketingEvent"))
-    , m_chain(MakeDataChain(this, QStringLiteral("EventMember"), QString::fromLatin1(kEventMember)))
+// Both sections keep the grid's layout under the Companies section's key.
+TfmCompanyEvents::TfmCompanyEvents(QWidget* Parent, Subject Kind)
+    : TfmDetailListPage(Parent,
+                        Kind == Subject::Company ? QStringLiteral("fmCompanyEvents") : QStringLiteral("fmContactEvents"),
+                        QStringLiteral("fmCompany\\grdMarketingEvent"))
+    , m_kind(Kind)
+    , m_chain(MakeDataChain(this, QStringLiteral("EventMember"), eventMemberSql(fieldOf(Kind))))
 {
     WireRecordWriter(*m_chain.cd, QStringLiteral("cm_EventMember"),
-                     {QStringLiteral("Company_id"), QStringLiteral("MarketingEvent_id"), QStringLiteral("HasResponse")},
+                     {subjectField(), QStringLiteral("MarketingEvent_id"), QStringLiteral("HasResponse")},
                      QStringLiteral("cmdMarketingCantDeleteEventMember"));
     AddButton("btnNewEvent", "Add...", [this] { btnNewEventClick(); });
     SetDeleteButton(AddButton("btnDeleteEvent", "Delete...", [this] { btnDeleteEventClick(); }));
     grdData()->setObjectName(QStringLiteral("grdMarketingEvent"));
     AddColumn("id", "id", false);
-    AddColumn("EventName", "Marketing event");
+    AddColumn("EventName", Kind == Subject::Company ? "Marketing event" : "Campaign");
     AddColumn("HasResponse", "Response", true, ColumnKind::Check);
     SetList(m_chain.cd);
     QMenu* menu = MakeMenu("pmMarketingEvent", [this] { updateMenu(); });
@@ -85,7 +101,7 @@ TfmCompanyEvents::TfmCompanyEvents(QWidget* Parent)
 void TfmCompanyEvents::ShowRecord(bool Editable, qint64 Id)
 {
     this->Editable = Editable && Id > 0;
-    m_companyId = Id;
+    m_subjectId = Id;
     reopen();
 }
 
@@ -95,8 +111,8 @@ void TfmCompanyEvents::reopen()
     list->disableControls();
     try {
         list->close();
-        if (m_companyId > 0) {
-            m_chain.qr->paramByName(QStringLiteral("Company_id")).setAsInteger(m_companyId);
+        if (m_subjectId > 0) {
+            m_chain.qr->paramByName(subjectField()).setAsInteger(m_subjectId);
             list->open();
         }
     } catch (...) {
@@ -106,6 +122,11 @@ void TfmCompanyEvents::reopen()
     }
     list->enableControls();
     UpdateButtons();
+}
+
+QString TfmCompanyEvents::subjectField() const
+{
+    return fieldOf(m_kind);
 }
 
 void TfmCompanyEvents::UpdateButtons()
@@ -134,6 +155,21 @@ QList<qint64> TfmCompanyEvents::ChosenCompanies()
     return ids;
 }
 
+QList<qint64> TfmCompanyEvents::ChosenSubjects() const
+{
+    // the section whose detail panel holds the page
+    const TfmInnerTemplate* host = nullptr;
+    for (QWidget* w = parentWidget(); w && !host; w = w->parentWidget())
+        host = qobject_cast<const TfmInnerTemplate*>(w);
+    if (!host)
+        return m_kind == Subject::Company ? ChosenCompanies() : QList<qint64>();
+    QList<qint64> ids;
+    for (const QVariant& id : GetSelectedValues(*host->grdData(), QStringLiteral("id"), false))
+        if (id.toLongLong() > 0 && !ids.contains(id.toLongLong()))
+            ids << id.toLongLong();
+    return ids;
+}
+
 void TfmCompanyEvents::btnNewEventClick()
 {
     if (!Button(QStringLiteral("btnNewEvent"))->isEnabled())
@@ -143,39 +179,44 @@ void TfmCompanyEvents::btnNewEventClick()
         UpdateButtons();
         return;
     }
-    const int answer = ShowMessageDlg(TranslateText(QStringLiteral("msgSetResponceMark")), mtConfirmation,
-                                      MsgButtons::YesNoCancel, 0);
+    const int answer = ShowMessageDlg(TranslateText(m_kind == Subject::Company
+                                                         ? QStringLiteral("msgSetResponceMark")
+                                                         : QStringLiteral("msgDoYouWantToSetResponceFlag")),
+                                      mtConfirmation, MsgButtons::YesNoCancel, 0);
     if (answer == ModalResult::mrCancel || answer == ModalResult::mrNone) {
         UpdateButtons();
         return;
     }
-    QList<qint64> companies = ChosenCompanies();
-    if (companies.isEmpty())
-        companies << m_companyId;
-    AddMembers(event, companies, answer == ModalResult::mrYes);
+    QList<qint64> subjects = ChosenSubjects();
+    if (subjects.isEmpty())
+        subjects << m_subjectId;
+    AddMembers(event, subjects, answer == ModalResult::mrYes);
     UpdateButtons();
 }
 
-int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Companies, bool HasResponse)
+int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Subjects, bool HasResponse)
 {
     if (!Editable || !ListOpen() || EventId <= 0)
         return 0;
+    const QString field = subjectField();
     SqlQuery member(&dmConnection->ADOConnection());
-    member.setSql(QStringLiteral("SELECT id FROM cm_EventMember WHERE MarketingEvent_id = :Event_id "
-                                 "AND Company_id = :Company_id"));
+    member.setSql(QStringLiteral("SELECT id FROM cm_EventMember WHERE MarketingEvent_id = :Event_id AND %1 = :%1")
+                      .arg(field));
     ClientDataSet* list = m_chain.cd;
     int added = 0;
-    for (const qint64 company : Companies) {
-        // a company already taking part would be counted twice in the coverage
+    for (const qint64 subject : Subjects) {
+        // a member already taking part would be counted twice in the coverage
+        if (subject <= 0)
+            continue;
         member.close();
         member.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
-        member.paramByName(QStringLiteral("Company_id")).setAsInteger(company);
+        member.paramByName(field).setAsInteger(subject);
         member.open();
         if (!member.isEmpty())
             continue;
         list->append();
         try {
-            list->fieldByName(QStringLiteral("Company_id")).setAsInteger(company);
+            list->fieldByName(field).setAsInteger(subject);
             list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(HasResponse ? 1 : 0);
             list->fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(EventId);
             list->post();
@@ -201,7 +242,9 @@ void TfmCompanyEvents::btnDeleteEventClick()
     for (const QVariant& id : GetSelectedValues(*grdData(), QStringLiteral("MarketingEvent_id"), false))
         if (!events.contains(id.toLongLong()))
             events << id.toLongLong();
-    if (DeleteGridRecords(grdData(), TranslateText(QStringLiteral("msgDoYouWantToDeleteCompanyFromEvent"))))
+    const QString question = m_kind == Subject::Company ? QStringLiteral("msgDoYouWantToDeleteCompanyFromEvent")
+                                                        : QStringLiteral("msgDoYouWantToDeleteContactFromEvent");
+    if (DeleteGridRecords(grdData(), TranslateText(question)))
         recount(events);
     UpdateButtons();
 }
@@ -275,6 +318,20 @@ void RegisterCompanyEventsPage()
         return frame;
     };
     RegisterDetailPage(page);
+
+    TDetailPageFactory contact = page;
+    contact.SectionId = kContactsSection;
+    contact.Order = 65; // after the contact's documents
+    contact.Create = [](TWebTabSheet& Sheet) -> IDetailPage* {
+        auto* frame = new TfmCompanyEvents(&Sheet, TfmCompanyEvents::Subject::Contact);
+        if (!Sheet.layout()) {
+            auto* layout = new QVBoxLayout(&Sheet);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        Sheet.layout()->addWidget(frame);
+        return frame;
+    };
+    RegisterDetailPage(contact);
 }
 
 } // namespace vcrm

@@ -137,8 +137,9 @@ void TfmSales::CreateSaleTask()
         return;
     }
     const qint64 company = GetFieldValue(QStringLiteral("Company_id")).toLongLong();
-    task({{QStringLiteral("Sale_id"), GetCurrentId()},
-          {QStringLiteral("Company_id"), company > 0 ? QVariant(company) : QVariant()}});
+    const TNewRecord created = task({{QStringLiteral("Sale_id"), GetCurrentId()},
+                                     {QStringLiteral("Company_id"), company > 0 ? QVariant(company) : QVariant()}});
+    OfferGoToCreatedRecord(created);
     RecordChanged();
 }
 

@@ -21,6 +21,7 @@ void RegisterSyncModule()
         account.url = QUrl(address);
         account.user = user;
         TfrmOutlookSynchronize::fillPassword(account, QApplication::activeWindow());
+        TfrmOutlookSynchronize::ApproveServerCertificate(account);
         SyncAccount sync(account);
         QString error;
         const auto folders = sync.folders(error);

@@ -183,6 +183,7 @@ DavAccountSettings accountWithPassword(QWidget* parent)
     if (!a.url.isValid() || a.url.host().isEmpty())
         throw Error(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")));
     TfrmOutlookSynchronize::fillPassword(a, parent);
+    TfrmOutlookSynchronize::ApproveServerCertificate(a);
     return a;
 }
 
@@ -223,6 +224,24 @@ void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent
             keyring->writePassword(key, typed);
     }
     a.password = *password;
+}
+
+bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a)
+{
+    if (!a.trustedFingerprint.isEmpty() || a.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return true;
+    DavClient probe(a);
+    const DavClient::Reply r = probe.request("OPTIONS", a.url);
+    if (r.peerFingerprint.isEmpty())
+        return true; // verified, or failed for another reason the run reports
+    const QString text =
+        TranslateText(QStringLiteral("msgSyncApproveCertificate")).arg(a.url.host(), r.peerFingerprint);
+    if (ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != msgDlgModalResult(mbYes))
+        return false;
+    IniFile ini(settingsFile());
+    ini.writeString(kSection, QStringLiteral("AccountFingerprint"), r.peerFingerprint);
+    a.trustedFingerprint = r.peerFingerprint;
+    return true;
 }
 
 void TfrmOutlookSynchronize::btnStartClick()

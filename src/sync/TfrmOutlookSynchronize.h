@@ -30,6 +30,14 @@ public:
     // The account's password from the desktop keyring; asked for and kept
     // there when it holds none. Throws Error when the user cancels.
     static void fillPassword(DavAccountSettings& account, QWidget* parent);
+    // A secure server whose certificate no trusted root vouches for, while
+    // no certificate is approved yet: shows its SHA-256 fingerprint and asks
+    // whether to trust it; the approved fingerprint is kept in the INI
+    // (AccountFingerprint) and only that certificate is accepted from then
+    // on. True when the account now trusts the server's certificate or
+    // there was nothing to approve; a refused or unreachable server is left
+    // to the run, which names the reason.
+    static bool ApproveServerCertificate(DavAccountSettings& account);
 
     QDateTime since() const;
 

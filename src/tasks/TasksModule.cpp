@@ -9,6 +9,7 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
@@ -166,6 +167,28 @@ void registerStartupSteps()
     });
 }
 
+// The Tasks section at a task: its responsible's tasks over the task's days.
+TSectionRequest TaskRequest(qint64 TaskId)
+{
+    TSectionRequest request;
+    request.id = int(TaskId);
+    SqlQuery q(&dmConnection->ADOConnection());
+    q.setSql(QStringLiteral("SELECT Manager_ID, StartDateTime, EndDateTime FROM cm_Task WHERE ID = :id"));
+    q.paramByName(QStringLiteral("id")).setAsInteger(TaskId);
+    q.open();
+    if (!q.isEmpty()) {
+        const Field& manager = q.fieldByName(QStringLiteral("Manager_ID"));
+        request.contactId = manager.isNull() ? 0 : int(manager.asInteger());
+        for (auto [name, moment] : {std::pair{"StartDateTime", &request.periodStart},
+                                    std::pair{"EndDateTime", &request.periodEnd}}) {
+            const Field& f = q.fieldByName(QString::fromLatin1(name));
+            if (!f.isNull())
+                *moment = QDateTime(f.asDateTime().date(), QTime(0, 0));
+        }
+    }
+    return request;
+}
+
 void registerCreation()
 {
     // the main window's command: a new task of the user, in the editor
@@ -179,7 +202,10 @@ void registerCreation()
         a.Company_id = presets.value(QStringLiteral("Company_id"));
         a.Sale_id = presets.value(QStringLiteral("Sale_id"));
         a.Contacts = presets.value(QStringLiteral("Contact_id"));
-        return CreateTaskEx(a) > 0;
+        const qint64 id = CreateTaskEx(a);
+        if (id <= 0)
+            return TNewRecord(false);
+        return TNewRecord(id, QStringLiteral("bTask"), TaskRequest(id));
     });
 }
 

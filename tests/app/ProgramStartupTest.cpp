@@ -15,6 +15,7 @@
 #include "customers/TfmContactDates.h"
 #include "sales/TfmSales.h"
 #include "marketing/TdmMarketing.h"
+#include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfmMarketingGantt.h"
@@ -84,6 +85,8 @@
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
 #include "reports/TfmReportPreview.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPreview.h"
 #include "controls/TWebStyleLabel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "sales/TdmCalculations.h"
@@ -151,6 +154,7 @@
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -1005,6 +1009,142 @@ TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedCon
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// The contact's campaigns page is the companies' page serving contacts: the
+// contacts chosen in the list join a campaign once each, and coverage and
+// responses follow every change.
+TEST_F(ProgramStartupTest, TheContactsCampaignsPageAddsTheChosenContactsOnceAndRecountsTheCampaign)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0), ('Bob', 0)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp, "
+                                           "PlanningCoverage, ExpRespCount) VALUES ('Fair', 1, 1, 0, 2)")));
+    const qint64 fair = count(QStringLiteral("select id from cm_MarketingEvent where Name = 'Fair'"));
+    const qint64 ann = count(QStringLiteral("select id from cm_Contact where Name = 'Ann'"));
+    const qint64 bob = count(QStringLiteral("select id from cm_Contact where Name = 'Bob'"));
+    // Ann takes part already: adding her again would count her twice
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) "
+                                           "VALUES (%1, %2, 0)").arg(fair).arg(ann)));
+
+    ASSERT_TRUE(frmMain->OpenContacts(int(ann), -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    TWebTabSheet* tab = contacts->DetailsPanel()->Page(QStringLiteral("tsMarketingEvent"));
+    ASSERT_NE(tab, nullptr);
+    // after the documents, before the loyalty page
+    EXPECT_GT(tab->pageIndex(), contacts->DetailsPanel()->Page(QStringLiteral("tsDocument"))->pageIndex());
+    EXPECT_LT(tab->pageIndex(), contacts->DetailsPanel()->Page(QStringLiteral("tsLoyalty"))->pageIndex());
+    contacts->pcDetail()->setActivePage(tab);
+    auto* page = dynamic_cast<TfmCompanyEvents*>(contacts->DetailsPanel()->Content(QStringLiteral("tsMarketingEvent")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Kind(), TfmCompanyEvents::Subject::Contact);
+    EXPECT_EQ(page->SubjectId(), ann);
+    EXPECT_EQ(page->List()->recordCount(), 1);
+    EXPECT_TRUE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
+
+    // Add takes the contacts chosen in the section's list
+    EXPECT_EQ(page->ChosenSubjects(), QList<qint64>{ann});
+    contacts->grdData()->selectAll();
+    const QList<qint64> chosen = page->ChosenSubjects();
+    EXPECT_TRUE(chosen.contains(ann) && chosen.contains(bob)) << chosen.size();
+    EXPECT_EQ(page->AddMembers(fair, chosen, true), chosen.size() - 1) << "Ann is not added twice";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EventMember where Contact_id = %1").arg(ann)), 1);
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Contact_id = %1").arg(bob)), 1);
+    EXPECT_EQ(count(QStringLiteral("select PlanningCoverage from cm_MarketingEvent where id = %1").arg(fair)),
+              chosen.size());
+    EXPECT_EQ(count(QStringLiteral("select Company_id is null from cm_EventMember where Contact_id = %1").arg(bob)), 1);
+
+    // Ann's mark turns over on her row and the campaign's responses follow
+    ASSERT_TRUE(frmMain->OpenContacts(int(ann), -1));
+    page->ShowRecord(true, ann);
+    ASSERT_EQ(page->List()->recordCount(), 1);
+    const int before = count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = %1").arg(fair));
+    page->ToggleResponse();
+    EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Contact_id = %1").arg(ann)), 1);
+    EXPECT_EQ(count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = %1").arg(fair)), before + 1);
+
+    // a contact the user may not change gets no Add
+    page->ShowRecord(false, ann);
+    EXPECT_FALSE(page->Button(QStringLiteral("btnNewEvent"))->isEnabled());
+    EXPECT_EQ(page->AddMembers(fair, {bob}, false), 0);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A task made for a contact: the contact takes part once the editor is
+// confirmed, and the user is offered the new task in the Tasks section
+// unless the general settings say not to ask.
+TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSay)
+{
+    QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
+    QSqlQuery(m_db.connection().database())
+        .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    // the one task editor comes back for each task: it is answered here,
+    // every time it is shown, not once as the driver answers a window
+    int editors = 0;
+    driver.onOther = [](QWidget* window) {
+        if (!qobject_cast<TfrmTaskEdit*>(window))
+            window->close();
+    };
+    QPointer<TfrmTaskEdit> answered;
+    QTimer editorAnswer;
+    editorAnswer.setInterval(10);
+    QObject::connect(&editorAnswer, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<TfrmTaskEdit*>(QApplication::activeModalWidget());
+        if (!editor || !editor->isVisible() || editor == answered)
+            return;
+        answered = editor;
+        ++editors;
+        QTimer::singleShot(0, editor, [editor, n = editors, &answered] {
+            editor->edtName->setPlainText(QStringLiteral("Call Ann %1").arg(n));
+            editor->btnOK()->click();
+            answered = nullptr;
+        });
+    });
+    editorAnswer.start();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker) VALUES ('Ann', 0)")));
+    const int ann = count(QStringLiteral("select id from cm_Contact where Name = 'Ann'"));
+    const QString question = TranslateText(QStringLiteral("msgGotoCreatedRecord"));
+    const auto setOption = [](bool on) {
+        Registry& r = SharedRegistry();
+        ASSERT_TRUE(r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), true));
+        r.writeBool(QStringLiteral("dxCheckGotoRecord"), on);
+        r.closeKey();
+    };
+
+    // the option cleared: the task is made and the user stays with the contact
+    setOption(false);
+    ASSERT_TRUE(frmMain->OpenContacts(ann, -1));
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    contacts->CreateContactTask();
+    const int first = count(QStringLiteral("select id from cm_Task where Name = 'Call Ann 1'"));
+    EXPECT_GT(first, 0) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactInTask where Task_id = %1 and Contact_id = %2")
+                        .arg(first)
+                        .arg(ann)),
+              1);
+    EXPECT_FALSE(driver.messages.contains(question));
+    EXPECT_EQ(frmMain->CurrentSection(), contacts);
+
+    // the option on: asked, and Yes shows the new task in the Tasks section
+    setOption(true);
+    ASSERT_TRUE(frmMain->OpenContacts(ann, -1));
+    contacts->CreateContactTask();
+    const int second = count(QStringLiteral("select id from cm_Task where Name = 'Call Ann 2'"));
+    EXPECT_GT(second, first);
+    EXPECT_EQ(driver.messages.count(question), 1) << driver.messages.join(u'\n').toStdString();
+    auto* tasks = qobject_cast<TfmTask*>(frmMain->CurrentSection());
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(dmTask->cdTask().fieldByName(QStringLiteral("ID")).asInteger(), second);
+    EXPECT_EQ(editors, 2);
+}
+
 TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCard)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
@@ -1055,6 +1195,83 @@ TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCa
     EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
     EXPECT_FALSE(dmMain->cdCompany().isEditing());
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The project's bill ships with every new database: the Projects section's
+// command runs it for the current project, its company and the user's own,
+// with the project's top-level product lines and their sums.
+TEST_F(ProgramStartupTest, TheBillOfAProjectShipsAndRendersThroughTheProjectsCommand)
+{
+    QSqlQuery setup(m_db.connection().database());
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO cm_Company (Name, FullName, Address) VALUES "
+                                          "('Client', 'Client Trading Ltd', '1 Harbour Road'), "
+                                          "('Ours', 'Our Own Firm', '9 Mill Lane')")));
+    const int client = count(QStringLiteral("select id from cm_Company where Name = 'Client'"));
+    const int ours = count(QStringLiteral("select id from cm_Company where Name = 'Ours'"));
+    ASSERT_TRUE(setup.exec(QStringLiteral("UPDATE cm_Contact SET Company_id = %1 WHERE id = %2").arg(ours).arg(m_adminId)));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL'")), 1);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, "
+                                           "CurrencyRate, Amount, Company_id) VALUES "
+                                           "('Fit-out', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                           "'%1 00:00:00', 1, 0, %2), "
+                                           "('Loose', (SELECT max(id) FROM cm_SaleType), '%1 00:00:00', "
+                                           "'%1 00:00:00', 1, 0, null)")
+                                .arg(today)
+                                .arg(client)));
+    const int sale = count(QStringLiteral("select id from cm_Sale where Name = 'Fit-out'"));
+    const QString line = QStringLiteral(
+        "INSERT INTO cm_ProductInSale (Sale_id, Parent_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+        "CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, AmountWithTax) VALUES "
+        "(%1, %2, '%3', %4, %5, (SELECT min(id) FROM cm_Currency), 1, %6, %6, %7, %8, %9)");
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QStringLiteral("null"), QStringLiteral("Desk kit")).arg(2).arg(500)
+                                .arg(900).arg(100).arg(180).arg(1080)));
+    const int kit = count(QStringLiteral("select id from cm_ProductInSale where ProductName = 'Desk kit'"));
+    // the kit's contents are in its sums already
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QString::number(kit), QStringLiteral("Kit drawer")).arg(2).arg(100)
+                                .arg(200).arg(0).arg(40).arg(240)));
+    ASSERT_TRUE(insert.exec(line.arg(sale).arg(QStringLiteral("null"), QStringLiteral("Delivery")).arg(1).arg(50)
+                                .arg(50).arg(0).arg(10).arg(60)));
+
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr) << driver.messages.join(u'\n').toStdString();
+    // a project without a company gets the warning and no bill
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("Name"), QStringLiteral("Loose")));
+    sales->RPT_SALE_BILLClick();
+    EXPECT_EQ(frmMain->CurrentSection(), sales);
+    EXPECT_TRUE(driver.messages.contains(TranslateText(QStringLiteral("msgMustSetCompanyInProject"))))
+        << driver.messages.join(u'\n').toStdString();
+    driver.messages.clear();
+
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("id"), sale));
+    sales->RPT_SALE_BILLClick();
+    auto* preview = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+    ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    const std::shared_ptr<const PreparedReport> bill = preview->frPreview->report();
+    ASSERT_TRUE(bill);
+    ASSERT_EQ(bill->pages.size(), 1u);
+    writeReportTxt(*bill, m_appDir.filePath(QStringLiteral("bill.txt")));
+    QFile txt(m_appDir.filePath(QStringLiteral("bill.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(txt.readAll());
+    for (const char* expected : {"Fit-out", "Client Trading Ltd", "1 Harbour Road", "Our Own Firm", "9 Mill Lane",
+                                 "Desk kit", "Delivery", "950.00", "100.00", "190.00", "1,140.00", "Lines: 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Kit drawer"))) << "a package's contents are not billed again";
+    const QString pdf = qEnvironmentVariableIsSet("VCRM_BILL_PDF") ? qEnvironmentVariable("VCRM_BILL_PDF")
+                                                                   : m_appDir.filePath(QStringLiteral("bill.pdf"));
+    writeReportPdf(*bill, pdf);
+    QFile rendered(pdf);
+    ASSERT_TRUE(rendered.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rendered.read(5).startsWith("%PDF"));
 }
 
 TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
@@ -1260,7 +1477,8 @@ TEST_F(ProgramStartupTest, TheReportsButtonOpensTheReportsAndTheScriptsReachItsC
     EXPECT_TRUE(reports->isVisible());
     EXPECT_EQ(frmMain->History().last(), 0);
     ASSERT_TRUE(dmReport->cdReport.isActive());
-    EXPECT_EQ(dmReport->cdReport.recordCount(), 1);
+    EXPECT_EQ(dmReport->cdReport.recordCount(), 2) << "the new report beside the bill every database ships with";
+    ASSERT_TRUE(dmReport->cdReport.locate(QStringLiteral("Code"), QStringLiteral("TURNOVER")));
     EXPECT_NE(reports->ActionsFrame(), nullptr);
     EXPECT_TRUE(reports->btnNew()->isEnabled()) << "the first user is an administrator";
     EXPECT_TRUE(reports->btnDelete()->isEnabled());

@@ -29,6 +29,8 @@ protected:
         CurrentUserID = 7;
         CurrentUserName = QStringLiteral("Ann");
         CurrentUserIsAdmin = false;
+        // the cases count their own reports: the bill a new database ships with is left out
+        exec(QStringLiteral("delete from cm_Report"));
         exec(QStringLiteral("insert into cm_Contact (id, Name) values (7, 'Ann'), (8, 'Bob')"));
         exec(QStringLiteral("insert into cm_Group (id, Name) values (901, 'Report readers')"));
         exec(QStringLiteral("insert into cm_ReportGroup (id, Name, IsRoot) values (902, 'Sales', 0)"));

@@ -3,6 +3,7 @@
 #include "sync/DavClient.h"
 
 #include <QFile>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,10 +13,11 @@ namespace vcrm::test {
 
 namespace {
 
-DavAccountSettings account(const QUrl& url)
+DavAccountSettings account(const QUrl& url, const QString& trusted)
 {
     DavAccountSettings s;
     s.url = url;
+    s.trustedFingerprint = trusted;
     s.user = QString::fromLatin1(RadicaleServer::kUser);
     s.password = QString::fromLatin1(RadicaleServer::kPassword);
     s.timeoutMs = 10000;
@@ -36,8 +38,19 @@ RadicaleServer::~RadicaleServer()
     }
 }
 
-QString RadicaleServer::start()
+QString RadicaleServer::start(const QString& certificateFile, const QString& keyFile)
 {
+    QString tls;
+    if (!certificateFile.isEmpty()) {
+        QFile pem(certificateFile);
+        if (!pem.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read the certificate %1").arg(certificateFile);
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
+        if (chain.isEmpty())
+            return QStringLiteral("no certificate in %1").arg(certificateFile);
+        m_trusted = DavCertificateFingerprint(chain.first().toDer());
+        tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificateFile, keyFile);
+    }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("radicale"));
     if (program.isEmpty())
         return QStringLiteral("radicale is not installed");
@@ -55,14 +68,14 @@ QString RadicaleServer::start()
     users.close();
     QFile config(m_dir.filePath(QStringLiteral("config")));
     config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+    config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%4"
                                 "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
                                 "delay = 0\n"
                                 "[storage]\nfilesystem_folder = %3\n"
                                 "[rights]\ntype = owner_only\n"
                                 "[logging]\nlevel = warning\n")
                      .arg(m_port)
-                     .arg(users.fileName(), m_dir.filePath(QStringLiteral("collections")))
+                     .arg(users.fileName(), m_dir.filePath(QStringLiteral("collections")), tls)
                      .toUtf8());
     config.close();
     m_process = std::make_unique<QProcess>();
@@ -84,7 +97,7 @@ QString RadicaleServer::start()
 
 QUrl RadicaleServer::url() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_trusted.isEmpty() ? QLatin1String("http") : QLatin1String("https")).arg(m_port));
 }
 
 bool RadicaleServer::makeCollection(const QString& name, const QString& displayName, const QStringList& components)
@@ -102,20 +115,20 @@ bool RadicaleServer::makeCollection(const QString& name, const QString& displayN
         + "\" xmlns:CAL=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop><D:resourcetype><D:collection/>" + type
         + "</D:resourcetype><D:displayname>" + displayName.toUtf8() + "</D:displayname>" + extra
         + "</D:prop></D:set></D:mkcol>";
-    DavClient c(account(url()));
+    DavClient c(account(url(), m_trusted));
     const auto r = c.request("MKCOL", url().resolved(QUrl(QStringLiteral("/%1/%2/").arg(kUser, name))), body);
     return r.status == 201;
 }
 
 int RadicaleServer::put(const QString& path, const QByteArray& data, const QByteArray& contentType)
 {
-    DavClient c(account(url()));
+    DavClient c(account(url(), m_trusted));
     return c.request("PUT", url().resolved(QUrl(path)), data, {{"Content-Type", contentType}}).status;
 }
 
 QByteArray RadicaleServer::get(const QString& path)
 {
-    DavClient c(account(url()));
+    DavClient c(account(url(), m_trusted));
     return c.get(url().resolved(QUrl(path))).body;
 }
 

@@ -21,7 +21,9 @@ public:
     RadicaleServer();
     ~RadicaleServer();
 
-    QString start();
+    // With a certificate and key (PEM files) the server speaks only TLS, and
+    // the helpers below trust exactly that certificate (its fingerprint).
+    QString start(const QString& certificateFile = {}, const QString& keyFile = {});
     QUrl url() const;
     // A calendar or address book of the user, made with MKCOL; components "VTODO", "VEVENT" or both; empty
     // components make an address book.
@@ -34,6 +36,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    QString m_trusted; // the TLS certificate's fingerprint; empty without TLS
 };
 
 } // namespace vcrm::test

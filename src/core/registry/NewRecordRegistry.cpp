@@ -1,5 +1,14 @@
 #include "core/registry/NewRecordRegistry.h"
 
+#include "controls/ControlTypes.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/services/IMainWindow.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/Error.h"
+
 #include <QHash>
 
 namespace vcrm {
@@ -10,6 +19,23 @@ QHash<QString, TNewRecordHandler>& handlers()
 {
     static QHash<QString, TNewRecordHandler> all;
     return all;
+}
+
+// "dxCheckGotoRecord" of the general settings, on unless the user cleared it.
+bool goToCreatedOption()
+{
+    Registry& r = SharedRegistry();
+    bool on = true;
+    if (r.openKey(TStorage::defaultRoot() + QStringLiteral("\\Options\\Global"), false)) {
+        try {
+            if (r.valueExists(QStringLiteral("dxCheckGotoRecord")))
+                on = r.readBool(QStringLiteral("dxCheckGotoRecord"));
+        } catch (const Error&) {
+            on = false; // as the settings dialog reads an unreadable value
+        }
+        r.closeKey();
+    }
+    return on;
 }
 
 } // namespace
@@ -25,6 +51,18 @@ void RegisterNewRecordHandler(const QString& Kind, TNewRecordHandler Handler)
 TNewRecordHandler FindNewRecordHandler(const QString& Kind)
 {
     return handlers().value(Kind);
+}
+
+bool OfferGoToCreatedRecord(const TNewRecord& Record)
+{
+    IMainWindow* window = MainWindow();
+    if (!Record.Confirmed || Record.Id <= 0 || Record.Button.isEmpty() || !window
+        || window->CurrentSectionButton() == Record.Button || !goToCreatedOption())
+        return false;
+    if (ShowMessageDlg(TranslateText(QStringLiteral("msgGotoCreatedRecord")), mtConfirmation, MsgButtons::YesNo, 0)
+        != ModalResult::mrYes)
+        return false;
+    return window->OpenSection(Record.Button, Record.GoTo);
 }
 
 } // namespace vcrm

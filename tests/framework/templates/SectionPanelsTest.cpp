@@ -203,6 +203,8 @@ protected:
         exec(QStringLiteral("insert into cm_ReportGroup (id, Name, Parent_id, IsRoot) values "
                             "(102, 'Sales', %1, 0), (103, 'Monthly', 102, 0), (104, 'Stock', %1, 0)")
                  .arg(root));
+        // the bill a new database ships with is no report of these sections
+        exec(QStringLiteral("delete from cm_Report"));
         exec(QStringLiteral("insert into cm_Report (id, Name, Code, ReportGroup_id, Chapter, NeedFilterForm) values "
                             "(1, 'Loose list', 'R1', %1, 10, 0), (2, 'Sales by item', 'R2', 102, 12, 0), "
                             "(3, 'Items per month', 'R3', 103, 10, 1), (4, 'Stock sheet', 'R4', 104, 10, 0), "
