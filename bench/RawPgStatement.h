@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/sql/TSQLBoundText.h"
+#include "platform/db/PgText.h"
+#include "platform/util/DateTimeUtil.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace vcrm::bench {
+
+using RawRows = std::vector<std::vector<QVariant>>;
+
+// A value as the raw baselines send it: date-times in the stored form,
+// everything else as an integer.
+inline QByteArray rawBoundText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return dateTimeToStored(v.toDateTime()).toUtf8();
+    return QByteArray::number(v.toLongLong());
+}
+
+// The PostgreSQL side of a raw baseline: a statement prepared once on a libpq
+// connection of its own, executed with the section's values, every value
+// converted.
+class RawPgStatement
+{
+public:
+    RawPgStatement(PGconn* conn, const QString& sql, const TSQLParamList& params, const char* name)
+        : m_conn(conn), m_name(name)
+    {
+        QStringList names;
+        const QByteArray text = pg::numberParameters(sql, names).toUtf8();
+        for (const QString& n : names) {
+            for (const auto& p : params)
+                if (p.first.compare(n, Qt::CaseInsensitive) == 0) {
+                    m_values.push_back(rawBoundText(p.second));
+                    break;
+                }
+        }
+        if (m_values.size() != size_t(names.size())) {
+            std::fprintf(stderr, "a parameter of the statement has no value\n");
+            std::exit(1);
+        }
+        PGresult* prepared = PQprepare(m_conn, m_name.constData(), text.constData(), int(names.size()), nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n", PQerrorMessage(m_conn));
+            std::exit(1);
+        }
+        PQclear(prepared);
+    }
+
+    RawRows run() const
+    {
+        std::vector<const char*> values;
+        for (const QByteArray& v : m_values)
+            values.push_back(v.constData());
+        PGresult* result = PQexecPrepared(m_conn, m_name.constData(), int(values.size()), values.data(), nullptr,
+                                          nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "select failed: %s\n", PQerrorMessage(m_conn));
+            std::exit(1);
+        }
+        const int rowCount = PQntuples(result);
+        const int columns = PQnfields(result);
+        std::vector<Oid> types(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            types[size_t(c)] = PQftype(result, c);
+        RawRows rows;
+        rows.reserve(size_t(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            std::vector<QVariant> row(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                if (PQgetisnull(result, r, c))
+                    continue;
+                const char* v = PQgetvalue(result, r, c);
+                switch (types[size_t(c)]) {
+                case 20: // int8
+                case 21: // int2
+                case 23: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break; // int4
+                case 700: // float4
+                case 701: row[size_t(c)] = std::strtod(v, nullptr); break; // float8
+                case 1114: // timestamp
+                    row[size_t(c)] = QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate);
+                    break;
+                default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        PQclear(result);
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+    QByteArray m_name;
+    std::vector<QByteArray> m_values;
+};
+
+} // namespace vcrm::bench
