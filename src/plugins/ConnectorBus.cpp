@@ -1,16 +1,14 @@
 #include "plugins/ConnectorBus.h"
 
 #include "core/services/IMainWindow.h"
+#include "controls/BusCaller.h"
 #include "plugins/SessionConnector.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QTimer>
 
 #include <limits>
-
-#include <unistd.h>
 
 namespace vcrm {
 
@@ -36,12 +34,8 @@ bool ConnectorBus::callerAccepted()
 {
     if (!calledFromDBus())
         return true; // called in-process
-    QDBusConnectionInterface* bus = connection().interface();
-    const uint uid = bus ? bus->serviceUid(message().service()).value() : uint(-1);
-    if (!bus || uid != uint(::getuid())) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running the program may call it."));
+    if (!BusCallerIsThisUser(*this, QStringLiteral("Only the user running the program may call it.")))
         return false;
-    }
     // the object is offered once start-up has finished; without the main
     // window the program is ending
     if (!MainWindow()) {

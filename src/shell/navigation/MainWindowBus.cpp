@@ -1,11 +1,9 @@
 #include "shell/navigation/MainWindowBus.h"
 
 #include "core/registry/BusObjectRegistry.h"
+#include "controls/BusCaller.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-
-#include <unistd.h>
 
 namespace vcrm {
 
@@ -39,12 +37,8 @@ bool MainWindowBus::callerAccepted()
 {
     if (!calledFromDBus())
         return true; // called in-process
-    QDBusConnectionInterface* bus = connection().interface();
-    const uint uid = bus ? bus->serviceUid(message().service()).value() : uint(-1);
-    if (!bus || uid != uint(::getuid())) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running the program may call it."));
+    if (!BusCallerIsThisUser(*this, QStringLiteral("Only the user running the program may call it.")))
         return false;
-    }
     if (!m_handlers.ready || !m_handlers.ready()) {
         sendErrorReply(QDBusError::Failed, QStringLiteral("The program has not finished starting."));
         return false;
