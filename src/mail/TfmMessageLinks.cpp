@@ -81,7 +81,10 @@ GridColumn column(const char* Field, const char* Caption, bool Visible = true, i
 
 GridColumn picture(const char* Field, QStyle::StandardPixmap Icon)
 {
-    GridColumn c = column(Field, " ", true, 24);
+    GridColumn c;
+    c.fieldName = QString::fromLatin1(Field);
+    c.caption = QStringLiteral(" "); // a blank header over the picture
+    c.width = 24;
     c.kind = ColumnKind::ValueList;
     c.valueList = {{QStringLiteral("1"), QString(), QApplication::style()->standardIcon(Icon)}};
     c.valueListShowsCaption = false;
