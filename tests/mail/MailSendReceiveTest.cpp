@@ -1,6 +1,9 @@
 #include "mail/MailFixture.h"
 
+#include "core/registry/ScriptLibraryRegistry.h"
 #include "mail/MailModule.h"
+#include "mail/TfmEmail.h"
+#include "platform/script/ScriptEngine.h"
 #include "mail/TfrmMailReceiver.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
@@ -140,6 +143,36 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
     EXPECT_FALSE(text.contains("Body text"));
     EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// A script's SendMail sends the outbox although the E-mail section was never
+// opened; the section's own commands do nothing without it.
+TEST_F(MailSendReceive, AScriptSendsTheOutboxWithoutTheEmailSection)
+{
+    ASSERT_EQ(TfmEmail::Instance(), nullptr);
+    test::SmtpSink sink;
+    const qint64 account = smtpAccount(sink.port());
+    queued(account, 0, QStringLiteral("From a script"), {"s@example.net"});
+    // the account list as the program holds it once the mail module has started
+    if (!dmEmail->cdAccount.isActive())
+        dmEmail->cdAccount.open();
+    dmEmail->RefreshAccountLists();
+    ScriptEngine scripter;
+    ApplyScriptLibraries(scripter, nullptr);
+    scripter.setScriptText(QStringLiteral("procedure Run; begin SendMail; end;\n"
+                                          "procedure Others; begin PrintMessage; CustomizeMailAccounts; end;"));
+    test::MessageBoxRecorder boxes;
+    scripter.call(QStringLiteral("Others"));
+    EXPECT_EQ(MailReceiverWindow(), nullptr);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
+    scripter.call(QStringLiteral("Run"));
+    ASSERT_NE(MailReceiverWindow(), nullptr);
+    ASSERT_TRUE(waitForRun()) << logText();
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, QStringList{QStringLiteral("s@example.net")});
+    EXPECT_EQ(TfmEmail::Instance(), nullptr);
 }
 
 TEST_F(MailSendReceive, AFailedAccountLeavesTheWindowOpenWithItsErrors)
