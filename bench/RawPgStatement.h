@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RawSqliteRow.h"
+
 #include "core/sql/TSQLBoundText.h"
 #include "platform/db/PgText.h"
 #include "platform/util/DateTimeUtil.h"
@@ -17,17 +19,6 @@
 #include <vector>
 
 namespace vcrm::bench {
-
-using RawRows = std::vector<std::vector<QVariant>>;
-
-// A value as the raw baselines send it: date-times in the stored form,
-// everything else as an integer.
-inline QByteArray rawBoundText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return dateTimeToStored(v.toDateTime()).toUtf8();
-    return QByteArray::number(v.toLongLong());
-}
 
 // The PostgreSQL side of a raw baseline: a statement prepared once on a libpq
 // connection of its own, executed with the section's values, every value

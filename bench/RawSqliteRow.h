@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+#include "core/sql/TSQLBoundText.h"
 #include "platform/data/Param.h"
 #include "platform/data/Params.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +17,17 @@
 #include <vector>
 
 namespace vcrm::bench {
+
+using RawRows = std::vector<std::vector<QVariant>>;
+
+// A value as the raw baselines send it: date-times in the stored form,
+// everything else as an integer.
+inline QByteArray rawBoundText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return dateTimeToStored(v.toDateTime()).toUtf8();
+    return QByteArray::number(v.toLongLong());
+}
 
 // The raw baselines' row copy: the current row of a stepped statement as
 // values, the least any reader of the same rows has to do.
@@ -61,6 +75,35 @@ inline std::vector<std::vector<QVariant>> rawSqliteRows(sqlite3* handle, const Q
         }
     }
     std::vector<std::vector<QVariant>> rows;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back(rawSqliteRow(stmt, columns));
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+// The same for a statement of the SQL builders: its named values bound as the
+// data layer binds them (date-times as their stored text, the rest as integers).
+inline RawRows rawSqliteRows(sqlite3* handle, const QByteArray& sql, const TSQLParamList& params)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
+        std::exit(1);
+    }
+    for (const auto& p : params) {
+        const QByteArray name = ':' + p.first.toUtf8();
+        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+        if (index <= 0)
+            continue;
+        if (p.second.typeId() == QMetaType::QDateTime) {
+            const QByteArray text = rawBoundText(p.second);
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, p.second.toLongLong());
+        }
+    }
+    RawRows rows;
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         rows.push_back(rawSqliteRow(stmt, columns));

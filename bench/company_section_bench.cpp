@@ -131,28 +131,6 @@ struct BenchDb
 using bench::RawPgStatement;
 using bench::RawRows;
 
-// The SQLite side: prepare, bind the section's values (all integers here),
-// step every row into values.
-RawRows runRawSqlite(sqlite3* handle, const QByteArray& sql, const TSQLParamList& params)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (const auto& p : params) {
-        const QByteArray name = ':' + p.first.toUtf8();
-        if (const int index = sqlite3_bind_parameter_index(stmt, name.constData()); index > 0)
-            sqlite3_bind_int64(stmt, index, p.second.toLongLong());
-    }
-    RawRows rows;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(bench::rawSqliteRow(stmt, columns));
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 // One side of a comparison: the statement the section ran, run raw. Its rows
 // are kept in `rows` until the caller clears them (untimed), as our side's
 // rows stay in the list until it is closed outside the timing.
@@ -165,7 +143,7 @@ std::function<void()> rawSide(BenchDb& db, PGconn* pgRaw, const QString& sql, co
     }
     sqlite3* handle = db.connection.ADOConnection().handle();
     const QByteArray text = sql.toUtf8();
-    return [handle, text, params, &rows] { rows = runRawSqlite(handle, text, params); };
+    return [handle, text, params, &rows] { rows = bench::rawSqliteRows(handle, text, params); };
 }
 
 void measure(const char* engine, const QString& server, const QByteArray& pgConnInfo)

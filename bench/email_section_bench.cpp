@@ -149,26 +149,6 @@ TSQLParamList valuesOf(const SqlQuery& query)
     return values;
 }
 
-RawRows runRawSqlite(sqlite3* handle, const QByteArray& sql, const TSQLParamList& params)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (const auto& p : params) {
-        const QByteArray name = ':' + p.first.toUtf8();
-        if (const int index = sqlite3_bind_parameter_index(stmt, name.constData()); index > 0)
-            sqlite3_bind_int64(stmt, index, p.second.toLongLong());
-    }
-    RawRows rows;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(bench::rawSqliteRow(stmt, columns));
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 std::function<void()> rawSide(BenchDb& db, PGconn* pgRaw, const QString& sql, const TSQLParamList& params,
                               const char* name, RawRows& rows)
 {
@@ -178,7 +158,7 @@ std::function<void()> rawSide(BenchDb& db, PGconn* pgRaw, const QString& sql, co
     }
     sqlite3* handle = db.connection.ADOConnection().handle();
     const QByteArray text = sql.toUtf8();
-    return [handle, text, params, &rows] { rows = runRawSqlite(handle, text, params); };
+    return [handle, text, params, &rows] { rows = bench::rawSqliteRows(handle, text, params); };
 }
 
 qint64 scalar(Connection& c, const QString& sql)

@@ -132,33 +132,6 @@ struct BenchDb
 using bench::RawPgStatement;
 using bench::RawRows;
 
-RawRows runRawSqlite(sqlite3* handle, const QByteArray& sql, const TSQLParamList& params)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (const auto& p : params) {
-        const QByteArray name = ':' + p.first.toUtf8();
-        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
-        if (index <= 0)
-            continue;
-        if (p.second.typeId() == QMetaType::QDateTime) {
-            const QByteArray text = bench::rawBoundText(p.second);
-            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_int64(stmt, index, p.second.toLongLong());
-        }
-    }
-    RawRows rows;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.push_back(bench::rawSqliteRow(stmt, columns));
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 void measure(const char* engine, const QString& server, const QByteArray& pgConnInfo)
 {
     BenchDb db(server);
@@ -191,7 +164,7 @@ void measure(const char* engine, const QString& server, const QByteArray& pgConn
     } else {
         sqlite3* handle = db.connection.ADOConnection().handle();
         const QByteArray text = sql.toUtf8();
-        raw = [handle, text, params, &rawRows] { rawRows = runRawSqlite(handle, text, params); };
+        raw = [handle, text, params, &rawRows] { rawRows = bench::rawSqliteRows(handle, text, params); };
     }
     raw();
     std::printf("%s: %d tasks, the month lists %d for the user (raw statement: %zu rows)\n", engine, kTasks, ourRows,
