@@ -1,5 +1,6 @@
 #include "platform/data/ClientDataSet.h"
 
+#include "platform/data/BackgroundRead.h"
 #include "platform/data/DataText.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -19,7 +20,17 @@ ClientDataSet::~ClientDataSet() = default;
 void ClientDataSet::setProvider(SqlQuery* query)
 {
     close();
+    m_background.reset(); // rows of the former provider's statement
     m_provider = query;
+}
+
+void ClientDataSet::readInBackground(const QString& connectionString)
+{
+    if (!m_provider)
+        throw Error(dataText("Dataset \"%1\" has no provider").arg(displayName()));
+    close();
+    const SqlQuery::Runnable run = m_provider->runnable();
+    m_background = std::make_unique<BackgroundRead>(connectionString, run.sql, run.params, displayName());
 }
 
 Params& ClientDataSet::params()
@@ -39,6 +50,14 @@ Param& ClientDataSet::paramByName(const QString& name)
 
 void ClientDataSet::doOpen()
 {
+    if (m_background) {
+        const std::unique_ptr<BackgroundRead> read = std::move(m_background);
+        if (DataSet* rows = read->wait()) {
+            takeRowsOf(*rows);
+            return;
+        }
+        // the read failed: the provider reads the rows, or tells why
+    }
     if (!m_provider) {
         MemTable::doOpen();
         return;
@@ -101,6 +120,24 @@ void ClientDataSet::copyRowsOf(const DataSet& source)
                 cells[map[c]] = source.storedValue(r, sourceFields[c]);
         }
     }
+}
+
+void ClientDataSet::takeRowsOf(DataSet& source)
+{
+    QList<FieldDef> columns;
+    bool plain = true; // the source's values lie field by field as ours will
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        plain = plain && !source.field(i).isCalculated();
+        columns.append(source.field(i).def());
+    }
+    const std::vector<int> map = bindColumns(columns);
+    for (size_t c = 0; c < map.size() && plain; ++c)
+        plain = map[c] == int(c);
+    if (!plain || fieldCount() != source.fieldCount() || storeOf(source).width() != store().width()) {
+        copyRowsOf(source);
+        return;
+    }
+    store().takeRows(storeOf(source));
 }
 
 void ClientDataSet::masterChanged(const DataSet& master)

@@ -5,8 +5,11 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace vcrm {
 
+class BackgroundRead;
 class Param;
 class Params;
 class SqlQuery;
@@ -36,6 +39,14 @@ public:
     Params& params();
     Param& paramByName(const QString& name);
 
+    // Starts reading the provider's rows (its statement and parameter values
+    // as they are now) in the background, on a connection of its own to
+    // `connectionString` (a BackgroundRead). The dataset stays closed; its
+    // next open waits for those rows instead of running the provider, or runs
+    // the provider when the read failed.
+    void readInBackground(const QString& connectionString);
+    bool backgroundReadPending() const { return m_background != nullptr; }
+
 protected:
     void doOpen() override;
     void masterChanged(const DataSet& master) override;
@@ -46,8 +57,12 @@ protected:
 
 private:
     void copyRowsOf(const DataSet& source);
+    // Takes the rows of a dataset read for this one's provider; copies them
+    // where own fields lay the values out otherwise.
+    void takeRowsOf(DataSet& source);
 
     QPointer<SqlQuery> m_provider; // not owned
+    std::unique_ptr<BackgroundRead> m_background;
     PartialLoader m_loader;
 };
 

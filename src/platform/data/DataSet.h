@@ -202,6 +202,8 @@ protected:
     // Close and open with the view notifications summed up in one reset.
     void reopen();
     RowStore& store() { return m_store; }
+    // Another dataset's rows, for a dataset that takes them over.
+    static RowStore& storeOf(DataSet& data) { return data.m_store; }
     // Sets up the fields for a result with these columns and returns, per
     // column, the field it fills (-1: none). Own fields are matched by name
     // (one without a column throws Error); otherwise the fields are the

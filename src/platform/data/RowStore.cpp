@@ -18,6 +18,19 @@ void RowStore::reset(int width)
     m_tailChunks.clear();
 }
 
+void RowStore::takeRows(RowStore& other)
+{
+    Q_ASSERT(other.m_width == m_width && other.m_tail == 0);
+    reset(m_width);
+    m_rows = std::move(other.m_rows);
+    m_blocks = std::move(other.m_blocks);
+    m_free = std::move(other.m_free);
+    m_blockUsed = other.m_blockUsed;
+    for (Row& row : m_rows)
+        row.id = m_nextId++;
+    other.reset(other.m_width);
+}
+
 void RowStore::densify()
 {
     if (m_tail == 0)

@@ -55,6 +55,11 @@ public:
     // Puts the rows in this order of their current positions (a permutation).
     void reorder(const std::vector<int>& order);
 
+    // Takes every row of `other` (of this width, wholly in memory, left
+    // empty) without copying a value; the rows get serial numbers that go on
+    // from this store's.
+    void takeRows(RowStore& other);
+
     // The index of the row with this serial number, or -1; `hint` is tried first.
     int indexOfId(quint64 id, int hint = -1) const;
 

@@ -26,6 +26,8 @@ public:
     }
 
     Connection* connection() { return &m_connection; }
+    // Opens this database on another Connection.
+    QString connectionString() const { return m_database.connectionString(); }
 
 private:
     TempDatabase m_database;

@@ -123,3 +123,32 @@ TEST(RowStores, RowsMovingOverPlaceholdersKeepValuesAndSerialNumbers)
         EXPECT_EQ(f.store.row(row), nullptr);
     }
 }
+
+TEST(RowStores, TakenRowsKeepTheirValuesAndGetSerialNumbersOfTheirNewStore)
+{
+    RowStore mine(2);
+    mine.appendRow()[0] = QStringLiteral("earlier");
+    const quint64 earlier = mine.rowId(0);
+    mine.reset(2); // a refresh: the earlier row's number is never given again
+
+    RowStore read(2);
+    for (int i = 0; i < 300; ++i) { // more than one block of rows
+        QVariant* cells = read.appendRow();
+        cells[0] = i;
+        cells[1] = QStringLiteral("row %1").arg(i);
+    }
+    read.removeRow(10); // a freed row array goes along and is reused
+    mine.takeRows(read);
+
+    EXPECT_EQ(read.count(), 0);
+    ASSERT_EQ(mine.count(), 299);
+    EXPECT_EQ(mine.row(0)[1].toString(), QStringLiteral("row 0"));
+    EXPECT_EQ(mine.row(10)[0].toInt(), 11);
+    EXPECT_EQ(mine.row(298)[1].toString(), QStringLiteral("row 299"));
+    EXPECT_EQ(mine.indexOfId(earlier), -1);
+    EXPECT_GT(mine.rowId(0), earlier);
+    EXPECT_EQ(mine.indexOfId(mine.rowId(200)), 200);
+    mine.appendRow()[1] = QStringLiteral("new");
+    EXPECT_EQ(mine.row(299)[1].toString(), QStringLiteral("new"));
+    EXPECT_GT(mine.rowId(299), mine.rowId(298));
+}

@@ -1,0 +1,102 @@
+#include "DataTestDb.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/util/Error.h"
+
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vcrm;
+using vcrm::test::DataTestDb;
+
+namespace {
+
+QStringList names(ClientDataSet& cd)
+{
+    QStringList result;
+    for (cd.first(); !cd.eof(); cd.next())
+        result << cd.fieldByName("Name").asString();
+    return result;
+}
+
+} // namespace
+
+TEST(BackgroundReads, TheListOpensWithTheRowsOfTheStatementAsItWasWhenTheReadBegan)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name, Rating, Founded from company where id >= :FromId order by id");
+    provider.paramByName("FromId").setAsInteger(2);
+    ClientDataSet cd;
+    cd.setProvider(&provider);
+
+    cd.readInBackground(db.connectionString());
+    EXPECT_TRUE(cd.backgroundReadPending());
+    EXPECT_FALSE(cd.isActive());
+    // a value changed after the read began belongs to the next reading
+    provider.paramByName("FromId").setAsInteger(1);
+    cd.open();
+    EXPECT_FALSE(cd.backgroundReadPending());
+    EXPECT_EQ(names(cd), (QStringList{"beta", "Gamma"}));
+    EXPECT_EQ(cd.fieldByName("id").dataType(), FieldType::Integer);
+    cd.first();
+    EXPECT_TRUE(cd.fieldByName("Rating").isNull());
+    // the rows are the list's own: editable in memory like any it reads
+    cd.edit();
+    cd.fieldByName("Name").setAsString("Beta");
+    cd.post();
+    EXPECT_EQ(cd.fieldByName("Name").asString(), "Beta");
+
+    // a refresh reads from the provider again
+    cd.close();
+    cd.open();
+    EXPECT_EQ(names(cd), (QStringList{"Alpha", "beta", "Gamma"}));
+}
+
+TEST(BackgroundReads, AFailedReadLeavesTheOpeningToTheProvider)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name from company order by id");
+    ClientDataSet cd;
+    cd.setProvider(&provider);
+    QTemporaryDir nowhere;
+    // the background connection cannot open: the provider reads the rows
+    cd.readInBackground(Connection::sqliteConnectionString(nowhere.filePath("missing/VantorellCRM.db")));
+    cd.open();
+    EXPECT_EQ(names(cd), (QStringList{"Alpha", "beta", "Gamma"}));
+
+    // a statement that fails in the background fails the opening too, which
+    // leaves the list closed
+    cd.close();
+    provider.setSql("select id, Name from no_such_table");
+    cd.readInBackground(db.connectionString());
+    EXPECT_THROW(cd.open(), Error);
+    EXPECT_FALSE(cd.isActive());
+    EXPECT_FALSE(cd.backgroundReadPending());
+}
+
+TEST(BackgroundReads, ALongReadStopsWhenItsListGoes)
+{
+    DataTestDb db;
+    SqlQuery provider(db.connection());
+    // far longer than any test may wait: only the interrupt ends it
+    provider.setSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) "
+                    "SELECT count(*) AS Total FROM n");
+    auto cd = std::make_unique<ClientDataSet>();
+    cd->setProvider(&provider);
+    cd->readInBackground(db.connectionString());
+    QTest::qWait(300); // the statement is running on the database by now
+    cd.reset();
+    // the provider's own connection is unaffected
+    provider.setSql("select count(*) AS Total from company");
+    provider.open();
+    EXPECT_EQ(provider.fieldByName("Total").asInteger(), 3);
+}
