@@ -102,7 +102,7 @@ DataSet* datasetOf(const Entry& e)
     const QString name = QString::fromLatin1(e.dataset);
     switch (e.module) {
     case Module::Main:
-        return dmMain ? dmMain->Chain(name).cd : nullptr;
+        return dmMain ? dmMain->ListDataSet(name) : nullptr;
     case Module::Admin:
         return dmAdmin ? &dmAdmin->qrAdmUserAndGroup() : nullptr;
     case Module::AddInfo:

@@ -86,7 +86,17 @@ const DataChain& TdmMain::Chain(const QString& Name) const
     const auto it = m_chains.constFind(Name);
     if (it == m_chains.cend())
         throw Error(QStringLiteral("dmMain has no list %1").arg(Name));
+    if (!m_readGenerations.isEmpty())
+        finishBackgroundRead(Name);
     return *it;
+}
+
+ClientDataSet* TdmMain::ListDataSet(const QString& Name) const
+{
+    const auto it = m_chains.constFind(Name);
+    if (it == m_chains.cend())
+        throw Error(QStringLiteral("dmMain has no list %1").arg(Name));
+    return it->cd;
 }
 
 QStringList TdmMain::ChainNames() const
@@ -284,6 +294,43 @@ void TdmMain::RegisterLookups()
     DatasetsChangeTimes->RegisterLookup(&cdCompany(), &cdCompanyLookup());
 }
 
+void TdmMain::LoadLookupsInBackground()
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection for the lookups"));
+    Connection& shared = dmConnection->ADOConnection();
+    for (const QString& name : {QStringLiteral("ContactLookup"), QStringLiteral("CompanyLookup")}) {
+        finishBackgroundRead(name); // a read begun before ends first
+        const DataChain& chain = m_chains[name]; // not Chain(), which would wait
+        // the statement and its values are decided here, as an open would
+        SqlQuery& provider = *chain.qr;
+        provider.setConnection(&shared);
+        if (const auto step = m_lookupSteps.value(name))
+            step(provider);
+        const quint64 generation = DatasetsChangeTimes ? DatasetsChangeTimes->Now() : 0;
+        chain.cd->readInBackground(shared.connectionString());
+        m_readGenerations.insert(name, generation);
+    }
+}
+
+void TdmMain::finishBackgroundRead(const QString& name) const
+{
+    const auto found = m_readGenerations.find(name);
+    if (found == m_readGenerations.end())
+        return;
+    const quint64 generation = *found;
+    m_readGenerations.erase(found);
+    ClientDataSet& list = *m_chains.value(name).cd;
+    // waits for the rows (or, when the read failed, runs the provider)
+    if (!list.isActive())
+        list.open();
+    // what changed after the read began still refreshes the list next time
+    if (DatasetsChangeTimes) {
+        if (TDatasetChangeTime* item = DatasetsChangeTimes->FindByTarget(&list))
+            item->RefreshTime = generation;
+    }
+}
+
 void TdmMain::RefreshLookups()
 {
     for (ClientDataSet* lookup : {&cdContactLookup(), &cdCompanyLookup()}) {
@@ -311,7 +358,7 @@ void TdmMain::buildLookups()
 {
     DataChain& contacts = add(QStringLiteral("ContactLookup"),
                               latin(mainsql::kContactLookupColumns) + QStringLiteral("ORDER BY Name"));
-    SetChainBeforeOpen(contacts, [this](SqlQuery& query) {
+    m_lookupSteps[QStringLiteral("ContactLookup")] = [this](SqlQuery& query) {
         // decided at the first opening, for the run
         if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
             const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Contact.id"),
@@ -325,11 +372,12 @@ void TdmMain::buildLookups()
         BindSQLParams(query, userRights(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight")));
         if (Param* p = query.params().find(QStringLiteral("NoAccess")))
             p->setAsString(TranslateText(QStringLiteral("no access")));
-    });
+    };
+    SetChainBeforeOpen(contacts, m_lookupSteps.value(QStringLiteral("ContactLookup")));
     add(QStringLiteral("WorkerLookup"), latin(mainsql::kWorkerLookup));
 
     DataChain& companies = add(QStringLiteral("CompanyLookup"), latin(mainsql::kCompanyLookup));
-    SetChainBeforeOpen(companies, [this](SqlQuery& query) {
+    m_lookupSteps[QStringLiteral("CompanyLookup")] = [this](SqlQuery& query) {
         if (!m_companyLookupDecided) {
             QString sql = query.sql();
             const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Company.id"),
@@ -340,7 +388,8 @@ void TdmMain::buildLookups()
             m_companyLookupDecided = true;
         }
         BindSQLParams(query, userRights(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight")));
-    });
+    };
+    SetChainBeforeOpen(companies, m_lookupSteps.value(QStringLiteral("CompanyLookup")));
 }
 
 int TdmMain::HasRows(const QString& TableName, const QString& FieldName, qint64 Value) const

@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace vcrm {
 
 class ClientDataSet;
+class SqlQuery;
 
 // The records many forms share: contacts, companies, their groups, the base
 // dictionaries, the contact and company lookups with the rights filter, and
@@ -34,6 +37,9 @@ public:
     ClientDataSet& cdContactLookup() const { return *Chain(QStringLiteral("ContactLookup")).cd; }
     ClientDataSet& cdWorkerLookup() const { return *Chain(QStringLiteral("WorkerLookup")).cd; }
     ClientDataSet& cdCompanyLookup() const { return *Chain(QStringLiteral("CompanyLookup")).cd; }
+    // A list's client dataset for one who keeps the pointer: no wait for a
+    // background read (the dataset's own opening waits for it).
+    ClientDataSet* ListDataSet(const QString& Name) const;
 
     // The contacts section's two statements: every contact, and the members
     // of one group (parameter GroupID).
@@ -45,6 +51,12 @@ public:
     void RegisterLookups();
     // Reopens the contact and company lookups when their source changed.
     void RefreshLookups();
+    // Starts reading the contact and company lookups in the background, each
+    // on a connection of its own (start-up: the long lists load while the
+    // rest of the program starts). Until one has its rows it stays closed;
+    // its first use through Chain (and so through the accessors) waits for
+    // them.
+    void LoadLookupsInBackground();
 
     // 1 when TableName has a row whose FieldName equals Value, else -1.
     // The names come from code; the value is bound.
@@ -74,10 +86,17 @@ private:
     void giveWorkerOwnRights(qint64 contactId);
     void deleteContact(DataSet& d);
 
+    void finishBackgroundRead(const QString& name) const;
+
     QHash<QString, DataChain> m_chains;
     QStringList m_order;
     bool m_contactLookupDecided = false;
     bool m_companyLookupDecided = false;
+    // the steps that decide a lookup's statement before it opens, by list name
+    QHash<QString, std::function<void(SqlQuery&)>> m_lookupSteps;
+    // lookups being read in the background: the change-time generation
+    // taken when each read began
+    mutable QHash<QString, quint64> m_readGenerations;
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

@@ -63,7 +63,8 @@ std::vector<OpenStep> sharedDataSteps()
          [] {
              openList("ContactType");
              dmAddInfo->LoyaltyType().cd->open();
-             dmMain->RefreshLookups();
+             // the long contact and company lists load while start-up goes on
+             dmMain->LoadLookupsInBackground();
          }},
         {"msgPhoneTypeOpens", [] { openList("PhoneType"); }},
         {"msgDepartmentOpens", [] { openList("Department"); }},
@@ -79,7 +80,7 @@ std::vector<OpenStep> sharedDataSteps()
         {"msgActivityTypeOpens", [] { openList("ActivityType"); }},
         {"msgAccountOpens", nullptr},
         {"msgTaskTypeOpens", nullptr},
-        {"msgContactOpens", [] { dmMain->cdContactLookup().open(); }},
+        {"msgContactOpens", nullptr}, // begun in the background above
         {"msgTaxOpens", nullptr},
         {"msgProjectTypeOpens", nullptr},
     };

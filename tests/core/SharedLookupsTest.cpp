@@ -30,6 +30,11 @@ protected:
         ClientDataSet& lookup = dmMain->cdContactLookup();
         lookup.close();
         lookup.open();
+        return rowsOf(lookup);
+    }
+
+    static QStringList rowsOf(ClientDataSet& lookup)
+    {
         QStringList rows;
         for (lookup.first(); !lookup.eof(); lookup.next()) {
             QStringList cells;
@@ -67,6 +72,40 @@ TEST_F(SharedLookups, UserSeesEveryContactButUnreadableOnesShowNoAccess)
     // the translated text travels as a value, never inside the statement
     EXPECT_FALSE(chain.qr->sql().contains(QStringLiteral("no access")));
     EXPECT_EQ(chain.qr->sql().count(QStringLiteral("ORDER BY")), 1);
+}
+
+TEST_F(SharedLookups, LookupsReadInTheBackgroundAreTheOnesAnOpenReadsAndFollowLaterChanges)
+{
+    exec("insert into cm_Company (id, Name) values (5, 'Acme')");
+    exec("update cm_Contact set Company_id = 5");
+    const QStringList expected = contactLookup();
+    dmMain->cdContactLookup().close();
+
+    dmMain->LoadLookupsInBackground();
+    // one who keeps the pointer gets it at once; its own opening waits for
+    // the rows read
+    ClientDataSet* held = dmMain->ListDataSet(QStringLiteral("ContactLookup"));
+    EXPECT_TRUE(held->backgroundReadPending());
+    EXPECT_FALSE(held->isActive());
+    held->open();
+    EXPECT_EQ(rowsOf(*held), expected);
+    // the accessor waits for the rows of the other
+    ClientDataSet& companies = dmMain->cdCompanyLookup();
+    EXPECT_TRUE(companies.isActive());
+    EXPECT_FALSE(companies.backgroundReadPending());
+    QStringList names;
+    for (companies.first(); !companies.eof(); companies.next())
+        names << companies.fieldByName(QStringLiteral("Name")).asString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+
+    // nothing marked changed since the reads began: a refresh keeps the rows
+    exec("insert into cm_Contact (id, Name, isWorker) values (30, 'Late', 0)");
+    dmMain->RefreshLookups();
+    EXPECT_EQ(dmMain->cdContactLookup().recordCount(), expected.size());
+    // a change marked afterwards reads them again
+    DatasetsChangeTimes->DatasetChanged(&dmMain->cdContact());
+    dmMain->RefreshLookups();
+    EXPECT_EQ(dmMain->cdContactLookup().recordCount(), expected.size() + 1);
 }
 
 TEST_F(SharedLookups, AdministratorLookupsAreNotFiltered)
