@@ -53,6 +53,8 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr char kBarLayoutValue[] = "State";
+// the start-up progress is painted at most once a screen frame (ms)
+constexpr qint64 kProgressPaintInterval = 16;
 
 } // namespace
 
@@ -228,7 +230,12 @@ void TfrmMain::ProgressStep(const QString& text)
         bar->setValue(std::min(bar->value() + 1, bar->maximum()));
     }
     Q_EMIT progressStepped(text);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Shown at the pace of the screen: steps that follow each other closely
+    // (most take under a millisecond) would otherwise each wait for a paint.
+    if (!m_progressShown.isValid() || m_progressShown.hasExpired(kProgressPaintInterval)) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_progressShown.start();
+    }
 }
 
 void TfrmMain::SetStatusText(const QString& text)

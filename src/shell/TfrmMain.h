@@ -4,6 +4,7 @@
 #include "core/SectionOpeners.h"
 #include "core/services/IMainWindow.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <QHash>
@@ -232,6 +233,7 @@ private:
 
     bool m_startupFinished = false;
     bool m_startupBegun = false;
+    QElapsedTimer m_progressShown; // since the progress window was last painted
     int m_startupExitCode = 0;
     TSystemSettings m_settings;
     std::unique_ptr<TStorage> m_storage;

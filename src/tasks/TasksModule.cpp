@@ -35,6 +35,8 @@
 #include "tasks/TaskWorkTimer.h"
 #include "tasks/TfrmReminder.h"
 
+#include <QTimer>
+
 #include <utility>
 
 namespace vcrm {
@@ -250,8 +252,12 @@ void registerMainWindowMoments()
         IMainWindow* main = MainWindow();
         if (main && main->Window() && !TTaskTray::Instance())
             new TTaskTray(main->Window());
+        // the icon and its task list follow once the main window is up
         if (TTaskTray* tray = TTaskTray::Instance())
-            tray->ApplyOption(dmTask->Options().ShowTimerIconInTray);
+            QTimer::singleShot(0, tray, [tray] {
+                if (dmTask)
+                    tray->ApplyOption(dmTask->Options().ShowTimerIconInTray);
+            });
     });
     RegisterMainWindowMoment(TMainWindowMoment::OptionsConfirmed, [] {
         if (!dmTask)
