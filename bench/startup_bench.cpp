@@ -2,7 +2,8 @@
 // page, against a database with 10,000 companies, 50,000 contacts and 100,000
 // tasks: the time of each start-up step, the home page's share and the total,
 // against opening the same shared lists with raw sqlite3 plus an empty
-// QMainWindow shown.
+// QMainWindow shown. The contact and company lookups are read in the
+// background while start-up goes on; the baseline reads them in line.
 #include "app/ProgramModules.h"
 #include "Alternating.h"
 #include "RawSqliteRow.h"
@@ -171,6 +172,7 @@ void timeHomePage()
 }
 
 QList<Statement> g_statements;
+double g_backgroundWait = 0; // the first run's wait for the lists read in the background
 
 void runOurs()
 {
@@ -215,8 +217,13 @@ void runOurs()
     g_lastTotal = double(clock.nsecsElapsed()) / 1e6;
     steps.append({QStringLiteral("(main window shown)"), g_lastTotal});
     g_lastSteps = steps;
-    if (g_statements.isEmpty())
+    if (g_statements.isEmpty()) {
+        // reaching the lists waits for those still read in the background
+        QElapsedTimer wait;
+        wait.start();
         g_statements = openStatements();
+        g_backgroundWait = double(wait.nsecsElapsed()) / 1e6;
+    }
 }
 
 void runBaseline(const QString& file)
@@ -277,7 +284,9 @@ int main(int argc, char** argv)
     SetLoginKeyring(&keyring);
 
     runOurs(); // also collects the statements the baseline runs
-    std::printf("shared lists opened: %lld statements\n", qlonglong(g_statements.size()));
+    std::printf("shared lists opened: %lld statements; the first use of the lists read in the background, right "
+                "after the window showed, waited %.2f ms for them\n",
+                qlonglong(g_statements.size()), g_backgroundWait);
     bench::compareAlternating("start-up to the main window", 7, runOurs, [&] { runBaseline(file); },
                               "raw sqlite3 lists + empty QMainWindow", 1.5);
     std::printf("steps of the last run (ms since the objects were created; each step lasts until the next):\n");
