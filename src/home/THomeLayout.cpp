@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace vcrm {
 
 namespace {
+
+// the standard picture a move button shows
+constexpr char kIconProperty[] = "standardIcon";
 
 QList<int> toInts(const QString& text)
 {
@@ -77,7 +81,7 @@ THomeLayoutItem::THomeLayoutItem(const QString& Name, const QString& Caption, QW
         auto* button = new QToolButton(m_strip);
         button->setObjectName(QString::fromLatin1(m.name));
         button->setToolTip(TranslateText(QString::fromLatin1(m.hint)));
-        button->setIcon(style()->standardIcon(m.icon));
+        button->setProperty(kIconProperty, int(m.icon));
         button->setAutoRaise(true);
         const int places = m.places, groups = m.groups;
         connect(button, &QToolButton::clicked, this, [this, places, groups] { Q_EMIT moveRequested(places, groups); });
@@ -96,6 +100,12 @@ QString THomeLayoutItem::Caption() const
 
 void THomeLayoutItem::SetCustomizing(bool On)
 {
+    // the style's pictures cost more than the rest of the item: made only
+    // for a strip that is shown
+    if (On && !std::exchange(m_stripPictured, true)) {
+        for (QToolButton* button : m_strip->findChildren<QToolButton*>())
+            button->setIcon(style()->standardIcon(QStyle::StandardPixmap(button->property(kIconProperty).toInt())));
+    }
     m_strip->setVisible(On);
 }
 

@@ -39,6 +39,7 @@ private:
     QWidget* m_strip;    // child
     QLabel* m_caption;   // child of the strip
     QWidget* m_control;  // child
+    bool m_stripPictured = false; // the move buttons' pictures are made when the strip first shows
 };
 
 // The layout control of the home page: three groups side by side on a

@@ -80,6 +80,8 @@ TEST_F(HomePageTest, PanelsAreMovedInCustomizationModeAndTheLayoutAndChoicesSurv
         home.lblCustomize()->click();
         ASSERT_TRUE(layout.Customizing());
         EXPECT_TRUE(caption->isVisible());
+        // the strip's pictures are there once it shows
+        EXPECT_FALSE(moveButton(layout, "fmHPTaskItem", "btnMoveDown")->icon().isNull());
         EXPECT_EQ(caption->text(), QStringLiteral("Left group"));
         EXPECT_TRUE(layout.GroupFrame(THomeLayout::RightGroup)->isVisible());
         moveButton(layout, "fmHPSalesItem", "btnMoveRight")->click();
