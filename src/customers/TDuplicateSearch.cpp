@@ -1,16 +1,16 @@
 #include "customers/TDuplicateSearch.h"
 
+#include "platform/data/BackgroundRead.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/SqlQuery.h"
-#include "platform/db/Connection.h"
-#include "platform/db/StatementInterrupter.h"
+#include "platform/data/Params.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
+
+#include <memory>
 
 namespace vcrm {
 
@@ -23,58 +23,9 @@ TDuplicateSearch::TDuplicateSearch(const QString& ConnectionString, const QStrin
 
 TDuplicateSearch::~TDuplicateSearch() = default;
 
-void TDuplicateSearch::work()
-{
-    try {
-        Connection connection;
-        connection.open(m_connectionString);
-        StatementInterrupter interrupter(connection);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_interrupter = &interrupter;
-        }
-        struct Forget
-        {
-            TDuplicateSearch* s;
-            ~Forget()
-            {
-                const std::lock_guard lock(s->m_mutex);
-                s->m_interrupter = nullptr;
-            }
-        } forget{this};
-        if (m_cancel.load())
-            return;
-        SqlQuery query(&connection);
-        query.setSql(m_sql);
-        query.open();
-        const int columns = query.fieldCount();
-        for (query.first(); !query.eof() && !m_cancel.load(); query.next()) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row.append(query.field(c).value());
-            m_rows.append(std::move(row));
-        }
-    } catch (const Error& e) {
-        m_error = e.message();
-    } catch (const std::exception& e) {
-        m_error = QString::fromLocal8Bit(e.what());
-    }
-}
-
-void TDuplicateSearch::Cancel()
-{
-    m_cancel.store(true);
-    const std::lock_guard lock(m_mutex);
-    if (m_interrupter)
-        m_interrupter->interrupt();
-}
-
 bool TDuplicateSearch::Run(QWidget* Parent)
 {
     m_rows.clear();
-    m_error.clear();
-    m_cancel.store(false);
 
     QProgressDialog progress(Parent);
     progress.setObjectName(QStringLiteral("frmDuplicateProgress"));
@@ -88,32 +39,33 @@ bool TDuplicateSearch::Run(QWidget* Parent)
     progress.setAutoReset(false);
 
     QEventLoop loop;
-    QThread* worker = QThread::create([this] { work(); });
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, this, [this] { Cancel(); });
-    // an interrupt that reached the engine just before the statement began
-    // is lost there: repeat it until the worker is done
-    QTimer again;
-    again.setInterval(100);
-    connect(&again, &QTimer::timeout, this, [this] {
-        if (m_cancel.load())
-            Cancel();
+    bool cancelled = false;
+    auto read = std::make_unique<BackgroundRead>(m_connectionString, m_sql, Params(), QStringLiteral("qrDuplicate"));
+    read->whenFinished(&loop, [&loop] { loop.quit(); });
+    connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
     });
-    again.start();
-    worker->start();
     progress.show();
-    if (!worker->isFinished())
+    if (!read->isFinished())
         loop.exec();
-    worker->wait();
-    delete worker;
     progress.hide();
 
-    if (m_cancel.load()) {
-        m_rows.clear();
+    if (cancelled) {
+        read.reset(); // stops the statement on the database
         return false;
     }
-    if (!m_error.isEmpty())
-        throw Error(m_error);
+    DataSet* rows = read->wait();
+    if (!rows)
+        throw Error(read->error());
+    const int columns = rows->fieldCount();
+    for (rows->first(); !rows->eof(); rows->next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(rows->field(c).value());
+        m_rows.append(std::move(row));
+    }
     return true;
 }
 

@@ -41,6 +41,19 @@ bool BackgroundRead::isFinished() const
     return m_thread->isFinished();
 }
 
+void BackgroundRead::whenFinished(QObject* context, std::function<void()> done)
+{
+    // once: the thread may end between the connection and the check below
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    auto once = [fired, done = std::move(done)] {
+        if (!fired->exchange(true))
+            done();
+    };
+    QObject::connect(m_thread, &QThread::finished, context, once);
+    if (m_thread->isFinished()) // the signal may have gone already
+        QMetaObject::invokeMethod(context, once, Qt::QueuedConnection);
+}
+
 DataSet* BackgroundRead::wait()
 {
     m_thread->wait();

@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+class QObject;
 class QThread;
 
 namespace vcrm {
@@ -17,9 +19,10 @@ class StatementInterrupter;
 
 // One statement read in a thread of its own on a read-only connection of its
 // own, so that a long list (the shared lookups at start-up) loads while the
-// program goes on. The caller takes the rows with wait(), typically into a
-// client dataset (ClientDataSet::openWithRowsOf). Destroying the read stops a
-// statement still running on the database and waits for the thread.
+// program goes on, or a long search the user may stop. The caller takes the
+// rows with wait(), typically into a client dataset
+// (ClientDataSet::readInBackground). Destroying the read stops a statement
+// still running on the database and waits for the thread.
 class BackgroundRead
 {
 public:
@@ -35,6 +38,9 @@ public:
     DataSet* wait();
     const QString& error() const { return m_error; }
     bool isFinished() const;
+    // Runs `done` in `context`'s thread once the read has ended (at once
+    // there when it has ended already).
+    void whenFinished(QObject* context, std::function<void()> done);
 
 private:
     void work(const QString& connectionString, const QString& sql, const Params& params, const QString& owner);
