@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RawPgRows.h"
 #include "RawSqliteRow.h"
 
 #include "core/sql/TSQLBoundText.h"
@@ -61,33 +62,7 @@ public:
             std::fprintf(stderr, "select failed: %s\n", PQerrorMessage(m_conn));
             std::exit(1);
         }
-        const int rowCount = PQntuples(result);
-        const int columns = PQnfields(result);
-        std::vector<Oid> types(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            types[size_t(c)] = PQftype(result, c);
-        RawRows rows;
-        rows.reserve(size_t(rowCount));
-        for (int r = 0; r < rowCount; ++r) {
-            std::vector<QVariant> row(static_cast<size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                if (PQgetisnull(result, r, c))
-                    continue;
-                const char* v = PQgetvalue(result, r, c);
-                switch (types[size_t(c)]) {
-                case 20: // int8
-                case 21: // int2
-                case 23: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break; // int4
-                case 700: // float4
-                case 701: row[size_t(c)] = std::strtod(v, nullptr); break; // float8
-                case 1114: // timestamp
-                    row[size_t(c)] = QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate);
-                    break;
-                default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
-                }
-            }
-            rows.push_back(std::move(row));
-        }
+        RawRows rows = rawPgRows(result);
         PQclear(result);
         return rows;
     }

@@ -12,6 +12,7 @@
 // Ours and raw alternate in one process.
 #include "Alternating.h"
 #include "PgBenchServer.h"
+#include "RawPgRows.h"
 #include "RawSqliteRow.h"
 #include "SectionBenchModules.h"
 
@@ -174,27 +175,8 @@ private:
                                           nullptr, 0);
         if (PQresultStatus(result) != PGRES_TUPLES_OK)
             die(PQresultErrorMessage(result));
-        const int rowCount = PQntuples(result);
-        const int columns = PQnfields(result);
-        std::vector<Oid> types(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            types[size_t(c)] = PQftype(result, c);
-        std::vector<std::vector<QVariant>> rows;
-        rows.reserve(size_t(rowCount));
-        for (int r = 0; r < rowCount; ++r) {
-            std::vector<QVariant> row(static_cast<size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                if (PQgetisnull(result, r, c))
-                    continue;
-                const char* v = PQgetvalue(result, r, c);
-                switch (types[size_t(c)]) {
-                case 20: case 21: case 23: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break;
-                case 700: case 701: case 1700: row[size_t(c)] = std::strtod(v, nullptr); break;
-                default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
-                }
-            }
-            rows.push_back(std::move(row));
-        }
+        const std::vector<std::vector<QVariant>> rows = bench::rawPgRows(result);
+        const int rowCount = int(rows.size());
         PQclear(result);
         benchmark::DoNotOptimize(rows.data());
         return rowCount;

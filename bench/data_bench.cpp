@@ -13,6 +13,7 @@
 
 #include "Alternating.h"
 #include "PgBenchServer.h"
+#include "RawPgRows.h"
 #include "RawSqliteRow.h"
 #include "RecordingReporter.h"
 
@@ -177,27 +178,7 @@ RawRows readRawServer(PGconn* conn)
     }();
     (void)prepared;
     PGresult* result = PQexecPrepared(conn, "bench_select", 0, nullptr, nullptr, nullptr, 0);
-    const int rowCount = PQntuples(result);
-    const int columns = PQnfields(result);
-    std::vector<Oid> columnTypes(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        columnTypes[size_t(c)] = PQftype(result, c);
-    RawRows rows;
-    rows.reserve(size_t(rowCount));
-    for (int r = 0; r < rowCount; ++r) {
-        std::vector<QVariant> row(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(result, r, c))
-                continue;
-            const char* v = PQgetvalue(result, r, c);
-            switch (columnTypes[size_t(c)]) {
-            case 20: row[size_t(c)] = qlonglong(std::strtoll(v, nullptr, 10)); break;
-            case 701: row[size_t(c)] = std::strtod(v, nullptr); break;
-            default: row[size_t(c)] = QString::fromUtf8(v, PQgetlength(result, r, c)); break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
+    RawRows rows = bench::rawPgRows(result);
     PQclear(result);
     return rows;
 }
