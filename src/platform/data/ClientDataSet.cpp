@@ -53,7 +53,7 @@ void ClientDataSet::doOpen()
     if (m_background) {
         const std::unique_ptr<BackgroundRead> read = std::move(m_background);
         if (DataSet* rows = read->wait()) {
-            takeRowsOf(*rows);
+            fillRowsFrom(*rows, true);
             return;
         }
         // the read failed: the provider reads the rows, or tells why
@@ -63,7 +63,7 @@ void ClientDataSet::doOpen()
         return;
     }
     if (m_provider->isActive()) { // the provider has read its rows already
-        copyRowsOf(*m_provider);
+        fillRowsFrom(*m_provider, false);
         return;
     }
     Connection* connection = m_provider->connection();
@@ -100,7 +100,7 @@ QVariant* ClientDataSet::loadRow(int storeIndex)
     return m_loader.load(storeIndex);
 }
 
-void ClientDataSet::copyRowsOf(const DataSet& source)
+void ClientDataSet::fillRowsFrom(DataSet& source, bool take)
 {
     QList<FieldDef> columns;
     std::vector<int> sourceFields;
@@ -111,6 +111,15 @@ void ClientDataSet::copyRowsOf(const DataSet& source)
         }
     }
     const std::vector<int> map = bindColumns(columns);
+    // taken only where the source's values lie field by field as ours will
+    bool alike = take && int(map.size()) == source.fieldCount() && fieldCount() == source.fieldCount()
+                 && storeOf(source).width() == store().width();
+    for (size_t c = 0; c < map.size() && alike; ++c)
+        alike = map[c] == int(c);
+    if (alike) {
+        store().takeRows(storeOf(source));
+        return;
+    }
     const int rows = source.recordCount();
     store().reserve(rows);
     for (int r = 0; r < rows; ++r) {
@@ -120,24 +129,6 @@ void ClientDataSet::copyRowsOf(const DataSet& source)
                 cells[map[c]] = source.storedValue(r, sourceFields[c]);
         }
     }
-}
-
-void ClientDataSet::takeRowsOf(DataSet& source)
-{
-    QList<FieldDef> columns;
-    bool plain = true; // the source's values lie field by field as ours will
-    for (int i = 0; i < source.fieldCount(); ++i) {
-        plain = plain && !source.field(i).isCalculated();
-        columns.append(source.field(i).def());
-    }
-    const std::vector<int> map = bindColumns(columns);
-    for (size_t c = 0; c < map.size() && plain; ++c)
-        plain = map[c] == int(c);
-    if (!plain || fieldCount() != source.fieldCount() || storeOf(source).width() != store().width()) {
-        copyRowsOf(source);
-        return;
-    }
-    store().takeRows(storeOf(source));
 }
 
 void ClientDataSet::masterChanged(const DataSet& master)

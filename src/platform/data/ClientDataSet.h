@@ -56,10 +56,10 @@ protected:
     void storeRowsMoving() override { m_loader.dropPages(); }
 
 private:
-    void copyRowsOf(const DataSet& source);
-    // Takes the rows of a dataset read for this one's provider; copies them
-    // where own fields lay the values out otherwise.
-    void takeRowsOf(DataSet& source);
+    // Fills the rows with those `source` read for this dataset's statement:
+    // copied, or with `take` (rows no one else keeps) taken over without
+    // copying a value where they lie field by field as ours will.
+    void fillRowsFrom(DataSet& source, bool take);
 
     QPointer<SqlQuery> m_provider; // not owned
     std::unique_ptr<BackgroundRead> m_background;
