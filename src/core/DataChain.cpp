@@ -30,16 +30,20 @@ DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql,
     return chain;
 }
 
+void PrepareChainProvider(SqlQuery& provider, const std::function<void(SqlQuery& provider)>& step)
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("No database connection for %1").arg(provider.objectName()));
+    provider.setConnection(&dmConnection->ADOConnection());
+    if (step)
+        step(provider);
+}
+
 void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& provider)> step)
 {
     SqlQuery* provider = chain.qr;
-    chain.cd->setBeforeOpen([provider, step = std::move(step)](DataSet&) {
-        if (!dmConnection)
-            throw Error(QStringLiteral("No database connection for %1").arg(provider->objectName()));
-        provider->setConnection(&dmConnection->ADOConnection());
-        if (step)
-            step(*provider);
-    });
+    chain.cd->setBeforeOpen(
+        [provider, step = std::move(step)](DataSet&) { PrepareChainProvider(*provider, step); });
 }
 
 void MarkWrittenFields(DataSet& data, const QStringList& fields)

@@ -32,6 +32,9 @@ DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql,
 // What runs before the chain's client dataset opens, after its provider took
 // the connection (parameters from the session, a statement decided late).
 void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& provider)> step);
+// What that does, for one who runs the provider's statement elsewhere (a
+// background read): the provider takes the shared connection, then `step`.
+void PrepareChainProvider(SqlQuery& provider, const std::function<void(SqlQuery& provider)>& step);
 
 // Marks the written fields each time the dataset opens. Each entry is a field
 // name, optionally followed by "!" (required) and/or ":" and a size:

@@ -296,19 +296,13 @@ void TdmMain::RegisterLookups()
 
 void TdmMain::LoadLookupsInBackground()
 {
-    if (!dmConnection)
-        throw Error(QStringLiteral("No database connection for the lookups"));
-    Connection& shared = dmConnection->ADOConnection();
     for (const QString& name : {QStringLiteral("ContactLookup"), QStringLiteral("CompanyLookup")}) {
         finishBackgroundRead(name); // a read begun before ends first
         const DataChain& chain = m_chains[name]; // not Chain(), which would wait
         // the statement and its values are decided here, as an open would
-        SqlQuery& provider = *chain.qr;
-        provider.setConnection(&shared);
-        if (const auto step = m_lookupSteps.value(name))
-            step(provider);
+        PrepareChainProvider(*chain.qr, m_lookupSteps.value(name));
         const quint64 generation = DatasetsChangeTimes ? DatasetsChangeTimes->Now() : 0;
-        chain.cd->readInBackground(shared.connectionString());
+        chain.cd->readInBackground(chain.qr->connection()->connectionString());
         m_readGenerations.insert(name, generation);
     }
 }
