@@ -19,6 +19,17 @@ QPixmap canvas()
     return pixmap;
 }
 
+// A bold character centred in `box`.
+void drawSign(QPainter& p, const QRectF& box, int pixelSize, QChar sign, const QColor& colour)
+{
+    QFont font = p.font();
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, QString(sign));
+}
+
 // A closed or opened envelope, with a small sign in its lower right corner.
 QIcon envelope(bool open, const QColor& body, QChar sign = QChar(), const QColor& signColor = Qt::black)
 {
@@ -38,14 +49,8 @@ QIcon envelope(bool open, const QColor& body, QChar sign = QChar(), const QColor
     }
     p.drawLine(r.topLeft(), QPointF(r.center().x(), r.top() + 5));
     p.drawLine(r.topRight(), QPointF(r.center().x(), r.top() + 5));
-    if (!sign.isNull()) {
-        QFont font = p.font();
-        font.setPixelSize(9);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(signColor);
-        p.drawText(QRectF(8, 7, 8, 9), Qt::AlignCenter, QString(sign));
-    }
+    if (!sign.isNull())
+        drawSign(p, QRectF(8, 7, 8, 9), 9, sign, signColor);
     return QIcon(pixmap);
 }
 
@@ -65,14 +70,8 @@ QIcon folder(const QColor& colour, QChar sign = QChar(), const QColor& signColor
     shape.lineTo(1.5, 13.5);
     shape.closeSubpath();
     p.drawPath(shape);
-    if (!sign.isNull()) {
-        QFont font = p.font();
-        font.setPixelSize(9);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(signColor);
-        p.drawText(QRectF(2, 5, 12, 9), Qt::AlignCenter, QString(sign));
-    }
+    if (!sign.isNull())
+        drawSign(p, QRectF(2, 5, 12, 9), 9, sign, signColor);
     return QIcon(pixmap);
 }
 
@@ -80,12 +79,7 @@ QIcon glyph(QChar sign, const QColor& colour)
 {
     QPixmap pixmap = canvas();
     QPainter p(&pixmap);
-    QFont font = p.font();
-    font.setPixelSize(13);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, QString(sign));
+    drawSign(p, QRectF(0, 0, kSize, kSize), 13, sign, colour);
     return QIcon(pixmap);
 }
 
