@@ -3,12 +3,15 @@
 // A private PostgreSQL server for one benchmark run, started and stopped by
 // tools/pg-test-server.sh as for the tests, with a fresh database on it.
 
+#include "platform/db/Connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 #include <libpq-fe.h>
 
@@ -53,6 +56,15 @@ public:
     {
         return QStringLiteral("host=%1 port=%2 user=%3 dbname=vcrm_bench").arg(m_host, m_port, m_user).toUtf8();
     }
+    // Runs `measure` on an SQLite file, then on this server when it is
+    // available; `measure` gets the engine's name, the program's connection
+    // string (empty for the file) and libpq's.
+    void measureOnEachEngine(const std::function<void(const char*, const QString&, const QByteArray&)>& measure) const
+    {
+        measure("sqlite", QString(), QByteArray());
+        if (available())
+            measure("postgresql", connectionString(), libpqConnInfo());
+    }
 
 private:
     void run(const QString& command)
@@ -63,5 +75,15 @@ private:
     QTemporaryDir m_state;
     QString m_conninfo, m_host, m_port, m_user;
 };
+
+// Opens a benchmark's database: a new SQLite file in `dir` when `server` is
+// empty, else the server's database that connection string names.
+inline void openBenchDatabase(Connection& c, const QTemporaryDir& dir, const QString& server)
+{
+    if (server.isEmpty())
+        c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
+    else
+        c.open(server);
+}
 
 } // namespace vcrm::bench

@@ -54,10 +54,7 @@ struct BenchDb
 
     explicit BenchDb(const QString& server)
     {
-        if (server.isEmpty())
-            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
-        else
-            c.open(server);
+        bench::openBenchDatabase(c, dir, server);
         SchemaInstaller::install(c);
         const bool pg = c.dialect().isServer();
         const auto series = [pg](int last) {
@@ -305,8 +302,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::sameAllocatorForBoth();
     bench::PgBenchServer server;
-    measure("sqlite", QString(), QByteArray());
-    if (server.available())
-        measure("postgresql", server.connectionString(), server.libpqConnInfo());
+    server.measureOnEachEngine(measure);
     return 0;
 }

@@ -38,10 +38,7 @@ struct BenchDb
     Connection c;
     explicit BenchDb(const QString& server)
     {
-        if (server.isEmpty())
-            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
-        else
-            c.open(server);
+        bench::openBenchDatabase(c, dir, server);
         SchemaInstaller::install(c);
         const bool pg = c.dialect().isServer();
         const QString with = pg ? QString()
@@ -163,8 +160,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::sameAllocatorForBoth();
     bench::PgBenchServer server;
-    measure("sqlite", QString(), QByteArray());
-    if (server.available())
-        measure("postgresql", server.connectionString(), server.libpqConnInfo());
+    server.measureOnEachEngine(measure);
     return 0;
 }

@@ -68,10 +68,7 @@ struct BenchDb
     explicit BenchDb(const QString& server)
     {
         Connection& c = connection.ADOConnection();
-        if (server.isEmpty())
-            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
-        else
-            c.open(server);
+        bench::openBenchDatabase(c, dir, server);
         SchemaInstaller::install(c);
         const bool pg = c.dialect().isServer();
         const int last = kFirstId + kCompanies - 1;
@@ -238,8 +235,6 @@ int main(int argc, char** argv)
     bench::sameAllocatorForBoth();
     RegisterCustomersModule();
     bench::PgBenchServer server;
-    measure("sqlite", QString(), QByteArray());
-    if (server.available())
-        measure("postgresql", server.connectionString(), server.libpqConnInfo());
+    server.measureOnEachEngine(measure);
     return 0;
 }

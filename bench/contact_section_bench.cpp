@@ -66,10 +66,7 @@ struct BenchDb
     explicit BenchDb(const QString& server)
     {
         Connection& c = connection.ADOConnection();
-        if (server.isEmpty())
-            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))), OpenMode::CreateIfMissing);
-        else
-            c.open(server);
+        bench::openBenchDatabase(c, dir, server);
         SchemaInstaller::install(c);
         const bool pg = c.dialect().isServer();
         // user 15 in group 7; every second contact readable by the group,
