@@ -6,7 +6,7 @@ VCRM_BUILD="${VCRM_BUILD:-$VCRM_ROOT/build}"
 
 # Debian 12 packages the build, the tests and the program need.
 VCRM_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config mold
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3 libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -47,6 +47,10 @@ vcrm_build() {
   # paths relative to the checkout: another clone of the tree (CI's) hits the same cache
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VCRM_ROOT}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  # the build folder's own path stays out of the hash (debug information
+  # would name it), so a second clone gets its objects from the cache too
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
   if [ ! -f "$VCRM_BUILD/build.ninja" ]; then
     cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"
   fi
