@@ -115,6 +115,7 @@ qint64 receiveAllWithClient(bool parse)
     s.port = g_server->port();
     s.user = QString::fromLatin1(DovecotServer::kUser);
     s.password = QString::fromLatin1(DovecotServer::kPassword);
+    s.security.transport = vcrm::MailSecurity::Transport::None; // the fixture and the raw loop speak plain POP3
     const int result = client.connect();
     if (result != 0 || client.messageCount() != kMessages) {
         std::fprintf(stderr, "connect: %d, %d messages: %s\n", result, client.messageCount(),

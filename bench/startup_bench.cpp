@@ -6,96 +6,35 @@
 // background while start-up goes on; the baseline reads them in line.
 #include "app/ProgramModules.h"
 #include "Alternating.h"
+#include "BenchProgram.h"
 #include "RawSqliteRow.h"
 
 #include "controls/TWebStyleButton.h"
-#include "core/PasswordKeyring.h"
 #include "core/SectionOpeners.h"
 #include "shell/ProgramBody.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmMain.h"
-#include "shell/TfrmLogin.h"
-#include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Param.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
-#include "platform/db/Connection.h"
-#include "platform/db/SchemaInstaller.h"
-#include "platform/db/SqliteFunctions.h"
-#include "platform/util/AppPaths.h"
-#include "platform/util/PasswordHash.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWindow>
 
 #include <sqlite3.h>
 
 #include <cstdio>
 
 using namespace vcrm;
+using bench::waitExposed;
 
 namespace {
-
-const QString kPassword = QStringLiteral("bench password");
-
-class NoKeyring : public IPasswordKeyring
-{
-public:
-    QString unavailableReason() override { return QStringLiteral("none in the benchmark"); }
-    std::optional<QString> readPassword(const QString&) override { return std::nullopt; }
-    void writePassword(const QString&, const QString&) override {}
-    void deletePassword(const QString&) override {}
-};
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        std::exit(1);
-    }
-}
-
-void fill(const QString& file)
-{
-    {
-        Connection c;
-        c.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
-        SchemaInstaller::install(c);
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    // the schema's collation, which writing these tables needs
-    registerSqliteFunctions(db);
-    exec(db, "BEGIN");
-    // a cheap hash: the check's deliberate cost is not the start-up's
-    const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
-                             + hashPassword(kPassword, 1000).toUtf8() + "')";
-    exec(db, admin.constData());
-    exec(db, "INSERT INTO cm_TaskType (Name) VALUES ('Call')");
-    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-             "INSERT INTO cm_Company (Name, Phone1) SELECT 'Company ' || i, '555-' || i FROM n");
-    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
-             "INSERT INTO cm_Contact (Name, Company_id, isWorker, IsAdmin, EMailAddress1) "
-             "SELECT 'Contact ' || i, 1 + i % 10000, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
-             "'c' || i || '@example.org' FROM n");
-    exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-             "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime) "
-             "SELECT 'Task ' || i, (SELECT min(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), 1, "
-             "'2026-01-01 09:00:00', '2026-01-01 10:00:00' FROM n");
-    exec(db, "COMMIT");
-    sqlite3_close(db);
-}
 
 struct Statement
 {
@@ -123,14 +62,6 @@ QList<Statement> openStatements()
         statements << s;
     }
     return statements;
-}
-
-void waitExposed(QWidget& w)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 struct StepTime
@@ -188,32 +119,7 @@ void runOurs()
     g_lastHome = 0;
     TProgramObjects objects;
     steps.append({QStringLiteral("(objects created)"), double(clock.nsecsElapsed()) / 1e6});
-    bool ended = false;
-    QObject::connect(frmMain, &TfrmMain::progressStepped,
-                     [&](const QString& text) { steps.append({text, double(clock.nsecsElapsed()) / 1e6}); });
-    QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-        if (!ok) {
-            std::fprintf(stderr, "start-up failed\n");
-            std::exit(1);
-        }
-        ended = true;
-    });
-    QTimer login;
-    login.setInterval(1);
-    QObject::connect(&login, &QTimer::timeout, [] {
-        auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
-        // once the dialog's show step has filled the user list
-        if (dialog && dialog->edtUser()->count() > 0) {
-            dialog->edtPassword()->setText(kPassword);
-            dialog->btnOK()->click();
-        }
-    });
-    login.start();
-    frmProgress->show();
-    frmMain->show();
-    while (!ended)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    waitExposed(*frmMain);
+    bench::runProgramStartup([&](const QString& text) { steps.append({text, double(clock.nsecsElapsed()) / 1e6}); });
     g_lastTotal = double(clock.nsecsElapsed()) / 1e6;
     steps.append({QStringLiteral("(main window shown)"), g_lastTotal});
     g_lastSteps = steps;
@@ -270,17 +176,8 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("VantorellCRM.db"));
-    std::printf("filling %s ...\n", qPrintable(file));
-    std::fflush(stdout);
-    fill(file);
-    QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
-    QFile settings(dir.filePath(QStringLiteral("Settings.ini")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write("[Connection]\nConnectionString=Provider=SQLite;Data Source=VantorellCRM.db\n"
-                   "[Localization]\nLanguage=english\n");
-    settings.close();
-    setApplicationDirOverride(dir.path());
-    NoKeyring keyring;
+    bench::prepareProgramFolder(dir, QStringLiteral(VCRM_DICTIONARY));
+    bench::NoKeyring keyring;
     SetLoginKeyring(&keyring);
 
     runOurs(); // also collects the statements the baseline runs

@@ -62,7 +62,9 @@ void TWebStyleLabel::applyFont(const WebFont& font)
 
 QSize TWebStyleLabel::autoSizeFor(int width) const
 {
-    const QRect inner(1, 1, std::max(width - 2, 1), std::max(height() - 2, 1));
+    // The measure depends on the width alone: a height taken from the
+    // current size would change with every pass of a layout.
+    const QRect inner(1, 1, std::max(width - 2, 1), 1);
     const QRect measured = calcTextRect(fontMetrics(), inner, measuredCaption(), textFormat());
     return QSize(measured.width() + 2, measured.height() + 5);
 }
@@ -72,14 +74,27 @@ void TWebStyleLabel::adjustAutoSize()
     if (!m_autoSize || m_adjusting)
         return;
     m_adjusting = true;
-    resize(autoSizeFor(width()));
-    updateGeometry();
+    // A layout places a label it manages; resizing it here as well would
+    // undo the layout's size and ask for another pass after each pass.
+    if (!testAttribute(Qt::WA_LaidOut)) {
+        const QSize wanted = autoSizeFor(width());
+        if (wanted != size())
+            resize(wanted);
+    }
+    const QSize hint = sizeHint();
+    if (hint != m_lastHint) {
+        m_lastHint = hint;
+        updateGeometry();
+    }
     m_adjusting = false;
 }
 
 QSize TWebStyleLabel::sizeHint() const
 {
-    return m_autoSize ? autoSizeFor(width()) : QSize(75, 25);
+    // The natural size is the caption on one line (wrapping is the business
+    // of heightForWidth), so the hint does not move with the width a layout
+    // gives the label.
+    return m_autoSize ? autoSizeFor(QWIDGETSIZE_MAX) : QSize(75, 25);
 }
 
 bool TWebStyleLabel::hasHeightForWidth() const

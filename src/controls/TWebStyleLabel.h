@@ -60,6 +60,7 @@ private:
     bool m_loaded = false;
     bool m_adjusting = false;
     WebFont m_normalFont;
+    QSize m_lastHint;   // the hint a layout last heard of
 };
 
 } // namespace vcrm

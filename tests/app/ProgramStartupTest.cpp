@@ -2468,6 +2468,8 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("Name"), QStringLiteral("Local")));
     companies->GotoSite();
+    // the refusal may come once the browser has turned the address down
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 30000));
     ASSERT_EQ(driver.messages.size(), 1);
     EXPECT_THAT(driver.messages.first().toStdString(), HasSubstr("file:///etc/hostname"));
     driver.messages.clear();

@@ -318,8 +318,9 @@ TEST(LocalRuntime, TheLibraryIsTakenOnlyFromTheProgramsFolder)
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/"));
         QDir().mkpath(program);
         QDir().mkpath(elsewhere);
-        if (c.library)
+        if (c.library) {
             ASSERT_FALSE(copyLibrary(QString::fromLocal8Bit(c.library), c.inOtherFolder ? elsewhere : program).isEmpty());
+        }
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), elsewhere);

@@ -3,6 +3,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,53 @@ TEST(WebStyleLabel, AutoSizeFollowsTheCaption)
     label.setAutoSize(false);
     label.resize(300, 40);
     EXPECT_EQ(label.size(), QSize(300, 40));
+}
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// A wrapping, self-sizing link inside a layout (as on the section panels and
+// the home page) once asked for a new layout pass from every pass, keeping a
+// core busy for as long as it was shown.
+TEST(WebStyleLabel, ALaidOutLabelLetsItsLayoutSettle)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new TWebStyleLabel;
+    label->setWordWrap(true);
+    label->setAutoSize(true);
+    label->setCaption(QStringLiteral("Customize content of the page"));
+    layout->addWidget(label);
+    layout->addStretch();
+    window.resize(60, 300);
+    ASSERT_TRUE(test::showActive(window));
+
+    LayoutRequests requests;
+    window.installEventFilter(&requests);
+    window.resize(240, 300);
+    // The resize lays the window out once; after that nothing asks again.
+    QTRY_VERIFY_WITH_TIMEOUT(window.size() == QSize(240, 300) && label->width() > 100, 10000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents();
+    const int afterResize = requests.count;
+    EXPECT_LE(afterResize, 1);
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(requests.count, afterResize);
+    // The layout gave the label its width, and its height fits the caption.
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
 }
 
 TEST(WebStyleLabel, HoverChangesTheColourAndLeavingRestoresTheWholeFont)

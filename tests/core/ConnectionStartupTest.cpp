@@ -395,7 +395,7 @@ TEST(SettingsScript, GivesEveryInstallationPrivateSeedsOfItsOwn)
     loadProgramDictionary();
     TempAppDir dir;
     QList<SecuredConnectionSeeds> seeds;
-    for (const QString name : {QStringLiteral("one.ini"), QStringLiteral("two.ini")}) {
+    for (const QString& name : {QStringLiteral("one.ini"), QStringLiteral("two.ini")}) {
         const QString file = dir.filePath(name);
         const ToolRun run = runTool(QStringLiteral(VCRM_SOURCE_DIR "/tools/new-settings.sh"), {file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -58,7 +58,7 @@ protected:
         if (const uint pid = programPid(); pid > 0) {
             ::kill(pid_t(pid), SIGCONT);
             ::kill(pid_t(pid), SIGTERM);
-            QTest::qWaitFor([] { return programPid() == 0; }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([] { return programPid() == 0; }, 30000));
         }
         NoteRoutines::SetProgramPath(QString());
         QStandardPaths::setTestModeEnabled(true);

@@ -41,8 +41,8 @@ QString AddInfoDataTypeKey(int FieldDataType)
 
 TfrmAddInfoTypeEdit::TfrmAddInfoTypeEdit(QWidget* parent)
     : TfrmLookupEdit(QStringLiteral("frmAddInfoTypeEdit"),
-                     {{QStringLiteral("Code"), QStringLiteral("eCode:"), TLookupEditField::Line},
-                      {QStringLiteral("Name"), QStringLiteral("ePropertyName:"), TLookupEditField::Line},
+                     {{QStringLiteral("Code"), QStringLiteral("eCode:"), TLookupEditField::Line, nullptr, 0, {}},
+                      {QStringLiteral("Name"), QStringLiteral("ePropertyName:"), TLookupEditField::Line, nullptr, 0, {}},
                       {QStringLiteral("CustomDictionary_id"), QStringLiteral("eUserDict:"), TLookupEditField::Lookup,
                        customDictionaries(), 47, QStringLiteral("DictionaryName")}},
                      types(), parent)

@@ -70,9 +70,9 @@ void RegisterCustomDictionaries()
         entry.CreateWindow = [](QWidget* owner) { return new TdictCustom(owner); };
         entry.CreateEditForm = [](QWidget* owner) -> TfrmEditTemplate* {
             return new TfrmLookupEdit(QStringLiteral("frmCustomDict"),
-                                      {{QStringLiteral("Name"), QStringLiteral("eName:"), TLookupEditField::Line},
+                                      {{QStringLiteral("Name"), QStringLiteral("eName:"), TLookupEditField::Line, nullptr, 0, {}},
                                        {QStringLiteral("Description"), QStringLiteral("eDescription:"),
-                                        TLookupEditField::Memo}},
+                                        TLookupEditField::Memo, nullptr, 0, {}}},
                                       customDictionaries(), owner);
         };
         entry.BeforeRequest = openIfClosed;
@@ -91,7 +91,7 @@ void RegisterCustomDictionaries()
         entry.CreateEditForm = [](QWidget* owner) -> TfrmEditTemplate* {
             return new TfrmLookupEdit(
                 QStringLiteral("frmCustomDictValue"),
-                {{QStringLiteral("DictionaryValue"), QStringLiteral("eValue:"), TLookupEditField::Line}},
+                {{QStringLiteral("DictionaryValue"), QStringLiteral("eValue:"), TLookupEditField::Line, nullptr, 0, {}}},
                 dictionaryValues(), owner);
         };
         // the values' window is named after its dictionary on every request

@@ -23,7 +23,7 @@ bool convert(const std::string& in, std::string& out, const std::string& from, c
 {
     try {
         vmime::charsetConverterOptions options;
-        options.invalidSequence = "?";
+        options.invalidSequence.assign(1, '?'); // assigning a literal trips a false -Wrestrict in GCC 12
         auto conv = vmime::charsetConverter::create(vmime::charset(from), vmime::charset(to), options);
         out.clear();
         conv->convert(in, out);

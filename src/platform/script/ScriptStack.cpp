@@ -45,11 +45,7 @@ struct ThreadStack
     ThreadStack() = default;
     ThreadStack(const ThreadStack&) = delete;
     ThreadStack& operator=(const ThreadStack&) = delete;
-    ~ThreadStack()
-    {
-        if (mapping)
-            munmap(mapping, kStackSize);
-    }
+    ~ThreadStack();
 
     bool ensure()
     {
@@ -80,6 +76,19 @@ struct ThreadStack
 
 thread_local ThreadStack t_stack;
 thread_local const char* t_deepest = nullptr; // the lowest address a run reached
+// Set once the thread's stack is gone. An engine destroyed later in the
+// thread's exit (a static one, or one a plugin keeps) still frees its tree
+// through runOnScriptStack and must then stay on the caller's stack. A flag
+// of its own: stores to the dying ThreadStack itself may be dropped by the
+// compiler, whose object's life ends with its destructor.
+thread_local bool t_stackGone = false;
+
+ThreadStack::~ThreadStack()
+{
+    t_stackGone = true;
+    if (mapping)
+        munmap(mapping, kStackSize);
+}
 
 struct Switch
 {
@@ -235,6 +244,10 @@ void switchAndRun(Switch& s, ThreadStack& t)
 
 void runOnScriptStack(void (*work)(void*), void* context)
 {
+    if (t_stackGone) {
+        work(context);
+        return;
+    }
     ThreadStack& t = t_stack;
     if (t.active || !t.ensure()) {
         work(context);

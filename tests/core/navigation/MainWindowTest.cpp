@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, AdministratorCommandsWarnOtherUsersAndDoNothingElse)
     CurrentUserIsAdmin = true;
     m_driver.messages.clear();
     run(QStringLiteral("Change Log"));
-    QTest::qWaitFor([&] { return dialogShown; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown; }, 30000));
     EXPECT_TRUE(dialogShown);
     run(QStringLiteral("mnuAddInfoType"));
     EXPECT_EQ(browsed, 1);
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, WindowMessagesRunAsQueuedCalls)
     TfrmMain::PostOpenContact(3, 2);
     // nothing happens inside the caller's own handler
     EXPECT_EQ(frmMain->CurrentSection(), nullptr);
-    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 30000));
     EXPECT_THAT(companies.located, ElementsAre(12));
     EXPECT_THAT(contacts.located, ElementsAre(3));
     EXPECT_THAT(frmMain->History(), ElementsAre(9, 1));
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, RequestsOverTheSessionBusAreCheckedBeforeTheyAct)
                                                         QStringLiteral("org.vantorell.crm.MainWindow"), method);
         m.setArguments(args);
         QDBusPendingCall pending = caller.asyncCall(m);
-        QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 30000));
         return QDBusReply<void>(pending);
     };
     EXPECT_EQ(call(QStringLiteral("OpenCompany"), {0}).error().type(), QDBusError::InvalidArgs);
@@ -426,10 +426,10 @@ TEST_F(MainWindowTest, RequestsOverTheSessionBusAreCheckedBeforeTheyAct)
     EXPECT_EQ(frmMain->CurrentSection(), nullptr);
 
     EXPECT_TRUE(call(QStringLiteral("OpenCompany"), {21}).isValid());
-    QTest::qWaitFor([&] { return companies.located.size() == 1; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companies.located.size() == 1; }, 30000));
     EXPECT_THAT(companies.located, ElementsAre(21));
     EXPECT_TRUE(call(QStringLiteral("OpenContact"), {8, -1}).isValid());
-    QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.located.size() == 1; }, 30000));
     EXPECT_THAT(contacts.located, ElementsAre(8));
 }
 
@@ -690,7 +690,7 @@ TEST_F(OptionsTest, FirstStartShowsTheDefaultsAndOkWritesThemAll)
     // OK from the main window's command writes every value
     m_driver.onOtherModal = [](QWidget* w) { static_cast<TfrmOptions*>(w)->btnOK()->click(); };
     run(QStringLiteral("General settings"));
-    QTest::qWaitFor([&] { return !o.isVisible(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !o.isVisible(); }, 30000));
     Registry& r = SharedRegistry();
     for (const char* key : {"Global", "HomePage", "Task", "Checker", "Email"}) {
         ASSERT_TRUE(r.openKey(TfrmOptions::optionsKey(QString::fromLatin1(key)), false)) << key;
@@ -840,7 +840,7 @@ TEST_F(MainWindowFixture, ChangeLogOptionsWriteEachTickAndTheWriterFollowsAtOnce
         static_cast<QDialog*>(w)->reject();
     };
     run(QStringLiteral("Change Log"));
-    QTest::qWaitFor([&] { return checked; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 30000));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ChangeLogAction WHERE Enabled = 1")), 0);
     EXPECT_FALSE(options.IsChangeLogged(QStringLiteral("cm_Company"), 1));
     EXPECT_FALSE(options.IsChangeLogged(QString(), 0));
@@ -939,7 +939,7 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
         static_cast<QDialog*>(w)->reject();
     };
     run(QStringLiteral("Change Log"));
-    QTest::qWaitFor([&] { return !frmChangeLogOptions->isVisible(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmChangeLogOptions->isVisible(); }, 30000));
     countries.add(QStringLiteral("Chile"));
     countries.data().edit();
     countries.field("Name").setValue(QStringLiteral("Republic of Chile"));

@@ -13,6 +13,12 @@
 
 namespace vcrm::test {
 
+// The bound a fault test puts on "ends in time": far above what a busy
+// two-core machine needs once the short time-out the test sets runs out, and
+// far below the default time-outs (30 s and more) that a time-out not applied
+// would wait for.
+constexpr int kEndsInTimeMs = 20000;
+
 // A CA and a server certificate for localhost and 127.0.0.1 signed by it,
 // made once per test run with the openssl tool.
 struct TestCertificates

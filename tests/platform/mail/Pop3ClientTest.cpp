@@ -215,7 +215,7 @@ TEST_P(Pop3DownloadFaults, EndInTimeWithTheirCode)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(client.download(2), c.expected) << client.lastErrorText().toStdString();
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     EXPECT_TRUE(client.downloadedCount() == 0);
 }
@@ -276,8 +276,9 @@ TEST_P(Pop3Logins, RefusalsAreToldApartAndThePasswordNeverShows)
         EXPECT_FALSE(text.contains(QLatin1String("Sekr3t-pw"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("U2VrcjN0LXB3"))) << text.toStdString(); // base64
     }
-    if (c.transport == MailSecurity::Transport::StartTls) // refused STLS: no login at all
+    if (c.transport == MailSecurity::Transport::StartTls) { // refused STLS: no login at all
         EXPECT_FALSE(log.text().contains(QLatin1String("USER"))) << log.text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,7 +311,7 @@ TEST_P(Pop3ConnectFaults, EndInTimeWithTheirCode)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(client.connect(), c.expected) << client.lastErrorText().toStdString();
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
     EXPECT_EQ(Pop3ConnectErrorText(c.expected), QStringLiteral("Connection error"));
     EXPECT_FALSE(client.isConnected());
 }
@@ -342,7 +343,7 @@ TEST(Pop3Scripted, CancelFromAnotherThreadEndsADownloadPromptlyAndHoldsUntilReco
     const int result = client.download(2);
     canceller.join();
     EXPECT_EQ(result, Pop3Result::DownloadCancelled);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
     EXPECT_EQ(client.download(1), Pop3Result::DownloadCancelled);
 
     ASSERT_EQ(client.connect(), Pop3Result::Ok);

@@ -77,8 +77,9 @@ TEST_P(ReceivedMessageSamples, ReadsWhatTheReceivingRunStores)
     EXPECT_EQ(m.dateText(), c.dateText);
     EXPECT_EQ(m.contentType(), c.contentType);
     EXPECT_EQ(m.priority(), c.priority);
-    if (!c.charset.isEmpty())
+    if (!c.charset.isEmpty()) {
         EXPECT_EQ(m.charset(), c.charset);
+    }
     EXPECT_EQ(m.bodyIsHtml(), c.html);
     EXPECT_TRUE(m.body().contains(c.bodyContains)) << m.body().toStdString();
     EXPECT_EQ(m.size(), raw.size());
@@ -204,7 +205,7 @@ TEST(ReceivedMessage, MessagesBeyondTheLimitsAreKeptWholeWithANote)
         QElapsedTimer t;
         t.start();
         const ReceivedMessage m = ReceivedMessage::parse(c.raw, note);
-        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
         EXPECT_EQ(m.keptRaw(), c.why);
         EXPECT_EQ(m.body(), c.note);
         EXPECT_EQ(m.senderAddress(), QString::fromLatin1(c.name[0] == '4' ? "deep@example.com" : "bomb@example.com"));

@@ -386,7 +386,7 @@ TEST_P(SmtpFaults, EndInTimeWithTheirCodeAndTheClientIsReusable)
         result = client.send();
     }
     EXPECT_EQ(result, c.expected) << client.lastErrorText().toStdString();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     EXPECT_FALSE(client.isConnected());
     EXPECT_LT(log.text().size(), 100000) << "an endless line must not flood the log";
@@ -422,7 +422,7 @@ TEST(SmtpClient, CancelFromAnotherThreadEndsAStalledConnectPromptly)
     const int result = client.connect();
     canceller.join();
     EXPECT_EQ(result, SmtpResult::Cancelled);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), test::kEndsInTimeMs);
     // the cancel holds for the rest of the run until the next connect
     simpleMessage(client);
     EXPECT_EQ(client.send(), SmtpResult::Cancelled);

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+#include <thread>
+
 using namespace vcrm;
 
 namespace {
@@ -222,6 +224,21 @@ TEST(ScriptRuntime, DeepScriptsDoNotDependOnTheCallersStack)
     EXPECT_TRUE(run.compiled);
     EXPECT_EQ(run.depth, QVariant(10000));
     EXPECT_GT(run.sql.toInt(), 10000);
+}
+
+// An engine that outlives the thread's script stack (a static one, or one a
+// plugin keeps until its library goes) is destroyed during the thread's exit,
+// after the stack was freed: that once switched to the unmapped stack.
+TEST(ScriptRuntime, AnEngineDestroyedAfterTheScriptStackIsSafe)
+{
+    bool ran = false;
+    std::thread([&ran] {
+        // made before the first run, so destroyed after the stack that run makes
+        thread_local ScriptEngine engine;
+        engine.setScriptText(QString::fromLatin1(kDepthScript));
+        ran = engine.call(QStringLiteral("Depth"), {100}) == QVariant(100);
+    }).join();
+    EXPECT_TRUE(ran);
 }
 
 // The limit comes from the user's settings; a script beyond it ends with
