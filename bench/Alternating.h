@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -35,6 +37,29 @@ inline void sameAllocatorForBoth()
         return true;
     }();
     (void)done;
+}
+
+// A goal's line in the one form every benchmark prints: `NAME: VALUE (goal <= LIMIT)`.
+inline void printGoal(const char* name, double value, double limit)
+{
+    std::printf("%s: %.2f (goal <= %g)\n", name, value, limit);
+}
+
+// A goal's name made from a description: "start-up to the main window" gives
+// START_UP_TO_THE_MAIN_WINDOW followed by `suffix`.
+inline std::string goalName(const char* what, const char* suffix)
+{
+    std::string name;
+    for (const char* p = what; *p; ++p) {
+        const unsigned char ch = static_cast<unsigned char>(*p);
+        if (std::isalnum(ch))
+            name += char(std::toupper(ch));
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name + suffix;
 }
 
 inline double timeOnce(const std::function<void(bool ours)>& prepare, bool isOurs, const std::function<void()>& run)
@@ -75,6 +100,8 @@ inline Comparison compareAlternating(const char* what, int rounds, const std::fu
         std::snprintf(goalText, sizeof goalText, "goal <= %.1f", goal);
     std::printf("%s: ours %.2f ms, %s %.2f ms; ratio %.2f (%s; median of %d alternating rounds)\n", what, c.oursMs,
                 baselineName, c.baselineMs, c.ratio(), goalText, rounds);
+    if (goal > 0)
+        printGoal(goalName(what, "_RATIO").c_str(), c.ratio(), goal);
     std::fflush(stdout);
     return c;
 }

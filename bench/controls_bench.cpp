@@ -141,10 +141,14 @@ int main(int argc, char** argv)
         std::printf("Gantt repaint of a 1,000-pixel grid: 1 year %.2f ms, 10 years %.2f ms, 100 years %.2f ms; "
                     "100 years / 1 year %.2f (goal <= 1.5)\n",
                     year1, year10, year100, year100 / year1);
+    if (year1 > 0 && year100 > 0)
+        std::printf("GANTT_REPAINT_100_YEARS_RATIO: %.2f (goal <= 1.5)\n", year100 / year1);
     if (const double fill = ms("BM_GanttFill10000CaptionedBars/iterations:3"); fill > 0)
-        std::printf("Gantt fill of 10,000 captioned bars: %.0f ms (goal < 1000 ms)\n", fill);
+        std::printf("Gantt fill of 10,000 captioned bars: %.0f ms (goal < 1000 ms)\nGANTT_FILL_10000_MS: %.0f (goal <= 1000)\n",
+                    fill, fill);
     if (const double layout = ms("BM_TimeViewLayout10000Items"); layout > 0)
-        std::printf("Day planner layout of 10,000 items: %.1f ms (goal < 100 ms)\n", layout);
+        std::printf("Day planner layout of 10,000 items: %.1f ms (goal < 100 ms)\nDAY_PLANNER_LAYOUT_10000_MS: %.1f (goal <= 100)\n",
+                    layout, layout);
     if (const double adds = ms("BM_TimeViewAdd10000ItemsOneByOne/iterations:3"); adds > 0)
         std::printf("Day planner: 10,000 items added one by one, then laid out: %.0f ms\n", adds);
     benchmark::Shutdown();

@@ -228,6 +228,7 @@ void printMemoryRatio()
     const size_t cdBytes = heapInUse() - start2;
     std::printf("Memory per row: raw copy %.0f bytes, ClientDataSet %.0f bytes; ratio %.2f (goal <= 2.0)\n",
                 double(rawBytes) / kRows, double(cdBytes) / kRows, double(cdBytes) / double(rawBytes));
+    std::printf("DATASET_MEMORY_PER_ROW_RATIO: %.2f (goal <= 2)\n", double(cdBytes) / double(rawBytes));
 }
 
 } // namespace
@@ -247,13 +248,18 @@ int main(int argc, char** argv)
     if (raw > 0 && cds > 0)
         std::printf("Open time: ClientDataSet %.1f ms, raw sqlite3_step loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
                     cds, raw, cds / raw);
+    if (raw > 0 && cds > 0)
+        std::printf("DATASET_OPEN_RATIO_SQLITE: %.2f (goal <= 1.5)\n", cds / raw);
     const double rawServer = reporter.perIteration("BM_RawLibpqLoop/min_time:2.000", benchmark::kMillisecond);
     const double cdsServer = reporter.perIteration("BM_ClientDataSetOpenServer/min_time:2.000", benchmark::kMillisecond);
     if (rawServer > 0 && cdsServer > 0)
         std::printf("Open time on PostgreSQL: ClientDataSet %.1f ms, raw libpq loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
                     cdsServer, rawServer, cdsServer / rawServer);
+    if (rawServer > 0 && cdsServer > 0)
+        std::printf("DATASET_OPEN_RATIO_POSTGRESQL: %.2f (goal <= 1.5)\n", cdsServer / rawServer);
     if (locate >= 0)
-        std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\n", kRows, locate);
+        std::printf("Locate on an integer key over %d rows: %.2f ms (goal < 5 ms)\nLOCATE_INTEGER_KEY_MS: %.2f (goal <= 5)\n",
+                    kRows, locate, locate);
     printMemoryRatio();
     {
         Client client;

@@ -293,6 +293,7 @@ void compareSimpleMode()
         std::printf("Simple mode grid over 1,000,000 rows: first paint %.1f ms after open; resident memory growth "
                     "%.1f MB with the grid shown (goal < 50 MB)\n",
                     ms, residentMb() - before);
+        std::printf("GRID_SIMPLE_MODE_MEMORY_MB: %.1f (goal <= 50)\n", residentMb() - before);
         std::fflush(stdout);
     }
 
@@ -364,7 +365,8 @@ int main(int argc, char** argv)
     ratio("BM_GridSortByName", "BM_StableSortNames", "Sort by one text column over 100,000 rows (separate runs)");
     ratio("BM_GridGroupByCityWithSum", "BM_StableSortCities", "Group by one column with a Sum footer (separate runs)");
     if (const double paint = ms("BM_GridFirstPaint"); paint > 0)
-        std::printf("First paint of a grid over an open 100,000-row dataset: %.1f ms (goal < 100 ms)\n", paint);
+        std::printf("First paint of a grid over an open 100,000-row dataset: %.1f ms (goal < 100 ms)\n"
+                    "GRID_FIRST_PAINT_MS: %.1f (goal <= 100)\n", paint, paint);
     compareSortAndGroup();
     compareSimpleMode();
     benchmark::Shutdown();

@@ -217,6 +217,7 @@ int main(int argc, char** argv)
     std::printf("Receiving %d messages of 20 KB over POP3, best of 5: Pop3Client %.1f ms, "
                 "plain socket RETR loop %.1f ms, ratio %.2fx (goal: at most 1.5x)\n",
                 kMessages, best, bestRaw, best / bestRaw);
+    std::printf("POP3_RECEIVE_RATIO: %.2f (goal <= 1.5)\n", best / bestRaw);
     std::printf("  with every message also parsed: %.1f ms, ratio %.2fx\n", bestParsed, bestParsed / bestRaw);
 
     const QList<QByteArray> all = samples();

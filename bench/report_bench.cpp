@@ -146,10 +146,11 @@ void BM_ReportVsHandWrittenPdf(benchmark::State& state)
     state.counters["ratio"] = ours / raw;
     state.counters["pages"] = layout.pageCount();
     state.counters["bytes_per_page"] = double(layout.memoryBytes()) / layout.pageCount();
-    std::printf("10,000-row list to PDF: ours %.1f ms, hand-written QPdfWriter loop %.1f ms; ratio %.2f (goal <= 2.0)\n"
+    std::printf("10,000-row list to PDF: ours %.1f ms, hand-written QPdfWriter loop %.1f ms; ratio %.2f (goal <= 1.5)\n"
                 "prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n",
                 ours / n, raw / n, ours / raw, layout.pageCount(), layout.memoryBytes() / 1024.0,
                 layout.memoryBytes() / 1024.0 / layout.pageCount());
+    std::printf("REPORT_PDF_RATIO: %.2f (goal <= 1.5)\n", ours / raw);
 }
 BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
             ours.reset();
             plain.reset();
         });
-    std::printf("FilterDialogOpen50000: %.1f ms (goal <= 300)\n", openStats.oursMs);
+    std::printf("FilterDialogOpen50000: %.1f (goal <= 300)\n", openStats.oursMs);
 
     ours = std::make_unique<Dialog>(contacts);
     plain = std::make_unique<QListWidget>();
@@ -121,6 +121,6 @@ int main(int argc, char** argv)
                 plain->addItems(names);
             }
         });
-    std::printf("FilterAddAll50000: %.1f ms (goal <= 300)\n", addAllStats.oursMs);
+    std::printf("FilterAddAll50000: %.1f (goal <= 300)\n", addAllStats.oursMs);
     return openStats.oursMs <= 300 && addAllStats.oursMs <= 300 ? 0 : 1;
 }

@@ -225,6 +225,7 @@ int main(int argc, char** argv)
         std::printf("%s, best of 7 alternating: script engine %.1f ms, QJSEngine (interpreter) %.1f ms, "
                     "ratio %.2fx (goal: at most 1.0x)\n",
                     kWorkloads[i].title, scriptMs, jsMs, ratio);
+        std::printf("SCRIPT_WORKLOAD_%zu_RATIO: %.2f (goal <= 1)\n", i + 1, ratio);
     }
     std::printf("%s\n", allMet ? "all goals met" : "GOAL MISSED");
 

@@ -167,6 +167,7 @@ int main(int argc, char** argv)
                 kRows, section.data().recordCount(), section.data().pageReads(), firstMs);
     std::printf("Simple-mode section, resident memory growth with the section shown: %.1f MB (goal < 50 MB)\n",
                 growth);
+    std::printf("SIMPLE_SECTION_MEMORY_MB: %.1f (goal <= 50)\n", growth);
     std::fflush(stdout);
 
     sqlite3* raw = nullptr;

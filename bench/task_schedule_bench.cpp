@@ -110,7 +110,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const double ms = reporter.perIteration("BM_ScheduleFill5000Tasks/iterations:21", benchmark::kMillisecond);
         ms > 0)
-        std::printf("Schedule fill of 5,000 tasks (fill, layout, paint): %.1f ms (goal <= 200)\n", ms);
+        std::printf("Schedule fill of 5,000 tasks (fill, layout, paint): %.1f ms (goal <= 200)\n"
+                    "SCHEDULE_FILL_5000_MS: %.1f (goal <= 200)\n", ms, ms);
     benchmark::Shutdown();
     return 0;
 }

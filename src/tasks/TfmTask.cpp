@@ -434,8 +434,7 @@ void TfmTask::buildDataPanel()
     form->addRow(tr_("Show:"), m_showOverdue);
     form->addRow(QString(), m_showFuture);
     form->addRow(tr_("Shedule scale:"), m_scale);
-    new QVBoxLayout(data);
-    data->layout()->addWidget(box);
+    data->contentLayout()->addWidget(box);
 
     m_statusPanel = AddLeftPanel(QStringLiteral("Change status to..."), QStringLiteral("TaskForm\\pnlStatus"));
     m_statusPanel->setObjectName(QStringLiteral("pnlStatus"));
@@ -453,8 +452,7 @@ void TfmTask::buildDataPanel()
     labels->setSpacing(2);
     labels->addStretch();
     scroll->setWidget(m_statusBox);
-    new QVBoxLayout(m_statusPanel);
-    m_statusPanel->layout()->addWidget(scroll);
+    m_statusPanel->contentLayout()->addWidget(scroll);
 
     TWebPanel* reports = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("TaskForm\\Reports"));
     reports->setObjectName(QStringLiteral("pnlReport"));

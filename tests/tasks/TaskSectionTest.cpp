@@ -493,6 +493,8 @@ TEST_F(TaskSection, TaskRowsStayReadableWhateverTheStatesColour)
     } restore{ServiceOptions};
     ServiceOptions = &overdueOn;
     exec("update cm_TaskState set Color = 16777215 where id = 1");
+    // "All overdued" is a kept option: another test of the run may have left it off
+    section->dxShowAllNonComplete()->setChecked(true);
     section->RefreshTaskList();
     DataGrid* grid = section->grdData();
     grid->setHighlightColor(QColor(0, 0, 128));
