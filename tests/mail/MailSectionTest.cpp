@@ -331,12 +331,12 @@ TEST_F(MailSection, EachGroupKeepsItsOwnLayout)
 TEST_F(MailSection, TheLeftAreaAndTheDetailPagesKeepTheirSizes)
 {
     host->resize(1600, 900); // room for the list beside a wider left area
-    host->show();
     open();
+    host->show();
     QSplitter* left = frame->spCommandManager();
     auto* details = frame->findChild<QSplitter*>(QStringLiteral("spDetail"));
     ASSERT_NE(details, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->sizes().value(0) > 0 && details->sizes().value(1) > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() > 1000 && details->sizes().value(1) > 0; }, 10000));
     // dragged by their handles, as the user does
     const auto drag = [](QSplitter* splitter, QPoint by) {
         QSplitterHandle* handle = splitter->handle(1);
@@ -364,6 +364,7 @@ TEST_F(MailSection, TheLeftAreaAndTheDetailPagesKeepTheirSizes)
     frame = nullptr;
     open();
     details = frame->findChild<QSplitter*>(QStringLiteral("spDetail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() > 1000; }, 10000));
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->spCommandManager()->sizes().value(0) == leftAfter; }, 10000))
         << frame->spCommandManager()->sizes().value(0) << " " << leftAfter;
