@@ -1,5 +1,6 @@
 #include "mail/HtmlEditor.h"
 
+#include "mail/MessageDocument.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QApplication>
@@ -276,6 +277,9 @@ void HtmlEditor::InsertPicture(const QString& path)
 {
     if (!m_editor || path.isEmpty())
         return;
+    // the document shows the chosen file, as it sends it
+    if (auto* document = qobject_cast<MessageDocument*>(m_editor->document()))
+        document->allowFile(path);
     QTextImageFormat image;
     image.setName(QUrl::fromLocalFile(path).toString());
     m_editor->textCursor().insertImage(image);

@@ -237,6 +237,18 @@ QString FormatByteCount(qint64 Value)
     return Value < 0 ? QStringLiteral("-") + digits : digits;
 }
 
+bool IsValidMailAddress(const QString& Address)
+{
+    // a dot-atom local part; a domain of letter-digit-hyphen labels (any
+    // script) or an address literal in brackets
+    static const QRegularExpression valid(
+        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(?:)"
+                       R"([\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?(?:\.[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?)*)"
+                       R"(|\[[0-9A-Fa-f.:IPv]+\])$)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return Address.size() <= 254 && valid.match(Address).hasMatch();
+}
+
 QString ReplaceLocalImageLinks(const QString& Html)
 {
     QString html = Html;

@@ -113,6 +113,10 @@ QString FormatByteCount(qint64 Value);
 // placeholder followed by the picture's file name.
 QString ReplaceLocalImageLinks(const QString& Html);
 
+// Whether `Address` is one mail address (local part "@" domain, as a server
+// takes it in RCPT TO); a name or a word alone is none.
+bool IsValidMailAddress(const QString& Address);
+
 // Text routines.
 bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List);
 QString JoinWithDelimiter(const QStringList* List, const QString& Delimiter);

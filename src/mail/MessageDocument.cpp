@@ -34,6 +34,13 @@ void MessageDocument::resetRemote()
     m_blocked.clear();
 }
 
+void MessageDocument::allowFile(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        m_allowed.insert(canonical);
+}
+
 bool MessageDocument::IsInsideFolder(const QString& file, const QString& folder)
 {
     if (file.isEmpty() || folder.isEmpty())
@@ -52,7 +59,9 @@ QVariant MessageDocument::loadResource(int type, const QUrl& name)
         return QVariant();
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
-        if (!IsInsideFolder(path, m_folder))
+        const QFileInfo info(path);
+        const bool chosen = info.isFile() && m_allowed.contains(info.canonicalFilePath());
+        if (!chosen && !IsInsideFolder(path, m_folder))
             return QVariant();
         QFile file(path);
         if (file.size() > kMaxPictureBytes || !file.open(QIODevice::ReadOnly))

@@ -10,7 +10,8 @@ namespace vcrm {
 
 // The document of a shown message. Its HTML runs nothing (there is no
 // script engine) and fetches nothing on its own: pictures are read only from
-// the message's own folder (regular files directly inside it, no links);
+// the message's own folder (regular files directly inside it, no links) and
+// from the files the user chose to insert while composing;
 // http(s) pictures only after FetchRemotePictures, which the user asks for
 // one message at a time; style sheets and every other resource are refused.
 class MessageDocument : public QTextDocument
@@ -24,6 +25,9 @@ public:
     const QString& partFolder() const { return m_folder; }
     // Forgets the remote pictures of the previous message.
     void resetRemote();
+    // A picture file the user chose: it may be shown wherever it is.
+    void allowFile(const QString& path);
+    const QSet<QString>& allowedFiles() const { return m_allowed; }
 
     // The http(s) pictures refused so far.
     const QSet<QUrl>& blockedRemote() const { return m_blocked; }
@@ -43,6 +47,7 @@ protected:
 private:
     QString m_folder;
     QSet<QUrl> m_blocked;
+    QSet<QString> m_allowed; // canonical paths
     QNetworkAccessManager* m_network = nullptr;
 };
 

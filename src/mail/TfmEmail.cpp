@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vcrm {
@@ -53,6 +55,8 @@ TdmEmail& module()
         throw Error(TranslateText(QStringLiteral("E-mail is not available")));
     return *dmEmail;
 }
+
+const QString kScrollKey = QStringLiteral("fmEmail\\Scroll");
 
 QString gridStateKey(qint64 GroupId)
 {
@@ -111,10 +115,63 @@ TfmEmail::TfmEmail(QWidget* Owner)
     for (const TDetailPageProvider& provider : DetailPageProviders())
         if (provider.add)
             provider.add(kEmailPluginBit, *pcDetail());
+
+    // the sizes are written when the user stops moving a splitter, not only
+    // when the section goes: a program that is ended keeps them too
+    m_positionsWrite = new QTimer(this);
+    m_positionsWrite->setSingleShot(true);
+    m_positionsWrite->setInterval(500);
+    connect(m_positionsWrite, &QTimer::timeout, this, &TfmEmail::SaveSplitterPositions);
+    for (QSplitter* splitter : {spCommandManager(), detailSplitter()})
+        if (splitter)
+            connect(splitter, &QSplitter::splitterMoved, m_positionsWrite, qOverload<>(&QTimer::start));
+}
+
+QSplitter* TfmEmail::detailSplitter() const
+{
+    return findChild<QSplitter*>(QStringLiteral("spDetail"));
+}
+
+void TfmEmail::LoadSplitterPositions()
+{
+    m_positionsLoaded = true;
+    try {
+        const int left = ReadRegistryInteger(kScrollKey, QStringLiteral("VScroll"), -1);
+        if (QList<int> sizes = spCommandManager()->sizes(); left > 0 && sizes.size() == 2) {
+            sizes = {left, qMax(1, sizes[0] + sizes[1] - left)};
+            spCommandManager()->setSizes(sizes);
+        }
+        const int details = ReadRegistryInteger(kScrollKey, QStringLiteral("HScroll"), -1);
+        if (QSplitter* split = detailSplitter(); split && details > 0) {
+            const QList<int> sizes = split->sizes();
+            const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+            split->setSizes({total > details ? total - details : 400, details});
+        }
+    } catch (...) {
+        // sizes that cannot be read leave the designed ones
+    }
+}
+
+void TfmEmail::SaveSplitterPositions()
+{
+    if (!m_positionsLoaded)
+        return;
+    try {
+        const int left = spCommandManager()->sizes().value(0);
+        if (left > 0) {
+            WriteRegistryInteger(kScrollKey, QStringLiteral("VScroll"), left);
+            WriteRegistryInteger(QStringLiteral("fmEmail"), QStringLiteral("pnlActionsAreaWidth"), left);
+        }
+        if (QSplitter* split = detailSplitter(); split && split->sizes().value(1) > 0)
+            WriteRegistryInteger(kScrollKey, QStringLiteral("HScroll"), split->sizes().value(1));
+    } catch (...) {
+        // sizes that cannot be stored are not worth a failing command
+    }
 }
 
 TfmEmail::~TfmEmail()
 {
+    SaveSplitterPositions();
     try {
         StoreGridState();
     } catch (...) {
@@ -409,6 +466,7 @@ void TfmEmail::Start()
     if (!dm.cdMailGroup.isActive())
         dm.cdMailGroup.open();
     m_tlGroup->setDataSet(&dm.cdMailGroup);
+    LoadSplitterPositions();
     dm.cdMailGroup.locate(QStringLiteral("SysCode"), MailGroupInbox);
     m_tlGroup->fullExpand();
     m_started = true;

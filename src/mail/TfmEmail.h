@@ -11,6 +11,9 @@ class QFrame;
 class QLabel;
 class QMenu;
 
+class QSplitter;
+class QTimer;
+
 namespace vcrm {
 
 class TEventsDispatcher;
@@ -43,6 +46,10 @@ public:
     // Shows the message's group and selects the message; false when the
     // message is not in any list the user may see.
     bool LocateMessage(qint64 MessageId);
+    // The widths and heights the user gave the section: the left area with
+    // the group tree ("VScroll") and the detail pages ("HScroll").
+    void LoadSplitterPositions();
+    void SaveSplitterPositions();
 
     TreeList* tlGroup() const { return m_tlGroup; }
     TfmSectionFilterTemplate* FilterFrame() const { return m_filter; }
@@ -154,6 +161,8 @@ private:
     QString layoutFingerprint() const;
     QAction* addAction(QMenu* Menu, const char* Name, const char* Caption, const char* Shortcut,
                        void (TfmEmail::*Handler)());
+    // The splitter between the list and the detail pages.
+    QSplitter* detailSplitter() const;
 
     std::unique_ptr<TEventsDispatcher> m_dispatcher;
     TreeList* m_tlGroup = nullptr;              // child of its panel
@@ -172,6 +181,8 @@ private:
     bool m_skipGroupChange = false;
     bool m_started = false;
     int m_groupChanging = 0;       // a group change applies its filter itself
+    bool m_positionsLoaded = false; // nothing is stored before the user's own are shown
+    QTimer* m_positionsWrite = nullptr; // a drag writes once, when it stops
 };
 
 extern TfmEmail* fmEmail;

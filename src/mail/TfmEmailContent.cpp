@@ -5,6 +5,7 @@
 #include "mail/EmailContentOwner.h"
 #include "mail/MailRoutines.h"
 #include "mail/MailTools.h"
+#include "mail/MailTemplateParts.h"
 #include "mail/MessageDocument.h"
 #include "mail/MessagePartFiles.h"
 #include "mail/TdmEmail.h"
@@ -198,7 +199,15 @@ void TfmEmailContent::buildControls()
     connect(m_htmlView, &QTextBrowser::anchorClicked, this, &TfmEmailContent::linkClicked);
     // Queued: the document asks for pictures while it lays itself out, and
     // showing the bar then would lay the editor out again from inside that.
-    connect(m_document, &MessageDocument::remotePicturesBlocked, m_pnlRemote, &QWidget::show, Qt::QueuedConnection);
+    // A report still queued when the next message is loaded belongs to the
+    // one before: the bar shows only for pictures the shown message has.
+    connect(
+        m_document, &MessageDocument::remotePicturesBlocked, m_pnlRemote,
+        [this] {
+            if (!m_document->blockedRemote().isEmpty())
+                m_pnlRemote->show();
+        },
+        Qt::QueuedConnection);
     connect(m_htmlView, &QTextBrowser::cursorPositionChanged, this, &TfmEmailContent::UpdateMenus);
     connect(m_htmlView, &QTextBrowser::selectionChanged, this, &TfmEmailContent::UpdateMenus);
     m_pages->addWidget(m_htmlView);
@@ -309,6 +318,9 @@ void TfmEmailContent::LoadMessage(qint64 messageId, QWidget* grid, bool writeFil
     HideAttachments();
     m_messageId = messageId;
     m_header = Header();
+    // the message shown before goes first: a new base URL lays the old text
+    // out again, and its remote pictures would be reported for this one
+    m_document->clear();
     m_document->resetRemote();
     m_document->setPartFolder(QString());
     m_pnlRemote->hide();
@@ -372,6 +384,8 @@ void TfmEmailContent::LoadMessage(qint64 messageId, QWidget* grid, bool writeFil
             if (!body.isNull()) {
                 html = body.asString();
                 const QString macro = QLatin1String(kTempPathMacro);
+                // a body kept from a template names its pictures as file:// + placeholder
+                html.replace(QStringLiteral("file://") + macro, macro, Qt::CaseInsensitive);
                 if (folder) {
                     // Pictures whose names had to be cleaned are pointed at
                     // the files as written; any other reference resolves
@@ -405,7 +419,7 @@ void TfmEmailContent::LoadTemplate(qint64 templateId)
     const QStringList files = dmEmail->ExtractTemplateParts(templateId);
     dmEmail->GetTemplateText(templateId, subject, html);
     const QString folder = TdmEmail::PrivateMailFolder();
-    html.replace(QLatin1String(kTempPathMacro), QUrl::fromLocalFile(folder).toString() + u'/');
+    html = TemplateBodyForFolder(html, folder);
     m_document->setPartFolder(folder);
     SetDocumentHTML(html.isEmpty() ? EmptyMessageHtml() : html);
     for (const QString& file : files)
@@ -703,6 +717,8 @@ void TfmEmailContent::PrintContent()
 {
     MessageDocument printArea;
     printArea.setPartFolder(m_document->partFolder());
+    for (const QString& file : m_document->allowedFiles())
+        printArea.allowFile(file);
     printArea.setHtml(PrintDocumentHtml());
     if (printHook()) {
         printHook()(printArea);

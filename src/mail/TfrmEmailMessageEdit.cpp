@@ -787,6 +787,15 @@ void TfrmEmailMessageEdit::btnSendClick()
         warn(QStringLiteral("msgNeedToDefineRecipients"));
         return;
     }
+    // a word that is no address would go out to nobody, or to a local user
+    for (QComboBox* box : {m_to, m_copy, m_blindCopy})
+        for (const QString& address : splitBox(box->currentText()))
+            if (!IsValidMailAddress(address)) {
+                ShowMessageDlg(TranslateText(QStringLiteral("msgMailRecipientNotAddress")).arg(address), mtWarning,
+                               MsgButtons::OK, 0, mbOK);
+                box->setFocus();
+                return;
+            }
     SendRequested = true;
     close();
 }

@@ -4,6 +4,7 @@
 #include "core/ServiceRoutines.h"
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
+#include "mail/MessageDocument.h"
 #include "mail/TfmEmailContent.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -264,6 +265,8 @@ void TfrmEmailTemplateEdit::LoadTemplate(qint64 templateId, bool asCopy)
         else if (!asCopy)
             m_content->AddAttachment(QDir(folder).filePath(name), id, true);
     }
+    // the template's pictures were just written there: the body may show them
+    m_content->document()->setPartFolder(folder);
     m_content->SetDocumentHTML(html.isEmpty() ? TfmEmailContent::EmptyMessageHtml()
                                               : TemplateBodyForFolder(html, folder));
     if (!m_content->Attachments().isEmpty())

@@ -403,9 +403,22 @@ void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
         return;
     item->setText(2, status);
     item->setData(0, Qt::UserRole, icon);
-    item->setIcon(0, style()->standardIcon(icon == IconError  ? QStyle::SP_MessageBoxCritical
-                                           : icon == IconBusy ? QStyle::SP_BrowserReload
-                                                              : QStyle::SP_DialogApplyButton));
+    item->setIcon(0, style()->standardIcon(icon == IconError       ? QStyle::SP_MessageBoxCritical
+                                           : icon == IconBusy      ? QStyle::SP_BrowserReload
+                                           : icon == IconCancelled ? QStyle::SP_BrowserStop
+                                                                   : QStyle::SP_DialogApplyButton));
+}
+
+void TfrmMailReceiver::endRow(int index)
+{
+    QTreeWidgetItem* item = row(index);
+    if (!item || item->data(0, Qt::UserRole).toInt() != IconBusy)
+        return; // a failed account keeps its error
+    // a cancelled account did not complete
+    if (m_cancelled)
+        setRow(index, tt("Cancelled"), IconCancelled);
+    else
+        setRow(index, tt("Complete"), IconDone);
 }
 
 void TfrmMailReceiver::rowError(int index, const QString& title, const QString& text, const QString& detail)
@@ -657,7 +670,8 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
             item->setText(1, address + QStringLiteral(" (") + tt("sending") + u')');
             m_rowBase = Log->indexOfTopLevelItem(item);
             setRow(m_rowBase, tt("Connecting..."), IconBusy);
-            lblSubStatus->clear();
+            // the collapsed window shows it too: a silent server may keep it long
+            lblSubStatus->setText(tt("Connecting..."));
         });
         // texts are translated on the main thread, which owns the dictionary
         const auto rowFailed = [this, &smtp](int code) {
@@ -734,8 +748,7 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
         }
         post([this] {
             Progress->setValue(0);
-            if (QTreeWidgetItem* item = row(m_rowBase); item && item->data(0, Qt::UserRole).toInt() == IconBusy)
-                setRow(m_rowBase, tt("Complete"), IconDone);
+            endRow(m_rowBase);
             lblSubStatus->clear();
         });
     }
@@ -835,8 +848,9 @@ void TfrmMailReceiver::receiveProgress(qint64 bytes)
         return;
     m_lastProgress.start();
     Progress->setValue(int(qMin<qint64>(m_progressBase + bytes, Progress->maximum())));
-    lblStatus->setText(tt("Receiving messages") + QStringLiteral(" (%1 ").arg(Progress->value()) + tt("of")
-                       + QStringLiteral(" %1 ").arg(Progress->maximum()) + tt("bytes") + u')');
+    lblStatus->setText(tt("Receiving messages") + QStringLiteral(" (%1 ").arg(FormatByteCount(Progress->value()))
+                       + tt("of") + QStringLiteral(" %1 ").arg(FormatByteCount(Progress->maximum())) + tt("bytes")
+                       + u')');
     if (!isVisible())
         statusBarProgress(Progress->maximum(), Progress->value(), tt("Receiving messages"));
 }
@@ -881,7 +895,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
             item->setText(1, address + QStringLiteral(" (receiving)"));
             m_rowBase = Log->indexOfTopLevelItem(item);
             setRow(m_rowBase, tt("Connecting to server..."), IconBusy);
-            lblSubStatus->clear();
+            lblSubStatus->setText(tt("Connecting to server..."));
         });
         const auto failed = [this](const QString& text) {
             post([this, text] { rowError(m_rowBase, tt("Mail receiving error"), text); });
@@ -910,7 +924,10 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                 rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result), detail);
             });
         } else {
-            post([this] { setRow(m_rowBase, tt("Searching of new messages..."), IconBusy); });
+            post([this] {
+                setRow(m_rowBase, tt("Searching of new messages..."), IconBusy);
+                lblSubStatus->setText(tt("Searching of new messages..."));
+            });
             // the messages not received before, by the register of this address
             QList<int> numbers;
             QStringList ids;
@@ -919,16 +936,24 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
             QStringList uidls;
             for (int i = 1; i <= count; ++i)
                 uidls.append(pop3.uidl(i));
-            QList<bool> known;
+            QList<bool> known, stored;
             askMain([&] {
-                for (const QString& uidl : std::as_const(uidls))
-                    known.append(uidl == QLatin1String("-ERR") || !dmEmail
-                                 || dmEmail->IsMessageRegistered(account.address + uidl));
+                for (const QString& uidl : std::as_const(uidls)) {
+                    const bool registered = uidl != QLatin1String("-ERR") && dmEmail
+                                            && dmEmail->IsMessageRegistered(account.address + uidl);
+                    stored.append(registered);
+                    known.append(registered || uidl == QLatin1String("-ERR") || !dmEmail);
+                }
                 return true;
             });
             for (int i = 1; i <= count && i <= known.size(); ++i) {
-                if (known[i - 1])
+                if (known[i - 1]) {
+                    // stored by an earlier run that ended before deleting it
+                    // (cancelled, or the program stopped): it goes now
+                    if (stored[i - 1] && account.deleteFromServer && !m_cancelled)
+                        pop3.deleteMessage(i);
                     continue;
+                }
                 numbers.append(i);
                 ids.append(account.address + uidls[i - 1]);
                 if (const qint64 size = pop3.size(i); size >= 0)
@@ -971,8 +996,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
         }
         pop3.disconnect();
         post([this] {
-            if (QTreeWidgetItem* item = row(m_rowBase); item && item->data(0, Qt::UserRole).toInt() == IconBusy)
-                setRow(m_rowBase, tt("Complete"), IconDone);
+            endRow(m_rowBase);
             lblSubStatus->clear();
             Progress->setValue(0);
         });

@@ -65,7 +65,7 @@ public:
     bool ApproveCertificate(qint64 AccountId, bool Smtp, const QString& Server, const QString& Fingerprint);
 
     // Row icons of the log list.
-    enum RowIcon { IconError = 0, IconBusy = 2, IconDone = 3 };
+    enum RowIcon { IconError = 0, IconBusy = 2, IconDone = 3, IconCancelled = 4 };
 
     // A message went out: it moves to Sent with its sent mark.
     static int SentMark(int storedMark);
@@ -148,6 +148,9 @@ private:
     void post(std::function<void()> fn);
     QTreeWidgetItem* row(int index) const;
     void setRow(int index, const QString& status, int icon);
+    // The closing step of an account's row: "Complete", or "Cancelled" when
+    // the run was cancelled; a row with an error keeps it.
+    void endRow(int index);
     // Marks the row failed with `text` and logs the failure under `title`,
     // with the client's own account of it (`detail`) when there is one.
     void rowError(int index, const QString& title, const QString& text, const QString& detail = QString());

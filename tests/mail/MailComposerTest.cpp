@@ -6,6 +6,7 @@
 
 #include "core/ServiceRoutines.h"
 #include "mail/MailModule.h"
+#include "mail/MessageDocument.h"
 #include "mail/MessageEditorOpening.h"
 #include "mail/TfmEmailContent.h"
 #include "mail/TfrmEmailMessageEdit.h"
@@ -715,6 +716,101 @@ TEST_F(MailComposer, TheBarsKeepTheirLayoutForTheNextComposer)
     EXPECT_EQ(c->toolBarArea(c->bar(QStringLiteral("General"))), Qt::TopToolBarArea);
     c->addToolBar(Qt::TopToolBarArea, c->bar(QStringLiteral("Format")));
     ASSERT_TRUE(closeWith(c, {mbNo}));
+}
+
+// ---- pictures
+
+QByteArray pngOf(Qt::GlobalColor color)
+{
+    QImage image(6, 6, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Whether the document shows the picture: it names it and reads it.
+bool showsPicture(TfmEmailContent* content, const QString& fileName)
+{
+    for (const QString& source : content->editor().ImageSources())
+        if (source.endsWith(u'/' + fileName)
+            && content->document()->resource(QTextDocument::ImageResource, QUrl(source)).isValid())
+            return true;
+    return false;
+}
+
+TEST_F(MailComposer, ATemplatesTwoPicturesAndAnInsertedOneAreShownAndSent)
+{
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2, issent = 1 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    // as the template editor stores them: the scheme before the placeholder
+    const qint64 templ = insert(
+        QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, Content) values ('Offer', 'Our offer', ?)"),
+        {QByteArray("<html><body><p>Red <img src=\"file://%%QR_TEMP_PATH%%red.png\"> and blue "
+                    "<img src=\"file://%%QR_TEMP_PATH%%blue.png\"></p></body></html>")});
+    for (const auto& [name, color] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}})
+        insert(QStringLiteral("insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner) "
+                              "values (?, ?, ?, 1)"),
+               {templ, QString::fromLatin1(name), pngOf(color)});
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath(QStringLiteral("green.png"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngOf(Qt::green));
+    }
+
+    TfrmEmailMessageEdit* c = open(0, 0, false, templ);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("red.png")));
+    EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("blue.png")));
+    // a picture the user inserts from any folder shows as it will be sent
+    c->ContentFrame()->editor().InsertPicture(chosen);
+    EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("green.png")));
+    // a file the user did not choose stays unread
+    const QString other = elsewhere.filePath(QStringLiteral("other.png"));
+    QFile::copy(chosen, other);
+    EXPECT_FALSE(c->ContentFrame()->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(other))
+                     .isValid());
+
+    // a word that is no address is refused, naming it
+    c->edRecipients()->setEditText(QStringLiteral("buyer@example.net; est"));
+    boxes.clear();
+    EXPECT_FALSE(send(c));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_THAT(boxes.texts()[0].toStdString(), HasSubstr("\"est\""));
+    EXPECT_TRUE(c->isVisible());
+
+    c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
+    ASSERT_TRUE(send(c));
+    QElapsedTimer t;
+    t.start();
+    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+        settle(20);
+        QThread::msleep(5);
+    }
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    const QByteArray& data = got[0].data;
+    EXPECT_TRUE(data.contains("\r\nTo: buyer@example.net\r\n")) << data.toStdString();
+    const ReceivedMessage back = ReceivedMessage::parse(data);
+    std::vector<std::string> pictures;
+    for (const ReceivedPart& part : back.parts()) {
+        ASSERT_EQ(part.kind, ReceivedPart::Inline) << part.name.toStdString();
+        EXPECT_THAT(back.body().toStdString(), HasSubstr("cid:" + part.contentId.toStdString()));
+        pictures.push_back(part.data.toStdString());
+    }
+    EXPECT_THAT(pictures, UnorderedElementsAre(pngOf(Qt::red).toStdString(), pngOf(Qt::blue).toStdString(),
+                                               pngOf(Qt::green).toStdString()));
+    // the HTML says the charset it was sent in
+    EXPECT_TRUE(data.contains("text/html; charset=windows-1251")) << data.toStdString();
+    EXPECT_THAT(back.body().toStdString(), HasSubstr("charset=\"windows-1251\""));
+    EXPECT_THAT(back.body().toStdString(), ::testing::Not(HasSubstr("charset=\"utf-8\"")));
 }
 
 // ---- sending

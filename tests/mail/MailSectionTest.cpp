@@ -2,6 +2,7 @@
 
 #include "controls/TWebStyleButton.h"
 #include "core/SectionOpeners.h"
+#include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmModify.h"
 #include "mail/MailModule.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -321,6 +324,52 @@ TEST_F(MailSection, EachGroupKeepsItsOwnLayout)
     EXPECT_FALSE(grid->isColumnVisible(subject));
     chooseGroup(sent);
     EXPECT_TRUE(grid->isColumnVisible(subject));
+}
+
+// The left area with the groups and the detail pages keep the sizes the
+// user dragged them to, for the next time the section is made.
+TEST_F(MailSection, TheLeftAreaAndTheDetailPagesKeepTheirSizes)
+{
+    host->resize(1600, 900); // room for the list beside a wider left area
+    open();
+    host->show();
+    QSplitter* left = frame->spCommandManager();
+    auto* details = frame->findChild<QSplitter*>(QStringLiteral("spDetail"));
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() > 1000 && details->sizes().value(1) > 0; }, 10000));
+    // dragged by their handles, as the user does
+    const auto drag = [](QSplitter* splitter, QPoint by) {
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::LeftButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+    };
+    const int leftBefore = left->sizes().value(0), detailsBefore = details->sizes().value(1);
+    drag(left, QPoint(60, 0));
+    drag(details, QPoint(0, -50));
+    const int leftAfter = left->sizes().value(0), detailsAfter = details->sizes().value(1);
+    ASSERT_NE(leftAfter, leftBefore);
+    ASSERT_NE(detailsAfter, detailsBefore);
+    // written when the drag stops, before the section goes
+    const auto stored = [](const char* name) {
+        return ReadRegistryInteger(QStringLiteral("fmEmail\\Scroll"), QString::fromLatin1(name), -1);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("HScroll") == detailsAfter; }, 10000)) << stored("HScroll");
+    EXPECT_EQ(stored("VScroll"), leftAfter);
+
+    delete frame;
+    frame = nullptr;
+    open();
+    details = frame->findChild<QSplitter*>(QStringLiteral("spDetail"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() > 1000; }, 10000));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->spCommandManager()->sizes().value(0) == leftAfter; }, 10000))
+        << frame->spCommandManager()->sizes().value(0) << " " << leftAfter;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details->sizes().value(1) == detailsAfter; }, 10000))
+        << details->sizes().value(1) << " " << detailsAfter;
 }
 
 TEST_F(MailSection, OpenerLocatesAMessageInItsGroup)

@@ -3,6 +3,8 @@
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "mail/MailModule.h"
 #include "mail/TfmEmail.h"
+#include "mail/TfmEmailContent.h"
+#include "mail/MessageDocument.h"
 #include "platform/script/ScriptEngine.h"
 #include "mail/TfrmMailReceiver.h"
 #include "platform/mail/ReceivedMessage.h"
@@ -21,6 +23,10 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QTreeWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gmock/gmock.h>
 
 namespace vcrm {
 namespace {
@@ -422,6 +428,136 @@ TEST_F(MailReceiving, CancelWhileSendingSkipsReceiving)
     EXPECT_TRUE(inbox().isEmpty()) << "the cancelled run fetches nothing";
     EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 0);
     EXPECT_EQ(server.messagesInMailbox(), 1);
+}
+
+TEST_F(MailReceiving, TheFaultsMessagesArriveWholeAndShowRight)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    server.addMessage(test::mailSample(QStringLiteral("text_picture_text.eml")));
+    server.addMessage(test::mailSample(QStringLiteral("koi8r_undeclared.eml")));
+    // a picture the body shows by its content id, and nothing from the web
+    server.addMessage("From: shop@example.net\r\nTo: me@example.org\r\nSubject: Embedded only\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+                      "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      "<html><body><p>Look</p><img src=\"cid:logo@shop\"></body></html>\r\n"
+                      "--r\r\nContent-Type: image/png; name=\"logo.png\"\r\nContent-ID: <logo@shop>\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\n"
+                      + QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000000100000001080600000000").toBase64()
+                      + "\r\n--r--\r\n");
+    popAccount(server, 1);
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(inbox(), (QStringList{"Embedded only", "Two notes and a photo", QString::fromUtf8("Тема в КОИ-8")}));
+
+    const QString both = scalar("select content from cm_MailMessage where messagesubject = 'Two notes and a photo'")
+                             .toString();
+    const qsizetype first = both.indexOf(QLatin1String("First text, before the photo."));
+    EXPECT_GE(first, 0) << both.toStdString();
+    EXPECT_GT(both.indexOf(QLatin1String("Second text, after the photo.")), first) << both.toStdString();
+    EXPECT_THAT(scalar(QStringLiteral("select content from cm_MailMessage where messagesubject = '%1'")
+                           .arg(QString::fromUtf8("Тема в КОИ-8")))
+                    .toString()
+                    .toStdString(),
+                ::testing::HasSubstr("Текст письма в кодировке КОИ-8"));
+
+    // the embedded picture shows; no strip about remote pictures, even
+    // straight after a message with one
+    const qint64 remote = insert(QStringLiteral("insert into cm_MailMessage (group_id, owner_id, mark, messagetype, "
+                                                "messagesubject, content) values (?, 15, 1, ?, 'Web', ?)"),
+                                 {systemGroup(MailGroupInbox), MessageReceived,
+                                  QByteArray("<p>Web</p><img src=\"http://127.0.0.1:9/track.png\">")});
+    TfmEmailContent view(true);
+    view.resize(600, 400);
+    view.show();
+    view.LoadMessage(remote);
+    view.LoadMessage(scalar("select id from cm_MailMessage where messagesubject = 'Embedded only'").toLongLong());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.HTML()->toPlainText().contains(QLatin1String("Look")); }, 10000));
+    bool shown = false;
+    for (const QString& source : view.editor().ImageSources())
+        shown = shown || view.document()->resource(QTextDocument::ImageResource, QUrl(source)).isValid();
+    EXPECT_TRUE(shown) << view.DocumentHTML().toStdString();
+    QCoreApplication::processEvents();
+    QStringList blocked;
+    for (const QUrl& url : view.document()->blockedRemote())
+        blocked << url.toString();
+    EXPECT_TRUE(view.pnlRemote()->isHidden()) << blocked.join(u' ').toStdString() << view.DocumentHTML().toStdString();
+}
+
+// A run that ended after fetching and storing a message but before deleting
+// it on the server (cancelled here, as a stopped program would) leaves the
+// message there; the next run deletes it when the account says so, and never
+// stores it twice.
+TEST_F(MailReceiving, AMessageStoredByAStoppedRunLeavesTheServerAtTheNextRun)
+{
+    for (const int deleteFlag : {1, 0}) {
+        SCOPED_TRACE(deleteFlag);
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_ReceivedMail");
+        exec("delete from cm_MailAccount");
+        email().cdAccount.close();
+        test::DovecotServer server(false);
+        ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+        server.addMessage(mail("Kept once"));
+        server.addMessage(mail("Second"));
+        const qint64 account = popAccount(server, 1);
+
+        StartSendReceive(true, true, false);
+        TfrmMailReceiver* w = MailReceiverWindow();
+        ASSERT_NE(w, nullptr);
+        // stopped right after the first message is stored: no DELE, no QUIT
+        QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [w] { w->CancelTransfer(); });
+        ASSERT_TRUE(waitForRun());
+        EXPECT_EQ(inbox().size(), 1);
+        ASSERT_EQ(server.messagesInMailbox(), 2) << "the stopped run deleted nothing";
+
+        exec(QStringLiteral("update cm_MailAccount set pop3deleteflag = %1 where id = %2").arg(deleteFlag).arg(account));
+        email().cdAccount.close();
+        StartSendReceive(true, true, false);
+        ASSERT_TRUE(waitForRun());
+        ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+        EXPECT_EQ(inbox(), (QStringList{"Kept once", "Second"})) << "each stored once";
+        EXPECT_EQ(server.messagesInMailbox(), deleteFlag ? 0 : 2);
+    }
+}
+
+TEST_F(MailReceiving, TheWindowSaysWhatItWaitsForAndWhichAccountWasCancelled)
+{
+    QTcpServer closed; // a port nobody answers on: the first account fails
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int refused = closed.serverPort();
+    closed.close();
+    test::ScriptedServer silent(QStringLiteral("pop3-stall"));
+    for (const int port : {refused, silent.port()}) {
+        const qint64 id = addAccount(15, QStringLiteral("acc%1@example.org").arg(port), 0);
+        exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = 'u', "
+                            "pop3deleteflag = 1, pop3security = 2 where id = %2")
+                 .arg(port)
+                 .arg(id));
+        email().SetAccountPassword(id, MailPasswordKind::Pop3, QStringLiteral("p"));
+    }
+    email().cdAccount.close(); // the accounts changed behind the data module
+    StartSendReceive(false, true, false);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Log->isHidden()) << "collapsed";
+    // the silent server: the collapsed window says it is connecting
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w->Log->topLevelItemCount() >= 3
+                   && w->lblSubStatus->text() == TranslateText(QStringLiteral("Connecting to server..."));
+        },
+        20000))
+        << w->lblSubStatus->text().toStdString() << logText();
+    w->btnCancel->click();
+    ASSERT_TRUE(waitForRun());
+    ASSERT_TRUE(w) << "the failed account keeps the window open";
+    QStringList rows;
+    for (int i = 0; i < w->Log->topLevelItemCount(); ++i)
+        rows << w->Log->topLevelItem(i)->text(1) + u'|' + w->Log->topLevelItem(i)->text(2);
+    EXPECT_TRUE(rows.last().endsWith(u'|' + TranslateText(QStringLiteral("Cancelled")))) << rows.join(u'\n').toStdString();
+    EXPECT_FALSE(rows.join(u'\n').contains(TranslateText(QStringLiteral("Complete"))));
 }
 
 TEST_F(MailReceiving, DatesAndPriorities)

@@ -8,6 +8,7 @@
 #include "mail/TdictEmailTemplate.h"
 #include "mail/TfmEmailContent.h"
 #include "mail/TfmMailTemplateContent.h"
+#include "mail/MessageDocument.h"
 #include "mail/TfrmEmailTemplateEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DataGrid.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QUrl>
+
+#include <gmock/gmock.h>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -326,6 +330,31 @@ TEST_F(MailTemplates, ATemplateStoredByTheEditorIsSentWithItsParts)
     TfrmEmailTemplateEdit::setAttachChooser({});
     const qint64 tmpl = scalar(QStringLiteral("select id from cm_MailMessageTemplate where Name = 'Offer'")).toLongLong();
     ASSERT_GT(tmpl, 0);
+    EXPECT_THAT(scalar(QStringLiteral("select Content from cm_MailMessageTemplate where id = %1").arg(tmpl))
+                    .toString()
+                    .toStdString(),
+                ::testing::HasSubstr("%%QR_TEMP_PATH%%stamp.png"));
+    // the stored picture shows again in the preview and in the editor
+    const auto showsStamp = [](TfmEmailContent* content) {
+        for (const QString& source : content->editor().ImageSources())
+            if (source.endsWith(QLatin1String("/stamp.png")))
+                return content->document()->resource(QTextDocument::ImageResource, QUrl(source)).toByteArray()
+                       == "PICTURE BYTES";
+        return false;
+    };
+    {
+        TfmMailTemplateContent preview;
+        preview.ShowTemplate(tmpl);
+        EXPECT_TRUE(showsStamp(preview.HTML())) << preview.HTML()->DocumentHTML().toStdString();
+    }
+    inDictionary([&](TdictEmailTemplate& window, TfrmEmailTemplateEdit& e) {
+        focus(window, tmpl);
+        whenEditorUp(e, [&] {
+            EXPECT_TRUE(showsStamp(e.ContentFrame())) << e.ContentFrame()->DocumentHTML().toStdString();
+            e.btnCancel()->click();
+        });
+        window.btnEdit()->click();
+    });
     // the editor is gone: nothing but the stored template is sent
     ReleaseDictionaryWindows();
     QDir(TdmEmail::PrivateMailFolder()).removeRecursively();

@@ -62,10 +62,20 @@ bool isCyrillicLower(QChar c)
     return (c >= QChar(0x0430) && c <= QChar(0x044F)) || c == QChar(0x0451);
 }
 
+// The letters that make up most of Russian running text, as they fall in
+// both cases.
+bool isCommonCyrillic(QChar c)
+{
+    static const QString common = QStringLiteral("оеаинтсрвлкмдпуяыьгзбч");
+    return common.contains(c.toLower());
+}
+
 // 8-bit text of no known charset: Russian text in windows-1251 or KOI8-R
 // shows as runs of letters above 0xBF (Western text has its accented letters
 // one by one between ASCII ones); the two differ in which half holds the
-// lower-case letters, and running text is mostly lower case.
+// lower-case letters, and running text is mostly lower case. A short text
+// (a subject) may have as many lower-case letters either way: then the
+// reading with more of the common letters wins.
 std::string guessEightBit(const std::string& bytes)
 {
     int highLetters = 0, asciiLetters = 0, run = 0, longestRun = 0;
@@ -82,15 +92,16 @@ std::string guessEightBit(const std::string& bytes)
     }
     if (highLetters == 0 || (longestRun < 3 && highLetters < asciiLetters))
         return "windows-1252";
-    const auto lowerCount = [](const QString& text) {
-        int n = 0;
-        for (const QChar c : text)
-            n += isCyrillicLower(c) ? 1 : 0;
+    const auto counts = [](const QString& text) {
+        std::pair<int, int> n{0, 0};
+        for (const QChar c : text) {
+            n.first += isCyrillicLower(c) ? 1 : 0;
+            n.second += isCommonCyrillic(c) ? 1 : 0;
+        }
         return n;
     };
-    return lowerCount(decodeWith(bytes, "koi8-r")) > lowerCount(decodeWith(bytes, "windows-1251"))
-               ? "koi8-r"
-               : "windows-1251";
+    return counts(decodeWith(bytes, "koi8-r")) > counts(decodeWith(bytes, "windows-1251")) ? "koi8-r"
+                                                                                            : "windows-1251";
 }
 
 } // namespace
@@ -133,8 +144,16 @@ std::string canonicalCharset(const std::string& label)
     return cs;
 }
 
-QString decodeText(const std::string& bytes, const std::string& charset)
+QString decodeText(const std::string& bytes, const std::string& charset, std::string* guessed)
 {
+    if (guessed)
+        guessed->clear();
+    const auto guess = [&] {
+        const std::string cs = guessEightBit(bytes);
+        if (guessed)
+            *guessed = cs;
+        return decodeWith(bytes, cs);
+    };
     const std::string cs = canonicalCharset(charset);
     std::string utf8;
     // undeclared or ASCII: many mailers still write 8-bit text there
@@ -143,14 +162,14 @@ QString decodeText(const std::string& bytes, const std::string& charset)
             return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
         if (isValidUtf8(bytes))
             return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        return decodeWith(bytes, guessEightBit(bytes));
+        return guess();
     }
     if (convert(bytes, utf8, cs, "utf-8"))
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     // a charset iconv does not know: read the bytes as if none was given
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    return decodeWith(bytes, guessEightBit(bytes));
+    return guess();
 }
 
 bool encodeText(const QString& text, const std::string& charset, std::string& out)

@@ -113,16 +113,34 @@ QString ctxCharset(const QString& charset, const QString& text, std::string& enc
     return QStringLiteral("utf-8");
 }
 
+// A mailbox; one without a name is written as the bare address.
+vmime::shared_ptr<vmime::mailbox> mailboxOf(const QString& name, const QString& address)
+{
+    if (name.trimmed().isEmpty())
+        return vmime::make_shared<vmime::mailbox>(vmime::emailAddress(toStd(address)));
+    return vmime::make_shared<vmime::mailbox>(headerText(name), vmime::emailAddress(toStd(address)));
+}
+
+// The HTML with every charset its meta elements declare set to `charset`.
+QString declaringCharset(const QString& html, const QString& charset)
+{
+    static const QRegularExpression kDeclared(QStringLiteral(R"((<meta\b[^>]*?\bcharset\s*=\s*["']?)[A-Za-z0-9._:\-]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString result = html;
+    result.replace(kDeclared, QStringLiteral("\\1") + charset);
+    return result;
+}
+
 } // namespace
 
 QByteArray OutgoingMessage::build() const
 {
     vmime::messageBuilder mb;
-    mb.setExpeditor(vmime::mailbox(headerText(fromName), toStd(fromAddress)));
+    mb.setExpeditor(*mailboxOf(fromName, fromAddress));
     for (const Recipient& r : m_recipients) {
         if (r.address.isEmpty())
             continue;
-        auto box = vmime::make_shared<vmime::mailbox>(headerText(r.name), toStd(r.address));
+        auto box = mailboxOf(r.name, r.address);
         if (r.type == To)
             mb.getRecipients().appendAddress(box);
         else if (r.type == Copy)
@@ -163,18 +181,17 @@ QByteArray OutgoingMessage::build() const
         body = rewritten + html.mid(last);
 
     std::string htmlBytes, plainBytes;
-    const QString cs = ctxCharset(charset, body, htmlBytes);
+    QString cs = ctxCharset(charset, body, htmlBytes);
     QString plain = QTextDocumentFragment::fromHtml(body).toPlainText();
     plain.remove(QChar::ObjectReplacementCharacter); // where the images were
     plain.replace(QChar::Nbsp, QLatin1Char(' '));
     const QString plainCs = ctxCharset(cs, plain, plainBytes);
     // one charset for both alternatives; fall back together
-    if (plainCs != cs) {
-        mail::encodeText(body, "utf-8", htmlBytes);
-        part->setCharset(kUtf8);
-    } else {
-        part->setCharset(vmime::charset(toStd(cs)));
-    }
+    if (plainCs != cs)
+        cs = QStringLiteral("utf-8");
+    part->setCharset(vmime::charset(toStd(cs)));
+    // the document's own declaration names the charset it travels in
+    mail::encodeText(declaringCharset(body, cs), toStd(cs), htmlBytes);
     part->setText(vmime::make_shared<vmime::stringContentHandler>(htmlBytes));
     part->setPlainText(vmime::make_shared<vmime::stringContentHandler>(plainBytes));
 

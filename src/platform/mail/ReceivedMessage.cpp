@@ -8,6 +8,10 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace vcrm {
 
@@ -107,14 +111,19 @@ QString priorityFromImportance(const QString& value)
 
 // Adjacent words of one charset are joined before decoding: mailers split
 // encoded words anywhere, a multi-byte character among them. A word without
-// an encoding that still holds 8-bit bytes is read as the body would be.
-QString textOf(const vmime::text& t)
+// an encoding that still holds 8-bit bytes is read as the body would be: in
+// `undeclared`, the charset guessed for the body when it had none either,
+// else guessed on its own.
+QString textOf(const vmime::text& t, const std::string& undeclared = {})
 {
     QString result;
     std::string bytes, charset;
     const auto flush = [&] {
-        if (!bytes.empty())
-            result += mail::decodeText(bytes, charset);
+        if (bytes.empty())
+            return;
+        std::string guessed;
+        const QString text = mail::decodeText(bytes, charset, &guessed);
+        result += guessed.empty() || undeclared.empty() ? text : mail::decodeText(bytes, undeclared);
         bytes.clear();
     };
     for (size_t i = 0; i < t.getWordCount(); ++i) {
@@ -174,9 +183,10 @@ public:
         m_msg.m_size = raw.size();
         vmime::message message;
         message.parse(std::string(raw.constData(), size_t(raw.size())));
-        readHeader(raw, *message.getHeader());
+        // the body first: header text without a charset is read as the body was
         walk(message, 0, false);
         chooseBody();
+        readHeader(raw, *message.getHeader());
     }
 
     // Only the message's own header, from its fields of a sane size; the
@@ -226,7 +236,7 @@ private:
     {
         readAddresses(h);
         if (auto subject = fieldValue<vmime::text>(h, "Subject"))
-            m_msg.m_subject = textOf(*subject);
+            m_msg.m_subject = textOf(*subject, m_undeclared);
         m_msg.m_dateText = rawHeader(raw, "Date");
         m_msg.m_priority = rawHeader(raw, "X-Priority");
         if (m_msg.m_priority.isEmpty())
@@ -249,10 +259,10 @@ private:
     void readAddresses(const vmime::header& h)
     {
         if (auto from = fieldValue<vmime::mailbox>(h, "From")) {
-            m_msg.m_senderName = textOf(from->getName());
+            m_msg.m_senderName = textOf(from->getName(), m_undeclared);
             m_msg.m_senderAddress = fromStd(from->getEmail().toString());
         } else if (auto list = fieldValue<vmime::mailboxList>(h, "From"); list && list->getMailboxCount() > 0) {
-            m_msg.m_senderName = textOf(list->getMailboxAt(0)->getName());
+            m_msg.m_senderName = textOf(list->getMailboxAt(0)->getName(), m_undeclared);
             m_msg.m_senderAddress = fromStd(list->getMailboxAt(0)->getEmail().toString());
         }
         addRecipients(h, "To", ReceivedRecipient::To);
@@ -270,7 +280,7 @@ private:
             const QString address = fromStd(box->getEmail().toString());
             if (address.isEmpty())
                 continue;
-            m_msg.m_recipients.append({type, textOf(box->getName()), address});
+            m_msg.m_recipients.append({type, textOf(box->getName(), m_undeclared), address});
         }
     }
 
@@ -283,8 +293,32 @@ private:
         const vmime::mediaType type = b.getContentType();
         if (b.getPartCount() > 0) {
             const bool related = type.getType() == "multipart" && type.getSubType() == "related";
-            for (size_t i = 0; i < b.getPartCount(); ++i)
-                walk(*b.getPartAt(i), depth + 1, inRelated || related);
+            if (type.getType() != "multipart" || type.getSubType() != "alternative") {
+                // mixed and the like: every text part is shown, in order
+                for (size_t i = 0; i < b.getPartCount(); ++i)
+                    walk(*b.getPartAt(i), depth + 1, inRelated || related);
+                return;
+            }
+            // alternatives: one of them, the first with HTML, else the first with text
+            std::vector<TextCandidate> before;
+            std::swap(before, m_texts);
+            std::vector<std::vector<TextCandidate>> branches;
+            for (size_t i = 0; i < b.getPartCount(); ++i) {
+                walk(*b.getPartAt(i), depth + 1, inRelated);
+                branches.push_back(std::exchange(m_texts, {}));
+            }
+            m_texts = std::move(before);
+            const std::vector<TextCandidate>* chosen = nullptr;
+            for (const std::vector<TextCandidate>& branch : branches) {
+                if (std::any_of(branch.begin(), branch.end(), [](const TextCandidate& t) { return t.html; })) {
+                    chosen = &branch;
+                    break;
+                }
+                if (!chosen && !branch.empty())
+                    chosen = &branch;
+            }
+            if (chosen)
+                m_texts.insert(m_texts.end(), chosen->begin(), chosen->end());
             return;
         }
         if (depth == 0 && type.getType() == "multipart")
@@ -341,24 +375,60 @@ private:
 
     void chooseBody()
     {
-        const TextCandidate* chosen = nullptr;
-        for (const TextCandidate& t : m_texts) {
-            if (t.html) {
-                chosen = &t;
-                break;
-            }
-            if (!chosen)
-                chosen = &t;
-        }
-        if (!chosen)
+        if (m_texts.empty())
             return;
-        m_msg.m_bodyIsHtml = chosen->html;
-        m_msg.m_charset = fromStd(chosen->charset).toLower();
-        m_msg.m_body = mail::decodeText(chosen->bytes, chosen->charset);
+        const TextCandidate& first = m_texts.front();
+        m_msg.m_charset = fromStd(first.charset).toLower();
+        QStringList texts;
+        bool html = false;
+        for (const TextCandidate& t : m_texts) {
+            std::string guessed;
+            texts << mail::decodeText(t.bytes, t.charset, &guessed);
+            if (m_undeclared.empty() && !guessed.empty())
+                m_undeclared = guessed;
+            html = html || t.html;
+        }
+        m_msg.m_bodyIsHtml = html;
+        if (texts.size() == 1) {
+            m_msg.m_body = texts.front();
+            return;
+        }
+        // several text parts (text, picture, text): one body, each in turn
+        if (!html) {
+            for (QString& text : texts)
+                if (!text.endsWith(u'\n'))
+                    text += u'\n';
+            m_msg.m_body = texts.join(QString());
+            return;
+        }
+        QString body;
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            body += m_texts[i].html ? bodyOf(texts[qsizetype(i)]) : plainAsHtml(texts[qsizetype(i)]);
+        m_msg.m_body = QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
+    }
+
+    // What is inside an HTML document's body element (the whole text when it
+    // has none).
+    static QString bodyOf(const QString& html)
+    {
+        const qsizetype open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+        const qsizetype start = open >= 0 ? html.indexOf(u'>', open) + 1 : 0;
+        if (open >= 0 && start <= 0)
+            return QString();
+        const qsizetype end = html.indexOf(QLatin1String("</body"), start, Qt::CaseInsensitive);
+        return html.mid(start, end >= start ? end - start : -1);
+    }
+
+    static QString plainAsHtml(const QString& text)
+    {
+        return QStringLiteral("<div style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</div>");
     }
 
     ReceivedMessage& m_msg;
     std::vector<TextCandidate> m_texts;
+    // the charset guessed for a body that declared none; header text without
+    // one is read in it
+    std::string m_undeclared;
 };
 
 ReceivedMessage::KeptRaw ReceivedMessage::screen(const QByteArray& raw)

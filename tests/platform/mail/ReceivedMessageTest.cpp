@@ -53,6 +53,14 @@ const QList<SampleCase>& samples()
          {"1:ann@example.com", "1:ben@example.com", "1:carl@example.com", "2:dan@example.com"}, {}},
         {"nodate.eml", "", "robot@example.com", "No date here", "", "text", "", "", false,
          "Plain body without any MIME headers.", {"1:anna@example.com"}, {}},
+        // text, picture, text as common mailers send it: both texts are the body
+        {"text_picture_text.eml", "Marta", "marta@example.com", "Two notes and a photo",
+         "Wed, 6 Mar 2024 09:00:00 +0100", "multipart", "", "us-ascii", false, "Second text, after the photo.",
+         {"1:office@example.com"}, {{ReceivedPart::File, "part1.png", "", "image/png"}}},
+        // raw KOI8-R in the subject and the body, no charset anywhere
+        {"koi8r_undeclared.eml", "", "petr@example.ru", QString::fromUtf8("Тема в КОИ-8"),
+         "Thu, 11 Jan 2024 13:30:00 +0300", "text", "", "", false,
+         QString::fromUtf8("Текст письма в кодировке КОИ-8"), {"1:anna@example.ru"}, {}},
         // the line without a colon is skipped; what follows it still counts
         {"malformed.eml", "", "broken@example.com", "Still here", "", "multipart", "", "", false,
          "an unterminated part", {"1:anna@example.com"}, {}},
@@ -108,6 +116,83 @@ INSTANTIATE_TEST_SUITE_P(Samples, ReceivedMessageSamples, ::testing::ValuesIn(sa
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+TEST(ReceivedMessage, EveryTextPartIsKeptInOrderButOnlyOneOfAlternatives)
+{
+    const auto part = [](const char* type, const QByteArray& text) -> QByteArray {
+        return QByteArray("--b\r\nContent-Type: ") + type + "; charset=utf-8\r\n\r\n" + text + "\r\n";
+    };
+    const auto message = [](const QByteArray& parts) -> QByteArray {
+        return QByteArray("From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n")
+               + parts + "--b--\r\n";
+    };
+    const QByteArray picture = "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                               "iVBORw0KGgo=\r\n";
+    const QByteArray alternative = "--b\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+                                   "--a\r\nContent-Type: text/plain\r\n\r\nplain twin\r\n"
+                                   "--a\r\nContent-Type: text/html\r\n\r\n<html><body><i>html twin</i></body></html>\r\n"
+                                   "--a--\r\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray raw;
+        bool html;
+        QStringList inOrder, absent;
+    };
+    const Case cases[] = {
+        {"plain, picture, plain", message(part("text/plain", "one") + picture + part("text/plain", "two")), false,
+         {"one", "two"}, {}},
+        {"html, picture, plain", message(part("text/html", "<html><body><b>one</b></body></html>") + picture
+                                         + part("text/plain", "a < b")),
+         true, {"<b>one</b>", "a &lt; b"}, {"</body></html><div"}},
+        {"alternatives, then plain", message(alternative + part("text/plain", "after")), true,
+         {"<i>html twin</i>", "after"}, {"plain twin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceivedMessage m = ReceivedMessage::parse(c.raw);
+        EXPECT_EQ(m.bodyIsHtml(), c.html);
+        qsizetype at = 0;
+        for (const QString& text : c.inOrder) {
+            const qsizetype found = m.body().indexOf(text, at);
+            EXPECT_GE(found, at) << text.toStdString() << " in " << m.body().toStdString();
+            at = qMax(at, found);
+        }
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(m.body().contains(text)) << m.body().toStdString();
+    }
+}
+
+TEST(ReceivedMessage, AnUndeclaredCyrillicSubjectIsReadAsTheBodyOrByItsCommonLetters)
+{
+    // "Тема в КОИ-8" and "Текст письма" as a KOI8-R mailer writes them
+    const QByteArray subject = QByteArray::fromHex("f4c5cdc120d720ebefe92d38");
+    const QByteArray koi8Body = QByteArray::fromHex("f4c5cbd3d420d0c9d3d8cdc1");
+    struct Case
+    {
+        const char* name;
+        QByteArray header, body;
+    };
+    const Case cases[] = {
+        // the body's guess names the charset
+        {"body guessed KOI8-R", "Content-Type: text/plain\r\n", koi8Body},
+        // the subject alone: as many lower-case letters either way, more
+        // of the common ones in KOI8-R
+        {"body in UTF-8", "Content-Type: text/plain; charset=utf-8\r\n", QString::fromUtf8("Текст письма").toUtf8()},
+        {"no body", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray raw = "From: petr@example.ru\r\nSubject: " + subject + "\r\n" + c.header + "\r\n" + c.body
+                               + "\r\n";
+        const ReceivedMessage m = ReceivedMessage::parse(raw);
+        EXPECT_EQ(m.subject(), QString::fromUtf8("Тема в КОИ-8"));
+        if (!c.body.isEmpty()) {
+            EXPECT_TRUE(m.body().startsWith(QString::fromUtf8("Текст письма"))) << m.body().toStdString();
+        }
+    }
+}
 
 TEST(ReceivedMessage, SavesPartsDecoded)
 {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -132,6 +133,9 @@ TEST(SmtpClient, SendsHtmlWithInlineImageAttachmentsAndBlindCopiesOnTheEnvelopeO
     EXPECT_EQ(r.rcptTos, QStringList({"anna@example.com", "boris@example.com", "hidden@example.com"}));
     EXPECT_FALSE(r.data.contains("hidden@example.com"));
     EXPECT_FALSE(r.data.contains("Bcc:"));
+    // a recipient without a name is the bare address, no empty quotes
+    EXPECT_TRUE(r.data.contains("\r\nTo: anna@example.com\r\n")) << r.data.toStdString();
+    EXPECT_FALSE(r.data.contains("\"\"")) << r.data.toStdString();
     EXPECT_TRUE(r.data.contains("X-Priority: 1 (Highest)"));
     EXPECT_TRUE(r.data.contains("multipart/alternative"));
     EXPECT_TRUE(r.data.contains("windows-1251"));
@@ -189,6 +193,50 @@ TEST(SmtpClient, BodyFallsBackToUtf8WhenTheCharsetCannotHoldIt)
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].data.contains("charset=utf-8"));
     EXPECT_TRUE(ReceivedMessage::parse(got[0].data).body().contains(QString::fromUtf8("Привет 日本")));
+}
+
+TEST(SmtpClient, TheHtmlDeclaresTheCharsetItTravelsIn)
+{
+    SmtpSink sink;
+    SmtpClient client;
+    point(client, sink.port());
+    ASSERT_EQ(client.connect(), SmtpResult::Ok);
+    struct Case
+    {
+        const char* name;
+        QString html;
+        const char* declared;
+    };
+    // what the editor's document writes, and the older http-equiv form
+    const Case cases[] = {
+        {"meta charset", QString::fromUtf8("<html><head><meta charset=\"utf-8\" /></head><body>Привет</body></html>"),
+         "windows-1251"},
+        {"http-equiv", QString::fromUtf8("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                         "charset=koi8-r\"></head><body>Привет</body></html>"),
+         "windows-1251"},
+        {"falls back to UTF-8", QString::fromUtf8("<html><head><meta charset=\"windows-1251\"></head>"
+                                                  "<body>Привет 日本</body></html>"),
+         "utf-8"},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simpleMessage(client);
+        client.message().charset = QStringLiteral("windows-1251");
+        client.message().html = c.html;
+        ASSERT_EQ(client.send(), SmtpResult::Ok);
+        const auto got = sink.received(++sent);
+        ASSERT_EQ(got.size(), sent);
+        const QByteArray data = got.last().data;
+        EXPECT_TRUE(data.contains(QByteArray(QByteArray("text/html; charset=") + c.declared))) << data.toStdString();
+        // the HTML part's own text: decoded from its transfer encoding, the declaration inside it
+        const ReceivedMessage back = ReceivedMessage::parse(data);
+        const QRegularExpression declaration(QStringLiteral("<meta[^>]*charset=\"?([^\" ;>/]+)"));
+        const QRegularExpressionMatch match = declaration.match(back.body());
+        ASSERT_TRUE(match.hasMatch()) << back.body().toStdString();
+        EXPECT_EQ(match.captured(1), QLatin1String(c.declared));
+        EXPECT_TRUE(back.body().contains(QString::fromUtf8("Привет")));
+    }
 }
 
 struct AuthCase
