@@ -524,12 +524,9 @@ TEST_F(MailReceiving, AMessageStoredByAStoppedRunLeavesTheServerAtTheNextRun)
 
 TEST_F(MailReceiving, TheWindowSaysWhatItWaitsForAndWhichAccountWasCancelled)
 {
-    QTcpServer closed; // a port nobody answers on: the first account fails
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const int refused = closed.serverPort();
-    closed.close();
+    test::ScriptedServer refusing(QStringLiteral("pop3-bad-user")); // the first account fails
     test::ScriptedServer silent(QStringLiteral("pop3-stall"));
-    for (const int port : {refused, silent.port()}) {
+    for (const int port : {refusing.port(), silent.port()}) {
         const qint64 id = addAccount(15, QStringLiteral("acc%1@example.org").arg(port), 0);
         exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3username = 'u', "
                             "pop3deleteflag = 1, pop3security = 2 where id = %2")
