@@ -8,6 +8,7 @@
 #include "core/WriterSession.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -16,10 +17,13 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcrm {
 
@@ -171,12 +175,45 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
         transaction.commit();
         return;
     }
-    const bool changed = std::any_of(fields.cbegin(), fields.cend(), [](const Field* f) { return f->oldValue() != f->value(); });
-    if (!changed)
+    // only what the user changed goes, and only over what he saw
+    QList<Field*> changed;
+    QList<QVariant> expected;
+    for (Field* f : fields) {
+        if (f->oldValue() != f->value()) {
+            changed.append(f);
+            // the value as read, in the form the row stores it
+            expected.append(fieldvalue::toStorage(f->dataType(), f->oldValue()).value_or(QVariant()));
+        }
+    }
+    if (changed.isEmpty())
         return; // nothing to send, nothing to log
-    Transaction transaction(c);
-    updateRecord(TableName, DataSet, fields, ParamsCallback);
-    transaction.commit();
+    const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+    for (;;) {
+        RowConflict conflict;
+        {
+            Transaction transaction(c);
+            if (updateRecord(TableName, DataSet, changed, expected, ParamsCallback, conflict)) {
+                transaction.commit();
+                return;
+            }
+        } // rolled back: nothing stays locked while the user decides
+        if (conflict.deleted) {
+            ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
+            abortOperation();
+        }
+        const int answer = askAboutConflict(TableName, conflict);
+        if (answer == msgDlgModalResult(mbYes)) {
+            expected = conflict.current; // his version over what is there now
+            continue;
+        }
+        if (answer == msgDlgModalResult(mbNo)) {
+            // the database's version replaces his; the save does not happen
+            DataSet.cancel();
+            DataSet.refresh();
+            DataSet.locate(QStringLiteral("id"), id);
+        }
+        abortOperation();
+    }
 }
 
 void TdmModify::checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields)
@@ -292,32 +329,153 @@ void TdmModify::insertRecord(const Connection& connection, const QString& table,
     notifyUpdate(table, ChangeLogActionInsert, id);
 }
 
-void TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
-                             const ParamsCallback& callback)
+bool TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
+                             const QList<QVariant>& expected, const ParamsCallback& callback, RowConflict& conflict)
 {
     const SqlDialect& dialect = m_cmdExec->connection()->dialect();
+    // equal, Null to Null included
+    const QString same = dialect.isServer() ? QStringLiteral(" IS NOT DISTINCT FROM :") : QStringLiteral(" IS :");
     QString assignments;
-    for (const Field* f : fields) {
+    QString unchanged;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const Field* f = fields.at(i);
         if (!assignments.isEmpty())
             assignments += QStringLiteral(", ");
         assignments += quoted(dialect, f->fieldName()) + QStringLiteral(" = :") + f->fieldName();
+        unchanged += QStringLiteral(" AND ") + quoted(dialect, f->fieldName()) + same + QStringLiteral("was_%1").arg(i);
     }
-    const QString sql = QStringLiteral("UPDATE ") + quoted(dialect, table) + QStringLiteral(" SET ")
-                        + assignments + QStringLiteral(" WHERE id = :id");
-    if (sql != m_cmdExec->sql()) // every parameter gets its value below
-        m_cmdExec->setSql(sql);
-    QString description;
-    for (const Field* f : fields) {
-        SetParamFromField(m_cmdExec->paramByName(f->fieldName()), *f);
-        description += ChangedFieldText(*f);
-    }
+    const QString head = QStringLiteral("UPDATE ") + quoted(dialect, table) + QStringLiteral(" SET ") + assignments
+                         + QStringLiteral(" WHERE id = :id");
     const qint64 id = data.fieldByName(QStringLiteral("id")).asInteger();
-    m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
-    if (callback)
-        callback(m_cmdExec->params());
-    m_cmdExec->execSql();
+    const auto run = [&](const QString& sql, bool guarded) {
+        if (sql != m_cmdExec->sql()) // every parameter gets its value below
+            m_cmdExec->setSql(sql);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            SetParamFromField(m_cmdExec->paramByName(fields.at(i)->fieldName()), *fields.at(i));
+            if (guarded)
+                m_cmdExec->paramByName(QStringLiteral("was_%1").arg(i)).setValue(expected.at(i));
+        }
+        m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
+        if (callback)
+            callback(m_cmdExec->params());
+        return m_cmdExec->execSql();
+    };
+    if (run(head + unchanged, true) == 0) {
+        // not the row that was read: gone, changed, or the same values only
+        // spelled otherwise by the engine (then written as it stands, locked)
+        if (!readConflict(table, id, fields, expected, conflict))
+            return false;
+        run(head, false);
+    }
+    QString description;
+    for (const Field* f : fields)
+        description += ChangedFieldText(*f);
     WriteChangeLog(table, ChangeLogActionUpdate, id, description);
     notifyUpdate(table, ChangeLogActionUpdate, id);
+    return true;
+}
+
+bool TdmModify::readConflict(const QString& table, qint64 id, const QList<Field*>& fields, const QList<QVariant>& expected,
+                             RowConflict& conflict)
+{
+    Connection& c = connection();
+    const SqlDialect& dialect = c.dialect();
+    const QStringList& columns = m_columnsSeen.value(table.toLower());
+    const bool stamped = columns.contains(QStringLiteral("recordmodifier_id")) && columns.contains(QStringLiteral("editdate"));
+    QString select = QStringLiteral("SELECT id");
+    for (const Field* f : fields)
+        select += QStringLiteral(", ") + quoted(dialect, f->fieldName());
+    if (stamped)
+        select += QStringLiteral(", RecordModifier_id AS was_modifier, EditDate AS was_edited");
+    select += QStringLiteral(" FROM ") + quoted(dialect, table) + QStringLiteral(" WHERE id = :id");
+    if (dialect.isServer())
+        select += QStringLiteral(" FOR UPDATE"); // as it is now until the transaction ends
+    SqlQuery row(&c);
+    row.setObjectName(QStringLiteral("qrChangedRow"));
+    row.setSql(select);
+    row.paramByName(QStringLiteral("id")).setAsInteger(id);
+    row.open();
+    if (row.isEmpty()) {
+        conflict.deleted = true;
+        return false;
+    }
+    // compared as the form's fields hold them: a date read back as text of
+    // another spelling, a number of another width are the same value
+    const auto sameValue = [](FieldType type, const QVariant& a, const QVariant& b) {
+        const QVariant x = fieldvalue::typed(type, a);
+        const QVariant y = fieldvalue::typed(type, b);
+        if (x.isNull() || y.isNull())
+            return x.isNull() == y.isNull();
+        if (x.typeId() == QMetaType::Double || y.typeId() == QMetaType::Double) {
+            const double p = x.toDouble();
+            const double q = y.toDouble();
+            return std::fabs(p - q) <= 1e-9 * std::max({1.0, std::fabs(p), std::fabs(q)});
+        }
+        return x == y;
+    };
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QVariant& now = row.field(int(i) + 1).storedValue();
+        conflict.current.append(now);
+        if (!sameValue(fields.at(i)->dataType(), now, expected.at(i)))
+            conflict.fields.append(fields.at(i)->fieldName());
+    }
+    if (conflict.fields.isEmpty())
+        return true;
+    // who: the row's own stamp when the change stamped it; else the change
+    // log of a table without stamps; else nobody the program can name
+    const auto isStamp = [](const QString& name) {
+        return name.compare(QLatin1String("RecordModifier_id"), Qt::CaseInsensitive) == 0
+               || name.compare(QLatin1String("EditDate"), Qt::CaseInsensitive) == 0;
+    };
+    const bool stampChanged = std::any_of(conflict.fields.cbegin(), conflict.fields.cend(), isStamp);
+    if (stamped && stampChanged) {
+        conflict.modifierId = row.fieldByName(QStringLiteral("was_modifier")).value();
+        conflict.modifiedAt = row.fieldByName(QStringLiteral("was_edited")).value();
+    } else if (!stamped) {
+        // the change log knows, where it is kept
+        SqlQuery logged(&c);
+        logged.setObjectName(QStringLiteral("qrChangedRowLog"));
+        logged.setSql(QStringLiteral("SELECT Contact_id, DateDone FROM cm_ChangeLog WHERE TableName = :tablename "
+                                     "AND Subj_id = :id ORDER BY id DESC ")
+                      + dialect.limitClause(1));
+        logged.paramByName(QStringLiteral("tablename")).setAsString(table);
+        logged.paramByName(QStringLiteral("id")).setAsInteger(id);
+        logged.open();
+        if (!logged.isEmpty()) {
+            conflict.modifierId = logged.field(0).value();
+            conflict.modifiedAt = logged.field(1).value();
+        }
+    }
+    return false;
+}
+
+int TdmModify::askAboutConflict(const QString& table, const RowConflict& conflict)
+{
+    QString who = TranslateText(QStringLiteral("msgSomeoneElse"));
+    if (!conflict.modifierId.isNull() && conflict.modifierId.toLongLong() > 0) {
+        SqlQuery contact(&connection());
+        contact.setObjectName(QStringLiteral("qrChangedRowBy"));
+        contact.setSql(QStringLiteral("SELECT Name FROM cm_Contact WHERE id = :id"));
+        contact.paramByName(QStringLiteral("id")).setAsInteger(conflict.modifierId.toLongLong());
+        contact.open();
+        if (!contact.isEmpty())
+            who = contact.field(0).asString();
+        if (conflict.modifierId.toLongLong() == CurrentWriterSession().CurrentUserID)
+            who = TranslateText(QStringLiteral("msgYouInAnotherWindow")).arg(who);
+    }
+    if (conflict.modifiedAt.isValid()) {
+        const QDateTime at = conflict.modifiedAt.toDateTime();
+        if (at.isValid())
+            who += QStringLiteral(" (") + QLocale().toString(at, QLocale::ShortFormat) + u')';
+    }
+    Q_UNUSED(table);
+    return ShowMessageDlg(TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).arg(who), mtConfirmation,
+                          MsgButtons::YesNoCancel, 0, mbCancel);
+}
+
+void TdmModify::TableChanged(const QString& TableName)
+{
+    notifyUpdate(TableName, ChangeLogActionUpdate, 0);
 }
 
 void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const QString& ErrorText)
@@ -378,7 +536,10 @@ void TdmModify::notifyUpdate(const QString& table, int action, qint64 id)
     // A client told of a row reads it through its own connection, so it hears
     // only of committed rows, never of one a failed commit took back. By then
     // the row is saved: a client's failure cannot undo it and goes to the log.
-    connection().runAfterCommit([table, action, id] {
+    connection().runAfterCommit([this, table, action, id] {
+        Q_EMIT recordsChanged(table, action, id);
+        if (id == 0)
+            return; // not a row the automation clients could read
         IVLCRMConnectorEvents* sink = ConnectorEventSink();
         if (!sink)
             return;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -33,6 +34,14 @@ inline constexpr int kMaxWrittenFields = 100;
 // SaveRecord, its BeforeDelete handler DeleteRecord. The data statement, its
 // change-log row and the automation event run in one transaction: when any
 // of them fails nothing is written and the dataset keeps its row and state.
+//
+// An edit writes only the columns the user changed, and only over the values
+// they held when the row was read: a row changed meanwhile (another user,
+// another window, a synchronisation, a reminder) is never silently
+// overwritten. The user is told who changed it and when, and chooses to keep
+// his version (written over the new values), to reload the record (his
+// changes go), or to go back to editing. A row deleted meanwhile is said so,
+// and nothing is written again.
 class TdmModify : public QObject
 {
     Q_OBJECT
@@ -60,8 +69,26 @@ public:
     // on and the change-log options log this table and action. An empty
     // TableName, a SubjId of 0 and an empty Description are stored as Null.
     void WriteChangeLog(const QString& TableName, int ActionId, qint64 SubjId, const QString& Description);
+    // Tells the program's lists that rows of TableName were changed outside
+    // the writer (a statement of its own): recordsChanged with id 0.
+    void TableChanged(const QString& TableName);
+
+Q_SIGNALS:
+    // Rows of `table` were written and committed (id 0: some rows); lists of
+    // the table that are not on screen read it again when next shown.
+    void recordsChanged(const QString& table, int action, qint64 id);
 
 private:
+    // What an edit found when the row no longer held what was read.
+    struct RowConflict
+    {
+        bool deleted = false;
+        QList<QVariant> current; // the changed columns' values now, as stored
+        QStringList fields;      // the columns someone else changed
+        QVariant modifierId;     // who changed the row last and when, where known
+        QVariant modifiedAt;
+    };
+
     // Refuses, before anything is written, a text longer than its column
     // holds: the server would refuse it, SQLite would keep it, and the same
     // record must save alike on both.
@@ -72,8 +99,16 @@ private:
                       const ParamsCallback& callback);
     // Whether the INSERT text in m_qrInsert was built for these fields.
     bool insertShapeIs(const Connection& connection, const QString& table, const QList<Field*>& fields) const;
-    void updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields,
-                      const ParamsCallback& callback);
+    // Writes the changed `fields` where the row still holds `expected` (their
+    // values as read); false with `conflict` filled when it does not.
+    bool updateRecord(const QString& table, DataSet& data, const QList<Field*>& fields, const QList<QVariant>& expected,
+                      const ParamsCallback& callback, RowConflict& conflict);
+    // Reads the row to tell a real change from a value the engine only spells
+    // differently; true when nothing differs (the row is then written as is).
+    bool readConflict(const QString& table, qint64 id, const QList<Field*>& fields, const QList<QVariant>& expected,
+                      RowConflict& conflict);
+    // The question about a row changed meanwhile; the answer's modal result.
+    int askAboutConflict(const QString& table, const RowConflict& conflict);
     void notifyUpdate(const QString& table, int action, qint64 id);
 
     SqlQuery* m_qrInsert;    // child

@@ -6,9 +6,13 @@
 
 #include "platform/db/ServerSilentError.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -17,6 +21,34 @@
 namespace vcrm::pg {
 
 namespace {
+
+std::atomic<AnswerMonitor*> g_monitor{nullptr};
+
+// How often a watched wait looks at the socket between letting events through.
+constexpr int kWatchedPollMs = 50;
+
+// The monitor of a wait on this thread: the interface thread's only.
+AnswerMonitor* monitorHere()
+{
+    AnswerMonitor* monitor = g_monitor.load();
+    const QCoreApplication* app = QCoreApplication::instance();
+    return monitor && app && QThread::currentThread() == app->thread() ? monitor : nullptr;
+}
+
+// Asks the server to cancel the running statement without waiting for it:
+// the request goes through the postmaster, which may be as silent as the
+// session.
+void sendCancelRequest(pg_conn* conn)
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
 
 // The answer to a query just sent: the first failure or else the last
 // result, as PQexec gives it.
@@ -27,15 +59,31 @@ Result awaitAnswer(pg_conn* conn, bool sent, const AnswerWait& wait)
     QElapsedTimer silence;
     silence.start();
     const qint64 limit = qint64(wait.seconds) * 1000;
+    AnswerMonitor* monitor = monitorHere();
+    bool watched = false;
     bool gaveUp = false;
+    bool cancelled = false;
     while (PQisBusy(conn)) {
         int timeout = -1;
         if (limit > 0)
             timeout = int(std::clamp<qint64>(limit - silence.elapsed(), 0, 1000));
+        if (monitor)
+            timeout = timeout < 0 ? kWatchedPollMs : std::min(timeout, kWatchedPollMs);
         pollfd socket{PQsocket(conn), POLLIN, 0};
         const int ready = poll(&socket, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0 && monitor) {
+            watched = true;
+            if (monitor->waiting(silence.elapsed(), wait.database)) {
+                sendCancelRequest(conn);
+                shutdown(PQsocket(conn), SHUT_RDWR);
+                cancelled = true;
+                if (!PQconsumeInput(conn))
+                    break;
+                continue;
+            }
+        }
         if (ready == 0) {
             if (limit > 0 && silence.elapsed() >= limit) {
                 // a cancel request would wait for the same silent server
@@ -50,12 +98,18 @@ Result awaitAnswer(pg_conn* conn, bool sent, const AnswerWait& wait)
         if (!PQconsumeInput(conn))
             break; // the session is lost; the results below say so
     }
+    if (watched)
+        monitor->waitEnded();
     Result answer;
     while (pg_result* next = PQgetResult(conn)) {
         Result result(next);
         if (!answer.get() || answer.succeeded())
             answer = std::move(result);
     }
+    if (cancelled)
+        throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection to it was "
+                                               "closed and will be opened again by the next action")
+                                    .arg(wait.database));
     if (gaveUp)
         throw ServerSilentError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection to it was closed "
                                    "and will be opened again by the next action")
@@ -65,6 +119,16 @@ Result awaitAnswer(pg_conn* conn, bool sent, const AnswerWait& wait)
 }
 
 } // namespace
+
+void setAnswerMonitor(AnswerMonitor* monitor)
+{
+    g_monitor.store(monitor);
+}
+
+AnswerMonitor* answerMonitor()
+{
+    return g_monitor.load();
+}
 
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
 {

@@ -53,6 +53,26 @@ struct AnswerWait
     QString database;
 };
 
+// Watches the statements that wait for the server on the program's interface
+// thread, so that a server that does not answer never freezes the windows:
+// while such a statement waits, waiting() is called about every 50 ms with
+// how long the server has been silent; it lets the program's events through
+// (no timers: a timer's work must not run a statement of its own on the busy
+// session) and returns true when the user asked to stop waiting. Then a cancel
+// request goes to the server from a thread of its own (a stopped server would
+// hold it), the session is shut like one given up on, and ServerSilentError
+// says the wait was cancelled. waitEnded() follows every wait that called
+// waiting(). Statements on other threads are never watched.
+class AnswerMonitor
+{
+public:
+    virtual ~AnswerMonitor() = default;
+    virtual bool waiting(qint64 silentMs, const QString& database) = 0;
+    virtual void waitEnded() {}
+};
+void setAnswerMonitor(AnswerMonitor* monitor);
+AnswerMonitor* answerMonitor();
+
 // libpq's PQexec, PQexecPrepared, PQprepare and PQdescribePrepared, except
 // that a server silent for longer than `wait` is given up on: the socket is
 // shut (the session is lost; Connection::ensureSession opens a new one) and

@@ -1,0 +1,88 @@
+#include "platform/widgets/ServerWaitWindow.h"
+
+#include "platform/i18n/TranslateText.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace vcrm {
+
+ServerWaitWindow::ServerWaitWindow(int delayMs)
+    : m_delayMs(delayMs)
+{
+}
+
+ServerWaitWindow::~ServerWaitWindow()
+{
+    if (pg::answerMonitor() == this)
+        pg::setAnswerMonitor(nullptr);
+    delete m_window;
+}
+
+bool ServerWaitWindow::waiting(qint64 silentMs, const QString& database)
+{
+    // no timers: their work would run statements on the session that waits
+    if (silentMs < m_delayMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        return m_cancel;
+    }
+    if (!m_window) {
+        m_cancel = false;
+        auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        window->setObjectName(QStringLiteral("ServerWaitWindow"));
+        window->setWindowTitle(QCoreApplication::applicationName());
+        window->setWindowModality(Qt::ApplicationModal);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QHBoxLayout(window);
+        auto* icon = new QLabel(window);
+        icon->setPixmap(window->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+        layout->addWidget(icon);
+        m_text = new QLabel(window);
+        m_text->setObjectName(QStringLiteral("lblServerWait"));
+        layout->addWidget(m_text, 1);
+        auto* cancel = new QPushButton(TranslateText(QStringLiteral("Cancel")), window);
+        cancel->setObjectName(QStringLiteral("btnCancel"));
+        layout->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
+        QObject::connect(window, &QDialog::rejected, window, [this] { m_cancel = true; });
+        m_text->setText(TranslateText(QStringLiteral("msgServerNotAnsweredYet")).arg(database));
+        window->adjustSize();
+        // over the window the user works in, else in the middle of the screen
+        const QWidget* over = QApplication::activeWindow();
+        const QRect area = over ? over->frameGeometry() : window->screen()->availableGeometry();
+        window->move(area.center() - window->rect().center());
+        m_window = window;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    return m_cancel;
+}
+
+void ServerWaitWindow::waitEnded()
+{
+    m_cancel = false;
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+}
+
+void ServerWaitWindow::installForProgram()
+{
+    if (pg::answerMonitor() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // lives to the end of the run: statements may wait until the last moment
+    static ServerWaitWindow* const window = new ServerWaitWindow;
+    pg::setAnswerMonitor(window);
+}
+
+} // namespace vcrm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/db/PgText.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+
+namespace vcrm {
+
+// The small window that says the database server has not answered yet, with
+// its Cancel button. Installed as the statements' answer monitor (PgText.h),
+// it keeps the program's windows painted and answering while a statement
+// waits: before `delayMs` of silence only painting and posted work go
+// through, no input; after it the window appears, application-modal, so that
+// input reaches only it and nothing typed elsewhere can start a second save.
+// Cancel (or Escape) stops the wait: the statement fails, the window the user
+// works in keeps what he typed. The window goes when the wait ends.
+class ServerWaitWindow : public pg::AnswerMonitor
+{
+public:
+    explicit ServerWaitWindow(int delayMs = 2000);
+    ~ServerWaitWindow() override;
+
+    bool waiting(qint64 silentMs, const QString& database) override;
+    void waitEnded() override;
+
+    // The window while it is shown, else null.
+    QDialog* window() const { return m_window; }
+
+    // The program's window, installed as the answer monitor when the first
+    // database connection of a program with windows is made.
+    static void installForProgram();
+
+private:
+    int m_delayMs;
+    bool m_cancel = false;
+    QPointer<QDialog> m_window;
+    QPointer<QLabel> m_text;
+};
+
+} // namespace vcrm

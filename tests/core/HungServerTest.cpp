@@ -1,0 +1,228 @@
+#include "CoreDataFixture.h"
+#include "CountryDataSet.h"
+
+#include "platform/data/SqlQuery.h"
+#include "platform/widgets/ServerWaitWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <libpq-fe.h>
+#include <signal.h>
+#include <sys/types.h>
+
+namespace vcrm::test {
+namespace {
+
+// The test server's postmaster (tools/pg-test-server.sh keeps its folder).
+pid_t postmasterPid()
+{
+    QFile folder(qEnvironmentVariable("VCRM_TEST_PG") + QStringLiteral("/server-dir"));
+    if (!folder.open(QIODevice::ReadOnly))
+        return 0;
+    QFile pidFile(QString::fromUtf8(folder.readAll().trimmed()) + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(pidFile.readLine().trimmed().toLongLong());
+}
+
+QDialog* waitWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    }
+    return nullptr;
+}
+
+// A second thread that stops the server, asks the interface thread to answer
+// every 50 ms (how late each answer comes is the window's responsiveness),
+// and at given moments runs steps on the interface thread or resumes the
+// server. Every wait of the interface thread that it watches lets posted work
+// through, timers aside: the steps come as posted calls.
+class HungServer
+{
+public:
+    explicit HungServer(pid_t backend)
+        : m_pids{postmasterPid(), backend}
+    {
+    }
+    ~HungServer()
+    {
+        stop();
+        resume();
+    }
+
+    void stopServer()
+    {
+        for (pid_t pid : m_pids)
+            if (pid > 0)
+                kill(pid, SIGSTOP);
+        m_stopped = true;
+    }
+    void resume()
+    {
+        if (!m_stopped.exchange(false))
+            return;
+        for (pid_t pid : m_pids)
+            if (pid > 0)
+                kill(pid, SIGCONT);
+    }
+    // Steps at milliseconds after start(): on the interface thread, or the
+    // server resumed (a null step).
+    void at(int ms, std::function<void()> step) { m_steps.push_back({ms, std::move(step)}); }
+
+    void start()
+    {
+        m_clock.start();
+        m_thread = std::thread([this] {
+            size_t next = 0;
+            while (!m_done) {
+                const qint64 now = m_clock.elapsed();
+                while (next < m_steps.size() && now >= m_steps[next].first) {
+                    if (!m_steps[next].second)
+                        resume();
+                    else
+                        QMetaObject::invokeMethod(qApp, m_steps[next].second, Qt::QueuedConnection);
+                    ++next;
+                }
+                const qint64 posted = m_clock.elapsed();
+                QMetaObject::invokeMethod(
+                    qApp, [this, posted] { m_lateMs = std::max<qint64>(m_lateMs, m_clock.elapsed() - posted); },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        // the calls still queued run now, while what they use lives
+        QCoreApplication::sendPostedEvents();
+    }
+    // The longest the interface thread took to answer.
+    qint64 lateMs() const { return m_lateMs; }
+
+private:
+    std::vector<pid_t> m_pids;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<qint64> m_lateMs{0};
+    QElapsedTimer m_clock;
+    std::vector<std::pair<int, std::function<void()>>> m_steps;
+    std::thread m_thread;
+};
+
+class HungServerTest : public CoreDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!onServer())
+            GTEST_SKIP() << "a server that stops answering";
+        CoreDataFixture::SetUp();
+        ASSERT_NE(pg::answerMonitor(), nullptr) << "the connection installs the wait window";
+        ASSERT_GT(postmasterPid(), 0);
+        window.setText(QStringLiteral("typed"));
+        window.show();
+    }
+    pid_t backend() { return PQbackendPID(db().pgHandle()); }
+
+    QLineEdit window; // the window the user works in
+};
+
+// The server stops during a save and during a list's open and comes back:
+// the window answers throughout, the wait window shows after two seconds and
+// goes, and the row is saved once.
+TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheWork)
+{
+    CountryDataSet countries(db());
+    for (const char* what : {"save", "list"}) {
+        SCOPED_TRACE(what);
+        HungServer server(backend());
+        bool shown = false;
+        server.at(2600, [&] { shown = waitWindow() != nullptr; });
+        server.at(3200, nullptr); // resumed
+        server.stopServer();
+        server.start();
+        if (QLatin1String(what) == QLatin1String("save")) {
+            countries.add(QStringLiteral("Hung"));
+        } else {
+            countries.data().refresh();
+        }
+        server.stop();
+        EXPECT_TRUE(shown) << "the wait window says the server has not answered yet";
+        EXPECT_LT(server.lateMs(), 1000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));
+        EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Hung'")), 1);
+    }
+    EXPECT_EQ(countries.data().recordCount(), 1);
+    EXPECT_EQ(window.text(), QStringLiteral("typed"));
+}
+
+// Cancel in the wait window: the statement fails at once saying so, the
+// connection is dropped, nothing is saved, the typed text stays; once the
+// server is back the next save opens a new session and lands once.
+TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
+{
+    CountryDataSet countries(db());
+    HungServer server(backend());
+    bool cancelled = false;
+    server.at(2600, [&] {
+        if (QDialog* wait = waitWindow()) {
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            cancelled = true;
+        }
+    });
+    server.stopServer();
+    server.start();
+    QElapsedTimer took;
+    took.start();
+    try {
+        countries.add(QStringLiteral("Cancelled"));
+        ADD_FAILURE() << "the save went through";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cancelled"))) << e.message().toStdString();
+    }
+    EXPECT_LT(took.elapsed(), 10000);
+    server.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(server.lateMs(), 1000);
+    EXPECT_TRUE(countries.data().isEditing()) << "the new row stays to be saved again";
+    EXPECT_EQ(countries.field("Name").asString(), QStringLiteral("Cancelled"));
+    server.resume();
+    countries.data().post();
+    EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Cancelled'")), 1);
+}
+
+// A statement that really runs long is still ended by the command timeout.
+TEST_F(HungServerTest, TheCommandTimeoutStillEndsALongStatement)
+{
+    db().setCommandTimeout(3);
+    HungServer probe(0);
+    probe.start();
+    SqlQuery sleep(&db());
+    sleep.setSql(QStringLiteral("select pg_sleep(30) as slept"));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(sleep.open(), Error);
+    probe.stop();
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_LT(probe.lateMs(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));
+}
+
+} // namespace
+} // namespace vcrm::test
