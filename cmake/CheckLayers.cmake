@@ -1,6 +1,8 @@
 # Fails when a source file of src/ includes a header across a forbidden edge:
 # from a layer into a higher one, from the shell into a subsystem, or from one
-# subsystem into another unless the edge is listed in LayerRules.cmake.
+# subsystem into another unless the edge is listed in LayerRules.cmake; and
+# when a file other than platform/widgets/FileDialogs makes a file dialog (the
+# dialogs made there never open the files they list, the database included).
 #   cmake -DSRC=<src folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
@@ -57,6 +59,24 @@ foreach(folder IN LISTS folders)
     endforeach()
   endforeach()
 endforeach()
+
+file(GLOB_RECURSE everySource "${SRC}/*.h" "${SRC}/*.cpp")
+set(dialogs "")
+foreach(source IN LISTS everySource)
+  file(RELATIVE_PATH name "${SRC}" "${source}")
+  if(name MATCHES "^platform/widgets/FileDialogs\\.")
+    continue()
+  endif()
+  file(STRINGS "${source}" lines REGEX "#[ \t]*include[ \t]*<QFileDialog>|QFileDialog::get|new[ \t]+QFileDialog|QFileDialog[ \t]+[A-Za-z_][A-Za-z_0-9]*[ \t]*[({]")
+  foreach(line IN LISTS lines)
+    list(APPEND dialogs "${name}: ${line}")
+  endforeach()
+endforeach()
+if(dialogs)
+  list(JOIN dialogs "\n  " text)
+  message(FATAL_ERROR "File dialogs are made only by platform/widgets/FileDialogs (MakeFileDialog, ChooseOpenFile ...):\n  ${text}")
+endif()
+
 if(found)
   list(JOIN found "\n  " text)
   message(FATAL_ERROR "Includes across a forbidden edge between layers or subsystems:\n  ${text}")

@@ -7,11 +7,11 @@
 #include "core/TdmAddInfo.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -27,7 +27,8 @@ const QString kHtmlFilter = QStringLiteral("Web page (*.html)");
 
 QString askWithFileDialog(QWidget* parent, const QString& proposed)
 {
-    QFileDialog dialog(parent, TranslateText(QStringLiteral("Export")));
+    const auto made = MakeFileDialog(parent, TranslateText(QStringLiteral("Export")));
+    QFileDialog& dialog = *made;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({TranslateText(kExcelFilter), TranslateText(kHtmlFilter)});
     // a name typed without extension gets the Excel one

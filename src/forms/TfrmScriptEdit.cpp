@@ -11,13 +11,13 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/ScriptHighlighter.h"
 
 #include <QBoxLayout>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -327,7 +327,8 @@ void TfrmScriptEdit::SaveToFile(const QString& FileName) const
 
 void TfrmScriptEdit::OpenButtonClick()
 {
-    QFileDialog dialog(this, TranslateText(QStringLiteral("Open")), QString(), fileFilter());
+    const auto made = MakeFileDialog(this, TranslateText(QStringLiteral("Open")), QString(), fileFilter());
+    QFileDialog& dialog = *made;
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -338,7 +339,8 @@ void TfrmScriptEdit::OpenButtonClick()
 
 void TfrmScriptEdit::SVButtonClick()
 {
-    QFileDialog dialog(this, TranslateText(QStringLiteral("Save")), QString(), fileFilter());
+    const auto made = MakeFileDialog(this, TranslateText(QStringLiteral("Save")), QString(), fileFilter());
+    QFileDialog& dialog = *made;
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("vls"));

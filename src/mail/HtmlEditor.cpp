@@ -2,11 +2,11 @@
 
 #include "mail/MessageDocument.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -353,7 +353,7 @@ bool HtmlEditor::ExecEditorCommand(int commandId, bool prompt)
     case EditorCommand::Picture: {
         if (!editable || !prompt)
             return false;
-        const QString path = QFileDialog::getOpenFileName(&e, TranslateText(QStringLiteral("msgMailInsertPicture")),
+        const QString path = ChooseOpenFile(&e, TranslateText(QStringLiteral("msgMailInsertPicture")),
                                                           QString(), QStringLiteral("*.png *.jpg *.jpeg *.gif *.bmp"));
         if (path.isEmpty())
             return false;
@@ -382,7 +382,7 @@ bool HtmlEditor::ExecEditorCommand(int commandId, bool prompt)
     case EditorCommand::SaveAs: {
         if (!prompt)
             return false;
-        const QString path = QFileDialog::getSaveFileName(&e, QString(), QString(), QStringLiteral("*.htm *.html"));
+        const QString path = ChooseSaveFile(&e, QString(), QString(), QStringLiteral("*.htm *.html"));
         if (path.isEmpty())
             return false;
         QFile file(path);

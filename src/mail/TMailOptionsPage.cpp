@@ -3,9 +3,9 @@
 #include "mail/TdmEmail.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +122,7 @@ void TMailOptionsPage::Save(TdmEmail& module)
 
 void TMailOptionsPage::btnNewMailAlarmFileClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), edtNewMailAlarmFileName->text(),
+    const QString file = ChooseOpenFile(this, QString(), edtNewMailAlarmFileName->text(),
                                                       QStringLiteral("Wav - file (*.wav)"));
     if (!file.isEmpty())
         edtNewMailAlarmFileName->setText(file);

@@ -13,6 +13,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,7 +21,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -530,7 +530,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
         if (action == 0)
             return openFile(path);
         const QString target = saveHook() ? saveHook()(name)
-                                          : QFileDialog::getSaveFileName(this, TranslateText(QStringLiteral("Save...")), name);
+                                          : ChooseSaveFile(this, TranslateText(QStringLiteral("Save...")), name);
         if (target.isEmpty())
             return false;
         if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
@@ -546,7 +546,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
     QString target;
     if (action == 1) {
         target = saveHook() ? saveHook()(name)
-                            : QFileDialog::getSaveFileName(this, TranslateText(QStringLiteral("Save...")), name);
+                            : ChooseSaveFile(this, TranslateText(QStringLiteral("Save...")), name);
         if (target.isEmpty())
             return false;
     }

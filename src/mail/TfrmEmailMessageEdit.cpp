@@ -18,6 +18,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -26,7 +27,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QGridLayout>
@@ -763,7 +763,7 @@ void TfrmEmailMessageEdit::btnAttachClick()
         return;
     const QStringList files =
         attachChooser() ? attachChooser()(this)
-                        : QFileDialog::getOpenFileNames(this, TranslateText(QStringLiteral("Attach files")), QString(),
+                        : ChooseOpenFiles(this, TranslateText(QStringLiteral("Attach files")), QString(),
                                                         TranslateText(QStringLiteral("All files")) + QStringLiteral(" (*);;")
                                                             + TranslateText(QStringLiteral("Microsoft Office files"))
                                                             + QStringLiteral(" (*.doc *.xls *.ppt)"));

@@ -14,13 +14,13 @@
 #include "platform/data/bindings/LineEditBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QGridLayout>
@@ -323,7 +323,7 @@ void TfrmEmailTemplateEdit::miAttachClick()
 {
     const QStringList files =
         attachChooser() ? attachChooser()(this)
-                        : QFileDialog::getOpenFileNames(this, TranslateText(QStringLiteral("Attach")));
+                        : ChooseOpenFiles(this, TranslateText(QStringLiteral("Attach")));
     for (const QString& file : files) {
         m_pickedFiles << file;
         m_content->AddAttachment(file, 0);

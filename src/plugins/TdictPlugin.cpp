@@ -10,10 +10,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FileDialogs.h"
 #include "plugins/PluginFile.h"
 #include "plugins/TdmPlugin.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -76,7 +76,7 @@ TfrmPluginEdit::TfrmPluginEdit(QWidget* parent)
 
 void TfrmPluginEdit::btnRole_idClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, TranslateText(QStringLiteral("Select file")), PluginFolder,
+    const QString path = ChooseOpenFile(this, TranslateText(QStringLiteral("Select file")), PluginFolder,
                                                       TranslateText(QStringLiteral("Plugin files (*.so)")) + QStringLiteral(";;")
                                                           + TranslateText(QStringLiteral("All files (*)")));
     if (!path.isEmpty())

@@ -14,12 +14,12 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
+#include "platform/widgets/FileDialogs.h"
 #include "sales/TdmSales.h"
 #include "tasks/TdmTask.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -148,7 +148,7 @@ TfrmProcessItemEdit::TfrmProcessItemEdit(QWidget* parent)
     fileLayout->addWidget(btnDeleteFile);
     rows.Row("File", file);
     connect(btnAddFile, &QAbstractButton::clicked, this, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(
+        const QStringList files = ChooseOpenFiles(
             this, TranslateText(QStringLiteral("Add files")), QString(),
             QStringLiteral("All files (*.*);;Microsoft Office files (*.doc *.xls *.ppt)"));
         if (!files.isEmpty())

@@ -9,10 +9,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -274,7 +274,7 @@ bool TfmPicture::LoadFromFile()
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = ChooseOpenFile(
         this, TranslateText(QStringLiteral("Load from file...")), QString(),
         TranslateText(QStringLiteral("Pictures")) + QStringLiteral(" (") + patterns.join(u' ') + QStringLiteral(")"));
     return !path.isEmpty() && LoadFile(path);

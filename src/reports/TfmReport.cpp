@@ -11,6 +11,7 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/StandardDetailPages.h"
+#include "platform/widgets/FileDialogs.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/ServiceReportRoutines.h"
 #include "reports/TdictReportFilter.h"
@@ -27,7 +28,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -53,8 +53,9 @@ QString chooseFile(QWidget* parent, bool save, const QString& proposed)
     if (fileChooser())
         return fileChooser()(save, proposed);
     const QString filter = TranslateText(QStringLiteral("Report templates")) + QStringLiteral(" (*.rtp)");
-    QFileDialog dialog(parent, TranslateText(save ? QStringLiteral("Save to file") : QStringLiteral("Open from file")),
-                       QString(), filter);
+    const auto made = MakeFileDialog(parent, TranslateText(save ? QStringLiteral("Save to file") : QStringLiteral("Open from file")),
+                                     QString(), filter);
+    QFileDialog& dialog = *made;
     dialog.setDefaultSuffix(QStringLiteral("rtp"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/TMessageStrip.h"
+#include "platform/widgets/FileDialogs.h"
 #include "reports/TReportProgressWindow.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportExport.h"
@@ -13,7 +14,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +57,8 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
         fmReportPreview = this;
     SetCaption(TranslateText(QStringLiteral("Preview")));
     m_saveChooser = [this](const QString& caption, const QString& proposed, const QString& filter) {
-        QFileDialog dialog(this, caption, proposed, filter);
+        const auto made = MakeFileDialog(this, caption, proposed, filter);
+        QFileDialog& dialog = *made;
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // the overwrite question is ours, asked once
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -66,7 +67,7 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
         return ChosenFile(dialog.selectedFiles().value(0), dialog.selectedNameFilter());
     };
     m_openChooser = [this](const QString& caption, const QString& proposed, const QString& filter) {
-        return ChosenFile(QFileDialog::getOpenFileName(this, caption, proposed, filter));
+        return ChosenFile(ChooseOpenFile(this, caption, proposed, filter));
     };
     m_question = [](const QString& text) {
         return ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbYes) == msgDlgModalResult(mbYes);

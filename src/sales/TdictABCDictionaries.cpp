@@ -13,13 +13,13 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 #include "sales/ABCCalculationRun.h"
 #include "sales/TdmCalculations.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace vcrm {
@@ -153,7 +153,7 @@ void TdictABCMeasure::btnSaveToFileClick()
         return;
     const QString folder = m_lastFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_lastFolder;
     const QString name = measures->fieldByName(QStringLiteral("Name")).asString();
-    const QString file = QFileDialog::getSaveFileName(this, QString(), folder + QLatin1Char('/') + name, fileFilter());
+    const QString file = ChooseSaveFile(this, QString(), folder + QLatin1Char('/') + name, fileFilter());
     if (file.isEmpty())
         return;
     m_lastFolder = QFileInfo(file).absolutePath();
@@ -181,7 +181,7 @@ void TdictABCMeasure::btnLoadFromFileClick()
         return;
     const QString folder = m_lastFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_lastFolder;
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), folder, fileFilter());
+        ChooseOpenFile(this, QString(), folder, fileFilter());
     if (file.isEmpty())
         return;
     m_lastFolder = QFileInfo(file).absolutePath();

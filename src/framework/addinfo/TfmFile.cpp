@@ -16,11 +16,11 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QAction>
@@ -402,7 +402,7 @@ void TfmFile::AddFiles(const QStringList& files, bool asLinks)
 
 void TfmFile::addFileClicked(bool asLinks)
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this, TranslateText(QStringLiteral("Add files")),
+    const QStringList files = ChooseOpenFiles(this, TranslateText(QStringLiteral("Add files")),
                                                             QString(), kFilter);
     AddFiles(files, asLinks);
 }
@@ -483,7 +483,7 @@ void TfmFile::saveToFileClicked()
     const std::optional<FileStore::StoredFile> file = id > 0 ? store().file(id) : std::nullopt;
     if (!file)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, TranslateText(QStringLiteral("Select file")),
+    const QString path = ChooseSaveFile(this, TranslateText(QStringLiteral("Select file")),
                                                       QFileInfo(file->name).fileName(), kFilter);
     if (path.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLegendMarker>
@@ -232,7 +232,7 @@ void TfmGraphTemplate::ExportChart(const QString& FileName) const
 void TfmGraphTemplate::exportClicked()
 {
     QString selected;
-    const QString file = QFileDialog::getSaveFileName(
+    const QString file = ChooseSaveFile(
         this, TranslateText(QStringLiteral("Export to file")), chosenText() + QStringLiteral(".jpg"),
         QStringLiteral("JPEG file (*.jpg);;PNG file (*.png);;BMP file (*.bmp)"), &selected);
     if (file.isEmpty())

@@ -15,13 +15,13 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QImage>
 #include <QMenu>
@@ -424,7 +424,7 @@ void TfrmRich::Discard()
 
 void TfrmRich::openFile()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString file = ChooseOpenFile(this, QString(), QString(),
                                                       QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT)"));
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
@@ -442,7 +442,7 @@ void TfrmRich::openFile()
 
 void TfrmRich::saveFile()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+    const QString file = ChooseSaveFile(this, QString(), QString(),
                                                       QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
     QFile out(file);
     if (file.isEmpty() || !out.open(QIODevice::WriteOnly))
@@ -453,7 +453,7 @@ void TfrmRich::saveFile()
 
 void TfrmRich::pastePicture()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString file = ChooseOpenFile(this, QString(), QString(),
                                                       QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly))

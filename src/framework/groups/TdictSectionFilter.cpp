@@ -18,9 +18,9 @@
 #include "controls/TWebStyleButton.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/DictionaryForms.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QToolButton>
@@ -341,7 +341,7 @@ void TdictSectionFilter::promptSave()
 {
     if (!CanChange())
         return;
-    const QString name = QFileDialog::getSaveFileName(
+    const QString name = ChooseSaveFile(
         this, TranslateText(QStringLiteral("Save filter to file")), ProposedFileName() + QStringLiteral(".vfl"),
         TranslateText(QStringLiteral("VantorellCRM filter files (*.vfl);;All files (*)")));
     if (!name.isEmpty())
@@ -352,7 +352,7 @@ void TdictSectionFilter::promptLoad()
 {
     if (!CanAdd())
         return;
-    const QString name = QFileDialog::getOpenFileName(
+    const QString name = ChooseOpenFile(
         this, TranslateText(QStringLiteral("Load filter from file")), QString(),
         TranslateText(QStringLiteral("VantorellCRM filter files (*.vfl);;All files (*)")));
     if (!name.isEmpty())

@@ -18,13 +18,13 @@
 #include "platform/store/Registry.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QSystemTrayIcon>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -778,7 +778,7 @@ int TfrmOptions::DefaultPhoneType(int Index) const
 
 void TfrmOptions::btnTempPathClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, TranslateText(QStringLiteral("Выберите каталог")),
+    const QString folder = ChooseFolder(this, TranslateText(QStringLiteral("Выберите каталог")),
                                                              edtTempPath->text());
     if (!folder.isEmpty())
         edtTempPath->setText(folder.endsWith(u'/') ? folder : folder + u'/');
@@ -786,7 +786,7 @@ void TfrmOptions::btnTempPathClick()
 
 void TfrmOptions::btnAlarmFileClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), edtAlarmFileName->text(),
+    const QString file = ChooseOpenFile(this, QString(), edtAlarmFileName->text(),
                                                       QStringLiteral("Wav - file (*.wav)"));
     if (!file.isEmpty())
         edtAlarmFileName->setText(file);
