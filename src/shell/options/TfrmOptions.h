@@ -168,6 +168,7 @@ private:
     TWebPageControl* m_pcOptions; // child
     QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree
     QStringList m_selectedFolders;
+    QString m_listedAccount; // address and user the folder tree was last listed for
 };
 
 // The program's one instance, set by the program body (and by tests).
