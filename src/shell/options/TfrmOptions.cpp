@@ -392,7 +392,7 @@ void TfrmOptions::buildPages()
         // a typed or changed account lists its folders at once
         for (QLineEdit* e : {edtAccountAddress, edtAccountUser})
             connect(e, &QLineEdit::editingFinished, this, [this] {
-                if (m_listedAccount != edtAccountAddress->text().trimmed() + u'\n' + edtAccountUser->text().trimmed())
+                if (twFolders->property("listedAccount").toString() != accountKey())
                     buildFolderTree();
             });
         auto* left = new QVBoxLayout;
@@ -653,9 +653,15 @@ void TfrmOptions::SaveSettings()
         ini.writeInteger(section, b->objectName(), b->value());
 }
 
+QString TfrmOptions::accountKey() const
+{
+    return edtAccountAddress->text().trimmed() + u'\n' + edtAccountUser->text().trimmed();
+}
+
 void TfrmOptions::buildFolderTree()
 {
-    m_listedAccount = edtAccountAddress->text().trimmed() + u'\n' + edtAccountUser->text().trimmed();
+    // the account the tree shows, so only a changed one is listed again
+    twFolders->setProperty("listedAccount", accountKey());
     twFolders->clear();
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
         b->setEnabled(false);

@@ -164,11 +164,12 @@ private:
     void loadChecker(Registry& r);
     void loadIni();
     void buildFolderTree();
+    // The account address and user name as typed, to tell a changed account.
+    QString accountKey() const;
 
     TWebPageControl* m_pcOptions; // child
     QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree
     QStringList m_selectedFolders;
-    QString m_listedAccount; // address and user the folder tree was last listed for
 };
 
 // The program's one instance, set by the program body (and by tests).
