@@ -1,5 +1,8 @@
 #include "sync/ContactCardMapping.h"
 
+#include "platform/i18n/TranslateText.h"
+
+#include "sync/ContentLines.h"
 #include "sync/VCard.h"
 
 #include <QUuid>
@@ -54,7 +57,7 @@ ContactCardMapping::ReadResult ContactCardMapping::read(const QByteArray& text)
     ReadResult r;
     const VCardReadResult cards = ReadVCards(text);
     if (!cards.error.isEmpty() || cards.cards.isEmpty()) {
-        r.error = cards.error.isEmpty() ? QStringLiteral("no address card in the item") : cards.error;
+        r.error = cards.error.isEmpty() ? TranslateText(QStringLiteral("no address card in the item")) : cards.error;
         return r;
     }
     const VCard& c = cards.cards.first();
@@ -106,8 +109,33 @@ ContactCardMapping::ReadResult ContactCardMapping::read(const QByteArray& text)
     return r;
 }
 
+// Whether the item says what the card already says, apart from the link.
+static bool sameCard(const SyncItem& a, const SyncItem& b)
+{
+    return a.fileAs == b.fileAs && a.fullName == b.fullName && a.companyName == b.companyName
+        && a.department == b.department && a.jobTitle == b.jobTitle && a.businessAddress == b.businessAddress
+        && a.businessAddressStreet == b.businessAddressStreet && a.businessAddressCity == b.businessAddressCity
+        && a.businessAddressState == b.businessAddressState && a.businessAddressPostalCode == b.businessAddressPostalCode
+        && a.businessAddressCountry == b.businessAddressCountry && a.businessTelephoneNumber == b.businessTelephoneNumber
+        && a.businessFaxNumber == b.businessFaxNumber && a.mobileTelephoneNumber == b.mobileTelephoneNumber
+        && a.homeTelephoneNumber == b.homeTelephoneNumber && a.email1Address == b.email1Address
+        && a.email2Address == b.email2Address && a.webPage == b.webPage && a.gender == b.gender && a.body == b.body;
+}
+
 QByteArray ContactCardMapping::write(const SyncItem& it)
 {
+    // a card that only gets our link keeps every other line as it was
+    if (!it.source.isEmpty()) {
+        const ReadResult before = read(it.source);
+        ContentLines lines(it.source);
+        const auto cards = lines.children({}, "VCARD");
+        if (before.ok && !cards.isEmpty() && sameCard(before.item, it)) {
+            const QString id = it.billingInformation.trimmed();
+            lines.replace(cards.first(), kId.toUtf8(),
+                          id.isEmpty() ? QByteArray() : (kId + u':' + id).toUtf8() + "\r\n");
+            return lines.text();
+        }
+    }
     VCard c;
     if (!it.source.isEmpty()) {
         const VCardReadResult old = ReadVCards(it.source);

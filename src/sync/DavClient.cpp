@@ -1,5 +1,7 @@
 #include "sync/DavClient.h"
 
+#include "platform/i18n/TranslateText.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -69,7 +71,7 @@ DavClient::Reply DavClient::request(const QByteArray& verb, const QUrl& startUrl
     QUrl url = startUrl;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         if (!sameOrigin(url)) {
-            result.error = QStringLiteral("The server sent us to another host (%1); the request was not made.")
+            result.error = TranslateText(QStringLiteral("The server sent us to another host (%1); the request was not made."))
                                .arg(url.host());
             return result;
         }
@@ -110,17 +112,17 @@ DavClient::Reply DavClient::request(const QByteArray& verb, const QUrl& startUrl
 
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (timedOut) {
-            result.error = QStringLiteral("The server did not answer in time.");
+            result.error = TranslateText(QStringLiteral("The server did not answer in time."));
             return result;
         }
         if (tooLarge) {
-            result.error = QStringLiteral("The server's answer is too large.");
+            result.error = TranslateText(QStringLiteral("The server's answer is too large."));
             return result;
         }
         if (result.status == 0) {
             result.error = reply->error() == QNetworkReply::SslHandshakeFailedError && !result.peerFingerprint.isEmpty()
-                ? QStringLiteral("The server's certificate is not trusted (SHA-256 %1).").arg(result.peerFingerprint)
-                : QStringLiteral("Cannot reach the server: %1").arg(reply->errorString());
+                ? TranslateText(QStringLiteral("The server's certificate is not trusted (SHA-256 %1).")).arg(result.peerFingerprint)
+                : TranslateText(QStringLiteral("Cannot reach the server: %1")).arg(reply->errorString());
             return result;
         }
         result.body = reply->readAll();
@@ -135,7 +137,7 @@ DavClient::Reply DavClient::request(const QByteArray& verb, const QUrl& startUrl
         }
         return result;
     }
-    result.error = QStringLiteral("The server redirected too often.");
+    result.error = TranslateText(QStringLiteral("The server redirected too often."));
     return result;
 }
 
@@ -144,12 +146,12 @@ QString DavClient::describe(const Reply& reply)
     if (!reply.error.isEmpty())
         return reply.error;
     if (reply.status == 401 || reply.status == 403)
-        return QStringLiteral("The server refused the user name or password (HTTP %1).").arg(reply.status);
+        return TranslateText(QStringLiteral("The server refused the user name or password (HTTP %1).")).arg(reply.status);
     if (reply.status == 404)
-        return QStringLiteral("The server has no such collection or item (HTTP 404).");
+        return TranslateText(QStringLiteral("The server has no such collection or item (HTTP 404)."));
     if (reply.status == 412)
-        return QStringLiteral("The item was changed on the server meanwhile (HTTP 412).");
-    return QStringLiteral("The server answered HTTP %1.").arg(reply.status);
+        return TranslateText(QStringLiteral("The item was changed on the server meanwhile (HTTP 412)."));
+    return TranslateText(QStringLiteral("The server answered HTTP %1.")).arg(reply.status);
 }
 
 std::optional<QList<DavResponse>> DavClient::propfind(const QUrl& url, int depth, const QByteArray& body,
@@ -158,7 +160,7 @@ std::optional<QList<DavResponse>> DavClient::propfind(const QUrl& url, int depth
     const Reply r = request("PROPFIND", url, body, {{"Depth", QByteArray::number(depth)}});
     m_lastWasFatal = !r.error.isEmpty() || r.status == 401 || r.status == 403;
     if (!r.ok() || r.status != 207) {
-        error = r.ok() ? QStringLiteral("The server does not speak WebDAV at %1.").arg(url.toString()) : describe(r);
+        error = r.ok() ? TranslateText(QStringLiteral("The server does not speak WebDAV at %1.")).arg(url.toString()) : describe(r);
         return std::nullopt;
     }
     QList<DavResponse> responses;
@@ -198,7 +200,7 @@ std::optional<QList<DavClient::Collection>> DavClient::discover(QString& error)
             break;
     }
     if (!principal.isValid()) {
-        error = firstError.isEmpty() ? QStringLiteral("The server names no principal for this user.") : firstError;
+        error = firstError.isEmpty() ? TranslateText(QStringLiteral("The server names no principal for this user.")) : firstError;
         return std::nullopt;
     }
     static const QByteArray homeBody =

@@ -1,5 +1,7 @@
 #include "sync/DavMultiStatus.h"
 
+#include "platform/i18n/TranslateText.h"
+
 #include <QXmlStreamReader>
 
 namespace vcrm {
@@ -68,7 +70,7 @@ bool ParseDavMultiStatus(const QByteArray& xml, QList<DavResponse>& out, QString
 {
     QXmlStreamReader r(xml);
     if (!r.readNextStartElement() || r.name() != u"multistatus" || r.namespaceUri() != QLatin1String(kDavNs)) {
-        error = QStringLiteral("the server's answer is not a WebDAV multistatus");
+        error = TranslateText(QStringLiteral("the server's answer is not a WebDAV multistatus"));
         return false;
     }
     while (r.readNextStartElement()) {
@@ -90,7 +92,7 @@ bool ParseDavMultiStatus(const QByteArray& xml, QList<DavResponse>& out, QString
         out.append(resp);
     }
     if (r.hasError()) {
-        error = QStringLiteral("the server's answer is broken XML: %1").arg(r.errorString());
+        error = TranslateText(QStringLiteral("the server's answer is broken XML: %1")).arg(r.errorString());
         return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include "sync/ContactCardMapping.h"
 #include "sync/ICalendarMapping.h"
 
+#include "platform/i18n/TranslateText.h"
+
 #include <QUuid>
 
 namespace vcrm {
@@ -41,15 +43,23 @@ std::optional<QList<SyncFolder>> SyncAccount::folders(QString& error)
     return m_folders;
 }
 
-std::optional<SyncFolder> SyncAccount::folder(const QString& id, QString& error)
+std::optional<SyncFolder> SyncAccount::folder(const QString& id, QString& error, bool* missing)
 {
+    if (missing)
+        *missing = false;
     const auto all = folders(error);
     if (!all)
         return std::nullopt;
     for (const SyncFolder& f : *all)
         if (f.id == id)
             return f;
-    error = QStringLiteral("The account has no folder %1.").arg(id);
+    const QString path = QUrl(id).path();
+    for (const SyncFolder& f : *all)
+        if (!path.isEmpty() && QUrl(f.id).path() == path)
+            return f;
+    if (missing)
+        *missing = true;
+    error = TranslateText(QStringLiteral("The account has no folder %1.")).arg(id);
     return std::nullopt;
 }
 
@@ -159,6 +169,8 @@ SyncAccount::SaveResult SyncAccount::save(SyncItem& item, QString& error)
 {
     const bool card = item.kind == SyncItemKind::Contact;
     const QByteArray data = card ? ContactCardMapping::write(item) : ICalendarMapping::write(item);
+    if (data == item.source && !item.etag.isEmpty())
+        return SaveResult::Saved; // nothing of ours differs from the server's copy
     const QByteArray type = card ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8";
     const DavClient::Reply r = m_client.put(QUrl(item.href), data, type, item.etag);
     if (r.ok()) {
@@ -168,6 +180,10 @@ SyncAccount::SaveResult SyncAccount::save(SyncItem& item, QString& error)
     }
     if (r.status == 412) {
         const DavClient::Reply fresh = m_client.get(QUrl(item.href));
+        if (fresh.error.isEmpty() && (fresh.status == 404 || fresh.status == 410)) {
+            error = TranslateText(QStringLiteral("The item was deleted on the server meanwhile."));
+            return SaveResult::Gone;
+        }
         QString why;
         if (fresh.ok())
             if (auto again = ParseSyncItem(fresh.body, card, why)) {

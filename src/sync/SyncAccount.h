@@ -32,7 +32,10 @@ public:
 
     // The account's folders, discovered once and kept.
     std::optional<QList<SyncFolder>> folders(QString& error);
-    std::optional<SyncFolder> folder(const QString& id, QString& error);
+    // The folder kept as `id`: the one at that address, else the one at the
+    // same path (the server's address changed scheme, host or port). When the
+    // account has none there, `missing` is set and `error` names it.
+    std::optional<SyncFolder> folder(const QString& id, QString& error, bool* missing = nullptr);
 
     // Items of the folder modified after the moment. Items that cannot be
     // read (broken iCalendar or vCard) are left out and named in `broken`.
@@ -44,10 +47,12 @@ public:
     // (else the account's first); nullopt when the account has none.
     std::optional<SyncItem> createItem(SyncItemKind kind, const QList<SyncFolder>& preferred);
 
-    enum class SaveResult { Saved, Conflict, Failed };
+    enum class SaveResult { Saved, Conflict, Gone, Failed };
     // Writes the item over the version it was read as (its ETag) or as a new
-    // one. Conflict: the server's copy changed meanwhile; `item` is then the
-    // server's current copy (read again), nothing was overwritten.
+    // one; an item the write would not change is not written. Conflict: the
+    // server's copy changed meanwhile; `item` is then the server's current
+    // copy (read again), nothing was overwritten. Gone: the item was deleted
+    // on the server meanwhile; nothing was written.
     SaveResult save(SyncItem& item, QString& error);
 
     DavClient& client() { return m_client; }

@@ -43,6 +43,9 @@ struct SyncItem
     int actualWork = 0;                 // minutes
     QStringList recipients;             // attendee names
     QString contactNames;               // "; "-joined participants of a task
+    // A repeating task or appointment: start and end are one occurrence of
+    // the series (the next one, else the first), which the server keeps.
+    bool recurring = false;
 
     QString fileAs;
     QString fullName;

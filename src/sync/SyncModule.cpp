@@ -2,6 +2,7 @@
 
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/SyncFolderRegistry.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "sync/SyncAccount.h"
 #include "sync/TfrmOutlookSynchronize.h"
@@ -20,7 +21,13 @@ void RegisterSyncModule()
         DavAccountSettings account = TfrmOutlookSynchronize::readAccount();
         account.url = QUrl(address);
         account.user = user;
-        TfrmOutlookSynchronize::fillPassword(account, QApplication::activeWindow());
+        // the settings page lists the folders by itself: after a Cancel it
+        // shows why there are none instead of asking again
+        try {
+            TfrmOutlookSynchronize::fillPassword(account, QApplication::activeWindow(), false);
+        } catch (const Abort&) {
+            throw Error(TranslateText(QStringLiteral("No password was given for the calendar account.")));
+        }
         TfrmOutlookSynchronize::ApproveServerCertificate(account);
         SyncAccount sync(account);
         QString error;

@@ -32,7 +32,7 @@ const QString kTaskSelect = QStringLiteral(
     "  cm_Task.CompletedDateTime, cm_Task.AlarmDateTime, cm_Task.DonePercent, cm_Task.RecordCreator_id,\r\n"
     "  cm_Task.CreateDate, cm_Task.RecordModifier_id, cm_Task.EditDate, cm_Task.Manager_ID, cm_Task.isTask,\r\n"
     "  cm_Task.isAppointment, cm_Task.RealWork, cm_Task.Company_id, cm_Company.Name AS CompanyName,\r\n"
-    "  cm_Task.TaskState_ID, cm_Task.Type_id\r\n"
+    "  cm_Task.TaskState_ID, cm_Task.Type_id, cm_Task.Priority_id\r\n"
     "FROM cm_Task LEFT OUTER JOIN cm_Company ON cm_Task.Company_id = cm_Company.ID\r\n");
 const QStringList kTaskWritten = {
     QStringLiteral("Name:120"), QStringLiteral("Description"), QStringLiteral("StartDateTime"),
@@ -40,7 +40,8 @@ const QStringList kTaskWritten = {
     QStringLiteral("DonePercent"), QStringLiteral("RecordCreator_id"), QStringLiteral("CreateDate"),
     QStringLiteral("RecordModifier_id"), QStringLiteral("EditDate"), QStringLiteral("Manager_ID"),
     QStringLiteral("isTask"), QStringLiteral("isAppointment"), QStringLiteral("RealWork"),
-    QStringLiteral("Company_id"), QStringLiteral("TaskState_ID"), QStringLiteral("Type_id")};
+    QStringLiteral("Company_id"), QStringLiteral("TaskState_ID"), QStringLiteral("Type_id"),
+    QStringLiteral("Priority_id")};
 
 const QString kContactSelect = QStringLiteral(
     "SELECT ID, Name, Dear, City_id, Country_id, Company_id, Department_id, Phone1, PhoneType1_id, Phone2,\r\n"
@@ -125,6 +126,22 @@ qint64 linkedId(const SyncItem& item)
     return ok && id > 0 ? id : 0;
 }
 
+// The numbers of a printf-style text put in its "%d"s in order: the
+// translation keeps the placeholders, whatever its words around them.
+QString withNumbers(QString text, std::initializer_list<qint64> numbers)
+{
+    qsizetype from = 0;
+    for (qint64 n : numbers) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"), from);
+        if (at < 0)
+            break;
+        const QString number = QString::number(n);
+        text.replace(at, 2, number);
+        from = at + number.size();
+    }
+    return text;
+}
+
 } // namespace
 
 SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, QObject* parent)
@@ -165,12 +182,15 @@ QList<SyncFolder> SyncRun::chosenFolders()
     QList<SyncFolder> list;
     for (const QString& id : m_options.folders) {
         QString error;
-        if (auto f = m_account.folder(id, error))
-            list.append(*f);
-        else if (error.contains(QLatin1String("no folder")))
+        bool missing = false;
+        if (auto f = m_account.folder(id, error, &missing)) {
+            if (!std::any_of(list.cbegin(), list.cend(), [&](const SyncFolder& g) { return g.id == f->id; }))
+                list.append(*f);
+        } else if (missing) {
             m_counters.problems.append(error); // a missing collection is skipped
-        else
+        } else {
             throw Error(error);
+        }
     }
     return list;
 }
@@ -198,6 +218,12 @@ void SyncRun::run(const QDateTime& since)
 {
     m_counters = {};
     m_folders = chosenFolders();
+    m_counters.foldersReached = int(m_folders.size());
+    if (m_folders.isEmpty()) {
+        // nothing to read from and nowhere to write to: the run changes nothing
+        m_counters.noFolder = true;
+        return;
+    }
     const QDateTime start = QDateTime::currentDateTime();
     // contacts first: tasks may name them as participants
     for (const SyncFolder& f : m_folders)
@@ -218,9 +244,9 @@ void SyncRun::importFolder(const SyncFolder& folder, const QDateTime& since)
     if (!items)
         throw Error(error);
     for (qsizetype i = 0; i < items->size(); ++i) {
-        progress(TranslateText(QStringLiteral("Folder \"%s\": Synchronize item %d of %d"))
-                     .replace(QStringLiteral("%s"), folder.name)
-                     .replace(QStringLiteral("%d of %d"), QStringLiteral("%1 of %2").arg(i + 1).arg(items->size())),
+        progress(withNumbers(TranslateText(QStringLiteral("Folder \"%s\": Synchronize item %d of %d")),
+                             {i + 1, items->size()})
+                     .replace(QStringLiteral("%s"), folder.name),
                  int(items->size()), int(i + 1));
         importItem((*items)[i]);
     }
@@ -288,6 +314,8 @@ void SyncRun::importTask(SyncItem& item)
     d.fieldByName(QStringLiteral("isTask")).setAsInteger(1);
     if (!existing) // an existing task keeps its responsible
         d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
+    setDefaultPriority(d);
+    m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
     const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
     linkItem(item, newId);
@@ -322,6 +350,8 @@ void SyncRun::importAppointment(SyncItem& item)
     d.fieldByName(QStringLiteral("isTask")).setAsInteger(1);
     if (!existing)
         d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
+    setDefaultPriority(d);
+    m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
     const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
     linkItem(item, newId);
@@ -331,15 +361,48 @@ void SyncRun::importAppointment(SyncItem& item)
 
 void SyncRun::linkItem(SyncItem& item, qint64 id)
 {
-    if (item.billingInformation == QString::number(id))
-        return;
-    item.billingInformation = QString::number(id);
-    QString error;
-    switch (m_account.save(item, error)) {
-    case SyncAccount::SaveResult::Saved: break;
-    case SyncAccount::SaveResult::Conflict: ++m_counters.conflicts; break;
-    case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); break;
+    const QString link = QString::number(id);
+    for (int attempt = 0; attempt < 2 && item.billingInformation != link; ++attempt) {
+        item.billingInformation = link;
+        QString error;
+        switch (m_account.save(item, error)) {
+        case SyncAccount::SaveResult::Saved: return;
+        case SyncAccount::SaveResult::Gone:
+        case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); return;
+        case SyncAccount::SaveResult::Conflict:
+            // `item` is now the server's new copy: the link goes onto it
+            // unless that copy links another record already
+            if (item.billingInformation == link)
+                return; // linked meanwhile
+            if (attempt == 1 || !item.billingInformation.trimmed().isEmpty()) {
+                ++m_counters.conflicts;
+                return;
+            }
+            break;
+        }
     }
+}
+
+qint64 SyncRun::defaultPriority()
+{
+    if (!m_defaultPriority) {
+        m_defaultPriority = 0;
+        SqlQuery q(&db());
+        q.setSql(QStringLiteral("SELECT ID FROM cm_TaskPriority ORDER BY OrderNumber, ID"));
+        q.open();
+        if (!q.isEmpty())
+            m_defaultPriority = q.field(0).asInteger();
+    }
+    return *m_defaultPriority;
+}
+
+// A task without a priority cannot be saved in its card: one taken in from
+// the account gets the dictionary's first, as a task made in the program does.
+void SyncRun::setDefaultPriority(DataSet& task)
+{
+    Field& priority = task.fieldByName(QStringLiteral("Priority_id"));
+    if (priority.isNull())
+        setId(priority, defaultPriority());
 }
 
 // Participants are the contacts named exactly so; those already linked keep
@@ -518,7 +581,8 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             item->subject = q.fieldByName(QStringLiteral("Name")).asString();
             item->body = q.fieldByName(QStringLiteral("Description")).asString();
             item->companies = q.fieldByName(QStringLiteral("CompanyName")).asString();
-            QStringList names{CurrentUserName};
+            // the user goes onto a new item only: an item from the server keeps its attendees
+            const QStringList names = item->source.isEmpty() ? QStringList{CurrentUserName} : QStringList();
             SqlQuery p(&db());
             p.setSql(QStringLiteral("SELECT cm_Contact.Name FROM cm_ContactInTask INNER JOIN cm_Contact ON "
                                     "cm_ContactInTask.Contact_id = cm_Contact.ID WHERE cm_ContactInTask.Task_id = :Taskid"));
@@ -552,9 +616,10 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             const auto result = m_account.save(*item, error);
             if (result == SyncAccount::SaveResult::Saved) {
                 appointment ? ++m_counters.appointmentsExported : ++m_counters.tasksExported;
+                m_counters.seriesExported += item->recurring ? 1 : 0;
                 break;
             }
-            if (result == SyncAccount::SaveResult::Failed) {
+            if (result == SyncAccount::SaveResult::Failed || result == SyncAccount::SaveResult::Gone) {
                 m_counters.problems.append(item->href + QStringLiteral(": ") + error);
                 break;
             }
@@ -571,12 +636,16 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
 QString SyncRun::summary(const SyncCounters& c)
 {
     const auto line = [](const char* text, int done, int of) -> QString {
-        QString s = TranslateText(QString::fromLatin1(text));
-        s.replace(QStringLiteral("%d of %d"), QStringLiteral("%1 of %2").arg(done).arg(of));
-        return s + u'\n';
+        return withNumbers(TranslateText(QString::fromLatin1(text)), {done, of}) + u'\n';
     };
-    QString s = TranslateText(QStringLiteral("Synchronization complete.")) + u'\n' + u' ' + u'\n'
-        + TranslateText(QStringLiteral("Impored from Outlook:")) + u'\n'
+    QString s;
+    if (c.noFolder)
+        s = TranslateText(QStringLiteral("No chosen folder was found in the account: nothing was synchronized, and the "
+                                         "time of the last synchronization stays as it was."))
+            + u'\n' + u' ' + u'\n';
+    else
+        s = TranslateText(QStringLiteral("Synchronization complete.")) + u'\n' + u' ' + u'\n';
+    s += TranslateText(QStringLiteral("Impored from Outlook:")) + u'\n'
         + line("Appointments: %d of %d", c.appointmentsImported, c.appointmentsSeen)
         + line("Tasks: %d of %d", c.tasksImported, c.tasksSeen)
         + line("Contacts: %d of %d", c.contactsImported, c.contactsSeen)
@@ -584,6 +653,12 @@ QString SyncRun::summary(const SyncCounters& c)
         + TranslateText(QStringLiteral("Exported to Outlook:")) + u'\n'
         + line("Appointments: %d of %d", c.appointmentsExported, c.appointmentsConsidered)
         + line("Tasks: %d of %d", c.tasksExported, c.tasksConsidered);
+    if (c.seriesImported > 0)
+        s += TranslateText(QStringLiteral("Repeating items taken in as their next occurrence (the series stays on the "
+                                          "server): %1")).arg(c.seriesImported) + u'\n';
+    if (c.seriesExported > 0)
+        s += TranslateText(QStringLiteral("Repeating items whose times stay as the series on the server: %1"))
+                 .arg(c.seriesExported) + u'\n';
     if (c.refused > 0)
         s += TranslateText(QStringLiteral("Skipped, not yours to change: %1")).arg(c.refused) + u'\n';
     if (c.conflicts > 0)

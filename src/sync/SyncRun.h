@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vcrm {
 
@@ -48,6 +49,10 @@ struct SyncCounters
     int appointmentsConsidered = 0, appointmentsExported = 0;
     int refused = 0;   // linked to a record the user may not change
     int conflicts = 0; // changed on the server while we wrote; the server's copy kept
+    int seriesImported = 0; // repeating items taken in as one occurrence
+    int seriesExported = 0; // repeating items written back without their times
+    int foldersReached = 0; // chosen folders the account has
+    bool noFolder = false;  // folders were chosen but none was reached: nothing synchronised
     QStringList problems; // items that could not be read or written
 };
 
@@ -88,6 +93,9 @@ private:
     // new contact's id, 0 when the user cancelled.
     qint64 confirmNewContact(DataSet& prepared);
     void linkItem(SyncItem& item, qint64 id);
+    // The first row of the priority dictionary, the one a new task gets; 0 when there is none.
+    qint64 defaultPriority();
+    void setDefaultPriority(DataSet& task);
     void linkParticipants(qint64 taskId, const QStringList& names, bool existing);
     void exportChanges(const QDateTime& since, const QDateTime& start);
     void exportTask(SyncItem& item, bool appointment);
@@ -99,6 +107,7 @@ private:
     QList<SyncFolder> m_folders;
     ClientDataSet* m_task = nullptr;    // child
     ClientDataSet* m_contact = nullptr; // child
+    std::optional<qint64> m_defaultPriority;
 };
 
 } // namespace vcrm

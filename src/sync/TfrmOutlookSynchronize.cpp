@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -205,23 +206,57 @@ constexpr int kSyncOptionsPage = 6;
 
 } // namespace
 
-void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent)
+namespace {
+
+// What was answered to the password question in this run of the program,
+// by account: a password the keyring could not keep (in memory only), or
+// nothing when the question was cancelled.
+QHash<QString, std::optional<QString>>& answeredPasswords()
 {
-    auto keyring = CreateDesktopKeyring();
+    static QHash<QString, std::optional<QString>> answers;
+    return answers;
+}
+
+} // namespace
+
+void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent, bool askAgainAfterCancel)
+{
+    IPasswordKeyring& keyring = LoginKeyring();
     const QString key = keyringKey(a.url, a.user);
+    const bool keeps = keyring.unavailableReason().isEmpty();
     std::optional<QString> password;
-    if (keyring->unavailableReason().isEmpty())
-        password = keyring->readPassword(key);
+    if (keeps) {
+        try {
+            password = keyring.readPassword(key);
+        } catch (const Error&) {
+            // a keyring that refuses now is asked no more in this run
+        }
+    }
+    const auto answered = answeredPasswords().constFind(key);
+    if (!password && answered != answeredPasswords().cend()) {
+        if (answered->has_value())
+            password = **answered;
+        else if (!askAgainAfterCancel)
+            throw Error(TranslateText(QStringLiteral("No password was given for the calendar account.")));
+    }
     if (!password) {
         bool ok = false;
         const QString typed = QInputDialog::getText(parent, TranslateText(QStringLiteral("Password")),
                                                     QStringLiteral("%1 @ %2").arg(a.user, a.url.host()),
                                                     QLineEdit::Password, QString(), &ok);
-        if (!ok)
-            throw Error(TranslateText(QStringLiteral("Cancelled")));
+        if (!ok) {
+            answeredPasswords().insert(key, std::nullopt);
+            throw Abort();
+        }
         password = typed;
-        if (keyring->unavailableReason().isEmpty())
-            keyring->writePassword(key, typed);
+        answeredPasswords().insert(key, typed);
+        if (keeps) {
+            try {
+                keyring.writePassword(key, typed);
+            } catch (const Error&) {
+                // kept for this run of the program only
+            }
+        }
     }
     a.password = *password;
 }
@@ -290,6 +325,13 @@ void TfrmOutlookSynchronize::btnOKClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         run.run(since());
+    }
+    if (run.counters().noFolder) {
+        // nothing was read or written: the window of changes stays open for the next run
+        lblStatus->setText(TranslateText(QStringLiteral("No chosen folder was found in the account")));
+        statusText(lblStatus->text());
+        ShowMessageDlg(SyncRun::summary(run.counters()), mtWarning, msgButtons({mbOK}), 0);
+        return;
     }
     waitForNextMinute();
     IniFile ini(settingsFile());

@@ -28,8 +28,12 @@ public:
     // Whether the options each direction needs are set (the states, types and phone kinds).
     static bool optionsComplete(const SyncOptions& options);
     // The account's password from the desktop keyring; asked for and kept
-    // there when it holds none. Throws Error when the user cancels.
-    static void fillPassword(DavAccountSettings& account, QWidget* parent);
+    // there when it holds none. Without a keyring the typed password is kept
+    // in memory, so it is asked once per run of the program. Cancel throws
+    // Abort (the operation stops); after a Cancel the question comes again
+    // only when askAgainAfterCancel (an operation the user started), else
+    // Error says no password was given.
+    static void fillPassword(DavAccountSettings& account, QWidget* parent, bool askAgainAfterCancel = true);
     // A secure server whose certificate no trusted root vouches for, while
     // no certificate is approved yet: shows its SHA-256 fingerprint and asks
     // whether to trust it; the approved fingerprint is kept in the INI

@@ -132,4 +132,20 @@ QByteArray RadicaleServer::get(const QString& path)
     return c.get(url().resolved(QUrl(path))).body;
 }
 
+int RadicaleServer::remove(const QString& path)
+{
+    DavClient c(account(url(), m_trusted));
+    return c.request("DELETE", url().resolved(QUrl(path))).status;
+}
+
+bool RadicaleServer::rename(const QString& name, const QString& displayName)
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><D:propertyupdate xmlns:D=\"DAV:\"><D:set><D:prop><D:displayname>"
+        + displayName.toUtf8() + "</D:displayname></D:prop></D:set></D:propertyupdate>";
+    DavClient c(account(url(), m_trusted));
+    const auto r = c.request("PROPPATCH", url().resolved(QUrl(QStringLiteral("/%1/%2/").arg(kUser, name))), body,
+                             {{"Content-Type", "application/xml"}});
+    return r.status == 207;
+}
+
 } // namespace vcrm::test

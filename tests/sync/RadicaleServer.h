@@ -31,6 +31,9 @@ public:
     // Raw requests for the tests that change the server behind the client's back.
     int put(const QString& path, const QByteArray& data, const QByteArray& contentType);
     QByteArray get(const QString& path);
+    int remove(const QString& path);
+    // Gives the user's collection another display name (PROPPATCH).
+    bool rename(const QString& name, const QString& displayName);
 
 private:
     QTemporaryDir m_dir;

@@ -1,13 +1,28 @@
 #include "RadicaleServer.h"
 
+#include "core/MessageBoxRecorder.h"
 #include "core/RightsFixture.h"
+#include "core/registry/SyncFolderRegistry.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/store/IniFile.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDir.h"
+#include "sync/DavClient.h"
+#include "sync/SyncModule.h"
+#include "sync/TfrmOutlookSynchronize.h"
 #include "sync/ICalendarMapping.h"
 #include "sync/SyncRun.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "platform/util/Error.h"
 
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +275,248 @@ TEST_F(SyncRunTest, SummaryLinesEndInNewlines)
     EXPECT_TRUE(s.endsWith('\n'));
     EXPECT_FALSE(s.contains("\n\r"));
     EXPECT_TRUE(s.contains("Tasks: 2 of 3\n")) << s.toStdString();
+}
+
+namespace {
+
+// A weekly meeting at 10:00 Berlin time, as another person's program keeps
+// it: its zone, two attendees with their roles, its own property and an
+// alarm the program does not map.
+const QByteArray kWeekly =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Calendar//EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+    "BEGIN:VEVENT\r\nUID:jour-fixe\r\nDTSTAMP:20240101T080000Z\r\nDTSTART;TZID=Europe/Berlin:20240108T100000\r\n"
+    "DTEND;TZID=Europe/Berlin:20240108T110000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\nSUMMARY:Jour fixe\r\n"
+    "ORGANIZER;CN=Anna Berg:mailto:anna@example.org\r\n"
+    "ATTENDEE;CN=Maria Sidorova;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:maria@example.org\r\n"
+    "ATTENDEE;ROLE=OPT-PARTICIPANT;RSVP=TRUE:mailto:ivan@example.org\r\nX-OTHER-APP-COLOUR:teal\r\n"
+    "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// The text without the lines named so (unfolded first, as a server may fold differently).
+QByteArray without(QByteArray text, std::initializer_list<const char*> names)
+{
+    text.replace("\r\n ", "").replace("\n ", "");
+    QByteArray out;
+    for (const QByteArray& line : text.split('\n')) {
+        bool drop = false;
+        for (const char* n : names)
+            drop = drop || line.startsWith(QByteArray(QByteArray(n) + ':')) || line.startsWith(QByteArray(QByteArray(n) + ';'));
+        if (!drop)
+            out += line + '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SyncRunTest, ALinkedAndExportedSeriesReadsBackAsTheServerSentIt)
+{
+    exec("insert into cm_TaskPriority (id, Name, OrderNumber) values (3, 'Low', 3), (1, 'Normal', 1), (2, 'High', 2)");
+    exec("insert into cm_Contact (id, Name, isWorker) values (30, 'Maria Sidorova', 0)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    ASSERT_EQ(m_server.put("/anna/cal/weekly.ics", kWeekly, "text/calendar"), 201);
+    const QByteArray sent = m_server.get("/anna/cal/weekly.ics");
+    const QDateTime now = QDateTime::currentDateTime();
+
+    SyncCounters c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.appointmentsImported, 1);
+    EXPECT_EQ(c.seriesImported, 1);
+    EXPECT_TRUE(SyncRun::summary(c).contains("Repeating items taken in as their next occurrence"));
+    EXPECT_TRUE(c.problems.isEmpty()) << c.problems.join('\n').toStdString();
+    const qint64 id = value("select id from cm_Task where Name = 'Jour fixe'").toLongLong();
+    ASSERT_GT(id, 0);
+    // the task holds the next meeting, at 10:00 in Berlin, and the default priority
+    const QDateTime start = value(QStringLiteral("select StartDateTime from cm_Task where id = %1").arg(id)).toDateTime();
+    EXPECT_EQ(start.toTimeZone(QTimeZone("Europe/Berlin")).time(), QTime(10, 0));
+    EXPECT_GT(start.addSecs(3600), now);
+    EXPECT_EQ(value(QStringLiteral("select Priority_id from cm_Task where id = %1").arg(id)).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("select Contact_id from cm_ContactInTask where Task_id = %1").arg(id)).toInt(), 30);
+
+    // the link is the only change the server sees
+    const QByteArray linked = m_server.get("/anna/cal/weekly.ics");
+    EXPECT_TRUE(linked.contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id))));
+    EXPECT_EQ(without(linked, {"X-VANTORELL-ID"}), without(sent, {"X-VANTORELL-ID"}));
+
+    // the task, touched in the program without changing what the item says, goes out as nothing
+    m_options.importAppointments = m_options.importTasks = m_options.importContacts = false;
+    exec(QStringLiteral("update cm_Task set EditDate = '%1' where id = %2").arg(sqlTime(now.addSecs(-60))).arg(id));
+    c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.appointmentsExported, 1);
+    EXPECT_EQ(c.seriesExported, 1);
+    EXPECT_EQ(m_server.get("/anna/cal/weekly.ics"), linked);
+
+    // renamed in the program and moved: the name goes out, the series keeps its times
+    exec(QStringLiteral("update cm_Task set Name = 'Jour fixe, room 2', StartDateTime = '%1', EditDate = '%2' "
+                        "where id = %3")
+             .arg(sqlTime(now.addDays(3)), sqlTime(now.addSecs(-60)))
+             .arg(id));
+    c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.appointmentsExported, 1);
+    const QByteArray renamed = m_server.get("/anna/cal/weekly.ics");
+    EXPECT_TRUE(renamed.contains("SUMMARY:Jour fixe\\, room 2")) << renamed.constData();
+    EXPECT_EQ(without(renamed, {"SUMMARY", "DTSTAMP", "LAST-MODIFIED"}),
+              without(linked, {"SUMMARY", "DTSTAMP", "LAST-MODIFIED"}));
+}
+
+TEST_F(SyncRunTest, AnItemChangedOrDeletedWhileTheRunWorksIsReadAgainOrReported)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_EQ(m_server.put("/anna/todo/p.ics", ics("VTODO", "p", "Prepare", {}, now), "text/calendar"), 201);
+    ASSERT_EQ(m_server.put("/anna/todo/q.ics", ics("VTODO", "q", "Gone soon", {}, now), "text/calendar"), 201);
+    SyncAccount account(m_settings);
+    SyncRun run(account, m_options);
+    bool meddled = false;
+    run.onProgress = [&](const QString& text, int max, int) {
+        // after the listing, before the first item is taken in: someone
+        // else changes one item and deletes the other
+        if (meddled || max != 2 || !text.contains("Tasks"))
+            return;
+        meddled = true;
+        const int changed = m_server.put("/anna/todo/p.ics", ics("VTODO", "p", "Prepare", {}, now, "CATEGORIES:Theirs\r\n"),
+                                         "text/calendar");
+        EXPECT_TRUE(changed == 201 || changed == 204) << changed;
+        EXPECT_EQ(m_server.remove("/anna/todo/q.ics") / 100, 2);
+    };
+    run.run(now.addSecs(-3600));
+    ASSERT_TRUE(meddled);
+    const SyncCounters& c = run.counters();
+    EXPECT_EQ(c.tasksImported, 2);
+    EXPECT_EQ(c.conflicts, 0);
+    // the changed item was read again and linked over the other person's change (412, then a new try)
+    const qint64 id = value("select id from cm_Task where Name = 'Prepare'").toLongLong();
+    const QByteArray p = m_server.get("/anna/todo/p.ics");
+    EXPECT_TRUE(p.contains("CATEGORIES:Theirs"));
+    EXPECT_TRUE(p.contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id)))) << p.constData();
+    // the deleted one is named, not made again
+    ASSERT_EQ(c.problems.size(), 1) << c.problems.join('\n').toStdString();
+    EXPECT_TRUE(c.problems.first().contains("q.ics"));
+    EXPECT_TRUE(c.problems.first().contains("deleted on the server")) << c.problems.first().toStdString();
+    EXPECT_FALSE(m_server.get("/anna/todo/q.ics").contains("BEGIN:VCALENDAR"));
+}
+
+TEST_F(SyncRunTest, FoldersAreFoundByTheirPathAndARunWithoutFoldersDoesNothing)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_EQ(m_server.put("/anna/todo/a.ics", ics("VTODO", "a", "Renamed list", {}, now), "text/calendar"), 201);
+    ASSERT_TRUE(m_server.rename("todo", "Other tasks"));
+    // kept under another host name of the server (as after http -> https or a new name)
+    QUrl former = m_server.url();
+    former.setHost("localhost");
+    m_options.folders = {former.resolved(QUrl("/anna/todo/")).toString()};
+    SyncCounters c = runSync(now.addSecs(-3600));
+    EXPECT_FALSE(c.noFolder);
+    EXPECT_EQ(c.tasksImported, 1);
+    EXPECT_TRUE(c.problems.isEmpty()) << c.problems.join('\n').toStdString();
+
+    // no chosen folder is there: nothing is read or written, and the summary says so
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, EditDate, "
+                        "StartDateTime, EndDateTime) values (500, 'Not sent', 1, 1, 1, 0, 15, '%1', '%1', '%1')")
+             .arg(sqlTime(now.addSecs(-60))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (500, 15, null, 1, 1)");
+    m_options.folders = {m_server.url().resolved(QUrl("/anna/gone/")).toString()};
+    c = runSync(now.addSecs(-3600));
+    EXPECT_TRUE(c.noFolder);
+    EXPECT_EQ(c.tasksConsidered, 0);
+    EXPECT_EQ(c.problems.size(), 1);
+    EXPECT_TRUE(SyncRun::summary(c).startsWith("No chosen folder was found")) << SyncRun::summary(c).toStdString();
+    EXPECT_FALSE(SyncAccount(m_settings).findByDatabaseId(
+        {{m_server.url().resolved(QUrl("/anna/todo/")).toString(), "t", SyncItemKind::Task, false, true}},
+        SyncItemKind::Task, 500));
+}
+
+// The dialog as the user meets it without a keyring: the password is asked
+// once in the program's run (again only after a Cancel, when the user starts
+// something), and a run that reached no folder keeps the last-run time.
+TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsTheTime)
+{
+    TempAppDir app;
+    FakeKeyring keyring;
+    keyring.unavailable = "no keyring on this desktop";
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    RegisterSyncModule();
+    QString lastRun;
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        ini.writeString("Main", "AccountAddress", m_server.url().toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/gone/")).toString());
+        for (const char* off : {"dxContactsOT", "dxTaskOT", "dxappOT"})
+            ini.writeBool("Main", off, false);
+        ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addDays(-2));
+        lastRun = ini.readString("Main", "LastSyncTime", QString());
+    }
+    // the password question, answered as a user would: Cancel first, then the password
+    int asked = 0;
+    QList<bool> answers{false, true};
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        const bool give = answers.isEmpty() || answers.takeFirst();
+        ++asked;
+        if (give) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            QTest::keyClicks(edit, RadicaleServer::kPassword);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    answerer.start();
+    MessageBoxRecorder boxes;
+
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    auto* ok = dialog.findChild<QPushButton*>("btnOK");
+    auto* count = dialog.findChild<QPushButton*>("btnStart");
+    ASSERT_TRUE(ok && count);
+    QTest::mouseClick(ok, Qt::LeftButton); // Cancel: the run stops, silently
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    QTest::mouseClick(count, Qt::LeftButton); // started by the user: asked again, answered
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
+    QTest::mouseClick(ok, Qt::LeftButton); // no question now; the run reaches no folder
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains("No chosen folder was found")) << boxes.texts().first().toStdString();
+    EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
+    // the settings page lists the folders with the password given
+    const auto folders = GetSyncFolderLister()(m_server.url().toString(), RadicaleServer::kUser);
+    EXPECT_EQ(folders.size(), 3);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(SyncSummary, EveryLanguageKeepsItsNumbers)
+{
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    const auto english = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
+    SyncCounters c;
+    c.tasksImported = 2;
+    c.tasksSeen = 3;
+    c.appointmentsExported = 10;
+    c.appointmentsConsidered = 12;
+    struct Case { Dictionary::Language language; const char* tasks; const char* appointments; const char* error; };
+    const Case cases[] = {
+        {Dictionary::English, "Tasks: 2 of 3\n", "Appointments: 10 of 12\n", "The item was changed on the server meanwhile"},
+        {Dictionary::Russian, "Задачи: 2 из 3\n", "Встречи: 10 из 12\n", "Элемент за это время изменён на сервере"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.language));
+        Dictionary::instance().setLanguage(k.language);
+        const QString s = SyncRun::summary(c);
+        EXPECT_TRUE(s.contains(QString::fromUtf8(k.tasks))) << s.toStdString();
+        EXPECT_TRUE(s.contains(QString::fromUtf8(k.appointments))) << s.toStdString();
+        EXPECT_FALSE(s.contains("%d"));
+        DavClient::Reply refused;
+        refused.status = 412;
+        EXPECT_TRUE(DavClient::describe(refused).startsWith(QString::fromUtf8(k.error)));
+    }
 }

@@ -38,6 +38,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QVBoxLayout>
@@ -388,6 +389,12 @@ void TfrmOptions::buildPages()
         edtAccountUser->setObjectName(QStringLiteral("edtAccountUser"));
         account->addRow(tr_("Account address:"), edtAccountAddress);
         account->addRow(tr_("User name:"), edtAccountUser);
+        // a typed or changed account lists its folders at once
+        for (QLineEdit* e : {edtAccountAddress, edtAccountUser})
+            connect(e, &QLineEdit::editingFinished, this, [this] {
+                if (twFolders->property("listedAccount").toString() != accountKey())
+                    buildFolderTree();
+            });
         auto* left = new QVBoxLayout;
         left->addLayout(account);
         left->addWidget(twFolders, 1);
@@ -646,8 +653,15 @@ void TfrmOptions::SaveSettings()
         ini.writeInteger(section, b->objectName(), b->value());
 }
 
+QString TfrmOptions::accountKey() const
+{
+    return edtAccountAddress->text().trimmed() + u'\n' + edtAccountUser->text().trimmed();
+}
+
 void TfrmOptions::buildFolderTree()
 {
+    // the account the tree shows, so only a changed one is listed again
+    twFolders->setProperty("listedAccount", accountKey());
     twFolders->clear();
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
         b->setEnabled(false);
@@ -659,7 +673,13 @@ void TfrmOptions::buildFolderTree()
                 auto* item = new QTreeWidgetItem(twFolders, {f.name});
                 item->setData(0, Qt::UserRole, f.id);
                 item->setToolTip(0, f.id);
-                item->setCheckState(0, m_selectedFolders.contains(f.id) ? Qt::Checked : Qt::Unchecked);
+                // a folder kept under the server's former address (http, another
+                // host name or port) is the one at the same path
+                const QString path = QUrl(f.id).path();
+                const bool chosen = m_selectedFolders.contains(f.id)
+                    || std::any_of(m_selectedFolders.cbegin(), m_selectedFolders.cend(),
+                                   [&](const QString& kept) { return !path.isEmpty() && QUrl(kept).path() == path; });
+                item->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
             }
             for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
                 b->setEnabled(true);

@@ -164,6 +164,8 @@ private:
     void loadChecker(Registry& r);
     void loadIni();
     void buildFolderTree();
+    // The account address and user name as typed, to tell a changed account.
+    QString accountKey() const;
 
     TWebPageControl* m_pcOptions; // child
     QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree

@@ -27,6 +27,7 @@
 #include "shell/navigation/MainWindowBus.h"
 #include "shell/options/TfrmOptions.h"
 #include "platform/i18n/Dictionary.h"
+#include "core/registry/SyncFolderRegistry.h"
 #include "platform/store/IniFile.h"
 
 #include <QAction>
@@ -824,6 +825,41 @@ TEST_F(OptionsTest, WithoutAnAccountAddressNoFoldersAreListedAndTheSelectedOnesA
     EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
                   .readString(QStringLiteral("Main"), QStringLiteral("SyncFolders"), QString()),
               QStringLiteral("A1,B2"));
+}
+
+TEST_F(OptionsTest, TypingTheAccountListsItsFoldersAndTheChoiceSurvivesANewAddress)
+{
+    // chosen while the server was reached over http
+    IniFile(TfrmOptions::outlookIniFile()).writeString(QStringLiteral("Main"), QStringLiteral("SyncFolders"),
+                                                       QStringLiteral("http://cal.example.org/anna/todo/"));
+    // the account's folders as the synchronisation subsystem lists them, wherever the server is
+    const SyncFolderLister served = GetSyncFolderLister();
+    const auto restore = qScopeGuard([served] { SetSyncFolderLister(served); });
+    QStringList asked;
+    SetSyncFolderLister([&](const QString& address, const QString& user) {
+        asked << address + u' ' + user;
+        return QList<SyncFolderInfo>{{address + QStringLiteral("anna/cal/"), QStringLiteral("Calendar"), 1},
+                                     {address + QStringLiteral("anna/todo/"), QStringLiteral("Tasks"), 3}};
+    });
+    TfrmOptions& o = *frmOptions;
+    o.LoadSettings();
+    o.dxEnableOutlook->setChecked(true);
+    EXPECT_TRUE(asked.isEmpty()); // no address yet
+    QTest::keyClicks(o.edtAccountUser, QStringLiteral("anna"));
+    QTest::keyClick(o.edtAccountUser, Qt::Key_Return);
+    QTest::keyClicks(o.edtAccountAddress, QStringLiteral("https://cal.example.org/"));
+    QTest::keyClick(o.edtAccountAddress, Qt::Key_Return);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("https://cal.example.org/ anna")});
+    ASSERT_EQ(o.twFolders->topLevelItemCount(), 2);
+    EXPECT_EQ(o.twFolders->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(o.twFolders->topLevelItem(1)->checkState(0), Qt::Checked); // the same folder under https
+    // nothing typed since: not listed again
+    QTest::keyClick(o.edtAccountAddress, Qt::Key_Return);
+    EXPECT_EQ(asked.size(), 1);
+    o.SaveSettings();
+    EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
+                  .readString(QStringLiteral("Main"), QStringLiteral("SyncFolders"), QString()),
+              QStringLiteral("https://cal.example.org/anna/todo/"));
 }
 
 TEST_F(MainWindowFixture, ChangeLogOptionsWriteEachTickAndTheWriterFollowsAtOnce)
