@@ -314,12 +314,14 @@ TEST_F(ColumnKinds, TickCellsWriteOnlyWhereTheGridIsEdited)
         }
         EXPECT_EQ(writes, c.writes);
         EXPECT_EQ(handled, c.handled);
-        if (c.handled > 0)
+        if (c.handled > 0) {
             EXPECT_EQ(handledRow, 1);
-        if (c.writes == 0)
+        }
+        if (c.writes == 0) {
             EXPECT_FALSE(ds->isEditing()) << "nothing is being edited";
-        else
+        } else {
             EXPECT_EQ(ds->fieldByName("Flag").asInteger(), 1) << "row 1 held 0";
+        }
         if (ds->isEditing())
             ds->cancel();
         grid->setDataSet(nullptr);
