@@ -4,6 +4,7 @@
 #include "platform/grid/GridModelBase.h"
 
 #include <QApplication>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QIcon>
@@ -81,19 +82,35 @@ bool GridItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
                                    const QModelIndex& index)
 {
     GridModelBase* grid = m_grid->gridModel();
-    const bool checkCell = model == grid && (index.flags() & Qt::ItemIsUserCheckable)
-                           && grid->columnKind(index.column()) == ColumnKind::Check;
-    if (checkCell) {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-            && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
-            return grid->toggleCheck(index);
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
-            return grid->toggleCheck(index);
-        if (event->type() == QEvent::MouseButtonDblClick)
-            return true; // no editor, no second toggle
+    const bool checkCell = model == grid && grid->columnKind(index.column()) == ColumnKind::Check
+                           && grid->rowKind(index) == GridRowKind::Data;
+    if (!checkCell)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    // A tick cell is never handed to the standard delegate: it would toggle
+    // any writable value, in a list where nothing is being edited too.
+    bool activated = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        activated = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        activated = key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const bool ownHandler = bool(m_checkHandler);
+    const bool editable = m_grid->view()->editTriggers() != QAbstractItemView::NoEditTriggers;
+    const bool toggles = editable && (index.flags() & Qt::ItemIsUserCheckable);
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return ownHandler || toggles; // no editor, no second toggle
+    if (!activated)
+        return false;
+    if (ownHandler) {
+        // the handler reads the row through the dataset's cursor; copy it:
+        // the handler may set another one
+        const CheckClickHandler handler = m_checkHandler;
+        handler(index.column(), grid->sourceRow(index));
+        return true;
+    }
+    return toggles && grid->toggleCheck(index);
 }
 
 QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -102,6 +119,11 @@ QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (m_grid->gridModel()->columnKind(index.column()) == ColumnKind::Check)
         return nullptr;
     return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+GridItemDelegate* GridItemDelegate::of(const CustomGrid& grid)
+{
+    return qobject_cast<GridItemDelegate*>(grid.view()->itemDelegate());
 }
 
 int GridItemDelegate::previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index)

@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace vcrm {
 
 class CustomGrid;
@@ -20,17 +22,28 @@ public:
     // One more line for a row with a preview text.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static int previewHeight(const QStyleOptionViewItem& option, const QModelIndex& index);
-    // A click (or Space) on an editable check cell toggles it; check cells
-    // get no text editor.
+    // A click (or Space) on a tick cell calls the grid's own tick handler
+    // when it has one, else toggles the cell only where the grid is edited
+    // in place (CustomGrid::setEditable); tick cells get no text editor.
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // A grid whose tick columns answer a click themselves: a click or Space
+    // on a tick cell of a data row calls the handler (once) instead of
+    // toggling the value, editable grid or not; the dataset's cursor is on
+    // the row. An empty handler gives the cells back to the grid.
+    using CheckClickHandler = std::function<void(int column, int sourceRow)>;
+    void setCheckClickHandler(CheckClickHandler handler) { m_checkHandler = std::move(handler); }
+    // The delegate that paints and answers a grid's cells.
+    static GridItemDelegate* of(const CustomGrid& grid);
 
 private:
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                    const GridCellStyle& style, const QRect& cellRect) const;
 
     CustomGrid* m_grid; // not owned
+    CheckClickHandler m_checkHandler;
 };
 
 } // namespace vcrm

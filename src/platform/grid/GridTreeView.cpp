@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -736,7 +737,11 @@ void GridTreeView::startDrag(Qt::DropActions supportedActions)
 
 void GridTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_grid->acceptDrop(event))
+    // Rows are taken on entering whatever row is under the mouse: a refused
+    // enter ends the drag for this view (Qt sends it no moves and no drop),
+    // and a drag within a tree always enters over the row it starts from,
+    // where it may not be dropped. Each move then says where a drop goes.
+    if (event->mimeData()->hasFormat(QStringLiteral("application/x-vcrm-grid-rows")))
         event->acceptProposedAction();
     else
         event->ignore();

@@ -16,4 +16,11 @@ QLocale interfaceLocale()
     return interfaceLocale(Dictionary::instance().language());
 }
 
+void applyInterfaceLocale(int language)
+{
+    QLocale locale = interfaceLocale(language);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
 } // namespace vcrm

@@ -1,6 +1,7 @@
 #include "platform/i18n/Localization.h"
 
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/store/IniFile.h"
 
 namespace vcrm {
@@ -21,6 +22,7 @@ void applyLocalization(const IniFile& settings, Dictionary& dictionary)
     else if (language == kEnglish)
         dictionary.setLanguage(Dictionary::English);
     dictionary.setCharset(settings.readInteger(kSection, kCharset, 1));
+    applyInterfaceLocale(dictionary.language());
 }
 
 void saveLocalization(IniFile& settings, const Dictionary& dictionary)

@@ -128,12 +128,12 @@ QDateTime variantToDateTime(const QVariant& value)
 
 QString shortDateFormat()
 {
-    return QLocale::system().dateFormat(QLocale::ShortFormat);
+    return QLocale().dateFormat(QLocale::ShortFormat);
 }
 
 QString shortTimeFormat()
 {
-    return QLocale::system().timeFormat(QLocale::ShortFormat);
+    return QLocale().timeFormat(QLocale::ShortFormat);
 }
 
 QString formatShortDate(const QDate& value)

@@ -38,7 +38,8 @@ QDateTime storedToDateTime(const QString& text);
 // A database value (text, QDateTime, QDate or Null) as a QDateTime.
 QDateTime variantToDateTime(const QVariant& value);
 
-// The short formats the user sees, from the system locale.
+// The short formats the user sees, from the program's locale (QLocale(): that
+// of the interface language once the program has applied it).
 QString shortDateFormat();
 QString shortTimeFormat();
 QString formatShortDate(const QDate& value);

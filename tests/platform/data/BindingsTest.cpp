@@ -10,8 +10,11 @@
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/data/bindings/SpinBoxBinding.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/util/Error.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -225,4 +228,65 @@ TEST(Bindings, ARefusedWriteIsReportedAndTheEditorShowsTheFieldAgain)
     EXPECT_EQ(name.text(), "C1");
     EXPECT_EQ(fx.contacts.state(), DataSet::State::Browse);
     setDataErrorHandler(nullptr);
+}
+
+// An empty date box is typed into as the user means it, in Russian and in
+// English under the C locale: digits fill today's date section by section,
+// the arrows start from today, the calendar opens at today's month, and
+// Delete over the whole text empties it again (Null).
+TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
+{
+    struct Restore
+    {
+        ~Restore() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    const struct
+    {
+        const char* name;
+        int language;
+        QString shown; // 18 December 2026 as the box shows it
+    } cases[] = {
+        {"Russian", Dictionary::Russian, QStringLiteral("18.12.2026")},
+        {"English", Dictionary::English, QStringLiteral("18/12/2026")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(QLocale::c()); // the machine's
+        applyInterfaceLocale(c.language);  // the program's
+        Fixture fx;
+        fx.contacts.first(); // Born is Null
+        QDateEdit born;
+        born.setCalendarPopup(true);
+        new DateTimeEditBinding(&born, &fx.source, "Born");
+        born.resize(160, born.sizeHint().height());
+        born.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&born));
+        born.setFocus();
+        ASSERT_EQ(born.dateTime(), born.minimumDateTime()) << "Null shows blank";
+
+        QTest::keyClicks(&born, "18122026");
+        EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate(2026, 12, 18)));
+        EXPECT_EQ(born.text(), c.shown);
+
+        QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&born, Qt::Key_Delete);
+        EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull()) << "emptied";
+        EXPECT_EQ(born.dateTime(), born.minimumDateTime());
+
+        QTest::keyClick(&born, Qt::Key_Up);
+        EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate::currentDate())) << "Up starts at today";
+        QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&born, Qt::Key_Backspace);
+        EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull());
+
+        // the drop-down arrow: the calendar shows this month, nothing chosen yet
+        QTest::mouseClick(&born, Qt::LeftButton, {}, QPoint(born.width() - 6, born.height() / 2));
+        QCalendarWidget* calendar = born.calendarWidget();
+        ASSERT_NE(calendar, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 5000));
+        EXPECT_EQ(calendar->yearShown(), QDate::currentDate().year());
+        EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
+        EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull());
+        calendar->window()->close();
+    }
 }

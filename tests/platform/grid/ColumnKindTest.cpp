@@ -3,6 +3,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
 #include "platform/grid/GridExporter.h"
+#include "platform/grid/GridItemDelegate.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -242,4 +243,87 @@ TEST_F(ColumnKinds, FlagsFixWidthsAndRefuseGrouping)
     grid->groupByColumn(Status);
     EXPECT_TRUE(grid->groupedColumns().empty());
     EXPECT_EQ(asked, std::vector<int>{Status});
+}
+
+// Tick cells driven as a user does, in the kinds of grid there are: a
+// read-only list writes nothing (the standard delegate would toggle any
+// writable value), an editable grid writes once, and a grid whose ticks have
+// their own handler calls it once and writes nothing itself.
+TEST_F(ColumnKinds, TickCellsWriteOnlyWhereTheGridIsEdited)
+{
+    enum { Flag = 1 };
+    enum class Grid { ReadOnly, Editable, OwnHandler, EditableWithHandler };
+    enum class Input { Click, Space, DoubleClick };
+    struct Case
+    {
+        const char* name;
+        Grid grid;
+        Input input;
+        int writes;  // changes of the Flag value
+        int handled; // calls of the grid's own handler
+    };
+    const Case cases[] = {
+        {"read-only list, click", Grid::ReadOnly, Input::Click, 0, 0},
+        {"read-only list, Space", Grid::ReadOnly, Input::Space, 0, 0},
+        {"read-only list, double click", Grid::ReadOnly, Input::DoubleClick, 0, 0},
+        {"editable grid, click", Grid::Editable, Input::Click, 1, 0},
+        {"editable grid, Space", Grid::Editable, Input::Space, 1, 0},
+        {"editable grid, double click", Grid::Editable, Input::DoubleClick, 1, 0},
+        {"own handler, click", Grid::OwnHandler, Input::Click, 0, 1},
+        {"own handler, Space", Grid::OwnHandler, Input::Space, 0, 1},
+        {"own handler, double click", Grid::OwnHandler, Input::DoubleClick, 0, 1},
+        {"editable with own handler, click", Grid::EditableWithHandler, Input::Click, 0, 1},
+    };
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QTreeView* view = grid->view();
+    grid->setDataSet(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds = makeKinds();
+        grid->setDataSet(ds.get());
+        grid->setEditable(c.grid == Grid::Editable || c.grid == Grid::EditableWithHandler);
+        int handled = 0;
+        int handledRow = -1;
+        const bool ownHandler = c.grid == Grid::OwnHandler || c.grid == Grid::EditableWithHandler;
+        GridItemDelegate::of(*grid)->setCheckClickHandler(
+            ownHandler ? GridItemDelegate::CheckClickHandler([&](int column, int row) {
+                EXPECT_EQ(column, Flag);
+                ++handled;
+                handledRow = row;
+            })
+                       : GridItemDelegate::CheckClickHandler());
+        int writes = 0;
+        QObject::connect(ds.get(), &DataSet::fieldChanged, [&](int, int field) { writes += field == 1; });
+        const QModelIndex target = view->model()->index(1, Flag);
+        const QPoint at = view->visualRect(target).center();
+        switch (c.input) {
+        case Input::Click:
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            break;
+        case Input::Space: // on the tick cell made current by the keyboard
+            view->setFocus();
+            view->setCurrentIndex(target);
+            QTest::keyClick(view, Qt::Key_Space);
+            break;
+        case Input::DoubleClick: // what the mouse sends: a click, then a double click and its release
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            break;
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(handled, c.handled);
+        if (c.handled > 0) {
+            EXPECT_EQ(handledRow, 1);
+        }
+        if (c.writes == 0) {
+            EXPECT_FALSE(ds->isEditing()) << "nothing is being edited";
+        } else {
+            EXPECT_EQ(ds->fieldByName("Flag").asInteger(), 1) << "row 1 held 0";
+        }
+        if (ds->isEditing())
+            ds->cancel();
+        grid->setDataSet(nullptr);
+    }
 }

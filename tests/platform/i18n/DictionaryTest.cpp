@@ -1,7 +1,9 @@
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/Localization.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include "support/TempDir.h"
 
@@ -189,4 +191,46 @@ TEST(Dictionary, BuiltDictionaryLoadsCleanly)
     const QStringList problems = dictionary.load(binDir + QStringLiteral("/VantorellCRM.mld"));
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(dictionary.count(), 0);
+}
+
+// Dates and numbers follow the interface's language, whatever the machine's
+// locale: under the C locale the Russian interface shows and reads
+// dd.MM.yyyy and a decimal comma, the English one its own short form.
+TEST(InterfaceLocale, DatesAndNumbersFollowTheLanguageNotTheMachine)
+{
+    struct Restore
+    {
+        ~Restore() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    QLocale::setDefault(QLocale::c()); // the machine's
+    const QDate day(2026, 12, 15);
+    struct Case
+    {
+        const char* name;
+        int language;
+        QString shown;            // the short date
+        QStringList typed;        // texts the user types for the same day
+        QString number;           // 1234.5 with two decimals
+    };
+    const Case cases[] = {
+        {"Russian", Dictionary::Russian, QStringLiteral("15.12.2026"),
+         {QStringLiteral("15.12.2026"), QStringLiteral(" 15.12.2026 ")}, QStringLiteral("1234,50")},
+        {"English", Dictionary::English, QStringLiteral("15/12/2026"),
+         {QStringLiteral("15/12/2026")}, QStringLiteral("1234.50")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyInterfaceLocale(c.language);
+        EXPECT_EQ(formatShortDate(day), c.shown);
+        for (const QString& text : c.typed)
+            EXPECT_EQ(parseTypedDateTime(text).date(), day) << text.toStdString();
+        EXPECT_FALSE(parseTypedDateTime(QStringLiteral("15 Dec 2026")).isValid());
+        EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), c.number);
+    }
+    // the settings' language is applied with the dictionary's
+    test::TempAppDir dir;
+    Dictionary dictionary;
+    applyLocalization(IniFile(dir.writeFile(QStringLiteral("Settings.ini"), "[Localization]\nLanguage=russian\n")),
+                      dictionary);
+    EXPECT_EQ(formatShortDate(day), QStringLiteral("15.12.2026"));
 }

@@ -2,7 +2,10 @@
 
 #include "platform/data/Field.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace vcrm {
 
@@ -39,7 +42,71 @@ DateTimeEditBinding::DateTimeEditBinding(QDateTimeEdit* editor, DataSource* sour
             writeValue(value);
         }
     });
+    m_edit->installEventFilter(this);
+    if (m_edit->calendarPopup() && showsDate(m_edit)) {
+        if (QCalendarWidget* calendar = m_edit->calendarWidget()) {
+            m_calendarPopup = calendar->window();
+            m_calendarPopup->installEventFilter(this);
+        }
+    }
     refresh();
+}
+
+bool DateTimeEditBinding::showsNull() const
+{
+    return m_edit->dateTime() == m_edit->minimumDateTime();
+}
+
+void DateTimeEditBinding::startAtToday()
+{
+    const QDate today = QDate::currentDate();
+    if (showsTime(m_edit))
+        m_edit->setDateTime(QDateTime(today, QTime(0, 0)));
+    else
+        m_edit->setDate(today);
+    // what is typed next replaces the first section and goes on from there
+    m_edit->setCurrentSectionIndex(0);
+    m_edit->setSelectedSection(m_edit->sectionAt(0));
+}
+
+bool DateTimeEditBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!showsDate(m_edit) || m_edit->isReadOnly() || !m_edit->isEnabled())
+        return FieldBinding::eventFilter(watched, event);
+    if (watched == m_calendarPopup && event->type() == QEvent::Show && showsNull()) {
+        const QDate today = QDate::currentDate();
+        if (QCalendarWidget* calendar = m_edit->calendarWidget())
+            calendar->setCurrentPage(today.year(), today.month());
+    } else if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool blank = showsNull();
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (blank) {
+                startAtToday();
+                return true;
+            }
+            break;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (!blank) {
+                const QLineEdit* line = m_edit->findChild<QLineEdit*>();
+                if (line && line->hasSelectedText() && line->selectedText() == line->text()) {
+                    m_edit->setDateTime(m_edit->minimumDateTime());
+                    return true;
+                }
+            }
+            break;
+        default:
+            if (blank && !key->text().isEmpty() && key->text().at(0).isDigit())
+                startAtToday(); // the key itself goes on into the box
+            break;
+        }
+    }
+    return FieldBinding::eventFilter(watched, event);
 }
 
 void DateTimeEditBinding::showValue(const Field* field)

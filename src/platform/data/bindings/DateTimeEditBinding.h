@@ -10,6 +10,11 @@ namespace vcrm {
 // a text column holding the stored date text). What the editor shows decides
 // what is written: a date, a time or both. Null shows as a blank at the
 // editor's minimum, and choosing the minimum writes Null.
+//
+// A blank date box starts from today: a digit typed into it fills today's
+// date section by section (so "18122026" reads 18.12.2026), the arrow keys
+// step from today and the calendar opens at today's month. Delete or
+// Backspace over the whole selected text empties it (Null).
 class DateTimeEditBinding : public FieldBinding
 {
     Q_OBJECT
@@ -18,9 +23,14 @@ public:
 
 protected:
     void showValue(const Field* field) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool showsNull() const;
+    void startAtToday();
+
     QDateTimeEdit* m_edit; // not owned: the parent
+    QWidget* m_calendarPopup = nullptr; // not owned: the editor's
 };
 
 } // namespace vcrm
