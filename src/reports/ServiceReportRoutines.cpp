@@ -190,7 +190,7 @@ void RunReport(const QString& Code, bool WithFilters)
 
     // The filter variables stay as the caller set them (a section's reports
     // panel puts its selection into Filter); each caller clears the store
-    // before a run, and the dialog's OK replaces the groups it has pages for.
+    // before a run, and the dialog's OK narrows each group by its ticked pages.
     if (WithFilters && !filterSet.isEmpty()) {
         const auto& dialog = g_hooks.filterDialog;
         if (!(dialog ? dialog(filterSet) : ShowReportFilterDialog(filterSet)))

@@ -152,7 +152,9 @@ void TdmReport::cdReportBeforeDelete(DataSet& d)
 
 void TdmReport::mdFiltersAfterInsert(DataSet& d)
 {
-    d.fieldByName(QStringLiteral("Order")).setValue(d.recordCount() + 1);
+    // the new row is already in the count: the first row gets 1
+    const int others = d.recordCount() - (d.state() == DataSet::State::Insert ? 1 : 0);
+    d.fieldByName(QStringLiteral("Order")).setValue(others + 1);
     d.fieldByName(QStringLiteral("Group")).setValue(1);
 }
 

@@ -312,14 +312,19 @@ void TfmReportPreview::WebStyleLabel6Click()
         return;
     // a name typed without its extension takes the type chosen in the dialog
     const QString file = WithChosenExtension(chosen.name, chosen.filter, qtFilter(kExportFilter));
-    TReportProgressWindow progress(TranslateText(QStringLiteral("Exporting the report...")));
-    const bool written = exportReport(
-        *report, file,
-        [this](const QString& existing) {
-            return m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
-                                  .arg(QDir::toNativeSeparators(existing)));
-        },
-        [&progress](int done, int total) { return progress.Step(done, total); });
+    // both questions come without the progress window: its own timer would
+    // show it over a question's window
+    if (reportExportFormat(file) && QFileInfo::exists(file)
+        && !m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
+                           .arg(QDir::toNativeSeparators(file))))
+        return;
+    bool written = false;
+    {
+        TReportProgressWindow progress(TranslateText(QStringLiteral("Exporting the report...")));
+        written = exportReport(
+            *report, file, [](const QString&) { return true; },
+            [&progress](int done, int total) { return progress.Step(done, total); });
+    }
     if (written && m_question(TranslateText(QStringLiteral("msgExportFinished"))))
         m_opener(file);
 }

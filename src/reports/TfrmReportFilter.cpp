@@ -116,20 +116,37 @@ void TfrmReportFilter::BuildPages(MemTable& filters)
         m_pages->setActivePageIndex(0);
 }
 
+void TfrmReportFilter::KeepCallerFilters()
+{
+    m_callerFilters.clear();
+    if (!dmReport)
+        return;
+    for (int g = 1; g <= kMaxFilterGroup; ++g) {
+        const Param* sql = dmReport->ReportParams.find(QStringLiteral("Filter") + groupSuffix(g));
+        const Param* text = dmReport->ReportParams.find(QStringLiteral("FilterText") + groupSuffix(g));
+        m_callerFilters[g] = {sql && sql->hasValue() ? sql->value().toString() : QString(),
+                              text && text->hasValue() ? text->value().toString() : QString()};
+    }
+}
+
 void TfrmReportFilter::ApplyFilters()
 {
     const SqlDialect dialect = dmReport ? dmReport->connection().dialect() : SqlDialect();
+    const QString textAnd = u' ' + TranslateText(QStringLiteral("and")) + u' ';
     for (int g = 1; g <= kMaxFilterGroup; ++g) {
+        // the caller's condition (a section's selection) comes first and
+        // every page of the group narrows it
+        const auto caller = m_callerFilters.value(g);
         QStringList sql;
         QStringList text;
-        bool groupHasPages = false;
+        if (!caller.first.trimmed().isEmpty())
+            sql << u'(' + caller.first + u')';
+        if (!caller.second.isEmpty())
+            text << caller.second;
         TFilterValues values(g, dialect);
         for (int i = 0; i < PageCount(); ++i) {
             const TCustomFilterPage* page = Page(i);
-            if (!page || page->Group != g)
-                continue;
-            groupHasPages = true;
-            if (!page->InUse())
+            if (!page || page->Group != g || !page->InUse())
                 continue;
             QString s;
             page->GetSQL(s, values);
@@ -140,20 +157,10 @@ void TfrmReportFilter::ApplyFilters()
             if (!t.isEmpty())
                 text << t;
         }
-        const QString filterName = QStringLiteral("Filter") + groupSuffix(g);
-        const QString textName = QStringLiteral("FilterText") + groupSuffix(g);
-        if (!groupHasPages) {
-            // a group the filter set does not use leaves the caller's choice
-            const Param* own = dmReport ? dmReport->ReportParams.find(filterName) : nullptr;
-            const Param* ownText = dmReport ? dmReport->ReportParams.find(textName) : nullptr;
-            SetReportParam(filterName, own && own->hasValue() ? own->value().toString() : QString());
-            SetReportParam(textName, ownText && ownText->hasValue() ? ownText->value().toString() : QString());
-            continue;
-        }
         for (const auto& [name, value] : values.Values())
             SetReportParam(name, value);
-        SetReportParam(filterName, sql.join(QStringLiteral(" and ")));
-        SetReportParam(textName, text.join(u' ' + TranslateText(QStringLiteral("and")) + u' '));
+        SetReportParam(QStringLiteral("Filter") + groupSuffix(g), sql.join(QStringLiteral(" and ")));
+        SetReportParam(QStringLiteral("FilterText") + groupSuffix(g), text.join(textAnd));
     }
 }
 
@@ -202,6 +209,7 @@ bool ShowReportFilterDialog(const QByteArray& filterSet)
         if (!g_dialog)
             g_dialog = new TfrmReportFilter(MainWindow() ? MainWindow()->Window() : nullptr);
         g_dialog->BuildPages(filters);
+        g_dialog->KeepCallerFilters();
     }
     return g_dialog->ShowModal() == ModalResult::mrOk;
 }

@@ -3,6 +3,10 @@
 #include "forms/TfrmEditTemplate.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <utility>
 
 class QLabel;
 
@@ -32,9 +36,14 @@ public:
     // ("msgThereIsNoSuchFilterInThisVersion") and get no page, the empty
     // kinds 18 to 20 get none either.
     void BuildPages(MemTable& filters);
-    // Sets the twenty filter variables from the ticked pages. A group that
-    // has no page at all keeps the text its caller set (a section's
-    // selection), or empty.
+    // Notes the filter variables the caller set before the dialog shows (a
+    // section's selection in Filter): ApplyFilters narrows them, so a second
+    // OK (the first one refused) does not narrow twice.
+    void KeepCallerFilters();
+    // Sets the twenty filter variables: per group, the caller's condition
+    // kept by KeepCallerFilters (in parentheses) joined by " and " with the
+    // conditions of the group's ticked pages, and the texts likewise; a
+    // group with neither is empty.
     void ApplyFilters();
     void btnClearFilterClick();
 
@@ -45,6 +54,7 @@ private:
     TWebPageControl* m_pages;
     TWebStyleButton* m_btnClear;
     QLabel* m_header;
+    QHash<int, std::pair<QString, QString>> m_callerFilters; // group: Filter, FilterText
 };
 
 // The runner's filter step for a report's stored filter set: builds the

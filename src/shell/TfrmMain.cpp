@@ -15,6 +15,7 @@
 #include "core/TdmAddInfo.h"
 #include "framework/addinfo/TfmFile.h"
 #include "framework/templates/TfmExtraFile.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridReportLink.h"
@@ -301,6 +302,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // a script running now (the close came through its Stop window's event
+    // loop) would keep the program alive with no window: every one stops
+    ScriptEngine::stopRunningScripts();
     if (m_startupFinished && !m_settingsCleared) {
         try {
             saveBarLayout();

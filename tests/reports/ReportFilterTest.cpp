@@ -475,30 +475,61 @@ TEST_F(ReportFilter, TheRunnerBuildsPagesAndSkipsUnknownKinds)
 }
 
 // A section's reports panel sets Filter to its selection; a report that
-// shows the filter dialog must still print only the selected records.
+// shows the filter dialog must still print only the selected records, the
+// pages of the selection's group narrowing it, never replacing it.
 TEST_F(ReportFilter, ASectionsSelectionSurvivesTheFilterDialog)
 {
     RegisterReportsModule();
-    addReport(QStringLiteral("SEL"), idsReport(), filterSet({{"Made", "7", "flt_Rows.Made", 2}}));
+    addReport(QStringLiteral("SEL1"), idsReport(), filterSet({{"Made", "7", "flt_Rows.Made", 1}}));
+    addReport(QStringLiteral("SEL2"), idsReport(), filterSet({{"Made", "7", "flt_Rows.Made", 2}}));
+    addReport(QStringLiteral("SEL0"), idsReport());
     TSectionReportGroup group(nullptr, [] {
         ReportRunner()->SetParam(QStringLiteral("Filter"), QStringLiteral("flt_Rows.id in (1, 2, 5)"));
+        ReportRunner()->SetParam(QStringLiteral("FilterText"), QStringLiteral("Rows: 1, 2, 5"));
         ReportRunner()->SetParam(QStringLiteral("Filter2"), QString());
     });
     TSectionReport report(&group);
-    report.Code = QStringLiteral("SEL");
-    report.NeedFilterForm = 1;
-    whenFilterDialogShows([](TfrmReportFilter& d) {
+    const auto year2025 = [](TfrmReportFilter& d) {
         qobject_cast<TDateFilterPage*>(d.Page(0))->ApplyPreset(11, QDate(2025, 6, 1)); // the year 2025
-        d.btnOK()->click();
-    });
-    report.Run();
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(ids(*shown), QStringLiteral("5"));
-    // without a filter set the selection is all there is
-    addReport(QStringLiteral("SEL0"), idsReport());
-    report.Code = QStringLiteral("SEL0");
-    report.Run();
-    EXPECT_EQ(ids(*shown), QStringLiteral("1,2,5"));
+    };
+    struct Case
+    {
+        const char* code;
+        int needFilterForm;
+        std::function<void(TfrmReportFilter&)> step; // before OK
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"SEL1", 1, {}, "1,2,5"},      // OK unchanged: the selection
+        {"SEL1", 1, year2025, "5"},    // a page of the selection's group narrows it
+        {"SEL1", 0, {}, "1,2,5"},      // no dialog
+        {"SEL2", 1, {}, "1,2,5"},
+        {"SEL2", 1, year2025, "5"},    // another group's page narrows the report
+        {"SEL2", 0, {}, "1,2,5"},
+        {"SEL0", 1, {}, "1,2,5"},      // no filter set: no dialog
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.step ? " narrowed" : "") + " " + std::to_string(c.needFilterForm));
+        report.Code = QString::fromLatin1(c.code);
+        report.NeedFilterForm = c.needFilterForm;
+        bool shownDialog = false;
+        if (c.needFilterForm && QLatin1String(c.code) != QLatin1String("SEL0"))
+            whenFilterDialogShows([&](TfrmReportFilter& d) {
+                shownDialog = true;
+                if (c.step)
+                    c.step(d);
+                d.btnOK()->click();
+            });
+        shown.reset();
+        report.Run();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ids(*shown), QLatin1String(c.printed));
+        const bool dialogExpected = c.needFilterForm && QLatin1String(c.code) != QLatin1String("SEL0");
+        EXPECT_EQ(shownDialog, dialogExpected);
+    }
+    // the dialog's text keeps the caller's words before the pages'
+    EXPECT_TRUE(dmReport->ReportParams.find(QStringLiteral("FilterText"))->value().toString().startsWith(
+        QStringLiteral("Rows: 1, 2, 5")));
 }
 
 TEST_F(ReportFilter, TheFilterDictionaryStoresTheSetOnOkOnly)
@@ -544,8 +575,16 @@ TEST_F(ReportFilter, TheFilterDictionaryStoresTheSetOnOkOnly)
             EXPECT_EQ(rows[1].Name, QStringLiteral("Country"));
             EXPECT_EQ(rows[1].FieldSQLName, QStringLiteral("cm_contact.country_id #SIGN# #VALUE#"));
             EXPECT_EQ(rows[1].Group, 1);
+            EXPECT_EQ(rows[1].Order, 2) << "the row after the one stored";
         }
     }
+    // the first row of an empty set is the first in order
+    MemTable& rows = dmReport->mdFilters;
+    LoadFilterSet({}, rows);
+    rows.append();
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("Order")).asInteger(), 1);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("Group")).asInteger(), 1);
+    rows.cancel();
     // only administrators
     CurrentUserIsAdmin = false;
     EXPECT_FALSE(CustomizeReportFilters(nullptr, int(id)));

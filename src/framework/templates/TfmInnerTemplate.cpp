@@ -52,6 +52,14 @@ const QColor kButtonArea(0xE9, 0xE5, 0xD9);
 // The message strip above the grid ($DDFFFF).
 const QColor kMessageStrip(0xFF, 0xFF, 0xDD);
 
+// The provider pages (plugins) are told the record and the selection once
+// the events under way are handled: a click scrolls the dataset before the
+// grid moves its selection, and a Ctrl+click may change the selection only.
+void refreshProviderPagesLater(TfmInnerTemplate* frame)
+{
+    QMetaObject::invokeMethod(frame, [frame] { frame->RefreshProviderPages(); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
@@ -74,6 +82,9 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     connect(dsMain(), &DataSource::dataSetChanged, this, [this] { followDataSet(); });
     connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { clickIfEnabled(m_btnEdit); });
+    // the provider pages are told the selection as the grid holds it once a
+    // click or key has changed it, also when the current row stays
+    connect(m_grdData, &CustomGrid::selectionChanged, this, [this] { refreshProviderPagesLater(this); });
     // the column menus on headers and footers with the section's own items on
     // top; the section's menu elsewhere
     AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateButtons(); });
@@ -177,7 +188,9 @@ void TfmInnerTemplate::CurrentRowChanged(bool Force)
         UpdateButtons();
         RecordChanged();
         CurrentRecordChanged(RecordEditable && id >= 0, id >= 0 ? id : 0);
-        RefreshProviderPages();
+        // the dataset scrolls before the grid moves its selection: the pages
+        // are told once the click or key is done with both
+        refreshProviderPagesLater(this);
     });
 }
 

@@ -79,6 +79,27 @@ void placeIn(TWebPanel* Panel, QWidget* Part)
         Panel->contentLayout()->addWidget(Part);
 }
 
+// The provider pages (plugins) are told the record and the selection once
+// the events under way are handled: a click scrolls the list before its grid
+// moves the selection, and a Ctrl+click may change the selection only.
+void refreshProviderPagesLater(TfmSectionTemplate* section)
+{
+    QMetaObject::invokeMethod(
+        section,
+        [section] {
+            TfmSectionData* data = section->Data();
+            if (!data || !section->pcDetails()
+                || (section->GroupsPage() && section->GetActiveDetailsPage() == section->GroupsPage()))
+                return;
+            const int bit = section->GetSectionInfo().PluginSectionBit;
+            for (const TDetailPageProvider& provider : DetailPageProviders())
+                if (provider.refresh
+                    && provider.refresh(bit, data->GetCurrentId(), data->GetSelectedIdsText(), *section->pcDetails()))
+                    break;
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 void TfmSectionTemplate::SetDefaultPartClasses(TGroupsFrameClass Groups, TFilterFrameClass Filter)
@@ -667,11 +688,7 @@ void TfmSectionTemplate::RecordChanged()
     if (m_groupsPage && GetActiveDetailsPage() == m_groupsPage) {
         RefreshItemGroups();
     } else {
-        const int bit = GetSectionInfo().PluginSectionBit;
-        for (const TDetailPageProvider& provider : DetailPageProviders())
-            if (provider.refresh
-                && provider.refresh(bit, m_data->GetCurrentId(), m_data->GetSelectedIdsText(), *m_pcDetails))
-                break;
+        refreshProviderPagesLater(this);
     }
     // the same rule as the groups page: the record may be changed by a user who may delete it
     if (m_detailsPanel)
@@ -792,6 +809,11 @@ void TfmSectionTemplate::Initialize()
     m_filter->InitializePart();
     m_reports->Initialize();
     m_data->Initialize();
+    // a selection changed by a click or key, also with the current row staying
+    connect(&m_data->GetGrid(), &CustomGrid::selectionChanged, this, [this] {
+        if (m_initialized)
+            refreshProviderPagesLater(this);
+    });
     SetDetailsPageIndex(0);
     SetMode(0);
     m_data->SetScriptButtonVisible(CurrentUserIsAdmin);

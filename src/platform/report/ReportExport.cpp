@@ -22,6 +22,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace vcrm {
 
 namespace {
@@ -90,6 +92,30 @@ Table tabulate(const PreparedReport& report, const ReportProgress& progress)
         }
     }
     return t;
+}
+
+// The mode the other exports' files get (through QSaveFile): an existing
+// file keeps its own, a new one gets 0666 less the process's umask.
+mode_t exportFileMode(const QString& target)
+{
+    struct stat existing{};
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    mode_t mask = 022;
+    // read, not set: umask() would change it for every thread for a moment
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+                break;
+            }
+        }
+    return 0666 & ~mask;
 }
 
 // Writes through a QSaveFile: the target changes only when all was written.
@@ -348,6 +374,8 @@ void writeReportXlsx(const PreparedReport& report, const QString& fileName, cons
         writeFailed(fileName, QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closed)));
     }
     temp.setAutoRemove(false);
+    // the temporary file is private (0600); the export is not
+    ::chmod(tempName.constData(), exportFileMode(target.absoluteFilePath()));
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp.fileName());
         writeFailed(fileName, QStringLiteral("the file could not be replaced"));

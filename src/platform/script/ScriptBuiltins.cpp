@@ -161,8 +161,12 @@ Value chrFn(Interp&, A a, int)
 Value showMessage(Interp& ip, A a, int)
 {
     const QString text = toStr(a[0]);
+    // a modal box: the monitor is asked before it opens and after it closed,
+    // so a loop of boxes can be stopped
+    ip.hostCheck();
     if (ip.showMessage && *ip.showMessage)
         (*ip.showMessage)(text);
+    ip.hostCheck();
     return Value();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <new>
 
 namespace vcrm::script {
@@ -145,7 +146,9 @@ public:
         args.reserve(qsizetype(m_args.size()));
         for (const ExprPtr& a : m_args)
             args.append(toVariant(a->eval(f)));
+        f.ip->hostCheck();
         const QVariant result = guardHost([&] { return m_fn->call(args); });
+        f.ip->hostCheck();
         return fromVariant(result);
     }
 
@@ -324,8 +327,11 @@ public:
         QObject* o = requireObject(target, m_name);
         const std::vector<Value> args = evalArgs(f, m_args);
         Value out;
-        if (callMethod(o, m_name, args, m_cache, out))
+        f.ip->hostCheck();
+        if (callMethod(o, m_name, args, m_cache, out)) {
+            f.ip->hostCheck();
             return out;
+        }
         if (args.empty() && isFree(m_name))
             return freeObject(o);
         noMember(o, m_name);
@@ -508,7 +514,21 @@ namespace {
 // Steps between two checkpoints: rare enough to cost nothing, frequent
 // enough for the monitor to answer within a few milliseconds.
 constexpr qint64 kCheckpointSteps = 4096;
+// Time between two checks after host routines.
+constexpr qint64 kHostCheckMs = 20;
+
+std::atomic<quint64> g_stopRequests{0};
 } // namespace
+
+quint64 scriptStopRequests()
+{
+    return g_stopRequests.load(std::memory_order_relaxed);
+}
+
+void requestScriptsStop()
+{
+    g_stopRequests.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Interp::startBudget(qint64 limit, ScriptRunMonitor* runMonitor)
 {
@@ -516,7 +536,26 @@ void Interp::startBudget(qint64 limit, ScriptRunMonitor* runMonitor)
     reserve = limit - budget;
     monitor = runMonitor;
     stopping = false;
+    stopEpoch = scriptStopRequests();
+    nextHostCheck = 0;
     clock.start();
+}
+
+void Interp::pollMonitor(qint64 elapsed)
+{
+    if (scriptStopRequests() != stopEpoch || (monitor && monitor->poll(elapsed))) {
+        stopping = true;
+        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+    }
+}
+
+void Interp::hostCheckpoint()
+{
+    if (stopping) // stopped, and a finally part calls on
+        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+    const qint64 elapsed = clock.elapsed();
+    nextHostCheck = elapsed + kHostCheckMs;
+    pollMonitor(elapsed);
 }
 
 void Interp::budgetExceeded()
@@ -532,10 +571,7 @@ void Interp::budgetExceeded()
     budget = stretch - 1; // this step is the first of the stretch
     const qint64 elapsed = clock.elapsed();
     MemoryWatch::checkpoint(elapsed);
-    if (monitor && monitor->poll(elapsed)) {
-        stopping = true;
-        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
-    }
+    pollMonitor(elapsed);
 }
 
 void Interp::checkStack()

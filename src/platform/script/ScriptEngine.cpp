@@ -274,6 +274,11 @@ void ScriptEngine::setDefaultRunMonitor(ScriptRunMonitor* monitor)
     g_defaultMonitor = monitor;
 }
 
+void ScriptEngine::stopRunningScripts()
+{
+    script::requestScriptsStop();
+}
+
 ScriptRunMonitor* ScriptEngine::defaultRunMonitor()
 {
     return g_defaultMonitor;

@@ -100,6 +100,10 @@ public:
     void setRunMonitor(ScriptRunMonitor* monitor);
     static void setDefaultRunMonitor(ScriptRunMonitor* monitor);
     static ScriptRunMonitor* defaultRunMonitor();
+    // Stops every script running now, in every engine, at its next check (a
+    // few thousand steps, or a host routine's return): the program is
+    // ending. Runs that begin afterwards are not affected.
+    static void stopRunningScripts();
 
     // The dialect's own routines (IntToStr, Format, ...), for the object browser.
     static QStringList libraryRoutines();

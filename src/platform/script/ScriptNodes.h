@@ -24,6 +24,11 @@ namespace vcrm::script {
 struct Routine;
 struct Program;
 
+// Raised by ScriptEngine::stopRunningScripts: every run that began before
+// sees a greater number than its own and stops at its next check.
+quint64 scriptStopRequests();
+void requestScriptsStop();
+
 // Per-engine run-time state.
 struct Interp
 {
@@ -47,6 +52,9 @@ struct Interp
     void freeOwned();
     ~Interp() { freeOwned(); }
 
+    quint64 stopEpoch = 0;      // the stop requests made before this run began
+    qint64 nextHostCheck = 0;   // clock time of the next check after a host routine
+
     void step()
     {
         if (--budget < 0)
@@ -56,6 +64,18 @@ struct Interp
     // monitor asks to stop, else opens the next stretch of steps.
     void budgetExceeded();
     void startBudget(qint64 limit, ScriptRunMonitor* runMonitor);
+    // Around host routines, which may take long or open a modal window while
+    // the script takes few steps (a loop of ShowMessage): the monitor is
+    // asked on the clock, a few times a second, without touching the budget.
+    void hostCheck()
+    {
+        if (clock.elapsed() >= nextHostCheck)
+            hostCheckpoint();
+    }
+    void hostCheckpoint();
+    // Ends the script when the monitor, or a request to stop every running
+    // script, asks to stop.
+    void pollMonitor(qint64 elapsed);
     void checkStack();
 };
 

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 namespace vcrm {
 
@@ -62,6 +64,29 @@ bool ScriptStopWindow::poll(qint64 elapsedMs)
         m_sinceEvents.start();
     }
     return m_stopRequested;
+}
+
+bool ScriptStopWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked && m_runs > 0 && isVisible())
+        // after the modal window's own showing has ended
+        QTimer::singleShot(0, this, [this] { keepAboveModal(); });
+    return QWidget::event(event);
+}
+
+void ScriptStopWindow::keepAboveModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || m_runs == 0 || !isVisible() || !windowHandle())
+        return;
+    QWindow* over = modal->window()->windowHandle();
+    if (!over || windowHandle()->transientParent() == over)
+        return;
+    // a window's blocked state is taken when it is shown
+    hide();
+    windowHandle()->setTransientParent(over);
+    show();
+    raise();
 }
 
 void ScriptStopWindow::runFinished()

@@ -28,7 +28,16 @@ public:
     QPushButton* stopButton() const { return m_stop; }
     bool stopRequested() const { return m_stopRequested; }
 
+protected:
+    // A modal window the running script opens (ShowMessage, a dialog) would
+    // block the Stop button: the window moves above it (a transient of the
+    // modal one), so Stop can be pressed while the box is up and the script
+    // ends when the box closes.
+    bool event(QEvent* event) override;
+
 private:
+    void keepAboveModal();
+
     int m_delayMs;
     int m_runs = 0;
     bool m_stopRequested = false;

@@ -296,9 +296,18 @@ void TfrmMain::buildCommands()
                        frmChangeLogOptions = new TfrmChangeLogOptions(this);
                    frmChangeLogOptions->exec();
                }));
-    for (const char* name : {"System information", "Plugins"})
-        addCommand(tools, QString::fromLatin1(name), QString::fromLatin1(name),
-                   [] { information("msgCantUseThisFunctionInMSAccess"); });
+    // the system parameters and the registered plugins are tables of the
+    // database, on either engine: their dictionaries (non-administrators
+    // read them, as the dictionaries say)
+    for (const auto& [name, code] : {std::pair{"System information", 33}, {"Plugins", 46}}) {
+        const QString caption = QString::fromLatin1(name);
+        addCommand(tools, caption, caption, [this, caption, code = code] {
+            if (hooks().browseDictionary)
+                hooks().browseDictionary(code, false);
+            else if (!BrowseDictionary(code, false))
+                ShowFunctionUnavailable(Command(caption)->text());
+        });
+    }
     addCommand(tools, QStringLiteral("mnuOptimizePhoneNumbers"), {},
                adminOnly("msgOnlyAdminCanOptimizePhoneNumbers", [this] {
                    const auto optimize = FindMainCommand(QStringLiteral("mnuOptimizePhoneNumbers"));

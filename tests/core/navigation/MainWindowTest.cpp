@@ -239,8 +239,6 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     }
     // the Part's own answers for functions of another database type
     const std::pair<const char*, const char*> fixed[] = {
-        {"System information", "This function cannot be used with this type of database."},
-        {"Plugins", "This function cannot be used with this type of database."},
         {"mnuDBSettings", "This function is only used in Windows 2000."},
     };
     for (const auto& [name, text] : fixed) {
@@ -264,7 +262,10 @@ TEST_F(MainWindowTest, EveryCommandIsThereAndNoneIsSilent)
     run(QStringLiteral("Countries"));
     run(QStringLiteral("Industries"));
     run(QStringLiteral("User directories"));
-    EXPECT_EQ(browsed, (QList<std::pair<int, bool>>{{3, true}, {2, false}, {47, true}}));
+    // the system parameters and the plugin list are tables on either engine
+    run(QStringLiteral("System information"));
+    run(QStringLiteral("Plugins"));
+    EXPECT_EQ(browsed, (QList<std::pair<int, bool>>{{3, true}, {2, false}, {47, true}, {33, false}, {46, false}}));
 }
 
 TEST_F(MainWindowTest, AdministratorCommandsWarnOtherUsersAndDoNothingElse)

@@ -1,7 +1,14 @@
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptRegistry.h"
+#include "platform/util/Error.h"
 #include "platform/widgets/ScriptStopWindow.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -10,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace vcrm;
 
@@ -57,6 +66,84 @@ TEST(ScriptStop, TheDefaultMonitorWatchesEnginesWithoutTheirOwn)
     QTimer::singleShot(100, &window, [&] { window.stopButton()->click(); });
     EXPECT_THROW(engine.call(QStringLiteral("Run")), Abort);
     ScriptEngine::setDefaultRunMonitor(nullptr);
+}
+
+// A loop of few steps around a slow host routine or a modal box reaches the
+// step checkpoint only after minutes: the monitor is asked when the host
+// returns, and the Stop button can be pressed over the box.
+TEST(ScriptStop, LoopsAroundHostRoutinesAndModalBoxesAreStoppedWithinSeconds)
+{
+    ScriptStopWindow window(200);
+    ScriptEngine engine;
+    engine.setRunMonitor(&window);
+    engine.registry().addFunction(QStringLiteral("Slow"), 0, 0, [](const QVariantList&) {
+        QThread::msleep(5);
+        return QVariant();
+    });
+    // ShowMessage opens a modal box, closed after a moment as a user would
+    engine.setMessageHandler([](const QString& text) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Script"), text, QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("scriptBox"));
+        QTimer::singleShot(40, &box, [&box] { box.accept(); });
+        box.exec();
+    });
+    engine.setScriptText(QStringLiteral("procedure Host; begin while True do Slow; end;\n"
+                                        "procedure Boxes; begin while True do ShowMessage('again'); end;"));
+
+    struct Case
+    {
+        const char* routine;
+        bool overABox; // Stop is pressed while a box is open
+    };
+    for (const Case c : {Case{"Host", false}, Case{"Boxes", true}}) {
+        SCOPED_TRACE(c.routine);
+        QElapsedTimer clock;
+        clock.start();
+        bool pressed = false;
+        QTimer user;
+        user.setInterval(1);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (pressed)
+                return;
+            if (clock.hasExpired(20000)) { // it could not be pressed: end the run
+                ScriptEngine::stopRunningScripts();
+                return;
+            }
+            const bool boxUp = QApplication::activeModalWidget() != nullptr;
+            if (window.isVisible() && boxUp == c.overABox) {
+                QTest::mouseClick(window.stopButton(), Qt::LeftButton);
+                pressed = window.stopRequested();
+            }
+        });
+        user.start();
+        EXPECT_THROW(engine.call(QString::fromLatin1(c.routine)), Abort);
+        EXPECT_TRUE(pressed) << "the Stop button could not be pressed";
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// Stopping every running script (the program quits) ends the runs under
+// way, nested ones too, and not the ones that begin afterwards.
+TEST(ScriptStop, StoppingEveryScriptEndsTheRunningOnesOnly)
+{
+    ScriptEngine outer;
+    ScriptEngine inner;
+    inner.setScriptText(QStringLiteral("procedure Spin; begin while True do ; end;"));
+    outer.registry().addFunction(QStringLiteral("RunInner"), 0, 0, [&](const QVariantList&) {
+        inner.call(QStringLiteral("Spin"));
+        return QVariant();
+    });
+    outer.setScriptText(QStringLiteral("var After: Integer;\nprocedure Run; begin RunInner; After := 1; end;\n"
+                                       "function Quick: Integer; var i: Integer; begin for i := 1 to 1000 do Result := i; end;"));
+    // no monitor here: the request is checked on the clock, whatever watches the run
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ScriptEngine::stopRunningScripts();
+    });
+    EXPECT_THROW(outer.call(QStringLiteral("Run")), Abort);
+    stopper.join();
+    EXPECT_EQ(outer.call(QStringLiteral("Quick")), QVariant(1000));
 }
 
 TEST(ScriptStop, AnUnhandledAbortIsTheHostsSilentAbort)
