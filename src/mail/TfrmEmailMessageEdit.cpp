@@ -312,7 +312,7 @@ void TfrmEmailMessageEdit::buildControls()
     connect(addCommand(general, "btnReply", "Reply"), &QAction::triggered, this, &TfrmEmailMessageEdit::btnReplyClick);
     connect(addCommand(general, "btnReplyToAll", "Reply to all"), &QAction::triggered, this,
             &TfrmEmailMessageEdit::btnReplyToAllClick);
-    connect(addCommand(general, "btnForward", "Forward"), &QAction::triggered, this,
+    connect(addCommand(general, "btnForward", "btnForwardMessage"), &QAction::triggered, this,
             &TfrmEmailMessageEdit::btnForwardClick);
     general->addSeparator();
     m_account = new QComboBox(general);

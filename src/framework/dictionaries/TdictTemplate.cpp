@@ -59,8 +59,11 @@ TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* capti
     button->setObjectName(QLatin1String(name));
     button->setCaption(TranslateText(QLatin1String(caption)));
     button->setAlignment(ControlTypes::taCenter);
-    // wide enough for the longer translations ("Копировать...")
-    button->setFixedSize(qMax(75, button->fontMetrics().horizontalAdvance(button->caption()) + 16), 21);
+    // as wide as its caption needs, which a dictionary's own texts
+    // ("Добавить страну...") and other languages make longer
+    button->setFixedHeight(21);
+    button->setMinimumWidth(75);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
 }
 
