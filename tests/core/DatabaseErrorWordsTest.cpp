@@ -21,7 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class DatabaseErrorWords : public CoreDataFixture
+class RefusedStatements : public CoreDataFixture
 {
 protected:
     // Runs the command through the command guard and returns the texts of
@@ -41,7 +41,7 @@ protected:
     MessageBoxRecorder boxes;
 };
 
-TEST_F(DatabaseErrorWords, RefusedStatementsAreToldInWordsAndTheStatementIsKeptForTheLog)
+TEST_F(RefusedStatements, AreToldInWordsAndTheStatementIsKeptForTheLog)
 {
     ASSERT_TRUE(QSqlQuery(db().database()).exec(QStringLiteral("INSERT INTO cm_Country (id, Name) VALUES (9001, 'Ruritania')")));
     ASSERT_TRUE(QSqlQuery(db().database()).exec(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Strelsau', 9001)")));
@@ -50,14 +50,13 @@ TEST_F(DatabaseErrorWords, RefusedStatementsAreToldInWordsAndTheStatementIsKeptF
         const char* name;
         const char* sql;
         DatabaseError::Kind kind;
-        const char* words;
+        bool wordsOnly; // false: the engine's text completes the words
     };
     const Case cases[] = {
         {"a value that must not repeat", "INSERT INTO cm_Country (id, Name) VALUES (9001, 'Again')",
-         DatabaseError::Kind::Duplicate, "msgDatabaseDuplicateValue"},
-        {"a record in use", "DELETE FROM cm_Country WHERE id = 9001", DatabaseError::Kind::Reference,
-         "msgDatabaseRecordInUse"},
-        {"a table that is not there", "SELECT * FROM cm_NoSuchTable", DatabaseError::Kind::Other, nullptr},
+         DatabaseError::Kind::Duplicate, true},
+        {"a record in use", "DELETE FROM cm_Country WHERE id = 9001", DatabaseError::Kind::Reference, true},
+        {"a table that is not there", "SELECT * FROM cm_NoSuchTable", DatabaseError::Kind::Other, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +76,8 @@ TEST_F(DatabaseErrorWords, RefusedStatementsAreToldInWordsAndTheStatementIsKeptF
         EXPECT_EQ(raised->statement(), QString::fromLatin1(c.sql));
         EXPECT_THAT(raised->detail().toStdString(), HasSubstr(c.sql));
         ASSERT_EQ(shown.size(), 1);
-        if (c.words)
-            EXPECT_EQ(shown.first(), TranslateText(QString::fromLatin1(c.words)));
+        if (c.wordsOnly)
+            EXPECT_EQ(shown.first(), DatabaseErrorWords(c.kind, QString()));
         else
             EXPECT_THAT(shown.first().toLower().toStdString(), HasSubstr("cm_nosuchtable"));
         expectNoStatement(shown.first());
@@ -94,7 +93,7 @@ TEST_F(DatabaseErrorWords, RefusedStatementsAreToldInWordsAndTheStatementIsKeptF
     expectNoStatement(russian.first());
 }
 
-TEST_F(DatabaseErrorWords, ASessionTheServerEndedIsToldAsALostConnection)
+TEST_F(RefusedStatements, ASessionTheServerEndedIsToldAsALostConnection)
 {
     if (!onServer())
         GTEST_SKIP() << "the server's sessions only";
@@ -121,7 +120,7 @@ TEST_F(DatabaseErrorWords, ASessionTheServerEndedIsToldAsALostConnection)
         transaction.commit();
     });
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.first(), TranslateText(QStringLiteral("msgDatabaseConnectionLost")));
+    EXPECT_EQ(shown.first(), DatabaseErrorWords(DatabaseError::Kind::ConnectionLost, QString()));
     expectNoStatement(shown.first());
     // the next command runs on a new session
     EXPECT_TRUE(guarded([&] { db().execute(QStringLiteral("UPDATE cm_Country SET Name = Name WHERE id = 0")); })

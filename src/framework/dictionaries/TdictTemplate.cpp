@@ -112,7 +112,9 @@ void TdictTemplate::buildForm()
 
     m_pnlTitle = new QFrame(m_pnlMain);
     m_pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    m_pnlTitle->setFixedHeight(33);
+    // at least one line of the title; a long one that wraps (the duplicate
+    // checks' questions) makes the panel taller instead of being cut off
+    m_pnlTitle->setMinimumHeight(33);
     m_lblTitle = new QLabel(m_pnlTitle);
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = m_lblTitle->font();

@@ -202,8 +202,8 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
                 prepared = cache.prepare(conn, statement, m_connection.answerWait());
             } catch (const ServerSilentError&) {
                 throw;
-            } catch (const DatabaseError&) {
-                throw;
+            } catch (const DatabaseError& e) {
+                throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
             } catch (const Error& e) {
                 throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
             }
@@ -259,8 +259,8 @@ qint64 SqlStatement::executeOnServer(const Params& params)
         std::shared_ptr<const PgPrepared> prepared;
         try {
             prepared = cache.prepare(conn, statement, m_connection.answerWait());
-        } catch (const DatabaseError&) {
-            throw;
+        } catch (const DatabaseError& e) {
+            throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
         } catch (const Error& e) {
             throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
         }

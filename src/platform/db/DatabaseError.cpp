@@ -63,23 +63,23 @@ QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
     using K = DatabaseError::Kind;
     switch (kind) {
     case K::ConnectionLost:
-        return TranslateText(QStringLiteral("msgDatabaseConnectionLost"));
+        return TranslateText(QStringLiteral("The connection to the database server was lost. What was being saved has not been saved; try again."));
     case K::Duplicate:
-        return TranslateText(QStringLiteral("msgDatabaseDuplicateValue"));
+        return TranslateText(QStringLiteral("The record was not saved: another record already has the same value where values must not repeat."));
     case K::Reference:
-        return TranslateText(QStringLiteral("msgDatabaseRecordInUse"));
+        return TranslateText(QStringLiteral("The change was refused because of linked records: a record that other records use cannot be deleted, and a record cannot refer to one that does not exist."));
     case K::MissingValue:
-        return TranslateText(QStringLiteral("msgDatabaseMissingValue"));
+        return TranslateText(QStringLiteral("The record was not saved: a required value is empty."));
     case K::Timeout:
-        return TranslateText(QStringLiteral("msgDatabaseTimeout"));
+        return TranslateText(QStringLiteral("The operation ran longer than the command timeout and was cancelled."));
     case K::Conflict:
-        return TranslateText(QStringLiteral("msgDatabaseConflict"));
+        return TranslateText(QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again."));
     case K::Busy:
-        return TranslateText(QStringLiteral("msgDatabaseBusy"));
+        return TranslateText(QStringLiteral("The database is busy with the work of another workstation; try again in a moment."));
     case K::Other:
         break;
     }
-    return TranslateText(QStringLiteral("msgDatabaseRefused")).arg(serverText);
+    return TranslateText(QStringLiteral("The database refused the operation: %1")).arg(serverText);
 }
 
 DatabaseError::DatabaseError(Kind kind, QString serverText, QString statement, QString context,

@@ -43,6 +43,15 @@ public:
     static DatabaseError fromQt(const QSqlError& error, const QString& statement, const QString& context = QString(),
                                 std::source_location where = std::source_location::current());
 
+    // The same error, said to have happened in `context` (a data set): for
+    // the log only, nothing is logged again.
+    DatabaseError in(const QString& context) const
+    {
+        DatabaseError error(*this);
+        error.m_context = context;
+        return error;
+    }
+
     Kind kind() const { return m_kind; }
     const QString& serverText() const { return m_serverText; }
     const QString& statement() const { return m_statement; }
