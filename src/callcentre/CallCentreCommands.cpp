@@ -36,7 +36,7 @@ void unavailable(const char* command)
         if (QAction* action = window->FindCommand(QString::fromLatin1(command)))
             caption = action->text();
     caption.remove(u'&');
-    ShowMessageDlg(FormatPercentS(tr("msgFunctionNotAvailable%s"), {caption}), mtInformation, MsgButtons::OK, 0);
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgFunctionNotAvailable%s")), {caption}), mtInformation, MsgButtons::OK, 0);
 }
 
 // The current row's id of a shared list, -1 while it is closed.
@@ -53,7 +53,7 @@ void showIncomingCall()
     static QString lastNumber;
     bool ok = false;
     QWidget* parent = MainWindow() ? MainWindow()->Window() : nullptr;
-    const QString number = QInputDialog::getText(parent, tr("Incoming call"), tr("Phone number"), QLineEdit::Normal,
+    const QString number = QInputDialog::getText(parent, TranslateText(QStringLiteral("Incoming call")), TranslateText(QStringLiteral("Phone number")), QLineEdit::Normal,
                                                  lastNumber, &ok);
     if (!ok)
         return;

@@ -6,6 +6,9 @@
 
 namespace vcrm {
 
+// TWebStyleButton.cpp: a push button keeps the width of its caption.
+void fitStyleButtonCaption(TWebCaptionButton& button);
+
 TWebCaptionButton::TWebCaptionButton(bool showAccelChar, QWidget* parent)
     : QPushButton(parent)
     , m_showAccelChar(showAccelChar)
@@ -20,6 +23,7 @@ void TWebCaptionButton::setCaption(const QString& caption)
     m_caption = caption;
     setText(buttonText(m_caption, m_showAccelChar));
     captionChanged();
+    fitStyleButtonCaption(*this);
     update();
 }
 

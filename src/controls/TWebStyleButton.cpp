@@ -15,8 +15,13 @@ namespace {
 
 constexpr WinColor kFocusFrameColor = 0x8E949E;
 constexpr WinColor kDisabledTextColor = 0x8E949E;
+// the caption is painted 5 pixels from the left and 3 from the right edge,
+// with a little air besides
+constexpr int kCaptionMargin = 12;
 
 } // namespace
+
+void fitStyleButtonCaption(TWebCaptionButton& button);
 
 TWebStyleButton::TWebStyleButton(QWidget* parent)
     : TWebCaptionButton(true, parent)
@@ -96,7 +101,30 @@ void TWebStyleButton::loaded()
     m_loaded = true;
     m_normalColor = m_color;
     m_normalFont = WebFont{font(), fontColor()};
+    fitStyleButtonCaption(*this);
     update();
+}
+
+// A push button is never narrower than its caption: a longer caption (another
+// language, a dictionary's own "Add" text) widens even a fixed width. Called
+// when the caption changes (TWebCaptionButton::setCaption) and once loaded.
+void fitStyleButtonCaption(TWebCaptionButton& button)
+{
+    auto* styled = qobject_cast<TWebStyleButton*>(&button);
+    if (!styled || styled->wordWrap())
+        return;
+    QString shown = styled->caption();
+    if (styled->showAccelChar()) {
+        shown.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+        shown.remove(u'&');
+        shown.replace(QChar(1), u'&');
+    }
+    const int needed = QFontMetrics(styled->font()).horizontalAdvance(shown) + kCaptionMargin;
+    if (styled->maximumWidth() < needed)
+        styled->setMaximumWidth(needed);
+    if (styled->minimumWidth() < needed)
+        styled->setMinimumWidth(needed);
+    styled->updateGeometry();
 }
 
 WinColor TWebStyleButton::faceColor() const
@@ -118,7 +146,7 @@ WebFont TWebStyleButton::paintFont() const
 QSize TWebStyleButton::sizeHint() const
 {
     const QFontMetrics metrics(m_normalFont.font);
-    const int textWidth = metrics.horizontalAdvance(measuredCaption()) + 8;
+    const int textWidth = metrics.horizontalAdvance(measuredCaption()) + kCaptionMargin;
     return QSize(std::max(75, textWidth), 25);
 }
 

@@ -3,6 +3,7 @@
 #include "core/TdmConnection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
@@ -73,7 +74,7 @@ bool IsUserAdmin(Connection& connection, int ContactId)
     query.prepare(QStringLiteral("select IsAdmin from cm_Contact where id = :id"));
     query.bindValue(QStringLiteral(":id"), ContactId);
     if (!query.exec())
-        throw Error(query.lastError().text() + QStringLiteral("\n") + query.lastQuery());
+        throw DatabaseError::fromQt(query.lastError(), query.lastQuery());
     return query.next() && query.value(0).toInt() != 0;
 }
 

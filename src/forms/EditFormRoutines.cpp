@@ -208,7 +208,11 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 
 bool IsCopiedField(const Field& Field)
 {
-    return !Field.isReadOnly() && !(Field.tag() & 1);
+    // the record's own id stays empty until the copy is saved: a copy that
+    // kept it would be taken for the original by every check of "another
+    // record with this value"
+    return !Field.isReadOnly() && !(Field.tag() & 1)
+           && Field.fieldName().compare(QLatin1String("id"), Qt::CaseInsensitive) != 0;
 }
 
 void CopyRecordAsNew(DataSet& DataSet, QVariantList& Values)

@@ -345,7 +345,7 @@ void TfmEmail::buildButtons()
         return b;
     };
     m_btnReply = button("btnReply", "Reply");
-    m_btnForward = button("btnForward", "Forward");
+    m_btnForward = button("btnForward", "btnForwardMessage");
     if (auto* row = qobject_cast<QHBoxLayout*>(pnlButtonArea()->layout())) {
         const int at = row->indexOf(btnNew()) + 1;
         row->insertWidget(at, m_btnReply);

@@ -312,14 +312,23 @@ void TfrmEmailMessageEdit::buildControls()
     connect(addCommand(general, "btnReply", "Reply"), &QAction::triggered, this, &TfrmEmailMessageEdit::btnReplyClick);
     connect(addCommand(general, "btnReplyToAll", "Reply to all"), &QAction::triggered, this,
             &TfrmEmailMessageEdit::btnReplyToAllClick);
-    connect(addCommand(general, "btnForward", "Forward"), &QAction::triggered, this,
+    connect(addCommand(general, "btnForward", "btnForwardMessage"), &QAction::triggered, this,
             &TfrmEmailMessageEdit::btnForwardClick);
-    general->addSeparator();
-    m_account = new QComboBox(general);
+    // the account has a bar of its own: at the end of the commands' bar a
+    // longer row of commands (another language) pushed it into the bar's
+    // overflow, out of sight
+    addToolBarBreak();
+    QToolBar* accountBar = addToolBar(TranslateText(QStringLiteral("Account")));
+    accountBar->setObjectName(QStringLiteral("AccountBar"));
+    auto* accountLabel = new QLabel(TranslateText(QStringLiteral("Account")) + QStringLiteral(": "), accountBar);
+    accountLabel->setObjectName(QStringLiteral("lblAccount"));
+    accountBar->addWidget(accountLabel);
+    m_account = new QComboBox(accountBar);
     m_account->setObjectName(QStringLiteral("edAccount"));
     m_account->setToolTip(TranslateText(QStringLiteral("Account")));
-    m_account->setFixedWidth(258);
-    general->addWidget(m_account)->setObjectName(QStringLiteral("edAccountAction"));
+    m_account->setMinimumContentsLength(32);
+    m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    accountBar->addWidget(m_account)->setObjectName(QStringLiteral("edAccountAction"));
     connect(m_account, &QComboBox::currentIndexChanged, this, &TfrmEmailMessageEdit::edAccountChange);
 
     addToolBarBreak();

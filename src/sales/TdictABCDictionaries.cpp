@@ -44,13 +44,13 @@ GridColumn dataTypeColumn()
 {
     GridColumn c = column("DataType", "Data type", false);
     c.kind = ColumnKind::ValueList;
-    c.valueList = {{1, tr("Company"), {}}, {2, tr("Product"), {}}};
+    c.valueList = {{1, TranslateText(QStringLiteral("Company")), {}}, {2, TranslateText(QStringLiteral("Product")), {}}};
     return c;
 }
 
 QString fileFilter()
 {
-    return tr("ABC Measure file") + QStringLiteral(" (*.ABCm);;") + tr("All files") + QStringLiteral(" (*)");
+    return TranslateText(QStringLiteral("ABC Measure file")) + QStringLiteral(" (*.ABCm);;") + TranslateText(QStringLiteral("All files")) + QStringLiteral(" (*)");
 }
 
 // The extra buttons go after Delete, before OK and Cancel.
@@ -66,7 +66,7 @@ TdictABCCalculations::TdictABCCalculations(QWidget* parent)
     : TdictTemplate(parent)
 {
     setObjectName(QStringLiteral("dictABCCalculations"));
-    SetTitle(tr("ABCCalculations"));
+    SetTitle(TranslateText(QStringLiteral("ABCCalculations")));
     grdData()->setColumns({column("id", "id", false), column("Name", "Name"), column("DateBegin", "Date begin"),
                            column("DateEnd", "Date end"), column("Description", "Description", false),
                            column("APercent", "A %"), column("BPercent", "B %"), column("CPercent", "C %", false),
@@ -104,7 +104,7 @@ TdictABCMeasure::TdictABCMeasure(QWidget* parent)
     , m_memData(new MemTable(this))
 {
     setObjectName(QStringLiteral("dictABCMeasure"));
-    SetTitle(tr("ABCMeasure"));
+    SetTitle(TranslateText(QStringLiteral("ABCMeasure")));
     GridColumn description = column("Description", "Description");
     description.kind = ColumnKind::Memo;
     grdData()->setColumns({column("id", "id", false), column("Name", "Name"), description,

@@ -44,7 +44,7 @@ TfrmCalculationEdit::TfrmCalculationEdit(QWidget* parent)
     , m_series(new QPieSeries)
 {
     setObjectName(QStringLiteral("frmCalculationEdit"));
-    setWindowTitle(tr("ABC calculation"));
+    setWindowTitle(TranslateText(QStringLiteral("ABC calculation")));
     DialogRows rows(this);
     edCalculatedAt = new QLineEdit(pnlControls());
     edCalculatedAt->setObjectName(QStringLiteral("edCalculatedAt"));
@@ -241,14 +241,14 @@ TfrmABCMeasureEdit::TfrmABCMeasureEdit(QWidget* parent)
     : TfrmEditTemplate(parent)
 {
     setObjectName(QStringLiteral("frmABCMeasureEdit"));
-    setWindowTitle(tr("ABC measure"));
+    setWindowTitle(TranslateText(QStringLiteral("ABC measure")));
     DialogRows rows(this);
     edName = rows.Line("edName", "Name", QStringLiteral("Name"), 150);
     rows.Memo("edDescription", "Description", QStringLiteral("Description"))->setMaximumHeight(60);
     edSQLText = rows.Memo("edSQLText", "SQL", QStringLiteral("SQLText"));
     edSQLText->setContextMenuPolicy(Qt::CustomContextMenu);
     rows.DataType("edDataType", QStringLiteral("DataType"));
-    auto* message = new QLabel(tr("You must use field \"cm_Company.id\" for Company or \"cm_Product.id\" for product."),
+    auto* message = new QLabel(TranslateText(QStringLiteral("You must use field \"cm_Company.id\" for Company or \"cm_Product.id\" for product.")),
                                pnlControls());
     message->setObjectName(QStringLiteral("pnlMessage"));
     message->setWordWrap(true);

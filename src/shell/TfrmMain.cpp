@@ -20,6 +20,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/DictionaryTranslator.h"
 #include "platform/i18n/Localization.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
@@ -98,6 +99,7 @@ void TfrmMain::FormCreate()
     Dictionary& dictionary = Dictionary::instance();
     dictionary.load(Dictionary::defaultFileName());
     applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+    InstallDictionaryTranslator();
     connect(&dictionary, &Dictionary::languageChanged, this, &TfrmMain::IvBinaryDictionaryLanguageChange);
     IvBinaryDictionaryLanguageChange();
 

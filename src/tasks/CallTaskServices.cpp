@@ -51,12 +51,12 @@ bool ensureTasksSection()
         return false;
     if (dmTask->cdTask().isActive() && TfmTask::Instance())
         return true;
-    if (ShowMessageDlg(tr("msgTaskPageIsNotActive"), mtConfirmation, MsgButtons::YesNo, 0) != ModalResult::mrYes)
+    if (ShowMessageDlg(TranslateText(QStringLiteral("msgTaskPageIsNotActive")), mtConfirmation, MsgButtons::YesNo, 0) != ModalResult::mrYes)
         return false;
     if (IMainWindow* window = MainWindow())
         window->CreateSection(QStringLiteral("bTask"));
     if (!TfmTask::Instance()) {
-        ShowMessageDlg(tr("msgCantActivateTaskPage"), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantActivateTaskPage")), mtWarning, MsgButtons::OK, 0);
         return false;
     }
     return true;

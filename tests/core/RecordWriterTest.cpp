@@ -196,11 +196,11 @@ struct FailureCase
     const char* name;
     std::function<void(Connection&, RecordingSink&)> breakIt;
     std::function<void(Connection&, RecordingSink&)> mendIt;
-    const char* message; // each engine's words
+    const char* message; // the words the user reads
 };
 
 const FailureCase kFailures[] = {
-    {"the database refuses the row (NOT NULL)", {}, {}, "NOT NULL|not-null"},
+    {"the database refuses the row (NOT NULL)", {}, {}, "a required value is empty"},
     {"the change-log row is refused",
      [](Connection& c, RecordingSink&) {
          refuseNewRows(c, QStringLiteral("cm_ChangeLog"), QStringLiteral("no_log"), QStringLiteral("log refused"));

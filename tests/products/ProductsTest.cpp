@@ -1,6 +1,7 @@
 #include "ProductsFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "forms/EditFormRoutines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
 
@@ -245,6 +248,32 @@ TEST_F(Prices, LettersInAPriceAreToldAndTheCopyOfAPriceTypeIsRefused)
     prices.fieldByName("Price").setValue(130.0);
     prices.post();
     EXPECT_DOUBLE_EQ(scalar("select Price from cm_ProductPrice where id = 1").toDouble(), 130.0);
+}
+
+TEST_F(Prices, ACopyOfAPriceHasNoIdUntilSavedAndItsTakenTypeIsToldInWords)
+{
+    ClientDataSet& prices = dmSales->cdProductPrice();
+    ASSERT_EQ(prices.recordCount(), 1);
+    DataGrid grid;
+    grid.setDataSet(&prices);
+    TfrmProductPriceEdit dialog;
+    // the user presses OK on the unchanged copy (Retail again), is told, and cancels
+    QVariant copyId = QStringLiteral("not read");
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 10000));
+        copyId = prices.fieldByName("id").value();
+        dialog.btnOK()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+        dialog.btnCancel()->click();
+    });
+    boxes.answerWith({mbYes}); // "the records are identical": save anyway
+    EXPECT_FALSE(CopyWithEditForm(&dialog, QStringLiteral("Copy price"), &grid, {}, false, false));
+    EXPECT_TRUE(copyId.isNull()) << copyId.toString().toStdString();
+    const QString told = boxes.texts().join(u'\n');
+    EXPECT_THAT(told.toStdString(), testing::HasSubstr("Retail"));
+    EXPECT_THAT(told.toStdString(), testing::Not(testing::HasSubstr("INSERT")));
+    EXPECT_THAT(told.toStdString(), testing::Not(testing::HasSubstr("constraint")));
+    EXPECT_EQ(scalar("select count(*) from cm_ProductPrice").toInt(), 1);
 }
 
 // ---- the ABC tab

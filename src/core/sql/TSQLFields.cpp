@@ -7,6 +7,7 @@
 #include "core/sql/TSQLEngine.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
@@ -91,11 +92,11 @@ QSqlQuery runQuery(Connection& connection, const QString& sql,
     // would discard the rest; there the whole result is read at once.
     query.setForwardOnly(!connection.dialect().isServer());
     if (!query.prepare(sql))
-        throw Error(query.lastError().text() + u'\n' + sql);
+        throw DatabaseError::fromQt(query.lastError(), sql);
     for (const auto& [name, value] : params)
         query.bindValue(QString::fromLatin1(name), value);
     if (!query.exec())
-        throw Error(query.lastError().text() + u'\n' + sql);
+        throw DatabaseError::fromQt(query.lastError(), sql);
     return query;
 }
 
@@ -324,12 +325,12 @@ bool TSQLFields::CanReadAddInfoType(int TypeId, int ContactId) const
     const QString sql = QStringLiteral("select cm_AddInfoType.id from cm_AddInfoType where (cm_AddInfoType.id = :TypeId) and ")
                         + readable.Text;
     if (!query.prepare(sql))
-        throw Error(query.lastError().text() + u'\n' + sql);
+        throw DatabaseError::fromQt(query.lastError(), sql);
     query.bindValue(QStringLiteral(":TypeId"), TypeId);
     for (const auto& [name, value] : readable.Params)
         query.bindValue(u':' + name, value);
     if (!query.exec())
-        throw Error(query.lastError().text() + u'\n' + sql);
+        throw DatabaseError::fromQt(query.lastError(), sql);
     return query.next();
 }
 

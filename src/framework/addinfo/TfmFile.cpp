@@ -222,6 +222,10 @@ void TfmFile::buildControls()
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_pnlDescription);
+    // the list shows a few files whatever room the page is given (the
+    // header and four rows of the grid's font); the page grows for them
+    const int line = m_grid->fontMetrics().height() + 6;
+    m_grid->setMinimumHeight(5 * line + 4);
 
     // the grid's menu and keys
     m_pmGrid = new QMenu(this);

@@ -133,8 +133,8 @@ QDoubleSpinBox* DialogRows::Number(const char* name, const char* label, const QS
 QComboBox* DialogRows::DataType(const char* name, const QString& field)
 {
     auto* box = named(new QComboBox(m_dialog->pnlControls()), name);
-    box->addItem(tr("Company"), 1);
-    box->addItem(tr("Product"), 2);
+    box->addItem(TranslateText(QStringLiteral("Company")), 1);
+    box->addItem(TranslateText(QStringLiteral("Product")), 2);
     new ComboBoxBinding(box, m_dialog->dsMainEdit(), field);
     Row("Data type", box);
     return box;

@@ -17,7 +17,9 @@
 #include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Colors.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -43,7 +45,8 @@ TdictSectionPicker::SectionAdd& contactAdd()
     return add;
 }
 
-// The caption of a column: the field's own name unless a plainer one is known.
+// The caption of a column: the editors' label or a plainer name where one is
+// known, otherwise the grid's caption of the field (never its raw name).
 QString columnCaption(const QString& field)
 {
     static const QHash<QString, QString> captions = {
@@ -63,7 +66,8 @@ QString columnCaption(const QString& field)
         {QStringLiteral("Code"), QStringLiteral("Code:")},
         {QStringLiteral("Address"), QStringLiteral("Address:")},
     };
-    QString caption = TranslateText(captions.value(field, field));
+    const auto known = captions.constFind(field);
+    QString caption = known != captions.cend() ? TranslateText(*known) : FieldCaption(field);
     if (caption.endsWith(u':'))
         caption.chop(1);
     return caption;
@@ -118,6 +122,19 @@ TdictLookup::TdictLookup(const QString& ClassName, const QString& Caption, const
     grdData()->setColumns(std::move(columns));
     grdData()->setGroupPanelVisible(GroupPanel);
     SetMainDataSet(Data);
+}
+
+void TdictLookup::grdDataCustomDrawCell(GridCellStyle& cell)
+{
+    TdictTemplate::grdDataCustomDrawCell(cell);
+    DataGrid* grid = grdData();
+    if (cell.rowKind != GridRowKind::Data || cell.column < 0 || cell.column >= grid->columnCount()
+        || grid->column(cell.column).tag != 1)
+        return;
+    const QVariant value = grid->valueAt(cell.sourceRow, grid->column(cell.column).fieldName);
+    cell.text.clear();
+    if (value.isValid() && !value.isNull())
+        cell.background = colorFromWin(WinColor(value.toLongLong()));
 }
 
 // --- the section pickers --------------------------------------------------------

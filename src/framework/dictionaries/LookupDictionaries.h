@@ -46,6 +46,9 @@ public:
 
     QString ClassName() const { return m_className; }
 
+    // A colour column (ColorCell) shows its colour as a swatch, not its number.
+    void grdDataCustomDrawCell(GridCellStyle& cell) override;
+
 private:
     QString m_className;
 };

@@ -59,8 +59,11 @@ TWebStyleButton* makeButton(QWidget* parent, const char* name, const char* capti
     button->setObjectName(QLatin1String(name));
     button->setCaption(TranslateText(QLatin1String(caption)));
     button->setAlignment(ControlTypes::taCenter);
-    // wide enough for the longer translations ("Копировать...")
-    button->setFixedSize(qMax(75, button->fontMetrics().horizontalAdvance(button->caption()) + 16), 21);
+    // as wide as its caption needs, which a dictionary's own texts
+    // ("Добавить страну...") and other languages make longer
+    button->setFixedHeight(21);
+    button->setMinimumWidth(75);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
 }
 
@@ -109,7 +112,9 @@ void TdictTemplate::buildForm()
 
     m_pnlTitle = new QFrame(m_pnlMain);
     m_pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    m_pnlTitle->setFixedHeight(33);
+    // at least one line of the title; a long one that wraps (the duplicate
+    // checks' questions) makes the panel taller instead of being cut off
+    m_pnlTitle->setMinimumHeight(33);
     m_lblTitle = new QLabel(m_pnlTitle);
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = m_lblTitle->font();

@@ -3,6 +3,7 @@
 #include "notes/NotesList.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QAction>
@@ -262,14 +263,14 @@ void TNoteWindow::closeEvent(QCloseEvent* event)
 void TNoteWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(tr("Colour..."), this, [this] {
+    menu.addAction(TranslateText(QStringLiteral("Colour...")), this, [this] {
         const QColor c = QColorDialog::getColor(fromBgr(m_store.Value(m_id, "Color").toLongLong()), this);
         if (c.isValid()) {
             m_store.SetValue(m_id, "Color", toBgr(c));
             applyLook();
         }
     });
-    menu.addAction(tr("Font..."), this, [this] {
+    menu.addAction(TranslateText(QStringLiteral("Font...")), this, [this] {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, m_editor->font(), this);
         if (!ok)
@@ -281,7 +282,7 @@ void TNoteWindow::contextMenuEvent(QContextMenuEvent* event)
         m_store.SetValue(m_id, "FontUnderline", f.underline());
         applyLook();
     });
-    QAction* onTop = menu.addAction(tr("Stay on top"));
+    QAction* onTop = menu.addAction(TranslateText(QStringLiteral("Stay on top")));
     onTop->setCheckable(true);
     onTop->setChecked(m_store.Value(m_id, "StayOnTop").toBool());
     connect(onTop, &QAction::toggled, this, [this](bool on) {
@@ -289,8 +290,8 @@ void TNoteWindow::contextMenuEvent(QContextMenuEvent* event)
         applyLook();
     });
     menu.addSeparator();
-    menu.addAction(tr("Hide"), this, &QWidget::close);
-    menu.addAction(tr("Delete"), this, [this] { emit deleteRequested(m_id); });
+    menu.addAction(TranslateText(QStringLiteral("Hide")), this, &QWidget::close);
+    menu.addAction(TranslateText(QStringLiteral("Delete")), this, [this] { emit deleteRequested(m_id); });
     menu.exec(event->globalPos());
 }
 
@@ -300,16 +301,16 @@ TNotesListWindow::TNotesListWindow(TNotesStore& Store)
     : m_store(Store)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Заметки"));
+    setWindowTitle(TranslateText(QStringLiteral("Notes")));
     resize(280, 320);
     auto* layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lbNotes"));
     layout->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(tr("New"), this);
-    auto* remove = new QPushButton(tr("Delete"), this);
-    auto* quit = new QPushButton(tr("Quit"), this);
+    auto* add = new QPushButton(TranslateText(QStringLiteral("New")), this);
+    auto* remove = new QPushButton(TranslateText(QStringLiteral("Delete")), this);
+    auto* quit = new QPushButton(TranslateText(QStringLiteral("Quit")), this);
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch();

@@ -3,6 +3,11 @@
 // CRM ends, until the user quits it from its list window.
 #include "notes/NotesList.h"
 #include "notes/program/NotesProgram.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/DictionaryTranslator.h"
+#include "platform/i18n/Localization.h"
+#include "platform/store/IniFile.h"
+#include "platform/util/AppPaths.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -18,6 +23,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("vantorell-notes"));
     QApplication::setQuitOnLastWindowClosed(false);
     const bool background = app.arguments().contains(QStringLiteral("--background"));
+    // the program's dictionary and language, as the CRM beside it has them
+    vcrm::Dictionary& dictionary = vcrm::Dictionary::instance();
+    dictionary.load(vcrm::Dictionary::defaultFileName());
+    vcrm::applyLocalization(vcrm::IniFile(vcrm::applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+    vcrm::InstallDictionaryTranslator();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -7,6 +7,7 @@
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/StatementCache.h"
 #include "platform/util/Error.h"
 
@@ -91,8 +92,7 @@ void SqlStatement::finalize()
 
 void SqlStatement::fail(int code) const
 {
-    const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
-    throw Error(dataText("Dataset \"%1\": %2\n%3").arg(m_owner, message, m_sql));
+    throw DatabaseError::fromSqlite(m_db, code, m_sql, QStringLiteral("Dataset \"%1\"").arg(m_owner));
 }
 
 bool SqlStatement::prepareNext()

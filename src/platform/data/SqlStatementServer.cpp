@@ -8,9 +8,10 @@
 #include "platform/data/Params.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/PgStatementCache.h"
-#include "platform/db/ServerSilentError.h"
 #include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/util/Error.h"
 
 #include <libpq-fe.h>
@@ -172,8 +173,8 @@ static pg::Result runPrepared(const Connection& connection, const PgPrepared& pr
         const QByteArray state = result.sqlState();
         if (attempt == 0 && pg::isSerializationFailure(state) && PQtransactionStatus(conn) == PQTRANS_IDLE)
             continue;
-        throw Error(dataText("Dataset \"%1\": %2\n%3")
-                        .arg(owner, pg::errorMessage(conn, result.get(), connection.databaseName()), statement));
+        throw DatabaseError::fromServer(conn, result.get(), connection.databaseName(), statement,
+                                        QStringLiteral("Dataset \"%1\"").arg(owner));
     }
 }
 
@@ -201,6 +202,8 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
                 prepared = cache.prepare(conn, statement, m_connection.answerWait());
             } catch (const ServerSilentError&) {
                 throw;
+            } catch (const DatabaseError& e) {
+                throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
             } catch (const Error& e) {
                 throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
             }
@@ -256,6 +259,8 @@ qint64 SqlStatement::executeOnServer(const Params& params)
         std::shared_ptr<const PgPrepared> prepared;
         try {
             prepared = cache.prepare(conn, statement, m_connection.answerWait());
+        } catch (const DatabaseError& e) {
+            throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
         } catch (const Error& e) {
             throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
         }

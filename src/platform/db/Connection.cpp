@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/DatabaseError.h"
 #include "platform/db/PgStatementCache.h"
 #include "platform/db/PgText.h"
 #include "platform/db/SqliteFunctions.h"
@@ -78,11 +79,6 @@ QString readQuoted(const QString& text, qsizetype& pos)
         }
     }
     return value;
-}
-
-QString sqliteMessage(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 } // namespace
@@ -353,14 +349,16 @@ void Connection::ensureSession() const
     // a transaction the server dropped is gone: its statements must not go on
     // in a new session as if nothing had happened
     if (m_openTransactions > 0)
-        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
-                        .arg(m_displayName));
+        throw DatabaseError(DatabaseError::Kind::ConnectionLost,
+                            QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                                .arg(m_displayName));
     m_pgStatements->forget();
     PQreset(conn);
     ++m_generation;
     if (PQstatus(conn) != CONNECTION_OK)
-        throw Error(QStringLiteral("The connection to the database server \"%1\" was lost and cannot be opened again: %2")
-                        .arg(m_displayName, pg::connectionMessage(conn)));
+        throw DatabaseError(DatabaseError::Kind::ConnectionLost,
+                            QStringLiteral("The connection to the database server \"%1\" was lost and cannot be opened again: %2")
+                                .arg(m_displayName, pg::connectionMessage(conn)));
     prepareServerSession();
 }
 
@@ -533,7 +531,7 @@ void Connection::executeServer(const QString& sql) const
     ensureSession();
     pg::Result result = pg::exec(conn, sql.toUtf8(), answerWait());
     if (!result.succeeded())
-        throw Error(pg::errorMessage(conn, result.get(), m_displayName) + u'\n' + sql);
+        throw DatabaseError::fromServer(conn, result.get(), m_displayName, sql);
 }
 
 qint64 Connection::lastInsertId() const
@@ -566,7 +564,7 @@ void Connection::execute(const QString& sql)
     int tail = 0;
     int rc = m_statements->acquire(db, text, 0, &statement, &tail);
     if (rc != SQLITE_OK)
-        throw Error(QStringLiteral("%1\n%2").arg(sqliteMessage(db), sql));
+        throw DatabaseError::fromSqlite(db, rc, sql);
     if (!statement)
         return; // blanks and comments only
     if (!text.mid(tail).trimmed().isEmpty()) {
@@ -575,10 +573,12 @@ void Connection::execute(const QString& sql)
     }
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
-    const QString message = rc == SQLITE_DONE ? QString() : sqliteMessage(db);
+    if (rc != SQLITE_DONE) {
+        const DatabaseError error = DatabaseError::fromSqlite(db, rc, sql);
+        m_statements->release(statement);
+        throw error;
+    }
     m_statements->release(statement);
-    if (rc != SQLITE_DONE)
-        throw Error(QStringLiteral("%1\n%2").arg(message, sql));
 }
 
 void Connection::executeScript(const QString& sql)
@@ -601,15 +601,17 @@ void Connection::executeScript(const QString& sql)
         next = tail;
         const auto statementText = [&] { return QString::fromUtf8(start, tail - start).trimmed(); };
         if (rc != SQLITE_OK)
-            throw Error(QStringLiteral("%1\n%2").arg(sqliteMessage(db), statementText()));
+            throw DatabaseError::fromSqlite(db, rc, statementText());
         if (!statement) // only blanks or comments
             continue;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
-        const QString message = rc == SQLITE_DONE ? QString() : sqliteMessage(db);
+        if (rc != SQLITE_DONE) {
+            const DatabaseError error = DatabaseError::fromSqlite(db, rc, statementText());
+            sqlite3_finalize(statement);
+            throw error;
+        }
         sqlite3_finalize(statement);
-        if (rc != SQLITE_DONE)
-            throw Error(QStringLiteral("%1\n%2").arg(message, statementText()));
     }
 }
 

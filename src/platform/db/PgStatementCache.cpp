@@ -1,5 +1,6 @@
 #include "platform/db/PgStatementCache.h"
 
+#include "platform/db/DatabaseError.h"
 #include "platform/db/PgText.h"
 #include "platform/util/Error.h"
 
@@ -56,10 +57,10 @@ std::shared_ptr<const PgPrepared> PgStatementCache::prepare(pg_conn* conn, const
         result = pg::prepare(conn, prepared->name, text, int(types.size()), types.data(), wait);
     }
     if (!result.succeeded())
-        throw Error(pg::errorMessage(conn, result.get(), wait.database) + u'\n' + statement);
+        throw DatabaseError::fromServer(conn, result.get(), wait.database, statement);
     result = pg::describePrepared(conn, prepared->name, wait);
     if (!result.succeeded())
-        throw Error(pg::errorMessage(conn, result.get(), wait.database) + u'\n' + statement);
+        throw DatabaseError::fromServer(conn, result.get(), wait.database, statement);
     const int columns = PQnfields(result.get());
     if (columns > 0) {
         const pg::NameSpelling spelling(statement);

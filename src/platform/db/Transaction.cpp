@@ -1,6 +1,7 @@
 #include "platform/db/Transaction.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/util/Error.h"
 
 #include "platform/db/PgText.h"
@@ -39,10 +40,11 @@ Transaction::Transaction(Connection& connection)
                                 + QStringLiteral("; SELECT pg_current_xact_id()::text");
             const pg::Result begun = pg::exec(conn, sql.toUtf8(), connection.answerWait());
             if (!begun.succeeded() || PQntuples(begun.get()) != 1) {
-                const QString message = pg::errorMessage(conn, begun.get(), connection.databaseName()) + u'\n' + sql;
+                const DatabaseError error =
+                    DatabaseError::fromServer(conn, begun.get(), connection.databaseName(), sql);
                 if (connection.inTransaction()) // begun, but the id was refused
                     pg::exec(conn, QByteArrayLiteral("ROLLBACK"), connection.answerWait());
-                throw Error(message);
+                throw error;
             }
             m_serverTransactionId = PQgetvalue(begun.get(), 0, 0);
         } else {
@@ -76,8 +78,9 @@ void Transaction::commit()
     try {
         // the server rolled back what a lost session had written: nothing to commit
         if (m_connection.sessionGeneration() != m_generation || (m_connection.pgHandle() && !m_connection.inTransaction()))
-            throw Error(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
-                            .arg(m_connection.databaseName()));
+            throw DatabaseError(DatabaseError::Kind::ConnectionLost,
+                                QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                                    .arg(m_connection.databaseName()));
         if (!m_savepoint.isEmpty())
             m_connection.execute(QStringLiteral("RELEASE ") + m_savepoint);
     } catch (const Error&) {

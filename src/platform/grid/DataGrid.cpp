@@ -8,6 +8,7 @@
 #include "platform/grid/GridGroupPanel.h"
 #include "platform/grid/GridHeaderView.h"
 #include "platform/grid/GridTreeView.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 
 #include <QCoreApplication>
@@ -240,7 +241,7 @@ bool DataGrid::expandAll()
     // Group by group, in steps: each step records its groups as open and
     // lays the rows out once, so the cost is a few passes over the rows
     // however many groups there are, and the dialog stays responsive.
-    QProgressDialog progress(tr("Expanding groups..."), tr("Cancel"), 0, total, this);
+    QProgressDialog progress(TranslateText(QStringLiteral("Expanding groups...")), TranslateText(QStringLiteral("Cancel")), 0, total, this);
     progress.setObjectName(QStringLiteral("expandProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);

@@ -5,6 +5,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
 #include "platform/grid/DisplayFormat.h"
+#include "platform/grid/FieldCaption.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/grid/SortKey.h"
 #include "platform/grid/SummaryCalculator.h"
 
@@ -188,10 +190,13 @@ QString GridModelBase::caption(int column) const
     if (column < 0 || column >= gridColumnCount())
         return QString();
     const GridColumn& c = m_columns[size_t(column)];
+    // a caption left as a field's name (its translation missing) is put into words
     if (!c.caption.isEmpty())
-        return c.caption;
+        return IsRawFieldName(c.caption) ? FieldCaption(c.caption) : c.caption;
+    // a label the program gave the field stands; a bare field name is put into words
     const Field* f = field(column);
-    return f ? f->displayLabel() : c.fieldName;
+    const QString label = f ? f->displayLabel() : c.fieldName;
+    return f && label != f->fieldName() ? label : FieldCaption(label);
 }
 
 ColumnKind GridModelBase::columnKind(int column) const
@@ -282,7 +287,7 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     case ColumnKind::Check:
         if (!c.checkShowsText)
             return QString();
-        return isChecked(sourceRow, column) ? QStringLiteral("Yes") : QStringLiteral("No");
+        return isChecked(sourceRow, column) ? TranslateText(QStringLiteral("Yes")) : TranslateText(QStringLiteral("No"));
     case ColumnKind::ValueList:
         if (const ValueListItem* item = valueListItem(sourceRow, column))
             return c.valueListShowsCaption ? item->caption : QString();

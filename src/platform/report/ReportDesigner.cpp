@@ -1,5 +1,6 @@
 #include "platform/report/ReportDesigner.h"
 
+#include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplate.h"
 
@@ -82,7 +83,7 @@ private:
 ReportDesigner::ReportDesigner(QWidget* parent)
     : QWidget(parent), m_editor(new QPlainTextEdit), m_preview(new ReportPreview), m_status(new QLabel)
 {
-    setWindowTitle(tr("Report designer"));
+    setWindowTitle(TranslateText(QStringLiteral("Report designer")));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setTabStopDistance(m_editor->fontMetrics().horizontalAdvance(u' ') * 2);
@@ -93,18 +94,18 @@ ReportDesigner::ReportDesigner(QWidget* parent)
 
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QAction* saveAction = bar->addAction(tr("Save"), this, [this] { save(); });
+    QAction* saveAction = bar->addAction(TranslateText(QStringLiteral("Save")), this, [this] { save(); });
     saveAction->setShortcut(QKeySequence::Save);
     saveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(saveAction);
-    bar->addAction(tr("Check"), this, [this] {
+    bar->addAction(TranslateText(QStringLiteral("Check")), this, [this] {
         if (checkTemplate())
-            showStatus(tr("The template is correct."), false);
+            showStatus(TranslateText(QStringLiteral("The template is correct.")), false);
     });
-    bar->addAction(tr("Preview"), this, [this] { refreshPreview(); });
+    bar->addAction(TranslateText(QStringLiteral("Preview")), this, [this] { refreshPreview(); });
     bar->addSeparator();
-    bar->addAction(tr("One page"), this, [this] { m_preview->setViewMode(ReportPreview::ViewMode::OnePage); });
-    bar->addAction(tr("Page width"), this, [this] { m_preview->setViewMode(ReportPreview::ViewMode::PageWidth); });
+    bar->addAction(TranslateText(QStringLiteral("One page")), this, [this] { m_preview->setViewMode(ReportPreview::ViewMode::OnePage); });
+    bar->addAction(TranslateText(QStringLiteral("Page width")), this, [this] { m_preview->setViewMode(ReportPreview::ViewMode::PageWidth); });
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_editor);
@@ -179,7 +180,7 @@ bool ReportDesigner::refreshPreview()
         const QStringList warnings = report->warnings;
         m_preview->setReport(std::move(report));
         m_preview->setPageIndex(page);
-        showStatus(warnings.isEmpty() ? tr("Preview prepared: %n page(s).", nullptr, m_preview->pageCount())
+        showStatus(warnings.isEmpty() ? TranslateText(QStringLiteral("Preview prepared: %1 page(s).")).arg(m_preview->pageCount())
                                       : warnings.join(u'\n'),
                    !warnings.isEmpty());
         return true;

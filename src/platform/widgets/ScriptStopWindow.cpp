@@ -23,16 +23,26 @@ ScriptStopWindow::ScriptStopWindow(int delayMs, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       m_delayMs(delayMs)
 {
-    setWindowTitle(TranslateText(QStringLiteral("Script")));
     setWindowModality(Qt::NonModal);
     auto* layout = new QHBoxLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     layout->addWidget(icon);
-    layout->addWidget(new QLabel(TranslateText(QStringLiteral("The script is still running")), this), 1);
-    m_stop = new QPushButton(TranslateText(QStringLiteral("Stop")), this);
+    m_text = new QLabel(this);
+    layout->addWidget(m_text, 1);
+    m_stop = new QPushButton(this);
     layout->addWidget(m_stop);
     connect(m_stop, &QPushButton::clicked, this, [this] { m_stopRequested = true; });
+    applyTexts();
+}
+
+void ScriptStopWindow::applyTexts()
+{
+    setWindowTitle(TranslateText(QStringLiteral("Script")));
+    m_text->setText(TranslateText(QStringLiteral("The script is still running")));
+    m_stop->setText(TranslateText(QStringLiteral("Stop")));
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
     setFixedSize(sizeHint());
 }
@@ -52,6 +62,7 @@ bool ScriptStopWindow::poll(qint64 elapsedMs)
     if (elapsedMs < m_delayMs)
         return m_stopRequested;
     if (!isVisible()) {
+        applyTexts();
         // over the window the user works in, else in the middle of the screen
         const QWidget* over = QApplication::activeWindow();
         const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace vcrm {
@@ -37,11 +38,15 @@ protected:
 
 private:
     void keepAboveModal();
+    // The texts in the language of the moment: the window is made at the
+    // program's start, before its dictionary and language are read.
+    void applyTexts();
 
     int m_delayMs;
     int m_runs = 0;
     bool m_stopRequested = false;
     QElapsedTimer m_sinceEvents;
+    QLabel* m_text = nullptr;
     QPushButton* m_stop = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/SqlStatement.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
@@ -111,6 +112,12 @@ TEST(SqlQueries, FailuresNameTheDataSetAndLeaveItClosed)
         try {
             q.open();
             ADD_FAILURE() << "opened";
+        } catch (const DatabaseError& e) {
+            // the engine refused it: the user reads words without the
+            // statement; the data set and the statement go to the log
+            for (const QString& m : c.mentions)
+                EXPECT_TRUE(e.detail().contains(m)) << e.detail().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String(c.sql))) << e.message().toStdString();
         } catch (const Error& e) {
             for (const QString& m : c.mentions)
                 EXPECT_TRUE(e.message().contains(m)) << e.message().toStdString();

@@ -1,6 +1,7 @@
 #include "DbTestUtil.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
@@ -173,9 +174,12 @@ TEST(ConnectionScript, FailureNamesTheFailingStatement)
         database.connection().executeScript(QStringLiteral("-- a comment\nCREATE TABLE t1 (a);\n"
                                                            "INSERT INTO no_such_table VALUES (1);\nCREATE TABLE t2 (b);"));
         FAIL() << "the script should fail";
-    } catch (const Error& e) {
+    } catch (const DatabaseError& e) {
+        // the user reads the engine's words; the statement is kept for the log
         EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("no_such_table"));
-        EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("INSERT INTO no_such_table VALUES (1);"));
+        EXPECT_THAT(e.message().toStdString(), ::testing::Not(::testing::HasSubstr("INSERT")));
+        EXPECT_EQ(e.statement(), QStringLiteral("INSERT INTO no_such_table VALUES (1);"));
+        EXPECT_THAT(e.detail().toStdString(), ::testing::HasSubstr("INSERT INTO no_such_table VALUES (1);"));
     }
     // the statements after the failing one never ran
     EXPECT_EQ(scalar(database.connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 't2'")).toInt(), 0);

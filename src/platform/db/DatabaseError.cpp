@@ -1,0 +1,134 @@
+#include "platform/db/DatabaseError.h"
+
+#include "platform/db/PgText.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace vcrm {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDatabase, "vcrm.db")
+
+DatabaseError::Kind kindOfSqlite(int extended)
+{
+    switch (extended) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return DatabaseError::Kind::Duplicate;
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return DatabaseError::Kind::Reference;
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return DatabaseError::Kind::MissingValue;
+    default:
+        break;
+    }
+    switch (extended & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError::Kind::Busy;
+    default:
+        return DatabaseError::Kind::Other;
+    }
+}
+
+DatabaseError::Kind kindOfServerState(const QByteArray& sqlState)
+{
+    if (sqlState.startsWith("08") || sqlState.startsWith("57P0"))
+        return DatabaseError::Kind::ConnectionLost;
+    if (sqlState == "23505")
+        return DatabaseError::Kind::Duplicate;
+    if (sqlState == "23503")
+        return DatabaseError::Kind::Reference;
+    if (sqlState == "23502")
+        return DatabaseError::Kind::MissingValue;
+    if (sqlState == "57014")
+        return DatabaseError::Kind::Timeout;
+    if (pg::isSerializationFailure(sqlState))
+        return DatabaseError::Kind::Conflict;
+    if (sqlState == "55P03")
+        return DatabaseError::Kind::Busy;
+    return DatabaseError::Kind::Other;
+}
+
+} // namespace
+
+QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
+{
+    using K = DatabaseError::Kind;
+    switch (kind) {
+    case K::ConnectionLost:
+        return TranslateText(QStringLiteral("The connection to the database server was lost. What was being saved has not been saved; try again."));
+    case K::Duplicate:
+        return TranslateText(QStringLiteral("The record was not saved: another record already has the same value where values must not repeat."));
+    case K::Reference:
+        return TranslateText(QStringLiteral("The change was refused because of linked records: a record that other records use cannot be deleted, and a record cannot refer to one that does not exist."));
+    case K::MissingValue:
+        return TranslateText(QStringLiteral("The record was not saved: a required value is empty."));
+    case K::Timeout:
+        return TranslateText(QStringLiteral("The operation ran longer than the command timeout and was cancelled."));
+    case K::Conflict:
+        return TranslateText(QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again."));
+    case K::Busy:
+        return TranslateText(QStringLiteral("The database is busy with the work of another workstation; try again in a moment."));
+    case K::Other:
+        break;
+    }
+    return TranslateText(QStringLiteral("The database refused the operation: %1")).arg(serverText);
+}
+
+DatabaseError::DatabaseError(Kind kind, QString serverText, QString statement, QString context,
+                             std::source_location where)
+    : Error(DatabaseErrorWords(kind, serverText), where)
+    , m_kind(kind)
+    , m_serverText(std::move(serverText))
+    , m_statement(std::move(statement))
+    , m_context(std::move(context))
+{
+    qCWarning(lcDatabase).noquote() << detail();
+}
+
+DatabaseError DatabaseError::fromSqlite(sqlite3* db, int code, const QString& statement, const QString& context,
+                                        std::source_location where)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    return DatabaseError(kindOfSqlite(extended), text, statement, context, where);
+}
+
+DatabaseError DatabaseError::fromServer(pg_conn* conn, pg_result* result, const QString& database,
+                                        const QString& statement, const QString& context, std::source_location where)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray sqlState = state ? QByteArray(state) : QByteArray();
+    const Kind kind = pg::isConnectionFailure(conn, sqlState) ? Kind::ConnectionLost : kindOfServerState(sqlState);
+    return DatabaseError(kind, pg::errorMessage(conn, result, database), statement, context,
+                         where);
+}
+
+DatabaseError DatabaseError::fromQt(const QSqlError& error, const QString& statement, const QString& context,
+                                    std::source_location where)
+{
+    // the server's drivers give the SQLSTATE, SQLite's its result code
+    const QString code = error.nativeErrorCode();
+    bool numeric = false;
+    const int number = code.toInt(&numeric);
+    const Kind kind = numeric ? kindOfSqlite(number) : kindOfServerState(code.toLatin1());
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return DatabaseError(kind, text, statement, context, where);
+}
+
+QString DatabaseError::detail() const
+{
+    QString text = m_context.isEmpty() ? m_serverText : m_context + QStringLiteral(": ") + m_serverText;
+    if (!m_statement.isEmpty())
+        text += u'\n' + m_statement;
+    return text;
+}
+
+} // namespace vcrm

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/util/Error.h"
+
+class QSqlError;
+struct pg_conn;
+struct pg_result;
+struct sqlite3;
+
+namespace vcrm {
+
+// A statement the database refused or could not run. The user reads what
+// happened in words (message(): a lost connection, a duplicate value, a
+// record in use, ...); the engine's own text and the statement are for the
+// log (detail()), where the error writes them when it is raised.
+class DatabaseError : public Error
+{
+public:
+    enum class Kind {
+        Other,          // anything else: the engine's text, without the statement
+        ConnectionLost, // the server's session ended under the statement
+        Duplicate,      // a value that must be unique is taken
+        Reference,      // a record in use, or a reference to one that is not there
+        MissingValue,   // a value that must be given is empty
+        Timeout,        // the statement ran past the command timeout
+        Conflict,       // another workstation changed the same data at the same time
+        Busy,           // the data is locked by another workstation's work
+    };
+
+    DatabaseError(Kind kind, QString serverText, QString statement = QString(), QString context = QString(),
+                  std::source_location where = std::source_location::current());
+
+    // The error of the last call on a SQLite handle (its extended code), or
+    // of `code` when there is no handle.
+    static DatabaseError fromSqlite(sqlite3* db, int code, const QString& statement, const QString& context = QString(),
+                                    std::source_location where = std::source_location::current());
+    // The error of a failed server result (none: the connection's own).
+    static DatabaseError fromServer(pg_conn* conn, pg_result* result, const QString& database,
+                                    const QString& statement, const QString& context = QString(),
+                                    std::source_location where = std::source_location::current());
+
+    // The error of a statement run through Qt's SQL classes.
+    static DatabaseError fromQt(const QSqlError& error, const QString& statement, const QString& context = QString(),
+                                std::source_location where = std::source_location::current());
+
+    // The same error, said to have happened in `context` (a data set): for
+    // the log only, nothing is logged again.
+    DatabaseError in(const QString& context) const
+    {
+        DatabaseError error(*this);
+        error.m_context = context;
+        return error;
+    }
+
+    Kind kind() const { return m_kind; }
+    const QString& serverText() const { return m_serverText; }
+    const QString& statement() const { return m_statement; }
+    // Where it happened, the engine's text and the statement: what the log keeps.
+    QString detail() const;
+
+private:
+    Kind m_kind;
+    QString m_serverText;
+    QString m_statement;
+    QString m_context;
+};
+
+// The words the user reads for a kind of database error (translated);
+// `serverText` completes the words of Kind::Other.
+QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText);
+
+} // namespace vcrm

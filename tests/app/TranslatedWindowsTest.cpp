@@ -1,0 +1,281 @@
+// Every window the program registers, opened in Russian through the program's
+// own start-up and registries: its title, the texts of its widgets, the
+// headers of its grids and the items of its menus are Russian texts, never a
+// raw key, a field's name or an English text the dictionary translates.
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "core/SectionOpeners.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "core/PasswordKeyring.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "forms/TfrmEditTemplate.h"
+#include "platform/grid/FieldCaption.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "shell/ProgramBody.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "core/TfrmProgress.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace vcrm::test {
+namespace {
+
+// Collects the texts of windows that are not Russian: a raw key (a key with
+// another English text), a source text with another Russian one, a field's
+// name, or a text without a Russian letter that is not its own Russian text.
+class RussianTexts
+{
+public:
+    explicit RussianTexts(QSet<QString> data)
+        : m_data(std::move(data))
+    {
+    }
+
+    void check(const QString& where, const QString& shown)
+    {
+        QString text = shown;
+        if (Qt::mightBeRichText(text))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        text.remove(u'&');
+        text = text.trimmed();
+        if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
+        if (text.endsWith(u':'))
+            text.chop(1);
+        text = text.trimmed();
+        // numbers, dates, sizes, signs: nothing to translate
+        static const QRegularExpression kLetters(QStringLiteral("[A-Za-z\\x{0400}-\\x{04FF}]{2,}"));
+        if (!kLetters.match(text).hasMatch() || m_data.contains(text))
+            return;
+        ++checked;
+        const Dictionary& dictionary = Dictionary::instance();
+        const auto english = dictionary.text(text, Dictionary::English);
+        const auto russian = dictionary.text(text, Dictionary::Russian);
+        const bool cyrillic = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        });
+        const bool rawKey = english && *english != text;
+        const bool untranslated = russian && *russian != text;
+        const bool english_ = !cyrillic && russian != text;
+        if (rawKey || untranslated || english_ || IsRawFieldName(text)) {
+            const QString line = QStringLiteral("%1: \"%2\"").arg(where, text);
+            if (!wrong.contains(line))
+                wrong << line;
+        }
+    }
+
+    void walkMenu(QMenu* menu, const QString& path)
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString here = path + u'/' + (a->objectName().isEmpty() ? a->text() : a->objectName());
+            check(here, a->text());
+            if (a->menu())
+                walkMenu(a->menu(), here);
+        }
+    }
+
+    // The window's title and every text of its widgets that the window shows
+    // (a window not shown yet: the widgets it would show).
+    void walk(QWidget* window, const QString& name)
+    {
+        check(name + QStringLiteral(" (title)"), window->windowTitle());
+        const auto shown = [window](QWidget* w) { return w == window || w->isVisibleTo(window); };
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!shown(w) || (w->window() != window && w->window() != w))
+                continue;
+            const QString where = name + u'/' + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                           : w->objectName());
+            const QVariant caption = w->property("Caption");
+            if (caption.typeId() == QMetaType::QString)
+                check(where, caption.toString());
+            if (auto* label = qobject_cast<QLabel*>(w))
+                check(where, label->text());
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                check(where, button->text());
+            else if (auto* group = qobject_cast<QGroupBox*>(w))
+                check(where, group->title());
+            else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->isTabVisible(i))
+                        check(where, tabs->tabText(i));
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w))
+                check(where + QStringLiteral(" (placeholder)"), edit->placeholderText());
+            else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+                if (header->orientation() == Qt::Horizontal && header->model())
+                    for (int i = 0; i < header->count(); ++i)
+                        if (!header->isSectionHidden(i))
+                            check(where, header->model()->headerData(i, Qt::Horizontal).toString());
+            } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
+                for (QAction* a : bar->actions())
+                    if (!a->isSeparator() && a->isVisible())
+                        check(where + u'/' + a->objectName(), a->text());
+            } else if (auto* menuBar = qobject_cast<QMenuBar*>(w)) {
+                for (QAction* a : menuBar->actions())
+                    if (a->menu())
+                        walkMenu(a->menu(), where);
+            }
+        }
+    }
+
+    QStringList wrong;
+    int checked = 0;
+
+private:
+    QSet<QString> m_data;
+};
+
+class TranslatedWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage=russian\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        Dictionary::instance().setLanguage(Dictionary::English);
+    }
+
+    bool runStartup()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        QTest::qWait(20);
+        return finished;
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+};
+
+// Disabled until the texts it lists are translated: run it with
+// --gtest_also_run_disabled_tests to list every window text that is not Russian.
+TEST_F(TranslatedWindowsTest, DISABLED_InRussianEveryRegisteredWindowShowsRussianTexts)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    // the data the windows show: the user, the program's name
+    RussianTexts texts({QStringLiteral("Administrator"), QStringLiteral("Vantorell CRM")});
+    QStringList opened;
+    QString current;
+    driver.onOther = [&](QWidget* window) {
+        const QString name = current + u'>' + window->objectName();
+        opened << name;
+        texts.walk(window, name);
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(Dictionary::instance().language(), int(Dictionary::Russian));
+
+    // the main window, its menus and every section
+    texts.walk(frmMain, QStringLiteral("frmMain"));
+    for (const TSectionButtonInfo& button : SectionButtons()) {
+        const QString name = QString::fromLatin1(button.name);
+        if (!FindSectionOpener(name))
+            continue;
+        current = name;
+        frmMain->OpenSection(name);
+        if (frmMain->CurrentSection()) {
+            QTest::qWait(50); // the pages made on first show
+            texts.walk(frmMain, name);
+        }
+    }
+
+    // every dictionary with its edit dialog
+    for (int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Modeless)
+            continue;
+        current = QStringLiteral("dictionary %1").arg(code);
+        BrowseDictionary(code, false);
+        if (TfrmEditTemplate* edit = DictionaryEditForm(code))
+            texts.walk(edit, current + u'>' + edit->objectName());
+    }
+
+    // the commands that open a window of their own
+    const char* const commands[] = {"Create Company", "Create Contact", "Create Task", "Create Opportunity",
+                                    "Create Campaign", "Create Document", "Create E-Mail", "mnuDublicate"};
+    for (const char* command : commands) {
+        const std::function<void()> run = FindMainCommand(QString::fromLatin1(command));
+        if (!run)
+            continue;
+        current = QString::fromLatin1(command);
+        run();
+        QTest::qWait(50);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != frmMain && !opened.contains(current + u'>' + top->objectName())
+                && top->inherits("QDialog") == false && top->windowType() == Qt::Window) {
+                opened << current + u'>' + top->objectName();
+                texts.walk(top, current + u'>' + top->objectName());
+                top->close();
+            }
+    }
+
+    Dictionary::instance().setLanguage(Dictionary::English);
+    EXPECT_GT(opened.size(), 40) << opened.join(u'\n').toStdString();
+    EXPECT_GT(texts.checked, 1000);
+    EXPECT_TRUE(texts.wrong.isEmpty()) << texts.wrong.size() << " texts are not Russian:\n"
+                                       << texts.wrong.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,131 @@
+// A statement the database refuses reaches the user through the command
+// guard in words: what happened, never the statement. The statement and the
+// engine's own text go to the log.
+#include "CoreDataFixture.h"
+#include "MessageBoxRecorder.h"
+
+#include "core/CommandGuard.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class RefusedStatements : public CoreDataFixture
+{
+protected:
+    // Runs the command through the command guard and returns the texts of
+    // the boxes it showed.
+    QStringList guarded(const std::function<void()>& command)
+    {
+        boxes.clear();
+        runCommand(nullptr, command);
+        return boxes.texts();
+    }
+    static void expectNoStatement(const QString& text)
+    {
+        for (const char* word : {"INSERT", "SELECT", "UPDATE", "DELETE", "BEGIN", "pg_current_xact_id", "VALUES"})
+            EXPECT_THAT(text.toStdString(), Not(HasSubstr(word)));
+    }
+
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(RefusedStatements, AreToldInWordsAndTheStatementIsKeptForTheLog)
+{
+    ASSERT_TRUE(QSqlQuery(db().database()).exec(QStringLiteral("INSERT INTO cm_Country (id, Name) VALUES (9001, 'Ruritania')")));
+    ASSERT_TRUE(QSqlQuery(db().database()).exec(QStringLiteral("INSERT INTO cm_City (Name, Country_id) VALUES ('Strelsau', 9001)")));
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        DatabaseError::Kind kind;
+        bool wordsOnly; // false: the engine's text completes the words
+    };
+    const Case cases[] = {
+        {"a value that must not repeat", "INSERT INTO cm_Country (id, Name) VALUES (9001, 'Again')",
+         DatabaseError::Kind::Duplicate, true},
+        {"a record in use", "DELETE FROM cm_Country WHERE id = 9001", DatabaseError::Kind::Reference, true},
+        {"a table that is not there", "SELECT * FROM cm_NoSuchTable", DatabaseError::Kind::Other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<DatabaseError> raised;
+        const QStringList shown = guarded([&] {
+            SqlQuery query(&db());
+            query.setSql(QString::fromLatin1(c.sql));
+            try {
+                query.execSql();
+            } catch (const DatabaseError& e) {
+                raised = e;
+                throw;
+            }
+        });
+        ASSERT_TRUE(raised);
+        EXPECT_EQ(raised->kind(), c.kind);
+        EXPECT_EQ(raised->statement(), QString::fromLatin1(c.sql));
+        EXPECT_THAT(raised->detail().toStdString(), HasSubstr(c.sql));
+        ASSERT_EQ(shown.size(), 1);
+        if (c.wordsOnly)
+            EXPECT_EQ(shown.first(), DatabaseErrorWords(c.kind, QString()));
+        else
+            EXPECT_THAT(shown.first().toLower().toStdString(), HasSubstr("cm_nosuchtable"));
+        expectNoStatement(shown.first());
+    }
+    // in the user's language
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    const QStringList russian = guarded([&] {
+        db().execute(QStringLiteral("INSERT INTO cm_Country (id, Name) VALUES (9001, 'Again')"));
+    });
+    Dictionary::instance().setLanguage(Dictionary::English);
+    ASSERT_EQ(russian.size(), 1);
+    EXPECT_THAT(russian.first().toStdString(), HasSubstr("Запись не сохранена"));
+    expectNoStatement(russian.first());
+}
+
+TEST_F(RefusedStatements, ASessionTheServerEndedIsToldAsALostConnection)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the server's sessions only";
+    // the administrator of the server ends the session from a second
+    // connection while a transaction of ours is open on it
+    const qint64 pid = scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    Connection second;
+    second.open(m_db.connectionString());
+    const auto terminate = [&] {
+        QSqlQuery query(second.database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+        // gone once the server's list of sessions no longer has it
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+                   && query.next() && query.value(0).toInt() == 0;
+        }, 10000));
+    };
+    const QStringList shown = guarded([&] {
+        Transaction transaction(db());
+        terminate();
+        SqlQuery query(&db());
+        query.setSql(QStringLiteral("UPDATE cm_Country SET Name = Name WHERE id = 0"));
+        query.execSql();
+        transaction.commit();
+    });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), DatabaseErrorWords(DatabaseError::Kind::ConnectionLost, QString()));
+    expectNoStatement(shown.first());
+    // the next command runs on a new session
+    EXPECT_TRUE(guarded([&] { db().execute(QStringLiteral("UPDATE cm_Country SET Name = Name WHERE id = 0")); })
+                    .isEmpty());
+}
+
+} // namespace
+} // namespace vcrm::test
