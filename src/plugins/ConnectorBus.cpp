@@ -4,6 +4,7 @@
 #include "controls/BusCaller.h"
 #include "plugins/SessionConnector.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QTimer>
@@ -17,8 +18,66 @@ ConnectorBus::ConnectorBus(SessionConnector& Connector, QObject* parent)
     , m_connector(Connector)
 {
     setObjectName(QStringLiteral("ConnectorBus"));
+    m_sinkWatcher = new QDBusServiceWatcher(this);
+    m_sinkWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_sinkWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
+        if (name == m_sink)
+            dropSink();
+    });
     connect(&m_connector, &SessionConnector::recordUpdated, this,
-            [this](const QString& table, int action, qint64 id) { Q_EMIT OnUpdateRecord(table, action, id); });
+            [this](const QString& table, int action, qint64 id) { sendUpdate(table, action, id); });
+}
+
+void ConnectorBus::sendUpdate(const QString& table, int action, qint64 id)
+{
+    if (m_sink.isEmpty() || !m_sinkBus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(m_sink, QString::fromLatin1(ObjectPath),
+                                                             QStringLiteral("org.vantorell.crm.Connector"),
+                                                             QStringLiteral("OnUpdateRecord"));
+    signal << table << action << qlonglong(id);
+    m_sinkBus.send(signal);
+}
+
+void ConnectorBus::dropSink()
+{
+    if (!m_sink.isEmpty())
+        m_sinkWatcher->removeWatchedService(m_sink);
+    m_sink.clear();
+    m_sinkBus = QDBusConnection(QString());
+}
+
+void ConnectorBus::Advise()
+{
+    if (!calledFromDBus() || !callerAccepted())
+        return;
+    const QString caller = message().service();
+    if (caller.isEmpty()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("The caller has no name on the bus."));
+        return;
+    }
+    if (!m_sink.isEmpty() && m_sink != caller) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Another client receives the record changes."));
+        return;
+    }
+    m_sink = caller;
+    m_sinkBus = connection();
+    m_sinkWatcher->setConnection(m_sinkBus);
+    m_sinkWatcher->addWatchedService(caller);
+    // it may have left between its call and the watch
+    if (m_sinkBus.interface() && !m_sinkBus.interface()->isServiceRegistered(caller).value())
+        dropSink();
+}
+
+void ConnectorBus::Unadvise()
+{
+    if (!calledFromDBus() || !callerAccepted())
+        return;
+    if (message().service() != m_sink) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the connected client may disconnect."));
+        return;
+    }
+    dropSink();
 }
 
 bool ConnectorBus::attach(const QDBusConnection& connection)

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QObject>
 
 namespace vcrm {
@@ -13,7 +14,12 @@ class SessionConnector;
 // the main window's "/MainWindow". Calls are taken only from a process of
 // the same user, once start-up has finished, with record ids above 0; a
 // refused call gets an error reply and changes nothing. Dates are ISO 8601
-// texts (empty: none). OnUpdateRecord follows the connector's events.
+// texts (empty: none).
+//
+// Record changes go to one client at a time, as to a single event sink: the
+// client that called Advise gets OnUpdateRecord as a signal addressed to its
+// own connection (no other client of the bus sees it) until it calls
+// Unadvise or leaves the bus; another client's Advise meanwhile is refused.
 class ConnectorBus : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -39,16 +45,28 @@ public Q_SLOTS:
     void ShowPlugin(qlonglong LibraryHandle);
     void ShowTask(int id, const QString& DateBegin, const QString& DateEnd, int Contact_id);
     void ShowContact(int id);
+    void Advise();
+    void Unadvise();
+
+    // The connection name of the advised client (empty: none).
+    QString sink() const { return m_sink; }
 
 Q_SIGNALS:
+    // Declared for the interface's description only: it is sent to the
+    // advised client alone (sendUpdate), never broadcast.
     void OnUpdateRecord(const QString& TableName, int Action, qlonglong id);
 
 private:
     bool callerAccepted();
     bool idAccepted(qint64 id);
     bool dateAccepted(const QString& text, QDateTime& date);
+    void sendUpdate(const QString& table, int action, qint64 id);
+    void dropSink();
 
     SessionConnector& m_connector;
+    QString m_sink;                       // the advised client's unique name
+    QDBusConnection m_sinkBus{QString()}; // the connection it called on
+    QDBusServiceWatcher* m_sinkWatcher;   // child: the client leaving the bus
 };
 
 } // namespace vcrm

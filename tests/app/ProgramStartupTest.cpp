@@ -81,6 +81,9 @@
 #include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfmLinkedMessage.h"
 #include "reports/ReportDefinitionFile.h"
+#include "reports/ReportFilterSet.h"
+#include "reports/TfrmReportFilter.h"
+#include "platform/data/MemTable.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReport.h"
 #include "reports/TfrmReportEdit.h"
@@ -111,6 +114,8 @@
 #include "shell/ProgramBody.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
+#include "platform/util/Error.h"
+#include "platform/widgets/ScriptStopWindow.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
@@ -133,6 +138,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QApplication>
@@ -792,6 +800,141 @@ TEST_F(ProgramStartupTest, AReportFromASectionsReportsPanelShowsInTheSectionsPla
     for (QAction* a : frmMain->actions())
         if (a->objectName().startsWith(QLatin1String("PageKey")))
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The cell of a view showing `text` (invalid: none).
+QModelIndex cellShowing(const QTreeView& view, const QString& text)
+{
+    const QAbstractItemModel* model = view.model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!view.isColumnHidden(c) && model->index(r, c).data().toString() == text)
+                return model->index(r, c);
+    return {};
+}
+
+// Clicks the grid's row showing `text` as the user does, with the modifiers given.
+void clickGridRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers modifiers = {})
+{
+    QTreeView* view = grid.view();
+    const QModelIndex cell = cellShowing(*view, text);
+    ASSERT_TRUE(cell.isValid()) << text.toStdString();
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+}
+
+// A section's chosen records stay in its reports: a report whose filter
+// dialog has pages, in the selection's group or another, shown or not,
+// prints only the chosen companies.
+TEST_F(ProgramStartupTest, ASectionsChosenRecordsStayInItsReportsWhateverTheFilterDialogHolds)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(
+        QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('Gamma'), ('Delta')")));
+    const auto filterSet = [](int group) {
+        MemTable t;
+        CreateFilterSetTable(t);
+        t.append();
+        t.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Company"));
+        t.fieldByName(QStringLiteral("FilterTypeIndex")).setValue(QStringLiteral("13")); // a Company page
+        t.fieldByName(QStringLiteral("FieldSQLName")).setValue(QStringLiteral("cm_Company.ID #SIGN# #VALUE#"));
+        t.fieldByName(QStringLiteral("Order")).setValue(1);
+        t.fieldByName(QStringLiteral("Group")).setValue(group);
+        t.post();
+        return SaveFilterSet(t);
+    };
+    const QByteArray body = QByteArrayLiteral(
+        "<report version=\"1\"><dataset name=\"C\">select Name from cm_Company where 1 = 1 [Filter] [Filter2] "
+        "order by Name</dataset><band type=\"masterData\" name=\"Rows\" dataset=\"C\" height=\"20\">"
+        "<text width=\"300\" height=\"16\">[C.Name]</text></band></report>");
+    struct Report
+    {
+        const char* name;
+        int needFilterForm;
+        int pageGroup; // 0: no filter set
+    };
+    const Report reports[] = {
+        {"Page in group 1, dialog", 1, 1},
+        {"Page in group 1, no dialog", 0, 1},
+        {"Page in group 2, dialog", 1, 2},
+        {"Page in group 2, no dialog", 0, 2},
+        {"No filter set, dialog", 1, 0},
+    };
+    insert.prepare(QStringLiteral("INSERT INTO cm_Report (Name, Code, Body, Chapter, NeedFilterForm, FilterSet, "
+                                  "ReportGroup_id) SELECT :name, :code, :body, 1, :need, :filters, id "
+                                  "FROM cm_ReportGroup WHERE IsRoot = 1"));
+    int code = 0;
+    for (const Report& r : reports) {
+        insert.bindValue(QStringLiteral(":name"), QString::fromLatin1(r.name));
+        insert.bindValue(QStringLiteral(":code"), QStringLiteral("SEL%1").arg(++code));
+        insert.bindValue(QStringLiteral(":body"), body);
+        insert.bindValue(QStringLiteral(":need"), r.needFilterForm);
+        insert.bindValue(QStringLiteral(":filters"), r.pageGroup ? QVariant(filterSet(r.pageGroup)) : QVariant());
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+    }
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    // Alpha clicked, Gamma added with Ctrl
+    clickGridRow(*companies->grdData(), QStringLiteral("Alpha"));
+    clickGridRow(*companies->grdData(), QStringLiteral("Gamma"), Qt::ControlModifier);
+    ASSERT_EQ(companies->grdData()->selectedCount(), 2);
+    companies->ReportsFrame()->Reload();
+
+    struct Case
+    {
+        const char* report;
+        // what the user does in the dialog; none: no dialog is expected
+        std::function<void(TfrmReportFilter&)> dialog;
+        const char* printed;
+    };
+    const auto okUnchanged = [](TfrmReportFilter& d) { d.btnOK()->click(); };
+    const Case cases[] = {
+        {"Page in group 1, dialog", okUnchanged, "Alpha|Gamma"},
+        {"Page in group 1, no dialog", nullptr, "Alpha|Gamma"},
+        {"Page in group 2, dialog", okUnchanged, "Alpha|Gamma"},
+        {"Page in group 2, no dialog", nullptr, "Alpha|Gamma"},
+        {"No filter set, dialog", nullptr, "Alpha|Gamma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+        ASSERT_EQ(frmMain->CurrentSection(), companies);
+        TWebStyleLabel* link = nullptr;
+        for (QWidget* w : companies->ReportsFrame()->ShownControls())
+            if (auto* l = qobject_cast<TWebStyleLabel*>(w); l && l->text().contains(QLatin1String(c.report)))
+                link = l;
+        ASSERT_NE(link, nullptr);
+        bool dialogShown = false;
+        driver.onOther = [&](QWidget* window) {
+            auto* dialog = qobject_cast<TfrmReportFilter*>(window);
+            if (!dialog || !c.dialog) {
+                if (auto* other = qobject_cast<QDialog*>(window))
+                    other->reject();
+                else
+                    window->close();
+                return;
+            }
+            dialogShown = true;
+            c.dialog(*dialog);
+        };
+        link->click();
+        driver.onOther = nullptr;
+        ReleaseReportFilterDialog(); // the driver answers a window once
+        EXPECT_EQ(dialogShown, bool(c.dialog));
+        auto* frame = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+        ASSERT_NE(frame, nullptr) << driver.messages.join(u'\n').toStdString();
+        QStringList printed;
+        for (const auto& page : frame->frPreview->report()->pages)
+            for (const auto& item : page.items)
+                printed << item.text;
+        EXPECT_EQ(printed.join(u'|'), QLatin1String(c.printed));
+    }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
@@ -1586,6 +1729,89 @@ TEST_F(ProgramStartupTest, ScriptsReachTheSectionCommandsOnlyOnceTheSectionsExis
         " + ' ' + IntToStr(Connection.Execute('update cm_Company set Name = ''Beta'' where Name = ''Alpha'''));\n"
         "end;"));
     EXPECT_EQ(scripter.call(QStringLiteral("F")).toString(), QStringLiteral("%1 Administrator True 1").arg(m_adminId));
+}
+
+// A section's script that shows a message box in an endless loop: the Stop
+// window comes up between the boxes and its button can be pressed while a
+// box is open; the script ends when that box is closed.
+TEST_F(ProgramStartupTest, AScriptShowingMessagesInALoopIsStoppedFromTheStopWindow)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // the program's monitor, as the program body installs it
+    ScriptStopWindow stopWindow(300);
+    ScriptEngine::setDefaultRunMonitor(&stopWindow);
+    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ScriptEngine& scripter = companies->GetScripter();
+    scripter.setScriptText(QStringLiteral("procedure Loop;\nbegin\n  while True do\n    ShowMessage('again');\nend;"));
+
+    // the user presses Stop while a box is up (the driver closes each box)
+    bool pressedOverABox = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (stopWindow.stopRequested())
+            return;
+        if (clock.hasExpired(20000)) { // it cannot be pressed: end the test
+            ScriptEngine::stopRunningScripts();
+            return;
+        }
+        if (stopWindow.isVisible() && qobject_cast<TMessageFormEx*>(QApplication::activeModalWidget())) {
+            QTest::mouseClick(stopWindow.stopButton(), Qt::LeftButton);
+            pressedOverABox = stopWindow.stopRequested();
+        }
+    });
+    user.start();
+    EXPECT_THROW(scripter.call(QStringLiteral("Loop")), Abort);
+    user.stop();
+    EXPECT_TRUE(pressedOverABox) << "the Stop button was blocked by the message box";
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_GE(driver.messages.count(QStringLiteral("again")), 2);
+    EXPECT_FALSE(stopWindow.isVisible());
+    // the section's script runs again afterwards
+    scripter.setScriptText(QStringLiteral("function F: Integer; begin Result := 7; end;"));
+    EXPECT_EQ(scripter.call(QStringLiteral("F")).toInt(), 7);
+}
+
+// File → Exit while a script runs: the program closes and the script stops
+// by itself, without the Stop button.
+TEST_F(ProgramStartupTest, QuittingWhileAScriptRunsStopsTheScript)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ScriptStopWindow stopWindow(300);
+    ScriptEngine::setDefaultRunMonitor(&stopWindow);
+    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ScriptEngine& scripter = companies->GetScripter();
+    scripter.setScriptText(QStringLiteral("procedure Loop; var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend;"));
+
+    QElapsedTimer clock;
+    clock.start();
+    bool exited = false;
+    QTimer::singleShot(600, frmMain, [&] {
+        frmMain->Command(QStringLiteral("mnuExit"))->trigger(); // the confirmation is answered Yes
+        exited = true;
+    });
+    // a script the quitting missed would run for good
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { ScriptEngine::stopRunningScripts(); });
+    watchdog.start(20000);
+    EXPECT_THROW(scripter.call(QStringLiteral("Loop")), Abort);
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(watchdog.isActive()) << "the script ran on after the program closed";
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(stopWindow.isVisible());
 }
 
 TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMessage)

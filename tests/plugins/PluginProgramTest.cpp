@@ -39,6 +39,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDir>
+#include <QTreeView>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -264,6 +265,87 @@ TEST_F(PluginProgramTest, WithPluginsOffNoButtonOrHomePanelIsMadeButDetailPagesS
               nullptr);
 }
 
+// The cell of the grid's view showing `text` (invalid: none).
+QModelIndex cellShowing(const QTreeView& view, const QString& text)
+{
+    const QAbstractItemModel* model = view.model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!view.isColumnHidden(c) && model->index(r, c).data().toString() == text)
+                return model->index(r, c);
+    return {};
+}
+
+// A click on the grid's row showing `text`, as the mouse gives it.
+void clickRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers modifiers = {})
+{
+    QTreeView* view = grid.view();
+    const QModelIndex cell = cellShowing(*view, text);
+    ASSERT_TRUE(cell.isValid()) << text.toStdString();
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+}
+
+// A plugin's detail page is told the record and the selection the grid
+// shows after each click: the current row's id and every selected id, also
+// when a Ctrl+click changes the selection but not the current row.
+TEST_F(PluginProgramTest, ClicksAndCtrlClicksTellTheDetailPageTheCurrentRecordAndTheSelection)
+{
+    QSqlQuery insert(m_db.connection().database());
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Company %1')").arg(i)));
+    const auto id = [this](int n) {
+        return scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Company %1'").arg(n)).toLongLong();
+    };
+    ModalDriver driver = loginDriver();
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const int page = pluginId(QStringLiteral("Sample page"));
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    auto* sheet = companies->pcDetail()->findChild<TWebTabSheet*>(QStringLiteral("tsPlugin%1").arg(page));
+    ASSERT_NE(sheet, nullptr);
+    companies->pcDetail()->setActivePage(sheet);
+    QLabel* view = viewIn(sheet);
+    ASSERT_NE(view, nullptr);
+    const auto told = [view] {
+        QStringList ids = view->property("ids").toString().split(u',', Qt::SkipEmptyParts);
+        ids.sort();
+        return QStringLiteral("%1 %2").arg(view->property("recordId").toLongLong()).arg(ids.join(u','));
+    };
+    const auto expected = [&](int current, const std::vector<int>& selected) {
+        QStringList ids;
+        for (int n : selected)
+            ids << QString::number(id(n));
+        ids.sort();
+        return QStringLiteral("%1 %2").arg(id(current)).arg(ids.join(u','));
+    };
+    struct Step
+    {
+        int company;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {2, {}, 2, {2}},
+        {4, Qt::ControlModifier, 4, {2, 4}},
+        {7, Qt::ControlModifier, 7, {2, 4, 7}},
+        {7, Qt::ControlModifier, 7, {2, 4}}, // the current row stays, the selection shrinks
+        {5, {}, 5, {5}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.company);
+        clickRow(*companies->grdData(), QStringLiteral("Company %1").arg(step.company), step.modifiers);
+        const QString want = expected(step.current, step.selected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told() == want; }, 5000))
+            << told().toStdString() << " instead of " << want.toStdString();
+        EXPECT_EQ(view->property("sectionBit").toInt(), 1);
+    }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 // A session-bus call from another connection, waited for without blocking
 // the program's own loop (it answers on this thread).
 QDBusMessage callConnector(const QString& method, const QVariantList& args)
@@ -335,17 +417,34 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
     ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<TfmCompany*>(frmMain->CurrentSection()) != nullptr; }, 5000));
     EXPECT_EQ(dmMain->cdCompany().fieldByName(QStringLiteral("id")).asInteger(), alpha);
 
-    // the record writer's events: a committed insert, and none for one rolled back
+    // the record writer's events go to the client that advised, addressed to
+    // its connection: another client listening for them on the bus gets none
     UpdateListener listener;
+    UpdateListener bystander;
     QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
-    ASSERT_TRUE(caller.connect(QDBusConnection::sessionBus().baseService(), QStringLiteral("/Connector"),
-                               QStringLiteral("org.vantorell.crm.Connector"), QStringLiteral("OnUpdateRecord"),
-                               &listener, SLOT(OnUpdateRecord(QString, int, qlonglong))));
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    for (auto [bus, sink] : {std::pair{&caller, &listener}, {&other, &bystander}})
+        ASSERT_TRUE(bus->connect(QString(), QStringLiteral("/Connector"), QStringLiteral("org.vantorell.crm.Connector"),
+                                 QStringLiteral("OnUpdateRecord"), sink, SLOT(OnUpdateRecord(QString, int, qlonglong))));
     ClientDataSet& company = dmMain->cdCompany();
-    company.append();
-    company.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Beta"));
-    company.post();
-    const qlonglong beta = company.fieldByName(QStringLiteral("id")).asInteger();
+    const auto insertCompany = [&](const char* name) {
+        company.append();
+        company.fieldByName(QStringLiteral("Name")).setAsString(QString::fromLatin1(name));
+        company.post();
+        return company.fieldByName(QStringLiteral("id")).asInteger();
+    };
+    insertCompany("Before any client");
+    value(callConnector(QStringLiteral("Advise"), {}));
+    // one client at a time: the other one is refused while the first listens
+    const auto advise = [](QDBusConnection& bus) {
+        QDBusPendingCall pending = bus.asyncCall(QDBusMessage::createMethodCall(
+            QDBusConnection::sessionBus().baseService(), QStringLiteral("/Connector"),
+            QStringLiteral("org.vantorell.crm.Connector"), QStringLiteral("Advise")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000));
+        return pending.reply();
+    };
+    EXPECT_EQ(advise(other).type(), QDBusMessage::ErrorMessage);
+    const qlonglong beta = insertCompany("Beta");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.events.isEmpty(); }, 5000));
     EXPECT_EQ(listener.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, beta}}));
     {
@@ -357,7 +456,17 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
     QTest::qWait(300);
     EXPECT_EQ(listener.events.size(), 1) << "nothing for the rolled-back insert";
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM cm_Company WHERE Name = 'Gamma'")).toInt(), 0);
+    EXPECT_TRUE(bystander.events.isEmpty()) << "another client read a record change";
+
+    // the client leaves the bus: the next one may listen
+    caller = QDBusConnection(QStringLiteral("gone"));
     QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return advise(other).type() == QDBusMessage::ReplyMessage; }, 10000));
+    const qlonglong delta = insertCompany("Delta");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bystander.events.isEmpty(); }, 5000));
+    EXPECT_EQ(bystander.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, delta}}));
+    EXPECT_EQ(listener.events.size(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
 } // namespace

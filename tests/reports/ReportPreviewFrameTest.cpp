@@ -6,7 +6,12 @@
 #include "framework/templates/TMessageStrip.h"
 #include "platform/report/ReportExport.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollBar>
@@ -142,6 +147,63 @@ TEST_F(ReportPreviewFrameShown, ExportAndSaveAddTheExtensionOfTheChosenType)
     });
     frame->SaveToFile();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("kept.vrp"))));
+}
+
+// The export's questions ("Replace it?", then "Open the file?") come
+// without the progress window over them, however long the user takes.
+TEST_F(ReportPreviewFrameShown, NoProgressWindowStaysOverTheExportsQuestions)
+{
+    QTemporaryDir dir;
+    frame->setSaveFileChooser([&](const QString&, const QString&, const QString&) {
+        return TfmReportPreview::ChosenFile(dir.filePath(QStringLiteral("r.csv")), QStringLiteral("CSV file (*.csv)"));
+    });
+    QStringList askedWithProgress;
+    int questions = 0;
+    frame->setQuestion([&](const QString& question) {
+        ++questions;
+        QTest::qWait(900); // the user reads; the question's window runs the program's events meanwhile
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmReportProgress") && w->isVisible())
+                askedWithProgress << question;
+        return false;
+    });
+    frame->WebStyleLabel6Click(); // written, then "Open the file?"
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("r.csv"))));
+    frame->WebStyleLabel6Click(); // "Replace it?", answered No
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(askedWithProgress.isEmpty()) << askedWithProgress.join(u'\n').toStdString();
+}
+
+// An XLSX export is a file like the others (the same mode), and the dates
+// the schema keeps in text columns are date cells there.
+TEST_F(ReportPreviewFrame, XlsxExportsHaveTheModeOfTheOtherExportsAndDatesAsDates)
+{
+    CurrentUserIsAdmin = true;
+    exec(QStringLiteral("insert into cm_Company (Name, CreateDate) values ('Dated', '2024-03-05 10:20:00')"));
+    addReport(QStringLiteral("DATED"),
+              QByteArrayLiteral("<report version=\"1\"><dataset name=\"C\">select Name, CreateDate from cm_Company "
+                                "where Name = 'Dated'</dataset><band type=\"masterData\" name=\"Rows\" dataset=\"C\" "
+                                "height=\"20\"><text width=\"100\" height=\"16\">[C.Name]</text>"
+                                "<text x=\"200\" width=\"150\" height=\"16\">[C.CreateDate]</text></band></report>"));
+    const PreparedReport report = PrepareReportByCode(QStringLiteral("DATED"));
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    ASSERT_TRUE(exportReport(report, xlsx, {}, {}));
+    ASSERT_TRUE(exportReport(report, csv, {}, {}));
+    EXPECT_EQ(QFileInfo(xlsx).permissions(), QFileInfo(csv).permissions());
+    EXPECT_TRUE(QFileInfo(xlsx).permissions() & QFileDevice::ReadOther) << "0600 like a temporary file";
+
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        GTEST_SKIP() << "no unzip to read the workbook";
+    QProcess p;
+    p.start(unzip, {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    // 2024-03-05 is day 45356 of the workbook's calendar, 10:20 is 0.43 of it
+    static const QRegularExpression dateCell(QStringLiteral("<c r=\"B1\" s=\"\\d+\"><v>45356\\.43"));
+    EXPECT_TRUE(dateCell.match(sheet).hasMatch()) << sheet.toStdString();
 }
 
 TEST_F(ReportPreviewFrameShown, PrintingPrintsThePagesChosenInThePrintDialog)

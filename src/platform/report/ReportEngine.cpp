@@ -343,6 +343,11 @@ QVariant ReportEngine::Run::evaluate(int index, FieldType* type)
     }
 }
 
+bool ReportEngine::Run::isDatasetField(int index) const
+{
+    return expressions[size_t(index)].dataset >= 0;
+}
+
 QString ReportEngine::Run::evaluateText(int index, const QString& format, QVariant* typedValue)
 {
     FieldType type = FieldType::String;
@@ -356,6 +361,13 @@ QString ReportEngine::Run::evaluateText(int index, const QString& format, QVaria
             *typedValue = fieldvalue::toDateTime(v).isValid() ? QVariant(fieldvalue::toDateTime(v)) : QVariant();
         else if (type == FieldType::Boolean)
             *typedValue = v.toBool();
+        else if (isDatasetField(index) && v.typeId() == QMetaType::QString && looksLikeIsoDate(v.toString())
+                 && fieldvalue::toDateTime(v).isValid()) {
+            // the schema keeps dates as ISO text in text columns (on either
+            // engine): they are dates all the same
+            const QDateTime when = fieldvalue::toDateTime(v);
+            *typedValue = v.toString().size() == 10 ? QVariant(when.date()) : QVariant(when);
+        }
     }
     return valueText(v, type, format);
 }

@@ -152,6 +152,8 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     int addExpression(const QString& text, const QString& owner);
     void compileExpressions();
     QVariant evaluate(int index, FieldType* type = nullptr);
+    // Whether the expression is a dataset field alone.
+    bool isDatasetField(int index) const;
     QString evaluateText(int index, const QString& format, QVariant* typedValue = nullptr);
     void planBands();
 
