@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QUdpSocket>
 
 #include <cstdlib>
@@ -24,6 +25,17 @@ constexpr int kDistributed = CallCenter::Distributed;
 
 using RunEnvironmentProc = int (*)(const char* computerName, const char* port);
 using PlainProc = int (*)();
+
+// A local environment that did not start because another program listens on
+// its port is told as such: the user can free the port or choose another.
+void throwIfPortTaken(quint16 port)
+{
+    if (port == 0)
+        return;
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, port) && probe.serverError() == QAbstractSocket::AddressInUseError)
+        throw Error(TranslateText(QStringLiteral("The call centre port %1 is taken by another program.")).arg(port));
+}
 
 // The ORB thread: one per process, started and joined on the main thread.
 struct OrbThread
@@ -246,12 +258,16 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
         const auto run = reinterpret_cast<RunEnvironmentProc>(GetCallCenterProc(ServerType, "RunEnvironment"));
         const QByteArray computer = GetLocalComputerName().toUtf8();
         const QByteArray portText = QByteArray::number(port);
-        run(computer.constData(), portText.constData());
-        localEnvironmentRunning() = true;
+        const int started = run(computer.constData(), portText.constData());
+        localEnvironmentRunning() = true; // what did start is stopped by the shutdown
+        if (!started)
+            throwIfPortTaken(port);
         reinterpret_cast<PlainProc>(GetCallCenterProc(ServerType, "InitEnvironment"))();
         ORB = Orb::instance();
-        if (ORB.isNil())
+        if (ORB.isNil()) {
+            throwIfPortTaken(port);
             throw Error(QStringLiteral("Call Centre server not started."));
+        }
     }
     RootPOA = ORB.rootPoa();
     PortableServer::POAManager_var manager = RootPOA->the_POAManager();

@@ -147,7 +147,10 @@ const CallCenterStartOptions& CallProcessorStartOptions()
 TCallProcessor::TCallProcessor()
     : m_window(new CallCenterMessageWindow(this))
     , m_checkTimer(new QTimer(this))
+    , m_refreshTimer(new QTimer(this))
 {
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { RefreshViews(); });
     connect(m_window, &CallCenterMessageWindow::messageReceived, this,
             [this](int message, qint64 wParam, qint64 lParam) { WndProc(message, wParam, lParam); });
     m_checkTimer->setInterval(kDefaultCheckMs);
@@ -270,6 +273,11 @@ CallCenter::Line_ptr TCallProcessor::Line() const
 
 bool TCallProcessor::Connect(int LineID)
 {
+    // a server that only stalled still lists the operator registered before
+    // the loss: it is signed off first, so that no ghost stays beside the new one
+    if (m_lost && m_session)
+        signOffLostOperator();
+    const bool lostTold = m_lostTold;
     Disconnect();
     if (!Enabled) {
         notifyConnectionChanged();
@@ -293,6 +301,7 @@ bool TCallProcessor::Connect(int LineID)
         if (m_checkTimer->interval() > 0)
             m_checkTimer->start();
         notifyConnectionChanged();
+        connectionRestored(lostTold);
         return true;
     } catch (const CORBA::Exception& e) {
         failure = CallCenterErrorText(e);
@@ -303,13 +312,45 @@ bool TCallProcessor::Connect(int LineID)
     Disconnect();
     ShowMessageDlg(failure, mtError, MsgButtons::OK, 0);
     notifyConnectionChanged();
+    RequestRefresh(); // the tabs show their calls as gone
     return false;
+}
+
+void TCallProcessor::connectionRestored(bool WasLostTold)
+{
+    IMainWindow* window = MainWindow();
+    if (WasLostTold && window)
+        window->SetStatusText(QString());
+    SyncOperatorState();
+    m_callStatus.clear();
+    RequestRefresh();
+}
+
+void TCallProcessor::signOffLostOperator()
+{
+    // the old references still reach the server the operator was registered
+    // on; only an operator that is still this user's on this computer goes
+    // (a restarted server may give its key to someone else), and the first
+    // failing call ends the attempt (a dead server costs one time-out at most)
+    const CallCenter::Operator_ptr op = Operator();
+    if (CORBA::is_nil(op))
+        return;
+    try {
+        const CORBA::String_var computer = op->GetComputerName();
+        if (op->GetID() != CurrentUserID || fromCorbaString(computer) != GetLocalComputerName())
+            return;
+        m_session->CloseLine(true);
+        m_session->SignOff(true);
+        CallCenterLog(QStringLiteral("The operator registered before the loss is signed off"));
+    } catch (...) {
+    }
 }
 
 void TCallProcessor::OpenLine(int LineID)
 {
     if (!m_session)
         return;
+    m_lineId = LineID;
     m_session->OpenLine(LineID, std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_LINE_ERROR, -1),
                         std::make_shared<TLineEvents_Impl>(m_window->postBox(), WM_CC_CALL_EVENT));
 }
@@ -336,6 +377,8 @@ void TCallProcessor::Disconnect()
     } catch (...) {
     }
     ++m_connectionGeneration;
+    m_distributed = -1;
+    m_callStatus.clear();
     if (wasConnected)
         notifyConnectionChanged();
 }
@@ -389,6 +432,22 @@ bool TCallProcessor::IsConnected(bool CheckEnabled)
     return connected;
 }
 
+bool TCallProcessor::HasLine() const
+{
+    return Enabled && !m_lost && m_session && !CORBA::is_nil(g().CCEnvironment) && !CORBA::is_nil(Operator())
+           && !CORBA::is_nil(Line());
+}
+
+bool TCallProcessor::IsDistributed()
+{
+    if (m_distributed < 0 && HasLine()) {
+        bool distributed = false;
+        if (remote([&] { distributed = g().CCEnvironment->GetServerType() == CallCenter::Distributed; }))
+            m_distributed = distributed ? 1 : 0;
+    }
+    return m_distributed == 1;
+}
+
 bool TCallProcessor::CheckConnection(bool CheckEnabled)
 {
     if (IsConnected(CheckEnabled))
@@ -410,6 +469,9 @@ void TCallProcessor::ConnectionLost()
             window->SetStatusText(translated("ccCallCenterConnectionLost"));
     }
     notifyConnectionChanged();
+    // the tabs no longer offer Hold and Transfer nor show a call as active
+    m_callStatus.clear();
+    RequestRefresh();
 }
 
 void TCallProcessor::SetCheckInterval(int Milliseconds)

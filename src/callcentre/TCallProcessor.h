@@ -3,6 +3,7 @@
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/TCallDetails.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QHash>
@@ -74,6 +75,8 @@ public:
     // remote call.
     void Disconnect();
     void OpenLine(int LineID);
+    // The id of the line opened last (kept across a loss), -1 before any.
+    int LastLineID() const { return m_lineId; }
     void CloseLine();
     CallCenter::Operators_ptr GetOperators(); // nil on any failure; caller owns
     CallCenter::Lines_ptr GetLines();
@@ -81,6 +84,12 @@ public:
     bool IsConnected(bool CheckEnabled);
     // IsConnected; when false says "ccCallCenterConnectionLost" in an error box.
     bool CheckConnection(bool CheckEnabled);
+    // Enabled, the line open and the server not lost, asking the server
+    // nothing: what the views check on every refresh (a lost server is
+    // noticed by the background check and by failing calls).
+    bool HasLine() const;
+    // Whether the server is a distributed one; asked once per connection.
+    bool IsDistributed();
     CallCenter::Operator_ptr Operator() const; // not owned; nil without one
     CallCenter::Line_ptr Line() const;         // not owned; nil without one
     // The server went away: disconnected from now on, told once.
@@ -113,7 +122,28 @@ public:
     ICallDetailsFrame* FindActiveCallDetails();
     QList<ICallDetailsFrame*> CallDetailsList();
     void ShowCurrentCall();
+    // Refreshes every call tab and the dial panel now.
     void RefreshViews();
+    // Refreshes them soon, at most once a frame however many events ask: a
+    // burst of line events costs one refresh per frame, not one per event.
+    void RequestRefresh();
+    bool RefreshPending() const;
+
+    // What a call's tab shows of the call, as the server said it last.
+    struct TCallStatus
+    {
+        bool Exists = false;
+        bool Alive = false;
+        bool Offering = false;
+        bool Active = false;
+        int HoldType = htNone;
+    };
+    // The call's status; the server is asked only when an event or a command
+    // of ours may have changed it since it was last read (nothing is asked
+    // without a line, and the status is then that of a dead call).
+    TCallStatus CallStatus(int CallID);
+    // The next CallStatus of the call asks the server again.
+    void ForgetCallStatus(int CallID);
     ICallCenterDial* DialFrame();
     void ShowDialFrame(int CallID, TDialSubjectType SubjectType, int SubjectID, const QString& Phone, int TaskID);
     void CloseDialFrame(int CallID, bool Force);
@@ -181,6 +211,10 @@ private:
     void HandleForwardState(int CallID);
 
     void remoteFailed(const CORBA::SystemException& error);
+    // The connection came back: the status bar no longer says it is lost,
+    // the status buttons show the operator's status, the tabs follow.
+    void connectionRestored(bool WasLostTold);
+    void signOffLostOperator();
     void startCheck();
     void checkFinished(bool alive, quint64 generation);
     void joinCheck();
@@ -207,6 +241,11 @@ private:
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
 
+    QHash<int, TCallStatus> m_callStatus; // the calls of the tabs, as last read
+    QTimer* m_refreshTimer = nullptr;       // child; a refresh asked for and not yet run
+    QElapsedTimer m_sinceRefresh;
+    int m_lineId = -1;
+    int m_distributed = -1; // the server type's answer, -1 not asked on this connection
     QHash<int, int> m_callTasks; // the "TaskID" note of connected calls, read while the call still exists
     QSet<int> m_registering; // calls whose registration runs now
     QSet<int> m_completing;  // calls whose question runs now

@@ -36,11 +36,20 @@ void TCallProcessor::DoCallEvent(int EventType, int CallID)
         return;
     CallCenterLog(QStringLiteral("%1 : %2").arg(name).arg(CallID));
     Q_EMIT callEventArrived(EventType, CallID);
+    // whatever happened to the call, its tab reads it again when it shows it
+    ForgetCallStatus(CallID);
     using namespace CallCenter;
     switch (EventType) {
     case CallDeallocate:
+        // the event says it all: the call is gone, nobody is asked
+        for (ICallDetailsFrame* frame : CallDetailsList())
+            if (frame->CallID() == CallID)
+                m_callStatus.insert(CallID, TCallStatus{});
+        RequestRefresh();
+        break;
     case CallState:
-        RefreshViews();
+        // a burst of them costs one refresh a frame
+        RequestRefresh();
         break;
     case CalledID:
         HandleCalledID(CallID);
@@ -284,6 +293,7 @@ void TCallProcessor::SetHoldType(int CallID, THoldType HoldType)
         if (Line()->GetCallIsHeld(CallID))
             Line()->Unhold(CallID);
     }
+    ForgetCallStatus(CallID);
     if (HoldType == htTransfer)
         ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
     RefreshViews();

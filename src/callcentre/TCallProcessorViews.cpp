@@ -3,11 +3,14 @@
 #include "callcentre/TCallProcessor.h"
 
 #include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/CorbaText.h"
 #include "callcentre/ICallViews.h"
 #include "core/TdmConnection.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -66,14 +69,13 @@ ICallDetailsFrame* TCallProcessor::FindCallDetailsBySheet(const QObject* Sheet)
 
 ICallDetailsFrame* TCallProcessor::FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes)
 {
-    if (CORBA::is_nil(Line()) || m_lost)
+    if (!HasLine())
         return nullptr;
     for (ICallDetailsFrame* frame : CallDetailsList()) {
-        const int callId = frame->CallID();
-        if (!frame->TabVisible() || std::find(HoldTypes.begin(), HoldTypes.end(), THoldType(GetHoldType(callId))) == HoldTypes.end())
+        if (!frame->TabVisible())
             continue;
-        bool exists = false;
-        if (remote([&] { exists = Line()->GetIsCallExists(callId); }) && exists)
+        const TCallStatus status = CallStatus(frame->CallID());
+        if (status.Exists && std::find(HoldTypes.begin(), HoldTypes.end(), THoldType(status.HoldType)) != HoldTypes.end())
             return frame;
     }
     return nullptr;
@@ -81,13 +83,11 @@ ICallDetailsFrame* TCallProcessor::FindCallDetailsByHoldType(std::initializer_li
 
 ICallDetailsFrame* TCallProcessor::FindActiveCallDetails()
 {
-    if (CORBA::is_nil(Line()) || m_lost)
+    if (!HasLine())
         return nullptr;
-    for (ICallDetailsFrame* frame : CallDetailsList()) {
-        bool active = false;
-        if (frame->TabVisible() && remote([&] { active = Line()->GetCallIsActive(frame->CallID()); }) && active)
+    for (ICallDetailsFrame* frame : CallDetailsList())
+        if (frame->TabVisible() && CallStatus(frame->CallID()).Active)
             return frame;
-    }
     return nullptr;
 }
 
@@ -104,12 +104,63 @@ void TCallProcessor::ShowCurrentCall()
 
 void TCallProcessor::RefreshViews()
 {
+    m_refreshTimer->stop(); // a refresh asked for is this one
+    m_sinceRefresh.start();
     for (ICallDetailsFrame* frame : CallDetailsList())
         frame->UpdateContents();
     if (ICallCenterDial* dial = DialFrame())
         dial->UpdateContents();
     else
         ShowCurrentCall();
+}
+
+void TCallProcessor::RequestRefresh()
+{
+    constexpr qint64 kFrameMs = 16;
+    if (m_refreshTimer->isActive())
+        return;
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
+    m_refreshTimer->start(int(std::max<qint64>(kFrameMs - since, 0)));
+}
+
+bool TCallProcessor::RefreshPending() const
+{
+    return m_refreshTimer->isActive();
+}
+
+TCallProcessor::TCallStatus TCallProcessor::CallStatus(int CallID)
+{
+    if (!HasLine())
+        return {};
+    if (const auto known = m_callStatus.constFind(CallID); known != m_callStatus.cend())
+        return *known;
+    // a live call exists; the hold note is read only for a call that exists
+    TCallStatus status;
+    CORBA::String_var note;
+    const bool read = remote([&] {
+        status.Alive = Line()->GetCallIsAlive(CallID);
+        status.Exists = status.Alive || Line()->GetIsCallExists(CallID);
+        if (status.Alive) {
+            status.Offering = Line()->GetCallIsOffering(CallID);
+            status.Active = Line()->GetCallIsActive(CallID);
+        }
+        if (status.Exists)
+            note = Line()->GetCallNote(CallID, "HoldType");
+    });
+    if (!read)
+        return {};
+    if (status.Exists) {
+        bool ok = false;
+        const int hold = fromCorbaString(note).trimmed().toInt(&ok);
+        status.HoldType = ok ? hold : htNone;
+    }
+    m_callStatus.insert(CallID, status);
+    return status;
+}
+
+void TCallProcessor::ForgetCallStatus(int CallID)
+{
+    m_callStatus.remove(CallID);
 }
 
 // ---- dial panel

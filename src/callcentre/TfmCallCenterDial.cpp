@@ -448,7 +448,7 @@ void TfmCallCenterDial::UpdateControls()
     bool enabled = !GetPhone().isEmpty() && MessageType() != 2;
     TCallProcessor* p = processor();
     if (enabled)
-        enabled = p->IsConnected(true);
+        enabled = p->HasLine(); // a refresh asks the server nothing it need not
     if (enabled) {
         CallCenter::Line_ptr line = p->Line();
         const int call = m_callId;

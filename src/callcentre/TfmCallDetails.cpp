@@ -127,6 +127,23 @@ int TCallPickEdit::PickID() const
     return -1;
 }
 
+// The box has the focus and hands keys and focus changes to its line edit
+// itself (past any filter of the line edit): it reports them here.
+void TCallPickEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool typing = IsTypingKey(virtualKeyOf(*event));
+    QComboBox::keyPressEvent(event);
+    if (typing)
+        Q_EMIT typed();
+}
+
+void TCallPickEdit::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        Q_EMIT left();
+}
+
 bool TCallPickEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lineEdit()) {
@@ -280,7 +297,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     acnConnect = action("acnConnect", "ccConnect", QKeySequence(Qt::CTRL | Qt::Key_K));
     acnCompleteAndCreate = action("acnCompleteAndCreate", "ccCompleteAndCreate", QKeySequence(Qt::CTRL | Qt::Key_O));
     acnComplete = action("acnComplete", "ccComplete", QKeySequence(Qt::CTRL | Qt::Key_B));
-    acnHold = action("acnHold", "ccHold", QKeySequence(Qt::CTRL | Qt::Key_H));
+    acnHold = action("acnHold", "ccHold", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     acnTransfer = action("acnTransfer", "ccTransfer", QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(acnConnect, &QAction::triggered, this, [this] { Connect(); });
     connect(acnCompleteAndCreate, &QAction::triggered, this, [this] { Complete(1); });
@@ -372,15 +389,6 @@ bool TfmCallDetails::TabVisible() const
 void TfmCallDetails::SetTabVisible(bool Visible)
 {
     TfmExtraTemplate::SetTabVisible(Visible);
-}
-
-bool TfmCallDetails::isAlive()
-{
-    TCallProcessor* p = processor();
-    if (!p->IsConnected(true))
-        return false;
-    bool alive = false;
-    return p->remote([&] { alive = p->Line()->GetCallIsAlive(m_callId); }) && alive;
 }
 
 bool TfmCallDetails::lineAnswer(const std::function<bool()>& ask)
@@ -642,16 +650,14 @@ void TfmCallDetails::SetHoldType(int HoldType)
 
 void TfmCallDetails::UpdateButtons()
 {
+    // the call as the server said it last: a refresh asks the server only
+    // about a call an event or a command has changed since
     TCallProcessor* p = processor();
-    const bool alive = isAlive();
-    const bool offering = alive && lineAnswer([&] { return p->Line()->GetCallIsOffering(m_callId); });
-    const int hold = alive ? GetHoldType() : htNone;
-    bool distributed = false;
-    if (alive) {
-        CallCenter::Environment_ptr environment = CallCenterEnvironment();
-        if (!CORBA::is_nil(environment))
-            p->remote([&] { distributed = environment->GetServerType() == CallCenter::Distributed; });
-    }
+    const TCallProcessor::TCallStatus status = p->CallStatus(m_callId);
+    const bool alive = status.Alive;
+    const bool offering = alive && status.Offering;
+    const int hold = alive ? status.HoldType : htNone;
+    const bool distributed = alive && p->IsDistributed();
     btnConnect->setEnabled(alive && !m_isOutgoing && offering);
     btnCompleteAndCreate->setEnabled(!offering);
     btnComplete->setEnabled(!offering);
@@ -678,8 +684,9 @@ void TfmCallDetails::UpdateTab()
 {
     if (!Sheet())
         return;
-    const bool alive = isAlive();
-    const bool active = alive && lineAnswer([&] { return processor()->Line()->GetCallIsActive(m_callId); });
+    const TCallProcessor::TCallStatus status = processor()->CallStatus(m_callId);
+    const bool alive = status.Alive;
+    const bool active = alive && status.Active;
     QString name = edtContact->currentText().trimmed();
     if (name.isEmpty())
         name = edtCompany->currentText().trimmed();
@@ -689,7 +696,7 @@ void TfmCallDetails::UpdateTab()
         name = translated("Call details");
     SetTabCaption(translated(m_isOutgoing ? "Outgoing call" : "Incoming call") + QStringLiteral(" - ") + name);
     SetHighlighted(active);
-    const int hold = alive ? GetHoldType() : htNone;
+    const int hold = alive ? status.HoldType : htNone;
     SetImageIndex(!alive ? 2 : hold == htHold ? 3 : hold == htTransfer ? 4 : 1);
     SetTabPopupMenu(pmnuCaption);
 }
@@ -700,6 +707,7 @@ void TfmCallDetails::Connect()
     if (!p->CheckConnection(true))
         return;
     p->remote([&] { p->Line()->Answer(m_callId); });
+    p->ForgetCallStatus(m_callId);
     UpdateContents();
 }
 

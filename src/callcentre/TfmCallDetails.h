@@ -39,6 +39,8 @@ Q_SIGNALS:
     void left();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
@@ -122,7 +124,6 @@ public:
 
 private:
     TCallProcessor* processor() const;
-    bool isAlive();
     bool lineAnswer(const std::function<bool()>& ask);
     void fillContactsByName(const QString& Text);
     void fillCompaniesByName(const QString& Text);

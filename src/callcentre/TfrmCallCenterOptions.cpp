@@ -399,10 +399,17 @@ void TfrmCallCenterOptions::btnOKClick()
         p->ServerType = type;
         p->ServerName = name;
         p->Enabled = enabled;
-        const int line = chosenId(edtTapiDevices);
-        const bool ok = changed ? p->Connect(line) : true;
+        // the lines of a lost server cannot be listed: its line is kept
+        int line = chosenId(edtTapiDevices);
+        if (line < 0 && edtTapiDevices->count() == 0 && !changed)
+            line = p->LastLineID();
+        // a line that is not open (a lost server, a failed start) is opened
+        // again by OK as it stands: nothing has to be changed for that
+        const bool reconnect = changed || (enabled && !p->IsConnected(true));
+        const bool ok = reconnect ? p->Connect(line) : true;
         if (ok) {
-            p->OpenLine(line);
+            if (!reconnect)
+                p->OpenLine(line);
             p->IncomingCallPhoneType = chosenId(edtIncomingCallPhoneType);
             p->IncomingCallTaskType = chosenId(edtIncomingCallTaskType);
             p->IncomingCallTaskPriority = chosenId(edtIncomingCallTaskPriority);

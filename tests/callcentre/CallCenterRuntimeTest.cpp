@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,30 @@ TEST(LocalRuntime, TheLibraryIsTakenOnlyFromTheProgramsFolder)
         const QString answer = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         EXPECT_EQ(answer, c.answer) << probe.readAllStandardError().toStdString();
     }
+}
+
+// A local start on a port another program listens on says so.
+TEST(LocalRuntime, APortTakenByAnotherProgramIsNamed)
+{
+    test::TempAppDir dir;
+    const QString program = dir.filePath(QStringLiteral("program/"));
+    QDir().mkpath(program);
+    ASSERT_FALSE(copyLibrary(QString::fromLocal8Bit(VCRM_CLIENT_LIBRARY), program).isEmpty());
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    QProcess probe;
+    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--port"), QString::number(other.serverPort())});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
+              QStringLiteral("error The call centre port %1 is taken by another program.").arg(other.serverPort()))
+        << probe.readAllStandardError().toStdString();
+    // the port free again: the server starts on it
+    const quint16 port = other.serverPort();
+    other.close();
+    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--port"), QString::number(port)});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("ok 0"))
+        << probe.readAllStandardError().toStdString();
 }
 
 // A process that ends with the local call centre still running (its ORB

@@ -19,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QFile>
 #include <QFocusEvent>
 #include <QInputDialog>
@@ -27,12 +29,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
+
+#include <csignal>
+#include <map>
+#include <set>
 
 namespace vcrm::test {
 namespace {
@@ -641,6 +648,279 @@ TEST_F(CallViewsTest, TheMainWindowsCommandsOpenTheWindows)
     EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("frmCallCenterOperators"),
                                   QStringLiteral("frmCallCenterOptions")}));
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+}
+
+TEST_F(CallViewsTest, KeysTypedIntoThePickBoxesAreSeen)
+{
+    TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
+    TfmCallDetails* frame = openCall(p, 1, QStringLiteral("999"));
+    ASSERT_NE(frame, nullptr);
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+
+    // the keys go to the box that has the focus, as a user's do
+    frame->edtContact->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return frame->edtContact->hasFocus(); }));
+    QTest::keyClicks(frame->edtContact, QStringLiteral("Smi"));
+    EXPECT_EQ(frame->edtContact->currentText(), QStringLiteral("Smi"));
+    QTest::keyClick(frame->edtContact, Qt::Key_Down, Qt::AltModifier); // opens the drop-down
+    ASSERT_TRUE(waitFor([&] { return frame->edtContact->view()->isVisible(); }));
+    EXPECT_EQ(itemsOf(frame->edtContact), (QStringList{QStringLiteral("Ivan Smith"), QStringLiteral("Smirnova")}));
+    frame->edtContact->hidePopup();
+    ASSERT_TRUE(waitFor([&] { return frame->edtContact->hasFocus(); }));
+
+    // a name nobody has, then Tab: a new contact is to be created
+    frame->edtContact->clearEditText();
+    QTest::keyClicks(frame->edtContact, QStringLiteral("Nobody Known"));
+    EXPECT_FALSE(frame->chkCreateContact->isChecked());
+    QTest::keyClick(frame->edtContact, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return frame->chkCreateContact->isChecked(); }));
+    EXPECT_EQ(frame->ContactID(), -1);
+
+    // the same for the company
+    frame->edtCompany->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return frame->edtCompany->hasFocus(); }));
+    QTest::keyClicks(frame->edtCompany, QStringLiteral("Nova Trading"));
+    QTest::keyClick(frame->edtCompany, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return frame->chkCreateCompany->isChecked(); }));
+    TCallDetails d = frame->GetDetails();
+    EXPECT_TRUE(d.CreateContact);
+    EXPECT_EQ(d.ContactName, QStringLiteral("Nobody Known"));
+    EXPECT_TRUE(d.CreateCompany);
+    EXPECT_EQ(d.CompanyName, QStringLiteral("Nova Trading"));
+
+    // a known company typed and left: found, nothing to create
+    frame->edtCompany->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return frame->edtCompany->hasFocus(); }));
+    frame->edtCompany->clearEditText();
+    QTest::keyClicks(frame->edtCompany, QStringLiteral("beta"));
+    QTest::keyClick(frame->edtCompany, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return !frame->chkCreateCompany->isChecked(); }));
+    EXPECT_EQ(frame->CompanyID(), 51);
+    frame->Close();
+}
+
+TEST_F(CallViewsTest, ABurstOfLineEventsAsksTheServerLittle)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    p->SetOperatorStatus(CallCenter::OperatorReady);
+    const int call = server.commandValue(QStringLiteral("incoming 101 204"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    TfmCallDetails* tab = frameOf(p, call);
+    ASSERT_TRUE(waitFor([&] { return !p->RefreshPending(); }));
+    int states = 0;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int) {
+        if (type == CallCenter::CallState)
+            ++states;
+    });
+    constexpr int kEvents = 2000;
+    const int before = server.commandValue(QStringLiteral("requests"));
+    ASSERT_EQ(server.command(QStringLiteral("burst 101 %1").arg(kEvents)).value(0), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return states == kEvents && !p->RefreshPending(); }, 60000));
+    const int asked = server.commandValue(QStringLiteral("requests")) - before;
+    EXPECT_LE(asked, 2 * kEvents) << "one refresh a frame, asking only about the tab's call";
+    EXPECT_GT(asked, 0) << "the tab's call was among them: it is read again";
+    // the tab shows what the server says: still ringing
+    EXPECT_TRUE(tab->btnConnect->isEnabled());
+    EXPECT_FALSE(tab->btnComplete->isEnabled());
+    // the call answered: the tab follows the events
+    server.command(QStringLiteral("answer %1").arg(call));
+    EXPECT_TRUE(waitFor([&] { return tab->btnComplete->isEnabled() && tab->Sheet()->highlighted(); }));
+    // typing in the tab asks the server nothing
+    const int typedBefore = server.commandValue(QStringLiteral("requests"));
+    tab->edtSubject->setText(QStringLiteral("Subject"));
+    tab->edtContact->setEditText(QStringLiteral("Someone"));
+    EXPECT_EQ(server.commandValue(QStringLiteral("requests")), typedBefore);
+}
+
+TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
+{
+    struct Case
+    {
+        const char* name;
+        bool restart; // killed and started again on its port, else stopped and continued
+    };
+    const Case cases[] = {{"stopped for a while (SIGSTOP, SIGCONT)", false}, {"killed and restarted", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorProcess server;
+        ASSERT_TRUE(server.start());
+        TCallProcessor* p = connectTo(server);
+        ASSERT_TRUE(p->IsConnected(true));
+        // the status the server reports is the one pressed
+        EXPECT_TRUE(waitFor([&] { return frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked(); }));
+        const int call = server.commandValue(QStringLiteral("incoming 101 204"));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        server.command(QStringLiteral("answer %1").arg(call));
+        ASSERT_TRUE(waitFor([&] { return tab->btnHold->isEnabled() && tab->Sheet()->highlighted(); }));
+
+        // the server goes: the tab no longer offers what needs it
+        p->SetCheckInterval(200);
+        std::unique_ptr<SimulatorProcess> again;
+        const quint16 port = server.port();
+        if (c.restart)
+            server.kill();
+        else
+            ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
+        EXPECT_TRUE(waitFor([&] {
+            return !tab->btnHold->isEnabled() && !tab->btnTransfer->isEnabled() && !tab->acnHold->isEnabled()
+                   && !tab->Sheet()->highlighted();
+        }));
+        EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
+
+        // it comes back
+        if (c.restart) {
+            // the port may take a moment to be free again
+            for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+                again = std::make_unique<SimulatorProcess>();
+                if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+                    QTest::qWait(250);
+            }
+            ASSERT_TRUE(again->isRunning());
+        } else {
+            ASSERT_EQ(::kill(pid_t(server.pid()), SIGCONT), 0);
+        }
+        SimulatorProcess& now = c.restart ? *again : server;
+
+        // OK in the options without a change opens the line again
+        m_driver.onOtherModal = [](QWidget* dialog) {
+            if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog))
+                options->btnOK()->click();
+            else
+                static_cast<QDialog*>(dialog)->reject();
+        };
+        run(QStringLiteral("Call centre options"));
+        m_driver.onOtherModal = nullptr;
+        EXPECT_TRUE(waitFor([&] { return p->IsConnected(true); })) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(commandsEnabled());
+        EXPECT_NE(statusText(), tr("ccCallCenterConnectionLost"));
+        EXPECT_TRUE(frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked());
+        // one operator of ours on the server: the one from before the loss was signed off
+        CallCenter::Operators_var operators = p->GetOperators();
+        ASSERT_FALSE(CORBA::is_nil(operators));
+        EXPECT_EQ(operators->GetItemsCount(), 1) << now.journal().join(u'\n').toStdString();
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        m_driver.messages.clear();
+        if (tab)
+            tab->Close();
+        ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
+        FreeCallProcessor();
+    }
+}
+
+// The key sequences a user can press in a window as it stands, each with
+// the commands it reaches: enabled actions and shortcuts of the whole window
+// whose widget is shown in it (a menu's through the menu bar or menu that
+// shows it). Two commands on one key are what Qt calls an ambiguous shortcut:
+// neither runs.
+std::map<QString, std::set<QString>> liveShortcuts(QWidget* window)
+{
+    std::function<bool(QAction*)> reachable;
+    const auto shownIn = [&](QWidget* w) {
+        if (auto* menu = qobject_cast<QMenu*>(w))
+            return menu->window() == menu && reachable(menu->menuAction());
+        return w->isVisible() && w->window() == window;
+    };
+    reachable = [&](QAction* action) {
+        for (QObject* o : action->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && shownIn(w))
+                return true;
+        return false;
+    };
+    std::map<QString, std::set<QString>> keys;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        widgets.append(menu);
+    std::set<QAction*> seen;
+    for (QWidget* w : widgets)
+        for (QAction* a : w->actions()) {
+            // as Qt matches them: enabled, shown, and for the whole window
+            // (a widget's own keys compete only while it has the focus)
+            const bool windowWide = a->shortcutContext() == Qt::WindowShortcut
+                                    || a->shortcutContext() == Qt::ApplicationShortcut;
+            if (a->shortcuts().isEmpty() || !seen.insert(a).second || !windowWide || !a->isEnabled()
+                || !a->isVisible() || !reachable(a))
+                continue;
+            for (const QKeySequence& key : a->shortcuts())
+                keys[key.toString()].insert(QStringLiteral("action %1 (%2)").arg(a->objectName(), a->text()));
+        }
+    for (QShortcut* s : window->findChildren<QShortcut*>()) {
+        QWidget* owner = qobject_cast<QWidget*>(s->parent());
+        const bool windowWide = s->context() == Qt::WindowShortcut || s->context() == Qt::ApplicationShortcut;
+        if (!s->isEnabled() || !windowWide || !owner || !owner->isVisible())
+            continue;
+        for (const QKeySequence& key : s->keys())
+            keys[key.toString()].insert(QStringLiteral("shortcut %1 of %2").arg(s->objectName(), owner->objectName()));
+    }
+    return keys;
+}
+
+QStringList duplicatesOf(QWidget* window)
+{
+    QStringList found;
+    for (const auto& [key, commands] : liveShortcuts(window))
+        if (commands.size() > 1) {
+            QStringList names;
+            for (const QString& c : commands)
+                names << c;
+            found << QStringLiteral("%1 in %2: %3").arg(key, window->objectName(), names.join(QStringLiteral(", ")));
+        }
+    return found;
+}
+
+TEST_F(CallViewsTest, NoShortcutIsTakenTwiceInOneWindow)
+{
+    RegisterSectionOpener(m_home); // the home page's Ctrl+H as the program has it
+    const auto homeAway = qScopeGuard([] { UnregisterSectionOpener(QStringLiteral("bHome")); });
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    p->SetOperatorStatus(CallCenter::OperatorReady);
+    const int call = server.commandValue(QStringLiteral("incoming 101 204"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    TfmCallDetails* tab = frameOf(p, call);
+    server.command(QStringLiteral("answer %1").arg(call));
+    ASSERT_TRUE(waitFor([&] { return tab->acnHold->isEnabled(); }));
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+
+    // every window the program made, with the call tab shown, on every section
+    QStringList duplicates;
+    const auto check = [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !qobject_cast<QMenu*>(window))
+                duplicates << duplicatesOf(window);
+    };
+    check();
+    EXPECT_GT(liveShortcuts(frmMain).size(), 10u) << "the main window's keys are listed";
+    for (const TSectionButtonInfo& button : SectionButtons()) {
+        if (!FindSectionOpener(QString::fromLatin1(button.name)))
+            continue;
+        SCOPED_TRACE(button.name);
+        frmMain->OpenSection(QString::fromLatin1(button.name));
+        QCoreApplication::processEvents();
+        check();
+    }
+    duplicates.removeDuplicates();
+    EXPECT_TRUE(duplicates.isEmpty()) << duplicates.join(u'\n').toStdString();
+
+    // the keys reach their commands: Hold has its own, Ctrl+H is Home
+    ASSERT_TRUE(tab->TabVisible());
+    tab->SetTabVisible(true);
+    QTest::keyClick(frmMain, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Hold(%1)").arg(call)))
+        << server.journal().join(u'\n').toStdString();
+    frmMain->OpenSection(QStringLiteral("bCompany"));
+    QTest::keyClick(frmMain, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return frmMain->CurrentSectionButton() == QLatin1String("bHome"); }));
+    tab->Close();
 }
 
 } // namespace

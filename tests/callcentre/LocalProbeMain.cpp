@@ -3,7 +3,7 @@
 // "ok <server type>" or "error <message>". A process of its own for each try,
 // because a process loads the call-centre library once and keeps it.
 //
-//   callcentre_local_probe FOLDER [--leave-running]
+//   callcentre_local_probe FOLDER [--leave-running | --port N]
 //
 // With --leave-running the probe returns from main with the call centre
 // still up, as a program that failed half-way would: the exit handler has to
@@ -20,13 +20,14 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "--leave-running"))
+    const bool leaveRunning = argc == 3 && QByteArray(argv[2]) == "--leave-running";
+    const bool portGiven = argc == 4 && QByteArray(argv[2]) == "--port";
+    if (argc != 2 && !leaveRunning && !portGiven)
         return 2;
-    const bool leaveRunning = argc == 3;
     vcrm::setApplicationDirOverride(QString::fromLocal8Bit(argv[1]));
     vcrm::CallCenterGlobals& g = vcrm::callCenterGlobals();
     vcrm::CallCenterStartOptions options;
-    options.port = 0;
+    options.port = portGiven ? quint16(QByteArray(argv[3]).toUInt()) : 0;
     int status = 0;
     try {
         vcrm::InitCallCenter(CallCenter::Local, QString(), g.CCOrb, g.CCRootPOA, g.CCEnvironment, options);

@@ -31,6 +31,8 @@ public:
     bool waitForJournal(const QString& entry, int timeoutMs = 5000);
     QStringList journal() const { return m_journal; }
     void kill();
+    // The process id, for signals (a server stopped and continued).
+    qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:

@@ -123,6 +123,11 @@ SimJournal& CallCenterSimulator::journal() const
     return m_server->journal();
 }
 
+qint64 CallCenterSimulator::requests() const
+{
+    return m_server ? m_server->requests() : 0;
+}
+
 void CallCenterSimulator::setStallMs(int ms)
 {
     if (m_server)

@@ -53,6 +53,8 @@ public:
     quint16 port() const;
     QString environmentReference() const;
     SimJournal& journal() const;
+    // The requests received since the environment started.
+    qint64 requests() const;
     // Every request is held this long before it is carried out.
     void setStallMs(int ms);
 

@@ -126,6 +126,8 @@ QStringList SimCommandRunner::execute(const QString& line)
         out.append(ok(QString::number(out.size())));
         return out;
     }
+    if (command == QLatin1String("requests"))
+        return {ok(QString::number(sim.requests()))};
     if (command == QLatin1String("clear")) {
         sim.journal().clear();
         return ok();

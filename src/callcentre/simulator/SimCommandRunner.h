@@ -21,6 +21,7 @@ class CallCenterSimulator;
 //   burst <device> <count>            CallState events from a thread of their own
 //   stall <ms>                        hold every request that long
 //   journal                           "J <line>" per request, then ok <count>
+//   requests                          ok <count>     requests received since the start
 //   clear                             empties the journal
 //   quit
 class SimCommandRunner

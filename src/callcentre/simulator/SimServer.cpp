@@ -26,6 +26,7 @@ SimServer::SimServer(const Orb& orb, CallCenter::ServerType type, const SimLimit
 
 void SimServer::enter(const QString& object, const char* operation, const QStringList& args)
 {
+    ++m_requests;
     m_journal.record(QStringLiteral("%1.%2(%3)").arg(object, QLatin1String(operation), args.join(QStringLiteral(", "))));
     const int stall = m_stallMs;
     if (stall > 0)

@@ -53,6 +53,9 @@ public:
     // stall time (tests use a stall to make a request hang on the server).
     void enter(const QString& object, const char* operation, const QStringList& args = {});
     void setStallMs(int ms) { m_stallMs = ms; }
+    // How many requests arrived since the server started (the journal keeps
+    // only the latest lines).
+    qint64 requests() const { return m_requests; }
 
     // Calls a client's listener (outside the lock); a failure is journalled
     // as "!<what>: <exception>" and otherwise dropped: the server goes on.
@@ -95,6 +98,7 @@ private:
     std::recursive_mutex m_mutex;
     const SimLimits m_limits;
     SimJournal m_journal;
+    std::atomic<qint64> m_requests{0};
     Orb m_orb;
     PortableServer::POA_var m_rootPoa;
     PortableServer::POA_var m_insPoa;
