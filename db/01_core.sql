@@ -19,6 +19,14 @@ CREATE TABLE cm_Version (
   type INTEGER NOT NULL
 );
 
+-- The version of the rows the program itself puts into a database (starter
+-- actions and scripts, filter definitions, reports). One row, written by the
+-- installer and raised by each step of the data upgrade at login; a database
+-- without the table was made before the version was kept.
+CREATE TABLE cm_DataVersion (
+  DataVersion INTEGER NOT NULL
+);
+
 CREATE TABLE cm_SysInfoGroup (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   Name TEXT COLLATE UNOCASE,

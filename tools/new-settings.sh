@@ -34,6 +34,12 @@ random_chars() {
 key_number=$(random_chars '0-9' 18)
 key_text=$(random_chars 'A-Za-z0-9!#$%&()*+,./:;<=>?@^_{|}~-' 20)
 
+# the program speaks the language of the system locale (Russian or else English)
+case "${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}" in
+  ru*) language=russian ;;
+  *) language=english ;;
+esac
+
 umask 077
 tmp=$(mktemp "$(dirname "$out")/.Settings.ini.XXXXXX")
 trap 'rm -f "$tmp"' EXIT
@@ -42,7 +48,7 @@ cat > "$tmp" <<INI
 ConnectionString=Provider=SQLite;Data Source=VantorellCRM.db
 
 [Localization]
-Language=english
+Language=$language
 Charset=1
 
 [AutoUpdate]

@@ -1,12 +1,14 @@
 // vantorell-admin: command-line administration of a Vantorell CRM database.
 //
-//   vantorell-admin create-db FILE [--password-file F | --password-stdin]
+//   vantorell-admin create-db FILE [--language ru|en] [--password-file F | --password-stdin]
 //
-// creates a new database with an administrator worker. The password comes from
+// creates a new database with an administrator worker and the starter rows
+// every section needs, named in the language (default: the language of
+// Settings.ini beside the tool, else that of the system locale). The password comes from
 // the first line of F, from the first line of the standard input, or, when no
 // option is given, is asked for twice on the terminal without echo.
 //
-//   vantorell-admin create-db --server [--password-file F | --password-stdin]
+//   vantorell-admin create-db --server [--language ru|en] [--password-file F | --password-stdin]
 //
 // creates the same on a database server: the connection string
 // ("Provider=PostgreSQL;Host=...;Database=...;User ID=...;Password=...") is the
@@ -21,6 +23,7 @@
 // default to the folder of the tool, which is the program's.
 
 #include "app/DatabaseCreator.h"
+#include "shell/StarterData.h"
 #include "core/SecuredConnection.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
@@ -30,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include <csignal>
@@ -53,11 +57,13 @@ void printError(const QString& message)
 
 void printUsage()
 {
-    std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--password-file F | --password-stdin]\n"
+    std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--language ru|en] [--password-file F | --password-stdin]\n"
                          "Creates a new database FILE with the administrator \"%s\". Without an option\n"
-                         "the administrator password is asked for on the terminal.\n"
+                         "the administrator password is asked for on the terminal. Its starter rows\n"
+                         "(dictionaries, section actions, filters, group names) are in the language\n"
+                         "given, by default that of Settings.ini beside the tool, else the system's.\n"
                          "\n"
-                         "Usage: vantorell-admin create-db --server [--password-file F | --password-stdin]\n"
+                         "Usage: vantorell-admin create-db --server [--language ru|en] [--password-file F | --password-stdin]\n"
                          "The same on a database server named by the connection string on the first\n"
                          "line of the standard input (the password, with --password-stdin, follows).\n"
                          "\n"
@@ -140,7 +146,21 @@ QString passwordFromTerminal()
     return *first;
 }
 
-int createServerDatabase(const std::optional<QString>& passwordFile, bool passwordStdin)
+// The language a new database is named in: the program's setting beside the
+// tool, else the system locale's (Russian or else English).
+int defaultLanguage()
+{
+    const vcrm::IniFile settings(vcrm::applicationFilePath(QStringLiteral("Settings.ini")));
+    const QString setting =
+        settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()).trimmed().toLower();
+    if (setting == QLatin1String("russian"))
+        return vcrm::Dictionary::Russian;
+    if (setting == QLatin1String("english"))
+        return vcrm::Dictionary::English;
+    return QLocale::system().language() == QLocale::Russian ? vcrm::Dictionary::Russian : vcrm::Dictionary::English;
+}
+
+int createServerDatabase(const std::optional<QString>& passwordFile, bool passwordStdin, int language)
 {
     std::optional<QString> connectionString;
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0)
@@ -152,7 +172,7 @@ int createServerDatabase(const std::optional<QString>& passwordFile, bool passwo
     const QString password = passwordFile ? passwordFromFile(*passwordFile)
                              : passwordStdin ? passwordFromStdin()
                                              : passwordFromTerminal();
-    vcrm::DatabaseCreator::createOnServer(*connectionString, password);
+    vcrm::DatabaseCreator::createOnServer(*connectionString, password, language);
     const QString database = vcrm::Connection::connectionValue(*connectionString, QStringLiteral("Database"));
     std::printf("Created the database %s on the server; log in as \"%s\".\n", database.toLocal8Bit().constData(),
                 vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
@@ -165,10 +185,13 @@ int createDatabase(const QStringList& args)
     std::optional<QString> passwordFile;
     bool passwordStdin = false;
     bool server = false;
+    std::optional<QString> languageCode;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--server")) {
             server = true;
+        } else if (arg == QLatin1String("--language") && i + 1 < args.size()) {
+            languageCode = args.at(++i);
         } else if (arg == QLatin1String("--password-stdin")) {
             passwordStdin = true;
         } else if (arg == QLatin1String("--password-file") && i + 1 < args.size()) {
@@ -184,12 +207,26 @@ int createDatabase(const QStringList& args)
         printUsage();
         return kExitUsage;
     }
+    int language = 0;
+    if (languageCode) {
+        const std::optional<int> known = vcrm::StarterData::languageOfCode(*languageCode);
+        if (!known) {
+            printError(QStringLiteral("Unknown language \"%1\"; --language takes one of: %2")
+                           .arg(*languageCode, vcrm::StarterData::languageCodes()));
+            return kExitUsage;
+        }
+        language = *known;
+    } else {
+        language = defaultLanguage();
+    }
+    // the comments of the sections' starter scripts come from the dictionary
+    vcrm::Dictionary::instance().load(vcrm::Dictionary::defaultFileName());
     if (server)
-        return createServerDatabase(passwordFile, passwordStdin);
+        return createServerDatabase(passwordFile, passwordStdin, language);
     const QString password = passwordFile ? passwordFromFile(*passwordFile)
                              : passwordStdin ? passwordFromStdin()
                                              : passwordFromTerminal();
-    vcrm::DatabaseCreator::create(file, password);
+    vcrm::DatabaseCreator::create(file, password, language);
     std::printf("Created the database %s; log in as \"%s\".\n", file.toLocal8Bit().constData(),
                 vcrm::DatabaseCreator::administratorName().toLocal8Bit().constData());
     return 0;

@@ -1,9 +1,11 @@
 #include "app/DatabaseCreator.h"
 
 #include "core/LoginController.h"
+#include "core/ServiceRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
+#include "shell/StarterData.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
 
@@ -49,11 +51,14 @@ void insertAdministrator(Connection& connection, const QString& password, int ha
         throw Error(QStringLiteral("Cannot create the administrator: %1").arg(insert.lastError().text()));
 }
 
-void fillDatabase(Connection& connection, const QString& password, int hashIterations)
+void fillDatabase(Connection& connection, const QString& password, int language, int hashIterations)
 {
     Transaction transaction(connection);
     SchemaInstaller::install(connection);
     insertAdministrator(connection, password, hashIterations);
+    // the sections' starter scripts name their author
+    CurrentUserName = DatabaseCreator::administratorName();
+    StarterData::fill(connection, language);
     transaction.commit();
 }
 
@@ -103,7 +108,7 @@ void moveWithoutReplacing(const QString& from, const QString& to)
 } // namespace
 
 void DatabaseCreator::createOnServer(const QString& connectionString, const QString& administratorPassword,
-                                     int hashIterations)
+                                     int language, int hashIterations)
 {
     if (Connection::connectionValue(connectionString, QStringLiteral("Provider")).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("The connection string names no database server (Provider=PostgreSQL)"));
@@ -130,7 +135,7 @@ void DatabaseCreator::createOnServer(const QString& connectionString, const QStr
     try {
         if (holdsTables(connection))
             throw Error(QStringLiteral("The database \"%1\" already holds tables; it is left as it is").arg(database));
-        fillDatabase(connection, administratorPassword, hashIterations);
+        fillDatabase(connection, administratorPassword, language, hashIterations);
     } catch (...) {
         connection.close();
         if (created) {
@@ -147,7 +152,8 @@ QString DatabaseCreator::administratorName()
     return QStringLiteral("Administrator");
 }
 
-void DatabaseCreator::create(const QString& file, const QString& administratorPassword, int hashIterations)
+void DatabaseCreator::create(const QString& file, const QString& administratorPassword, int language,
+                             int hashIterations)
 {
     const QString path = QFileInfo(file).absoluteFilePath();
     for (const QString& existing : databaseFiles(path)) {
@@ -179,7 +185,7 @@ void DatabaseCreator::create(const QString& file, const QString& administratorPa
         {
             Connection connection;
             connection.open(Connection::sqliteConnectionString(building), OpenMode::CreateIfMissing);
-            fillDatabase(connection, administratorPassword, hashIterations);
+            fillDatabase(connection, administratorPassword, language, hashIterations);
             // the last connection to close folds the journal back into the file
             connection.close();
         }

@@ -7,7 +7,8 @@
 namespace vcrm {
 
 // Creates a new database file that a user can log in to: the schema with its
-// reference rows, and one administrator worker whose password the person
+// reference rows, the starter rows every section needs in the language asked
+// for (StarterData), and one administrator worker whose password the person
 // creating the database chose.
 class DatabaseCreator
 {
@@ -19,7 +20,7 @@ public:
     // name) exists already, the password is empty or blank, or creation
     // fails; a failed creation leaves no file behind. The file appears under
     // its name only complete, readable and writable by its owner alone.
-    static void create(const QString& file, const QString& administratorPassword,
+    static void create(const QString& file, const QString& administratorPassword, int language,
                        int hashIterations = kPasswordHashIterations);
 
     // The same on a database server ("Provider=PostgreSQL;Host=...;
@@ -27,7 +28,7 @@ public:
     // login must be allowed to), an empty one is filled; one that already
     // holds tables is refused and left as it is. Throws Error; a failed
     // creation leaves no half-filled database behind.
-    static void createOnServer(const QString& connectionString, const QString& administratorPassword,
+    static void createOnServer(const QString& connectionString, const QString& administratorPassword, int language,
                                int hashIterations = kPasswordHashIterations);
 };
 

@@ -1,4 +1,5 @@
 #include "forms/EditFormRoutines.h"
+#include "forms/RequiredFields.h"
 
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
@@ -6,6 +7,8 @@
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/bindings/FieldBinding.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
 #include "platform/grid/CustomGrid.h"
@@ -16,6 +19,9 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -36,6 +42,56 @@ QString formatted(const QString& key, const QString& value)
 void warn(const QString& text)
 {
     ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0);
+}
+
+// The label a dialog shows for an editor: its buddy label, else the label
+// before it in its layout (the cell to the left in a grid, the row's label in
+// a form, the item before it in a box), looked for also beside the editor's
+// holder (a date and a time side by side share one label).
+const QLabel* captionLabel(const QWidget& form, const QWidget& editor)
+{
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->buddy() == &editor)
+            return label;
+    const QWidget* item = &editor;
+    for (int level = 0; level < 3 && item && item != &form; ++level, item = item->parentWidget()) {
+        const QWidget* holder = item->parentWidget();
+        if (!holder)
+            break;
+        for (QLayout* layout : holder->findChildren<QLayout*>()) {
+            if (layout->parentWidget() != holder)
+                continue;
+            const int index = layout->indexOf(item);
+            if (index < 0)
+                continue;
+            QWidget* before = nullptr;
+            if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+                int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+                grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+                if (QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr)
+                    before = left->widget();
+            } else if (auto* formLayout = qobject_cast<QFormLayout*>(layout)) {
+                before = formLayout->labelForField(const_cast<QWidget*>(item));
+            } else if (index > 0 && layout->itemAt(index - 1)) {
+                before = layout->itemAt(index - 1)->widget();
+            }
+            if (const auto* label = qobject_cast<const QLabel*>(before))
+                return label;
+        }
+    }
+    return nullptr;
+}
+
+QString labelText(const QLabel* label)
+{
+    if (!label)
+        return QString();
+    QString text = label->text();
+    text.remove(u'&');
+    text = text.trimmed();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
 }
 
 void cancelPending(DataSet& data)
@@ -138,7 +194,7 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
         EditForm->SetCloseCheck([&](int result) {
             if (result != ModalResult::mrOk)
                 return true;
-            return CheckRequiredFields(*data) && postKeepingDialog(*data);
+            return CheckRequiredFields(*data, EditForm) && postKeepingDialog(*data);
         });
         confirmed = EditForm->ShowModal() == ModalResult::mrOk;
     } catch (...) {
@@ -179,7 +235,7 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
             EditForm->SetCloseCheck([&](int result) {
                 if (result != ModalResult::mrOk)
                     return true;
-                if (!CheckRequiredFields(*data))
+                if (!CheckRequiredFields(*data, EditForm))
                     return false;
                 if (RecordsEqual(*data, values)
                     && ShowMessageDlg(TranslateText(QStringLiteral("msgRecordsAreIdentical")), mtConfirmation,
@@ -252,16 +308,40 @@ bool RecordsEqual(const DataSet& DataSet, const QVariantList& Values)
 
 bool CheckRequiredFields(DataSet& DataSet)
 {
+    return CheckRequiredFields(DataSet, nullptr);
+}
+
+bool CheckRequiredFields(DataSet& DataSet, const QWidget* Form)
+{
     if (!DataSet.isActive())
         return true;
     for (int i = 0; i < DataSet.fieldCount(); ++i) {
         const Field& field = DataSet.field(i);
         if (!field.isRequired() || !(field.isNull() || field.asString().isEmpty()))
             continue;
-        warn(formatted(QStringLiteral("msgNeedToSetDataForField"), field.displayLabel()));
+        warn(formatted(QStringLiteral("msgNeedToSetDataForField"), RequiredFieldCaption(field, DataSet, Form)));
         return false;
     }
     return true;
+}
+
+QString RequiredFieldCaption(const Field& Field, const DataSet& DataSet, const QWidget* Form)
+{
+    if (Form) {
+        for (QWidget* editor : Form->findChildren<QWidget*>()) {
+            const QVariant bound = editor->property("dataField");
+            if (!bound.isValid() || bound.toString().compare(Field.fieldName(), Qt::CaseInsensitive) != 0)
+                continue;
+            // an editor of another dataset's field of the same name (a detail) does not count
+            if (const FieldBinding* binding = FieldBinding::of(editor))
+                if (binding->dataSource() && binding->dataSource()->dataSet() != &DataSet)
+                    continue;
+            const QString caption = labelText(captionLabel(*Form, *editor));
+            if (!caption.isEmpty())
+                return caption;
+        }
+    }
+    return Field.displayLabel();
 }
 
 bool DeleteGridRecords(CustomGrid* Grid, const QString& ConfirmText, TGridDeleteReport* Report)

@@ -1,4 +1,5 @@
 #include "forms/TfrmEditTemplate.h"
+#include "forms/RequiredFields.h"
 
 #include "core/registry/ScriptLibraryRegistry.h"
 
@@ -322,7 +323,7 @@ void TfrmEditTemplate::btnOKClick()
     if (allowed.isValid() && !allowed.isNull() && !allowed.toBool())
         return;
     if (DataSet* data = MainDataSet()) {
-        if (CheckRequiredFields(*data) && isVisible())
+        if (CheckRequiredFields(*data, this) && isVisible())
             m_modalResult = ModalResult::mrOk;
     } else if (isVisible()) {
         m_modalResult = ModalResult::mrOk;

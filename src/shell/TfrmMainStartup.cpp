@@ -15,6 +15,7 @@
 #include "core/TdmMain.h"
 #include "core/TdmModify.h"
 #include "core/TfrmChangeLogOptions.h"
+#include "shell/StarterData.h"
 #include "shell/TfrmLogin.h"
 #include "core/TfrmProgress.h"
 #include "core/WriterSession.h"
@@ -24,7 +25,10 @@
 #include "core/TdmAddInfo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
+#include "core/MessageDlg.h"
+#include "framework/FormatText.h"
 #include "platform/util/Error.h"
 
 #include <QCheckBox>
@@ -84,6 +88,21 @@ std::vector<OpenStep> sharedDataSteps()
         {"msgTaxOpens", nullptr},
         {"msgProjectTypeOpens", nullptr},
     };
+}
+
+// Brings a database made by an older program up to date (one transaction);
+// false when that failed or the database is newer than the program, which the
+// user was told.
+bool bringDataUpToDate()
+{
+    try {
+        StarterData::upgrade(dmConnection->ADOConnection(), Dictionary::instance().language());
+        return true;
+    } catch (const Error& e) {
+        ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgDataUpgradeFailed")), {e.message()}), mtError,
+                       MsgButtons::OK, 0, mbOK);
+        return false;
+    }
 }
 
 } // namespace
@@ -152,6 +171,10 @@ bool TfrmMain::runStartup()
         }
         if (progressShown)
             frmProgress->show();
+    }
+    if (!bringDataUpToDate()) {
+        endStartupEarly(1);
+        return false;
     }
     m_storage = std::make_unique<TStorage>(TStorage::defaultRoot());
     Storage = m_storage.get();

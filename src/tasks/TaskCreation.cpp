@@ -1,4 +1,5 @@
 #include "tasks/TaskCreation.h"
+#include "forms/RequiredFields.h"
 
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
@@ -188,7 +189,7 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
         editor.dsMainEdit()->setEnabled(true);
         try {
             editor.PrepareEditor();
-            const bool accepted = editor.ValidateAndStore() && CheckRequiredFields(task);
+            const bool accepted = editor.ValidateAndStore() && CheckRequiredFields(task, &editor);
             editor.FinishEditing();
             if (accepted) {
                 task.post();

@@ -289,6 +289,8 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     m_addInfo->SubjTypeField = QStringLiteral("Type_id");
     m_addInfo->SubjTypeNameField = QStringLiteral("TypeName");
     m_addInfo->SubjTypeDictionary = 18;
+    if (auto* typeLabel = m_addInfo->findChild<QLabel*>(QStringLiteral("lblSubjectType")))
+        typeLabel->setText(tr_("eTaskType:"));
     m_addInfo->OnSubjectTypeChange = [this] { TaskTypeChange(); };
     m_addInfo->OnValueChanged = [this](const QString& name) {
         RunScriptMethod(QStringLiteral("OnDataChange"), QVariantList{QVariant(name)});

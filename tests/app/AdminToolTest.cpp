@@ -55,6 +55,55 @@ TEST(AdminTool, CreatesADatabaseTheAdministratorCanLogInTo)
     EXPECT_EQ(version.value(1).toInt(), 1);
 }
 
+// The starter rows every section needs, named in the language asked for; the
+// same rows (by code) in either language.
+TEST(AdminTool, TheStarterRowsAreInTheLanguageAskedFor)
+{
+    test::TempAppDir dir;
+    struct Case { const char* language; QString rootGroup; QString taskType; QString emailAction; QString cityFilter; };
+    const Case cases[] = {
+        {"en", QStringLiteral("All companies"), QStringLiteral("Call"), QStringLiteral("Send and receive"), QStringLiteral("City")},
+        {"ru", QStringLiteral("Все компании"), QStringLiteral("Звонок"), QStringLiteral("Отправить и получить"), QStringLiteral("Город")},
+    };
+    QStringList codes[2];
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString file = dir.filePath(QString::fromLatin1(c.language) + QStringLiteral(".db"));
+        const test::ToolRun run = runAdmin({QStringLiteral("create-db"), file, QStringLiteral("--language"),
+                                            QString::fromLatin1(c.language), QStringLiteral("--password-stdin")},
+                                           "pw\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        Connection connection;
+        connection.open(Connection::sqliteConnectionString(file));
+        const auto text = [&](const QString& sql) {
+            QSqlQuery q(connection.database());
+            EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+            return q.value(0).toString();
+        };
+        EXPECT_EQ(text(QStringLiteral("SELECT Name FROM cm_CompanyGroup WHERE IsRoot = 1")), c.rootGroup);
+        EXPECT_EQ(text(QStringLiteral("SELECT Name FROM cm_TaskType ORDER BY id")), c.taskType);
+        EXPECT_EQ(text(QStringLiteral("SELECT Name FROM cm_SectionAction WHERE Section_id = 9 AND Code = 'SENDRECEIVE'")),
+                  c.emailAction);
+        EXPECT_EQ(text(QStringLiteral("SELECT DisplayName FROM cm_SectionFilter WHERE Section_id = 2 AND Code = 'CITY'")),
+                  c.cityFilter);
+        EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM cm_TaskPriority")).toInt(), 3);
+        EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM cm_Report WHERE Code = 'RPT_SALE_BILL'")).toInt(), 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT DataVersion FROM cm_DataVersion")).toInt(), 1);
+        // the action's routine is in the section's script
+        const QString script = text(QStringLiteral("SELECT ScriptBody FROM cm_EditFormScript WHERE Code = 'fmEmail'"));
+        EXPECT_TRUE(script.contains(QStringLiteral("procedure OnSENDRECEIVEExecute;\nbegin\n  SendReceiveMail;\nend;")))
+            << script.toStdString();
+        QSqlQuery all(connection.database());
+        ASSERT_TRUE(all.exec(QStringLiteral("SELECT Section_id || ':' || Code FROM cm_SectionAction UNION ALL "
+                                            "SELECT Section_id || ':' || Code FROM cm_SectionFilter ORDER BY 1")));
+        while (all.next())
+            codes[n] << all.value(0).toString();
+        ++n;
+    }
+    EXPECT_EQ(codes[0], codes[1]);
+}
+
 TEST(AdminTool, PasswordFromAFile)
 {
     test::TempAppDir dir;
@@ -90,6 +139,15 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
         {"missing folder", {QStringLiteral("create-db"), dir.filePath(QStringLiteral("no/such.db")), QStringLiteral("--password-stdin")},
          "pw\n", 1, QStringLiteral("does not exist"), dir.filePath(QStringLiteral("no/such.db"))},
         {"unknown command", {QStringLiteral("drop-db"), fresh}, {}, 2, QStringLiteral("Usage"), fresh},
+        {"unknown language", {QStringLiteral("create-db"), fresh, QStringLiteral("--language"), QStringLiteral("de"),
+                              QStringLiteral("--password-stdin")},
+         "pw\n", 2, QStringLiteral("Unknown language \"de\"; --language takes one of: ru, en"), fresh},
+        {"language in capitals", {QStringLiteral("create-db"), fresh, QStringLiteral("--language"), QStringLiteral("RU"),
+                                  QStringLiteral("--password-stdin")},
+         "pw\n", 2, QStringLiteral("ru, en"), fresh},
+        {"language without a value", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin"),
+                                      QStringLiteral("--language")},
+         "pw\n", 2, QStringLiteral("Usage"), fresh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

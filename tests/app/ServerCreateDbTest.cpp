@@ -44,7 +44,8 @@ TEST(ServerCreateDb, MakesAWorkingServerDatabaseAndRefusesAFilledOne)
     const QString name = QStringLiteral("vcrm_created_%1").arg(QCoreApplication::applicationPid());
     const QString connectionString = withDatabase(filled.connectionString(), name) + QStringLiteral(";Password=pw-on-stdin");
 
-    test::ToolRun run = runAdmin(kServerCreate, connectionString.toUtf8() + "\nАдмин пароль\n");
+    test::ToolRun run = runAdmin(kServerCreate + QStringList{QStringLiteral("--language"), QStringLiteral("ru")},
+                                 connectionString.toUtf8() + "\nАдмин пароль\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.out.toStdString(), HasSubstr(name.toStdString()));
     EXPECT_FALSE(run.out.contains(QStringLiteral("pw-on-stdin")));
@@ -57,6 +58,13 @@ TEST(ServerCreateDb, MakesAWorkingServerDatabaseAndRefusesAFilledOne)
         ASSERT_TRUE(query.exec(QStringLiteral("SELECT Name, Passwd FROM cm_Contact WHERE IsWorker = 1")) && query.next());
         EXPECT_EQ(query.value(0).toString(), QStringLiteral("Administrator"));
         EXPECT_TRUE(verifyPassword(QStringLiteral("Админ пароль"), query.value(1).toString()));
+        // the starter rows, in the language asked for
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT Name FROM cm_Group WHERE IsRoot = 1")) && query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("Все контакты"));
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM cm_SectionAction WHERE Section_id = 8")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 4);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM cm_TaskType")) && query.next());
+        EXPECT_GT(query.value(0).toInt(), 0);
     }
 
     run = runAdmin(kServerCreate, connectionString.toUtf8() + "\nother\n");

@@ -47,7 +47,9 @@ TfmAddInfoInner::TfmAddInfoInner(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(new QLabel(TranslateText(QStringLiteral("Type:")), this));
+    auto* typeLabel = new QLabel(TranslateText(QStringLiteral("Type:")), this);
+    typeLabel->setObjectName(QStringLiteral("lblSubjectType")); // a dialog may name the type more exactly
+    typeRow->addWidget(typeLabel);
     m_subjectType = new QComboBox(this);
     m_subjectType->setObjectName(QStringLiteral("edtSubjectType"));
     typeRow->addWidget(m_subjectType, 1);
@@ -87,6 +89,8 @@ void TfmAddInfoInner::Bind()
     m_loading = true;
     m_store.reset();
     store();
+    // the record's type field is edited here: its messages name this row's label
+    m_subjectType->setProperty("dataField", RecordSource ? SubjTypeField : QString());
     showRecordSubjectType();
     m_btnSubjectType->setVisible(RecordSource && SubjTypeDictionary);
     m_loading = false;

@@ -75,6 +75,13 @@ QIcon groupIcon(bool dynamic)
     return QIcon(pixmap);
 }
 
+// An administrator may rename the root (its name is data, in the database's
+// language); it is never moved or deleted.
+bool renamableRoot(bool readOnly, const TGroupRow& row)
+{
+    return !readOnly && CurrentUserIsAdmin && row.isRoot() && row.Id.isValid() && !row.Id.isNull();
+}
+
 } // namespace
 
 TfmGroupsTemplate::TfmGroupsTemplate(QWidget* Panel)
@@ -466,7 +473,7 @@ void TfmGroupsTemplate::UpdateMenu()
     const bool change = CanChangeGroup();
     m_pmiAddGroup->setEnabled(add);
     m_pmiAddDynamicGroup->setEnabled(add);
-    m_pmiEditGroup->setEnabled(change);
+    m_pmiEditGroup->setEnabled(change || (currentRow() >= 0 && renamableRoot(m_readOnly, groupRow(currentRow()))));
     m_pmiMoveGroup->setEnabled(change);
     m_pmiDeleteGroup->setEnabled(change);
 }
@@ -499,8 +506,22 @@ void TfmGroupsTemplate::NewGroup(bool Dynamic)
 
 bool TfmGroupsTemplate::ShowGroupEditForm(const QString& Caption)
 {
+    // of the root only the name and the description change: it stays the
+    // public, plain root every visibility rule counts on
+    const bool root = m_groups->state() == DataSet::State::Edit && GetIsRoot();
+    QStringList rootFields{QStringLiteral("IsRoot"), QStringLiteral("IsPrivate"), QStringLiteral("Owner_id"),
+                           QStringLiteral("IsFiltered"), m_rules->ParentField};
+    QVariantList kept;
+    for (const QString& name : rootFields)
+        if (const Field* field = root ? m_groups->findField(name) : nullptr)
+            kept << field->value();
+        else
+            kept << QVariant();
     const bool ok = m_rules->ShowEditDialog(*m_groups, Caption, this);
     if (ok) {
+        for (qsizetype i = 0; root && i < rootFields.size(); ++i)
+            if (Field* field = m_groups->findField(rootFields[i]))
+                field->setValue(kept[i]);
         m_groups->post();
         return true;
     }
@@ -545,7 +566,7 @@ bool TfmGroupsTemplate::AddDynamicGroup()
 bool TfmGroupsTemplate::EditGroup()
 {
     m_groups->checkBrowseMode();
-    if (!CanChangeGroup())
+    if (!CanChangeGroup() && !(currentRow() >= 0 && renamableRoot(m_readOnly, groupRow(currentRow()))))
         return false;
     m_groups->edit();
     if (!ShowGroupEditForm(TranslateText(QStringLiteral("Edit group"))))

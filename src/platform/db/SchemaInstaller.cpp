@@ -1,6 +1,7 @@
 #include "platform/db/SchemaInstaller.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataVersion.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
@@ -134,6 +135,11 @@ void SchemaInstaller::install(Connection& connection)
     version.bindValue(QStringLiteral(":type"), dialect.databaseType());
     if (!version.exec())
         throw Error(QStringLiteral("Cannot write the database version: %1").arg(version.lastError().text()));
+    QSqlQuery dataVersion(connection.database());
+    dataVersion.prepare(QStringLiteral("INSERT INTO cm_DataVersion (DataVersion) VALUES (:version)"));
+    dataVersion.bindValue(QStringLiteral(":version"), kDataVersion);
+    if (!dataVersion.exec())
+        throw Error(QStringLiteral("Cannot write the data version: %1").arg(dataVersion.lastError().text()));
     transaction.commit();
 }
 

@@ -83,7 +83,8 @@ TEST_F(GroupTree, OnlyOwnersAndAdministratorsChangeGroupsAndNeverTheRoot)
         tree->LocateId(c.group);
         tree->UpdateMenu();
         EXPECT_EQ(tree->CanChangeGroup(), c.change);
-        EXPECT_EQ(tree->pmiEditGroup().isEnabled(), c.change);
+        // an administrator renames the root, which is never moved or deleted
+        EXPECT_EQ(tree->pmiEditGroup().isEnabled(), c.change || (c.admin && c.group == root));
         EXPECT_EQ(tree->pmiDeleteGroup().isEnabled(), c.change);
         EXPECT_EQ(tree->CanAddGroup(), c.add);
         EXPECT_EQ(tree->CanDropOn(rowOf(c.group)), c.drop);

@@ -174,7 +174,8 @@ TEST_F(SharedGroupList, APrivateGroupIsItsOwnersAndAPublicOneTheAdministrators)
         openCompanyTree();
         tree->LocateId(id("cm_CompanyGroup", c.group));
         tree->UpdateMenu();
-        EXPECT_EQ(tree->pmiEditGroup().isEnabled(), c.change);
+        // an administrator renames the root, which is never deleted
+        EXPECT_EQ(tree->pmiEditGroup().isEnabled(), c.change || (c.admin && QLatin1String(c.group) == QLatin1String("All companies")));
         EXPECT_EQ(tree->pmiDeleteGroup().isEnabled(), c.change);
         EXPECT_TRUE(tree->pmiAddGroup().isEnabled()) << "a group may be added anywhere";
     }

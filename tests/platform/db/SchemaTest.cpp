@@ -1,6 +1,7 @@
 #include "DbTestUtil.h"
 
 #include "platform/db/SchemaInstaller.h"
+#include "platform/db/DataVersion.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
 #include "platform/util/Version.h"
@@ -37,7 +38,7 @@ const char* const kTables[] = {
     "cm_ContactPhone", "cm_ContactPlan", "cm_ContactProductInterest", "cm_ContactSource", "cm_ContactType",
     "cm_Country", "cm_Currency", "cm_CurrencyRate", "cm_CustomDictionary", "cm_CustomDictionaryValue",
     "cm_Department", "cm_Document", "cm_DocumentGroup", "cm_DocumentInDocument", "cm_DocumentInGroup",
-    "cm_DocumentInMessage", "cm_DocumentInfo", "cm_DocumentSignature", "cm_DocumentSignatureType",
+    "cm_DataVersion", "cm_DocumentInMessage", "cm_DocumentInfo", "cm_DocumentSignature", "cm_DocumentSignatureType",
     "cm_DocumentSignatureTypeInDocumentType", "cm_DocumentState", "cm_DocumentType", "cm_EditFormScript",
     "cm_EventInGroup", "cm_EventMember", "cm_EventRole", "cm_EventStage", "cm_EventStageInEvent", "cm_EventState",
     "cm_EventTeam", "cm_EventType", "cm_File", "cm_FileInCompany", "cm_FileInContact", "cm_FileInDocument",
@@ -65,7 +66,7 @@ TEST(Schema, HasEveryTableAndNoOther)
 {
     test::TempDatabase database;
     Connection& c = database.connection();
-    EXPECT_EQ(std::size(kTables), 176u);
+    EXPECT_EQ(std::size(kTables), 177u);
     for (const char* table : kTables) {
         SCOPED_TRACE(table);
         EXPECT_TRUE(hasTable(c, QString::fromLatin1(table)));
@@ -74,11 +75,11 @@ TEST(Schema, HasEveryTableAndNoOther)
         // the server checked every reference row as the keys were added
         EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                            "current_schema() AND table_name LIKE 'cm\\_%' ESCAPE '\\'")).toInt(),
-                  176);
+                  177);
         return;
     }
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'cm\\_%' ESCAPE '\\'")).toInt(),
-              176);
+              177);
     EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA foreign_key_check")), QVariant()) << "the reference rows break no key";
 }
 
@@ -92,6 +93,11 @@ TEST(Schema, StatesTheEmbeddedTypeAndTheProgramVersion)
     EXPECT_DOUBLE_EQ(query.value(0).toDouble(), kProgramVersion);
     // a file database states type 1, a server database type 0
     EXPECT_EQ(query.value(1).toInt(), test::onServer() ? 0 : kEmbeddedDatabaseType);
+    EXPECT_FALSE(query.next()) << "one row";
+    // and the data version of this program, so no upgrade runs at the first login
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT DataVersion FROM cm_DataVersion")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), kDataVersion);
     EXPECT_FALSE(query.next()) << "one row";
 }
 

@@ -1,0 +1,590 @@
+// A new database in either language is ready for work through the program's
+// own windows, and an older database is brought up to date once at login.
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "../core/MessageBoxRecorder.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TfrmProgress.h"
+#include "core/registry/MainCommandRegistry.h"
+#include "customers/TfmCompany.h"
+#include "customers/TfmContact.h"
+#include "framework/groups/TSectionFilters.h"
+#include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/groups/TfrmGroupEdit.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "mail/TdmEmail.h"
+#include "mail/TfmEmail.h"
+#include "mail/TfrmMailReceiver.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/SchemaInstaller.h"
+#include "platform/db/DataVersion.h"
+#include "platform/filter/FilterBox.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "reports/ReportDefinitionFile.h"
+#include "reports/TdmReport.h"
+#include "reports/TfmReport.h"
+#include "sales/TfrmSaleEdit.h"
+#include "shell/ProgramBody.h"
+#include "shell/StarterData.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+#include "tasks/TfrmTaskEdit.h"
+#include "documents/TfrmDocumentEdit.h"
+#include "MailServers.h"
+
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/TreeList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vcrm::test {
+namespace {
+
+// The program's start-up on a temporary database with an administrator.
+class StarterProgram : public ::testing::Test
+{
+protected:
+    void prepare(int language)
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage="
+                               + (language == Dictionary::Russian ? "russian" : "english") + "\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        m_adminId = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'"));
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+        Dictionary::instance().setLanguage(Dictionary::English);
+    }
+
+    bool runStartup()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+        QTest::qWait(20); // the queued close of an early end
+        return finished;
+    }
+    static void logIn(TfrmLogin& login)
+    {
+        login.edtPassword()->setText(QStringLiteral("secret"));
+        login.btnOK()->click();
+    }
+    qint64 count(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString() << q.lastError().text().toStdString();
+        return q.value(0).toLongLong();
+    }
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    // Every row of the tables the upgrade writes, as text: what a second
+    // login must leave exactly as it was.
+    QString snapshot()
+    {
+        QString all;
+        for (const char* sql : {"select id, Section_id, Code, Name, PositionIndex, BeginGroup from cm_SectionAction",
+                                "select id, Code, ScriptBody from cm_EditFormScript",
+                                "select id, Section_id, Code, DisplayName, FilterString from cm_SectionFilter",
+                                "select id, Code, Name from cm_Report", "select DataVersion from cm_DataVersion"}) {
+            QSqlQuery q(m_db.connection().database());
+            if (!q.exec(QString::fromLatin1(sql) + QStringLiteral(" order by 1"))) {
+                all += QStringLiteral("(no table)\n"); // an older database has no data version
+                continue;
+            }
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    all += q.value(i).toString() + u'|';
+                all += u'\n';
+            }
+        }
+        return all;
+    }
+    TSectionAction* action(TfmInnerTemplate& section, const QString& code)
+    {
+        TfmSectionActionsTemplate* panel = section.ActionsFrame();
+        for (int i = 0; panel && i < panel->GetActionCount(); ++i)
+            if (panel->GetAction(i)->Code() == code)
+                return panel->GetAction(i);
+        return nullptr;
+    }
+    // A click on the action's link, as the user makes it.
+    void click(TfmInnerTemplate& section, const QString& code)
+    {
+        TSectionAction* a = action(section, code);
+        ASSERT_NE(a, nullptr) << code.toStdString();
+        QTest::mouseClick(a->Label(), Qt::LeftButton);
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    qint64 m_adminId = 0;
+};
+
+// ---- a new database in each language
+
+class NewDatabase : public StarterProgram, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        // what create-db writes after the schema and the administrator
+        CurrentUserName = QStringLiteral("Administrator");
+        StarterData::fill(m_db.connection(), GetParam());
+        prepare(GetParam());
+    }
+    bool russian() const { return GetParam() == Dictionary::Russian; }
+    QString text(const char* en, const char* ru) const { return QString::fromUtf8(russian() ? ru : en); }
+};
+
+TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
+{
+    ModalDriver driver(logIn);
+    QStringList editors;
+    driver.onOther = [&](QWidget* window) {
+        editors << QString::fromLatin1(window->metaObject()->className());
+        if (auto* task = qobject_cast<TfrmTaskEdit*>(window)) {
+            task->edtName->setPlainText(QStringLiteral("Call the supplier"));
+            task->btnOK()->click();
+        } else if (auto* sale = qobject_cast<TfrmSaleEdit*>(window)) {
+            QTest::keyClicks(sale->edtName, QStringLiteral("First deal"));
+            // the project type is picked from the starter types, as a user picks it
+            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSaleType"));
+            if (type && type->currentIndex() < 0) {
+                type->setFocus();
+                QTest::keyClick(type, Qt::Key_Down);
+            }
+            sale->btnOK()->click();
+        } else if (auto* document = qobject_cast<TfrmDocumentEdit*>(window)) {
+            auto* name = document->findChild<QLineEdit*>(QStringLiteral("edName"));
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, QStringLiteral("First invoice"));
+            // the document's type is picked from the starter types; its start state follows
+            QComboBox* type = document->edDocumentType();
+            ASSERT_NE(type, nullptr);
+            if (type->currentIndex() < 0) {
+                type->setFocus();
+                QTest::keyClick(type, Qt::Key_Down);
+            }
+            document->btnOK()->click();
+        } else {
+            window->close();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    for (const char* command : {"Create Task", "Create Opportunity", "Create Document"}) {
+        SCOPED_TRACE(command);
+        QAction* action = frmMain->Command(QString::fromLatin1(command));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    for (const char* editor : {"vcrm::TfrmTaskEdit", "vcrm::TfrmSaleEdit", "vcrm::TfrmDocumentEdit"})
+        EXPECT_TRUE(editors.contains(QLatin1String(editor))) << editor << " in " << editors.join(u' ').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where Name = 'Call the supplier' and Type_id is not "
+                                   "null and Priority_id is not null")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Sale where Name = 'First deal' and SaleType_id is not null")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Document where Name = 'First invoice'")), 1);
+    // the dictionaries and the root groups speak the database's language
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_TaskType where Name = '%1'").arg(text("Call", "Звонок"))), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyGroup where IsRoot = 1 and Name = '%1'")
+                        .arg(text("All companies", "Все компании"))),
+              1);
+    // a document state's colour is its text's: never white
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentState where Color = 16777215")), 0);
+}
+
+TEST_P(NewDatabase, TheEmailActionsSendAndReceiveAndOpenTheRulesAndTemplates)
+{
+    SmtpSink sink;
+    DovecotServer pop(false);
+    ASSERT_TRUE(pop.isRunning()) << pop.failure().toStdString();
+    pop.addMessage("From: buyer@example.net\r\nTo: me@example.org\r\nSubject: An order\r\n\r\nTen boxes.\r\n");
+    QSqlQuery account(m_db.connection().database());
+    account.prepare(QStringLiteral(
+        "INSERT INTO cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, pop3port, pop3tls, "
+        "pop3security, pop3deleteflag, smtpserver, smtpport, smtptls, smtpsecurity, isdefault) VALUES "
+        "(?, 'me@example.org', 'Me', '127.0.0.1', ?, ?, 0, 2, 0, '127.0.0.1', ?, 0, 2, 1)"));
+    account.addBindValue(m_adminId);
+    account.addBindValue(QString::fromLatin1(DovecotServer::kUser));
+    account.addBindValue(pop.port());
+    account.addBindValue(sink.port());
+    ASSERT_TRUE(account.exec()) << account.lastError().text().toStdString();
+    const qint64 accountId = count(QStringLiteral("select max(id) from cm_MailAccount"));
+    exec(QStringLiteral("insert into cm_MailMessage (group_id, owner_id, mark, messagetype, account_id, "
+                        "messagesubject, content) select id, %1, 0, 450, %2, 'Offer', 'Our offer' from cm_MailGroup "
+                        "where SysCode = 35")
+             .arg(m_adminId)
+             .arg(accountId));
+    exec(QStringLiteral("insert into cm_MailMessageRecipient (mailmessage_id, emailaddress, recipttype) "
+                        "select max(id), 'buyer@example.net', 1 from cm_MailMessage"));
+
+    ModalDriver driver(logIn);
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << window->objectName();
+        window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    dmEmail->SetAccountPassword(accountId, MailPasswordKind::Pop3, QString::fromLatin1(DovecotServer::kPassword));
+    frmMain->sectionButton(QStringLiteral("E-mail"))->trigger();
+    auto* email = qobject_cast<TfmEmail*>(frmMain->CurrentSection());
+    ASSERT_NE(email, nullptr);
+    QStringList captions;
+    for (int i = 0; i < email->ActionsFrame()->GetActionCount(); ++i)
+        captions << email->ActionsFrame()->GetAction(i)->Label()->text();
+    EXPECT_EQ(captions.size(), 9) << captions.join(u'|').toStdString();
+    EXPECT_TRUE(captions.contains(text("Send and receive", "Отправить и получить")));
+
+    click(*email, QStringLiteral("SENDRECEIVE"));
+    const auto runEnded = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TfrmMailReceiver* w = MailReceiverWindow();
+        return !w || w->finished();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(runEnded, 30000));
+    const QList<SmtpSink::Received> sent = sink.received(1);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].rcptTos, QStringList{"buyer@example.net"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return count(QStringLiteral("select count(*) from cm_MailMessage where messagesubject = 'An order'")) == 1; },
+        10000));
+
+    click(*email, QStringLiteral("RULES"));
+    click(*email, QStringLiteral("TEMPLATES"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 10000)) << opened.join(u'|').toStdString();
+    EXPECT_EQ(opened.size(), 2) << "the rules and the templates dictionaries";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(NewDatabase, TheReportsActionsCustomiseAFilterAndExportAndImportAReport)
+{
+    ModalDriver driver(logIn);
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QString::fromLatin1(window->metaObject()->className());
+        window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    auto* reports = qobject_cast<TfmReport*>(frmMain->CurrentSection());
+    ASSERT_NE(reports, nullptr);
+    ASSERT_TRUE(dmReport->cdReport.locate(QStringLiteral("Code"), QStringLiteral("RPT_SALE_BILL")));
+
+    // the filters of the bill: the warning is answered Yes, the filter dictionary opens
+    {
+        MessageBoxRecorder boxes;
+        boxes.answerWith({mbYes});
+        click(*reports, QStringLiteral("FILTERS"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(opened.size(), 1) << "the report filters dictionary";
+    driver.messages.clear(); // the warning answered above
+
+    const QString file = m_appDir.filePath(QStringLiteral("bill.rtp"));
+    TfmReport::SetFileChooser([&](bool, const QString&) { return file; });
+    ASSERT_TRUE(dmReport->cdReport.locate(QStringLiteral("Code"), QStringLiteral("RPT_SALE_BILL")));
+    click(*reports, QStringLiteral("EXPORT"));
+    EXPECT_EQ(ReportDefinitionFile::Load(file).Code, QStringLiteral("RPT_SALE_BILL"));
+    // import goes into a group of its own, not the root; a code is never there twice
+    exec(QStringLiteral("delete from cm_Report where Code = 'RPT_SALE_BILL'"));
+    exec(QStringLiteral("insert into cm_ReportGroup (Name, Parent_id, IsRoot) select 'Mine', id, 0 from cm_ReportGroup "
+                        "where IsRoot = 1"));
+    reports->N2()->trigger(); // "Refresh" of the group menu
+    ASSERT_TRUE(reports->tlReportGroup()->locateKey(count(QStringLiteral("select id from cm_ReportGroup where Name = 'Mine'"))));
+    click(*reports, QStringLiteral("IMPORT"));
+    TfmReport::SetFileChooser({});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report r join cm_ReportGroup g on g.id = r.ReportGroup_id "
+                                   "where r.Code = 'RPT_SALE_BILL' and g.Name = 'Mine'")),
+              1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(NewDatabase, CompaniesAndContactsFilterByCity)
+{
+    exec(QStringLiteral("insert into cm_Country (Name) values ('Russia')"));
+    exec(QStringLiteral("insert into cm_City (Name, Country_id) select 'Kazan', id from cm_Country"));
+    exec(QStringLiteral("insert into cm_City (Name, Country_id) select 'Omsk', id from cm_Country"));
+    exec(QStringLiteral("insert into cm_Company (Name, City_id) select 'Volga Ltd', id from cm_City where Name = 'Kazan'"));
+    exec(QStringLiteral("insert into cm_Company (Name, City_id) select 'Irtysh Ltd', id from cm_City where Name = 'Omsk'"));
+    exec(QStringLiteral("insert into cm_Contact (Name, City_id) select 'Anna', id from cm_City where Name = 'Kazan'"));
+    exec(QStringLiteral("insert into cm_Contact (Name, City_id) select 'Boris', id from cm_City where Name = 'Omsk'"));
+    exec(QStringLiteral("insert into cm_admCompanyRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Company").arg(m_adminId));
+    exec(QStringLiteral("insert into cm_admContactRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Contact").arg(m_adminId));
+    const qint64 kazan = count(QStringLiteral("select id from cm_City where Name = 'Kazan'"));
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    const auto filterByCity = [&](TfmSectionFilterTemplate* panel, DataSet& list) {
+        QStringList names;
+        FilterBox& box = panel->Box();
+        QString field;
+        for (const FilterField& f : box.model().fields())
+            if (f.caption == text("City", "Город"))
+                field = f.name;
+        EXPECT_FALSE(field.isEmpty()) << "the panel offers the city";
+        if (field.isEmpty())
+            return names;
+        const int row = box.addCondition(field);
+        box.setOperator(row, FilterOperator::Equal);
+        box.setValues(row, {kazan});
+        QTest::mouseClick(&panel->btnApply(), Qt::LeftButton);
+        for (list.first(); !list.eof(); list.next())
+            names << list.fieldByName(QStringLiteral("Name")).asString();
+        return names;
+    };
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    EXPECT_EQ(filterByCity(companies->FilterBox(), *companies->grdData()->dataSet()), QStringList{"Volga Ltd"});
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(filterByCity(contacts->FilterBox(), *contacts->grdData()->dataSet()), QStringList{"Anna"});
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(NewDatabase, AnAdministratorRenamesTheRootGroupAndItStaysTheRoot)
+{
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmGroupEdit*>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        dialog->edtName()->selectAll();
+        QTest::keyClicks(dialog->edtName(), QStringLiteral("Clients"));
+        dialog->chPrivate()->setChecked(true); // not for the root: it stays public
+        dialog->btnOK()->click();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    TfmGroupsTemplate* groups = companies->Groups();
+    groups->LocateRoot();
+    groups->UpdateMenu();
+    ASSERT_TRUE(groups->pmiEditGroup().isEnabled());
+    EXPECT_FALSE(groups->pmiDeleteGroup().isEnabled()) << "the root is renamed, never deleted";
+    groups->pmiEditGroup().trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyGroup where IsRoot = 1 and Name = 'Clients' and "
+                                   "IsPrivate = 0 and Owner_id is null and Parent_id is null")),
+              1)
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(groups->GetGroupName(), QStringLiteral("Clients"));
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, NewDatabase, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == Dictionary::Russian ? std::string("Russian") : std::string("English");
+                         });
+
+// ---- an older database
+
+// The database the previous create-db made: the reference rows of that time
+// (the fixture beside this file), without the data version.
+class OlderDatabase : public StarterProgram
+{
+protected:
+    void SetUp() override
+    {
+        QFile file(QStringLiteral(VCRM_OLDER_REFERENCE));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString older = QString::fromUtf8(file.readAll());
+        QStringList tables;
+        static const QRegularExpression insertInto(QStringLiteral("INSERT INTO (\\w+)"));
+        for (auto it = insertInto.globalMatch(older); it.hasNext();) {
+            const QString table = it.next().captured(1);
+            if (!tables.contains(table))
+                tables << table;
+        }
+        tables << QStringLiteral("cm_Report"); // the bill, now of a file of its own
+        Connection& c = m_db.connection();
+        for (auto it = tables.crbegin(); it != tables.crend(); ++it)
+            c.execute(QStringLiteral("DELETE FROM ") + *it);
+        executeSchemaScript(c, older);
+        SchemaInstaller::moveIdentitiesPastRows(c);
+        c.execute(QStringLiteral("DROP TABLE cm_DataVersion"));
+        prepare(Dictionary::English);
+    }
+};
+
+TEST_F(OlderDatabase, IsUpgradedOnceAtLoginAndASecondLoginChangesNothing)
+{
+    ASSERT_EQ(StarterData::dataVersion(m_db.connection()), 0);
+    // the user's own work: an action of his in the E-mail section under a
+    // starter code, and his own section script
+    exec(QStringLiteral("insert into cm_SectionAction (Section_id, Code, Name, PositionIndex, BeginGroup) values "
+                        "(9, 'SEND', 'Send it all', 1, 0)"));
+    exec(QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values ('fmEmail', "
+                        "'procedure OnSENDExecute;\nbegin\n  SendReceiveMail;\nend;\n')"));
+    exec(QStringLiteral("delete from cm_Report where Code = 'RPT_SALE_BILL'")); // made before the bill came
+    {
+        ModalDriver driver(logIn);
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(StarterData::dataVersion(m_db.connection()), kDataVersion);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_SectionAction where Section_id = 9")), 9);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_SectionAction where Code = 'SEND' and Section_id = 9 and "
+                                   "Name = 'Send it all'")),
+              1)
+        << "the user's action is kept as he left it";
+    EXPECT_GT(count(QStringLiteral("select count(*) from cm_SectionFilter where Section_id = 1 and Code = 'CITY'")), 0);
+    QSqlQuery script(m_db.connection().database());
+    ASSERT_TRUE(script.exec(QStringLiteral("select ScriptBody from cm_EditFormScript where Code = 'fmEmail'")) && script.next());
+    const QString body = script.value(0).toString();
+    EXPECT_TRUE(body.startsWith(QStringLiteral("procedure OnSENDExecute;\nbegin\n  SendReceiveMail;\nend;\n")))
+        << "the user's lines stay";
+    EXPECT_EQ(body.count(QStringLiteral("OnSENDExecute")), 1);
+    EXPECT_TRUE(body.contains(QStringLiteral("procedure OnRULESExecute;\nbegin\n  CustomizeMailRules;\nend;")));
+
+    // the user deletes one starter action and renames another; the next
+    // login brings nothing back and changes nothing
+    exec(QStringLiteral("delete from cm_SectionAction where Section_id = 8 and Code = 'DESIGN'"));
+    exec(QStringLiteral("update cm_SectionAction set Name = 'Get mail' where Section_id = 9 and Code = 'RECEIVE'"));
+    const QString before = snapshot();
+    {
+        ModalDriver driver(logIn);
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(OlderDatabase, AFailedUpgradeLeavesTheDatabaseAsItWasAndSaysWhy)
+{
+    refuseNewRows(m_db.connection(), QStringLiteral("cm_SectionFilter"), QStringLiteral("no_filters"),
+                  QStringLiteral("filters refused"));
+    const QString before = snapshot();
+    ModalDriver driver(logIn);
+    {
+        TProgramObjects objects;
+        EXPECT_FALSE(runStartup());
+    }
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(driver.messages[0].toStdString(), ::testing::HasSubstr("filters refused"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(StarterData::dataVersion(m_db.connection()), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_SectionAction")), 0) << "nothing half-written";
+    acceptNewRows(m_db.connection(), QStringLiteral("cm_SectionFilter"), QStringLiteral("no_filters"));
+    EXPECT_EQ(StarterData::upgrade(m_db.connection(), Dictionary::English), StarterData::Upgrade::Upgraded);
+}
+
+TEST_F(OlderDatabase, ADatabaseOfANewerProgramIsRefusedAndNotTouched)
+{
+    StarterData::upgrade(m_db.connection(), Dictionary::English);
+    exec(QStringLiteral("update cm_DataVersion set DataVersion = %1").arg(kDataVersion + 1));
+    exec(QStringLiteral("delete from cm_SectionAction where Section_id = 9"));
+    const QString before = snapshot();
+    ModalDriver driver(logIn);
+    {
+        TProgramObjects objects;
+        EXPECT_FALSE(runStartup());
+    }
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(driver.messages[0].toStdString(), ::testing::HasSubstr(std::to_string(kDataVersion + 1)));
+    EXPECT_EQ(snapshot(), before);
+}
+
+// The upgrade killed part-way (after the actions, at the first filter
+// definition): the transaction never committed, so nothing of it is there.
+TEST_F(OlderDatabase, AnUpgradeKilledPartWayLeavesNothingHalfWritten)
+{
+    VCRM_SKIP_ON_SERVER("the kill comes from an SQLite function; the server rolls back a lost session's work itself");
+    const QString connectionString = m_db.connectionString();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Connection c;
+        c.open(connectionString);
+        sqlite3_create_function(
+            c.handle(), "die_here", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context*, int, sqlite3_value**) { ::kill(::getpid(), SIGKILL); }, nullptr, nullptr);
+        c.execute(QStringLiteral("CREATE TEMP TRIGGER die_at_filters BEFORE INSERT ON cm_SectionFilter "
+                                 "BEGIN SELECT die_here(); END"));
+        try {
+            StarterData::upgrade(c, Dictionary::English);
+        } catch (...) {
+        }
+        ::_exit(3); // not reached: the trigger kills the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(StarterData::dataVersion(m_db.connection()), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_SectionAction")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EditFormScript")), 0);
+    // the next login does the whole of it
+    EXPECT_EQ(StarterData::upgrade(m_db.connection(), Dictionary::English), StarterData::Upgrade::Upgraded);
+    EXPECT_GT(count(QStringLiteral("select count(*) from cm_SectionFilter")), 0);
+}
+
+} // namespace
+} // namespace vcrm::test
