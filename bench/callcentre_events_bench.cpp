@@ -5,6 +5,7 @@
 // Checks that none is lost or overtaken and prints the time per event and the
 // main loop's longest stall.
 #include "Alternating.h"
+#include "CallCentreBench.h"
 
 #include "callcentre/CallCenterEventsLib.h"
 #include "callcentre/CallCenterGlobals.h"
@@ -22,72 +23,11 @@ using namespace vcrm;
 
 namespace {
 
+using bench::Run;
+using bench::Simulator;
+using bench::runLoopUntil;
+
 constexpr int kEvents = 10000;
-
-// The simulator executable, driven by its command lines.
-class Simulator
-{
-public:
-    bool start()
-    {
-        m_process.start(QStringLiteral(VCRM_SIMULATOR_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        const QString line = readLine();
-        if (!line.startsWith(QLatin1String("ready ")))
-            return false;
-        port = quint16(line.mid(6).toUInt());
-        return true;
-    }
-    QString command(const QString& text)
-    {
-        m_process.write(text.toUtf8() + '\n');
-        QString line;
-        do
-            line = readLine();
-        while (!line.isEmpty() && !line.startsWith(QLatin1String("ok")) && !line.startsWith(QLatin1String("error")));
-        return line;
-    }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    quint16 port = 0;
-
-private:
-    QString readLine()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000))
-                return QString();
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QProcess m_process;
-};
-
-struct Run
-{
-    int received = 0;
-    bool inOrder = true;
-    qint64 longestStallMs = 0;
-    double ms = 0;
-};
-
-// Lets the main loop run until `done`, measuring its longest stall.
-void runLoopUntil(const std::function<bool()>& done, Run& run)
-{
-    QElapsedTimer clock, sinceTick;
-    clock.start();
-    sinceTick.start();
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, sinceTick.restart()); });
-    ticker.start();
-    while (!done() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    run.ms = double(clock.nsecsElapsed()) / 1e6;
-}
 
 } // namespace
 
@@ -120,7 +60,7 @@ int main(int argc, char** argv)
         ours.inOrder = ours.inOrder && callId == ours.received;
     });
     server.command(QStringLiteral("burst 101 %1").arg(kEvents));
-    runLoopUntil([&] { return ours.received >= kEvents; }, ours);
+    runLoopUntil([&] { return ours.received >= kEvents; }, ours, 60000);
     processor.Disconnect();
 
     // baseline: the same burst into a bare window through a bare listener
@@ -143,7 +83,7 @@ int main(int argc, char** argv)
     CallCenter::LineEvents_var listener = servant->activate();
     line->SetLineEventsListener(listener);
     server.command(QStringLiteral("burst 102 %1").arg(kEvents));
-    runLoopUntil([&] { return bare.received >= kEvents; }, bare);
+    runLoopUntil([&] { return bare.received >= kEvents; }, bare, 60000);
     line->SetLineEventsListener(CallCenter::LineEvents::_nil());
     servant->deactivate();
     listener = CallCenter::LineEvents::_nil();
