@@ -30,15 +30,6 @@
 
 namespace vcrm {
 
-namespace {
-
-QString tr(const char* text)
-{
-    return TranslateText(QString::fromLatin1(text));
-}
-
-} // namespace
-
 TfrmCalculationEdit::TfrmCalculationEdit(QWidget* parent)
     : TfrmEditTemplate(parent)
     , m_series(new QPieSeries)
