@@ -28,11 +28,6 @@ namespace {
 
 const QString kTaskRights = QStringLiteral("cm_admTaskRight");
 
-QString tr(const char* source)
-{
-    return TranslateText(QString::fromLatin1(source));
-}
-
 QVariant idOrNull(int id)
 {
     return id > 0 ? QVariant(id) : QVariant();

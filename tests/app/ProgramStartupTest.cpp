@@ -797,9 +797,11 @@ TEST_F(ProgramStartupTest, AReportFromASectionsReportsPanelShowsInTheSectionsPla
     EXPECT_EQ(frame->frPreview->pageCount(), 3);
     // the page keys belong to the preview only: elsewhere they stay with the focused list
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
-    for (QAction* a : frmMain->actions())
-        if (a->objectName().startsWith(QLatin1String("PageKey")))
+    for (QAction* a : frmMain->actions()) {
+        if (a->objectName().startsWith(QLatin1String("PageKey"))) {
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -168,8 +168,9 @@ TEST_F(CallProcessorTest, StatusButtonsAndAutomaticChanges)
         p->ChangeStatusAuto(c.to);
         EXPECT_EQ(p->OperatorStatus(), c.after);
         const char* buttons[] = {"ccOperatorReady", "ccOperatorBusy", "ccOperatorPause"};
-        if (c.after != c.from)
+        if (c.after != c.from) {
             EXPECT_TRUE(frmMain->Command(QString::fromLatin1(buttons[c.after]))->isChecked());
+        }
         EXPECT_EQ(p->LastBalloon().text != before.text || p->LastBalloon().title != before.title, c.balloon);
     }
     p->ShowTrayToolTip = true;

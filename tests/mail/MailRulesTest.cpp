@@ -9,6 +9,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+
+// The rule rows are written with designated initializers that leave the
+// other members at their defaults, which GCC 12 reports as missing.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace vcrm {
 namespace {
 

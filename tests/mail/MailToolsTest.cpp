@@ -65,9 +65,11 @@ TEST(RecodeCyrillic, OnlyTheLettersChange)
     EXPECT_EQ(RecodeCyrillic(QByteArray::fromHex("F0D2C9D7C5D4"), 12), privet);
 
     const QByteArray others = encode(QStringLiteral("Ёё 0123 Latin!"), "CP1251");
-    for (int d = 1; d <= 20; ++d)
-        if (d >= 17) // from windows-1251
+    for (int d = 1; d <= 20; ++d) {
+        if (d >= 17) { // from windows-1251
             EXPECT_EQ(RecodeCyrillic(others, d), others) << d;
+        }
+    }
     for (int d : {0, 21, -1})
         EXPECT_EQ(RecodeCyrillic(privet, d), privet) << d;
     EXPECT_TRUE(RecodeCyrillic(QByteArray(), 19).isEmpty());

@@ -71,6 +71,8 @@ using ::testing::HasSubstr;
 // and the records it was asked to locate; records above 100 are "not found".
 struct TestSection
 {
+    explicit TestSection(const QString& name) : button(name) {}
+
     QString button;
     int created = 0;
     int activated = 0;
