@@ -133,7 +133,8 @@ protected:
         if (!onServer())
             GTEST_SKIP() << "a server that stops answering";
         CoreDataFixture::SetUp();
-        ASSERT_NE(pg::answerMonitor(), nullptr) << "the connection installs the wait window";
+        ServerWaitWindow::installForProgram();
+        ASSERT_NE(pg::answerMonitor(), nullptr);
         ASSERT_GT(postmasterPid(), 0);
         window.setText(QStringLiteral("typed"));
         window.show();

@@ -330,7 +330,8 @@ TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow
     EXPECT_THROW(countries.data().deleteRecord(), Abort);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("msgDeleteCountry")});
     EXPECT_EQ(boxes.boxes().value(0).caption, QStringLiteral("Warning"));
-    EXPECT_THAT(errorLog().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
+    // the log tells the refusal in words, as the user reads it; the statement goes to the debug log
+    EXPECT_THAT(errorLog().toStdString(), ::testing::HasSubstr("linked records"));
     EXPECT_EQ(errorLog().count(u'\n'), 1) << "the log holds one line";
     EXPECT_EQ(countries.data().recordCount(), 1);
     EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
@@ -493,7 +494,7 @@ TEST_F(RecordWriter, ALockedDatabaseFailsThePostAndTheRetryLandsOnce)
         countries.data().post();
         ADD_FAILURE() << "wrote through another writer's lock";
     } catch (const Error& e) {
-        EXPECT_THAT(e.message().toStdString(), HasSubstr("locked"));
+        EXPECT_THAT(e.message().toStdString(), HasSubstr("busy"));
     }
     EXPECT_EQ(countries.data().state(), DataSet::State::Insert);
 

@@ -293,7 +293,7 @@ TEST_F(DatabaseHelpers, DeleteTreeReportsEachFailureAndGoesOn)
     EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("msgDeleteGroup"), QStringLiteral("msgDeleteGroup")}));
     QFile log(applicationDir() + QStringLiteral("Logs/ErrorLog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_THAT(log.readAll().toStdString(), ::testing::ContainsRegex("FOREIGN KEY|foreign key"));
+    EXPECT_THAT(log.readAll().toStdString(), ::testing::HasSubstr("linked records"));
 
     // a cycle (each row the other's parent) is walked once and ends; the
     // references keep both rows
