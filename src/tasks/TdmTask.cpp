@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/util/Error.h"
 #include "sales/TdmSales.h"
 #include "tasks/TaskRules.h"
@@ -723,7 +724,9 @@ void TdmTask::buildProcesses()
         try {
             dmModify->SaveRecord(QStringLiteral("cm_ProcessItemLink"), d);
         } catch (const Error& e) {
-            if (!IsSameResultLinkError(e.message()))
+            // the engine's own text names the index; the message is in words
+            const auto* refused = dynamic_cast<const DatabaseError*>(&e);
+            if (!IsSameResultLinkError(refused ? refused->serverText() : e.message()))
                 throw;
             ShowMessageDlg(TranslateText(QStringLiteral("msgProcessSameResultIsNotAllowed")), mtWarning,
                            MsgButtons::OK, 0);
