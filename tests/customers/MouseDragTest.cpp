@@ -17,7 +17,6 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListModel.h"
