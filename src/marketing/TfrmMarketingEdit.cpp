@@ -99,7 +99,7 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         new DateTimeEditBinding(e, source, field);
-        auto* today = named(new TWebStyleButton(row), QByteArray(QByteArray(name) + "Today").constData());
+        auto* today = named(new TWebStyleButton(row), (QByteArray(name) + "Today").constData());
         today->setCaption(TranslateText(QStringLiteral("Today")));
         connect(today, &QAbstractButton::clicked, e, [e] { e->setDate(QDate::currentDate()); });
         auto* l = new QHBoxLayout(row);
