@@ -20,7 +20,6 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/grid/GridItemDelegate.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAbstractItemView>
@@ -90,8 +89,7 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
 
     connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
     connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
-    // a click or Space on the response tick stores it and counts the figures again
-    GridItemDelegate::of(*m_grid)->setCheckClickHandler([this](int column, int) { CellClicked(column); });
+    connect(m_grid->view(), &QAbstractItemView::clicked, this, &TfmEventAudience::CellClicked);
     m_grid->view()->installEventFilter(this);
 
     // the member's contact or company in its section
@@ -200,11 +198,11 @@ void TfmEventAudience::DeleteMembers()
     UpdateButtons();
 }
 
-void TfmEventAudience::CellClicked(int Column)
+void TfmEventAudience::CellClicked(const QModelIndex& Index)
 {
-    if (!dmMarketing || Column < 0 || Column >= m_grid->columnCount())
+    if (!dmMarketing || !Index.isValid() || Index.column() < 0 || Index.column() >= m_grid->columnCount())
         return;
-    if (m_grid->column(Column).fieldName != QLatin1String("HasResponse"))
+    if (m_grid->column(Index.column()).fieldName != QLatin1String("HasResponse"))
         return;
     ClientDataSet& members = dmMarketing->cdEventMember();
     if (!members.isActive() || members.isEmpty() || !m_editable)
