@@ -137,10 +137,17 @@ void TCallPickEdit::keyPressEvent(QKeyEvent* event)
         Q_EMIT typed();
 }
 
+// Opening the drop-down is not leaving the box, whatever reason the
+// platform gives for the focus the drop-down takes.
+bool TCallPickEdit::leaves(const QFocusEvent& event) const
+{
+    return event.reason() != Qt::PopupFocusReason && !(view() && view()->isVisible());
+}
+
 void TCallPickEdit::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    if (leaves(*event))
         Q_EMIT left();
 }
 
@@ -149,7 +156,7 @@ bool TCallPickEdit::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit()) {
         if (event->type() == QEvent::KeyPress && IsTypingKey(virtualKeyOf(*static_cast<QKeyEvent*>(event))))
             Q_EMIT typed();
-        else if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        else if (event->type() == QEvent::FocusOut && leaves(*static_cast<QFocusEvent*>(event)))
             Q_EMIT left();
     }
     return QComboBox::eventFilter(watched, event);

@@ -42,6 +42,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool leaves(const QFocusEvent& event) const;
 };
 
 // One call's tab on the extra panel: the direction and number, the contact

@@ -39,9 +39,10 @@ public:
         , m_tag(field.tag())
         , m_sets(HasValue(m_typed))
     {
-        if (m_sets)
+        if (m_sets) {
             m_field.setAsString(QString::fromLatin1(kPasswordMask));
-        else
+            m_field.setTag(m_tag | kWriteOnlyFieldTag); // read as Null, never as stored
+        } else
             m_field.setTag(m_tag & ~kWrittenFieldTag);
     }
     ~PasswordWrite() { m_field.setTag(m_tag); }

@@ -342,7 +342,8 @@ bool TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Fi
         if (!assignments.isEmpty())
             assignments += QStringLiteral(", ");
         assignments += quoted(dialect, f->fieldName()) + QStringLiteral(" = :") + f->fieldName();
-        unchanged += QStringLiteral(" AND ") + quoted(dialect, f->fieldName()) + same + QStringLiteral("was_%1").arg(i);
+        if (!(f->tag() & kWriteOnlyFieldTag)) // never read, so nothing to compare with
+            unchanged += QStringLiteral(" AND ") + quoted(dialect, f->fieldName()) + same + QStringLiteral("was_%1").arg(i);
     }
     const QString head = QStringLiteral("UPDATE ") + quoted(dialect, table) + QStringLiteral(" SET ") + assignments
                          + QStringLiteral(" WHERE id = :id");
@@ -352,7 +353,7 @@ bool TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Fi
             m_cmdExec->setSql(sql);
         for (qsizetype i = 0; i < fields.size(); ++i) {
             SetParamFromField(m_cmdExec->paramByName(fields.at(i)->fieldName()), *fields.at(i));
-            if (guarded)
+            if (guarded && !(fields.at(i)->tag() & kWriteOnlyFieldTag))
                 m_cmdExec->paramByName(QStringLiteral("was_%1").arg(i)).setValue(expected.at(i));
         }
         m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
@@ -413,20 +414,25 @@ bool TdmModify::readConflict(const QString& table, qint64 id, const QList<Field*
         }
         return x == y;
     };
+    const auto isStamp = [](const QString& name) {
+        return name.compare(QLatin1String("RecordModifier_id"), Qt::CaseInsensitive) == 0
+               || name.compare(QLatin1String("EditDate"), Qt::CaseInsensitive) == 0;
+    };
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QVariant& now = row.field(int(i) + 1).storedValue();
         conflict.current.append(now);
-        if (!sameValue(fields.at(i)->dataType(), now, expected.at(i)))
+        // a column that already holds what is written loses nothing by it;
+        // the stamps always tell that somebody saved the row meanwhile
+        const Field& f = *fields.at(i);
+        if (!(f.tag() & kWriteOnlyFieldTag) && !sameValue(f.dataType(), now, expected.at(i))
+            && (isStamp(f.fieldName())
+                || !sameValue(f.dataType(), now, fieldvalue::toStorage(f.dataType(), f.value()).value_or(QVariant()))))
             conflict.fields.append(fields.at(i)->fieldName());
     }
     if (conflict.fields.isEmpty())
         return true;
     // who: the row's own stamp when the change stamped it; else the change
     // log of a table without stamps; else nobody the program can name
-    const auto isStamp = [](const QString& name) {
-        return name.compare(QLatin1String("RecordModifier_id"), Qt::CaseInsensitive) == 0
-               || name.compare(QLatin1String("EditDate"), Qt::CaseInsensitive) == 0;
-    };
     const bool stampChanged = std::any_of(conflict.fields.cbegin(), conflict.fields.cend(), isStamp);
     if (stamped && stampChanged) {
         conflict.modifierId = row.fieldByName(QStringLiteral("was_modifier")).value();

@@ -29,6 +29,9 @@ inline constexpr int ChangeLogActionDelete = 3;
 // Tag bit of a field the writer saves; at most this many per dataset.
 inline constexpr int kWrittenFieldTag = 2;
 inline constexpr int kMaxWrittenFields = 100;
+// Tag bit of a written column the dataset never reads as it is stored (a
+// password read as Null): written when changed, never compared with the row.
+inline constexpr int kWriteOnlyFieldTag = 4;
 
 // The one writer of every table: a client dataset's BeforePost handler calls
 // SaveRecord, its BeforeDelete handler DeleteRecord. The data statement, its

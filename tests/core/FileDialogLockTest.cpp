@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/widgets/FileDialogs.h"
+#include "support/FileLocks.h"
 #include "support/TempDatabase.h"
 
 #include <QApplication>
@@ -8,70 +9,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace vcrm::test {
 namespace {
-
-// The POSIX locks this process holds on a file, from /proc/locks.
-int locksHeldOn(const QString& file)
-{
-    struct stat status {};
-    if (stat(QFile::encodeName(file).constData(), &status) != 0)
-        return -1;
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray me = QByteArray::number(getpid());
-    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
-    int held = 0;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
-        QList<QByteArray> parts = line.simplified().split(' ');
-        parts.removeAll(QByteArrayLiteral("->"));
-        if (parts.size() >= 6 && parts.at(4) == me && parts.at(5).endsWith(inode))
-            ++held;
-    }
-    return held;
-}
-
-// Runs the sqlite3 program on the file as another process; its output.
-QString sqlite3Process(const QString& file, const QString& sql)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {file, sql});
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// Run from inside the file dialog's own loop: waits until the dialog lists
-// `file` with its type (what Qt's own dialog read the file for), then cancels
-// it; whether it got that far.
-bool listThenCancel(const QString& file)
-{
-    QFileDialog* dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 20000);
-    if (!dialog)
-        return false;
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    const bool listed = model && QTest::qWaitFor([&] {
-        const QModelIndex entry = model->index(file);
-        return entry.isValid() && !model->data(entry.siblingAtColumn(2)).toString().isEmpty();
-    }, 20000);
-    if (listed)
-        (void)model->fileIcon(model->index(file));
-    dialog->reject();
-    return listed;
-}
 
 // Each kind of file dialog the program makes, browsing the database's own
 // folder and cancelled: none reads a file it lists, so SQLite keeps its locks
@@ -109,7 +54,7 @@ TEST(FileDialogLocks, ADialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.name);
         bool listed = false;
-        QTimer::singleShot(0, [&] { listed = listThenCancel(file); });
+        QTimer::singleShot(0, [&] { listed = listThenCancelFileDialog(file); });
         const QStringList chosen = d.run();
         EXPECT_TRUE(listed);
         EXPECT_TRUE(chosen.join(QString()).isEmpty()) << "cancelled";

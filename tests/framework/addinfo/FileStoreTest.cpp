@@ -10,6 +10,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
+#include "support/FileLocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,9 +31,6 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vcrm {
 namespace {
@@ -556,38 +554,6 @@ TEST_F(FileStoreTest, SameNamedFilesOpenedSideBySideSaveBackToTheirOwnRows)
 namespace vcrm {
 namespace {
 
-// The POSIX locks this process holds on a file, from /proc/locks.
-int locksHeldOn(const QString& file)
-{
-    struct stat status {};
-    if (stat(QFile::encodeName(file).constData(), &status) != 0)
-        return -1;
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray me = QByteArray::number(getpid());
-    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
-    int held = 0;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
-        QList<QByteArray> parts = line.simplified().split(' ');
-        parts.removeAll(QByteArrayLiteral("->"));
-        if (parts.size() >= 6 && parts.at(4) == me && parts.at(5).endsWith(inode))
-            ++held;
-    }
-    return held;
-}
-
-// Runs the sqlite3 program on the file as another process; its output.
-QString sqlite3Process(const QString& file, const QString& sql)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {file, sql});
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 // "Add file..." browsing the database's own folder, then cancelled: the
 // dialog reads no file it lists, so SQLite keeps its locks on the database,
 // and another process that opens, writes and closes the file neither takes it
@@ -597,7 +563,11 @@ TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     VCRM_SKIP_ON_SERVER("the locks are the SQLite file's");
     const QString file = m_db.filePath();
     const QString folder = QFileInfo(file).absolutePath();
-    const int held = locksHeldOn(file);
+    QSqlQuery q(db().database());
+    // a table of plain columns: the sqlite3 program knows none of the program's collations
+    ASSERT_TRUE(q.exec(QStringLiteral("create table visits (who text)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('start')")));
+    const int held = test::locksHeldOn(file);
     ASSERT_GT(held, 0);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder); // where the dialog starts
@@ -610,32 +580,17 @@ TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     auto* add = frame.findChild<QPushButton*>(QStringLiteral("btnAddFile"));
     ASSERT_NE(add, nullptr);
     bool listed = false;
-    QTimer::singleShot(0, [&] {
-        QFileDialog* dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 20000);
-        if (!dialog)
-            return;
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        // the type column and the icon are what Qt's own dialog read the file for
-        listed = model && QTest::qWaitFor([&] {
-            const QModelIndex entry = model->index(file);
-            return entry.isValid() && !model->data(entry.siblingAtColumn(2)).toString().isEmpty();
-        }, 20000);
-        if (listed)
-            (void)model->fileIcon(model->index(file));
-        dialog->reject();
-    });
+    QTimer::singleShot(0, [&] { listed = test::listThenCancelFileDialog(file); });
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(locksHeldOn(file), held);
+    EXPECT_EQ(test::locksHeldOn(file), held);
 
-    sqlite3Process(file, QStringLiteral("insert into cm_Company (Name) values ('Outside'); select count(*) from cm_Company;"));
+    test::sqlite3Process(file, QStringLiteral("insert into visits (who) values ('Outside'); select count(*) from visits;"));
     EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
-    EXPECT_EQ(locksHeldOn(file), held);
-    QSqlQuery inside(db().database());
-    ASSERT_TRUE(inside.exec(QStringLiteral("insert into cm_Company (Name) values ('Inside')")));
-    EXPECT_EQ(sqlite3Process(file, QStringLiteral("select Name from cm_Company where Name in ('Acme', 'Outside', 'Inside') order by id;")),
-              QStringLiteral("Acme\nOutside\nInside"));
+    EXPECT_EQ(test::locksHeldOn(file), held);
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('Inside')")));
+    EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
+              QStringLiteral("start\nOutside\nInside"));
     EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 0); // cancelled: nothing added
 }
 
