@@ -350,8 +350,9 @@ TEST_F(CompanyCard, TheCheckMatchesNamesAndEmailsLiterallyAndPhonesExactly)
         EXPECT_EQ(found(), c.expected);
         // the values are bound, never part of the statement
         for (const QString& v : QStringList{c.values.Name, c.values.EMail} + c.values.Phones)
-            if (!v.isEmpty())
+            if (!v.isEmpty()) {
                 EXPECT_FALSE(dmChecker->qrCheckCompany().sql().contains(v));
+            }
     }
     // nothing switched on, or nothing typed for what is: no statement at all
     options = CheckOptions{};
@@ -593,8 +594,9 @@ TEST_F(CompanyCard, TheContactCheckFindsByNameEmailAndPhoneAndMasksUnreadableCon
             const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
             const bool readable = q.fieldByName(QStringLiteral("AccessRights")).asString() == QLatin1String("1");
             ids << (readable ? id : -id);
-            if (!readable)
+            if (!readable) {
                 EXPECT_TRUE(q.fieldByName(QStringLiteral("EMailAddress1")).isNull());
+            }
         }
         EXPECT_EQ(ids, c.expected);
     }
