@@ -413,7 +413,22 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         const int before = count(QStringLiteral("select count(*) from cm_Company"));
         ModalQueue modals;
         bool stillOpenAfterAnswer = false;
+        bool answered = false;
         QPointer<TfrmCompanyEdit> card;
+        // the answer is handled once the duplicate dialog is gone and the
+        // card has either closed or is in charge again
+        QTimer handled;
+        handled.setInterval(5);
+        QObject::connect(&handled, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != card.data())
+                return;
+            handled.stop();
+            answered = true;
+            stillOpenAfterAnswer = card && card->isVisible();
+            if (stillOpenAfterAnswer)
+                card->btnCancel()->click();
+        });
         modals.then([&](QWidget* w) {
             card = &as<TfrmCompanyEdit>(w);
             type(card->edtName, QStringLiteral("Alph"));
@@ -422,15 +437,13 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         modals.then([&](QWidget* w) {
             auto& dialog = as<TdictCheckCompany>(w);
             EXPECT_EQ(dialog.MainDataSet()->recordCount(), 1);
+            handled.start();
             c.press(dialog);
-            QTimer::singleShot(50, [&] {
-                stillOpenAfterAnswer = card && card->isVisible();
-                if (stillOpenAfterAnswer)
-                    card->btnCancel()->click();
-            });
         });
         f.AddRecord();
-        QTest::qWait(100); // a queued go-to runs after the card has closed
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+        if (!c.opened.isEmpty()) // the go-to runs once the card has closed
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.opened.isEmpty(); }, 20000));
         EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before + (c.saved ? 1 : 0));
         EXPECT_EQ(stillOpenAfterAnswer, !c.saved && c.opened.isEmpty());
         EXPECT_EQ(window.opened, c.opened);
