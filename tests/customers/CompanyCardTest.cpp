@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -415,13 +416,14 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         bool stillOpenAfterAnswer = false;
         bool answered = false;
         QPointer<TfrmCompanyEdit> card;
-        // the answer is handled once the duplicate dialog is gone and the
-        // card has either closed or is in charge again
+        // the answer is handled once the duplicate dialog's loop has returned
+        // and the card has either closed or is in charge again
+        int cardLoop = 0;
         QTimer handled;
         handled.setInterval(5);
         QObject::connect(&handled, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != card.data())
+            if ((modal && modal != card.data()) || QThread::currentThread()->loopLevel() > cardLoop)
                 return;
             handled.stop();
             answered = true;
@@ -431,6 +433,7 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         });
         modals.then([&](QWidget* w) {
             card = &as<TfrmCompanyEdit>(w);
+            cardLoop = QThread::currentThread()->loopLevel();
             type(card->edtName, QStringLiteral("Alph"));
             card->btnOK()->click();
         });
@@ -442,8 +445,9 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         });
         f.AddRecord();
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
-        if (!c.opened.isEmpty()) // the go-to runs once the card has closed
+        if (!c.opened.isEmpty()) { // the go-to runs once the card has closed
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window.opened.isEmpty(); }, 20000));
+        }
         EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before + (c.saved ? 1 : 0));
         EXPECT_EQ(stillOpenAfterAnswer, !c.saved && c.opened.isEmpty());
         EXPECT_EQ(window.opened, c.opened);
