@@ -1,9 +1,11 @@
-// The record writer's performance figure: SaveRecord of an insert with ten
+// The record writer's performance figures: SaveRecord of an insert with ten
 // written fields and the change log on, against a plain prepared INSERT of
 // the same row plus a plain INSERT of the log row in one transaction (goal:
 // at most 1.5x the time), once with the file on disk and once on a RAM disk,
 // and on a private PostgreSQL server against the same plain prepared
-// statements over libpq.
+// statements over libpq. The same for an edit of nine fields, the writer's
+// check that the row still holds what was read included, against a plain
+// prepared UPDATE by id plus the log row.
 // Ours and the plain statements alternate round by round in this one process
 // (Alternating.h), on every place alike.
 #include "core/TdmConnection.h"
@@ -264,6 +266,218 @@ private:
     qint64 m_n = 1000000000;
 };
 
+// The edit figure: SaveRecord of an edit that changes nine of the ten
+// written fields, with its check that the row still holds what was read,
+// against a plain prepared UPDATE of the nine columns by id plus the log row
+// in one transaction. Each side edits rows of its own, round after round.
+constexpr int kEditedRows = 400;
+
+void fillEdit(DataSet& data, qint64 n)
+{
+    data.fieldByName(QStringLiteral("i1")).setValue(n);
+    data.fieldByName(QStringLiteral("i2")).setValue(n % 7);
+    data.fieldByName(QStringLiteral("i3")).setValue(n * 3);
+    data.fieldByName(QStringLiteral("r1")).setValue(n * 0.5);
+    data.fieldByName(QStringLiteral("r2")).setValue(n * 0.25);
+    data.fieldByName(QStringLiteral("t1")).setValue(QStringLiteral("Name %1").arg(n));
+    data.fieldByName(QStringLiteral("t3")).setValue(QStringLiteral("someone%1@example.com").arg(n));
+    data.fieldByName(QStringLiteral("t4")).setValue(QStringLiteral("note %1").arg(n));
+    data.fieldByName(QStringLiteral("d1")).setValue(QStringLiteral("2024-01-%1 10:00:00").arg(n % 28 + 1, 2, 10, QLatin1Char('0')));
+}
+
+// Adds the rows a side edits, marked in t2.
+void addEditedRows(BenchDb* db, const QString& mark)
+{
+    Connection& c = db->connection.ADOConnection();
+    for (int i = 0; i < kEditedRows; ++i)
+        c.execute(QStringLiteral("INSERT INTO cm_Bench (i1, t2) VALUES (%1, '%2')").arg(i).arg(mark));
+}
+
+class OursEditor
+{
+public:
+    explicit OursEditor(BenchDb* db)
+        : m_db(db)
+        , m_query(&db->connection.ADOConnection())
+    {
+        db->makeCurrent();
+        addEditedRows(db, QStringLiteral("ours"));
+        m_query.setSql(QStringLiteral("select * from cm_Bench where t2 = 'ours' order by id"));
+        m_data.setProvider(&m_query);
+        m_data.setBeforePost([](DataSet& d) { dmModify->SaveRecord(QStringLiteral("cm_Bench"), d); });
+        m_data.open();
+        for (int i = 0; i < m_data.fieldCount(); ++i) {
+            if (m_data.field(i).fieldName() != QLatin1String("id"))
+                m_data.field(i).setTag(kWrittenFieldTag);
+        }
+    }
+
+    void run(int rows)
+    {
+        m_db->makeCurrent();
+        for (int i = 0; i < rows; ++i) {
+            // round after round over the side's rows
+            if (m_data.recNo() >= m_data.recordCount())
+                m_data.first();
+            else
+                m_data.next();
+            m_data.edit();
+            fillEdit(m_data, ++m_n);
+            m_data.post();
+        }
+    }
+
+private:
+    BenchDb* m_db;
+    SqlQuery m_query;
+    ClientDataSet m_data;
+    qint64 m_n = 0;
+};
+
+std::vector<qint64> editedIds(Connection& c, const char* mark)
+{
+    SqlQuery q(&c);
+    q.setSql(QStringLiteral("select id from cm_Bench where t2 = '%1' order by id").arg(QLatin1String(mark)));
+    q.open();
+    std::vector<qint64> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids.push_back(q.field(0).asInteger());
+    return ids;
+}
+
+// The log row's text of an edit as the writer makes it: every changed
+// column with its new value, so that both sides store the same log row.
+QByteArray editDescription(qint64 n, const QByteArray& name, const QByteArray& mail, const QByteArray& note,
+                           const QByteArray& date)
+{
+    const auto line = [](const char* column, const QByteArray& value) -> QByteArray {
+        return QByteArray(column) + " (" + column + ") = " + value + "\r\n";
+    };
+    return line("i1", QByteArray::number(n)) + line("i2", QByteArray::number(n % 7)) + line("i3", QByteArray::number(n * 3))
+           + line("r1", QByteArray::number(n * 0.5)) + line("r2", QByteArray::number(n * 0.25)) + line("t1", name)
+           + line("t3", mail) + line("t4", note) + line("d1", date);
+}
+
+const char* const kRawUpdate = "UPDATE cm_Bench SET i1 = ?, i2 = ?, i3 = ?, r1 = ?, r2 = ?, t1 = ?, t3 = ?, t4 = ?, d1 = ? "
+                               "WHERE id = ?";
+
+class RawSqliteEditor
+{
+public:
+    explicit RawSqliteEditor(BenchDb* db)
+        : m_h(db->connection.ADOConnection().handle())
+    {
+        addEditedRows(db, QStringLiteral("raw"));
+        m_ids = editedIds(db->connection.ADOConnection(), "raw");
+        check(m_h, sqlite3_prepare_v2(m_h, kRawUpdate, -1, &m_update, nullptr));
+        check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
+                                           "Subj_id, Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &m_log, nullptr));
+    }
+    ~RawSqliteEditor()
+    {
+        sqlite3_finalize(m_update);
+        sqlite3_finalize(m_log);
+    }
+
+    void run(int rows)
+    {
+        for (int i = 0; i < rows; ++i) {
+            const qint64 n = ++m_n;
+            const qint64 id = m_ids[size_t(n) % m_ids.size()];
+            check(m_h, sqlite3_exec(m_h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+            const QByteArray name = QStringLiteral("Name %1").arg(n).toUtf8();
+            const QByteArray mail = QStringLiteral("someone%1@example.com").arg(n).toUtf8();
+            const QByteArray note = QStringLiteral("note %1").arg(n).toUtf8();
+            const QByteArray date = QStringLiteral("2024-01-%1 10:00:00").arg(n % 28 + 1, 2, 10, QLatin1Char('0')).toUtf8();
+            sqlite3_bind_int64(m_update, 1, n);
+            sqlite3_bind_int64(m_update, 2, n % 7);
+            sqlite3_bind_int64(m_update, 3, n * 3);
+            sqlite3_bind_double(m_update, 4, n * 0.5);
+            sqlite3_bind_double(m_update, 5, n * 0.25);
+            sqlite3_bind_text(m_update, 6, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_update, 7, mail.constData(), int(mail.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_update, 8, note.constData(), int(note.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_update, 9, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(m_update, 10, id);
+            check(m_h, sqlite3_step(m_update));
+            sqlite3_reset(m_update);
+            const QByteArray description = editDescription(n, name, mail, note, date);
+            sqlite3_bind_int64(m_log, 1, 1);
+            sqlite3_bind_text(m_log, 2, "cm_Bench", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(m_log, 3, ChangeLogActionUpdate);
+            sqlite3_bind_int64(m_log, 4, id);
+            sqlite3_bind_text(m_log, 5, description.constData(), int(description.size()), SQLITE_TRANSIENT);
+            check(m_h, sqlite3_step(m_log));
+            sqlite3_reset(m_log);
+            check(m_h, sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr));
+        }
+    }
+
+private:
+    sqlite3* m_h;
+    sqlite3_stmt* m_update = nullptr;
+    sqlite3_stmt* m_log = nullptr;
+    std::vector<qint64> m_ids;
+    qint64 m_n = 0;
+};
+
+class RawServerEditor
+{
+public:
+    RawServerEditor(BenchDb* db, const bench::PgBenchServer& server)
+        : m_conn(PQconnectdb(server.libpqConnInfo().constData()))
+    {
+        addEditedRows(db, QStringLiteral("raw"));
+        m_ids = editedIds(db->connection.ADOConnection(), "raw");
+        PQclear(ok(PQprepare(m_conn, "upd", "UPDATE cm_Bench SET i1 = $1, i2 = $2, i3 = $3, r1 = $4, r2 = $5, t1 = $6, "
+                                            "t3 = $7, t4 = $8, d1 = $9 WHERE id = $10", 0, nullptr)));
+        PQclear(ok(PQprepare(m_conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
+                                            "Subj_id, Description) VALUES (to_char(localtimestamp(0), "
+                                            "'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4, $5)", 0, nullptr)));
+    }
+    ~RawServerEditor() { PQfinish(m_conn); }
+
+    void run(int rows)
+    {
+        const QByteArray action = QByteArray::number(ChangeLogActionUpdate);
+        for (int i = 0; i < rows; ++i) {
+            const qint64 n = ++m_n;
+            const QByteArray id = QByteArray::number(m_ids[size_t(n) % m_ids.size()]);
+            PQclear(ok(PQexec(m_conn, "BEGIN")));
+            const QByteArray name = QStringLiteral("Name %1").arg(n).toUtf8();
+            const QByteArray values[] = {QByteArray::number(n), QByteArray::number(n % 7), QByteArray::number(n * 3),
+                                         QByteArray::number(n * 0.5, 'g', 17), QByteArray::number(n * 0.25, 'g', 17),
+                                         name, QStringLiteral("someone%1@example.com").arg(n).toUtf8(),
+                                         QStringLiteral("note %1").arg(n).toUtf8(),
+                                         QStringLiteral("2024-01-%1 10:00:00").arg(n % 28 + 1, 2, 10, QLatin1Char('0')).toUtf8(),
+                                         id};
+            const char* params[10];
+            for (int p = 0; p < 10; ++p)
+                params[p] = values[p].constData();
+            PQclear(ok(PQexecPrepared(m_conn, "upd", 10, params, nullptr, nullptr, 0)));
+            const QByteArray description = editDescription(n, values[5], values[6], values[7], values[8]);
+            const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
+            PQclear(ok(PQexecPrepared(m_conn, "log", 5, logParams, nullptr, nullptr, 0)));
+            PQclear(ok(PQexec(m_conn, "COMMIT")));
+        }
+    }
+
+private:
+    static PGresult* ok(PGresult* r)
+    {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+            std::exit(1);
+        }
+        return r;
+    }
+
+    PGconn* m_conn;
+    std::vector<qint64> m_ids;
+    qint64 m_n = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,6 +526,30 @@ int main(int argc, char** argv)
         std::printf("Insert with change log (%s): SaveRecord %.1f us, plain prepared inserts %.1f us a row; "
                     "ratio %.2f (goal <= 1.5)\n",
                     place.name, c.oursMs * 1000 / rows, c.baselineMs * 1000 / rows, c.ratio());
+        std::fflush(stdout);
+
+        // edits, the check that the row is unchanged since it was read included
+        OursEditor oursEdit(db);
+        std::unique_ptr<RawSqliteEditor> rawFileEdit;
+        std::unique_ptr<RawServerEditor> rawServerEdit;
+        if (rawServer)
+            rawServerEdit = std::make_unique<RawServerEditor>(db, server);
+        else
+            rawFileEdit = std::make_unique<RawSqliteEditor>(db);
+        const std::string edits = std::string("Edit with change check and log (") + place.name + "), "
+                                  + std::to_string(rows) + " rows a round";
+        const vcrm::bench::Comparison e = vcrm::bench::compareAlternating(
+            edits.c_str(), 9, [&oursEdit, rows] { oursEdit.run(rows); },
+            [&] {
+                if (rawServerEdit)
+                    rawServerEdit->run(rows);
+                else
+                    rawFileEdit->run(rows);
+            },
+            "plain prepared updates", 1.5);
+        std::printf("Edit with change check and log (%s): SaveRecord %.1f us, plain prepared updates %.1f us a row; "
+                    "ratio %.2f (goal <= 1.5)\n",
+                    place.name, e.oursMs * 1000 / rows, e.baselineMs * 1000 / rows, e.ratio());
         std::fflush(stdout);
     }
     benchmark::Shutdown();

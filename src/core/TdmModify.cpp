@@ -351,12 +351,26 @@ bool TdmModify::updateRecord(const QString& table, DataSet& data, const QList<Fi
     const auto run = [&](const QString& sql, bool guarded) {
         if (sql != m_cmdExec->sql()) // every parameter gets its value below
             m_cmdExec->setSql(sql);
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            SetParamFromField(m_cmdExec->paramByName(fields.at(i)->fieldName()), *fields.at(i));
-            if (guarded && !(fields.at(i)->tag() & kWriteOnlyFieldTag))
-                m_cmdExec->paramByName(QStringLiteral("was_%1").arg(i)).setValue(expected.at(i));
+        // The parameters stand in the order the text above names them: the
+        // new values, the id, then the values as read. Each is taken by its
+        // place when its name agrees, else looked up by name.
+        Params& params = m_cmdExec->params();
+        int next = 0;
+        const auto param = [&](const QString& name) -> Param& {
+            const int at = next++;
+            if (at < params.count() && params.at(at).name().compare(name, Qt::CaseInsensitive) == 0)
+                return params.at(at);
+            return m_cmdExec->paramByName(name);
+        };
+        for (const Field* f : fields)
+            SetParamFromField(param(f->fieldName()), *f);
+        param(QStringLiteral("id")).setAsInteger(id);
+        if (guarded) {
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (!(fields.at(i)->tag() & kWriteOnlyFieldTag))
+                    param(QStringLiteral("was_%1").arg(i)).setValue(expected.at(i));
+            }
         }
-        m_cmdExec->paramByName(QStringLiteral("id")).setAsInteger(id);
         if (callback)
             callback(m_cmdExec->params());
         return m_cmdExec->execSql();

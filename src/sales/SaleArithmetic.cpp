@@ -20,21 +20,27 @@ TSaleMoneyResult CalculateSaleMoney(const TSaleMoneyInput& Input)
         return r;
     }
     try {
+        // every amount is in cents and every step rounds once, half away
+        // from zero, to the cent (the percent to two decimals): the discount
+        // and the net add up to the gross exactly
         const Money hundred = Money::fromInt(100);
-        const Money gross = *Input.AmountInCurrency * *Input.CurrencyRate;
+        // x * y / z rounded once to two decimals: to four of a hundredth of it
+        const auto cents = [&](Money x, Money y, Money z) { return Money::mulDiv(x, y, z * hundred) * hundred; };
+        const Money one = Money::fromInt(1);
+        const Money gross = cents(Input.AmountInCurrency->rounded(2), *Input.CurrencyRate, one);
         Money discount;
         Money percent;
         if (Input.DiscountByPercent) {
-            percent = Input.DiscountPercent.value_or(Money());
-            discount = Money::mulDiv(gross, percent, hundred);
+            percent = Input.DiscountPercent.value_or(Money()).rounded(2);
+            discount = cents(gross, percent, hundred);
         } else {
-            discount = Input.DiscountAmount.value_or(Money());
-            percent = gross.isZero() ? Money() : Money::mulDiv(discount, hundred, gross);
+            discount = Input.DiscountAmount.value_or(Money()).rounded(2);
+            percent = gross.isZero() ? Money() : cents(discount, hundred, gross);
         }
         const Money net = gross - discount;
         Money tax;
         if (Input.HasTax)
-            tax = Money::mulDiv(Input.TaxPercent, net, hundred) + Input.TaxFixed;
+            tax = cents(Input.TaxPercent, net, hundred) + Input.TaxFixed.rounded(2);
         r.Amount = net;
         r.TaxAmount = tax;
         r.AmountWithTax = net + tax;

@@ -24,7 +24,8 @@ struct TSaleMoneyInput
 };
 
 // What the arithmetic gives: the message key of a precondition that is not
-// met (nothing computed then), or the amounts, each to four decimals.
+// met (nothing computed then), or the amounts, each to the cent (the percent
+// to two decimals).
 struct TSaleMoneyResult
 {
     QString MessageKey; // empty: computed
@@ -37,9 +38,11 @@ struct TSaleMoneyResult
 
 // Gross G = amount in currency x rate; by percent D = G x P / 100, else
 // P = D / G x 100 (0 when G is 0); net N = G - D; tax T = N x percent / 100
-// + fixed (0 without a tax). Each product or quotient rounds once, by the
-// rule of Money. A rate that is missing or not positive, a missing amount
-// and an overflow give their message keys.
+// + fixed (0 without a tax). The amounts taken in are cents (the percent two
+// decimals), and each step rounds once to the cent, half away from zero, so
+// D + N = G exactly (1000.30 at 15 %: 150.05 + 850.25). A rate that is
+// missing or not positive, a missing amount and an overflow give their
+// message keys.
 TSaleMoneyResult CalculateSaleMoney(const TSaleMoneyInput& Input);
 
 } // namespace vcrm

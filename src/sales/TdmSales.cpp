@@ -328,7 +328,9 @@ void TdmSales::buildSales()
             result.clear();
             return;
         }
-        SetFieldMoney(result, Money::mulDiv(FieldAsMoney(amount), Money::fromInt(probability.asInteger()), Money::fromInt(100)));
+        // to the cent, rounded once
+        SetFieldMoney(result, Money::mulDiv(FieldAsMoney(amount), Money::fromInt(probability.asInteger()), Money::fromInt(10000))
+                                  * Money::fromInt(100));
     });
 
     WriterHooks hooks;
@@ -340,6 +342,19 @@ void TdmSales::buildSales()
         }
         d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
         d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(nowToTheSecond());
+        // the amounts are kept to the cent (the rate to four decimals): what
+        // was typed or summed past it is stored rounded, as the arithmetic
+        // took it; a column this save does not change is left as it stands
+        const bool inserting = d.state() == DataSet::State::Insert;
+        for (const char* name : {"AmountInCurrency", "DiscountAmount", "DiscountPercent", "Amount", "TaxAmount",
+                                 "AmountWithTax"}) {
+            Field& amount = d.fieldByName(QLatin1String(name));
+            if (amount.isNull() || (!inserting && amount.value() == amount.oldValue()))
+                continue;
+            const Money cents = FieldAsMoney(amount).rounded(2);
+            if (cents != FieldAsMoney(amount))
+                SetFieldMoney(amount, cents);
+        }
     };
     hooks.AfterSave = [this](DataSet& d, bool inserting) {
         markSaleChanged();

@@ -346,12 +346,21 @@ void TfmSales::buildColumns()
                    {"DiscountAmount", "Discount", false, true},
                    {"DiscountPercent", "Discount %", false, true},
                    {"CurrencyName", "Currency", false, true}};
+    // amounts are kept to the cent, the rate to four decimals
+    static const QStringList kCents = {QStringLiteral("Amount"), QStringLiteral("PrSumm"),
+                                       QStringLiteral("AmountInCurrency"), QStringLiteral("AmountWithTax"),
+                                       QStringLiteral("TaxAmount"), QStringLiteral("DiscountAmount"),
+                                       QStringLiteral("DiscountPercent")};
     for (const auto& c : columns) {
         GridColumn column;
         column.fieldName = QString::fromLatin1(c.field);
         column.caption = TranslateText(QString::fromLatin1(c.caption));
         column.visible = c.visible;
         column.customizable = c.customizable;
+        if (kCents.contains(column.fieldName))
+            column.displayFormat = QStringLiteral(",0.00");
+        else if (column.fieldName == QLatin1String("CurrencyRate"))
+            column.displayFormat = QStringLiteral(",0.0000");
         grdData()->addColumn(column);
     }
 }

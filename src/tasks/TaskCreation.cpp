@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
 #include "framework/addinfo/FileStore.h"
@@ -368,6 +369,8 @@ bool SetTaskDescription(const QVariant& TaskId, const QVariant& Description)
         u.paramByName(QStringLiteral("Description")).setAsString(Description.toString());
         u.paramByName(QStringLiteral("id")).setAsInteger(TaskId.toLongLong());
         u.execSql();
+        if (dmModify)
+            dmModify->TableChanged(QStringLiteral("cm_Task")); // lists holding the task read it again
     }
     return true;
 }

@@ -446,6 +446,8 @@ void TdmTask::SetTaskAlarm(qint64 TaskId, const QDateTime& Alarm)
         q.paramByName(QStringLiteral("CurrentUser")).setAsInteger(CurrentUserID);
         q.execSql();
     }
+    if (dmModify)
+        dmModify->TableChanged(QStringLiteral("cm_Task")); // lists holding the task read it again
 }
 
 void TdmTask::RefreshTrayIcon()

@@ -16,6 +16,7 @@
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/TimeViewRoutines.h"
 #include "core/services/IMainWindow.h"
 #include "forms/EditFormRoutines.h"
@@ -58,6 +59,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -312,6 +314,31 @@ TfmTask::TfmTask(QWidget* Owner)
         UpdateButtons();
     });
     connect(dmTask, &TdmTask::taskStatesChanged, this, [this] { BuildStatusPanel(); });
+    // tasks written elsewhere (a synchronisation, a reminder, the timer, a
+    // script, another section): the list's copy is stale; a save of the
+    // list's own row is the one being edited and is read after the editor
+    if (dmModify) {
+        connect(dmModify, &TdmModify::recordsChanged, this, [this](const QString& table) {
+            if (table.compare(QLatin1String("cm_Task"), Qt::CaseInsensitive) != 0 || dmTask->cdTask().isEditing())
+                return;
+            m_refreshPending = true;
+            if (!isVisible() || m_refreshQueued)
+                return; // read when next shown, or already on its way
+            m_refreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_refreshQueued = false;
+                if (m_refreshPending && isVisible())
+                    RefreshIfNotEditing();
+            });
+        });
+    }
+}
+
+void TfmTask::showEvent(QShowEvent* event)
+{
+    TfmInnerTemplate::showEvent(event);
+    if (m_refreshPending && !dmTask->cdTask().isEditing())
+        RefreshTaskList();
 }
 
 TfmTask::~TfmTask()

@@ -103,6 +103,9 @@ public:
 
 protected:
     void UpdateRecordEditable() override;
+    // A list another part of the program changed while it was hidden is read
+    // again before it is seen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildColumns();
@@ -140,6 +143,7 @@ private:
     QHash<QString, QAction*> m_goTo;
     bool m_periodChanging = false;
     bool m_refreshPending = false;
+    bool m_refreshQueued = false; // a refresh for changes made elsewhere is on its way
     bool m_optionsLoaded = false;
 };
 

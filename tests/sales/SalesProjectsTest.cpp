@@ -169,9 +169,12 @@ TEST_F(Projects, ANewProjectIsStampedGivenRightsAndItsFinishFlagFollowsTheState)
     list.fieldByName("SaleState_id").setAsInteger(2);
     list.fieldByName("Responsible_id").setAsInteger(16);
     SetFieldMoney(list.fieldByName("CurrencyRate"), M("1"));
-    // the largest amount the columns keep to the fourth decimal
-    SetFieldMoney(list.fieldByName("AmountInCurrency"), M("99999999999.9999"));
+    // the largest amount the columns keep to the cent; amounts past the cent
+    // are stored rounded to it, half away from zero
+    SetFieldMoney(list.fieldByName("AmountInCurrency"), M("9999999999999.99"));
     SetFieldMoney(list.fieldByName("Amount"), M("-12345678901.2345"));
+    SetFieldMoney(list.fieldByName("DiscountAmount"), M("0.005"));
+    SetFieldMoney(list.fieldByName("TaxAmount"), M("-0.005"));
     list.post();
     const qint64 id = list.fieldByName("id").asInteger();
     EXPECT_EQ(list.fieldByName("IsFinish").asInteger(), 1);
@@ -181,8 +184,11 @@ TEST_F(Projects, ANewProjectIsStampedGivenRightsAndItsFinishFlagFollowsTheState)
     login(5, true);
     dmSales->OpenSaleList({QDate::currentDate(), QDate::currentDate(), false});
     ASSERT_TRUE(list.locate("id", id));
-    EXPECT_EQ(FieldAsMoney(list.fieldByName("AmountInCurrency")), M("99999999999.9999"));
-    EXPECT_EQ(FieldAsMoney(list.fieldByName("Amount")), M("-12345678901.2345"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("AmountInCurrency")), M("9999999999999.99"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("Amount")), M("-12345678901.23"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("DiscountAmount")), M("0.01"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("TaxAmount")), M("-0.01"));
+    EXPECT_EQ(FieldAsMoney(list.fieldByName("CurrencyRate")), M("1"));
 }
 
 TEST_F(Projects, DeletingWithoutTheWriteRightIsRefusedByName)
@@ -359,11 +365,24 @@ TEST(SaleMoney, RecalculationCases)
          "500", "20"},
         {"gross 0 with a discount amount", in("0", "2.5", nullptr, "100", false), "", "-100", "0", "-100", "100", "0"},
         {"no tax", in("10", "3", nullptr, nullptr, false), "", "30", "0", "30", "0", "0"},
-        {"gross rounds half away at the fourth decimal", in("0.0001", "0.5", "0", nullptr, true), "", "0.0001", "0",
-         "0.0001", "0", "0"},
-        {"discount 0.00015 rounds to 0.0002", in("1", "0.0003", "50", nullptr, true), "", "0.0001", "0", "0.0001",
-         "0.0002", "50"},
-        {"a third as percent", in("3", "1", nullptr, "1", false), "", "2", "0", "2", "1", "33.3333"},
+        // every step to the cent, half away from zero: discount + net = gross
+        {"1000.30 at 15 %", in("1000.30", "1", "15", nullptr, true), "", "850.25", "0", "850.25", "150.05", "15"},
+        {"gross half a cent rounds up", in("0.01", "0.5", "0", nullptr, true), "", "0.01", "0", "0.01", "0", "0"},
+        {"negative gross half a cent rounds down", in("-0.01", "0.5", "0", nullptr, true), "", "-0.01", "0", "-0.01",
+         "0", "0"},
+        {"gross rounds once, not at the fourth decimal first", in("0.99", "0.005", "0", nullptr, true), "", "0", "0",
+         "0", "0", "0"},
+        {"rate of four decimals", in("100.01", "1.2345", nullptr, nullptr, false), "", "123.46", "0", "123.46", "0",
+         "0"},
+        {"discount percent half a cent", in("10.10", "1", "5", nullptr, true), "", "9.59", "0", "9.59", "0.51", "5"},
+        {"tax half a cent", in("10.10", "1", nullptr, nullptr, false, true, "5", "0"), "", "10.1", "0.51", "10.61", "0",
+         "0"},
+        {"amounts typed past the cent", in("10.005", "1", nullptr, "0.005", false), "", "10", "0", "10", "0.01", "0.1"},
+        {"percent half a hundredth", in("800", "1", nullptr, "1", false), "", "799", "0", "799", "1", "0.13"},
+        {"fixed tax half a cent", in("10", "1", nullptr, nullptr, false, true, "0", "0.005"), "", "10", "0.01", "10.01",
+         "0", "0"},
+        {"a third as percent", in("3", "1", nullptr, "1", false), "", "2", "0", "2", "1", "33.33"},
+        {"two thirds as percent", in("3", "1", nullptr, "2", false), "", "1", "0", "1", "2", "66.67"},
         {"rate missing", in("1000", nullptr, nullptr, nullptr, false), "msgSaleRateRequired", "0", "0", "0", "0", "0"},
         {"rate 0", in("1000", "0", nullptr, nullptr, false), "msgSaleRateNotPositive", "0", "0", "0", "0", "0"},
         {"amount missing", in(nullptr, "1", nullptr, nullptr, false), "msgSaleAmountRequired", "0", "0", "0", "0",
@@ -468,6 +487,35 @@ TEST_F(SaleCard, TheBoxesDriveTheArithmeticAndBadInputIsCaught)
     EXPECT_EQ(boxes.texts().value(0), TranslateText("msgInvalidNumber").arg("12abc"));
     EXPECT_EQ(card->edtAmountInCurrency->text(), "0");
     EXPECT_EQ(money("AmountInCurrency"), M("0"));
+}
+
+// Typed as a user types them: 1000.30 at 15 % is 150.05 off and 850.25 net,
+// which add up to the gross, and they are stored so.
+TEST_F(SaleCard, AmountsAreKeptToTheCentAndTheDiscountAndNetAddUpToTheGross)
+{
+    card->show();
+    ClientDataSet& sale = dmSales->cdSale();
+    sale.fieldByName("Name").setAsString("Cents");
+    sale.fieldByName("SaleType_id").setAsInteger(1);
+    type(card->edtRate, "1");
+    QApplication::setActiveWindow(card.get());
+    // into the box that has the focus, as a user types
+    const auto typeInto = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 5000));
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    typeInto(card->edtAmountInCurrency, QStringLiteral("1000.30"));
+    typeInto(card->edtDiscountPercent, QStringLiteral("15"));
+    EXPECT_EQ(money("DiscountAmount"), M("150.05"));
+    EXPECT_EQ(money("Amount"), M("850.25"));
+    EXPECT_EQ(money("AmountWithTax"), M("850.25"));
+    EXPECT_EQ(card->edtAmount->text(), QStringLiteral("850.25"));
+    sale.post();
+    const qint64 id = sale.fieldByName("id").asInteger();
+    EXPECT_EQ(scalar(QStringLiteral("select DiscountAmount from cm_Sale where id = %1").arg(id)).toDouble(), 150.05);
+    EXPECT_EQ(scalar(QStringLiteral("select Amount from cm_Sale where id = %1").arg(id)).toDouble(), 850.25);
 }
 
 TEST_F(SaleCard, StatesCurrenciesAndTheCompanysProjects)
@@ -788,6 +836,25 @@ TEST_F(ProjectSection, OverdueOpenProjectsAndStateColoursInTheList)
         }
         EXPECT_EQ(found, 4);
     }
+}
+
+// The list shows amounts to the cent, whatever an older row holds.
+TEST_F(ProjectSection, TheListShowsAmountsWithTwoDecimals)
+{
+    exec("update cm_Sale set Amount = 2338.2012, AmountWithTax = 2810.8414");
+    section->RefreshSales(true);
+    DataGrid* grid = section->grdData();
+    QAbstractItemModel* model = grid->view()->model();
+    ASSERT_GT(model->rowCount(), 0);
+    const int amount = grid->columnOfField("Amount");
+    const int withTax = grid->columnOfField("AmountWithTax");
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(withTax, 0);
+    const QString shown = model->index(0, amount).data().toString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("338.20")) || shown.endsWith(QStringLiteral("338,20"))) << shown.toStdString();
+    const QString shownWithTax = model->index(0, withTax).data().toString();
+    EXPECT_TRUE(shownWithTax.endsWith(QStringLiteral("810.84")) || shownWithTax.endsWith(QStringLiteral("810,84")))
+        << shownWithTax.toStdString();
 }
 
 // The list's menu and the participants page's menu go to the company and

@@ -7,6 +7,7 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
 #include "controls/TWebTabSheet.h"
+#include "core/DataChain.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
 #include "forms/GridRoutines.h"
@@ -29,9 +30,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QScrollArea>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTreeView>
 
 #include <algorithm>
@@ -557,6 +560,77 @@ TEST_F(TaskSection, TaskRowsStayReadableWhateverTheStatesColour)
             EXPECT_EQ(label->fontColor(), WinColor(255)) << "a readable colour stays";
         }
     EXPECT_EQ(newLabels, 1);
+}
+
+} // namespace vcrm::test
+
+namespace vcrm::test {
+
+// Tasks changed by another part of the program (a synchronisation writing
+// through the record writer, a reminder dismissed with a statement of its
+// own) while the list is not on screen: the list's copy is marked stale and
+// read again when it is next shown, so the editor opened on it then starts
+// from the new values and saves without a conflict that is not one. On
+// screen, a change made elsewhere is read again at once.
+TEST_F(TaskSection, AListChangedElsewhereIsReadAgainWhenNextShown)
+{
+    exec("update cm_Task set AlarmDateTime = '2030-01-01 10:00:00', AlarmAuthorDateTime = '2030-01-01 10:00:00' "
+         "where id = 1");
+    section->RefreshTaskList();
+    ASSERT_FALSE(section->isVisible());
+    ASSERT_EQ(listed(), QStringList({"Later", "Overdue", "Today"}));
+    ASSERT_TRUE(section->LocateTask(1));
+    ASSERT_FALSE(dmTask->cdTask().fieldByName(QStringLiteral("AlarmDateTime")).isNull());
+
+    // a synchronisation's own dataset renames the task through the writer
+    SqlQuery query(&db());
+    query.setSql(QStringLiteral("select id, Name from cm_Task where id = 1"));
+    ClientDataSet synced;
+    synced.setProvider(&query);
+    WireRecordWriter(synced, QStringLiteral("cm_Task"), {QStringLiteral("Name")}, QString());
+    synced.open();
+    synced.edit();
+    synced.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Today v4 (server)"));
+    synced.post();
+    // the reminder window dismisses its reminder
+    dmTask->SetTaskAlarm(1, QDateTime());
+    EXPECT_TRUE(section->RefreshPending());
+    EXPECT_EQ(listed(), QStringList({"Later", "Overdue", "Today"})) << "not read while hidden";
+
+    section->show();
+    EXPECT_FALSE(section->RefreshPending());
+    EXPECT_EQ(listed(), QStringList({"Later", "Overdue", "Today v4 (server)"}));
+    ASSERT_TRUE(section->LocateTask(1));
+    EXPECT_TRUE(dmTask->cdTask().fieldByName(QStringLiteral("AlarmDateTime")).isNull());
+
+    // the editor saves over the values it was given: no question, the
+    // synchronised name and the dismissed reminder are not put back
+    boxes.clear();
+    onDialog<TfrmTaskEdit>([](TfrmTaskEdit& e) {
+        EXPECT_EQ(e.edtName->toPlainText(), QStringLiteral("Today v4 (server)"));
+        e.edtName->setFocus();
+        QTest::keyClick(e.edtName, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(e.edtName, QStringLiteral(" + notes"));
+        e.btnOK()->click();
+    });
+    section->EditRecord();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Task where id = 1")).toString(), QStringLiteral("Today v4 (server) + notes"));
+    EXPECT_TRUE(scalar(QStringLiteral("select AlarmDateTime from cm_Task where id = 1")).isNull());
+
+    // on screen: a change made elsewhere is read again without being asked
+    exec("update cm_Task set AlarmDateTime = '2030-01-01 10:00:00' where id = 1");
+    section->RefreshTaskList();
+    ASSERT_TRUE(section->LocateTask(1));
+    ASSERT_FALSE(dmTask->cdTask().fieldByName(QStringLiteral("AlarmDateTime")).isNull());
+    dmTask->SetTaskAlarm(1, QDateTime());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return dmTask->cdTask().locate(QStringLiteral("ID"), 1)
+                   && dmTask->cdTask().fieldByName(QStringLiteral("AlarmDateTime")).isNull();
+        },
+        10000));
+    EXPECT_FALSE(section->RefreshPending());
 }
 
 } // namespace vcrm::test

@@ -638,8 +638,28 @@ bool TfmGroupsTemplate::DeleteGroup()
             return false;
         }
     }
-    const QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?")).arg(name);
-    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbOK) != ModalResult::mrYes)
+    // The question names all that goes with the group, the subgroups the
+    // user does not see in the tree (other users' private ones, which an
+    // administrator may delete) included; only a Yes deletes.
+    QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?")).arg(name);
+    QStringList ids = {QString::number(GetGroupId())};
+    int othersPrivate = 0;
+    for (const TGroupRow& group : subgroups) {
+        ids << QString::number(group.Id.toLongLong());
+        if (group.IsPrivate && !group.ownedByCurrentUser())
+            ++othersPrivate;
+    }
+    SqlQuery members(&GroupsConnection());
+    members.setSql(QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                       .arg(m_rules->ItemsTable, m_rules->GroupsLinkField, ids.join(QStringLiteral(", "))));
+    members.open();
+    const qint64 memberships = members.isEmpty() ? 0 : members.field(0).asInteger();
+    members.close();
+    if (!subgroups.isEmpty() || memberships > 0)
+        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupWhatGoes")).arg(subgroups.size()).arg(memberships);
+    if (othersPrivate > 0)
+        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupOthersPrivate")).arg(othersPrivate);
+    if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
         return false;
     DeleteCurrentGroupTree(subgroups);
     focusChanged();

@@ -189,6 +189,11 @@ TEST_F(SharedGroupList, DeletingOwnGroupTakesOwnSubgroupsWithMembershipsThroughT
     MessageBoxRecorder boxes;
     boxes.answerWith({mbYes});
     ASSERT_TRUE(tree->DeleteGroup());
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("Are you sure you want to delete group %1?"))
+                                             .arg(QStringLiteral("'Own'"))
+                                         + u'\n'
+                                         + TranslateText(QStringLiteral("msgDeleteGroupWhatGoes")).arg(1).arg(2)})
+        << "his own subgroup and the two memberships, no one else's group";
     EXPECT_EQ(count(QStringLiteral("cm_CompanyGroup"), QStringLiteral("id in (%1)").arg(gone)), 0);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInGroup"), QStringLiteral("CompanyGroup_id in (%1)").arg(gone)), 0);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInGroup")), 4) << "other groups keep their members";
@@ -217,18 +222,47 @@ TEST_F(SharedGroupList, AnotherUsersPrivateSubgroupRefusesTheDeleteAndKeepsEvery
     EXPECT_EQ(tree->GetGroupName(), QStringLiteral("Shared"));
 }
 
-TEST_F(SharedGroupList, AnAdministratorDeletesTheWholeSubtree)
+// An administrator may delete other users' private subgroups, which he does
+// not see in the tree: the tree's "Delete group" command first says what goes
+// with the group and that some of it is other users' private groups, and its
+// default answer deletes nothing.
+TEST_F(SharedGroupList, AnAdministratorDeletesTheWholeSubtreeOnlyAfterBeingToldWhatGoes)
 {
     login(5, true);
     openCompanyTree();
     tree->LocateId(id("cm_CompanyGroup", "Public"));
     const QString gone = ids({"Public", "Secret"});
+    ASSERT_FALSE(names().contains(QStringLiteral("Secret"))) << "the administrator does not see it";
+    const QString question = TranslateText(QStringLiteral("Are you sure you want to delete group %1?"))
+                                 .arg(QStringLiteral("'Public'"))
+                             + u'\n' + TranslateText(QStringLiteral("msgDeleteGroupWhatGoes")).arg(1).arg(1) + u'\n'
+                             + TranslateText(QStringLiteral("msgDeleteGroupOthersPrivate")).arg(1);
+    tree->UpdateMenu();
+    ASSERT_TRUE(tree->pmiDeleteGroup().isEnabled());
     MessageBoxRecorder boxes;
+    // the default button keeps everything
+    tree->pmiDeleteGroup().trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+    EXPECT_EQ(count(QStringLiteral("cm_CompanyGroup"), QStringLiteral("id in (%1)").arg(gone)), 2);
+    EXPECT_EQ(count(QStringLiteral("cm_CompanyInGroup")), 6);
+    EXPECT_EQ(count(QStringLiteral("cm_ChangeLog")), 0);
+    EXPECT_EQ(tree->GetGroupName(), QStringLiteral("Public"));
+    // No keeps everything too
+    boxes.clear();
+    boxes.answerWith({mbNo});
+    tree->pmiDeleteGroup().trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+    EXPECT_EQ(count(QStringLiteral("cm_CompanyGroup"), QStringLiteral("id in (%1)").arg(gone)), 2);
+    // Yes takes the subtree with its memberships
+    boxes.clear();
     boxes.answerWith({mbYes});
-    ASSERT_TRUE(tree->DeleteGroup());
+    tree->pmiDeleteGroup().trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{question});
     EXPECT_EQ(count(QStringLiteral("cm_CompanyGroup"), QStringLiteral("id in (%1)").arg(gone)), 0);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInGroup"), QStringLiteral("CompanyGroup_id in (%1)").arg(gone)), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_CompanyInGroup")), 5) << "other groups keep their members";
     EXPECT_EQ(changeLog("cm_CompanyGroup", gone), 2);
+    EXPECT_FALSE(names().contains(QStringLiteral("Public")));
 }
 
 TEST_F(SharedGroupList, RecordsDroppedOnAPlainGroupJoinItOnce)
