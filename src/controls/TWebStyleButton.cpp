@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 
 namespace vcrm {
@@ -18,6 +19,39 @@ constexpr WinColor kDisabledTextColor = 0x8E949E;
 // the caption is painted 5 pixels from the left and 3 from the right edge,
 // with a little air besides
 constexpr int kCaptionMargin = 12;
+
+// Escape belongs to an open popup (a combo box's list, a completer, a menu)
+// before any window's cancel shortcut. Qt asks the popup first, but a combo
+// box's list hides itself while it is asked and leaves the key unclaimed, so
+// the shortcut then fires as if no list had been open and the dialog closes.
+// Claimed here, while the popup is still open, the key goes on to the popup
+// as a plain key press and closes only the popup.
+class PopupClaimsEscape : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !QApplication::activePopupWidget())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Cancel))
+            return false;
+        key->accept();
+        return true;
+    }
+};
+
+void letPopupsClaimEscape()
+{
+    static QPointer<PopupClaimsEscape> claim;
+    if (!claim && qApp) {
+        claim = new PopupClaimsEscape(qApp);
+        qApp->installEventFilter(claim);
+    }
+}
 
 } // namespace
 
@@ -74,6 +108,7 @@ void TWebStyleButton::setCancelButton(bool value)
 {
     m_cancel = value;
     if (value && !m_cancelShortcut) {
+        letPopupsClaimEscape();
         // Escape anywhere in the window presses the cancel button, as long as
         // the button could take the focus (visible and enabled).
         m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);

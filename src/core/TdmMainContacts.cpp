@@ -131,6 +131,20 @@ void TdmMain::buildContacts()
 void TdmMain::postContact(DataSet& d)
 {
     const bool inserting = d.state() == DataSet::State::Insert;
+    if (!inserting) {
+        // login needs the worker flag: taken from the special administrator
+        // or from the user logged in, nobody could ever log in as him again
+        const Field& worker = d.fieldByName(QStringLiteral("isWorker"));
+        const QVariant wasAdmin = d.fieldByName(QStringLiteral("IsAdmin")).oldValue();
+        const bool special = HasValue(wasAdmin) && wasAdmin.toInt() == 2;
+        const bool self = d.fieldByName(QStringLiteral("id")).asInteger() == CurrentUserID;
+        if ((special || self) && (worker.isNull() || worker.asInteger() != 1)) {
+            ShowMessageDlg(TranslateText(special ? QStringLiteral("msgSpecialUserStaysWorker")
+                                                 : QStringLiteral("msgCurrentUserStaysWorker")),
+                           mtWarning, MsgButtons::OK, 0);
+            abortOperation();
+        }
+    }
     d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
     // one moment for the row and the list: the list's copy is what the next
     // save compares the stored row with

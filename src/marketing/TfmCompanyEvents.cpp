@@ -18,6 +18,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridItemDelegate.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -90,8 +91,9 @@ TfmCompanyEvents::TfmCompanyEvents(QWidget* Parent, Subject Kind)
         if (m_goToEvent->isEnabled())
             Run([this] { GoToEvent(); });
     });
-    connect(grdData()->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == grdData()->columnOfField(QStringLiteral("HasResponse")))
+    // the response tick is stored (and the campaign's figures counted again) here
+    GridItemDelegate::of(*grdData())->setCheckClickHandler([this](int column, int) {
+        if (column == grdData()->columnOfField(QStringLiteral("HasResponse")))
             Run([this] { ToggleResponse(); });
     });
     pnlButtons()->show();

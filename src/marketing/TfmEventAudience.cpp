@@ -20,6 +20,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridItemDelegate.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAbstractItemView>
@@ -89,7 +90,8 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
 
     connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
     connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
-    connect(m_grid->view(), &QAbstractItemView::clicked, this, &TfmEventAudience::CellClicked);
+    // a click or Space on the response tick stores it and counts the figures again
+    GridItemDelegate::of(*m_grid)->setCheckClickHandler([this](int column, int) { CellClicked(column); });
     m_grid->view()->installEventFilter(this);
 
     // the member's contact or company in its section
@@ -198,11 +200,11 @@ void TfmEventAudience::DeleteMembers()
     UpdateButtons();
 }
 
-void TfmEventAudience::CellClicked(const QModelIndex& Index)
+void TfmEventAudience::CellClicked(int Column)
 {
-    if (!dmMarketing || !Index.isValid() || Index.column() < 0 || Index.column() >= m_grid->columnCount())
+    if (!dmMarketing || Column < 0 || Column >= m_grid->columnCount())
         return;
-    if (m_grid->column(Index.column()).fieldName != QLatin1String("HasResponse"))
+    if (m_grid->column(Column).fieldName != QLatin1String("HasResponse"))
         return;
     ClientDataSet& members = dmMarketing->cdEventMember();
     if (!members.isActive() || members.isEmpty() || !m_editable)

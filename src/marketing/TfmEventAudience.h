@@ -52,7 +52,7 @@ public:
     int AddMembers();
     void DeleteMembers();
     // A click on a cell: only the response cell of a row toggles it.
-    void CellClicked(const QModelIndex& Index);
+    void CellClicked(int Column);
     // Mails the selected members (the current one when none is selected), or
     // all of them. The result of the last run.
     void SendEmail(bool All);

@@ -92,11 +92,20 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
         new LineEditBinding(e, source, field);
         return e;
     };
+    // a date box with its Today button beside it
     const auto date = [&](const char* name, const QString& field) {
-        auto* e = named(new QDateTimeEdit(panel), name);
+        auto* row = new QWidget(panel);
+        auto* e = named(new QDateTimeEdit(row), name);
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         new DateTimeEditBinding(e, source, field);
+        auto* today = named(new TWebStyleButton(row), QByteArray(QByteArray(name) + "Today").constData());
+        today->setCaption(TranslateText(QStringLiteral("Today")));
+        connect(today, &QAbstractButton::clicked, e, [e] { e->setDate(QDate::currentDate()); });
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(e, 1);
+        l->addWidget(today);
         return e;
     };
     const auto money = [&](const char* name, const QString& field, int decimals = 2) {
@@ -137,11 +146,11 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     edtCode = line("edtCode", QStringLiteral("Code"));
     left->addRow(label("eCode:"), edtCode);
     edtStartDate = date("edtStartDate", QStringLiteral("DateBegin"));
-    left->addRow(label("eStartDate:"), edtStartDate);
+    left->addRow(label("eStartDate:"), edtStartDate->parentWidget());
     edtCloseByDate = date("edtCloseByDate", QStringLiteral("DateEnd"));
-    left->addRow(label("eCloseByDate:"), edtCloseByDate);
+    left->addRow(label("eCloseByDate:"), edtCloseByDate->parentWidget());
     edtStartPrepare = date("edtStartPrepare", QStringLiteral("StartPrepare"));
-    left->addRow(label("ePreparationDate:"), edtStartPrepare);
+    left->addRow(label("ePreparationDate:"), edtStartPrepare->parentWidget());
     edtResponsibility = lookup("edtResponsibility", QStringLiteral("Responsible_id"),
                                dmMain ? &dmMain->cdContactLookup() : nullptr, &m_btnResponsible, "btnResponsibility");
     left->addRow(label("eResponsible:"), edtResponsibility->parentWidget());

@@ -21,6 +21,7 @@
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/DictionaryTranslator.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/Localization.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
@@ -126,6 +127,8 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::IvBinaryDictionaryLanguageChange()
 {
+    // dates and numbers follow the interface's language
+    applyInterfaceLocale(Dictionary::instance().language());
     BuildVersionCaption();
 }
 

@@ -136,6 +136,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -403,6 +404,28 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
     EXPECT_TRUE(dmMain->cdContactLookup().isActive());
     EXPECT_TRUE(dmMain->Chain(QStringLiteral("Country")).cd->isActive());
     EXPECT_TRUE(frmMain->SystemSettings().ChangeLogEnabled);
+}
+
+// Escape with the user list open closes the list only; the login stays and
+// goes on with the password. The key comes as the keyboard sends it, to the
+// login's window.
+TEST_F(ProgramStartupTest, EscapeWithTheUserListOpenClosesOnlyTheList)
+{
+    bool listOpened = false, listClosed = false, loginStayed = false;
+    ModalDriver driver([&](TfrmLogin& login) {
+        QTest::mouseClick(login.edtUser(), Qt::LeftButton);
+        listOpened = QTest::qWaitFor([&] { return login.edtUser()->view()->isVisible(); }, 5000);
+        QTest::keyClick(login.windowHandle(), Qt::Key_Escape);
+        listClosed = QTest::qWaitFor([&] { return !login.edtUser()->view()->isVisible(); }, 5000);
+        loginStayed = login.isVisible();
+        typeAndConfirm(login, QStringLiteral("first-run secret"));
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(listOpened);
+    EXPECT_TRUE(listClosed);
+    EXPECT_TRUE(loginStayed);
+    EXPECT_EQ(driver.logins, 1);
 }
 
 TEST_F(ProgramStartupTest, CreateTaskOpensTheTaskEditorAndWritesTheTask)

@@ -26,7 +26,9 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -295,6 +297,38 @@ TEST_F(CompanyCard, AddEditAndCopyWriteTheCompanyAndMirrorItsPhones)
     });
     f.AddRecord();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before);
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
+}
+
+// Escape with the "Responsible" list open closes the list only: the card
+// stays with what was typed; the next Escape cancels it. The keys come as
+// the keyboard sends them, to the card's window.
+TEST_F(CompanyCard, EscapeWithAnOpenListClosesOnlyTheList)
+{
+    login(5, true);
+    TfmCompany& f = open();
+    ModalQueue modals;
+    bool cardStayed = false, listClosed = false;
+    QString typed;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        type(card.edtName, QStringLiteral("Typed before the list"));
+        QComboBox* responsible = card.edtAcountManager;
+        QTest::mouseClick(responsible, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responsible->view()->isVisible(); }, 5000));
+        QTest::keyClick(card.windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !responsible->view()->isVisible(); }, 5000));
+        listClosed = true;
+        cardStayed = card.isVisible();
+        typed = card.edtName->text();
+        QTest::keyClick(card.windowHandle(), Qt::Key_Escape);
+    });
+    f.AddRecord();
+    EXPECT_TRUE(listClosed);
+    EXPECT_TRUE(cardStayed);
+    EXPECT_EQ(typed, QStringLiteral("Typed before the list"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Typed before the list'")), 0)
+        << "the second Escape cancels";
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
 }
 

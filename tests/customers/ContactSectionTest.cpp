@@ -271,6 +271,44 @@ TEST_F(ContactSection, DeleteIsRefusedWhenAnySelectedContactIsSpecialOrOneself)
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Contact")), 7);
 }
 
+// Login needs the worker flag: a save that takes it from the special
+// administrator or from the user logged in is refused with a message and
+// changes nothing; from anybody else it is stored.
+TEST_F(ContactSection, TheSpecialAdministratorAndOneselfKeepTheWorkerFlag)
+{
+    exec("update cm_Contact set IsAdmin = 2 where id = 5");
+    const struct
+    {
+        qint64 contact;
+        const char* refusal;
+        int stored;
+    } cases[] = {
+        {5, "msgSpecialUserStaysWorker", 1},
+        {15, "msgCurrentUserStaysWorker", 1},
+        {16, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contact);
+        login(15, true);
+        ClientDataSet& list = dmMain->cdContact();
+        list.close();
+        list.open();
+        ASSERT_TRUE(list.locate(QStringLiteral("id"), c.contact));
+        MessageBoxRecorder boxes;
+        list.edit();
+        list.fieldByName(QStringLiteral("isWorker")).setAsInteger(0);
+        if (c.refusal) {
+            EXPECT_ANY_THROW(list.post());
+            EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QString::fromLatin1(c.refusal))});
+            list.cancel();
+        } else {
+            list.post();
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u' ').toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("select isWorker from cm_Contact where id = %1").arg(c.contact)), c.stored);
+    }
+}
+
 TEST_F(ContactSection, MembershipRulesHoldWhereRowsAreWritten)
 {
     login(15, false);

@@ -7,6 +7,10 @@
 #include "marketing/TfmCompanyEvents.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QTest>
+#include <QTreeView>
 
 #include <gmock/gmock.h>
 
@@ -51,6 +55,42 @@ TEST_F(CompanyEvents, ThreeCompaniesGiveThreeMembersOnceAndTheCoverageFollows)
     page.ToggleResponse();
     EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Company_id = 100")), 0);
     EXPECT_EQ(count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = 1")), 2);
+}
+
+// The response tick of the page with the mouse and the keyboard: each stores
+// the turned mark once and counts the campaign's responses again.
+TEST_F(CompanyEvents, TheResponseTickIsStoredByAClickAndBySpace)
+{
+    login(5, true);
+    exec("insert into cm_EventMember (MarketingEvent_id, Company_id, HasResponse) values (1, 100, 0)");
+    TfmCompanyEvents page;
+    page.resize(700, 300);
+    page.ShowRecord(true, 100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTreeView* view = page.grdData()->view();
+    const int column = page.grdData()->columnOfField(QStringLiteral("HasResponse"));
+    const QModelIndex cell = view->model()->index(0, column);
+    const auto stored = [&] {
+        return count(QStringLiteral("select HasResponse from cm_EventMember where Company_id = 100"));
+    };
+    const auto responses = [&] {
+        return count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = 1"));
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(responses(), 1);
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(responses(), 0);
+    EXPECT_FALSE(page.List()->isEditing());
+    // shown without the write right: neither changes it
+    page.ShowRecord(false, 100);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(stored(), 0);
 }
 
 TEST_F(CompanyEvents, AnUneditableCompanyOrNoCompanyChangesNothing)

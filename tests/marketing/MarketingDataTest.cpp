@@ -6,7 +6,10 @@
 #include "platform/data/Field.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QAbstractButton>
+#include <QDateTimeEdit>
 #include <QLocale>
+#include <QTest>
 
 using namespace vcrm;
 using namespace vcrm::test;
@@ -230,4 +233,36 @@ TEST_F(MarketingFixture, ResponseFiguresFollowWhicheverOfCountAndPercentWasEdite
                                                                     << c.end.toString().toStdString();
         events.cancel();
     }
+}
+
+// Each of the editor's three dates has a Today button beside it that puts
+// today's date into its box, clicked as a user clicks it.
+TEST_F(MarketingFixture, TheEditorsTodayButtonsPutTodayIntoTheirDates)
+{
+    ClientDataSet& events = dmMarketing->cdMarketingEvent();
+    events.provider()->setSql(TdmMarketing::BaseEventSQL());
+    events.open();
+    events.append();
+    TfrmMarketingEdit editor(nullptr);
+    editor.resize(900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const struct
+    {
+        const char* box;
+        const char* field;
+    } cases[] = {{"edtStartDate", "DateBegin"}, {"edtCloseByDate", "DateEnd"}, {"edtStartPrepare", "StartPrepare"}};
+    for (const auto& c : cases) {
+        const char* name = c.box;
+        SCOPED_TRACE(name);
+        auto* box = editor.findChild<QDateTimeEdit*>(QString::fromLatin1(name));
+        auto* today = editor.findChild<QAbstractButton*>(QString::fromLatin1(name) + QStringLiteral("Today"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(today, nullptr);
+        box->setDate(QDate(2001, 2, 3));
+        QTest::mouseClick(today, Qt::LeftButton);
+        EXPECT_EQ(box->date(), QDate::currentDate());
+        EXPECT_EQ(events.fieldByName(c.field).asDateTime().date(), QDate::currentDate());
+    }
+    events.cancel();
 }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QThread>
 #include <QTreeView>
 
@@ -119,7 +120,7 @@ protected:
 
 } // namespace
 
-TEST_F(AudiencePage, AClickOnTheResponseCellAloneTogglesItAndRecountsTheResponses)
+TEST_F(AudiencePage, AClickOrSpaceOnTheResponseCellTogglesItOnceAndRecountsTheResponses)
 {
     exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, Company_id, HasResponse) values "
          "(1, 15, null, null), (1, null, 100, 1)");
@@ -130,20 +131,39 @@ TEST_F(AudiencePage, AClickOnTheResponseCellAloneTogglesItAndRecountsTheResponse
     EXPECT_EQ(members.fieldByName("Subject").asString(), QStringLiteral("User"));
     EXPECT_EQ(members.fieldByName("ImageIndexField").asInteger(), 1);
     DataGrid* grid = page->grdSubject();
-    QAbstractItemModel* model = grid->view()->model();
-    page->CellClicked(model->index(0, 1)); // the name: nothing
+    pages->resize(900, 400);
+    pages->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pages.get()));
+    QTreeView* view = grid->view();
+    const auto click = [&](int column) {
+        const QRect cell = view->visualRect(view->model()->index(0, column));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const auto response = [&] { return count("select HasResponse from cm_EventMember where Contact_id = 15"); };
+    const int responseColumn = grid->columnOfField(QStringLiteral("HasResponse"));
+    click(grid->columnOfField(QStringLiteral("Subject"))); // the name: nothing
     EXPECT_TRUE(members.fieldByName("HasResponse").isNull());
     EXPECT_TRUE(figures.isEmpty());
-    page->CellClicked(model->index(0, 2)); // the response cell: Null becomes 1
-    EXPECT_EQ(count("select HasResponse from cm_EventMember where Contact_id = 15"), 1);
+    click(responseColumn); // Null becomes 1, once
+    EXPECT_EQ(response(), 1);
     EXPECT_EQ(figures, QList<bool>{false});
-    page->CellClicked(model->index(0, 2));
-    EXPECT_EQ(count("select HasResponse from cm_EventMember where Contact_id = 15"), 0);
+    click(responseColumn);
+    EXPECT_EQ(response(), 0);
+    // Space on the current response cell stores it and counts the responses too
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, responseColumn));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(response(), 1);
+    EXPECT_EQ(figures, (QList<bool>{false, false, false}));
+    EXPECT_FALSE(members.isEditing());
     // without the write right the page only shows
     page->ShowRecord(false, 1);
     EXPECT_FALSE(page->btnNewSubject()->isEnabled());
-    page->CellClicked(model->index(0, 2));
-    EXPECT_EQ(count("select HasResponse from cm_EventMember where Contact_id = 15"), 0);
+    click(responseColumn);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(response(), 1);
+    EXPECT_FALSE(members.isEditing());
 }
 
 TEST_F(AudiencePage, MassEmailReachesTheServerOneMessageEachAndCancelStopsHalfWay)

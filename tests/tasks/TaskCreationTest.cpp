@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QAbstractItemView>
+#include <QTest>
 
 using namespace vcrm;
 using namespace vcrm::test;
@@ -218,6 +220,34 @@ TEST_F(TaskCreation, TheEditorCreatesATaskWithItsDefaultsAndTheTypedName)
     EXPECT_EQ(count("cm_Task", QStringLiteral("id = %1 and Name = 'Prepare the meeting' and isAppointment = 0 and "
                                               "Manager_ID = 15").arg(id)),
               1);
+}
+
+// Escape with the "State" list open closes the list only: the editor keeps
+// what was typed; the next Escape cancels it. The keys come as the keyboard
+// sends them, to the editor's window.
+TEST_F(TaskCreation, EscapeWithAnOpenListClosesOnlyTheList)
+{
+    bool listOpened = false, listClosed = false, editorStayed = false;
+    QString typed;
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        e.edtName->setFocus();
+        QTest::keyClicks(e.edtName, QStringLiteral("Typed before the list"));
+        QTest::mouseClick(e.edtTaskState, Qt::LeftButton);
+        listOpened = QTest::qWaitFor([&] { return e.edtTaskState->view()->isVisible(); }, 5000);
+        QTest::keyClick(e.windowHandle(), Qt::Key_Escape);
+        listClosed = QTest::qWaitFor([&] { return !e.edtTaskState->view()->isVisible(); }, 5000);
+        editorStayed = e.isVisible();
+        typed = e.edtName->toPlainText();
+        QTest::keyClick(e.windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(CreateTask(QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                         QVariant(), QVariant(), true),
+              -1);
+    EXPECT_TRUE(listOpened);
+    EXPECT_TRUE(listClosed);
+    EXPECT_TRUE(editorStayed);
+    EXPECT_EQ(typed, QStringLiteral("Typed before the list"));
+    EXPECT_EQ(count("cm_Task"), 0) << "the second Escape cancels";
 }
 
 TEST_F(TaskCreation, TheEditorRefusesAPastStartAndKeepsTheTaskOpen)

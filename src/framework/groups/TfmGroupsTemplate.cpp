@@ -26,6 +26,7 @@
 #include "platform/util/Error.h"
 
 #include <QMenu>
+#include <QTreeView>
 #include <QPainter>
 #include <QPixmap>
 #include <QMultiHash>
@@ -759,6 +760,14 @@ void TfmGroupsTemplate::DeleteCurrentGroupTree(const QList<TGroupRow>& Subgroups
     transaction.commit();
     if (!Subgroups.isEmpty())
         Refresh();
+}
+
+void TfmGroupsTemplate::SetDropSource(CustomGrid* Grid)
+{
+    m_dropSource = Grid;
+    // the section's records are dragged from its list onto a group
+    if (Grid)
+        Grid->view()->setDragEnabled(true);
 }
 
 bool TfmGroupsTemplate::acceptDrop(const TreeDropInfo& Info) const

@@ -87,7 +87,7 @@ public:
     bool Locate(const QString& FieldName, const QVariant& Value);
 
     // The section's record grid whose rows may be dropped onto groups (not owned).
-    void SetDropSource(CustomGrid* Grid) { m_dropSource = Grid; }
+    void SetDropSource(CustomGrid* Grid);
     bool GetDragEnabled() const;
     void SetDragEnabled(bool Value);
     void SetReadOnly(bool Value);

@@ -162,6 +162,49 @@ TEST_F(DictionaryCodes, EveryCodeOpensItsWindowInPickingModeAndWritesThePickBack
     }
 }
 
+// The users-and-groups list mixes two kinds of rows whose ids may meet: the
+// group "Partners" (15) and the user "User" (15) are both listed and each is
+// the one picked when clicked.
+TEST_F(DictionaryCodes, TheRightsListKeepsAGroupAndAUserWithTheSameId)
+{
+    login(5, true);
+    exec("insert into cm_Group (id, Name, IsRoot, IsPrivate, Owner_id, IsFiltered) values "
+         "(15, 'Partners', 0, 0, null, 0)");
+    DatasetsChangeTimes->DatasetChanged(&dmMain->cdContact()); // the list is read again
+    const struct
+    {
+        const char* name;
+        const char* isUser;
+    } cases[] = {{"Partners", "0"}, {"User", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList listed;
+        bool clicked = false;
+        onDictionary([&](TdictTemplate& window) {
+            QTreeView* view = window.grdData()->view();
+            const int nameColumn = window.grdData()->columnOfField(QStringLiteral("Name"));
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                const QModelIndex cell = view->model()->index(r, nameColumn);
+                listed << cell.data().toString();
+                if (cell.data().toString() == QLatin1String(c.name)) {
+                    view->scrollTo(cell);
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+                    clicked = true;
+                }
+            }
+            window.btnOK()->click();
+        });
+        const int result = ShowDictionary(26, nullptr, QString(), QString(), true, false, false, 0);
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(listed.contains(QStringLiteral("Partners"))) << listed.join(u',').toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("User"))) << listed.join(u',').toStdString();
+        EXPECT_EQ(result, 15);
+        SqlQuery& list = dmAdmin->qrAdmUserAndGroup();
+        EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QLatin1String(c.name));
+        EXPECT_EQ(list.fieldByName(QStringLiteral("isUser")).asString(), QLatin1String(c.isUser));
+    }
+}
+
 TEST_F(DictionaryCodes, NumbersOutsideTheTableShowNothing)
 {
     for (int code : {-1, 0, 16, 20, 21, 22, 29, 39, 40, 43, 49, 59, 68, 1000}) {
