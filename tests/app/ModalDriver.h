@@ -44,6 +44,11 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // the wait is counted for each window from when it is first seen
+        if (modal != m_current) {
+            m_current = modal;
+            m_clock.restart();
+        }
         // a window the handler left open would hold start-up in its modal
         // loop for good: past the wait it is closed, and the test fails
         if (modal && m_clock.hasExpired(kGiveUpMs)) {
@@ -80,6 +85,7 @@ private:
     static constexpr qint64 kGiveUpMs = 20000;
     std::function<void(TfrmLogin&)> m_onLogin;
     QElapsedTimer m_clock;
+    QPointer<QWidget> m_current;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
 };
