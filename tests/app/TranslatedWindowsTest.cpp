@@ -142,8 +142,13 @@ public:
             else if (auto* header = qobject_cast<QHeaderView*>(w)) {
                 if (header->orientation() == Qt::Horizontal && header->model())
                     for (int i = 0; i < header->count(); ++i)
-                        if (!header->isSectionHidden(i))
-                            check(where, header->model()->headerData(i, Qt::Horizontal).toString());
+                        if (!header->isSectionHidden(i)) {
+                            const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                            check(where, text);
+                            // a column's caption is no box's label
+                            if (text.trimmed().endsWith(u':'))
+                                wrong << QStringLiteral("%1: \"%2\" (a header ending in a colon)").arg(where, text);
+                        }
             } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
                 for (QAction* a : bar->actions())
                     if (!a->isSeparator() && a->isVisible())
