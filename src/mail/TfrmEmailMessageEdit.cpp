@@ -773,9 +773,7 @@ void TfrmEmailMessageEdit::btnAttachClick()
     const QStringList files =
         attachChooser() ? attachChooser()(this)
                         : ChooseOpenFiles(this, TranslateText(QStringLiteral("Attach files")), QString(),
-                                                        TranslateText(QStringLiteral("All files")) + QStringLiteral(" (*);;")
-                                                            + TranslateText(QStringLiteral("Microsoft Office files"))
-                                                            + QStringLiteral(" (*.doc *.xls *.ppt)"));
+                                          AnyOrOfficeFilesFilter());
     for (const QString& file : files)
         m_content->AddAttachment(file, 0);
 }

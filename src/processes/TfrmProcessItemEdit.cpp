@@ -150,7 +150,7 @@ TfrmProcessItemEdit::TfrmProcessItemEdit(QWidget* parent)
     connect(btnAddFile, &QAbstractButton::clicked, this, [this] {
         const QStringList files = ChooseOpenFiles(
             this, TranslateText(QStringLiteral("Add files")), QString(),
-            QStringLiteral("All files (*.*);;Microsoft Office files (*.doc *.xls *.ppt)"));
+            AnyOrOfficeFilesFilter());
         if (!files.isEmpty())
             AttachFile(files.first());
     });

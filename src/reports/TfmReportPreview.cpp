@@ -94,7 +94,9 @@ TfmReportPreview::TfmReportPreview(QWidget* parent)
     // the actions keep the height of their four commands; the view panel
     // takes the rest of the column
     pnlAction->setOpenHeight(pnlAction->sizeHint().height());
-    pnlView->setOpenHeight(pnlView->sizeHint().height() + pnlAditionalMain()->sizeHint().height());
+    // (the link box scrolls: its content tells the room the commands take)
+    pnlView->setOpenHeight(pnlView->sizeHint().height() + pnlAditionalMain()->Content()->sizeHint().height()
+                           + 2 * pnlAditionalMain()->frameWidth());
     // the caption stays at the top of the column, whatever room is left
     if (auto* column = qobject_cast<QVBoxLayout*>(pnlActionsArea()->layout()))
         column->addStretch(1);

@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
@@ -69,6 +70,10 @@ public:
             text = QTextDocumentFragment::fromHtml(text).toPlainText();
         text.remove(u'&');
         text = text.trimmed();
+        const Dictionary& dictionary = Dictionary::instance();
+        // a text the dictionary gives as its own Russian ("E-mail:") is right as it stands
+        if (dictionary.text(text, Dictionary::Russian) == text)
+            return;
         if (text.endsWith(QLatin1String("...")))
             text.chop(3);
         if (text.endsWith(u':'))
@@ -79,15 +84,16 @@ public:
         if (!kLetters.match(text).hasMatch() || m_data.contains(text))
             return;
         ++checked;
-        const Dictionary& dictionary = Dictionary::instance();
         const auto english = dictionary.text(text, Dictionary::English);
         const auto russian = dictionary.text(text, Dictionary::Russian);
+        if (russian == text)
+            return;
         const bool cyrillic = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
             return c.script() == QChar::Script_Cyrillic;
         });
         const bool rawKey = english && *english != text;
-        const bool untranslated = russian && *russian != text;
-        const bool english_ = !cyrillic && russian != text;
+        const bool untranslated = russian.has_value();
+        const bool english_ = !cyrillic && !isName(text);
         if (rawKey || untranslated || english_ || IsRawFieldName(text)) {
             const QString line = QStringLiteral("%1: \"%2\"").arg(where, text);
             if (!wrong.contains(line))
@@ -136,8 +142,13 @@ public:
             else if (auto* header = qobject_cast<QHeaderView*>(w)) {
                 if (header->orientation() == Qt::Horizontal && header->model())
                     for (int i = 0; i < header->count(); ++i)
-                        if (!header->isSectionHidden(i))
-                            check(where, header->model()->headerData(i, Qt::Horizontal).toString());
+                        if (!header->isSectionHidden(i)) {
+                            const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                            check(where, text);
+                            // a column's caption is no box's label
+                            if (text.trimmed().endsWith(u':'))
+                                wrong << QStringLiteral("%1: \"%2\" (a header ending in a colon)").arg(where, text);
+                        }
             } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
                 for (QAction* a : bar->actions())
                     if (!a->isSeparator() && a->isVisible())
@@ -154,6 +165,26 @@ public:
     int checked = 0;
 
 private:
+    // Names are the same in every language: abbreviations ("SMTP", "POP3"),
+    // addresses, paths and the names the test gave its data.
+    bool isName(const QString& text) const
+    {
+        static const QRegularExpression kAddress(QStringLiteral("^\\S+(@|://)\\S+$|^[/~]\\S*$"));
+        if (kAddress.match(text).hasMatch())
+            return true;
+        static const QRegularExpression kWords(QStringLiteral("[\\p{L}\\d]+"));
+        bool any = false;
+        for (auto it = kWords.globalMatch(text); it.hasNext();) {
+            const QString word = it.next().captured();
+            const bool abbreviation = word.size() > 1 && word == word.toUpper();
+            if (!abbreviation && !m_data.contains(word) && !word.front().isDigit())
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+
     QSet<QString> m_data;
 };
 
@@ -173,6 +204,29 @@ protected:
                                       "('Administrator', 1, 2, :p)"));
         insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
         ASSERT_TRUE(insert.exec());
+        QSqlQuery id(m_db.connection().database());
+        ASSERT_TRUE(id.exec(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")) && id.next());
+        const qint64 adminId = id.value(0).toLongLong();
+        // a default mail account: the composer opens on it
+        QSqlQuery account(m_db.connection().database());
+        account.prepare(QStringLiteral("INSERT INTO cm_MailAccount (Contact_id, address, sendername, pop3server, "
+                                       "pop3username, pop3port, smtpserver, smtpport, isdefault) "
+                                       "VALUES (?, 'admin@example.org', 'Admin', 'pop.example.org', 'admin', 110, "
+                                       "'smtp.example.org', 25, 1)"));
+        account.addBindValue(adminId);
+        ASSERT_TRUE(account.exec());
+        // the names the database holds (the new database's states, types,
+        // groups) are data, shown in the language the database was made in
+        const QSqlDatabase database = m_db.connection().database();
+        for (const QString& table : database.tables()) {
+            if (database.record(table).indexOf(QStringLiteral("Name")) < 0)
+                continue;
+            QSqlQuery names(database);
+            if (names.exec(QStringLiteral("SELECT Name FROM %1").arg(table)))
+                while (names.next())
+                    if (!names.value(0).toString().isEmpty())
+                        m_data << names.value(0).toString();
+        }
         SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
         SetLoginKeyring(&m_keyring);
     }
@@ -191,26 +245,25 @@ protected:
         });
         frmProgress->show();
         frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 120000));
         QTest::qWait(20);
         return finished;
     }
 
     TempAppDir m_appDir;
     TempDatabase m_db;
+    QSet<QString> m_data{QStringLiteral("Administrator"), QStringLiteral("Admin"), QStringLiteral("Vantorell CRM")};
     FakeKeyring m_keyring;
 };
 
-// Disabled until the texts it lists are translated: run it with
-// --gtest_also_run_disabled_tests to list every window text that is not Russian.
-TEST_F(TranslatedWindowsTest, DISABLED_InRussianEveryRegisteredWindowShowsRussianTexts)
+TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
 {
     ModalDriver driver([](TfrmLogin& login) {
         login.edtPassword()->setText(QStringLiteral("first-run secret"));
         login.btnOK()->click();
     });
     // the data the windows show: the user, the program's name
-    RussianTexts texts({QStringLiteral("Administrator"), QStringLiteral("Vantorell CRM")});
+    RussianTexts texts(m_data);
     QStringList opened;
     QString current;
     driver.onOther = [&](QWidget* window) {
@@ -234,8 +287,11 @@ TEST_F(TranslatedWindowsTest, DISABLED_InRussianEveryRegisteredWindowShowsRussia
             continue;
         current = name;
         frmMain->OpenSection(name);
-        if (frmMain->CurrentSection()) {
-            QTest::qWait(50); // the pages made on first show
+        QWidget* section = frmMain->CurrentSection();
+        if (section && frmMain->CurrentSectionButton() == name) {
+            // the pages are made when first shown
+            EXPECT_TRUE(QTest::qWaitFor([section] { return section->isVisible(); }, 20000)) << name.toStdString();
+            QCoreApplication::processEvents();
             texts.walk(frmMain, name);
         }
     }
@@ -243,12 +299,17 @@ TEST_F(TranslatedWindowsTest, DISABLED_InRussianEveryRegisteredWindowShowsRussia
     // every dictionary with its edit dialog
     for (int code : RegisteredDictionaries()) {
         const TDictionaryEntry* entry = FindDictionary(code);
-        if (!entry || entry->Modeless)
+        // 48 holds the values of one custom dictionary and is opened from it
+        if (!entry || entry->Modeless || code == 48)
             continue;
         current = QStringLiteral("dictionary %1").arg(code);
-        BrowseDictionary(code, false);
-        if (TfrmEditTemplate* edit = DictionaryEditForm(code))
-            texts.walk(edit, current + u'>' + edit->objectName());
+        try {
+            BrowseDictionary(code, false);
+            if (TfrmEditTemplate* edit = DictionaryEditForm(code))
+                texts.walk(edit, current + u'>' + edit->objectName());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << current.toStdString() << ": " << e.what();
+        }
     }
 
     // the commands that open a window of their own
@@ -259,15 +320,23 @@ TEST_F(TranslatedWindowsTest, DISABLED_InRussianEveryRegisteredWindowShowsRussia
         if (!run)
             continue;
         current = QString::fromLatin1(command);
+        const qsizetype before = opened.size();
         run();
-        QTest::qWait(50);
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != frmMain && !opened.contains(current + u'>' + top->objectName())
-                && top->inherits("QDialog") == false && top->windowType() == Qt::Window) {
-                opened << current + u'>' + top->objectName();
-                texts.walk(top, current + u'>' + top->objectName());
-                top->close();
-            }
+        // a modal window was walked by the driver; a window of its own is walked here
+        const auto ownWindow = [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != frmMain && !top->inherits("QDialog") && top->windowType() == Qt::Window)
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        };
+        if (opened.size() == before && QTest::qWaitFor([&] { return ownWindow() != nullptr; }, 20000)) {
+            QWidget* top = ownWindow();
+            QCoreApplication::processEvents();
+            opened << current + u'>' + top->objectName();
+            texts.walk(top, current + u'>' + top->objectName());
+            top->close();
+        }
+        EXPECT_GT(opened.size(), before) << "no window from " << command;
     }
 
     Dictionary::instance().setLanguage(Dictionary::English);

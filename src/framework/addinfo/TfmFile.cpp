@@ -62,8 +62,6 @@ const char kListSql[] =
     "LEFT OUTER JOIN cm_Contact cm_Contact_2 ON cm_File.Modifier_id = cm_Contact_2.ID "
     "WHERE %1.Subj_id = :Subj_id ORDER BY cm_File.Description, cm_File.id";
 
-const QString kFilter = QStringLiteral("All files (*);;Microsoft Office files (*.doc *.xls *.ppt)");
-
 bool confirmed(const QString& text)
 {
     return ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) == msgDlgModalResult(mbYes);
@@ -407,7 +405,7 @@ void TfmFile::AddFiles(const QStringList& files, bool asLinks)
 void TfmFile::addFileClicked(bool asLinks)
 {
     const QStringList files = ChooseOpenFiles(this, TranslateText(QStringLiteral("Add files")),
-                                                            QString(), kFilter);
+                                                            QString(), AnyOrOfficeFilesFilter());
     AddFiles(files, asLinks);
 }
 
@@ -488,7 +486,7 @@ void TfmFile::saveToFileClicked()
     if (!file)
         return;
     const QString path = ChooseSaveFile(this, TranslateText(QStringLiteral("Select file")),
-                                                      QFileInfo(file->name).fileName(), kFilter);
+                                                      QFileInfo(file->name).fileName(), AnyOrOfficeFilesFilter());
     if (path.isEmpty())
         return;
     try {

@@ -369,6 +369,8 @@ FilterBox::FilterBox(QWidget* parent)
     m_addLink = new QLabel(this);
     m_addLink->setObjectName(QStringLiteral("addLink"));
     m_addLink->setTextFormat(Qt::RichText);
+    // the link is longer in some languages than the narrow filter panel is wide
+    m_addLink->setWordWrap(true);
     m_addLink->setCursor(Qt::PointingHandCursor);
     setAddText(TranslateText(QStringLiteral("<Click here to add condition>")));
     connect(m_addLink, &QLabel::linkActivated, this, [this] {

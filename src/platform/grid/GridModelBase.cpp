@@ -191,8 +191,15 @@ QString GridModelBase::caption(int column) const
         return QString();
     const GridColumn& c = m_columns[size_t(column)];
     // a caption left as a field's name (its translation missing) is put into words
-    if (!c.caption.isEmpty())
-        return IsRawFieldName(c.caption) ? FieldCaption(c.caption) : c.caption;
+    if (!c.caption.isEmpty()) {
+        if (IsRawFieldName(c.caption))
+            return FieldCaption(c.caption);
+        // a column may take the label of its edit box ("Group:"): a header has no colon
+        QString caption = c.caption.trimmed();
+        if (caption.size() > 1 && caption.endsWith(u':'))
+            caption.chop(1);
+        return caption;
+    }
     // a label the program gave the field stands; a bare field name is put into words
     const Field* f = field(column);
     const QString label = f ? f->displayLabel() : c.fieldName;

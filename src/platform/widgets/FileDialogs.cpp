@@ -1,5 +1,7 @@
 #include "platform/widgets/FileDialogs.h"
 
+#include "platform/i18n/TranslateText.h"
+
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -125,6 +127,12 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& fol
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     return run(*dialog, nullptr).value(0);
+}
+
+QString AnyOrOfficeFilesFilter()
+{
+    return TranslateText(QStringLiteral("All files")) + QStringLiteral(" (*);;") + TranslateText(QStringLiteral("Microsoft Office files"))
+           + QStringLiteral(" (*.doc *.xls *.ppt)");
 }
 
 } // namespace vcrm

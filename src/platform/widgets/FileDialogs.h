@@ -37,4 +37,8 @@ QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& f
                        const QString& filter = QString(), QString* selectedFilter = nullptr);
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder = QString());
 
+// The filter of the dialogs that pick any file to attach: all files, or the
+// office documents, named in the program's language.
+QString AnyOrOfficeFilesFilter();
+
 } // namespace vcrm
