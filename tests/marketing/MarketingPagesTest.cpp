@@ -178,12 +178,12 @@ TEST_F(AudiencePage, MassEmailReachesTheServerOneMessageEachAndCancelStopsHalfWa
                                                "values ('T', 'Invitation', ?)"),
                                 {QByteArray("<html><body><p>Hello #TONAME#</p></body></html>")});
     QList<TMassEmail::Member> members;
-    members << TMassEmail::Member{true, "Bob", "Dear <b>Bob</b> & co", "bob@example.net", ""}
-            << TMassEmail::Member{true, "Nobody", "Dear Nobody", "", ""}
-            << TMassEmail::Member{false, "Alpha", "", "", "info@alpha.example"}
-            << TMassEmail::Member{true, "Carl", "Dear Carl", "carl@example.net", ""}
-            << TMassEmail::Member{true, "Dora", "Dear Dora", "dora@example.net", ""}
-            << TMassEmail::Member{true, "Eve", "Dear Eve", "eve@example.net", ""};
+    members << TMassEmail::Member{true, "Bob", "Dear <b>Bob</b> & co", "bob@example.net", "", std::nullopt}
+            << TMassEmail::Member{true, "Nobody", "Dear Nobody", "", "", std::nullopt}
+            << TMassEmail::Member{false, "Alpha", "", "", "info@alpha.example", std::nullopt}
+            << TMassEmail::Member{true, "Carl", "Dear Carl", "carl@example.net", "", std::nullopt}
+            << TMassEmail::Member{true, "Dora", "Dear Dora", "dora@example.net", "", std::nullopt}
+            << TMassEmail::Member{true, "Eve", "Dear Eve", "eve@example.net", "", std::nullopt};
     TMassEmail run;
     run.TemplateId = templ;
     QList<int> told;
