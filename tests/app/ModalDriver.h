@@ -39,11 +39,19 @@ public:
     int logins = 0;
     // Any other modal window (a dictionary opened from a menu); it must close it.
     std::function<void(QWidget*)> onOther;
+    // A message box, after its text was kept: true when the handler answered
+    // it (clicked a button); false leaves it to the default button.
+    std::function<bool(TMessageFormEx&)> onMessage;
 
 private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // the wait is counted from when the window came up (or came back on top)
+        if (modal != m_current) {
+            m_current = modal;
+            m_clock.restart();
+        }
         // a window the handler left open would hold start-up in its modal
         // loop for good: past the wait it is closed, and the test fails
         if (modal && m_clock.hasExpired(kGiveUpMs)) {
@@ -61,6 +69,8 @@ private:
             underProgress << QString::fromLatin1(modal->metaObject()->className());
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
             messages << box->message();
+            if (onMessage && onMessage(*box))
+                return;
             if (TWebStyleButton* b = box->defaultButton())
                 b->click();
             else
@@ -80,6 +90,7 @@ private:
     static constexpr qint64 kGiveUpMs = 20000;
     std::function<void(TfrmLogin&)> m_onLogin;
     QElapsedTimer m_clock;
+    QPointer<QWidget> m_current;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
 };
