@@ -1381,8 +1381,9 @@ TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndBuildThe
         EXPECT_EQ(cards.value(shown), QString::fromLatin1(row.card));
         EXPECT_NE(frmMain->SectionFrame(QString::fromLatin1(row.section)), nullptr);
         EXPECT_EQ(driver.messages.count(question), 2);
-        if (QString::fromLatin1(row.section) != QLatin1String("bCompany"))
+        if (QString::fromLatin1(row.section) != QLatin1String("bCompany")) {
             EXPECT_EQ(frmMain->CurrentSection(), home);
+        }
     }
     // the confirmed company is offered, and the answer Yes shows it in its section
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
