@@ -110,6 +110,13 @@ void TfrmLogin::prepareLogin()
     m_savePassword->setToolTip(unavailable);
     m_keyringNote->setText(unavailable);
     m_keyringNote->setVisible(!unavailable.isEmpty());
+    if (!unavailable.isEmpty()) {
+        // the dialog grows for the wrapped reason, keeping its width
+        const int width = this->width();
+        adjustSize();
+        if (this->width() < width)
+            resize(width, height());
+    }
     m_savePassword->setChecked(m_controller.savePasswordChecked());
     userChanged(m_user->currentIndex());
     m_password->setFocus();
