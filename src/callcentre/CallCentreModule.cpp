@@ -4,12 +4,14 @@
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TdmCallCenter.h"
 #include "callcentre/TfmCallDetails.h"
+#include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/services/IPhoneList.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,8 +77,15 @@ void RegisterCallCentreModule()
     RegisterCallCentreViews();
     // the main window checks the administrator right and shows the list again afterwards
     RegisterMainCommand(QStringLiteral("mnuOptimizePhoneNumbers"), [] {
-        if (dmCallCenter)
-            dmCallCenter->OptimizePhoneNumbers();
+        if (!dmCallCenter)
+            return;
+        // the status bar's progress is gone when it ends: the user is told the outcome
+        const bool done = dmCallCenter->OptimizePhoneNumbers();
+        ShowMessageDlg(TranslateText(done ? QStringLiteral("msgPhoneNumbersOptimized")
+                                          : QStringLiteral("msgPhoneNumbersNotAllOptimized"))
+                           .arg(dmCallCenter->MigratedCount(TdmCallCenter::Contact))
+                           .arg(dmCallCenter->MigratedCount(TdmCallCenter::Company)),
+                       done ? mtInformation : mtWarning, MsgButtons::OK, 0);
     });
 }
 

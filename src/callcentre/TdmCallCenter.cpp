@@ -264,6 +264,7 @@ bool TdmCallCenter::MigratePhones(int Kind)
 {
     const int phones = kLegacyPhones[checkedKind(Kind)];
     report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), 0, 0);
+    m_migrated[checkedKind(Kind)] = 0;
     bool result = true;
     try {
         SqlQuery subjects(&connection());
@@ -274,6 +275,7 @@ bool TdmCallCenter::MigratePhones(int Kind)
                         + QStringLiteral(" order by id"));
         subjects.open();
         const int count = subjects.recordCount();
+        m_migrated[checkedKind(Kind)] = count;
         int row = 0;
         for (subjects.first(); !subjects.eof(); subjects.next()) {
             report(TranslateText(QString::fromLatin1(kMigrationTexts[Kind])), count, ++row);

@@ -78,6 +78,9 @@ public:
     // Copies the kind's old Phone1.. columns into its phone table; running it
     // again adds nothing for unchanged phones. Errors of a row pass on.
     bool MigratePhones(int Kind);
+    // How many contacts (Kind 0) or companies (1) the last MigratePhones of
+    // the kind went through.
+    int MigratedCount(int Kind) const { return m_migrated[Kind == 1 ? 1 : 0]; }
     // MigratePhones for contacts, then for companies.
     bool OptimizePhoneNumbers();
 
@@ -95,6 +98,7 @@ private:
     std::array<SqlQuery*, 2> m_queries{};     // children
     std::array<ClientDataSet*, 2> m_datasets{}; // children
     Progress m_progress;
+    std::array<int, 2> m_migrated{};
 };
 
 extern TdmCallCenter* dmCallCenter;

@@ -301,10 +301,21 @@ void installCallRegistration()
 
 bool NewContact()
 {
-    IMainWindow* window = MainWindow();
-    if (!window || !window->OpenContacts(0, -1) || !contactsFrame())
+    ClientDataSet& list = dmMain->cdContact();
+    if (!PrepareSectionForNewRecord(
+            QStringLiteral("bContact"), [&list] { return contactsFrame() && list.isActive(); },
+            QStringLiteral("msgContactPageIsNotActive"), QStringLiteral("msgCantActivateContactPage")))
         return false;
+    const int before = list.recordCount();
     contactsFrame()->AddRecord();
+    // a confirmed card leaves the new contact as the current row
+    if (list.state() == DataSet::State::Browse && list.recordCount() > before) {
+        const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
+        TSectionRequest request;
+        request.id = int(id);
+        request.page = -1;
+        OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bContact"), request));
+    }
     return true;
 }
 
@@ -331,12 +342,16 @@ void RegisterCustomersModule()
 
 void NewCompany()
 {
-    IMainWindow* window = MainWindow();
-    if (!window || !window->OpenSection(QStringLiteral("bCompany"), TSectionRequest{}))
+    if (!PrepareSectionForNewRecord(
+            QStringLiteral("bCompany"), [] { return TfmCompany::Instance() && dmMain->cdCompany().isActive(); },
+            QStringLiteral("msgCompanyPageIsNotActive"), QStringLiteral("msgCantActivateCompanyPage")))
         return;
-    TfmCompany* frame = TfmCompany::Instance();
-    if (frame && frame->btnNew()->isEnabled())
-        frame->AddRecord();
+    const qint64 id = TfmCompany::Instance()->NewCompany();
+    if (id > 0) {
+        TSectionRequest request;
+        request.id = int(id);
+        OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bCompany"), request));
+    }
 }
 
 } // namespace vcrm

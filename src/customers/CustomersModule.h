@@ -6,10 +6,10 @@ namespace vcrm {
 // section buttons "bCompany" and "bContact", and the "Create Contact" command.
 void RegisterCustomersModule();
 
-// Opens the Contacts section and adds a contact there (the main window's new
-// contact); false when the section could not be opened.
+// The main window's new contact: the Contacts section's Add, the section
+// built first (when the user agrees) but not shown; false when it was not.
 bool NewContact();
-// Opens the Companies section and runs its Add (the new-company command).
+// The new-company command: the Companies section's Add, likewise.
 void NewCompany();
 
 } // namespace vcrm

@@ -310,6 +310,14 @@ void TfmCompany::SetReportParams()
                      hasCurrent ? QString::number(current.toLongLong()) : QStringLiteral("0"));
 }
 
+void TfmCompany::RecordChanged()
+{
+    TfmInnerTemplate::RecordChanged();
+    const ClientDataSet& list = dmMain->cdCompany();
+    if (list.isActive() && list.state() == DataSet::State::Browse)
+        SetDetailsCaption(HistoryCaption(list));
+}
+
 void TfmCompany::UpdateButtons()
 {
     TfmInnerTemplate::UpdateButtons();

@@ -70,6 +70,8 @@ public:
     // The reports panel's callback: the chosen companies as report parameters.
     void SetReportParams();
     void UpdateButtons() override;
+    // The History panel's caption names the current company.
+    void RecordChanged() override;
     // "Go to responsible..." and "Go to site..." of the grid's menu.
     QAction* actGotoResp() const { return m_actGotoResp; }
     QAction* actGotoSite() const { return m_actGotoSite; }

@@ -218,7 +218,8 @@ void TfmContact::buildDetailPages()
         const ClientDataSet& list = dmMain->cdContact();
         return list.isActive() && !list.isEmpty() ? list.fieldByName(QStringLiteral("Name")).asString() : QString();
     })));
-    CreateDetailsPanel(kContactsSection, std::move(pages));
+    // the contact's projects are what the section opens on
+    CreateDetailsPanel(kContactsSection, std::move(pages), QStringLiteral("tsContactSales"));
 }
 
 bool TfmContact::ShowDetailPage(int Index)

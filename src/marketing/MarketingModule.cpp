@@ -3,6 +3,7 @@
 #include "core/SectionOpeners.h"
 #include "core/SystemSettings.h"
 #include "core/registry/MainCommandRegistry.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupOrder.h"
@@ -19,6 +20,7 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 
 #include <utility>
@@ -152,10 +154,18 @@ void RegisterMarketingModule()
 
 bool NewMarketingEvent()
 {
-    IMainWindow* window = MainWindow();
-    if (!window || !window->OpenSection(QStringLiteral("bMarketing"), TSectionRequest()) || !TfmMarketing::Instance())
+    ClientDataSet& list = dmMarketing->cdMarketingEvent();
+    if (!PrepareSectionForNewRecord(
+            QStringLiteral("bMarketing"), [&list] { return TfmMarketing::Instance() && list.isActive(); },
+            QStringLiteral("msgMarketingPageIsNotActive"), QStringLiteral("msgCantActivateMarketingPage")))
         return false;
-    return TfmMarketing::Instance()->NewEvent();
+    if (!TfmMarketing::Instance()->NewEvent())
+        return false;
+    const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
+    TSectionRequest request;
+    request.id = int(id);
+    OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bMarketing"), request));
+    return true;
 }
 
 } // namespace vcrm

@@ -8,8 +8,9 @@ namespace vcrm {
 // Safe to call twice.
 void RegisterMarketingModule();
 
-// The main window's "Create Campaign": opens the Marketing section and adds a
-// campaign; true when the user confirmed it.
+// The main window's "Create Campaign": the Marketing section's card on a new
+// campaign, the section built first (when the user agrees) but not shown;
+// true when the user confirmed the card.
 bool NewMarketingEvent();
 
 } // namespace vcrm

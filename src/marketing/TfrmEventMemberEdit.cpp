@@ -144,14 +144,19 @@ void TfrmEventMemberEdit::FormShow()
     TfrmEditTemplate::FormShow();
     if (dmMain)
         dmMain->RefreshLookups();
-    if (tlContactGroup->Groups().isActive() == false || &tlContactGroup->Groups() != m_contactGroups)
-        tlContactGroup->SetGroupList(*m_contactGroups, TSharedGroupListRules::ForContactGroups());
-    else
-        tlContactGroup->LocateRoot();
-    if (&tlCompanyGroup->Groups() != m_companyGroups)
-        tlCompanyGroup->SetGroupList(*m_companyGroups, TSharedGroupListRules::ForCompanyGroups());
-    else
-        tlCompanyGroup->LocateRoot();
+    // the groups and their member counts are read again at every showing:
+    // groups and members change in the sections while the dialog is kept
+    const auto show = [](TfmGroupsTemplate& tree, ClientDataSet& groups, std::shared_ptr<TGroupTreeRules> rules) {
+        if (&tree.Groups() != &groups || !groups.isActive()) {
+            tree.SetGroupList(groups, std::move(rules));
+            return;
+        }
+        tree.Refresh();
+        tree.FullExpand();
+        tree.LocateRoot();
+    };
+    show(*tlContactGroup, *m_contactGroups, TSharedGroupListRules::ForContactGroups());
+    show(*tlCompanyGroup, *m_companyGroups, TSharedGroupListRules::ForCompanyGroups());
     tlContactGroup->SetReadOnly(true);
     tlCompanyGroup->SetReadOnly(true);
     UpdateListColours();

@@ -234,6 +234,10 @@ TfmProductAnalogues* TfmProduct::AnaloguesPage() const
 void TfmProduct::Initialize()
 {
     TfmSectionTemplate::Initialize();
+    // the prices are the page shown first (a page the user left open last
+    // time is shown instead when the layout is loaded)
+    if (TWebTabSheet* prices = DetailsPanel() ? DetailsPanel()->Page(QStringLiteral("tsPrices")) : nullptr)
+        DetailsPanel()->PageControl().setActivePage(prices);
     SetCaption(TranslateText(QStringLiteral("Products")));
     SetCaptionBitmap(drawnIcon(DrawnIcon::Product).pixmap(32, 32)); // the Products button's picture
     SetShowTabs(true);

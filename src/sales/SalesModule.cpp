@@ -12,6 +12,7 @@
 #include "framework/dictionaries/ListDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
@@ -171,7 +172,26 @@ void registerProjectsSection()
         sales->SaveLayout();
     };
     RegisterSectionOpener(opener);
-    RegisterMainCommand(QStringLiteral("Create Opportunity"), [] { NewSale(0); });
+    // the main window's command adds in the background: the section is built
+    // (when the user agrees) but not shown
+    RegisterMainCommand(QStringLiteral("Create Opportunity"), [] {
+        ClientDataSet& list = dmSales->cdSale();
+        if (!PrepareSectionForNewRecord(
+                QStringLiteral("bSales"),
+                [&list] {
+                    if (TfmSales* sales = TfmSales::Instance(); sales && !list.isActive())
+                        sales->RefreshSales(true);
+                    return TfmSales::Instance() && list.isActive();
+                },
+                QStringLiteral("msgSalePageIsNotActive"), QStringLiteral("msgCantActivateSalePage")))
+            return;
+        if (TfmSales::Instance()->NewSale(0)) {
+            const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
+            TSectionRequest request;
+            request.id = int(id);
+            OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bSales"), request));
+        }
+    });
     RegisterNewRecordHandler(QStringLiteral("Sale"), [](const QVariantMap& presets) {
         return NewSale(presets.value(QStringLiteral("Company_id")).toLongLong());
     });

@@ -54,6 +54,13 @@ void TfrmLogin::buildControls()
     m_savePassword = new QCheckBox(TranslateText(QStringLiteral("Save password")), pnlControls());
     m_savePassword->setObjectName(QStringLiteral("chSavePassword"));
     grid->addWidget(m_savePassword, 2, 1);
+    // a greyed box alone does not say why: the keyring's reason stands below it
+    m_keyringNote = new QLabel(pnlControls());
+    m_keyringNote->setObjectName(QStringLiteral("lblKeyring"));
+    m_keyringNote->setWordWrap(true);
+    m_keyringNote->setForegroundRole(QPalette::PlaceholderText);
+    m_keyringNote->hide();
+    grid->addWidget(m_keyringNote, 3, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
@@ -101,6 +108,15 @@ void TfrmLogin::prepareLogin()
     const QString unavailable = m_controller.keyringUnavailableReason();
     m_savePassword->setEnabled(unavailable.isEmpty());
     m_savePassword->setToolTip(unavailable);
+    m_keyringNote->setText(unavailable);
+    m_keyringNote->setVisible(!unavailable.isEmpty());
+    if (!unavailable.isEmpty()) {
+        // the dialog grows for the wrapped reason, keeping its width
+        const int width = this->width();
+        adjustSize();
+        if (this->width() < width)
+            resize(width, height());
+    }
     m_savePassword->setChecked(m_controller.savePasswordChecked());
     userChanged(m_user->currentIndex());
     m_password->setFocus();

@@ -29,6 +29,8 @@ public:
     QLineEdit* edtPassword() const { return m_password; }
     QCheckBox* chSavePassword() const { return m_savePassword; }
     QLabel* lblWait() const { return m_wait; }
+    // Why "Save password" cannot be used; hidden while it can.
+    QLabel* lblKeyring() const { return m_keyringNote; }
     const TLoginController& controller() const { return m_controller; }
 
     void btnCancelClick();
@@ -49,6 +51,7 @@ private:
     QLineEdit* m_password = nullptr;     // child
     QCheckBox* m_savePassword = nullptr; // child
     QLabel* m_wait = nullptr;            // child
+    QLabel* m_keyringNote = nullptr;     // child
     QTimer* m_waitTimer = nullptr;       // child
     bool m_prepared = false;
 };

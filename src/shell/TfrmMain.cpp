@@ -158,9 +158,9 @@ void TfrmMain::buildSectionBar()
     for (const TSectionButtonInfo& b : SectionButtons()) {
         const QString name = QString::fromLatin1(b.name);
         auto* button = new QAction(TranslateText(QString::fromLatin1(b.caption)), this);
-        // the Notes section is offered when the program has the notes subsystem
-        const bool notes = name == QLatin1String("bNotes") && FindSectionOpener(name);
-        if (b.onBar || notes)
+        // the Notes button stands on the bar but is never shown: the notes are
+        // reached from the Home page (and the notes program's messages)
+        if (b.onBar || name == QLatin1String("bNotes"))
             m_sectionBar->addAction(button);
         button->setObjectName(name);
         button->setCheckable(true);
@@ -176,7 +176,7 @@ void TfrmMain::buildSectionBar()
         else
             m_sections->addAction(button);
         if (name == QLatin1String("bNotes"))
-            button->setVisible(notes);
+            button->setVisible(false);
         connect(button, &QAction::triggered, this, [this, button] { sectionButtonTriggered(button); });
     }
     m_logo = new QLabel(m_sectionBar);

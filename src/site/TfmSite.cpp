@@ -263,6 +263,9 @@ void TfmSite::lblForwardClick()
 
 void TfmSite::refuse(const QString& Address)
 {
+    // the box shows the page that is shown, not the address that was not opened
+    const QUrl shown = m_view->url();
+    m_edtLocation->setText(shown.isEmpty() ? QString() : shown.toString());
     Q_EMIT addressRefused(Address);
     ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("msgSiteAddressRefused")), {Address}), mtWarning,
                    MsgButtons::OK, 0);

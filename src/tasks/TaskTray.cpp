@@ -96,10 +96,12 @@ void TTaskTray::ShowTrayTaskMenu(bool Popup)
     if (!dmTask)
         return;
     m_menu->clear();
+    // read at each opening: tasks are added, changed and finished in the
+    // section and by other users, and the day moves on
     SqlQuery& tasks = dmTask->qrTrayTask();
-    if (!tasks.isActive())
+    if (dmTask->TaskTray && dmTask->TaskTray->iconVisible())
         dmTask->RefreshTrayIcon();
-    if (!tasks.isActive())
+    else
         dmTask->QueryTrayTasks(QDate::currentDate(), nowToTheSecond());
     if (tasks.isEmpty()) {
         m_tray->ShowBalloonHint(kNotPossible, QStringLiteral("Нет ни одной задачи"), TCoolTrayIcon::bitWarning, 10);

@@ -565,6 +565,9 @@ void TdmTask::taskBeforePost(DataSet& d)
     if (inserting || creator.isNull()) {
         creator.setAsInteger(CurrentUserID);
         d.fieldByName(QStringLiteral("CreateDate")).setAsDateTime(now);
+        // the list shows the author's name at once, not after the next reading
+        if (Field* name = d.findField(QStringLiteral("CreatorName")))
+            name->setAsString(CurrentUserName);
     }
     d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
     d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(now);

@@ -62,6 +62,10 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cstdlib>
 
 namespace vcrm {
 
@@ -292,7 +296,15 @@ TfmTask::TfmTask(QWidget* Owner)
     RightsTable = kTaskRights;
     grdData()->setKeyField(QStringLiteral("ID"));
     grdData()->setMultiSelect(true);
-    grdData()->setCellStyleHook([this](GridCellStyle& cell) { DrawTaskGridCell(*grdData(), cell); });
+    grdData()->setCellStyleHook([this](GridCellStyle& cell) {
+        DrawTaskGridCell(*grdData(), cell);
+        // the minutes worked read as hours and minutes
+        if (cell.rowKind == GridRowKind::Data && cell.column >= 0 && cell.column < grdData()->columnCount()
+            && grdData()->column(cell.column).fieldName == QLatin1String("RealWork")) {
+            const QVariant minutes = grdData()->valueAt(cell.sourceRow, QStringLiteral("RealWork"));
+            cell.text = minutes.isNull() ? QString() : WorkText(minutes.toInt());
+        }
+    });
     tsMain()->setCaption(tr_("Tasks list"));
 
     buildDataPanel();
@@ -409,7 +421,7 @@ void TfmTask::buildColumns()
                    {"ProcessName", "Process", false, true, 0},
                    {"ProcessItemName", "Process step", false, true, 0},
                    {"CreatorName", "Creator", true, true, 0},
-                   {"RealWork", "Real work", true, true, 0},
+                   {"RealWork", "Worked time", true, true, 0},
                    {"StartCounter", "Timer started", false, true, 1},
                    {"CompanyName", "Company", false, true, 0},
                    {"MarketingEventName", "Marketing event", false, true, 0},
@@ -1027,7 +1039,7 @@ void TfmTask::RecordChanged()
                     c = u' ';
             caption += name;
         }
-        DetailsPanel()->PageControl().setToolTip(caption);
+        SetDetailsCaption(caption);
     }
 }
 
@@ -1139,8 +1151,25 @@ void TfmTask::DeleteRecord()
 
 QString TfmTask::DragHint(const QDateTime& Start, const QDateTime& End)
 {
-    return formatDateMask(QStringLiteral("ddddd t"), Start) + QStringLiteral(" - ")
-        + formatDateMask(QStringLiteral("ddddd t"), End);
+    // tasks move in minutes: a time format with seconds (the C locale's)
+    // loses them, and the times are shown to the nearest minute
+    QString time = shortTimeFormat();
+    time.remove(QRegularExpression(QStringLiteral("[^hHmaAp]*s+")));
+    const QString format = shortDateFormat() + u' ' + time;
+    const auto shown = [&format](const QDateTime& value) {
+        const QDateTime minute = value.addSecs(30);
+        return QLocale().toString(QDateTime(minute.date(), QTime(minute.time().hour(), minute.time().minute())),
+                                  format);
+    };
+    return shown(Start) + QStringLiteral(" - ") + shown(End);
+}
+
+QString TfmTask::WorkText(int Minutes)
+{
+    const int sign = Minutes < 0 ? -1 : 1;
+    const int total = std::abs(Minutes);
+    return (sign < 0 ? QStringLiteral("-") : QString()) + QString::number(total / 60) + u':'
+        + QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool TfmTask::MoveTask(qint64 Id, const QDateTime& Start, const QDateTime& End)

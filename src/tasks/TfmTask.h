@@ -77,6 +77,8 @@ public:
     bool MoveTask(qint64 Id, const QDateTime& Start, const QDateTime& End);
     // The text of a drag hint for the dates.
     static QString DragHint(const QDateTime& Start, const QDateTime& End);
+    // Minutes of work as hours and minutes ("1:05").
+    static QString WorkText(int Minutes);
     // Prints the whole height of the schedule (the preview opens).
     void PrintSchedule();
 

@@ -460,6 +460,7 @@ void TfrmTaskEdit::TaskStateChange(bool UserAction)
     d.fieldByName(QStringLiteral("StatusChangedName")).setAsString(CurrentUserName);
     d.fieldByName(QStringLiteral("StatusChangedBy_id")).setAsInteger(CurrentUserID);
     d.fieldByName(QStringLiteral("StatusChangedAt")).setAsDateTime(nowToTheSecond());
+    showStatusChanged();
     enableResult(found && finishing);
     if (!UserAction)
         return;
@@ -471,6 +472,17 @@ void TfrmTaskEdit::TaskStateChange(bool UserAction)
             d.fieldByName(QString::fromLatin1(name)).clear();
     }
     showCompletion();
+}
+
+void TfrmTaskEdit::showStatusChanged()
+{
+    DataSet* d = row();
+    const Field* by = d ? d->findField(QStringLiteral("StatusChangedName")) : nullptr;
+    const Field* at = d ? d->findField(QStringLiteral("StatusChangedAt")) : nullptr;
+    lblStatusChanged->setText((by ? by->asString() : QString())
+                              + (!at || at->isNull() ? QString()
+                                                     : QStringLiteral("  ")
+                                                           + at->asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
 }
 
 void TfrmTaskEdit::showCompletion()
@@ -738,9 +750,7 @@ void TfrmTaskEdit::PrepareEditor()
             w->setEnabled(true);
     chbShowInShedule->setChecked(idOf(d->fieldByName(QStringLiteral("isAppointment"))) == 1);
     showCompletion();
-    const Field& changedAt = d->fieldByName(QStringLiteral("StatusChangedAt"));
-    lblStatusChanged->setText(d->fieldByName(QStringLiteral("StatusChangedName")).asString()
-                              + (changedAt.isNull() ? QString() : QStringLiteral("  ") + changedAt.asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    showStatusChanged();
 
     // the type's results, the reminders and the process
     if (dmMain) {

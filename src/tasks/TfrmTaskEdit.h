@@ -126,6 +126,8 @@ private:
     void enableResult(bool finishing);
     void enableReminders();
     void showCompletion();
+    // who changed the state last and when, below the state
+    void showStatusChanged();
     void responsibleChanged();
     void projectChanged();
     void processItemChanged();

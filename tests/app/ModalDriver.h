@@ -38,6 +38,9 @@ public:
     int logins = 0;
     // Any other modal window (a dictionary opened from a menu); it must close it.
     std::function<void(QWidget*)> onOther;
+    // A message box, after its text was kept: true when the handler answered
+    // it (clicked a button); false leaves it to the default button.
+    std::function<bool(TMessageFormEx&)> onMessage;
 
 private:
     void answer()
@@ -64,6 +67,8 @@ private:
             underProgress << QString::fromLatin1(modal->metaObject()->className());
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
             messages << box->message();
+            if (onMessage && onMessage(*box))
+                return;
             if (TWebStyleButton* b = box->defaultButton())
                 b->click();
             else

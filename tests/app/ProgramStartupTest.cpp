@@ -17,6 +17,7 @@
 #include "marketing/TdmMarketing.h"
 #include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmEventAudience.h"
+#include "marketing/TfrmEventMemberEdit.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfmMarketingGantt.h"
 #include "controls/TWebPageControl.h"
@@ -355,11 +356,13 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
 {
     QString userShown;
     bool saveEnabled = false;
+    bool keyringNoteShown = true;
     bool progressOverLogin = true;
     bool maximisedAtLogin = false;
     ModalDriver driver([&](TfrmLogin& login) {
         userShown = login.edtUser()->currentText();
         saveEnabled = login.chSavePassword()->isEnabled();
+        keyringNoteShown = login.lblKeyring()->isVisible();
         progressOverLogin = frmProgress->isVisible();
         maximisedAtLogin = frmMain->isMaximized();
         typeAndConfirm(login, QStringLiteral("first-run secret"));
@@ -373,6 +376,7 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
     EXPECT_TRUE(maximisedAtLogin);
     EXPECT_EQ(userShown, QStringLiteral("Administrator"));
     EXPECT_TRUE(saveEnabled);
+    EXPECT_FALSE(keyringNoteShown) << "nothing to explain with a keyring"; 
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 
     EXPECT_TRUE(frmMain->StartupFinished());
@@ -580,10 +584,22 @@ TEST_F(ProgramStartupTest, RemindersTheTimerTrayAndTheNotesSectionStartWithTheUs
     tray->ShowTrayTaskMenu(false);
     ASSERT_EQ(tray->pmTask()->actions().size(), 1);
     EXPECT_EQ(tray->pmTask()->actions().constFirst()->text(), QStringLiteral("Call the bank"));
+    // a task of today added since (here by another workstation) is in the next menu
+    ASSERT_TRUE(insert.exec(
+        QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                       "isTask, isAppointment) VALUES ('Write the offer', (SELECT max(id) FROM cm_TaskType), "
+                       "(SELECT min(id) FROM cm_TaskState), %1, '%2 08:00:00', '%2 23:00:00', 1, 0)")
+            .arg(m_adminId)
+            .arg(QDate::currentDate().toString(Qt::ISODate))));
+    tray->ShowTrayTaskMenu(false);
+    QStringList trayTasks;
+    for (const QAction* a : tray->pmTask()->actions())
+        trayTasks << a->text();
+    EXPECT_EQ(trayTasks, (QStringList{"Call the bank", "Write the offer"}));
 
     QAction* notes = frmMain->sectionButton(QStringLiteral("bNotes"));
     ASSERT_NE(notes, nullptr);
-    EXPECT_TRUE(notes->isVisible());
+    EXPECT_FALSE(notes->isVisible()) << "the Notes button is never shown";
     notes->trigger();
     auto* frame = qobject_cast<TfmNotes*>(frmMain->SectionFrame(QStringLiteral("bNotes")));
     ASSERT_NE(frame, nullptr);
@@ -993,6 +1009,8 @@ TEST_F(ProgramStartupTest, TheCompanyHistoryAndTheContactsPagesComeFromEverySubs
     ASSERT_NE(companies, nullptr);
     TDetailsPanel* history = companies->DetailsPanel();
     ASSERT_NE(history, nullptr);
+    // the panel's caption names the company
+    EXPECT_EQ(companies->wpDetail()->caption(), u' ' + TranslateText(QStringLiteral("History:")) + u' ' + "Alpha");
     // the section's own pages and those of tasks, projects, campaigns and product lines, in the panel's order
     const QStringList keys = {"tsContactInCompany", "tsTask",  "tsActivity",        "tsSaleInCompany", "tsMarketingEvent",
                               "tsProductInDocument", "tsGroup", "tsSource",          "tsLoyalty",       "tsPlan",
@@ -1023,6 +1041,11 @@ TEST_F(ProgramStartupTest, TheCompanyHistoryAndTheContactsPagesComeFromEverySubs
     frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
     auto* contacts = qobject_cast<TfmContact*>(frmMain->CurrentSection());
     ASSERT_NE(contacts, nullptr);
+    // the contact's projects come first, under a caption that names the contact
+    EXPECT_EQ(contacts->pcDetail()->activePage(), contacts->DetailsPanel()->Page(QStringLiteral("tsContactSales")));
+    EXPECT_EQ(contacts->wpDetail()->caption(),
+              u' ' + TranslateText(QStringLiteral("History:")) + u' '
+                  + dmMain->cdContact().fieldByName(QStringLiteral("Name")).asString());
     for (const char* key : {"tsSource", "tsLoyalty", "tsPlan", "tsProductInterest", "tsPhones", "tsAss"}) {
         TWebTabSheet* sheet = contacts->DetailsPanel()->Page(QString::fromLatin1(key));
         ASSERT_NE(sheet, nullptr) << key;
@@ -1045,6 +1068,8 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
     ASSERT_NE(companies, nullptr);
     TDetailsPanel* history = companies->DetailsPanel();
     ASSERT_NE(history, nullptr);
+    // the panel's caption names the company
+    EXPECT_EQ(companies->wpDetail()->caption(), u' ' + TranslateText(QStringLiteral("History:")) + u' ' + "Alpha");
     companies->pcDetail()->setActivePage(history->Page(QStringLiteral("tsFile")));
     auto* files = history->Page(QStringLiteral("tsFile"))->findChild<TfmFile*>();
     ASSERT_NE(files, nullptr);
@@ -1313,40 +1338,100 @@ TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSa
     EXPECT_EQ(editors, 2);
 }
 
-TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCard)
+// The new-record bar's commands of sections never opened ask first: No
+// builds nothing; Yes builds the section without showing it and runs its
+// card; a confirmed record is offered to be gone to.
+TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndBuildTheSectionUnseen)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    QString refuse; // the next box with this text is answered No
+    driver.onMessage = [&](TMessageFormEx& box) {
+        if (refuse.isEmpty() || box.message() != refuse)
+            return false;
+        refuse.clear();
+        QTest::mouseClick(box.button(mbNo), Qt::LeftButton);
+        return true;
+    };
     QStringList cards;
     driver.onOther = [&](QWidget* window) {
+        cards << QString::fromLatin1(window->metaObject()->className());
         if (auto* card = qobject_cast<TfrmCompanyEdit*>(window)) {
-            cards << card->windowTitle();
-            if (cards.size() == 1) {
-                QTest::keyClicks(card->edtName, QStringLiteral("Through the bar"));
-                QTest::keyClicks(card->edtPhone[0], QStringLiteral("12 34"));
-                card->btnOK()->click();
-                return;
-            }
+            QTest::keyClicks(card->edtName, QStringLiteral("Through the bar"));
+            QTest::keyClicks(card->edtPhone[0], QStringLiteral("12 34"));
+            QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+            return;
         }
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
-    // the new-record bar's company button: the section opens and its card adds the company
-    QToolButton* create = nullptr;
-    for (QAction* a : frmMain->newRecordBar()->actions())
-        if (auto* b = qobject_cast<QToolButton*>(frmMain->newRecordBar()->widgetForAction(a));
-            b && b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("Create Company"))
-            create = b;
-    ASSERT_NE(create, nullptr);
-    EXPECT_TRUE(create->isEnabled());
-    create->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 10000));
+    const auto barButton = [](const char* command) -> QToolButton* {
+        for (QAction* a : frmMain->newRecordBar()->actions())
+            if (auto* b = qobject_cast<QToolButton*>(frmMain->newRecordBar()->widgetForAction(a));
+                b && b->defaultAction() && b->defaultAction()->objectName() == QLatin1String(command))
+                return b;
+        return nullptr;
+    };
+    QWidget* const home = frmMain->CurrentSection();
+    ASSERT_NE(home, nullptr);
+    const struct
+    {
+        const char* command;
+        const char* section;
+        const char* question;
+        const char* card;
+    } rows[] = {{"Create Contact", "bContact", "msgContactPageIsNotActive", "vcrm::TfrmContactEdit"},
+                {"Create Opportunity", "bSales", "msgSalePageIsNotActive", "vcrm::TfrmSaleEdit"},
+                {"Create Campaign", "bMarketing", "msgMarketingPageIsNotActive", "vcrm::TfrmMarketingEdit"},
+                {"Create Company", "bCompany", "msgCompanyPageIsNotActive", "vcrm::TfrmCompanyEdit"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const QString question = TranslateText(QString::fromLatin1(row.question));
+        QToolButton* create = barButton(row.command);
+        ASSERT_NE(create, nullptr);
+        ASSERT_TRUE(create->isEnabled());
+        // No: nothing is built, no card
+        refuse = question;
+        const qsizetype shown = cards.size();
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refuse.isEmpty(); }, 10000));
+        EXPECT_EQ(frmMain->SectionFrame(QString::fromLatin1(row.section)), nullptr);
+        EXPECT_EQ(cards.size(), shown);
+        // Yes: the section is built but the one shown stays, and the card runs
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == shown + 1; }, 20000));
+        EXPECT_EQ(cards.value(shown), QString::fromLatin1(row.card));
+        EXPECT_NE(frmMain->SectionFrame(QString::fromLatin1(row.section)), nullptr);
+        EXPECT_EQ(driver.messages.count(question), 2);
+        if (QString::fromLatin1(row.section) != QLatin1String("bCompany")) {
+            EXPECT_EQ(frmMain->CurrentSection(), home);
+        }
+    }
+    // the confirmed company is offered, and the answer Yes shows it in its section
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
+    EXPECT_EQ(driver.messages.count(TranslateText(QStringLiteral("msgGotoCreatedRecord"))), 1);
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     ASSERT_NE(companies, nullptr);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
+    EXPECT_EQ(dmMain->cdCompany().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Through the bar"));
     // the phone went into the company's phone list through the call-centre module
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyPhone where OptimizedPhone = '1234'")), 1);
+    // a built section is asked about no more: its card comes at once (the
+    // driver answers a window once, so this showing is answered here)
+    const qsizetype before = driver.messages.size();
+    QString contactCard;
+    QTimer closeCard;
+    QObject::connect(&closeCard, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmContactEdit*>(QApplication::activeModalWidget())) {
+            contactCard = card->windowTitle();
+            closeCard.stop();
+            card->reject();
+        }
+    });
+    closeCard.start(10);
+    QTest::mouseClick(barButton("Create Contact"), Qt::LeftButton);
+    EXPECT_FALSE(contactCard.isEmpty());
+    EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
     // the section's own Add shows the same card (the driver answers a window
     // once, so this showing is answered here), captioned for adding
     QString secondTitle;
@@ -1362,7 +1447,27 @@ TEST_F(ProgramStartupTest, TheNewCompanyCommandAndTheSectionsAddOpenTheCompanyCa
     companies->btnNew()->click();
     EXPECT_EQ(secondTitle, TranslateText(QStringLiteral("msgAddCompany")));
     EXPECT_FALSE(dmMain->cdCompany().isEditing());
-    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
+}
+
+// "Optimize phone numbers" tells what it went through when it is done.
+TEST_F(ProgramStartupTest, OptimizingPhoneNumbersSaysWhatItWentThrough)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, Phone1) VALUES ('Caller', '+7 495 111-22-33')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name, Phone1) VALUES ('Firm', '8 800 555')")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QAction* optimize = frmMain->FindCommand(QStringLiteral("mnuOptimizePhoneNumbers"));
+    ASSERT_NE(optimize, nullptr);
+    ASSERT_TRUE(optimize->isEnabled());
+    optimize->trigger();
+    EXPECT_EQ(driver.messages,
+              QStringList{TranslateText(QStringLiteral("msgPhoneNumbersOptimized"))
+                              .arg(count(QStringLiteral("select count(*) from cm_Contact")))
+                              .arg(count(QStringLiteral("select count(*) from cm_Company")))});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '74951112233'")), 1);
 }
 
 // The project's bill ships with every new database: the Projects section's
@@ -1536,6 +1641,31 @@ TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
     ASSERT_NE(marketing->AudiencePage(), nullptr);
     EXPECT_TRUE(dmMarketing->cdEventMember().isActive());
     EXPECT_TRUE(marketing->AudiencePage()->btnNewSubject()->isEnabled());
+    // the source dialog reads the contact groups at each showing: a group
+    // made after the first showing is offered at the second
+    const auto offeredGroups = [&] {
+        QStringList names;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<TfrmEventMemberEdit*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                ClientDataSet& groups = dialog->tlContactGroup->Groups();
+                for (groups.first(); !groups.eof(); groups.next())
+                    names << groups.fieldByName(QStringLiteral("Name")).asString();
+                dialog->reject();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(marketing->AudiencePage()->btnNewSubject(), Qt::LeftButton);
+        return names;
+    };
+    const QStringList firstShowing = offeredGroups();
+    ASSERT_FALSE(firstShowing.isEmpty());
+    EXPECT_FALSE(firstShowing.contains(QStringLiteral("Partners")));
+    QSqlQuery group(m_db.connection().database());
+    ASSERT_TRUE(group.exec(QStringLiteral("INSERT INTO cm_Group (Name, Parent_id, IsRoot, IsPrivate, IsFiltered) "
+                                          "SELECT 'Partners', id, 0, 0, 0 FROM cm_Group WHERE IsRoot = 1")));
+    EXPECT_TRUE(offeredGroups().contains(QStringLiteral("Partners")));
     marketing->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsGantt")));
     ASSERT_NE(marketing->GanttPage(), nullptr);
     EXPECT_TRUE(marketing->pnlGantt()->isVisible());
@@ -1905,6 +2035,8 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
     EXPECT_EQ(products->Data()->GetDataSet().recordCount(), 2);
     EXPECT_TRUE(products->Data()->GetGrid().columnOfField(QStringLiteral("Code")) >= 0);
 
+    // the section opens on the prices of the current product
+    EXPECT_EQ(products->pcDetails()->activePage(), products->DetailsPanel()->Page(QStringLiteral("tsPrices")));
     // the pages are made when first shown: prices and picture of the current product
     products->SetActiveDetailsPage(products->DetailsPanel()->Page(QStringLiteral("tsPrices")));
     ASSERT_NE(products->PricesPage(), nullptr);
@@ -2307,9 +2439,12 @@ TEST_F(ProgramStartupTest, WithoutAKeyringSavePasswordIsOffAndSaysWhy)
     m_keyring.unavailable = QStringLiteral("no Secret Service on this desktop");
     bool enabled = true;
     QString tip;
+    QString note;
     ModalDriver driver([&](TfrmLogin& login) {
         enabled = login.chSavePassword()->isEnabled();
         tip = login.chSavePassword()->toolTip();
+        // the reason stands under the box, not only in its tooltip
+        note = login.lblKeyring()->isVisible() ? login.lblKeyring()->text() : QString();
         login.chSavePassword()->setChecked(true); // even ticked by force, nothing is kept
         typeAndConfirm(login, QStringLiteral("first-run secret"));
     });
@@ -2317,6 +2452,7 @@ TEST_F(ProgramStartupTest, WithoutAKeyringSavePasswordIsOffAndSaysWhy)
     ASSERT_TRUE(runStartup(objects));
     EXPECT_FALSE(enabled);
     EXPECT_EQ(tip, QStringLiteral("no Secret Service on this desktop"));
+    EXPECT_EQ(note, tip);
     EXPECT_TRUE(m_keyring.entries.isEmpty());
 }
 

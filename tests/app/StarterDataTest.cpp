@@ -232,7 +232,11 @@ TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
         action->trigger();
         QTest::qWait(50);
     }
-    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    // the Projects section was never opened: it is asked for, and the new
+    // project is offered to be gone to
+    EXPECT_EQ(driver.messages, (QStringList{TranslateText(QStringLiteral("msgSalePageIsNotActive")),
+                                            TranslateText(QStringLiteral("msgGotoCreatedRecord"))}))
+        << driver.messages.join(u'\n').toStdString();
     for (const char* editor : {"vcrm::TfrmTaskEdit", "vcrm::TfrmSaleEdit", "vcrm::TfrmDocumentEdit"})
         EXPECT_TRUE(editors.contains(QLatin1String(editor))) << editor << " in " << editors.join(u' ').toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where Name = 'Call the supplier' and Type_id is not "

@@ -359,6 +359,7 @@ TEST_F(MailSection, TheLeftAreaAndTheDetailPagesKeepTheirSizes)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored("HScroll") == detailsAfter; }, 10000)) << stored("HScroll");
     EXPECT_EQ(stored("VScroll"), leftAfter);
+    EXPECT_EQ(ReadRegistryInteger(QStringLiteral("fmEmail"), QStringLiteral("pnlActionsAreaWidth"), -1), leftAfter);
 
     delete frame;
     frame = nullptr;

@@ -133,7 +133,15 @@ TEST_F(SiteFrame, OnlyHttpAndHttpsAddressesAreOpenedWhateverHandsThemIn)
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_THAT(boxes.texts().first().toStdString(), HasSubstr(QString::fromLatin1(address).trimmed().toStdString()));
         EXPECT_EQ(shown(), site.url("/")) << "the page shown stays";
+        EXPECT_EQ(frame.edtLocation()->text(), site.url("/")) << "the box shows that page again";
     }
+    // typed and confirmed with Enter, as a user does
+    boxes.clear();
+    frame.edtLocation()->selectAll();
+    QTest::keyClicks(frame.edtLocation(), QStringLiteral("file:///etc/hostname"));
+    QTest::keyClick(frame.edtLocation(), Qt::Key_Return);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(frame.edtLocation()->text(), site.url("/"));
     // what the user types without a scheme is a web address
     EXPECT_EQ(TfmSite::SiteAddress(QStringLiteral(" www.example.com ")), QUrl(QStringLiteral("http://www.example.com")));
     EXPECT_EQ(TfmSite::SiteAddress(QStringLiteral("HTTPS://example.com/a b")).scheme(), QStringLiteral("https"));

@@ -30,7 +30,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QPrintPreviewDialog>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -304,10 +307,78 @@ TEST_F(TaskSection, TheScheduleShowsAppointmentsAndDragsWriteOnlyAllowedMoves)
     ASSERT_TRUE(bool(view.events().OnDragItemToAllDay));
     view.events().OnDragItemToAllDay(view, *view.Items().GetItem(0), allowed);
     EXPECT_FALSE(allowed);
-    // the hint is the two dates with their times
-    EXPECT_EQ(TfmTask::DragHint(QDateTime(QDate(2030, 3, 10), QTime(9, 5)), QDateTime(QDate(2030, 3, 10), QTime(10, 0))),
-              formatDateMask("ddddd t", QDateTime(QDate(2030, 3, 10), QTime(9, 5))) + " - "
-                  + formatDateMask("ddddd t", QDateTime(QDate(2030, 3, 10), QTime(10, 0))));
+    // the hint is the two dates with their times to the minute, in the
+    // interface's language and also in a locale whose short time has seconds
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString hint = TfmTask::DragHint(QDateTime(QDate(2030, 3, 10), QTime(9, 5, 40)),
+                                               QDateTime(QDate(2030, 3, 10), QTime(10, 0, 10)));
+        EXPECT_EQ(hint, locale.toString(QDate(2030, 3, 10), shortDateFormat()) + " 09:06 - "
+                            + locale.toString(QDate(2030, 3, 10), shortDateFormat()) + " 10:00");
+    }
+    QLocale::setDefault(saved);
+}
+
+// A task added in the section shows its author at once; the editor tells who
+// changed the state as soon as the user changes it; the work done reads as
+// hours and minutes.
+TEST_F(TaskSection, ANewTaskShowsItsAuthorAtOnceAndTheWorkReadsAsHoursAndMinutes)
+{
+    const struct Restore
+    {
+        ~Restore() { CurrentUserName.clear(); }
+    } restore;
+    CurrentUserName = QStringLiteral("User");
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        e.edtName->setFocus();
+        QTest::keyClicks(e.edtName, QStringLiteral("Fresh task"));
+        e.edtRealH->setFocus();
+        e.edtRealH->selectAll();
+        QTest::keyClicks(e.edtRealH, QStringLiteral("1"));
+        e.edtRealM->setFocus();
+        e.edtRealM->selectAll();
+        QTest::keyClicks(e.edtRealM, QStringLiteral("5"));
+        QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+    });
+    QTest::mouseClick(section->btnNew(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    ClientDataSet& list = dmTask->cdTask();
+    ASSERT_TRUE(list.locate(QStringLiteral("Name"), QStringLiteral("Fresh task")));
+    EXPECT_EQ(list.fieldByName(QStringLiteral("CreatorName")).asString(), QStringLiteral("User"));
+    EXPECT_EQ(list.fieldByName(QStringLiteral("RealWork")).asInteger(), 65);
+    DataGrid* grid = section->grdData();
+    const QAbstractItemModel* model = grid->view()->model();
+    const int work = grid->columnOfField(QStringLiteral("RealWork"));
+    const int name = grid->columnOfField(QStringLiteral("Name"));
+    const int creator = grid->columnOfField(QStringLiteral("CreatorName"));
+    QStringList cells;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (grid->cellStyle(model->index(row, name), false).text == QLatin1String("Fresh task"))
+            cells << grid->cellStyle(model->index(row, creator), false).text
+                  << grid->cellStyle(model->index(row, work), false).text;
+    EXPECT_EQ(cells, (QStringList{"User", "1:05"}));
+    EXPECT_EQ(TfmTask::WorkText(0), QStringLiteral("0:00"));
+    EXPECT_EQ(TfmTask::WorkText(600), QStringLiteral("10:00"));
+
+    // a task whose state was changed long ago by another user
+    exec("update cm_Task set StatusChangedAt = '2020-01-01 10:00:00', StatusChangedBy_id = 16 where id = 1");
+    section->RefreshTaskList();
+    ASSERT_TRUE(list.locate(QStringLiteral("ID"), 1));
+    QString changedBefore;
+    QString changedAfter;
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        changedBefore = e.lblStatusChanged->text();
+        e.edtTaskState->setFocus();
+        QTest::keyClick(e.edtTaskState, Qt::Key_Down);
+        changedAfter = e.lblStatusChanged->text();
+        QTest::mouseClick(e.btnCancel(), Qt::LeftButton);
+    });
+    QTest::mouseClick(section->btnEdit(), Qt::LeftButton);
+    EXPECT_TRUE(changedBefore.endsWith(QStringLiteral("01.01.2020 10:00"))) << changedBefore.toStdString();
+    EXPECT_TRUE(changedAfter.startsWith(QStringLiteral("User  ") + QDate::currentDate().toString("dd.MM.yyyy")))
+        << changedAfter.toStdString();
 }
 
 TEST_F(TaskSection, TheStatusPanelHasOneLabelPerStateAndTheOpenerWidensToFindATask)

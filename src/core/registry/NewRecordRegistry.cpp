@@ -65,4 +65,19 @@ bool OfferGoToCreatedRecord(const TNewRecord& Record)
     return window->OpenSection(Record.Button, Record.GoTo);
 }
 
+bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool()>& Ready, const QString& Question,
+                                const QString& Warning)
+{
+    if (Ready())
+        return true;
+    if (ShowMessageDlg(TranslateText(Question), mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
+        return false;
+    if (IMainWindow* window = MainWindow())
+        window->CreateSection(Button);
+    if (Ready())
+        return true;
+    ShowMessageDlg(TranslateText(Warning), mtWarning, MsgButtons::OK, 0);
+    return false;
+}
+
 } // namespace vcrm

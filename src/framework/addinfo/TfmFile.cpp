@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -68,6 +69,17 @@ bool confirmed(const QString& text)
 }
 
 void warn(const QString& text) { ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0); }
+
+// The stored name's last part, as the save dialog proposes it: a name that
+// came from another system may hold either separator and ".." parts, which
+// would lead the dialog out of the folder the user is in.
+QString ProposedFileName(const QString& Stored)
+{
+    QString name = Stored.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1).trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.clear();
+    return name;
+}
 
 // While a file moves between the disk and the database: a bar with Cancel
 // once it takes more than one step, the window kept painting meanwhile.
@@ -448,7 +460,11 @@ void TfmFile::OpenCurrent(bool fromButton)
         TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile")).arg(file->name));
         copy = store().writeTemporaryCopy(id);
     }
-    openWithDesktop(QUrl::fromLocalFile(copy));
+    if (!openWithDesktop(QUrl::fromLocalFile(copy))) {
+        // nothing on this desktop opens the type: there is no copy to watch
+        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile")).arg(file->name));
+        return;
+    }
     if (!file->isArchive && Editable && (fromButton || EditFileOnDoubleClickOption())) {
         auto watcher = std::make_unique<TFileOpenThread>(
             TFileOpenThread::Target{copy, file->name, m_linkTable, m_subjId, id});
@@ -486,7 +502,7 @@ void TfmFile::saveToFileClicked()
     if (!file)
         return;
     const QString path = ChooseSaveFile(this, TranslateText(QStringLiteral("Select file")),
-                                                      QFileInfo(file->name).fileName(), AnyOrOfficeFilesFilter());
+                                        ProposedFileName(file->name), AnyOrOfficeFilesFilter());
     if (path.isEmpty())
         return;
     try {
@@ -498,8 +514,9 @@ void TfmFile::saveToFileClicked()
     }
     if (confirmed(TranslateText(QStringLiteral("msgFileSavedAndOpen")).arg(path))
         && !(FileStore::isExecutableType(path)
-             && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path))))
-        openWithDesktop(QUrl::fromLocalFile(path));
+             && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path)))
+        && !openWithDesktop(QUrl::fromLocalFile(path)))
+        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile")).arg(path));
 }
 
 } // namespace vcrm

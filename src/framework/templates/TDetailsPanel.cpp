@@ -71,8 +71,11 @@ void TDetailsPanel::LoadLayout()
     if (!m_pages)
         return;
     LoadPageControlLayout(*m_pages, m_layoutKey);
-    // the user's first page, whichever page was first before
-    if (m_pages->tabCount() > 0)
+    // the section's own first page while the user shows it, else the user's
+    // first page, whichever page was first before
+    if (TWebTabSheet* first = m_firstPage.isEmpty() ? nullptr : Page(m_firstPage); first && first->tabVisible())
+        m_pages->setActivePage(first);
+    else if (m_pages->tabCount() > 0)
         m_pages->setActivePage(m_pages->pageOfTab(0));
 }
 

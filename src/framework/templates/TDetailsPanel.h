@@ -41,8 +41,11 @@ public:
     // an own page or of a page already added is left out.
     void AddPages(std::vector<TDetailPageFactory> OwnPages = {});
     // Applies the order and visibility the user stored under LayoutKey; the
-    // first page with a showing tab becomes the active one.
+    // section's first page (SetFirstPage) becomes the active one while its
+    // tab shows, else the first page with a showing tab.
     void LoadLayout();
+    // The page Key is the one a section opens on.
+    void SetFirstPage(const QString& Key) { m_firstPage = Key; }
     // The tab strip's menu: a page to show, or "Customize".
     void ShowMenu(const QPoint& GlobalPos);
     // From now on the active page is made and told the record, starting with
@@ -87,6 +90,7 @@ private:
     int m_sectionId;
     QString m_layoutKey;
     std::vector<Entry> m_entries;
+    QString m_firstPage;
     bool m_started = false;
     bool m_editable = false;
     qint64 m_id = 0;

@@ -553,7 +553,8 @@ QVariant TfmInnerTemplate::RunScriptMethod(const QString& Name, const QVariantLi
     return m_script->RunScriptMethod(Name, Params);
 }
 
-TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages)
+TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages,
+                                                    const QString& FirstPage)
 {
     if (m_detailsPanel)
         return *m_detailsPanel;
@@ -587,6 +588,7 @@ TDetailsPanel& TfmInnerTemplate::CreateDetailsPanel(int SectionId, std::vector<T
         runCommand(this, [this, at] { m_detailsPanel->ShowMenu(at); });
     });
     m_detailsPanel->AddPages(std::move(OwnPages));
+    m_detailsPanel->SetFirstPage(FirstPage);
     m_detailsPanel->LoadLayout();
     m_detailsPanel->Start();
     // the pages other subsystems and plugins add for the section's bit, as

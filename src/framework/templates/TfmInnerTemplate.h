@@ -111,7 +111,9 @@ public:
     // visibility the user keeps under the frame's name + "\Pages"; each made
     // on first show and told the record by DetailsPanel()->RecordChanged.
     // A change of the page runs DetailsPageChanged. Made once.
-    TDetailsPanel& CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages = {});
+    // FirstPage: the key of the page the section opens on (empty: the first).
+    TDetailsPanel& CreateDetailsPanel(int SectionId, std::vector<TDetailPageFactory> OwnPages = {},
+                                      const QString& FirstPage = QString());
     TDetailsPanel* DetailsPanel() const { return m_detailsPanel.get(); }
     TWebPageControl* pcDetail() const { return m_pcDetail; }
     // The provider pages (DetailPageRegistry) are told the current record

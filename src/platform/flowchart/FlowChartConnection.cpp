@@ -51,8 +51,37 @@ void drawArrow(QPainter& painter, const FlowChartArrow& arrow, const QPointF& ti
 
 } // namespace
 
+// A line's text stands above the objects, so that a box never hides it; the
+// mouse goes through it to what lies beneath (the line keeps the text's area
+// in its own shape).
+class FlowChartConnectionLabel final : public QGraphicsItem
+{
+public:
+    explicit FlowChartConnectionLabel(const FlowChartConnection& line)
+        : m_line(line)
+    {
+        setZValue(1);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+    void geometryChanging() { prepareGeometryChange(); }
+    QRectF boundingRect() const override { return m_line.m_text.isEmpty() ? QRectF() : m_line.textRect(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        if (m_line.m_text.isEmpty())
+            return;
+        painter->save();
+        painter->setPen(colorFromWin(WinColors::WindowText));
+        painter->drawText(m_line.textRect(), Qt::AlignLeft | Qt::AlignVCenter, m_line.m_text);
+        painter->restore();
+    }
+
+private:
+    const FlowChartConnection& m_line;
+};
+
 FlowChartConnection::FlowChartConnection(FlowChart* chart)
-    : m_chart(chart)
+    : m_chart(chart), m_label(new FlowChartConnectionLabel(*this))
 {
     setZValue(-1); // lines run under the objects they join
     setFlag(ItemIsSelectable); // selected through the chart, like the objects
@@ -60,6 +89,7 @@ FlowChartConnection::FlowChartConnection(FlowChart* chart)
 
 FlowChartConnection::~FlowChartConnection()
 {
+    delete m_label; // leaves the scene with it
     if (m_source)
         m_source->m_connections.removeAll(this);
     if (m_destination)
@@ -116,7 +146,7 @@ void FlowChartConnection::setDestinationPoint(int index)
 
 void FlowChartConnection::setText(const QString& text)
 {
-    prepareGeometryChange();
+    geometryChanging();
     m_text = text;
     update();
 }
@@ -173,32 +203,47 @@ void FlowChartConnection::setColor(WinColor color)
 
 void FlowChartConnection::setPenWidth(int width)
 {
-    prepareGeometryChange();
+    geometryChanging();
     m_penWidth = qMax(1, width);
 }
 
 void FlowChartConnection::setSourceArrow(const FlowChartArrow& arrow)
 {
-    prepareGeometryChange();
+    geometryChanging();
     m_sourceArrow = arrow;
 }
 
 void FlowChartConnection::setDestinationArrow(const FlowChartArrow& arrow)
 {
-    prepareGeometryChange();
+    geometryChanging();
     m_destinationArrow = arrow;
+}
+
+void FlowChartConnection::geometryChanging()
+{
+    prepareGeometryChange();
+    m_label->geometryChanging();
 }
 
 QVariant FlowChartConnection::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSelectedHasChanged && m_chart)
         m_chart->itemSelectionChanged();
+    // the label goes where the line goes, and shows while it shows
+    if (change == ItemSceneHasChanged) {
+        if (m_label->scene())
+            m_label->scene()->removeItem(m_label);
+        if (scene())
+            scene()->addItem(m_label);
+    }
+    if (change == ItemVisibleHasChanged)
+        m_label->setVisible(isVisible());
     return QGraphicsItem::itemChange(change, value);
 }
 
 void FlowChartConnection::adjust()
 {
-    prepareGeometryChange();
+    geometryChanging();
     update();
     if (m_chart)
         m_chart->itemGeometryChanged();
@@ -253,10 +298,6 @@ void FlowChartConnection::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->setBrush(colorFromWin(m_color));
     drawArrow(*painter, m_sourceArrow, all.first(), all.at(1));
     drawArrow(*painter, m_destinationArrow, all.last(), all.at(all.size() - 2));
-    if (!m_text.isEmpty()) {
-        painter->setPen(colorFromWin(WinColors::WindowText));
-        painter->drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
     if (isSelected() && m_chart && m_chart->showsSelection()) {
         // handles on the ends: dragging one re-attaches it
         painter->setPen(Qt::NoPen);

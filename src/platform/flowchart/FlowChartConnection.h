@@ -11,6 +11,7 @@
 namespace vcrm {
 
 class FlowChart;
+class FlowChartConnectionLabel;
 class FlowChartObject;
 
 // The end of a connection: nothing, an arrow head or a filled circle of the
@@ -24,7 +25,7 @@ struct FlowChartArrow
 };
 
 // A line between two objects (either end may be free), through optional
-// intermediate points, drawn under the objects. Created and deleted by its chart.
+// intermediate points, drawn under the objects (its text above them). Created and deleted by its chart.
 class FlowChartConnection : public QGraphicsItem
 {
 public:
@@ -84,7 +85,10 @@ protected:
 
 private:
     friend class FlowChartObject; // detaches a dying end object
+    friend class FlowChartConnectionLabel;
     QRectF textRect() const;
+    // prepareGeometryChange of the line and of its label
+    void geometryChanging();
     void detach(FlowChartObject* object);
     void attach(FlowChartObject*& end, FlowChartObject* object);
 
@@ -102,6 +106,8 @@ private:
     int m_destinationPoint = -1;
     QString m_text;
     int m_tag = 0;
+    // the text, drawn above the objects (owned; in the line's scene)
+    FlowChartConnectionLabel* m_label;
 };
 
 } // namespace vcrm

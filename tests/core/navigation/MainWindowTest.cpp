@@ -310,7 +310,11 @@ TEST_F(MainWindowTest, AdministratorCommandsWarnOtherUsersAndDoNothingElse)
     run(QStringLiteral("mnuAddInfoType"));
     EXPECT_EQ(browsed, 1);
     run(QStringLiteral("mnuOptimizePhoneNumbers"));
-    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    // an administrator's run ends telling what it went through, and nothing else
+    ASSERT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_driver.messages.constFirst().startsWith(
+        TranslateText(QStringLiteral("msgPhoneNumbersOptimized")).section(QStringLiteral("%1"), 0, 0)))
+        << m_driver.messages.constFirst().toStdString();
 }
 
 TEST_F(MainWindowTest, LanguageAndClearSettingsCommands)

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
 #include "support/FileLocks.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -592,6 +594,49 @@ TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
               QStringLiteral("start\nOutside\nInside"));
     EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 0); // cancelled: nothing added
+}
+
+// A stored file that no program on the desktop opens is reported, not
+// dropped silently; "Save to file..." proposes the stored name's last part
+// only, whatever separators and ".." parts it came with.
+TEST_F(FileStoreTest, NoProgramForAFileIsSaidAndSavingProposesThePlainName)
+{
+    test::MessageBoxRecorder boxes;
+    TfmFile::setOpener([](const QUrl&) { return false; });
+    const struct Reset { ~Reset() { TfmFile::setOpener({}); } } reset;
+    TfmFile frame;
+    frame.SetLinkTable(kLinks);
+    frame.SetSubjectId(company);
+    frame.Editable = true;
+    frame.AddFiles({writeFile(QStringLiteral("plan.xyz"), "plan")}, false);
+    const qint64 id = scalar(QStringLiteral("select id from cm_File where Name = 'plan.xyz'")).toLongLong();
+    ASSERT_TRUE(frame.grid()->locateKey(id));
+    frame.OpenCurrent(true);
+    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgNoProgramOpensFile")).arg("plan.xyz")});
+
+    auto* save = frame.findChild<QPushButton*>(QStringLiteral("btnOpenFile"));
+    ASSERT_NE(save, nullptr);
+    const char* const stored[][2] = {{"../../plan.xyz", "plan.xyz"},
+                                     {"..\\..\\Windows\\plan.xyz", "plan.xyz"},
+                                     {"/etc/plan.xyz", "plan.xyz"},
+                                     {"reports/..", ""}};
+    for (const auto& [name, proposed] : stored) {
+        SCOPED_TRACE(name);
+        db().execute(QStringLiteral("update cm_File set Name = '%1' where id = %2").arg(QString::fromLatin1(name)).arg(id));
+        QString offered = QStringLiteral("(no dialog)");
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                offered = nameBox ? nameBox->text() : QStringLiteral("(no name box)");
+                dialog->reject();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(offered, QString::fromLatin1(proposed));
+    }
 }
 
 TEST_F(FileStoreTest, TheGridsKeysAndMenuReachTheirCommands)

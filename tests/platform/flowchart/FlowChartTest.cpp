@@ -3,6 +3,8 @@
 #include "platform/flowchart/FlowChartObject.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +97,37 @@ TEST_F(FlowChartTest, DeletingAnObjectFreesItsConnections)
     chart.clearItems();
     EXPECT_TRUE(chart.objects().isEmpty());
     EXPECT_TRUE(chart.connections().isEmpty());
+}
+
+// A line runs under the boxes, but its text is never hidden by one: a box
+// over the text leaves it readable, and a click on the text still reaches the
+// box below it.
+TEST_F(FlowChartTest, ALinesTextStaysAboveTheBoxesItCrosses)
+{
+    FlowChartObject* a = add(0, 40, 20, 20, 1);
+    FlowChartObject* b = add(180, 40, 20, 20, 2);
+    FlowChartConnection* line = chart.createConnection(a, b);
+    line->setText(QStringLiteral("WWWW"));
+    FlowChartObject* cover = add(60, 0, 120, 48, 3); // over the text beside the middle of the line
+    cover->SetBkColor(WinColors::White);
+    cover->setShapeWidth(0);
+    const auto darkPixels = [&] {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        chart.renderChart(painter, QRectF(0, 0, 200, 100), QRectF(0, 0, 200, 100));
+        painter.end();
+        int dark = 0;
+        for (int y = 20; y < 49; ++y)
+            for (int x = 102; x < 170; ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(), 10) << "the text shows over the box";
+    line->setText(QString());
+    EXPECT_EQ(darkPixels(), 0) << "nothing else is drawn there";
+    line->setText(QStringLiteral("WWWW"));
+    EXPECT_EQ(chart.GetObjectAt(110, 40), cover);
 }
 
 TEST_F(FlowChartTest, MouseSelectsOnlyWhenTheOptionsAllowIt)
