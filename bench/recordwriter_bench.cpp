@@ -213,6 +213,17 @@ private:
 // The server's baseline on a session of its own: the same two inserts as
 // prepared statements with text parameters, the identity returned by the
 // first, in one transaction a row.
+// A raw statement's result; a failure ends the benchmark.
+PGresult* ok(PGresult* r)
+{
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+        std::exit(1);
+    }
+    return r;
+}
+
 class RawServerWriter
 {
 public:
@@ -252,16 +263,6 @@ public:
     }
 
 private:
-    static PGresult* ok(PGresult* r)
-    {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-            std::exit(1);
-        }
-        return r;
-    }
-
     PGconn* m_conn;
     qint64 m_n = 1000000000;
 };
@@ -463,16 +464,6 @@ public:
     }
 
 private:
-    static PGresult* ok(PGresult* r)
-    {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-            std::exit(1);
-        }
-        return r;
-    }
-
     PGconn* m_conn;
     std::vector<qint64> m_ids;
     qint64 m_n = 0;

@@ -23,6 +23,8 @@
 #include "platform/grid/TreeListModel.h"
 #include "platform/store/Registry.h"
 
+#include "support/MouseDrag.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -38,25 +40,6 @@ bool vcrmTestNeedsDisplay = true;
 
 namespace vcrm::test {
 namespace {
-
-// Presses on `from` at `fromPos`, moves past the drag distance (Qt starts
-// its drag loop there) and, from inside that loop, moves over `to` and
-// releases at `toPos`; as the mouse does, with the button held throughout.
-void dragWithMouse(QWidget* from, QPoint fromPos, QWidget* to, QPoint toPos)
-{
-    QCursor::setPos(from->mapToGlobal(fromPos));
-    QTest::mousePress(from, Qt::LeftButton, {}, fromPos);
-    const int step = QApplication::startDragDistance() + 4;
-    // sent once the drag loop runs; the loop reads the mouse events itself
-    QTimer::singleShot(50, to, [to, toPos] {
-        QTest::mouseMove(to, toPos + QPoint(0, 6));
-        QTest::mouseMove(to, toPos + QPoint(0, 3));
-        QTest::mouseMove(to, toPos);
-        QTest::mouseRelease(to, Qt::LeftButton, {}, toPos);
-    });
-    QTest::mouseMove(from, fromPos + QPoint(step, 0));     // the view decides a drag is coming
-    QTest::mouseMove(from, fromPos + QPoint(2 * step, 0)); // the drag starts: back when it ends
-}
 
 QPoint rowCentre(CustomGrid& grid, int sourceRow)
 {

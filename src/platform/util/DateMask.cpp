@@ -18,6 +18,33 @@ int runLength(const QString& mask, qsizetype pos, QChar c)
     return n;
 }
 
+// Whether the mask shows the day of the month as a number (d or dd outside
+// quotes): then a month's name stands in the form it takes after a day
+// ("15 декабря"), else on its own ("декабрь 2026").
+bool showsDayNumber(const QString& mask)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < mask.size();) {
+        const QChar c = mask.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            ++i;
+            continue;
+        }
+        const int n = runLength(mask, i, c.toLower());
+        if (c.toLower() == QLatin1Char('d') && n <= 2)
+            return true;
+        i += qMax(n, 1);
+    }
+    return false;
+}
+
 QString padded(int value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
@@ -80,6 +107,7 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
     const QDate date = value.date();
     const QTime time = value.time();
     QString out;
+    const bool dayNumber = showsDayNumber(mask);
     bool afterHour = false; // m and mm right after an hour are minutes
     qsizetype i = 0;
     while (i < mask.size()) {
@@ -115,7 +143,10 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
                 afterHour = false;
             } else if (len == 1) out += QString::number(date.month());
             else if (len == 2) out += padded(date.month(), 2);
-            else out += locale.standaloneMonthName(date.month(), len == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            else if (dayNumber)
+                out += locale.monthName(date.month(), len == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            else
+                out += locale.standaloneMonthName(date.month(), len == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             i += len;
             continue;
         }

@@ -8,6 +8,8 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListModel.h"
 
+#include "support/MouseDrag.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,24 +24,6 @@ using namespace vcrm;
 using namespace vcrm::test;
 
 namespace {
-
-// As the mouse does it: the button held from the press on `from` to the
-// release over `to`; the moves and the release after the drag distance come
-// from inside Qt's drag loop, which reads them itself.
-void dragWithMouse(QWidget* from, QPoint fromPos, QWidget* to, QPoint toPos)
-{
-    QCursor::setPos(from->mapToGlobal(fromPos));
-    QTest::mousePress(from, Qt::LeftButton, {}, fromPos);
-    const int step = QApplication::startDragDistance() + 4;
-    QTimer::singleShot(50, to, [to, toPos] {
-        QTest::mouseMove(to, toPos + QPoint(0, 6));
-        QTest::mouseMove(to, toPos + QPoint(0, 3));
-        QTest::mouseMove(to, toPos);
-        QTest::mouseRelease(to, Qt::LeftButton, {}, toPos);
-    });
-    QTest::mouseMove(from, fromPos + QPoint(step, 0));     // the view expects a drag
-    QTest::mouseMove(from, fromPos + QPoint(2 * step, 0)); // the drag runs until the release
-}
 
 class GridMouseDrag : public ::testing::Test
 {

@@ -108,12 +108,23 @@ TEST(DateMask, LocaleDateAndTimeTokensAreOneSection)
     QLocale::setDefault(saved);
 }
 
-TEST(DateMask, RussianMonthNamesAreNominative)
+// A Russian month's name stands on its own, and after a day number in the
+// form it takes there.
+TEST(DateMask, RussianMonthNamesTakeTheirFormFromTheDay)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    EXPECT_EQ(formatDateMask(QStringLiteral("mmmm"), QDateTime(QDate(2003, 4, 1), QTime(0, 0))),
-              QStringLiteral("апрель"));
+    const QDateTime value(QDate(2026, 12, 15), QTime(0, 0));
+    const struct { const char* mask; const char* expected; } cases[] = {
+        {"mmmm", "декабрь"},
+        {"mmmm yyyy", "декабрь 2026"},
+        {"dddd d mmmm yyyy", "вторник 15 декабря 2026"},
+        {"dd mmmm", "15 декабря"},
+        {"dddd, mmmm", "вторник, декабрь"},
+        {"'d' mmmm", "d декабрь"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatDateMask(QString::fromUtf8(c.mask), value), QString::fromUtf8(c.expected)) << c.mask;
     QLocale::setDefault(saved);
 }
 
