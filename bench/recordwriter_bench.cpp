@@ -503,21 +503,22 @@ int main(int argc, char** argv)
         else
             rawFile = std::make_unique<RawSqliteWriter>(db);
         const int rows = place.rowsPerRound;
-        const std::string what = std::string("Insert with change log (") + place.name + "), "
-                                 + std::to_string(rows) + " rows a round";
-        const vcrm::bench::Comparison c = vcrm::bench::compareAlternating(
-            what.c_str(), 9, [&ours, rows] { ours.run(rows); },
-            [&] {
-                if (rawServer)
-                    rawServer->run(rows);
-                else
-                    rawFile->run(rows);
-            },
-            "plain prepared inserts", 1.5);
-        std::printf("Insert with change log (%s): SaveRecord %.1f us, plain prepared inserts %.1f us a row; "
-                    "ratio %.2f (goal <= 1.5)\n",
-                    place.name, c.oursMs * 1000 / rows, c.baselineMs * 1000 / rows, c.ratio());
-        std::fflush(stdout);
+        // ours against the raw statements, alternating, per row
+        const auto measure = [&](const char* kind, const char* baseline, const std::function<void()>& oursRun,
+                                 const std::function<void()>& rawRun) {
+            const std::string what = std::string(kind) + " (" + place.name + "), " + std::to_string(rows) + " rows a round";
+            const vcrm::bench::Comparison c =
+                vcrm::bench::compareAlternating(what.c_str(), 9, oursRun, rawRun, baseline, 1.5);
+            std::printf("%s (%s): SaveRecord %.1f us, %s %.1f us a row; ratio %.2f (goal <= 1.5)\n", kind, place.name,
+                        c.oursMs * 1000 / rows, baseline, c.baselineMs * 1000 / rows, c.ratio());
+            std::fflush(stdout);
+        };
+        measure("Insert with change log", "plain prepared inserts", [&ours, rows] { ours.run(rows); }, [&] {
+            if (rawServer)
+                rawServer->run(rows);
+            else
+                rawFile->run(rows);
+        });
 
         // edits, the check that the row is unchanged since it was read included
         OursEditor oursEdit(db);
@@ -527,21 +528,13 @@ int main(int argc, char** argv)
             rawServerEdit = std::make_unique<RawServerEditor>(db, server);
         else
             rawFileEdit = std::make_unique<RawSqliteEditor>(db);
-        const std::string edits = std::string("Edit with change check and log (") + place.name + "), "
-                                  + std::to_string(rows) + " rows a round";
-        const vcrm::bench::Comparison e = vcrm::bench::compareAlternating(
-            edits.c_str(), 9, [&oursEdit, rows] { oursEdit.run(rows); },
-            [&] {
-                if (rawServerEdit)
-                    rawServerEdit->run(rows);
-                else
-                    rawFileEdit->run(rows);
-            },
-            "plain prepared updates", 1.5);
-        std::printf("Edit with change check and log (%s): SaveRecord %.1f us, plain prepared updates %.1f us a row; "
-                    "ratio %.2f (goal <= 1.5)\n",
-                    place.name, e.oursMs * 1000 / rows, e.baselineMs * 1000 / rows, e.ratio());
-        std::fflush(stdout);
+        measure("Edit with change check and log", "plain prepared updates", [&oursEdit, rows] { oursEdit.run(rows); },
+                [&] {
+                    if (rawServerEdit)
+                        rawServerEdit->run(rows);
+                    else
+                        rawFileEdit->run(rows);
+                });
     }
     benchmark::Shutdown();
     return 0;
