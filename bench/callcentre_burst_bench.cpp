@@ -61,18 +61,12 @@ int main(int argc, char** argv)
     makers.CallDetails = [&pages]() -> ICallDetailsFrame* { return new TfmCallDetails(new TWebTabSheet(&pages)); };
     SetCallViewMakers(makers);
 
-    // ours: the processor connected as the program connects it, the operator
-    // ready, one call ringing with its tab open
-    // the program's one processor: the call tab asks for it
+    // ours: the program's one processor (the call tab asks for it) connected
+    // as the program connects it, the operator ready, one call ringing with
+    // its tab open
     TCallProcessor& processor = *CallProcessorInstance();
-    processor.Enabled = true;
-    processor.ServerType = 1;
-    processor.ServerName = QStringLiteral("127.0.0.1");
-    processor.SetCheckInterval(0);
-    if (!processor.Connect(101) || !processor.IsConnected(true)) {
-        std::fprintf(stderr, "no connection\n");
+    if (!bench::connectToSimulator(processor))
         return 1;
-    }
     processor.SetOperatorStatus(CallCenter::OperatorReady);
     const int callId = server.command(QStringLiteral("incoming 101 5551234")).mid(3).toInt();
     Run opening;
@@ -93,21 +87,14 @@ int main(int argc, char** argv)
 
     // the baseline: a bare listener on line 102, on the same ORB
     CallCenterGlobals& g = callCenterGlobals();
-    CallCenter::Lines_var lines = g.CCEnvironment->GetLines();
-    CORBA::String_var lineRef = lines->GetItemReferenceByID(102);
-    CORBA::Object_var lineObject = g.CCOrb.stringToObject(fromCorbaString(lineRef));
-    CallCenter::Line_var line = CallCenter::Line::_narrow(lineObject);
-    CallCenterMessageWindow window;
+    CallCenter::Line_var line = bench::lineById(g.CCOrb, g.CCEnvironment, 102);
+    auto listener = std::make_unique<bench::BareLineListener>(line);
     Run bare;
     int bareRound = 0;
-    QObject::connect(&window, &CallCenterMessageWindow::messageReceived, [&](int, qint64, qint64 id) {
+    QObject::connect(&listener->window, &CallCenterMessageWindow::messageReceived, [&](int, qint64, qint64 id) {
         ++bareRound;
         bare.inOrder = bare.inOrder && id == bareRound;
     });
-    PortableServer::Servant_var<TLineEvents_serv> servant =
-        new TLineEvents_serv(std::make_shared<TLineEvents_Impl>(window.postBox(), WM_CC_CALL_EVENT));
-    CallCenter::LineEvents_var listener = servant->activate();
-    line->SetLineEventsListener(listener);
 
     double oursMs = 0, bareMs = 0, worstRequestsPerEvent = 0;
     const auto runOurs = [&] {
@@ -148,11 +135,8 @@ int main(int argc, char** argv)
     }
     const bool tabStillOpen = processor.FindCallDetails(callId) != nullptr;
 
-    line->SetLineEventsListener(CallCenter::LineEvents::_nil());
-    servant->deactivate();
-    listener = CallCenter::LineEvents::_nil();
+    listener.reset();
     line = CallCenter::Line::_nil();
-    lines = CallCenter::Lines::_nil();
     processor.Disconnect();
     FreeCallProcessor();
 

@@ -44,14 +44,8 @@ int main(int argc, char** argv)
 
     // ours: the processor connected as the program connects it
     TCallProcessor processor;
-    processor.Enabled = true;
-    processor.ServerType = 1;
-    processor.ServerName = QStringLiteral("127.0.0.1");
-    processor.SetCheckInterval(0);
-    if (!processor.Connect(101) || !processor.IsConnected(true)) {
-        std::fprintf(stderr, "no connection\n");
+    if (!bench::connectToSimulator(processor))
         return 1;
-    }
     Run ours;
     QObject::connect(&processor, &TCallProcessor::callEventArrived, [&](int type, int callId) {
         if (type != CallCenter::CallState)
@@ -68,27 +62,17 @@ int main(int argc, char** argv)
     orb.activatePoaManager();
     CORBA::Object_var object = orb.bind(CallCenter::Environment::_PD_repoId, QStringLiteral("127.0.0.1"), server.port);
     CallCenter::Environment_var env = CallCenter::Environment::_narrow(object);
-    CallCenter::Lines_var lines = env->GetLines();
-    CORBA::String_var lineRef = lines->GetItemReferenceByID(102);
-    CORBA::Object_var lineObject = orb.stringToObject(QString::fromUtf8(lineRef.in()));
-    CallCenter::Line_var line = CallCenter::Line::_narrow(lineObject);
-    CallCenterMessageWindow window;
     Run bare;
-    QObject::connect(&window, &CallCenterMessageWindow::messageReceived, [&](int, qint64, qint64 callId) {
-        ++bare.received;
-        bare.inOrder = bare.inOrder && callId == bare.received;
-    });
-    PortableServer::Servant_var<TLineEvents_serv> servant =
-        new TLineEvents_serv(std::make_shared<TLineEvents_Impl>(window.postBox(), WM_CC_CALL_EVENT));
-    CallCenter::LineEvents_var listener = servant->activate();
-    line->SetLineEventsListener(listener);
-    server.command(QStringLiteral("burst 102 %1").arg(kEvents));
-    runLoopUntil([&] { return bare.received >= kEvents; }, bare, 60000);
-    line->SetLineEventsListener(CallCenter::LineEvents::_nil());
-    servant->deactivate();
-    listener = CallCenter::LineEvents::_nil();
-    line = CallCenter::Line::_nil();
-    lines = CallCenter::Lines::_nil();
+    {
+        CallCenter::Line_var line = bench::lineById(orb, env, 102);
+        bench::BareLineListener listener(line);
+        QObject::connect(&listener.window, &CallCenterMessageWindow::messageReceived, [&](int, qint64, qint64 callId) {
+            ++bare.received;
+            bare.inOrder = bare.inOrder && callId == bare.received;
+        });
+        server.command(QStringLiteral("burst 102 %1").arg(kEvents));
+        runLoopUntil([&] { return bare.received >= kEvents; }, bare, 60000);
+    }
     env = CallCenter::Environment::_nil();
     orb.destroy();
 
