@@ -153,6 +153,22 @@ void check(sqlite3* db, int rc)
     }
 }
 
+// The change-log row the file's baselines write beside their own statement.
+constexpr char kRawLogSql[] = "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, Subj_id, "
+                              "Description) VALUES (now(), ?, ?, ?, ?, ?)";
+
+void writeRawLog(sqlite3* h, sqlite3_stmt* log, int action, qint64 id, const QByteArray& description)
+{
+    sqlite3_bind_int64(log, 1, 1);
+    sqlite3_bind_text(log, 2, "cm_Bench", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(log, 3, action);
+    sqlite3_bind_int64(log, 4, id);
+    // read by the step below, while the caller's text still lives
+    sqlite3_bind_text(log, 5, description.constData(), int(description.size()), SQLITE_STATIC);
+    check(h, sqlite3_step(log));
+    sqlite3_reset(log);
+}
+
 // The file's baseline: the same two inserts as prepared statements, in one
 // transaction a row.
 class RawSqliteWriter
@@ -163,8 +179,7 @@ public:
     {
         check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &m_insert, nullptr));
-        check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
-                                           "Subj_id, Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &m_log, nullptr));
+        check(m_h, sqlite3_prepare_v2(m_h, kRawLogSql, -1, &m_log, nullptr));
     }
     ~RawSqliteWriter()
     {
@@ -192,13 +207,7 @@ public:
             sqlite3_bind_text(m_insert, 10, "2024-01-01 10:00:00", -1, SQLITE_STATIC);
             check(m_h, sqlite3_step(m_insert));
             sqlite3_reset(m_insert);
-            sqlite3_bind_int64(m_log, 1, 1);
-            sqlite3_bind_text(m_log, 2, "cm_Bench", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(m_log, 3, ChangeLogActionInsert);
-            sqlite3_bind_int64(m_log, 4, sqlite3_last_insert_rowid(m_h));
-            sqlite3_bind_text(m_log, 5, description.constData(), int(description.size()), SQLITE_STATIC);
-            check(m_h, sqlite3_step(m_log));
-            sqlite3_reset(m_log);
+            writeRawLog(m_h, m_log, ChangeLogActionInsert, sqlite3_last_insert_rowid(m_h), description);
             check(m_h, sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr));
         }
     }
@@ -224,6 +233,21 @@ PGresult* ok(PGresult* r)
     return r;
 }
 
+// The change-log row the server's baselines write beside their own
+// statement, prepared as "log" on their session.
+void prepareRawServerLog(PGconn* c)
+{
+    PQclear(ok(PQprepare(c, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
+                                   "Subj_id, Description) VALUES (to_char(localtimestamp(0), "
+                                   "'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4, $5)", 0, nullptr)));
+}
+
+void writeRawServerLog(PGconn* c, const QByteArray& action, const QByteArray& id, const QByteArray& description)
+{
+    const char* params[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
+    PQclear(ok(PQexecPrepared(c, "log", 5, params, nullptr, nullptr, 0)));
+}
+
 class RawServerWriter
 {
 public:
@@ -232,9 +256,7 @@ public:
     {
         PQclear(ok(PQprepare(m_conn, "ins", "INSERT INTO cm_Bench (i1, i2, i3, r1, r2, t1, t2, t3, t4, d1) "
                                             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id", 0, nullptr)));
-        PQclear(ok(PQprepare(m_conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
-                                            "Subj_id, Description) VALUES (to_char(localtimestamp(0), "
-                                            "'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4, $5)", 0, nullptr)));
+        prepareRawServerLog(m_conn);
     }
     ~RawServerWriter() { PQfinish(m_conn); }
 
@@ -256,8 +278,7 @@ public:
             PGresult* inserted = ok(PQexecPrepared(m_conn, "ins", 10, params, nullptr, nullptr, 0));
             const QByteArray id(PQntuples(inserted) > 0 ? PQgetvalue(inserted, 0, 0) : "0");
             PQclear(inserted);
-            const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
-            PQclear(ok(PQexecPrepared(m_conn, "log", 5, logParams, nullptr, nullptr, 0)));
+            writeRawServerLog(m_conn, action, id, description);
             PQclear(ok(PQexec(m_conn, "COMMIT")));
         }
     }
@@ -371,8 +392,7 @@ public:
         addEditedRows(db, QStringLiteral("raw"));
         m_ids = editedIds(db->connection.ADOConnection(), "raw");
         check(m_h, sqlite3_prepare_v2(m_h, kRawUpdate, -1, &m_update, nullptr));
-        check(m_h, sqlite3_prepare_v2(m_h, "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
-                                           "Subj_id, Description) VALUES (now(), ?, ?, ?, ?, ?)", -1, &m_log, nullptr));
+        check(m_h, sqlite3_prepare_v2(m_h, kRawLogSql, -1, &m_log, nullptr));
     }
     ~RawSqliteEditor()
     {
@@ -403,13 +423,7 @@ public:
             check(m_h, sqlite3_step(m_update));
             sqlite3_reset(m_update);
             const QByteArray description = editDescription(n, name, mail, note, date);
-            sqlite3_bind_int64(m_log, 1, 1);
-            sqlite3_bind_text(m_log, 2, "cm_Bench", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(m_log, 3, ChangeLogActionUpdate);
-            sqlite3_bind_int64(m_log, 4, id);
-            sqlite3_bind_text(m_log, 5, description.constData(), int(description.size()), SQLITE_TRANSIENT);
-            check(m_h, sqlite3_step(m_log));
-            sqlite3_reset(m_log);
+            writeRawLog(m_h, m_log, ChangeLogActionUpdate, id, description);
             check(m_h, sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr));
         }
     }
@@ -432,9 +446,7 @@ public:
         m_ids = editedIds(db->connection.ADOConnection(), "raw");
         PQclear(ok(PQprepare(m_conn, "upd", "UPDATE cm_Bench SET i1 = $1, i2 = $2, i3 = $3, r1 = $4, r2 = $5, t1 = $6, "
                                             "t3 = $7, t4 = $8, d1 = $9 WHERE id = $10", 0, nullptr)));
-        PQclear(ok(PQprepare(m_conn, "log", "INSERT INTO cm_ChangeLog (DateDone, Contact_id, TableName, Action_id, "
-                                            "Subj_id, Description) VALUES (to_char(localtimestamp(0), "
-                                            "'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4, $5)", 0, nullptr)));
+        prepareRawServerLog(m_conn);
     }
     ~RawServerEditor() { PQfinish(m_conn); }
 
@@ -457,8 +469,7 @@ public:
                 params[p] = values[p].constData();
             PQclear(ok(PQexecPrepared(m_conn, "upd", 10, params, nullptr, nullptr, 0)));
             const QByteArray description = editDescription(n, values[5], values[6], values[7], values[8]);
-            const char* logParams[] = {"1", "cm_Bench", action.constData(), id.constData(), description.constData()};
-            PQclear(ok(PQexecPrepared(m_conn, "log", 5, logParams, nullptr, nullptr, 0)));
+            writeRawServerLog(m_conn, action, id, description);
             PQclear(ok(PQexec(m_conn, "COMMIT")));
         }
     }
