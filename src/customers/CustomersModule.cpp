@@ -310,11 +310,7 @@ bool NewContact()
     contactsFrame()->AddRecord();
     // a confirmed card leaves the new contact as the current row
     if (list.state() == DataSet::State::Browse && list.recordCount() > before) {
-        const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-        TSectionRequest request;
-        request.id = int(id);
-        request.page = -1;
-        OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bContact"), request));
+        OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bContact"));
     }
     return true;
 }
@@ -347,11 +343,8 @@ void NewCompany()
             QStringLiteral("msgCompanyPageIsNotActive"), QStringLiteral("msgCantActivateCompanyPage")))
         return;
     const qint64 id = TfmCompany::Instance()->NewCompany();
-    if (id > 0) {
-        TSectionRequest request;
-        request.id = int(id);
-        OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bCompany"), request));
-    }
+    if (id > 0)
+        OfferGoToCreatedRecord(id, QStringLiteral("bCompany"));
 }
 
 } // namespace vcrm

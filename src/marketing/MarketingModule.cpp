@@ -161,10 +161,7 @@ bool NewMarketingEvent()
         return false;
     if (!TfmMarketing::Instance()->NewEvent())
         return false;
-    const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-    TSectionRequest request;
-    request.id = int(id);
-    OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bMarketing"), request));
+    OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bMarketing"));
     return true;
 }
 

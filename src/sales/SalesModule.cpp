@@ -185,12 +185,8 @@ void registerProjectsSection()
                 },
                 QStringLiteral("msgSalePageIsNotActive"), QStringLiteral("msgCantActivateSalePage")))
             return;
-        if (TfmSales::Instance()->NewSale(0)) {
-            const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-            TSectionRequest request;
-            request.id = int(id);
-            OfferGoToCreatedRecord(TNewRecord(id, QStringLiteral("bSales"), request));
-        }
+        if (TfmSales::Instance()->NewSale(0))
+            OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bSales"));
     });
     RegisterNewRecordHandler(QStringLiteral("Sale"), [](const QVariantMap& presets) {
         return NewSale(presets.value(QStringLiteral("Company_id")).toLongLong());

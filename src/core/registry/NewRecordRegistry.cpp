@@ -65,6 +65,13 @@ bool OfferGoToCreatedRecord(const TNewRecord& Record)
     return window->OpenSection(Record.Button, Record.GoTo);
 }
 
+bool OfferGoToCreatedRecord(qint64 Id, const QString& Button)
+{
+    TSectionRequest request;
+    request.id = int(Id);
+    return OfferGoToCreatedRecord(TNewRecord(Id, Button, request));
+}
+
 bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool()>& Ready, const QString& Question,
                                 const QString& Warning)
 {

@@ -47,6 +47,8 @@ TNewRecordHandler FindNewRecordHandler(const QString& Kind);
 // section not the one shown, asks "msgGotoCreatedRecord" and on Yes shows the
 // record there. True when it went there.
 bool OfferGoToCreatedRecord(const TNewRecord& Record);
+// The same for a record its section shows by its id alone.
+bool OfferGoToCreatedRecord(qint64 Id, const QString& Button);
 
 // A main-window command that adds a record of a section which was never
 // opened: asks Question (Yes/No); on Yes builds the section without showing
