@@ -1166,9 +1166,8 @@ QString TfmTask::DragHint(const QDateTime& Start, const QDateTime& End)
 
 QString TfmTask::WorkText(int Minutes)
 {
-    const int sign = Minutes < 0 ? -1 : 1;
     const int total = std::abs(Minutes);
-    return (sign < 0 ? QStringLiteral("-") : QString()) + QString::number(total / 60) + u':'
+    return (Minutes < 0 ? QStringLiteral("-") : QString()) + QString::number(total / 60) + u':'
         + QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
