@@ -64,6 +64,9 @@ start() {
   chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown "$owner" "$dir"
   echo "$dir" >"$state/server-dir"
+  # the server remembers which state folder started it: a copy of the build
+  # folder (same files, another folder) must not stop this run's server
+  state_id >"$dir/state-id"
   if ! as_owner "$bin/initdb" -D "$dir/data" -U vcrm --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
        >"$dir/initdb.log" 2>&1; then
     unavailable "initdb failed: $(tail -3 "$dir/initdb.log" | tr '\n' ' ')"
@@ -84,10 +87,21 @@ start() {
   unavailable "the server did not start: $(tail -3 "$dir/server.log" 2>/dev/null | tr '\n' ' ')"
 }
 
+# The state folder's device and inode: another folder, even one seen at the
+# same path (a copy, a bind mount), has others.
+state_id() {
+  stat -c %d:%i "$state"
+}
+
 stop() {
   [ -f "$state/server-dir" ] || { rm -f "$conninfo"; return; }
   local dir bin
   dir="$(cat "$state/server-dir")"
+  if [ "$(cat "$dir/state-id" 2>/dev/null)" != "$(state_id)" ]; then
+    # another run's server (its folder copied with the build): not ours to stop
+    rm -f "$state/server-dir" "$state/bindir" "$conninfo"
+    return
+  fi
   bin="$(cat "$state/bindir" 2>/dev/null || bindir)"
   owner="$(stat -c %U "$dir" 2>/dev/null || id -un)"
   if [ -f "$dir/data/postmaster.pid" ] && [ -n "$bin" ]; then
