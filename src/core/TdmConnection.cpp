@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
@@ -85,9 +86,14 @@ TdmConnection::ConnectResult TdmConnection::Connect()
             const int value = settings.readInteger(section, QLatin1String(key), defaultValue);
             return value > 0 ? value : defaultValue;
         };
-        m_connection->setCommandTimeout(seconds("CommandTimeout", kCommandTimeoutSeconds));
-        m_connection->setConnectTimeout(seconds("ConnectTimeout", kConnectTimeoutSeconds));
-        m_connection->setNetworkTimeout(seconds("NetworkTimeout", kNetworkTimeoutSeconds));
+        const ConnectionTimeouts timeouts{seconds("CommandTimeout", kCommandTimeoutSeconds),
+                                            seconds("ConnectTimeout", kConnectTimeoutSeconds),
+                                            seconds("NetworkTimeout", kNetworkTimeoutSeconds)};
+        // the connections background work opens keep them too
+        setDefaultConnectionTimeouts(timeouts);
+        m_connection->setCommandTimeout(timeouts.command);
+        m_connection->setConnectTimeout(timeouts.connect);
+        m_connection->setNetworkTimeout(timeouts.network);
         m_connection->open(connectionString);
         ADOConnectionAfterConnect();
         return ConnectResult::Connected;

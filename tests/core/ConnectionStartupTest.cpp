@@ -8,6 +8,8 @@
 #include "platform/util/Version.h"
 #include "support/FifoUnblocker.h"
 #include "support/ToolRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Version.h"
@@ -195,7 +197,14 @@ TEST(ConnectingStep, TakesTheTimeoutsFromTheSettings)
         EXPECT_EQ(connection.ADOConnection().commandTimeout(), c.command);
         EXPECT_EQ(connection.ADOConnection().connectTimeout(), c.connect);
         EXPECT_EQ(connection.ADOConnection().networkTimeout(), c.network);
+        // a connection background work opens from the connection string
+        // (a report, a search, a read in a thread) keeps them too
+        const Connection background;
+        EXPECT_EQ(background.commandTimeout(), c.command);
+        EXPECT_EQ(background.connectTimeout(), c.connect);
+        EXPECT_EQ(background.networkTimeout(), c.network);
     }
+    setDefaultConnectionTimeouts({});
 }
 
 TEST(ConnectingStep, VersionBoxesAreErrorsAndComeBeforeTheFailure)

@@ -1,5 +1,6 @@
 #include "support/TempDatabase.h"
 
+#include "platform/db/ConnectionDefaults.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/util/Error.h"
 
@@ -95,7 +96,7 @@ public:
     AdminSession()
     {
         const ServerInfo& info = serverInfo();
-        const QByteArray conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres connect_timeout=10")
+        const QByteArray conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres connect_timeout=60")
                                         .arg(info.host, info.port, info.user)
                                         .toUtf8();
         m_conn = PQconnectdb(conninfo.constData());
@@ -226,6 +227,12 @@ TempDatabase::TempDatabase()
         const ServerTemplate& t = serverTemplate();
         if (!t.unavailable.isEmpty() || !t.failure.isEmpty())
             throw Error(QStringLiteral("The test server is unusable: %1").arg(t.unavailable + t.failure));
+        // the test server shares a machine that may be loaded with many test
+        // runs: connecting, here and in the code under test, may take longer
+        // than a user's network should
+        ConnectionTimeouts timeouts = defaultConnectionTimeouts();
+        timeouts.connect = qMax(timeouts.connect, 60);
+        setDefaultConnectionTimeouts(timeouts);
         m_serverDatabase = uniqueDatabaseName();
         AdminSession().run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverDatabase, t.name));
         m_connection.open(connectionString());

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/PgStatementCache.h"
@@ -20,6 +21,8 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <atomic>
 
 namespace vcrm {
 
@@ -115,8 +118,32 @@ QString Connection::connectionValue(const QString& connectionString, const QStri
     return {};
 }
 
+namespace {
+
+// set on the interface thread, read by connections made in any thread
+std::atomic<int> g_defaultCommandTimeout{ConnectionTimeouts{}.command};
+std::atomic<int> g_defaultConnectTimeout{ConnectionTimeouts{}.connect};
+std::atomic<int> g_defaultNetworkTimeout{ConnectionTimeouts{}.network};
+
+} // namespace
+
+void setDefaultConnectionTimeouts(const ConnectionTimeouts& timeouts)
+{
+    g_defaultCommandTimeout = timeouts.command;
+    g_defaultConnectTimeout = qMax(1, timeouts.connect);
+    g_defaultNetworkTimeout = qMax(1, timeouts.network);
+}
+
+ConnectionTimeouts defaultConnectionTimeouts()
+{
+    return {g_defaultCommandTimeout, g_defaultConnectTimeout, g_defaultNetworkTimeout};
+}
+
 Connection::Connection()
     : m_name(uniqueConnectionName())
+    , m_commandTimeout(g_defaultCommandTimeout)
+    , m_connectTimeout(g_defaultConnectTimeout)
+    , m_networkTimeout(g_defaultNetworkTimeout)
     , m_statements(std::make_unique<StatementCache>())
     , m_pgStatements(std::make_unique<PgStatementCache>())
 {
