@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <atomic>
@@ -201,8 +202,9 @@ protected:
 // after 3.2 s. Meanwhile the window answers and paints within a second, the
 // wait window shows after two seconds and goes. Work the wait lets through
 // uses the same connection: its read waits for the earlier answer and then
-// reads; its write (the same record posted again, another record added) is
-// refused at once, so the record lands once.
+// reads; its write (the same record posted again, another record added) and
+// a statement through Qt's driver are refused at once, so the record lands
+// once.
 TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheWork)
 {
     CountryDataSet countries(db());
@@ -235,6 +237,15 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
                 writeMeanwhile = e.message();
             }
         });
+        QString qtDriverMeanwhile; // Qt's driver would throw the earlier answer away
+        server.at(1700, [&] {
+            try {
+                QSqlQuery query(db().database());
+                qtDriverMeanwhile = QStringLiteral("used");
+            } catch (const Error& e) {
+                qtDriverMeanwhile = e.message();
+            }
+        });
         server.at(2600, [&] { shown = waitWindow() != nullptr; });
         server.at(3200, nullptr); // resumed
         server.stopServer();
@@ -247,6 +258,8 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
         EXPECT_EQ(readMeanwhile, c.readDuringWork);
         EXPECT_TRUE(writeMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << writeMeanwhile.toStdString();
+        EXPECT_TRUE(qtDriverMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
+            << qtDriverMeanwhile.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));
         EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Hung'")), 1);
         EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Other'")), 0);
