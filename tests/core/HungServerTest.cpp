@@ -202,9 +202,9 @@ protected:
 // after 3.2 s. Meanwhile the window answers and paints within a second, the
 // wait window shows after two seconds and goes. Work the wait lets through
 // uses the same connection: its read waits for the earlier answer and then
-// reads; its write (the same record posted again, another record added) and
-// a statement through Qt's driver are refused at once, so the record lands
-// once.
+// reads; its write (the same record posted again, another record added), a
+// statement through Qt's driver and a second read of the list being read are
+// refused at once, so the record lands once and is listed once.
 TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheWork)
 {
     CountryDataSet countries(db());
@@ -237,6 +237,17 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
                 writeMeanwhile = e.message();
             }
         });
+        QString sameListMeanwhile; // read into the rows half read, each row would come twice
+        if (QLatin1String(c.what) == QLatin1String("list")) {
+            server.at(1200, [&] {
+                try {
+                    countries.data().refresh();
+                    sameListMeanwhile = QStringLiteral("read");
+                } catch (const Error& e) {
+                    sameListMeanwhile = e.message();
+                }
+            });
+        }
         QString qtDriverMeanwhile; // Qt's driver would throw the earlier answer away
         server.at(1700, [&] {
             try {
@@ -258,6 +269,10 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
         EXPECT_EQ(readMeanwhile, c.readDuringWork);
         EXPECT_TRUE(writeMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << writeMeanwhile.toStdString();
+        if (QLatin1String(c.what) == QLatin1String("list")) {
+            EXPECT_TRUE(sameListMeanwhile.contains(QStringLiteral("is still being read"))) << sameListMeanwhile.toStdString();
+            EXPECT_EQ(countries.data().recordCount(), 1);
+        }
         EXPECT_TRUE(qtDriverMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << qtDriverMeanwhile.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));

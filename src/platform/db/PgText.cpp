@@ -125,9 +125,11 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
                 if (monitor) {
                     watched = true;
                     // the work let through starts its statements as its own, not as this one's reads
-                    const bool reading = std::exchange(t_reading, false);
-                    const bool cancel = monitor->waiting(pending.silence.elapsed(), pending.wait->database);
-                    t_reading = reading;
+                    const bool cancel = [&] {
+                        const bool reading = std::exchange(t_reading, false);
+                        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+                        return monitor->waiting(pending.silence.elapsed(), pending.wait->database);
+                    }();
                     if (pending.answered)
                         break; // a statement started meanwhile took the answer for us
                     if (cancel) {
