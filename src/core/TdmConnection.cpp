@@ -13,6 +13,7 @@
 #include "platform/util/Error.h"
 #include "platform/util/MathUtil.h"
 #include "platform/util/Version.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 namespace vcrm {
 
@@ -47,10 +48,8 @@ TdmConnection::TdmConnection(QObject* parent)
     , m_qrVersion(new SqlQuery(m_connection.get(), this))
 {
     setObjectName(QStringLiteral("dmConnection"));
-    // The wait window for a server that does not answer
-    // (ServerWaitWindow::installForProgram) is not installed yet: the posted
-    // work it lets run during a wait may start a statement on the connection
-    // that is still waiting for its answer.
+    // a server that does not answer never freezes the windows
+    ServerWaitWindow::installForProgram();
     m_connection->setCommandTimeout(kCommandTimeoutSeconds);
     m_qrVersion->setObjectName(QStringLiteral("qrVersion"));
     m_qrVersion->setSql(QStringLiteral("SELECT version, type FROM cm_Version ")

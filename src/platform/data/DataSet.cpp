@@ -12,8 +12,39 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace vcrm {
+
+namespace {
+
+// The datasets this thread is reading rows into. A read may wait for a
+// database server while events go through (the server's wait window), and
+// the work they run may ask the same dataset to read again: that would read
+// into the rows half read (each row twice), so it is refused before anything
+// changes.
+thread_local QSet<const DataSet*> t_readingRows;
+
+class ReadingRows
+{
+public:
+    explicit ReadingRows(const DataSet& data)
+        : m_data(&data)
+    {
+        if (t_readingRows.contains(m_data))
+            throw Error(dataText("Dataset \"%1\" is still being read; try again when it has been read")
+                            .arg(data.displayName()));
+        t_readingRows.insert(m_data);
+    }
+    ~ReadingRows() { t_readingRows.remove(m_data); }
+    ReadingRows(const ReadingRows&) = delete;
+    ReadingRows& operator=(const ReadingRows&) = delete;
+
+private:
+    const DataSet* m_data;
+};
+
+} // namespace
 
 DataSet::DataSet(QObject* parent)
     : QObject(parent)
@@ -128,6 +159,7 @@ void DataSet::open()
 {
     if (isActive())
         return;
+    std::optional<ReadingRows> reading(std::in_place, *this);
     runBefore(m_beforeOpen);
     try {
         // reset keeps the row serials running: a bookmark of a row read
@@ -144,6 +176,7 @@ void DataSet::open()
         m_viewActive = false;
         throw;
     }
+    reading.reset();
     m_cursor = visibleCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_cursor < 0;
@@ -187,6 +220,7 @@ void DataSet::refresh()
 {
     requireActive("Refresh");
     checkBrowseMode();
+    std::optional<ReadingRows> reading(std::in_place, *this);
     // A memory table's rows are its data: they stay, and only the calculated
     // fields and the filter are applied again.
     const bool reread = rereadsRows();
@@ -209,6 +243,7 @@ void DataSet::refresh()
         m_viewActive = savedViewActive;
         throw;
     }
+    reading.reset();
     const int count = visibleCount();
     m_cursor = count == 0 ? -1 : qBound(0, m_cursor, count - 1);
     m_bof = m_cursor <= 0;

@@ -9,10 +9,13 @@
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/PgReadScope.h"
 #include "platform/db/PgStatementCache.h"
 #include "platform/db/PgText.h"
 #include "platform/db/ServerSilentError.h"
 #include "platform/util/Error.h"
+
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
@@ -155,6 +158,16 @@ BoundValues bindValues(const PgPrepared& prepared, const Params& params, const Q
     return bound;
 }
 
+// A query that cannot write: SELECT, VALUES, TABLE or SHOW first (a WITH
+// may hold an INSERT, and any statement may return rows).
+bool onlyReads(const QString& statement)
+{
+    static const QRegularExpression kRead(
+        QStringLiteral("^(?:\\s|--[^\\n]*|/\\*.*?\\*/|\\()*(?:select|values|table|show)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return kRead.match(statement).hasMatch();
+}
+
 } // namespace
 
 // Runs one prepared statement; a clash with another workstation's
@@ -193,6 +206,10 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     }();
     std::shared_ptr<const PgPrepared> prepared;
     std::optional<pg::Result> result;
+    // a list's query may wait for an earlier statement's answer (ReadScope)
+    std::optional<pg::ReadScope> reading;
+    if (onlyReads(statement))
+        reading.emplace();
     // A read runs again once on a new session when the server dropped the
     // session under it (a restart): nothing was written, nothing is lost.
     // Inside a transaction the lost session took the transaction with it.

@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionDefaults.h"
+#include "platform/db/PgReadScope.h"
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/PgStatementCache.h"
@@ -519,6 +520,12 @@ void Connection::setCommandTimeout(int seconds)
 
 QSqlDatabase Connection::database() const
 {
+    // Qt's driver would send its statement on a session that still awaits an
+    // earlier answer, and libpq would throw that answer away (PgReadScope.h)
+    if (m_pgHandle && pg::awaitingAnswer(m_pgHandle))
+        throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet; nothing was "
+                                   "done. Try again when it has answered")
+                        .arg(m_displayName));
     return QSqlDatabase::database(m_name, false);
 }
 
@@ -528,7 +535,7 @@ sqlite3* Connection::handle() const
     // connection by name takes a global lock
     if (m_handle)
         return m_handle;
-    if (!isOpen())
+    if (m_pgHandle || !isOpen())
         return nullptr;
     const QVariant value = database().driver()->handle();
     if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)

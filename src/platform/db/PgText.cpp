@@ -1,4 +1,5 @@
 #include "platform/db/PgText.h"
+#include "platform/db/PgReadScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -50,75 +56,171 @@ void sendCancelRequest(pg_conn* conn)
     }).detach();
 }
 
-// The answer to a query just sent: the first failure or else the last
-// result, as PQexec gives it.
-Result awaitAnswer(pg_conn* conn, bool sent, const AnswerWait& wait)
+// Whether the statements this thread starts now only read (ReadScope).
+thread_local bool t_reading = false;
+
+// One statement's answer awaited on the interface thread.
+struct PendingAnswer
 {
-    if (!sent)
-        return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-    QElapsedTimer silence;
-    silence.start();
-    const qint64 limit = qint64(wait.seconds) * 1000;
-    AnswerMonitor* monitor = monitorHere();
-    bool watched = false;
+    pg_conn* conn = nullptr;
+    const AnswerWait* wait = nullptr;
+    QElapsedTimer silence; // since the server's last word
+    bool answered = false;
+    Result answer; // the first failure or else the last result, as PQexec gives it
     bool gaveUp = false;
     bool cancelled = false;
-    while (PQisBusy(conn)) {
-        int timeout = -1;
-        if (limit > 0)
-            timeout = int(std::clamp<qint64>(limit - silence.elapsed(), 0, 1000));
-        if (monitor)
-            timeout = timeout < 0 ? kWatchedPollMs : std::min(timeout, kWatchedPollMs);
-        pollfd socket{PQsocket(conn), POLLIN, 0};
-        const int ready = poll(&socket, 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0 && monitor) {
-            watched = true;
-            if (monitor->waiting(silence.elapsed(), wait.database)) {
-                sendCancelRequest(conn);
-                shutdown(PQsocket(conn), SHUT_RDWR);
-                cancelled = true;
-                if (!PQconsumeInput(conn))
-                    break;
+};
+
+// What the interface thread awaits on one connection: the statements whose
+// callers are still on the stack, and the one whose answer has not come.
+// A watched wait lets events through, and the work they run may start a
+// statement on the same connection; libpq takes one statement at a time.
+struct ConnectionWaits
+{
+    int depth = 0;
+    PendingAnswer* pending = nullptr;
+};
+
+// node-based: a connection's entry stays where it is while others come and go
+std::unordered_map<pg_conn*, ConnectionWaits>& connectionWaits()
+{
+    static std::unordered_map<pg_conn*, ConnectionWaits> waits; // the interface thread's only
+    return waits;
+}
+
+void throwFailure(const PendingAnswer& pending)
+{
+    if (pending.cancelled)
+        throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection to it was "
+                                               "closed and will be opened again by the next action")
+                                    .arg(pending.wait->database));
+    if (pending.gaveUp)
+        throw ServerSilentError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection to it was closed "
+                                               "and will be opened again by the next action")
+                                    .arg(pending.wait->database)
+                                    .arg(pending.wait->seconds));
+}
+
+// Waits until `pending` has its answer (taken here, or by a statement that
+// work run by the monitor started meanwhile).
+void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* waits)
+{
+    pg_conn* conn = pending.conn;
+    const qint64 limit = qint64(pending.wait->seconds) * 1000;
+    bool watched = false;
+    while (!pending.answered) {
+        if (PQisBusy(conn)) {
+            int timeout = -1;
+            if (limit > 0)
+                timeout = int(std::clamp<qint64>(limit - pending.silence.elapsed(), 0, 1000));
+            if (monitor)
+                timeout = timeout < 0 ? kWatchedPollMs : std::min(timeout, kWatchedPollMs);
+            pollfd socket{PQsocket(conn), POLLIN, 0};
+            const int ready = poll(&socket, 1, timeout);
+            if (ready < 0 && errno == EINTR)
                 continue;
+            if (ready > 0) {
+                pending.silence.restart(); // the server is alive: the wait counts from its last word
+            } else if (ready == 0) {
+                if (monitor) {
+                    watched = true;
+                    // the work let through starts its statements as its own, not as this one's reads
+                    const bool cancel = [&] {
+                        const bool reading = std::exchange(t_reading, false);
+                        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+                        return monitor->waiting(pending.silence.elapsed(), pending.wait->database);
+                    }();
+                    if (pending.answered)
+                        break; // a statement started meanwhile took the answer for us
+                    if (cancel) {
+                        sendCancelRequest(conn);
+                        shutdown(PQsocket(conn), SHUT_RDWR);
+                        pending.cancelled = true;
+                    }
+                }
+                if (!pending.cancelled && limit > 0 && pending.silence.elapsed() >= limit) {
+                    // a cancel request would wait for the same silent server
+                    shutdown(PQsocket(conn), SHUT_RDWR);
+                    pending.gaveUp = true;
+                }
+                if (!pending.cancelled && !pending.gaveUp)
+                    continue;
             }
-        }
-        if (ready == 0) {
-            if (limit > 0 && silence.elapsed() >= limit) {
-                // a cancel request would wait for the same silent server
-                shutdown(PQsocket(conn), SHUT_RDWR);
-                gaveUp = true;
-            } else {
+            if (PQconsumeInput(conn) && PQisBusy(conn))
                 continue;
-            }
-        } else if (ready > 0) {
-            silence.restart(); // the server is alive: the wait counts from its last word
+            // the answer is complete, or the session is lost: the results say which
         }
-        if (!PQconsumeInput(conn))
-            break; // the session is lost; the results below say so
+        while (pg_result* next = PQgetResult(conn)) {
+            Result result(next);
+            if (!pending.answer.get() || pending.answer.succeeded())
+                pending.answer = std::move(result);
+        }
+        pending.answered = true;
+        if (waits && waits->pending == &pending)
+            waits->pending = nullptr;
     }
     if (watched)
         monitor->waitEnded();
-    Result answer;
-    while (pg_result* next = PQgetResult(conn)) {
-        Result result(next);
-        if (!answer.get() || answer.succeeded())
-            answer = std::move(result);
+}
+
+// Sends a statement and returns its answer. A statement started while an
+// earlier one of the connection awaits its answer further down the stack
+// waits for it first when it reads, and is refused otherwise (ReadScope).
+Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send)
+{
+    AnswerMonitor* monitor = monitorHere();
+    auto& all = connectionWaits();
+    if (const auto it = monitor ? all.find(conn) : all.end(); it != all.end()) {
+        if (!t_reading)
+            throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet, so nothing "
+                                       "more is written now; nothing was saved. Try again when it has answered")
+                            .arg(wait.database));
+        if (PendingAnswer* earlier = it->second.pending) {
+            finish(*earlier, monitor, &it->second);
+            throwFailure(*earlier); // the session it waited on is closed
+        }
     }
-    if (cancelled)
-        throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection to it was "
-                                               "closed and will be opened again by the next action")
-                                    .arg(wait.database));
-    if (gaveUp)
-        throw ServerSilentError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection to it was closed "
-                                   "and will be opened again by the next action")
-                        .arg(wait.database)
-                        .arg(wait.seconds));
-    return answer;
+    if (!send())
+        return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    PendingAnswer mine;
+    mine.conn = conn;
+    mine.wait = &wait;
+    mine.silence.start();
+    ConnectionWaits* waits = nullptr;
+    if (monitor) {
+        waits = &all[conn];
+        ++waits->depth;
+        waits->pending = &mine;
+    }
+    const auto leave = qScopeGuard([&] {
+        if (!waits)
+            return;
+        if (waits->pending == &mine)
+            waits->pending = nullptr;
+        if (--waits->depth == 0)
+            connectionWaits().erase(conn);
+    });
+    finish(mine, monitor, waits);
+    throwFailure(mine);
+    return std::move(mine.answer);
 }
 
 } // namespace
+
+ReadScope::ReadScope()
+    : m_outer(std::exchange(t_reading, true))
+{
+}
+
+ReadScope::~ReadScope()
+{
+    t_reading = m_outer;
+}
+
+bool awaitingAnswer(pg_conn* conn)
+{
+    return monitorHere() && connectionWaits().count(conn) > 0;
+}
 
 void setAnswerMonitor(AnswerMonitor* monitor)
 {
@@ -132,24 +234,25 @@ AnswerMonitor* answerMonitor()
 
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
 {
-    return awaitAnswer(conn, PQsendQuery(conn, sql.constData()) != 0, wait);
+    return run(conn, wait, [&] { return PQsendQuery(conn, sql.constData()); });
 }
 
 Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
                     const int* formats, const AnswerWait& wait)
 {
-    return awaitAnswer(conn, PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0) != 0, wait);
+    return run(conn, wait,
+               [&] { return PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0); });
 }
 
 Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,
                const AnswerWait& wait)
 {
-    return awaitAnswer(conn, PQsendPrepare(conn, name.constData(), text.constData(), count, types) != 0, wait);
+    return run(conn, wait, [&] { return PQsendPrepare(conn, name.constData(), text.constData(), count, types); });
 }
 
 Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait)
 {
-    return awaitAnswer(conn, PQsendDescribePrepared(conn, name.constData()) != 0, wait);
+    return run(conn, wait, [&] { return PQsendDescribePrepared(conn, name.constData()); });
 }
 
 Result::~Result()

@@ -25,9 +25,21 @@ ServerWaitWindow::~ServerWaitWindow()
     delete m_window;
 }
 
+namespace {
+// A statement answered within this time is nothing the user notices: no
+// event goes through meanwhile, so the work of others waits its turn
+// instead of finding the connection busy.
+constexpr qint64 kQuietMs = 500;
+} // namespace
+
 bool ServerWaitWindow::waiting(qint64 silentMs, const QString& database)
 {
-    // no timers: their work would run statements on the session that waits
+    if (silentMs < kQuietMs && !m_window)
+        return m_cancel;
+    // No timers: they come again once the wait is over, whereas each one let
+    // through now could start a read that waits in its turn (PgReadScope.h).
+    // Posted work goes through; a statement it starts on the waiting
+    // connection is read after the answer or refused.
     if (silentMs < m_delayMs) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         return m_cancel;

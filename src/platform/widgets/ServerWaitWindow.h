@@ -11,9 +11,11 @@ namespace vcrm {
 // The small window that says the database server has not answered yet, with
 // its Cancel button. Installed as the statements' answer monitor (PgText.h),
 // it keeps the program's windows painted and answering while a statement
-// waits: before `delayMs` of silence only painting and posted work go
-// through, no input; after it the window appears, application-modal, so that
-// input reaches only it and nothing typed elsewhere can start a second save.
+// waits: after half a second of silence painting and posted work go
+// through (timers and input wait); after `delayMs` the window appears,
+// application-modal, so that input reaches only it and nothing typed
+// elsewhere can start a second save. What posted work may do meanwhile on the
+// waiting connection is said in PgReadScope.h.
 // Cancel (or Escape) stops the wait: the statement fails, the window the user
 // works in keeps what he typed. The window goes when the wait ends.
 class ServerWaitWindow : public pg::AnswerMonitor
