@@ -306,7 +306,9 @@ TEST_P(Pop3ConnectFaults, EndInTimeWithTheirCode)
     test::ScriptedServer server(QString::fromLatin1(c.mode));
     Pop3Client client;
     pointPlain(client, server.port());
-    client.settings().security.readTimeoutMs = 700;
+    // a short silence ends the stalled case; elsewhere silence is not the
+    // fault, and a loaded machine may starve the server for a while
+    client.settings().security.readTimeoutMs = c.expected == Pop3Result::TimedOut ? 700 : 10000;
     client.settings().security.connectTimeoutMs = 700;
     QElapsedTimer t;
     t.start();

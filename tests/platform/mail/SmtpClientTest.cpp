@@ -421,7 +421,9 @@ TEST_P(SmtpFaults, EndInTimeWithTheirCodeAndTheClientIsReusable)
     SessionLog log; // outlives the client, whose last lines it receives
     SmtpClient client;
     point(client, port);
-    client.settings().security.readTimeoutMs = 700;
+    // a short silence ends the stalled case; elsewhere silence is not the
+    // fault, and a loaded machine may starve the server for a while
+    client.settings().security.readTimeoutMs = c.expected == SmtpResult::TimedOut ? 700 : 10000;
     client.settings().security.connectTimeoutMs = 700;
     log.attach(client);
     QElapsedTimer t;
