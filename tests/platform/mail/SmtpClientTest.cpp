@@ -319,7 +319,9 @@ TEST(SmtpClient, StartTlsVerifiesTheCertificateAndAcceptsOnlyTheApprovedFingerpr
     client.settings().security.trustedFingerprint = fingerprint;
     EXPECT_EQ(client.connect(), SmtpResult::CertificateRejected);
     client.settings().security.acceptSelfSigned = true;
-    client.settings().security.trustedFingerprint = QString(fingerprint).replace(0, 2, "00");
+    // another certificate's: the first byte changed (whatever the fresh certificate's is)
+    client.settings().security.trustedFingerprint =
+        QString(fingerprint).replace(0, 2, fingerprint.startsWith(QLatin1String("00")) ? "01" : "00");
     EXPECT_EQ(client.connect(), SmtpResult::CertificateRejected);
     client.settings().security.trustedFingerprint = fingerprint.toLower();
     ASSERT_EQ(client.connect(), SmtpResult::Ok) << client.lastErrorText().toStdString();
