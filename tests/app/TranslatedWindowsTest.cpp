@@ -347,7 +347,8 @@ QStringList cutOrOverlapping(QWidget* window)
     for (auto* label : window->findChildren<QLabel*>(QStringLiteral("lblTitle"))) {
         if (!label->isVisibleTo(window) || label->text().isEmpty())
             continue;
-        const bool fits = label->wordWrap() ? label->heightForWidth(label->contentsRect().width()) <= label->contentsRect().height()
+        const QRect inside = label->contentsRect();
+        const bool fits = label->wordWrap() ? label->heightForWidth(inside.width()) <= inside.height()
                                             : label->sizeHint().width() <= label->width();
         if (!fits)
             wrong << QStringLiteral("title cut: ") + label->text();

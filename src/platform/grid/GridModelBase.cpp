@@ -434,7 +434,8 @@ QString GridModelBase::footerText(int column) const
     const GridColumn& col = m_columns[size_t(column)];
     const DataSet* ds = dataSet();
     const Field* f = ds ? ds->findField(col.summaryFieldName()) : nullptr;
-    return f ? SummaryCalculator::text(f->dataType(), col.footerSummary, v, ColumnDisplayFormat(*this, column)) : QString();
+    return f ? SummaryCalculator::text(f->dataType(), col.footerSummary, v, ColumnDisplayFormat(*this, column))
+             : QString();
 }
 
 int GridModelBase::columnCount(const QModelIndex& parent) const
