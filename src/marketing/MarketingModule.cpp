@@ -16,6 +16,7 @@
 #include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfrmMarketingEdit.h"
+#include "platform/grid/MoneyColumns.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
@@ -145,6 +146,9 @@ void RegisterMarketingModule()
     if (std::exchange(registered, true))
         return;
     registerDataModule();
+    // a campaign's budgets and sales
+    RegisterMoneyFields({QStringLiteral("PlanningAmount"), QStringLiteral("RealAmount"),
+                         QStringLiteral("ExpSaleAmount"), QStringLiteral("RealSaleAmount")});
     registerDictionaries();
     registerStartupSteps();
     registerSection();

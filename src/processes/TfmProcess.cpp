@@ -1,5 +1,6 @@
 #include "processes/TfmProcess.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmMain.h"
@@ -14,6 +15,7 @@
 #include "processes/TfrmProcessEdit.h"
 #include "tasks/TdmTask.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -28,6 +30,7 @@ TfmProcess::TfmProcess(QWidget* Owner)
 {
     g_instance = this;
     SetCaption(TranslateText(QStringLiteral("fcProcess")));
+    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Process).pixmap(32, 32));
     const struct
     {
         const char* field;

@@ -14,7 +14,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
-#include "platform/data/SqlQuery.h"
+#include "platform/grid/MoneyColumns.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
@@ -236,6 +236,13 @@ void RegisterSalesModule()
     if (std::exchange(registered, true))
         return;
     registerDataModules();
+    // the sums of projects, their product lines and invoices, prices and the
+    // taxes' fixed amounts, wherever a grid shows them
+    RegisterMoneyFields({QStringLiteral("Amount"), QStringLiteral("AmountInCurrency"),
+                         QStringLiteral("AmountWithTax"), QStringLiteral("TaxAmount"),
+                         QStringLiteral("DiscountAmount"), QStringLiteral("PrSumm"), QStringLiteral("Price"),
+                         QStringLiteral("PriceInCurrency"), QStringLiteral("PriceWithTax"),
+                         QStringLiteral("FixedAmount")});
     registerDictionaries();
     registerSalesLookups();
     registerStartupSteps();

@@ -65,6 +65,7 @@
 #include "controls/TWebPageControl.h"
 #include "shell/navigation/MainWindowBus.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridModelBase.h"
 #include "platform/data/DataSet.h"
 #include <QLabel>
 #include "framework/groups/TfmGroupsTemplate.h"
@@ -2216,6 +2217,96 @@ TEST_F(ProgramStartupTest, AProjectsProductLinesAddThroughThePickerAndTheOtherSe
     // the campaign's product dialog offers the picker
     TfrmProductInEventEdit campaignProduct;
     EXPECT_FALSE(campaignProduct.btnProduct->isHidden());
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// Money shows with two decimals in every list and page that has it, rates
+// and quantities keep their own form: the sections' lists and the pages of
+// their records as the program opens them.
+TEST_F(ProgramStartupTest, MoneyColumnsShowTwoDecimalsInEveryListAndPage)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    driver.onOther = [](QWidget* window) {
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery insert(m_db.connection().database());
+    for (const QString& sql : {
+             QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Acme')"),
+             QStringLiteral("INSERT INTO cm_SaleType (Name) VALUES ('Deal')"),
+             QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, Company_id, Responsible_id, StartDate, "
+                            "CloseByDate, CurrencyRate, Amount) VALUES ('Now', (SELECT max(id) FROM cm_SaleType), "
+                            "(SELECT max(id) FROM cm_Company), %2, '%1 00:00:00', '%1 00:00:00', 1.5, 12.5)")
+                 .arg(today)
+                 .arg(m_adminId),
+             QStringLiteral("INSERT INTO cm_Product (Name, Price, StoreUnits) VALUES ('Anvil', 4.5, 2.5)"),
+             QStringLiteral("INSERT INTO cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "
+                            "PriceInCurrency, CurrencyRate, Amount, AmountInCurrency) SELECT s.id, p.id, 'Anvil', "
+                            "3, 4.5, 3, 1.5, 13.5, 9 FROM cm_Sale s, cm_Product p"),
+             QStringLiteral("INSERT INTO cm_PriceType (Name) VALUES ('Retail')"),
+             QStringLiteral("INSERT INTO cm_ProductPrice (Product_id, PriceType_id, Price, Currency_id) SELECT p.id, "
+                            "t.id, 6.1, c.id FROM cm_Product p, cm_PriceType t, cm_Currency c WHERE c.isDefault = 1"),
+             QStringLiteral("INSERT INTO cm_MarketingEvent (Name, PlanningAmount, RealAmount, ExpSaleAmount) "
+                            "VALUES ('Fair', 100.5, 20, 7.25)"),
+         })
+        ASSERT_TRUE(insert.exec(sql)) << sql.toStdString() << insert.lastError().text().toStdString();
+
+    // The texts of a field in the shown grids of the current section (its
+    // list, or the page of its record opened by key).
+    const auto shownTexts = [](const QString& field) {
+        QStringList texts;
+        QWidget* section = frmMain->CurrentSection();
+        if (!section)
+            return texts;
+        for (CustomGrid* grid : section->findChildren<CustomGrid*>()) {
+            const int column = grid->columnOfField(field);
+            if (!grid->isVisible() || column < 0 || !grid->dataSet())
+                continue;
+            for (int row = 0; row < grid->dataSet()->recordCount(); ++row)
+                texts << grid->gridModel()->cellText(row, column);
+        }
+        return texts;
+    };
+    const struct
+    {
+        const char* section;
+        const char* page; // empty: the section's list
+        const char* field;
+        const char* shown;
+    } cases[] = {
+        {"bSales", "", "Amount", "12.50"},
+        {"bSales", "tsProductInSale", "Price", "4.50"},
+        {"bSales", "tsProductInSale", "Amount", "13.50"},
+        {"bSales", "tsProductInSale", "AmountInCurrency", "9.00"},
+        {"bSales", "tsProductInSale", "CurrencyRate", "1.5"},
+        {"bSales", "tsProductInSale", "Quantity", "3"},
+        {"bCompany", "tsSaleInCompany", "Amount", "12.50"},
+        {"bContact", "tsContactSales", "Amount", "12.50"},
+        {"bProducts", "", "Price", "4.50"},
+        {"bProducts", "tsPrices", "Price", "6.10"},
+        {"bMarketing", "", "PlanningAmount", "100.50"},
+        {"bMarketing", "", "RealAmount", "20.00"},
+        {"bMarketing", "", "ExpSaleAmount", "7.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.page + " " + c.field);
+        QAction* button = frmMain->sectionButton(QString::fromLatin1(c.section));
+        ASSERT_NE(button, nullptr);
+        button->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        ASSERT_NE(section, nullptr) << driver.messages.join(u'\n').toStdString();
+        if (*c.page) {
+            auto* sheet = section->findChild<TWebTabSheet*>(QString::fromLatin1(c.page));
+            ASSERT_NE(sheet, nullptr);
+            sheet->pageControl()->setActivePage(sheet);
+        }
+        const QString field = QString::fromLatin1(c.field);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(field).contains(QString::fromLatin1(c.shown)); }, 20000))
+            << shownTexts(field).join(u'|').toStdString();
+    }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

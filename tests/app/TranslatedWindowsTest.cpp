@@ -3,6 +3,10 @@
 // headers of its grids and the items of its menus are Russian texts, never a
 // raw key, a field's name or an English text the dictionary translates.
 #include "app/ModalDriver.h"
+#include "tasks/TfrmReminder.h"
+#include "customers/TdictCheckContact.h"
+#include "controls/TWebStyleLabel.h"
+#include "controls/TWebCaptionButton.h"
 #include "app/ProgramModules.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
@@ -37,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -255,6 +260,138 @@ protected:
     QSet<QString> m_data{QStringLiteral("Administrator"), QStringLiteral("Admin"), QStringLiteral("Vantorell CRM")};
     FakeKeyring m_keyring;
 };
+
+// The longer Russian captions of a section's left column (its title, the
+// panels' titles, the action and report links) are shown whole on a new
+// installation: the column is as wide as they need.
+TEST_F(TranslatedWindowsTest, InRussianNoSectionCutsACaptionOfItsLeftColumn)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    driver.onOther = [](QWidget* window) {
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->resize(1280, 800);
+    // the captions drawn past the column's right edge (or past the box that
+    // scrolls them)
+    const auto cutCaptions = [](QWidget* column) {
+        QStringList cut;
+        for (QWidget* w : column->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(column))
+                continue;
+            QString text;
+            if (auto* link = qobject_cast<TWebCaptionButton*>(w))
+                text = link->caption();
+            else if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap())
+                text = label->text();
+            if (text.trimmed().isEmpty())
+                continue;
+            int limit = column->width();
+            for (QWidget* p = w->parentWidget(); p && p != column; p = p->parentWidget())
+                if (auto* box = qobject_cast<QScrollArea*>(p))
+                    limit = std::min(limit, box->viewport()->mapTo(column, QPoint(box->viewport()->width(), 0)).x());
+            if (w->mapTo(column, QPoint(w->sizeHint().width(), 0)).x() > limit)
+                cut << text;
+        }
+        return cut;
+    };
+    int looked = 0;
+    for (const TSectionButtonInfo& button : SectionButtons()) {
+        const QString name = QString::fromLatin1(button.name);
+        if (!FindSectionOpener(name))
+            continue;
+        frmMain->OpenSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (!section || frmMain->CurrentSectionButton() != name)
+            continue;
+        QWidget* column = section->findChild<QWidget*>(QStringLiteral("pnlActionsArea"));
+        if (!column)
+            column = section->findChild<QWidget*>(QStringLiteral("pnlLeft"));
+        if (!column)
+            continue;
+        ++looked;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && cutCaptions(column).isEmpty(); }, 10000))
+            << name.toStdString() << ": " << cutCaptions(column).join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_GE(looked, 10);
+}
+
+// What a small window shows cut or on top of something else: a button
+// narrower than its caption, out of the window or over another button, a
+// title that does not fit its label.
+QStringList cutOrOverlapping(QWidget* window)
+{
+    QStringList wrong;
+    QList<QPair<QRect, QString>> buttons;
+    for (auto* button : window->findChildren<TWebCaptionButton*>()) {
+        if (!button->isVisibleTo(window) || qobject_cast<TWebStyleLabel*>(button))
+            continue;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        const QString name = button->caption();
+        if (button->width() < button->sizeHint().width())
+            wrong << QStringLiteral("cut: ") + name;
+        if (!window->rect().contains(at))
+            wrong << QStringLiteral("outside: ") + name;
+        for (const auto& [other, otherName] : std::as_const(buttons))
+            if (other.intersects(at))
+                wrong << QStringLiteral("over each other: %1, %2").arg(otherName, name);
+        buttons << qMakePair(at, name);
+    }
+    for (auto* label : window->findChildren<QLabel*>(QStringLiteral("lblTitle"))) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const QRect inside = label->contentsRect();
+        const bool fits = label->wordWrap() ? label->heightForWidth(inside.width()) <= inside.height()
+                                            : label->sizeHint().width() <= label->width();
+        if (!fits)
+            wrong << QStringLiteral("title cut: ") + label->text();
+    }
+    return wrong;
+}
+
+// The contact duplicate list, the reminder and the measures of the ABC
+// analysis, in Russian at their own size: every button whole and apart, the
+// title whole.
+TEST_F(TranslatedWindowsTest, InRussianTheSmallWindowsShowTheirButtonsAndTitlesWhole)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    QStringList looked;
+    driver.onOther = [&](QWidget* window) {
+        looked << window->objectName();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cutOrOverlapping(window).isEmpty(); }, 5000))
+            << window->objectName().toStdString() << ": "
+            << cutOrOverlapping(window).join(QStringLiteral(" | ")).toStdString();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    std::unique_ptr<QWidget> windows[] = {std::make_unique<TdictCheckContact>(), std::make_unique<TfrmReminder>()};
+    for (const auto& window : windows) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cutOrOverlapping(window.get()).isEmpty(); }, 5000))
+            << window->objectName().toStdString() << ": "
+            << cutOrOverlapping(window.get()).join(QStringLiteral(" | ")).toStdString();
+        window->close();
+    }
+    BrowseDictionary(67, false);
+    EXPECT_TRUE(looked.contains(QStringLiteral("dictABCMeasure"))) << looked.join(u' ').toStdString();
+}
 
 TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
 {

@@ -1,6 +1,6 @@
 // Records dragged with the mouse in the Companies and Contacts sections as
 // their registration makes them: a company and a contact onto a group of the
-// tree. The drags are real: a press on the view, moves past the drag distance
+// tree, and a group onto another group of the same tree. The drags are real: a press on the view, moves past the drag distance
 // and a release over the target, through Qt's own drag loop on an X display
 // of the test's own (the offscreen platform ends every drag at once), on both
 // engines.
@@ -41,6 +41,28 @@ bool vcrmTestNeedsDisplay = true;
 namespace vcrm::test {
 namespace {
 
+// The centre of a row once its view shows it: a drag aimed before the view is
+// shown and laid out starts on the wrong row or on none.
+QPoint shownCentre(QTreeView* view, const QModelIndex& index)
+{
+    QPoint centre;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!index.isValid() || !view->viewport()->isVisible())
+                return false;
+            view->scrollTo(index);
+            // the part of the cell on the screen, the whole row's height of it
+            const QRect cell = view->visualRect(index);
+            const QRect rect = cell & view->viewport()->rect();
+            if (rect.isEmpty() || rect.height() != cell.height())
+                return false;
+            centre = rect.center();
+            return true;
+        },
+        10000));
+    return centre;
+}
+
 QPoint rowCentre(CustomGrid& grid, int sourceRow)
 {
     QTreeView* view = grid.view();
@@ -50,10 +72,8 @@ QPoint rowCentre(CustomGrid& grid, int sourceRow)
         ++shown;
     for (int r = 0; r < view->model()->rowCount(); ++r) {
         const QModelIndex i = view->model()->index(r, shown);
-        if (grid.gridModel()->sourceRow(i) == sourceRow) {
-            view->scrollTo(i);
-            return view->visualRect(i).center();
-        }
+        if (grid.gridModel()->sourceRow(i) == sourceRow)
+            return shownCentre(view, i);
     }
     return {};
 }
@@ -71,10 +91,7 @@ QPoint treeRowCentre(TreeList& tree, qint64 key)
 {
     tree.fullExpand();
     const int row = rowOf(tree, key);
-    QTreeView* view = tree.view();
-    const QModelIndex index = tree.model()->indexOfSourceRow(row);
-    view->scrollTo(index);
-    return view->visualRect(index).center();
+    return row < 0 ? QPoint() : shownCentre(tree.view(), tree.model()->indexOfSourceRow(row));
 }
 
 class MouseDrag : public RightsFixture
@@ -111,6 +128,10 @@ protected:
         host->layout()->addWidget(frame);
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        // a frame put into a window already shown is shown and given its
+        // place by the event loop, later
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return frame->isVisible() && frame->geometry() == host->layout()->contentsRect(); }, 10000));
         return *frame;
     }
     qint64 count(const QString& sql) { return scalar(sql).toLongLong(); }
@@ -165,6 +186,58 @@ TEST_F(MouseDrag, AContactDraggedOntoAGroupJoinsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("select count(*) from cm_ContactInGroup where Contact_id = 20 and Group_id = 7")) == 1; }, 20000));
     host->layout()->removeWidget(&frame);
     delete &frame;
+}
+
+// A group of a section's tree dragged onto another group moves under it.
+TEST_F(MouseDrag, AGroupDraggedOntoAnotherMovesUnderIt)
+{
+    const struct
+    {
+        const char* section;
+        const char* table;
+    } cases[] = {{"bCompany", "cm_CompanyGroup"}, {"bContact", "cm_Group"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        const QString table = QString::fromLatin1(c.table);
+        const QString root = scalar(QStringLiteral("select id from %1 where IsRoot = 1").arg(table)).toString();
+        for (const char* name : {"Moved", "Target"})
+            exec(QStringLiteral("insert into %1 (Name, Parent_id, IsRoot, IsPrivate, IsFiltered) values "
+                                "('%2', %3, 0, 0, 0)")
+                     .arg(table, QString::fromLatin1(name), root));
+        const auto idOf = [&](const char* name) {
+            return scalar(QStringLiteral("select id from %1 where Name = '%2'").arg(table, QString::fromLatin1(name)))
+                .toLongLong();
+        };
+        const qint64 moved = idOf("Moved");
+        const qint64 target = idOf("Target");
+        TfmGroupsTemplate* groups = nullptr;
+        QWidget* frame = nullptr;
+        if (qstrcmp(c.section, "bCompany") == 0) {
+            auto& f = open<TfmCompany>(c.section);
+            groups = f.Groups();
+            frame = &f;
+        } else {
+            auto& f = open<TfmContact>(c.section);
+            groups = f.Groups();
+            frame = &f;
+        }
+        groups->LocateRoot();
+        TreeList& tree = groups->Tree();
+        const QPoint from = treeRowCentre(tree, moved);
+        const QPoint to = treeRowCentre(tree, target);
+        ASSERT_FALSE(from.isNull());
+        ASSERT_FALSE(to.isNull());
+        dragWithMouse(tree.view()->viewport(), from, tree.view()->viewport(), to);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scalar(QStringLiteral("select Parent_id from %1 where id = %2").arg(table).arg(moved))
+                           .toLongLong()
+                       == target;
+            },
+            20000));
+        host->layout()->removeWidget(frame);
+        delete frame;
+    }
 }
 
 } // namespace

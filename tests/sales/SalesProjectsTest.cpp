@@ -1021,7 +1021,9 @@ TEST_F(Projects, AContactsProjectsSayNoAccessForAmountsTheUserMayNotRead)
         }
     }
     rows.sort();
-    EXPECT_EQ(rows, QStringList({"Closed=0", "Future=" + TranslateText("no access"), "NoState=0", "Running=1,000"}));
+    // amounts in cents, as every money column shows them
+    EXPECT_EQ(rows, QStringList({"Closed=0.00", "Future=" + TranslateText("no access"), "NoState=0.00",
+                                 "Running=1,000.00"}));
     // the dates are dates on both engines
     EXPECT_EQ(grid->valueAt(0, "StartDate").typeId(), QMetaType::QDateTime);
 }

@@ -99,12 +99,14 @@ void TdictTemplate::buildForm()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setModal(true);
-    setMinimumSize(625, 224);
+    // the designed smallest size is the list's (below): the window's own
+    // minimum comes from its layout, so it is never narrower than its row of
+    // buttons, which longer captions (other languages, a dictionary's own
+    // buttons) widen
     resize(625, 420);
 
     m_pnlMain = new QFrame(this);
     m_pnlMain->setObjectName(QStringLiteral("pnlMain"));
-    m_pnlMain->setMinimumWidth(408);
     m_pnlMain->setAutoFillBackground(true);
     QPalette white = m_pnlMain->palette();
     white.setColor(QPalette::Window, colorFromWin(kWhite));
@@ -138,6 +140,7 @@ void TdictTemplate::buildForm()
 
     m_pnlItems = new QWidget(m_pnlMain);
     m_pnlItems->setObjectName(QStringLiteral("pnlItems"));
+    m_pnlItems->setMinimumSize(625, 224 - 33 - 35); // less the title and the buttons
     m_grdData = new DataGrid(m_pnlItems);
     m_grdData->setObjectName(QStringLiteral("grdData"));
     m_grdData->setKeyField(QStringLiteral("id"));

@@ -1,5 +1,6 @@
 #include "framework/templates/TfmBaseTemplate.h"
 
+#include "controls/TWebCaptionButton.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -12,10 +13,16 @@
 #include "platform/data/DataSource.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -23,6 +30,80 @@ namespace {
 
 const QString kWidthValue = QStringLiteral("pnlActionsAreaWidth");
 constexpr int kDesignedWidth = 146;
+
+// The width the left column needs to show every caption in it whole: the
+// frame's caption, the panels' titles and the link labels, each on one line
+// from where it stands.
+int captionsWidth(QWidget* column)
+{
+    int needed = 0;
+    for (QWidget* w : column->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(column))
+            continue;
+        // a link label's hint is its caption on one line, wrapping or not
+        const auto* label = qobject_cast<QLabel*>(w);
+        const bool caption = (label && !label->wordWrap() && !label->text().isEmpty())
+                             || qobject_cast<TWebCaptionButton*>(w);
+        if (!caption)
+            continue;
+        int right = w->mapTo(column, QPoint(0, 0)).x() + w->sizeHint().width() + 4;
+        // a link box keeps room for its scroll bar
+        for (QWidget* p = w->parentWidget(); p && p != column; p = p->parentWidget())
+            if (auto* box = qobject_cast<QScrollArea*>(p)) {
+                if (box->verticalScrollBar()->isVisible())
+                    right += box->verticalScrollBar()->width();
+                break;
+            }
+        needed = std::max(needed, right);
+    }
+    return needed;
+}
+
+// Widens the left column, once it is first shown with what the section put
+// into it, to the width its captions need, unless the user chose a width: a
+// column of the designed width cuts the longer captions of other languages.
+class LeftColumnFit : public QObject
+{
+public:
+    LeftColumnFit(QSplitter* splitter, QWidget* column)
+        : QObject(column)
+        , m_splitter(splitter)
+        , m_column(column)
+    {
+        column->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_column->removeEventFilter(this);
+            // after the section's own first show has filled the column
+            QTimer::singleShot(0, this, [this] {
+                fit();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QList<int> sizes = m_splitter->sizes();
+        if (sizes.size() < 2)
+            return;
+        const int needed = captionsWidth(m_column);
+        const int total = sizes[0] + sizes[1];
+        if (needed <= sizes[0] || total <= needed)
+            return;
+        sizes[1] = std::max(total - needed, 0);
+        sizes[0] = needed;
+        m_splitter->setSizes(sizes);
+    }
+
+    QSplitter* m_splitter;
+    QWidget* m_column;
+};
 
 } // namespace
 
@@ -71,6 +152,10 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
     m_pnlAditionalMain = new TLinkBox;
     m_pnlAditionalMain->setObjectName(QStringLiteral("pnlAditionalMain"));
     m_pnlAdditional->contentLayout()->addWidget(m_pnlAditionalMain);
+    // the column's splitter, not the panels, decides their heights: a panel
+    // of a fixed height would leave the rest of the column to the caption
+    for (TWebPanel* panel : {m_pnlActions, m_pnlAdditional})
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     column->addWidget(m_pnlActions);
     column->addWidget(m_pnlAdditional);
     column->setStretchFactor(1, 1);
@@ -97,7 +182,11 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
     m_spCommandManager->addWidget(m_pnlMainArea);
     m_spCommandManager->setStretchFactor(1, 1);
 
-    const int width = ReadRegistryInteger(m_name, kWidthValue, kDesignedWidth);
+    const int stored = ReadRegistryInteger(m_name, kWidthValue, -1);
+    const int width = stored > 0 ? stored : kDesignedWidth;
+    // a width the user chose stands; the designed one widens to the captions
+    if (width == kDesignedWidth)
+        new LeftColumnFit(m_spCommandManager, m_pnlActionsArea);
     m_spCommandManager->setSizes({width, 800});
     m_pnlActionsArea->resize(width, m_pnlActionsArea->height());
     if (Owner && Owner->layout())
@@ -118,6 +207,7 @@ TWebPanel* TfmBaseTemplate::AddLeftPanel(const QString& Caption, const QString& 
     auto* panel = new TWebPanel;
     panel->setCaption(u' ' + TranslateText(Caption));
     panel->setCanClose(true);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // after the actions panel and the panels added before, above "Additional"
     m_spActions->insertWidget(1 + m_leftPanels, panel);
     m_spActions->setStretchFactor(1 + m_leftPanels, 1);

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/grid/MoneyColumns.h"
 #include "platform/grid/SortKey.h"
 #include "platform/grid/SummaryCalculator.h"
 
@@ -332,7 +333,7 @@ QString DataGridModel::groupSummaryText(int node, int item) const
     const GroupSummaryItem& s = m_groupSummaries[size_t(item)];
     const int c = columnOfField(s.columnField);
     return SummaryCalculator::text(dataSet()->field(field).dataType(), s.kind, groupSummaryValue(node, item),
-                                   c >= 0 ? column(c).displayFormat : QString());
+                                   ColumnDisplayFormat(*this, c));
 }
 
 std::vector<int> DataGridModel::groupSummaryItemsOfColumn(int col) const

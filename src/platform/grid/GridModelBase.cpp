@@ -5,6 +5,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
 #include "platform/grid/DisplayFormat.h"
+#include "platform/grid/MoneyColumns.h"
 #include "platform/grid/FieldCaption.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/grid/SortKey.h"
@@ -50,8 +51,6 @@ FieldType formatType(ColumnKind kind, FieldType fieldType)
         return fieldType;
     }
 }
-
-const QString kCurrencyFormat = QStringLiteral(",0.00");
 
 } // namespace
 
@@ -216,7 +215,7 @@ ColumnKind GridModelBase::columnKind(int column) const
     switch (f ? f->dataType() : FieldType::String) {
     case FieldType::Integer:
     case FieldType::Float:
-        return ColumnKind::Number;
+        return IsMoneyField(m_columns[size_t(column)].fieldName) ? ColumnKind::Currency : ColumnKind::Number;
     case FieldType::Boolean:
         return ColumnKind::Check;
     case FieldType::Date:
@@ -302,8 +301,7 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     case ColumnKind::Image:
         return QString();
     case ColumnKind::Currency:
-        return DisplayFormat::format(formatType(kind, f->dataType()), stored,
-                                     c.displayFormat.isEmpty() ? kCurrencyFormat : c.displayFormat);
+        return DisplayFormat::format(formatType(kind, f->dataType()), stored, ColumnDisplayFormat(*this, column));
     default:
         break;
     }
@@ -436,7 +434,8 @@ QString GridModelBase::footerText(int column) const
     const GridColumn& col = m_columns[size_t(column)];
     const DataSet* ds = dataSet();
     const Field* f = ds ? ds->findField(col.summaryFieldName()) : nullptr;
-    return f ? SummaryCalculator::text(f->dataType(), col.footerSummary, v, col.displayFormat) : QString();
+    return f ? SummaryCalculator::text(f->dataType(), col.footerSummary, v, ColumnDisplayFormat(*this, column))
+             : QString();
 }
 
 int GridModelBase::columnCount(const QModelIndex& parent) const
