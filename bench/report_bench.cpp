@@ -1,7 +1,9 @@
 // The report engine against a hand-written QPdfWriter loop: a 10,000-row
 // list with one group level, group sums and "page N of M", prepared and
 // written as PDF, beside a loop that draws the same texts at the same
-// positions. The two run alternately in each iteration.
+// positions. The two run alternately, which one first changing every round;
+// the medians are compared.
+#include "Alternating.h"
 #include "RecordingReporter.h"
 
 #include "platform/db/Connection.h"
@@ -107,8 +109,12 @@ QByteArray handWrittenPdf(const PreparedReport& layout, const std::vector<std::v
         p.save();
         p.scale(scale, scale);
         p.translate(origin);
+        int current = -1;
         for (const Drawn& d : pages[i]) {
-            p.setFont(fonts[size_t(d.font)]);
+            if (d.font != current) { // as any careful loop would, and as the engine does
+                p.setFont(fonts[size_t(d.font)]);
+                current = d.font;
+            }
             if (d.align & Qt::AlignLeft)
                 p.drawText(QPointF(d.rect.left() + 2, d.rect.top() + p.fontMetrics().ascent()), d.text);
             else
@@ -130,29 +136,24 @@ void BM_ReportVsHandWrittenPdf(benchmark::State& state)
         for (const auto& it : page.items)
             pages.back().push_back({it.text, it.rect, int(it.align), int(it.font)});
     }
-    double ours = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ourPdf().size());
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(handWrittenPdf(layout, pages).size());
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        raw += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = ours / n;
-    state.counters["raw_ms"] = raw / n;
-    state.counters["ratio"] = ours / raw;
+    // the same page content on both sides: the sizes of the two files differ only by a few bytes
+    std::printf("PDF bytes: ours %lld, hand-written %lld\n", static_cast<long long>(ourPdf().size()),
+                static_cast<long long>(handWrittenPdf(layout, pages).size()));
+    bench::Comparison c;
+    for (auto _ : state)
+        c = bench::compareAlternating(
+            "10,000-row list to PDF", 7, [] { benchmark::DoNotOptimize(ourPdf().size()); },
+            [&] { benchmark::DoNotOptimize(handWrittenPdf(layout, pages).size()); }, "hand-written QPdfWriter loop", 0);
+    state.counters["ours_ms"] = c.oursMs;
+    state.counters["raw_ms"] = c.baselineMs;
+    state.counters["ratio"] = c.ratio();
     state.counters["pages"] = layout.pageCount();
     state.counters["bytes_per_page"] = double(layout.memoryBytes()) / layout.pageCount();
-    std::printf("10,000-row list to PDF: ours %.1f ms, hand-written QPdfWriter loop %.1f ms; ratio %.2f (goal <= 1.5)\n"
-                "prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n",
-                ours / n, raw / n, ours / raw, layout.pageCount(), layout.memoryBytes() / 1024.0,
-                layout.memoryBytes() / 1024.0 / layout.pageCount());
-    std::printf("REPORT_PDF_RATIO: %.2f (goal <= 1.5)\n", ours / raw);
+    std::printf("prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n", layout.pageCount(),
+                layout.memoryBytes() / 1024.0, layout.memoryBytes() / 1024.0 / layout.pageCount());
+    bench::printGoal("REPORT_PDF_RATIO", c.ratio(), 1.5);
 }
-BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
