@@ -2,8 +2,9 @@
 // list with one group level, group sums and "page N of M", prepared and
 // written as PDF, beside a loop that draws the same texts at the same
 // positions. The two run alternately, which one first changing every round;
-// the medians are compared.
+// the medians are compared. On an SQLite file, then on a PostgreSQL server.
 #include "Alternating.h"
+#include "PgBenchServer.h"
 #include "RecordingReporter.h"
 
 #include "platform/db/Connection.h"
@@ -19,8 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -46,10 +48,9 @@ struct Fixture
 {
     QTemporaryDir dir;
     Connection connection;
-    Fixture()
+    explicit Fixture(const QString& server)
     {
-        connection.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))),
-                        OpenMode::CreateIfMissing);
+        bench::openBenchDatabase(connection, dir, server);
         connection.execute(QStringLiteral(
             "create table bench_Sales (id integer primary key, Region text, Customer text, Amount real)"));
         connection.execute(QStringLiteral(
@@ -58,10 +59,12 @@ struct Fixture
     }
 };
 
+std::unique_ptr<Fixture> g_fixture;
+std::string g_engine;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    return *g_fixture;
 }
 
 QByteArray ourPdf(PreparedReport* keep = nullptr)
@@ -140,9 +143,10 @@ void BM_ReportVsHandWrittenPdf(benchmark::State& state)
     std::printf("PDF bytes: ours %lld, hand-written %lld\n", static_cast<long long>(ourPdf().size()),
                 static_cast<long long>(handWrittenPdf(layout, pages).size()));
     bench::Comparison c;
+    const std::string what = "10,000-row list to PDF (" + g_engine + ")";
     for (auto _ : state)
         c = bench::compareAlternating(
-            "10,000-row list to PDF", 7, [] { benchmark::DoNotOptimize(ourPdf().size()); },
+            what.c_str(), 7, [] { benchmark::DoNotOptimize(ourPdf().size()); },
             [&] { benchmark::DoNotOptimize(handWrittenPdf(layout, pages).size()); }, "hand-written QPdfWriter loop", 0);
     state.counters["ours_ms"] = c.oursMs;
     state.counters["raw_ms"] = c.baselineMs;
@@ -151,7 +155,7 @@ void BM_ReportVsHandWrittenPdf(benchmark::State& state)
     state.counters["bytes_per_page"] = double(layout.memoryBytes()) / layout.pageCount();
     std::printf("prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n", layout.pageCount(),
                 layout.memoryBytes() / 1024.0, layout.memoryBytes() / 1024.0 / layout.pageCount());
-    bench::printGoal("REPORT_PDF_RATIO", c.ratio(), 1.5);
+    bench::printGoal(g_engine == "sqlite" ? "REPORT_PDF_RATIO" : ("REPORT_PDF_RATIO_" + g_engine).c_str(), c.ratio(), 1.5);
 }
 BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -162,10 +166,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    fixture();
     benchmark::Initialize(&argc, argv);
-    vcrm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    vcrm::bench::PgBenchServer server;
+    server.measureOnEachEngine([](const char* engine, const QString& connectionString, const QByteArray&) {
+        g_engine = engine;
+        g_fixture = std::make_unique<Fixture>(connectionString);
+        vcrm::bench::RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        g_fixture.reset();
+    });
     benchmark::Shutdown();
     return 0;
 }
