@@ -1,7 +1,10 @@
 // The report engine against a hand-written QPdfWriter loop: a 10,000-row
 // list with one group level, group sums and "page N of M", prepared and
 // written as PDF, beside a loop that draws the same texts at the same
-// positions. The two run alternately in each iteration.
+// positions. The two run alternately, which one first changing every round;
+// the medians are compared. On an SQLite file, then on a PostgreSQL server.
+#include "Alternating.h"
+#include "PgBenchServer.h"
 #include "RecordingReporter.h"
 
 #include "platform/db/Connection.h"
@@ -17,8 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -44,10 +48,9 @@ struct Fixture
 {
     QTemporaryDir dir;
     Connection connection;
-    Fixture()
+    explicit Fixture(const QString& server)
     {
-        connection.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("bench.db"))),
-                        OpenMode::CreateIfMissing);
+        bench::openBenchDatabase(connection, dir, server);
         connection.execute(QStringLiteral(
             "create table bench_Sales (id integer primary key, Region text, Customer text, Amount real)"));
         connection.execute(QStringLiteral(
@@ -56,10 +59,12 @@ struct Fixture
     }
 };
 
+std::unique_ptr<Fixture> g_fixture;
+std::string g_engine;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    return *g_fixture;
 }
 
 QByteArray ourPdf(PreparedReport* keep = nullptr)
@@ -107,8 +112,12 @@ QByteArray handWrittenPdf(const PreparedReport& layout, const std::vector<std::v
         p.save();
         p.scale(scale, scale);
         p.translate(origin);
+        int current = -1;
         for (const Drawn& d : pages[i]) {
-            p.setFont(fonts[size_t(d.font)]);
+            if (d.font != current) { // as any careful loop would, and as the engine does
+                p.setFont(fonts[size_t(d.font)]);
+                current = d.font;
+            }
             if (d.align & Qt::AlignLeft)
                 p.drawText(QPointF(d.rect.left() + 2, d.rect.top() + p.fontMetrics().ascent()), d.text);
             else
@@ -130,29 +139,25 @@ void BM_ReportVsHandWrittenPdf(benchmark::State& state)
         for (const auto& it : page.items)
             pages.back().push_back({it.text, it.rect, int(it.align), int(it.font)});
     }
-    double ours = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ourPdf().size());
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(handWrittenPdf(layout, pages).size());
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        raw += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = ours / n;
-    state.counters["raw_ms"] = raw / n;
-    state.counters["ratio"] = ours / raw;
+    // the same page content on both sides: the sizes of the two files differ only by a few bytes
+    std::printf("PDF bytes: ours %lld, hand-written %lld\n", static_cast<long long>(ourPdf().size()),
+                static_cast<long long>(handWrittenPdf(layout, pages).size()));
+    bench::Comparison c;
+    const std::string what = "10,000-row list to PDF (" + g_engine + ")";
+    for (auto _ : state)
+        c = bench::compareAlternating(
+            what.c_str(), 7, [] { benchmark::DoNotOptimize(ourPdf().size()); },
+            [&] { benchmark::DoNotOptimize(handWrittenPdf(layout, pages).size()); }, "hand-written QPdfWriter loop", 0);
+    state.counters["ours_ms"] = c.oursMs;
+    state.counters["raw_ms"] = c.baselineMs;
+    state.counters["ratio"] = c.ratio();
     state.counters["pages"] = layout.pageCount();
     state.counters["bytes_per_page"] = double(layout.memoryBytes()) / layout.pageCount();
-    std::printf("10,000-row list to PDF: ours %.1f ms, hand-written QPdfWriter loop %.1f ms; ratio %.2f (goal <= 1.5)\n"
-                "prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n",
-                ours / n, raw / n, ours / raw, layout.pageCount(), layout.memoryBytes() / 1024.0,
-                layout.memoryBytes() / 1024.0 / layout.pageCount());
-    std::printf("REPORT_PDF_RATIO: %.2f (goal <= 1.5)\n", ours / raw);
+    std::printf("prepared report: %d pages, %.1f KiB in memory, %.1f KiB per page\n", layout.pageCount(),
+                layout.memoryBytes() / 1024.0, layout.memoryBytes() / 1024.0 / layout.pageCount());
+    bench::printGoal(g_engine == "sqlite" ? "REPORT_PDF_RATIO" : ("REPORT_PDF_RATIO_" + g_engine).c_str(), c.ratio(), 1.5);
 }
-BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReportVsHandWrittenPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -161,10 +166,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    fixture();
     benchmark::Initialize(&argc, argv);
-    vcrm::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    vcrm::bench::PgBenchServer server;
+    server.measureOnEachEngine([](const char* engine, const QString& connectionString, const QByteArray&) {
+        g_engine = engine;
+        g_fixture = std::make_unique<Fixture>(connectionString);
+        vcrm::bench::RecordingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        g_fixture.reset();
+    });
     benchmark::Shutdown();
     return 0;
 }

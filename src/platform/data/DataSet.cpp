@@ -288,6 +288,9 @@ void DataSet::rebuildFieldIndex()
 
 int DataSet::fieldIndexOf(const QString& name) const
 {
+    // callers in loops pass the stored spelling: found without making a copy
+    if (const auto it = m_fieldIndex.constFind(name); it != m_fieldIndex.constEnd())
+        return *it;
     return m_fieldIndex.value(name.trimmed().toLower(), -1);
 }
 

@@ -4,13 +4,18 @@
 #include "platform/util/DateMask.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace vcrm {
 
 QString DisplayFormat::formatNumber(double value, const QString& pattern)
 {
-    int start = int(pattern.indexOf(QRegularExpression(QStringLiteral("[0#]"))));
+    // called for every cell and report line: a plain scan, no pattern compiled per call
+    int start = -1;
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (pattern.at(i) == u'0' || pattern.at(i) == u'#') {
+            start = int(i);
+            break;
+        }
     if (start < 0)
         return QLocale().toString(value, 'g', 15);
     // a comma right before the digits (",0.00") asks for thousands separators

@@ -8,6 +8,19 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
 namespace vcrm::mail {
 
 // ---- session log ------------------------------------------------------------
@@ -130,7 +143,324 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
-// The platform's socket with two checks of our own: a cancel ends the
+// A TCP socket that waits exactly as long as asked. The platform's own
+// socket waits in steps of 10 ms, so asking whether anything arrived
+// (a wait of 0 ms, before every command) cost 10 ms each time; here a wait
+// ends as soon as the socket is ready and a wait of 0 ms only looks.
+// Longer waits still look at the time-out handler every few milliseconds,
+// so that a cancel or a time-out ends them promptly.
+class TcpSocket : public vmime::net::socket
+{
+public:
+    explicit TcpSocket(vmime::shared_ptr<vmime::net::timeoutHandler> th) : m_timeoutHandler(std::move(th)) {}
+    ~TcpSocket() override { closeDescriptor(); }
+
+    void connect(const vmime::string& address, const vmime::port_t port) override
+    {
+        closeDescriptor();
+        if (m_tracer)
+            m_tracer->traceSend("Connecting to " + address + ", port " + std::to_string(port));
+        m_address = address;
+        addrinfo* found = resolve(address, port);
+        int connectError = ETIMEDOUT;
+        for (addrinfo* a = found; a && m_fd < 0; a = a->ai_next) {
+            if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+                continue;
+            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+            if (fd < 0) {
+                connectError = errno;
+                continue;
+            }
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || finishConnect(fd, a->ai_next != nullptr, connectError))
+                m_fd = fd;
+            else
+                ::close(fd);
+        }
+        ::freeaddrinfo(found);
+        if (m_fd < 0)
+            throw vmime::exceptions::connection_error("Error while connecting socket.",
+                                                      vmime::exceptions::socket_exception(errorText(connectError)));
+        if (m_timeoutHandler)
+            m_timeoutHandler->resetTimeOut();
+    }
+
+    bool isConnected() const override
+    {
+        if (m_fd < 0)
+            return false;
+        char c;
+        return ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+    }
+
+    void disconnect() override
+    {
+        if (m_fd < 0)
+            return;
+        if (m_tracer)
+            m_tracer->traceSend("Disconnecting");
+        ::shutdown(m_fd, SHUT_RDWR);
+        closeDescriptor();
+    }
+
+    bool waitForRead(const int msecs) override { return waitFor(POLLIN, msecs); }
+    bool waitForWrite(const int msecs) override { return waitFor(POLLOUT, msecs); }
+
+    void receive(vmime::string& buffer) override
+    {
+        const size_t n = receiveRaw(m_buffer, sizeof m_buffer);
+        buffer.assign(reinterpret_cast<const char*>(m_buffer), n);
+    }
+
+    // Waits a little for data, as the platform's socket does, so that the
+    // library's loops that call it again at once do not spin.
+    size_t receiveRaw(vmime::byte_t* buffer, const size_t count) override
+    {
+        m_status &= ~STATUS_WOULDBLOCK;
+        if (!waitFor(POLLIN, 50)) {
+            m_status |= STATUS_WOULDBLOCK;
+            return 0;
+        }
+        const ssize_t n = ::recv(m_fd, buffer, count, 0);
+        if (n < 0) {
+            if (!wouldBlock(errno))
+                throwError(errno);
+            m_status |= STATUS_WOULDBLOCK;
+            return 0;
+        }
+        if (n == 0)
+            throwError(ENOTCONN); // the server closed the connection
+        if (m_timeoutHandler)
+            m_timeoutHandler->resetTimeOut();
+        return size_t(n);
+    }
+
+    void send(const vmime::string& buffer) override
+    {
+        sendRaw(reinterpret_cast<const vmime::byte_t*>(buffer.data()), buffer.size());
+    }
+    void send(const char* str) override { sendRaw(reinterpret_cast<const vmime::byte_t*>(str), std::strlen(str)); }
+
+    void sendRaw(const vmime::byte_t* buffer, const size_t count) override
+    {
+        m_status &= ~STATUS_WOULDBLOCK;
+        size_t left = count;
+        while (left > 0) {
+            const ssize_t n = ::send(m_fd, buffer, left, MSG_NOSIGNAL);
+            if (n > 0) {
+                buffer += n;
+                left -= size_t(n);
+            } else {
+                if (n < 0 && !wouldBlock(errno))
+                    throwError(errno);
+                waitFor(POLLOUT, 50);
+            }
+        }
+        if (m_timeoutHandler)
+            m_timeoutHandler->resetTimeOut();
+    }
+
+    size_t sendRawNonBlocking(const vmime::byte_t* buffer, const size_t count) override
+    {
+        m_status &= ~STATUS_WOULDBLOCK;
+        const ssize_t n = ::send(m_fd, buffer, count, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && !wouldBlock(errno))
+                throwError(errno);
+            checkTimeOut();
+            m_status |= STATUS_WOULDBLOCK;
+            return 0;
+        }
+        if (m_timeoutHandler)
+            m_timeoutHandler->resetTimeOut();
+        return size_t(n);
+    }
+
+    size_t getBlockSize() const override { return 16384; }
+    unsigned int getStatus() const override { return m_status; }
+
+    // The name certificates are checked against: for a numeric address the
+    // name it resolves back to, as the platform's socket gives it.
+    const vmime::string getPeerName() const override
+    {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            throwError(errno);
+        addrinfo hint{};
+        hint.ai_family = AF_UNSPEC;
+        hint.ai_flags = AI_NUMERICHOST;
+        addrinfo* numeric = nullptr;
+        if (::getaddrinfo(m_address.c_str(), nullptr, &hint, &numeric) == 0) {
+            ::freeaddrinfo(numeric);
+            char host[NI_MAXHOST + 1] = {};
+            if (::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0, NI_NAMEREQD) == 0)
+                return host;
+        }
+        return m_address;
+    }
+
+    const vmime::string getPeerAddress() const override
+    {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            throwError(errno);
+        char host[NI_MAXHOST + 1] = {};
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+            throwError(errno);
+        return host;
+    }
+
+    vmime::shared_ptr<vmime::net::timeoutHandler> getTimeoutHandler() override { return m_timeoutHandler; }
+    void setTracer(vmime::shared_ptr<vmime::net::tracer> tracer) override { m_tracer = std::move(tracer); }
+    vmime::shared_ptr<vmime::net::tracer> getTracer() override { return m_tracer; }
+
+private:
+    static constexpr int kStepMs = 10; // how often a long wait looks at the time-out handler
+
+    static bool wouldBlock(int error)
+    {
+        return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EINPROGRESS;
+    }
+
+    static std::string errorText(int error)
+    {
+        char text[256] = {};
+        return strerror_r(error, text, sizeof text);
+    }
+
+    [[noreturn]] static void throwError(int error) { throw vmime::exceptions::socket_exception(errorText(error)); }
+
+    void checkTimeOut()
+    {
+        if (m_timeoutHandler && m_timeoutHandler->isTimeOut()) {
+            if (!m_timeoutHandler->handleTimeOut())
+                throw vmime::exceptions::operation_timed_out();
+            m_timeoutHandler->resetTimeOut();
+        }
+    }
+
+    // Whether the socket became ready within msecs; throws when the
+    // time-out handler says the operation is over.
+    bool waitFor(short events, int msecs)
+    {
+        if (m_fd < 0)
+            throw vmime::exceptions::not_connected();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(msecs, 0));
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{m_fd, events, 0};
+            const int ready = ::poll(&p, 1, int(std::clamp<qint64>(left.count(), 0, kStepMs)));
+            if (ready < 0 && errno != EINTR && errno != EAGAIN)
+                throwError(errno);
+            if (ready > 0 && (p.revents & (events | POLLHUP | POLLERR)))
+                return true;
+            checkTimeOut();
+            if (left.count() <= 0)
+                return false;
+        }
+    }
+
+    // Looks the name up in the background so that a cancel or the time-out
+    // ends a slow lookup too.
+    addrinfo* resolve(const vmime::string& address, const vmime::port_t port)
+    {
+        struct Lookup
+        {
+            std::string name, service;
+            addrinfo hints{};
+            gaicb request{};
+        };
+        auto lookup = std::make_unique<Lookup>();
+        lookup->name = address;
+        lookup->service = std::to_string(port);
+        lookup->hints.ai_flags = AI_NUMERICSERV;
+        lookup->hints.ai_family = AF_UNSPEC;
+        lookup->hints.ai_socktype = SOCK_STREAM;
+        lookup->request.ar_name = lookup->name.c_str();
+        lookup->request.ar_service = lookup->service.c_str();
+        lookup->request.ar_request = &lookup->hints;
+        gaicb* requests[] = {&lookup->request};
+        if (const int error = ::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); error != 0)
+            throw vmime::exceptions::connection_error("getaddrinfo_a() failed: " + std::string(gai_strerror(error)));
+        if (m_timeoutHandler)
+            m_timeoutHandler->resetTimeOut();
+        for (;;) {
+            const timespec step{0, 100 * 1000 * 1000};
+            // the wait may also end early for a signal: the request itself tells
+            ::gai_suspend(requests, 1, &step);
+            if (const int state = ::gai_error(&lookup->request); state != EAI_INPROGRESS) {
+                if (state != 0)
+                    throw vmime::exceptions::connection_error("getaddrinfo_a() request failed: "
+                                                              + std::string(gai_strerror(state)));
+                return lookup->request.ar_result;
+            }
+            try {
+                checkTimeOut();
+            } catch (...) {
+                const int cancelled = ::gai_cancel(&lookup->request);
+                if (cancelled == EAI_ALLDONE && lookup->request.ar_result)
+                    ::freeaddrinfo(lookup->request.ar_result);
+                if (cancelled == EAI_NOTCANCELED)
+                    (void)lookup.release(); // still being answered: its memory must outlive the lookup
+                throw;
+            }
+        }
+    }
+
+    // Waits for a connect in progress; moves on to the next address after a
+    // few seconds when there is one.
+    bool finishConnect(int fd, bool nextAddress, int& error)
+    {
+        if (!wouldBlock(errno)) {
+            error = errno;
+            return false;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        for (;;) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, kStepMs * 10);
+            if (ready > 0) {
+                int soError = 0;
+                socklen_t length = sizeof soError;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) < 0)
+                    soError = errno;
+                error = soError;
+                return soError == 0;
+            }
+            if (ready < 0 && errno != EINTR && errno != EAGAIN) {
+                error = errno;
+                return false;
+            }
+            if (m_timeoutHandler && m_timeoutHandler->isTimeOut() && !m_timeoutHandler->handleTimeOut()) {
+                error = ETIMEDOUT;
+                return false;
+            }
+            if (nextAddress && std::chrono::steady_clock::now() - started >= std::chrono::seconds(5)) {
+                error = ETIMEDOUT;
+                return false;
+            }
+        }
+    }
+
+    void closeDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    vmime::shared_ptr<vmime::net::timeoutHandler> m_timeoutHandler;
+    vmime::shared_ptr<vmime::net::tracer> m_tracer;
+    vmime::string m_address;
+    int m_fd = -1;
+    unsigned int m_status = 0;
+    vmime::byte_t m_buffer[65536];
+};
+
+// Our socket with two checks of our own: a cancel ends the
 // operation at the next read or write, and an answer that grows past the
 // guard's budget (a server that never ends a line) ends it too.
 class GuardedSocket : public vmime::net::socket
@@ -236,8 +566,7 @@ vmime::shared_ptr<vmime::net::socket> GuardedSocketFactory::create()
 vmime::shared_ptr<vmime::net::socket> GuardedSocketFactory::create(
     vmime::shared_ptr<vmime::net::timeoutHandler> th)
 {
-    auto inner = vmime::platform::getHandler()->getSocketFactory()->create(th);
-    return vmime::make_shared<GuardedSocket>(inner, m_guard);
+    return vmime::make_shared<GuardedSocket>(vmime::make_shared<TcpSocket>(th), m_guard);
 }
 
 // ---- certificates -----------------------------------------------------------

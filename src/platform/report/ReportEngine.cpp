@@ -281,6 +281,7 @@ int ReportEngine::Run::addExpression(const QString& text, const QString& owner)
     if (auto m = fieldRef.match(text); m.hasMatch() && datasetIndex(m.captured(1)) >= 0) {
         x.dataset = datasetIndex(m.captured(1));
         x.field = m.captured(2);
+        x.fieldKey = x.field.toLower();
     } else if (auto p = plainName.match(text); p.hasMatch() && findSlot(p.captured(1))) {
         x.slot = findSlot(p.captured(1));
     } else {
@@ -326,7 +327,9 @@ QVariant ReportEngine::Run::evaluate(int index, FieldType* type)
     const Expression& x = expressions[size_t(index)];
     try {
         if (x.dataset >= 0) {
-            const Field& f = fieldOf(x.dataset, x.field);
+            const SqlQuery& q = *datasets[size_t(x.dataset)];
+            const Field* found = q.isActive() ? q.findField(x.fieldKey) : nullptr;
+            const Field& f = found ? *found : fieldOf(x.dataset, x.field); // names the field as written
             if (type)
                 *type = f.dataType();
             return datasets[size_t(x.dataset)]->isEmpty() ? QVariant() : f.value();

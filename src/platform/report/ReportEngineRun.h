@@ -10,6 +10,7 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -35,6 +36,7 @@ struct ReportEngine::Run : ScriptIdentifierResolver
         QString owner; // "band \"B\", object \"O\""
         int dataset = -1; // a plain "Dataset.Field"
         QString field;
+        QString fieldKey;         // the field's name as the dataset looks it up
         std::optional<Slot> slot; // a plain name
         QString routine;          // anything else: a compiled routine
     };
@@ -54,6 +56,9 @@ struct ReportEngine::Run : ScriptIdentifierResolver
         bool imageWarned = false;
         bool cutWarned = false;
         int singleExpression = -1; // a text that is one expression and nothing else
+        // a fixed-size text of literals, fields and report values only: what
+        // it shows cannot move anything on the page
+        bool textOnly = false;
     };
     struct BandPlan
     {
@@ -112,6 +117,7 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     std::vector<AggregateState> aggregates;
     ScriptEngine script;
     bool usesTotalPages = false;
+    bool countingPages = false; // the first of two passes: only the number of pages is kept
 
     // layout state
     PreparedReport out;
@@ -128,6 +134,25 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     qint64 outBytes = 0; // the display lists of this pass, roughly
     qint64 rowsDone = 0;
     qint64 rowsTotal = 0;
+
+    // What measuring a text in one of the pass's fonts needs, kept for the
+    // whole pass: the metrics and the advances of single characters, looked
+    // up as they are first met.
+    struct TextMeasure
+    {
+        explicit TextMeasure(const QFont& font);
+        // A width no narrower than the text drawn in the font, from its
+        // characters' own advances; none when a character may shape into
+        // something else (combining marks, scripts beyond Cyrillic, controls).
+        std::optional<double> widthAtMost(const QString& text);
+
+        QFontMetricsF metrics;
+        double kerningSlack = 0; // per character, more than a kerning pair ever adds
+        bool plain = true;       // no letter or word spacing, no case change
+        std::vector<float> advances; // per character code; < 0 not yet measured
+    };
+    std::vector<std::unique_ptr<TextMeasure>> measures; // by font index of the pass
+    TextMeasure& measureFor(const ObjectPlan& op);
 
     std::vector<QImage> fileImages;
     QStringList planWarnings;

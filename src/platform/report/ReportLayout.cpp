@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vcrm {
@@ -62,6 +63,7 @@ QString rtfEscaped(const QString& text)
 void ReportEngine::Run::resetForPass()
 {
     out = PreparedReport();
+    measures.clear(); // font indices are given afresh below
     out.name = tpl.name;
     out.pageLayout = tpl.pageLayout;
     page = tpl.pageSize();
@@ -78,6 +80,10 @@ void ReportEngine::Run::resetForPass()
             o.imageWarned = false;
             o.cutWarned = false; // each pass reports afresh: the last pass's warnings are kept
             o.fileImage = o.fileImageSource >= 0 ? out.addImage(fileImages[size_t(o.fileImageSource)]) : -1;
+            o.textOnly = o.object->kind == ObjectKind::Text && !o.object->autoHeight
+                         && std::all_of(o.pieces.begin(), o.pieces.end(), [&](const TextPiece& piece) {
+                                return piece.expression < 0 || expressions[size_t(piece.expression)].routine.isEmpty();
+                            });
         }
     footerHeight = pageFooter >= 0 ? tpl.bands[size_t(pageFooter)].height : 0;
     columnFooterHeight = columnFooter >= 0 ? tpl.bands[size_t(columnFooter)].height : 0;
@@ -91,8 +97,13 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
     BandPlan& plan = bands[size_t(bandIdx)];
     const ReportBand& b = *plan.band;
     double height = b.height;
+    items.reserve(items.size() + plan.objects.size());
     for (ObjectPlan& op : plan.objects) {
         const ReportObject& o = *op.object;
+        if (countingPages && op.textOnly) {
+            height = std::max(height, o.rect.bottom());
+            continue;
+        }
         DisplayItem it;
         it.rect = o.rect;
         it.color = o.color.rgba();
@@ -220,18 +231,59 @@ QString ReportEngine::Run::objectText(ObjectPlan& op, bool rich, QVariant* typed
     return rtf ? rtfToHtml(text.toUtf8()) : text;
 }
 
+ReportEngine::Run::TextMeasure::TextMeasure(const QFont& font)
+    : metrics(metricsFor(font)),
+      kerningSlack(metrics.height() * 0.15),
+      plain(font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase),
+      advances(0x500, -1.0f)
+{
+}
+
+std::optional<double> ReportEngine::Run::TextMeasure::widthAtMost(const QString& text)
+{
+    if (!plain)
+        return std::nullopt;
+    double sum = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Latin, Greek and Cyrillic letters stand for one glyph each; marks
+        // that combine with a neighbour and control characters do not
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || (u >= 0x300 && u < 0x370) || u >= advances.size())
+            return std::nullopt;
+        float& advance = advances[u];
+        if (advance < 0)
+            advance = float(metrics.horizontalAdvance(c));
+        sum += advance + kerningSlack;
+    }
+    return sum;
+}
+
+ReportEngine::Run::TextMeasure& ReportEngine::Run::measureFor(const ObjectPlan& op)
+{
+    const size_t index = size_t(std::max<qint16>(op.font, 0));
+    if (measures.size() <= index)
+        measures.resize(index + 1);
+    if (!measures[index])
+        measures[index] = std::make_unique<TextMeasure>(op.object->font);
+    return *measures[index];
+}
+
 void ReportEngine::Run::checkTextFits(const ReportBand& b, ObjectPlan& op, DisplayItem& it)
 {
     const ReportObject& o = *op.object;
     const double width = std::max(1.0, it.rect.width() - 4);
     if (it.text.isEmpty())
         return;
-    const QFontMetricsF fm = metricsFor(o.font);
+    TextMeasure& measure = measureFor(op);
+    const QFontMetricsF& fm = measure.metrics;
     bool fits = true;
     if (!o.wordWrap && !it.text.contains(u'\n')) {
-        // most texts are short enough to fit without measuring them
-        if (it.text.size() * fm.maxWidth() > width)
-            fits = fm.horizontalAdvance(it.text) <= width + 0.5;
+        // most texts are short enough to fit without shaping them
+        if (it.text.size() * fm.maxWidth() > width) {
+            const std::optional<double> bound = measure.widthAtMost(it.text);
+            if (!bound || *bound > width)
+                fits = fm.horizontalAdvance(it.text) <= width + 0.5;
+        }
         fits = fits && fm.height() <= it.rect.height() + 0.5;
     } else {
         int flags = int(o.align);
@@ -263,7 +315,9 @@ void ReportEngine::Run::startPage()
 {
     if (pageNo >= kMaxPages)
         throw Error(QStringLiteral("The report has more than %1 pages").arg(kMaxPages));
+    const size_t lastItems = out.pages.empty() ? 0 : out.pages.back().items.size();
     out.pages.emplace_back();
+    out.pages.back().items.reserve(lastItems); // pages of a list are much alike
     ++pageNo;
     y = 0;
     pageHasBody = false;
@@ -492,7 +546,11 @@ PreparedReport ReportEngine::Run::run()
     if (usesTotalPages)
         rowsTotal *= 2;
     totalPages = 0;
+    // with "page N of M" a first pass counts the pages; what texts of fixed
+    // size show does not change where pages break, so that pass leaves them out
+    countingPages = usesTotalPages;
     pass();
+    countingPages = false;
     if (usesTotalPages) {
         totalPages = out.pageCount();
         warnings.clear();

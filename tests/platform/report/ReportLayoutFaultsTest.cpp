@@ -9,6 +9,8 @@
 #include "platform/util/Error.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSqlQuery>
@@ -18,6 +20,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vcrm {
 namespace {
@@ -187,6 +191,61 @@ TEST_F(ReportLayoutFaults, TextsAreCutAtTheirFrameOrGrowAndACutIsReported)
     for (int x = int(origin.x() + 104); x < int(origin.x() + 295); ++x)
         for (int y = int(origin.y()); y < int(origin.y() + 16); ++y)
             ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << "drawn at " << x << "," << y;
+}
+
+TEST_F(ReportLayoutFaults, ATextIsCutExactlyWhenItsShapedWidthExceedsTheFrame)
+{
+    // Widths right at the edge, for texts whose drawn width differs from the
+    // sum of their letters' (kerning, ligatures, combining marks, a script
+    // that joins its letters): whether a text counts as cut must follow the
+    // width it is drawn with, with or without "page N of M".
+    const QStringList texts = {QStringLiteral("AVAVAVAVAV To Ty Yo"), QStringLiteral("Customer number 10000"),
+                               QStringLiteral("Заказчик номер 42, ООО «Ветер»"), QStringLiteral("office affluent fjord"),
+                               QStringLiteral("e\u0301e\u0301e\u0301e\u0301 cafe\u0301"), QStringLiteral("مرحبا بالعالم")};
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(14);
+    QImage device(1, 1, QImage::Format_ARGB32); // report units: 96 dpi
+    const QFontMetricsF fm(font, &device);
+    QString objects;
+    QList<bool> expected;
+    int row = 0;
+    for (const QString& text : texts) {
+        const double width = fm.horizontalAdvance(text);
+        for (const int frame : {int(std::ceil(width)) + 5, int(std::floor(width)) + 4, int(std::floor(width)) + 2}) {
+            objects += QStringLiteral("<text x=\"0\" y=\"%1\" width=\"%2\" height=\"30\" size=\"14\">%3</text>")
+                           .arg(row++ * 32)
+                           .arg(frame)
+                           .arg(text);
+            expected << (width > frame - 4 + 0.5);
+        }
+    }
+    for (const QString& footer : {QString(), QStringLiteral("<band type=\"pageFooter\" height=\"20\"><text width=\"100\" "
+                                                            "height=\"16\">[Page]/[TotalPages]</text></band>")}) {
+        SCOPED_TRACE(footer.isEmpty() ? "one pass" : "two passes");
+        const PreparedReport r = prepare(QStringLiteral("<band type=\"summary\" height=\"%1\">%2</band>%3")
+                                             .arg(row * 32)
+                                             .arg(objects, footer));
+        ASSERT_GE(r.pages[0].items.size(), size_t(expected.size()));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const DisplayItem& it = r.pages[0].items[size_t(i)];
+            EXPECT_EQ(it.clipped, expected[i]) << it.text.toStdString() << " in " << it.rect.width();
+        }
+    }
+}
+
+TEST_F(ReportLayoutFaults, PageTotalsCountTheRowsThatGrow)
+{
+    // rows that grow with their text move the page breaks: the pass that
+    // counts the pages must lay them out as the printed pass does
+    const PreparedReport r = prepare(QStringLiteral(
+        "<dataset name=\"O\">select id from rpt_Orders</dataset>"
+        "<band type=\"masterData\" name=\"Rows\" dataset=\"O\" height=\"20\">"
+        "<text width=\"100\" height=\"16\" wordWrap=\"true\" autoHeight=\"true\">[O.id] %1</text></band>"
+        "<band type=\"pageFooter\" height=\"20\"><text width=\"100\" height=\"16\">[Page]/[TotalPages]</text></band>")
+                                         .arg(QStringLiteral("word ").repeated(120)));
+    ASSERT_GT(r.pageCount(), 1);
+    for (int p = 0; p < r.pageCount(); ++p)
+        EXPECT_TRUE(findText(r, QStringLiteral("%1/%2").arg(p + 1).arg(r.pageCount())));
 }
 
 TEST_F(ReportLayoutFaults, HostileTemplatesStopAtTheSizeCapsWithAMessage)
