@@ -193,9 +193,9 @@ TEST(ClientDataSets, RepeatedTextsReadBackAsStoredAndAnEditChangesOneRowOnly)
     const QString longText = QString(38, QChar(0x0416)); // 76 bytes in UTF-8
     const QVariantList cycle = {QStringLiteral("Ann"), QString(""), QVariant(), longText, QStringLiteral("Ann")};
     std::vector<QVariant> expected;
-    for (int i = 0; i < 240; ++i) {
-        // the first rows only repeat; later every second row brings a new text
-        const QVariant name = i >= 100 && i % 2 == 0 ? QVariant(QStringLiteral("Name %1").arg(i)) : cycle[i % 5];
+    for (int i = 0; i < 480; ++i) {
+        // the first rows only repeat; later most rows bring a new text
+        const QVariant name = i >= 100 && i % 5 != 0 ? QVariant(QStringLiteral("Name %1").arg(i)) : cycle[i % 5];
         SqlQuery insert(db.connection());
         insert.setSql("insert into person (Name) values (:Name)");
         insert.paramByName("Name").setDataType(FieldType::String);
@@ -224,7 +224,7 @@ TEST(ClientDataSets, RepeatedTextsReadBackAsStoredAndAnEditChangesOneRowOnly)
     }
 
     // an edit of one row of a repeated text (early and late in the read)
-    for (const int row : {1, 6, 201}) {
+    for (const int row : {1, 6, 471}) {
         cd.setRecNo(row);
         cd.edit();
         cd.fieldByName("Name").setAsString(QStringLiteral("Edited %1").arg(row));
