@@ -26,8 +26,9 @@ QVariant fromBlob(QByteArray bytes, FieldType type);
 // manager) share one string instead of taking an allocation of their own in
 // every row: a large list then costs a fraction of the memory (and of the
 // time a process spends getting memory it has not used yet). A column that
-// keeps showing new texts (names, addresses) stops being looked up once it
-// has shown a few hundred, so it costs no more than reading every text anew.
+// keeps showing new texts (names, addresses) stops being looked up after a
+// few dozen, so it costs little more than reading every text anew (a larger
+// set of texts kept made reading a few thousand rows measurably slower).
 class ColumnTexts
 {
 public:
@@ -35,7 +36,7 @@ public:
 
 private:
     static constexpr int kLongest = 64;    // bytes; longer texts are seldom repeated
-    static constexpr int kDistinct = 256;  // texts kept; then a column of mostly new texts stops sharing
+    static constexpr int kDistinct = 48;   // texts kept; then a column of mostly new texts stops sharing
     struct Hash
     {
         using is_transparent = void;
