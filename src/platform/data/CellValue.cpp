@@ -41,4 +41,27 @@ QVariant fromBlob(QByteArray bytes, FieldType type)
     return QVariant(std::move(bytes));
 }
 
+QString ColumnTexts::text(const char* utf8, int length)
+{
+    if (m_off || length > kLongest || length <= 0)
+        return QString::fromUtf8(utf8, length);
+    const std::string_view key(utf8, size_t(length));
+    const auto found = m_seen.find(key);
+    ++m_lookups;
+    if (found != m_seen.end())
+        return found->second;
+    QString made = QString::fromUtf8(utf8, length);
+    if (int(m_seen.size()) >= kDistinct) {
+        // mostly new texts: sharing would save little; the strings kept so
+        // far stay shared by the rows that have them
+        if (int(m_seen.size()) * 2 > m_lookups) {
+            m_off = true;
+            m_seen.clear();
+        }
+        return made;
+    }
+    m_seen.emplace(std::string(key), made);
+    return made;
+}
+
 } // namespace vcrm::cellvalue

@@ -3,7 +3,12 @@
 #include "platform/data/FieldType.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QVariant>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace vcrm::cellvalue {
 
@@ -15,5 +20,31 @@ QVariant fromInteger(qlonglong value, FieldType type);
 QVariant fromFloat(double value, FieldType type);
 QVariant fromText(QString text, FieldType type);
 QVariant fromBlob(QByteArray bytes, FieldType type);
+
+// The texts of one result column as they are read row by row. Texts that
+// repeat down a column (the names a list joins in: a city, a type, a
+// manager) share one string instead of taking an allocation of their own in
+// every row: a large list then costs a fraction of the memory (and of the
+// time a process spends getting memory it has not used yet). A column that
+// keeps showing new texts (names, addresses) stops being looked up after a
+// few dozen, so it costs little more than reading every text anew (a larger
+// set of texts kept made reading a few thousand rows measurably slower).
+class ColumnTexts
+{
+public:
+    QString text(const char* utf8, int length);
+
+private:
+    static constexpr int kLongest = 64;    // bytes; longer texts are seldom repeated
+    static constexpr int kDistinct = 48;   // texts kept; then a column of mostly new texts stops sharing
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+    int m_lookups = 0;
+    bool m_off = false;
+};
 
 } // namespace vcrm::cellvalue

@@ -28,14 +28,15 @@ sqlite3* nativeHandle(const Connection& connection, const QString& owner)
     return native;
 }
 
-QString columnText(sqlite3_stmt* stmt, int c)
+QString columnText(sqlite3_stmt* stmt, int c, cellvalue::ColumnTexts* texts)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, c));
+    const int length = sqlite3_column_bytes(stmt, c);
+    return texts ? texts->text(text, length) : QString::fromUtf8(text, length);
 }
 
 // Reads one value in the storage form of the field's type.
-QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type)
+QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type, cellvalue::ColumnTexts* texts = nullptr)
 {
     switch (sqlite3_column_type(stmt, c)) {
     case SQLITE_INTEGER:
@@ -43,7 +44,7 @@ QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type)
     case SQLITE_FLOAT:
         return cellvalue::fromFloat(sqlite3_column_double(stmt, c), type);
     case SQLITE_TEXT:
-        return cellvalue::fromText(columnText(stmt, c), type);
+        return cellvalue::fromText(columnText(stmt, c, texts), type);
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
         return cellvalue::fromBlob(QByteArray(data, sqlite3_column_bytes(stmt, c)), type);
@@ -238,12 +239,13 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
         }
     }
 
+    std::vector<cellvalue::ColumnTexts> texts(static_cast<size_t>(columns));
     while (rc == SQLITE_ROW) {
         QVariant* cells = store.appendRow();
         for (int c = 0; c < columns; ++c) {
             const ColumnTarget& t = targets[size_t(c)];
             if (t.field >= 0)
-                cells[t.field] = readCell(m_stmt, c, t.type);
+                cells[t.field] = readCell(m_stmt, c, t.type, &texts[size_t(c)]);
         }
         for (size_t i = 0; i < computed.size(); ++i) {
             const int c = computed[i];
@@ -259,7 +261,7 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
             if (widest != targets[size_t(c)].type) {
                 // from here on read in the new type; earlier rows are converted at the end
                 targets[size_t(c)].type = widest;
-                cells[targets[size_t(c)].field] = readCell(m_stmt, c, widest);
+                cells[targets[size_t(c)].field] = readCell(m_stmt, c, widest, &texts[size_t(c)]);
             }
         }
         rc = sqlite3_step(m_stmt);

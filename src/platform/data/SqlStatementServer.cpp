@@ -92,7 +92,7 @@ QByteArray decodeBytes(const char* text, int length)
     return bytes;
 }
 
-QVariant readCell(const char* text, int length, CellKind kind, FieldType type)
+QVariant readCell(const char* text, int length, CellKind kind, FieldType type, cellvalue::ColumnTexts& texts)
 {
     switch (kind) {
     case CellKind::Integer:
@@ -106,7 +106,7 @@ QVariant readCell(const char* text, int length, CellKind kind, FieldType type)
     case CellKind::Text:
         break;
     }
-    return cellvalue::fromText(QString::fromUtf8(text, length), type);
+    return cellvalue::fromText(texts.text(text, length), type);
 }
 
 // The values of one run, in the server's order ($1, $2...).
@@ -252,13 +252,15 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     const int rowCount = PQntuples(rows);
     const int columns = int(kinds.size());
     store.reserve(store.count() + rowCount);
+    std::vector<cellvalue::ColumnTexts> texts(static_cast<size_t>(columns));
     for (int r = 0; r < rowCount; ++r) {
         QVariant* cells = store.appendRow();
         for (int c = 0; c < columns; ++c) {
             const ColumnTarget& t = targets[size_t(c)];
             if (t.field < 0 || PQgetisnull(rows, r, c))
                 continue;
-            cells[t.field] = readCell(PQgetvalue(rows, r, c), PQgetlength(rows, r, c), kinds[size_t(c)], t.type);
+            cells[t.field] = readCell(PQgetvalue(rows, r, c), PQgetlength(rows, r, c), kinds[size_t(c)], t.type,
+                                      texts[size_t(c)]);
         }
     }
 }

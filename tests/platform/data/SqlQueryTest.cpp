@@ -181,6 +181,63 @@ TEST(ClientDataSets, PostChangesMemoryOnlyUnlessAHookWrites)
     EXPECT_EQ(cd.fieldByName("Name").asString(), "Alpha");
 }
 
+// Texts that repeat down a column are read into one shared string; each row
+// must still read back exactly what is stored (an empty text is not Null, a
+// long or multi-byte text is whole) and change alone when edited, also after
+// the column met so many new texts that it stopped sharing.
+TEST(ClientDataSets, RepeatedTextsReadBackAsStoredAndAnEditChangesOneRowOnly)
+{
+    DataTestDb db;
+    test::executeSchemaScript(*db.connection(),
+                              QStringLiteral("CREATE TABLE person (id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(40));"));
+    const QString longText = QString(38, QChar(0x0416)); // 76 bytes in UTF-8
+    const QVariantList cycle = {QStringLiteral("Ann"), QString(""), QVariant(), longText, QStringLiteral("Ann")};
+    std::vector<QVariant> expected;
+    for (int i = 0; i < 480; ++i) {
+        // the first rows only repeat; later most rows bring a new text
+        const QVariant name = i >= 100 && i % 5 != 0 ? QVariant(QStringLiteral("Name %1").arg(i)) : cycle[i % 5];
+        SqlQuery insert(db.connection());
+        insert.setSql("insert into person (Name) values (:Name)");
+        insert.paramByName("Name").setDataType(FieldType::String);
+        insert.paramByName("Name").setValue(name);
+        insert.execSql();
+        expected.push_back(name);
+    }
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name from person order by id");
+    ClientDataSet cd;
+    cd.setObjectName("cdPerson");
+    cd.setProvider(&provider);
+    cd.open();
+    ASSERT_EQ(cd.recordCount(), int(expected.size()));
+    const auto readBack = [&] {
+        std::vector<QVariant> names;
+        for (cd.first(); !cd.eof(); cd.next())
+            names.push_back(cd.fieldByName("Name").value());
+        return names;
+    };
+    const std::vector<QVariant> names = readBack();
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(names[i].isNull(), expected[i].isNull());
+        EXPECT_EQ(names[i].toString(), expected[i].toString());
+    }
+
+    // an edit of one row of a repeated text (early and late in the read)
+    for (const int row : {1, 6, 471}) {
+        cd.setRecNo(row);
+        cd.edit();
+        cd.fieldByName("Name").setAsString(QStringLiteral("Edited %1").arg(row));
+        cd.post();
+        expected[size_t(row - 1)] = QStringLiteral("Edited %1").arg(row);
+    }
+    const std::vector<QVariant> after = readBack();
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].toString(), expected[i].toString());
+    }
+}
+
 TEST(ClientDataSets, OwnFieldsKeepTheirFlagsAndAProviderThatIsOpenIsCopied)
 {
     DataTestDb db;
