@@ -45,7 +45,13 @@ DataSet::DataSet(QObject* parent)
 {
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    // a large list's rows go back to the system with it (a closed section's list)
+    const int freed = m_store.count();
+    m_store = RowStore();
+    giveBackFreedRows(freed);
+}
 
 QString DataSet::displayName() const
 {
