@@ -118,7 +118,7 @@ void ShowGridModeButton(QToolButton* Button, bool Simple)
         Button->style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
 }
 
-int LargeListRows = 150000;
+int LargeListRows = 100000;
 
 namespace {
 
