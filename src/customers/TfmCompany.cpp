@@ -37,6 +37,7 @@
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -245,6 +246,8 @@ void TfmCompany::RefreshCompanyList(bool Force)
         m_abc->RefreshValues();
         return;
     }
+    // a list too large to read whole opens in simple mode
+    OpenLargeListSimple(*grdData(), *provider);
     if (list.isActive())
         RefreshKeepPosition();
     else

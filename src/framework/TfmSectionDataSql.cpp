@@ -13,6 +13,7 @@
 #include "core/TdmConnection.h"
 #include "framework/ISectionParts.h"
 #include "framework/SqlGridAdapter.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "core/sql/TSQLEngine.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -239,6 +240,8 @@ void TfmSectionData::OpenData()
     m_qrData->setConnection(&sharedConnection());
     m_qrData->setSql(BuildSQL(skGrid));
     BindStatementParameters(*m_qrData);
+    // a list too large to read whole opens in simple mode
+    OpenLargeListSimple(*m_grdData, *m_qrData);
     // the client dataset reads the provider's rows itself: one pass, no copy
     m_cdData->open();
     ClearFieldsReadOnly(this, *m_cdData);

@@ -22,7 +22,9 @@
 #include "framework/addinfo/TfmAddInfo.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -326,6 +328,57 @@ TEST_F(CompanyParts, TheGridMenuJoinsTheColumnMenusAndTheKeysRunTheCommands)
     delete frame;
     frame = nullptr;
     EXPECT_EQ(open().grdData()->isSimpleMode(), !simple);
+}
+
+// The large-list limit lowered for one test.
+struct LargeListLimit
+{
+    int saved = LargeListRows;
+    explicit LargeListLimit(int rows) { LargeListRows = rows; }
+    ~LargeListLimit() { LargeListRows = saved; }
+};
+
+TEST_F(CompanyParts, AListOverTheLargeListLimitOpensInSimpleModeAndSaysSoUntilTheUserAsksForEveryRow)
+{
+    login(5, true); // the administrator reads all four companies
+    const struct
+    {
+        int limit;
+        bool simple;
+    } cases[] = {{4, false}, {3, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const LargeListLimit limit(c.limit);
+        TfmCompany& f = open();
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ClientDataSet& list = dmMain->cdCompany();
+        EXPECT_EQ(f.grdData()->isSimpleMode(), c.simple);
+        EXPECT_EQ(list.pageReads(), c.simple ? 1 : 0);
+        EXPECT_EQ(list.recordCount(), 4);
+        EXPECT_EQ(f.MessageStrip().isHidden(), !c.simple);
+        if (c.simple) {
+            EXPECT_EQ(f.MessageStrip().MessageText(), TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(c.limit));
+        }
+        delete frame; // its layout stored: a list simple for its size is not the user's choice
+        frame = nullptr;
+    }
+
+    // the user asks for every row: read whole, the message gone, also after F5
+    const LargeListLimit limit(3);
+    TfmCompany& f = open();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ASSERT_TRUE(f.grdData()->isSimpleMode());
+    QTest::mouseClick(f.iMode(), Qt::LeftButton);
+    EXPECT_FALSE(f.grdData()->isSimpleMode());
+    EXPECT_EQ(dmMain->cdCompany().pageReads(), 0);
+    EXPECT_EQ(dmMain->cdCompany().recordCount(), 4);
+    EXPECT_TRUE(f.MessageStrip().isHidden());
+    QTest::keyClick(f.grdData(), Qt::Key_F5);
+    EXPECT_FALSE(f.grdData()->isSimpleMode());
+    EXPECT_EQ(dmMain->cdCompany().pageReads(), 0);
+    EXPECT_TRUE(f.MessageStrip().isHidden());
 }
 
 TEST_F(CompanyParts, ScriptRoutinesReachTheSectionWhileItExists)

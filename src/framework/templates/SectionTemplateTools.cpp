@@ -8,6 +8,10 @@
 #include "core/TdmConnection.h"
 #include "core/TdmAddInfo.h"
 #include "core/TStorage.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
@@ -15,6 +19,8 @@
 #include "platform/util/Error.h"
 
 #include <QLabel>
+#include <QObject>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolButton>
@@ -112,6 +118,70 @@ void ShowGridModeButton(QToolButton* Button, bool Simple)
         Button->style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
 }
 
+int LargeListRows = 100000;
+
+namespace {
+
+// Dynamic properties of a section's grid: simple for its size, and the
+// user's leaving that simple mode (every record wanted from then on).
+const char kSimpleForLargeList[] = "vcrmSimpleForLargeList";
+const char kEveryRowWanted[] = "vcrmEveryRowWanted";
+
+} // namespace
+
+bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
+{
+    if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !Query.connection())
+        return false;
+    // Counted no further than one record past the limit: a million records
+    // cost no more than the limit's worth, and a short list costs its count.
+    const SqlQuery::Runnable run = Query.runnable();
+    QString listed = run.sql.trimmed();
+    while (listed.endsWith(u';'))
+        listed = listed.chopped(1).trimmed();
+    const SqlDialect& dialect = Query.connection()->dialect();
+    SqlQuery probe(Query.connection());
+    probe.setSql(dialect.countRows(QStringLiteral("SELECT 1 AS probed FROM (\n") + listed
+                                   + QStringLiteral("\n) AS listed\nLIMIT ") + QString::number(LargeListRows + 1)));
+    for (int i = 0; i < run.params.count() && i < probe.params().count(); ++i)
+        probe.params().at(i).setValue(run.params.at(i).value());
+    probe.open();
+    const qint64 rows = probe.isEmpty() ? 0 : probe.field(0).asInteger();
+    probe.close();
+    if (rows <= LargeListRows) {
+        // read whole, whatever paging an earlier grid over the query left
+        if (Query.isPartialLoad())
+            Query.setPartialLoad(0, Query.partialLoad().keyColumn);
+        return false;
+    }
+    if (Grid.dataSet() && Grid.dataSet()->isActive())
+        Grid.dataSet()->close(); // the rows read whole go; the caller opens the list
+    Grid.setProperty(kSimpleForLargeList, true);
+    Grid.setSimpleMode(true);
+    return true;
+}
+
+bool IsSimpleForLargeList(const DataGrid& Grid)
+{
+    return Grid.isSimpleMode() && Grid.property(kSimpleForLargeList).toBool();
+}
+
+void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(const QString&)>& Show)
+{
+    QPointer<DataGrid> grid(&Grid);
+    QObject::connect(&Grid, &DataGrid::simpleModeChanged, Context, [grid, Show](bool simple) {
+        if (!grid || !grid->property(kSimpleForLargeList).toBool())
+            return;
+        if (simple) {
+            Show(TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(LargeListRows));
+            return;
+        }
+        grid->setProperty(kSimpleForLargeList, false);
+        grid->setProperty(kEveryRowWanted, true);
+        Show(QString());
+    });
+}
+
 namespace {
 
 const QString kSimpleModeValue = QStringLiteral("SimpleMode");
@@ -128,7 +198,8 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
     Registry registry;
     Grid.storeLayout(registry, layoutKey(Key));
     registry.openKey(layoutKey(Key), true);
-    registry.writeBool(kSimpleModeValue, Grid.isSimpleMode());
+    // a list shown simple for its size keeps the mode the user chose
+    registry.writeBool(kSimpleModeValue, Grid.isSimpleMode() && !IsSimpleForLargeList(Grid));
     registry.closeKey();
 }
 
@@ -140,7 +211,8 @@ void RestoreGridLayout(DataGrid& Grid, const QString& Key)
     if (registry.valueExists(kSimpleModeValue)) {
         try {
             const bool simple = registry.readBool(kSimpleModeValue);
-            if (simple != Grid.isSimpleMode())
+            // a list too large to read whole stays simple
+            if (simple != Grid.isSimpleMode() && !IsSimpleForLargeList(Grid))
                 Grid.setSimpleMode(simple);
         } catch (const std::exception&) {
             // a value of another type: the list keeps its mode

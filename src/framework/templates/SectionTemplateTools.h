@@ -2,7 +2,10 @@
 
 #include <QStyle>
 
+#include <functional>
+
 class QLabel;
+class QObject;
 class QToolButton;
 class QWidget;
 
@@ -10,6 +13,7 @@ namespace vcrm {
 
 class Connection;
 class DataGrid;
+class SqlQuery;
 class TWebStyleButton;
 class TWebStyleLabel;
 
@@ -39,6 +43,21 @@ void PrintGridPreview(DataGrid* Grid, const QString& Title, QWidget* Parent);
 // The simple/advanced mode button of a list: its hint names what a click will
 // do ("Set Advanced mode" while the list is simple), its picture the mode.
 void ShowGridModeButton(QToolButton* Button, bool Simple);
+
+// A section's list of more records than this opens in simple mode: reading
+// that many records whole takes about a second (a test lowers it).
+extern int LargeListRows;
+// Called before Grid's list opens (or reads again) with Query's statement
+// and values: a list in advanced mode found to hold more than LargeListRows
+// records is closed and switched to simple mode, so that the caller's open
+// reads only its count and first page; returns true then. A grid whose user left
+// that simple mode for advanced is asked no more: he wants every record.
+bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query);
+// The grid is in simple mode because its list was too large, not by choice.
+bool IsSimpleForLargeList(const DataGrid& Grid);
+// Calls Show with the message that says why Grid went simple for a large
+// list, and with an empty text once the user leaves that simple mode.
+void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(const QString&)>& Show);
 
 // A list's layout with its simple/advanced mode ("SimpleMode") under Key
 // below the program's settings root. Restoring applies a stored mode first

@@ -90,6 +90,11 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateButtons(); });
     // the grid also leaves simple mode by itself (a sort it cannot page)
     connect(m_grdData, &DataGrid::simpleModeChanged, this, [this](bool simple) { ShowGridModeButton(m_iMode, simple); });
+    // and enters it by itself for a list too large to read whole
+    FollowLargeList(*m_grdData, this, [this](const QString& Text) {
+        MessageStrip().SetMessageType(Text.isEmpty() ? 0 : 1);
+        MessageStrip().ShowMessage(Text);
+    });
     // group rows darken with their depth, under the common row colours;
     // then the section's own styling
     m_grdData->setCellStyleHook([this](GridCellStyle& cell) {

@@ -808,6 +808,11 @@ void TfmSectionTemplate::Initialize()
         m_groups->InitializePart();
     m_filter->InitializePart();
     m_reports->Initialize();
+    // a list too large to read whole opens in simple mode and says so here
+    FollowLargeList(m_data->GetGrid(), this, [this](const QString& Text) {
+        SetMessageType(Text.isEmpty() ? 0 : 1);
+        SetMessageText(Text);
+    });
     m_data->Initialize();
     // a selection changed by a click or key, also with the current row staying
     connect(&m_data->GetGrid(), &CustomGrid::selectionChanged, this, [this] {

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vcrm {
 
 namespace {
@@ -44,6 +48,23 @@ private:
     const DataSet* m_data;
 };
 
+// A list of this many rows or more gives its memory back to the system when
+// its rows are freed.
+constexpr int kGiveBackRows = 100000;
+
+// glibc keeps freed small blocks in the process for later use: the rows of a
+// closed list of a million records would stay resident for good. A large
+// list's rows are freed seldom, so handing the free pages back is cheap.
+void giveBackFreedRows(int rows)
+{
+#if defined(__GLIBC__)
+    if (rows >= kGiveBackRows)
+        malloc_trim(0);
+#else
+    (void)rows;
+#endif
+}
+
 } // namespace
 
 DataSet::DataSet(QObject* parent)
@@ -51,7 +72,13 @@ DataSet::DataSet(QObject* parent)
 {
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    // a large list's rows go back to the system with it (a closed section's list)
+    const int freed = m_store.count();
+    m_store = RowStore();
+    giveBackFreedRows(freed);
+}
 
 QString DataSet::displayName() const
 {
@@ -197,6 +224,7 @@ void DataSet::close()
     endEdit();
     doClose();
     m_state = State::Inactive;
+    const int freed = m_store.count();
     m_store.reset(fieldCount());
     m_view.clear();
     m_viewActive = false;
@@ -204,7 +232,8 @@ void DataSet::close()
     m_bof = m_eof = true;
     if (notifying())
         Q_EMIT stateChanged();
-    notifyReset();
+    notifyReset(); // the views let go of the rows
+    giveBackFreedRows(freed);
     runHook(m_afterClose);
 }
 
@@ -248,7 +277,12 @@ void DataSet::refresh()
     m_cursor = count == 0 ? -1 : qBound(0, m_cursor, count - 1);
     m_bof = m_cursor <= 0;
     m_eof = count == 0;
-    notifyReset();
+    notifyReset(); // the views let go of the rows read before
+    if (reread) {
+        const int freed = saved.count();
+        saved = RowStore();
+        giveBackFreedRows(freed);
+    }
 }
 
 void DataSet::masterChanged(const DataSet&)

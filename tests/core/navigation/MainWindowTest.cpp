@@ -20,6 +20,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TMessageStrip.h"
 #include "platform/grid/DataGridModel.h"
 #include "platform/filter/FilterBox.h"
 #include "core/TimeViewRoutines.h"
@@ -51,6 +53,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -993,6 +996,53 @@ TEST_F(MainWindowFixture, TheChangeLogSectionListsTheWritersRowsAsItsOptionsLetT
     EXPECT_THAT(logRows(*log), ::testing::UnorderedElementsAre(QStringLiteral("|Login|Administrator|"),
                                                                 QStringLiteral("cm_Country|Insert|Administrator|") + peru,
                                                                 QStringLiteral("cm_Country|Update|Administrator|") + chile));
+}
+
+// The large-list limit lowered for one test.
+struct LargeListLimit
+{
+    int saved = LargeListRows;
+    explicit LargeListLimit(int rows) { LargeListRows = rows; }
+    ~LargeListLimit() { LargeListRows = saved; }
+};
+
+TEST_F(MainWindowFixture, AChangeLogOverTheLargeListLimitOpensInSimpleModeUntilTheUserAsksForEveryRow)
+{
+    const LargeListLimit limit(3);
+    CountryDataSet countries(dmConnection->ADOConnection());
+    for (const char* name : {"Peru", "Chile", "Bolivia"})
+        countries.add(QString::fromLatin1(name));
+    // the login row and three inserts: one row over the limit
+    run(QStringLiteral("bChangeLog"));
+    auto* log = qobject_cast<TfmChangeLog*>(frmMain->CurrentSection());
+    ASSERT_NE(log, nullptr) << m_driver.messages.join(u'\n').toStdString();
+    DataGrid& grid = log->LogData().GetGrid();
+    ClientDataSet& rows = log->LogData().GetDataSet();
+    auto* mode = log->LogData().findChild<QToolButton*>(QStringLiteral("iMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(grid.isSimpleMode());
+    EXPECT_EQ(rows.pageReads(), 1);
+    EXPECT_EQ(rows.recordCount(), 4);
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Set Advanced mode"));
+    EXPECT_FALSE(log->pnlMessageMain()->isHidden());
+    EXPECT_EQ(log->GetMessageText(),
+              QStringLiteral("The list holds more than 3 records, too many to load at once: it is shown in simple "
+                             "mode, which reads the records as you scroll. Set Advanced mode to load them all."));
+
+    // the user asks for every row: read whole, the message gone, and so on
+    // every refresh
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_FALSE(grid.isSimpleMode());
+    EXPECT_EQ(rows.pageReads(), 0);
+    EXPECT_EQ(rows.recordCount(), 4);
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Set Simple mode"));
+    EXPECT_TRUE(log->pnlMessageMain()->isHidden());
+    countries.add(QStringLiteral("Ecuador"));
+    QTest::mouseClick(log->LogData().findChild<QToolButton*>(QStringLiteral("btnRefresh")), Qt::LeftButton);
+    EXPECT_FALSE(grid.isSimpleMode());
+    EXPECT_EQ(rows.pageReads(), 0);
+    EXPECT_EQ(rows.recordCount(), 5);
+    EXPECT_TRUE(log->pnlMessageMain()->isHidden());
 }
 
 // A page another subsystem adds to the change log, and what happened to it

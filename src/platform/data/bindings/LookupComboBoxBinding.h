@@ -10,9 +10,13 @@ namespace vcrm {
 
 class DataSet;
 
+class LookupListModel;
+
 // A QComboBox that shows the list field of a lookup dataset and writes the
 // chosen row's key field into the bound field (a company name shown, its id
-// stored). The list follows the lookup dataset's rows.
+// stored). The list follows the lookup dataset's rows: the box reads them
+// where they are (a list of a million companies costs no copy), and measures
+// its width on its first rows only.
 class LookupComboBoxBinding : public FieldBinding
 {
     Q_OBJECT
@@ -31,6 +35,7 @@ protected:
 private:
     QComboBox* m_edit;            // not owned: the parent
     QPointer<DataSet> m_lookup;   // not owned
+    LookupListModel* m_model;     // owned by the box
     QString m_keyField;
     QString m_listField;
 };
