@@ -12,7 +12,6 @@
 
 #include "callcentre/CallCenterEventsLib.h"
 #include "callcentre/CallCenterGlobals.h"
-#include "callcentre/CallCenterSession.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/ICallViews.h"
 #include "callcentre/TCallProcessor.h"
@@ -64,7 +63,8 @@ int main(int argc, char** argv)
 
     // ours: the processor connected as the program connects it, the operator
     // ready, one call ringing with its tab open
-    TCallProcessor processor;
+    // the program's one processor: the call tab asks for it
+    TCallProcessor& processor = *CallProcessorInstance();
     processor.Enabled = true;
     processor.ServerType = 1;
     processor.ServerName = QStringLiteral("127.0.0.1");
@@ -93,8 +93,7 @@ int main(int argc, char** argv)
 
     // the baseline: a bare listener on line 102, on the same ORB
     CallCenterGlobals& g = callCenterGlobals();
-    CallCenterSession lister(g.CCOrb, g.CCEnvironment);
-    CallCenter::Lines_var lines = lister.Lines();
+    CallCenter::Lines_var lines = g.CCEnvironment->GetLines();
     CORBA::String_var lineRef = lines->GetItemReferenceByID(102);
     CORBA::Object_var lineObject = g.CCOrb.stringToObject(fromCorbaString(lineRef));
     CallCenter::Line_var line = CallCenter::Line::_narrow(lineObject);
@@ -155,6 +154,7 @@ int main(int argc, char** argv)
     line = CallCenter::Line::_nil();
     lines = CallCenter::Lines::_nil();
     processor.Disconnect();
+    FreeCallProcessor();
 
     std::printf("call burst: %d of %d events handled with a call tab open, in order: %s; bare window %d, in order: %s\n",
                 ours.received, kEvents * kRounds, ours.inOrder ? "yes" : "no", bare.received,

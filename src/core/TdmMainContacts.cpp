@@ -132,7 +132,10 @@ void TdmMain::postContact(DataSet& d)
 {
     const bool inserting = d.state() == DataSet::State::Insert;
     d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
-    d.fieldByName(QStringLiteral("EditDate")).setValue(nowStored());
+    // one moment for the row and the list: the list's copy is what the next
+    // save compares the stored row with
+    const QVariant now = nowStored();
+    d.fieldByName(QStringLiteral("EditDate")).setValue(now);
     {
         PasswordWrite password(d.fieldByName(QStringLiteral("Passwd")));
         try {
@@ -143,9 +146,9 @@ void TdmMain::postContact(DataSet& d)
                         p->setValue(value);
                 };
                 set("RecordCreator_id", CurrentUserID, false);
-                set("CreateDate", nowStored(), false);
+                set("CreateDate", now, false);
                 set("RecordModifier_id", CurrentUserID, true);
-                set("EditDate", nowStored(), true);
+                set("EditDate", now, true);
                 password.bind(params);
             });
         } catch (...) {

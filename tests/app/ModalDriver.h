@@ -27,7 +27,6 @@ public:
     explicit ModalDriver(std::function<void(TfrmLogin&)> onLogin)
         : m_onLogin(std::move(onLogin))
     {
-        m_clock.start();
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
         m_timer.start();
@@ -45,7 +44,11 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         // a window the handler left open would hold start-up in its modal
-        // loop for good: past the wait it is closed, and the test fails
+        // loop for good: up that long, it is closed, and the test fails
+        if (modal != m_current) {
+            m_current = modal;
+            m_clock.start();
+        }
         if (modal && m_clock.hasExpired(kGiveUpMs)) {
             messages << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
             modal->close();
@@ -79,7 +82,8 @@ private:
 
     static constexpr qint64 kGiveUpMs = 20000;
     std::function<void(TfrmLogin&)> m_onLogin;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_clock; // since the current modal window came up
+    QPointer<QWidget> m_current;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
 };

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -350,8 +351,9 @@ TEST_F(CompanyCard, TheCheckMatchesNamesAndEmailsLiterallyAndPhonesExactly)
         EXPECT_EQ(found(), c.expected);
         // the values are bound, never part of the statement
         for (const QString& v : QStringList{c.values.Name, c.values.EMail} + c.values.Phones)
-            if (!v.isEmpty())
+            if (!v.isEmpty()) {
                 EXPECT_FALSE(dmChecker->qrCheckCompany().sql().contains(v));
+            }
     }
     // nothing switched on, or nothing typed for what is: no statement at all
     options = CheckOptions{};
@@ -412,24 +414,40 @@ TEST_F(CompanyCard, EachAnswerOfTheDuplicateDialogDoesWhatItSays)
         const int before = count(QStringLiteral("select count(*) from cm_Company"));
         ModalQueue modals;
         bool stillOpenAfterAnswer = false;
+        bool answered = false;
         QPointer<TfrmCompanyEdit> card;
+        // the answer is handled once the duplicate dialog's loop has returned
+        // and the card has either closed or is in charge again
+        int cardLoop = 0;
+        QTimer handled;
+        handled.setInterval(5);
+        QObject::connect(&handled, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if ((modal && modal != card.data()) || QThread::currentThread()->loopLevel() > cardLoop)
+                return;
+            handled.stop();
+            answered = true;
+            stillOpenAfterAnswer = card && card->isVisible();
+            if (stillOpenAfterAnswer)
+                card->btnCancel()->click();
+        });
         modals.then([&](QWidget* w) {
             card = &as<TfrmCompanyEdit>(w);
+            cardLoop = QThread::currentThread()->loopLevel();
             type(card->edtName, QStringLiteral("Alph"));
             card->btnOK()->click();
         });
         modals.then([&](QWidget* w) {
             auto& dialog = as<TdictCheckCompany>(w);
             EXPECT_EQ(dialog.MainDataSet()->recordCount(), 1);
+            handled.start();
             c.press(dialog);
-            QTimer::singleShot(50, [&] {
-                stillOpenAfterAnswer = card && card->isVisible();
-                if (stillOpenAfterAnswer)
-                    card->btnCancel()->click();
-            });
         });
         f.AddRecord();
-        QTest::qWait(100); // a queued go-to runs after the card has closed
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+        if (!c.opened.isEmpty()) { // the go-to runs once the card has closed
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.opened.isEmpty(); }, 20000));
+        }
         EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company")), before + (c.saved ? 1 : 0));
         EXPECT_EQ(stillOpenAfterAnswer, !c.saved && c.opened.isEmpty());
         EXPECT_EQ(window.opened, c.opened);
@@ -593,8 +611,9 @@ TEST_F(CompanyCard, TheContactCheckFindsByNameEmailAndPhoneAndMasksUnreadableCon
             const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
             const bool readable = q.fieldByName(QStringLiteral("AccessRights")).asString() == QLatin1String("1");
             ids << (readable ? id : -id);
-            if (!readable)
+            if (!readable) {
                 EXPECT_TRUE(q.fieldByName(QStringLiteral("EMailAddress1")).isNull());
+            }
         }
         EXPECT_EQ(ids, c.expected);
     }

@@ -178,8 +178,9 @@ TEST_F(PluginLoaderTest, DiscoveryAdmitsOnlyCheckedLibrariesAndLogsEachFile)
         const QStringList log = dmPlugin->LogLines();
         EXPECT_EQ(log.mid(0, 3), (QStringList{"-Search for plugin files.", "-PluginPath: " + m_folder, ""}));
         EXPECT_THAT(log.join(u'\n').toStdString(), HasSubstr(c.logLine));
-        if (!c.admitted.isEmpty())
+        if (!c.admitted.isEmpty()) {
             EXPECT_EQ(status, QStringList{"Found plugin: " + c.admitted.first()});
+        }
         // the log file holds every line written
         QFile file(logsDir() + QStringLiteral("PluginLoaderLog.txt"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -76,8 +76,9 @@ TEST_F(ReportRunner, ChecksTheReadRight)
         RunReport(QStringLiteral("r1"), false); // codes compare without regard to case
         EXPECT_EQ(bool(shown), c.shows);
         EXPECT_EQ(boxes.texts().size(), c.shows ? 0 : 1);
-        if (c.shows)
+        if (c.shows) {
             EXPECT_EQ(shownText(shown), QStringLiteral("hello"));
+        }
     }
     // a hook of the rights module replaces the built-in check
     CurrentUserIsAdmin = false;

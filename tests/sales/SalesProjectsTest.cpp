@@ -781,8 +781,9 @@ TEST_F(ProjectSection, OverdueOpenProjectsAndStateColoursInTheList)
                     continue; // the highlight's colours
                 EXPECT_EQ(cell.textColor, c.text);
                 EXPECT_EQ(cell.background == overdue, on && c.overdue);
-                if (!(on && c.overdue))
+                if (!(on && c.overdue)) {
                     EXPECT_EQ(cell.background == QColor(0xF2, 0xF2, 0xF2), row % 2 == 0);
+                }
             }
         }
         EXPECT_EQ(found, 4);
@@ -948,8 +949,9 @@ TEST_F(Projects, AContactsProjectsSayNoAccessForAmountsTheUserMayNotRead)
         const int source = grid->cellStyle(model->index(row, 0), false).sourceRow;
         rows << grid->cellStyle(model->index(row, nameColumn), false).text + '='
                     + grid->cellStyle(model->index(row, amountColumn), false).text;
-        if (grid->valueAt(source, "Name").toString() == QLatin1String("Future"))
+        if (grid->valueAt(source, "Name").toString() == QLatin1String("Future")) {
             EXPECT_TRUE(grid->valueAt(source, "Amount").isNull()) << "not read";
+        }
     }
     rows.sort();
     EXPECT_EQ(rows, QStringList({"Closed=0", "Future=" + TranslateText("no access"), "NoState=0", "Running=1,000"}));

@@ -89,8 +89,9 @@ TEST_F(AddInfoTypeWindowTest, TheStripAndTheBindingsFollowTheCurrentType)
         current(c.type);
         const QString message = c.message[0] ? TranslateText(QString::fromLatin1(c.message)) : QString();
         EXPECT_EQ(window->pnlMessage()->isHidden(), message.isEmpty());
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             EXPECT_EQ(window->pnlMessage()->text(), message);
+        }
         EXPECT_EQ(bindings(), c.bindings);
         EXPECT_EQ(window->grdSubjectTypes()->isEnabled(), c.gridEnabled);
         EXPECT_EQ(window->btnNewType()->isEnabled(), c.canAdd);

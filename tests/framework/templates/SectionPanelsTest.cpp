@@ -271,8 +271,9 @@ TEST_F(ReportsPanelTest, LinksFollowTheEnabledStateAndRunThroughTheCallback)
     TfmSectionReportsTemplate& p = make(10);
     p.SetReportsEnabled(false);
     for (QWidget* w : p.ShownControls())
-        if (qobject_cast<TWebStyleLabel*>(w))
+        if (qobject_cast<TWebStyleLabel*>(w)) {
             EXPECT_FALSE(w->isEnabled());
+        }
     p.SetReportsEnabled(true);
     // without the report module a run says that reports are unavailable
     MessageBoxRecorder boxes;
