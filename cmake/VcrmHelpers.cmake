@@ -5,8 +5,14 @@ set(VCRM_PCH_HEADERS
   <QtCore/QDateTime> <QtCore/QHash> <QtCore/QList> <QtCore/QMap>
   <functional> <memory> <vector>)
 
+# One precompiled header for the program's libraries and executables (each
+# is about 150 MB): made with Qt Core's macros alone, it stays valid for every
+# target, which links Qt Core and may define more.
+add_library(vcrm_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+target_link_libraries(vcrm_pch PRIVATE Qt6::Core)
+target_precompile_headers(vcrm_pch PRIVATE ${VCRM_PCH_HEADERS})
 function(vcrm_precompile target)
-  target_precompile_headers(${target} PRIVATE ${VCRM_PCH_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM vcrm_pch)
 endfunction()
 
 # One GoogleTest executable per test folder (few links on CI).

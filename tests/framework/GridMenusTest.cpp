@@ -21,8 +21,9 @@ QStringList texts(const QMenu* menu)
     QStringList result;
     for (const QAction* a : menu->actions()) {
         // a separator's text would be drawn beside its line
-        if (a->isSeparator())
+        if (a->isSeparator()) {
             EXPECT_EQ(a->text(), QString()) << "a separator keeps no text";
+        }
         result << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return result;
