@@ -57,6 +57,15 @@
 namespace vcrm::test {
 namespace {
 
+// Closes a window the start-up opened: a dialog as Cancel does.
+void dismiss(QWidget* window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
 // Collects the texts of windows that are not Russian: a raw key (a key with
 // another English text), a source text with another Russian one, a field's
 // name, or a text without a Russian letter that is not its own Russian text.
@@ -270,12 +279,7 @@ TEST_F(TranslatedWindowsTest, InRussianNoSectionCutsACaptionOfItsLeftColumn)
         login.edtPassword()->setText(QStringLiteral("first-run secret"));
         login.btnOK()->click();
     });
-    driver.onOther = [](QWidget* window) {
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
-    };
+    driver.onOther = dismiss;
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     frmMain->resize(1280, 800);
@@ -372,10 +376,7 @@ TEST_F(TranslatedWindowsTest, InRussianTheSmallWindowsShowTheirButtonsAndTitlesW
         EXPECT_TRUE(QTest::qWaitFor([&] { return cutOrOverlapping(window).isEmpty(); }, 5000))
             << window->objectName().toStdString() << ": "
             << cutOrOverlapping(window).join(QStringLiteral(" | ")).toStdString();
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismiss(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -407,10 +408,7 @@ TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
         const QString name = current + u'>' + window->objectName();
         opened << name;
         texts.walk(window, name);
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismiss(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
