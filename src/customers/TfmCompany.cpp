@@ -199,7 +199,8 @@ void TfmCompany::RefreshCompanyList(bool Force)
         m_listRule.Forget();
         return;
     }
-    MessageStrip().ShowMessage(QString());
+    if (!IsSimpleForLargeList(*grdData())) // that message stays while the list is simple for its size
+        MessageStrip().ShowMessage(QString());
 
     const qint64 groupId = m_groups->GetGroupId();
     const bool staticGroup = m_groups->GetDataSet() && m_groups->GetDataSet()->isActive() && groupId > 0

@@ -131,7 +131,9 @@ const char kEveryRowWanted[] = "vcrmEveryRowWanted";
 
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
 {
-    if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !Query.connection())
+    // a data module's list gets the program's connection as it opens
+    Connection* connection = Query.connection() ? Query.connection() : (dmConnection ? &dmConnection->ADOConnection() : nullptr);
+    if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !connection)
         return false;
     // Counted no further than one record past the limit: a million records
     // cost no more than the limit's worth, and a short list costs its count.
@@ -139,8 +141,8 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
     QString listed = run.sql.trimmed();
     while (listed.endsWith(u';'))
         listed = listed.chopped(1).trimmed();
-    const SqlDialect& dialect = Query.connection()->dialect();
-    SqlQuery probe(Query.connection());
+    const SqlDialect& dialect = connection->dialect();
+    SqlQuery probe(connection);
     probe.setSql(dialect.countRows(QStringLiteral("SELECT 1 AS probed FROM (\n") + listed
                                    + QStringLiteral("\n) AS listed\nLIMIT ") + QString::number(LargeListRows + 1)));
     for (int i = 0; i < run.params.count() && i < probe.params().count(); ++i)
