@@ -132,7 +132,9 @@ const char kEveryRowWanted[] = "vcrmEveryRowWanted";
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
 {
     // a data module's list gets the program's connection as it opens
-    Connection* connection = Query.connection() ? Query.connection() : (dmConnection ? &dmConnection->ADOConnection() : nullptr);
+    Connection* connection = Query.connection();
+    if (!connection && dmConnection)
+        connection = &dmConnection->ADOConnection();
     if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !connection)
         return false;
     // Counted no further than one record past the limit: a million records
@@ -144,7 +146,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
     const SqlDialect& dialect = connection->dialect();
     SqlQuery probe(connection);
     probe.setSql(dialect.countRows(QStringLiteral("SELECT 1 AS probed FROM (\n") + listed
-                                   + QStringLiteral("\n) AS listed\nLIMIT ") + QString::number(LargeListRows + 1)));
+                                   + QStringLiteral("\n) AS listed\n") + dialect.limitClause(LargeListRows + 1)));
     for (int i = 0; i < run.params.count() && i < probe.params().count(); ++i)
         probe.params().at(i).setValue(run.params.at(i).value());
     probe.open();
