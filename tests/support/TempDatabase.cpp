@@ -170,6 +170,10 @@ QString buildServerTemplate()
 struct ServerTemplate
 {
     QString name;
+    // How a test database is copied from the template: a plain file copy is
+    // about twice as fast as writing the copy through the server's log (the
+    // default since version 15), and the test server keeps nothing durable.
+    QString copyStrategy;
     QString unavailable; // no server to use: the server runs are skipped
     QString failure;     // a server that cannot hold the schema: they fail
 };
@@ -189,6 +193,8 @@ const ServerTemplate& serverTemplate()
         }
         try {
             t.name = buildServerTemplate();
+            if (AdminSession().run(QStringLiteral("SHOW server_version_num")).toInt() >= 150000)
+                t.copyStrategy = QStringLiteral(" STRATEGY FILE_COPY");
         } catch (const Error& e) {
             t.failure = QStringLiteral("Cannot build the template database: %1").arg(e.message());
         }
@@ -234,7 +240,7 @@ TempDatabase::TempDatabase()
         timeouts.connect = qMax(timeouts.connect, 60);
         setDefaultConnectionTimeouts(timeouts);
         m_serverDatabase = uniqueDatabaseName();
-        AdminSession().run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverDatabase, t.name));
+        AdminSession().run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3").arg(m_serverDatabase, t.name, t.copyStrategy));
         m_connection.open(connectionString());
         return;
     }
