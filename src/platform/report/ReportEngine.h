@@ -37,7 +37,8 @@ class ScriptRegistry;
 class ReportSessionKeeper
 {
 public:
-    static constexpr int kDefaultIdleSeconds = 60;
+    // long enough for a user who reads one report before running the next
+    static constexpr int kDefaultIdleSeconds = 300;
 
     ReportSessionKeeper();
     ~ReportSessionKeeper();
