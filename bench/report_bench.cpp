@@ -48,6 +48,8 @@ struct Fixture
 {
     QTemporaryDir dir;
     Connection connection;
+    // as the program's report module keeps one for its run
+    ReportSessionKeeper sessions;
     explicit Fixture(const QString& server)
     {
         bench::openBenchDatabase(connection, dir, server);
@@ -70,6 +72,7 @@ Fixture& fixture()
 QByteArray ourPdf(PreparedReport* keep = nullptr)
 {
     ReportEngine engine(fixture().connection);
+    engine.setSessionKeeper(&fixture().sessions);
     PreparedReport report = engine.prepare(QByteArray(kTemplate));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -72,6 +72,7 @@ PreparedReport prepareBody(const QByteArray& body, const QString& name,
                            const ReportEngine::Progress& progress = {})
 {
     ReportEngine engine(reportModule().connection());
+    engine.setSessionKeeper(&reportModule().reportSessions());
     engine.setVariables(variableLookup());
     engine.setFunctions(&ReportUserFunctions());
     engine.setProgress(progress);

@@ -3,6 +3,7 @@
 #include "core/TdmModify.h"
 #include "reports/TfmReportPreview.h"
 #include "platform/data/Field.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -25,7 +26,8 @@ void markWritten(DataSet& data, std::initializer_list<const char*> names)
 TdmReport::TdmReport(Connection& connection, QWidget* previewParent, QObject* parent)
     : QObject(parent), qryReportTemplate(&connection), qryTemplateByCode(&connection), qrReportGroup(&connection),
       qrReport(&connection), m_connection(connection),
-      m_random([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
+      m_random([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }),
+      m_reportSessions(std::make_unique<ReportSessionKeeper>())
 {
     setObjectName(QStringLiteral("dmReport"));
     qryReportTemplate.setObjectName(QStringLiteral("qryReportTemplate"));

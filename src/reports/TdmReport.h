@@ -8,10 +8,12 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace vcrm {
 
 class Connection;
+class ReportSessionKeeper;
 class TfmReportPreview;
 
 // The report data module: the stored reports and report groups, the filter
@@ -58,12 +60,16 @@ public:
     void mdFiltersAfterInsert(DataSet& dataSet);
 
     Connection& connection() const { return m_connection; }
+    // Where the reports of the run keep their read-only server session from
+    // one report to the next.
+    ReportSessionKeeper& reportSessions() const { return *m_reportSessions; }
 
 private:
     bool codeTaken(const QString& code, const QVariant& exceptId) const;
 
     Connection& m_connection;
     RandomSource m_random;
+    std::unique_ptr<ReportSessionKeeper> m_reportSessions;
 };
 
 extern TdmReport* dmReport;

@@ -171,6 +171,27 @@ TEST_F(ReportRunner, ABrokenTemplateReachesTheCaller)
     EXPECT_FALSE(shown);
 }
 
+// The runner's reports read through a read-only session of their own, which
+// on a server the report module keeps from one report to the next.
+TEST_F(ReportRunner, ReportsReadThroughTheSessionTheModuleKeeps)
+{
+    if (!db().dialect().isServer())
+        GTEST_SKIP() << "a report on a file opens the file anew";
+    CurrentUserIsAdmin = true;
+    addReport(QStringLiteral("PID"),
+              textReport(QStringLiteral("[S.pid] [S.ro]"), QStringLiteral("<dataset name=\"S\">select pg_backend_pid() "
+                                                                         "as pid, current_setting('transaction_read_only') "
+                                                                         "as ro</dataset>")));
+    RunReport(QStringLiteral("PID"), false);
+    const QString first = shownText(shown);
+    RunReport(QStringLiteral("PID"), false);
+    EXPECT_EQ(shownText(shown), first);
+    QSqlQuery own(db().database());
+    ASSERT_TRUE(own.exec(QStringLiteral("select pg_backend_pid()")) && own.next());
+    EXPECT_NE(first.section(u' ', 0, 0), own.value(0).toString()) << "the report reads on the user's session";
+    EXPECT_TRUE(first.endsWith(QStringLiteral(" on"))) << first.toStdString();
+}
+
 TEST_F(ReportRunner, NewReportsGetACodeAndDuplicateCodesAreRefused)
 {
     addReport(QStringLiteral("Sales5"), textReport(QStringLiteral("x")));

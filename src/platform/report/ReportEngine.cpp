@@ -6,6 +6,8 @@
 #include "platform/data/FieldValue.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
+#include "platform/db/PgStatementCache.h"
 #include "platform/grid/DisplayFormat.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
@@ -14,6 +16,10 @@
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <libpq-fe.h>
 
 #include <cmath>
 #include <optional>
@@ -82,7 +88,122 @@ FieldType typeOfValue(const QVariant& v)
     }
 }
 
+// A connection of its own, switched to queries only: a template's SQL can
+// read everything the user's database holds but change nothing.
+void openReadOnly(Connection& session, const Connection& source)
+{
+    session.open(source.connectionString());
+    session.setReadOnlySession();
+}
+
 } // namespace
+
+struct ReportSessionKeeper::Kept
+{
+    Connection connection;
+    QString source; // the connection string it was opened from
+    bool lent = false;
+    QTimer idle;
+
+    // Begins the next report's read-only transaction on the kept session;
+    // false when the session cannot serve a report reading `source` as a
+    // new one would.
+    bool resume(const Connection& from)
+    {
+        // a new connection takes the time-outs the user has now
+        const ConnectionTimeouts t = defaultConnectionTimeouts();
+        if (from.connectionString() != source || connection.commandTimeout() != t.command
+            || connection.connectTimeout() != t.connect || connection.networkTimeout() != t.network)
+            return false;
+        pg_conn* conn = connection.pgHandle();
+        if (!conn)
+            return false; // closed for being idle
+        // a session the server dropped while it waited (a restart, the
+        // server's idle limit) has the server's goodbye waiting on the socket
+        PQconsumeInput(conn);
+        if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+            return false;
+        try {
+            connection.setReadOnlySession(); // a new transaction, a new snapshot
+        } catch (const Error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Ends the report's transaction; false when the session is not as a
+    // report leaves it, or the server refuses to clean it up.
+    bool putAway()
+    {
+        pg_conn* conn = connection.pgHandle();
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return false;
+        // The report's own transaction is still open (a failed statement
+        // leaves it aborted); a session outside it, or still running a
+        // statement, may hold what a rollback does not undo.
+        const PGTransactionStatusType state = PQtransactionStatus(conn);
+        if (state != PQTRANS_INTRANS && state != PQTRANS_INERROR)
+            return false;
+        try {
+            connection.execute(QStringLiteral("ROLLBACK"));
+            connection.execute(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+            // a statement prepared for a report of "select *" would no
+            // longer run once a column is added to its table
+            connection.execute(QStringLiteral("DEALLOCATE ALL"));
+            connection.pgStatements().forget();
+        } catch (const Error&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+ReportSessionKeeper::ReportSessionKeeper() = default;
+
+ReportSessionKeeper::~ReportSessionKeeper() = default;
+
+bool ReportSessionKeeper::holdsSession() const
+{
+    return m_kept && m_kept->connection.isOpen();
+}
+
+Connection* ReportSessionKeeper::lend(const Connection& source)
+{
+    if (!source.dialect().isServer() || (m_kept && m_kept->lent))
+        return nullptr;
+    if (m_kept && !m_kept->resume(source))
+        m_kept.reset();
+    if (!m_kept) {
+        auto kept = std::make_unique<Kept>();
+        openReadOnly(kept->connection, source);
+        kept->source = source.connectionString();
+        kept->idle.setSingleShot(true);
+        Kept* k = kept.get();
+        QObject::connect(&k->idle, &QTimer::timeout, [k] {
+            if (!k->lent)
+                k->connection.close();
+        });
+        m_kept = std::move(kept);
+    }
+    m_kept->idle.stop();
+    m_kept->lent = true;
+    return &m_kept->connection;
+}
+
+void ReportSessionKeeper::giveBack()
+{
+    m_kept->lent = false;
+    bool kept = false;
+    try {
+        kept = m_kept->putAway();
+    } catch (...) {
+    }
+    if (!kept) {
+        m_kept.reset();
+        return;
+    }
+    m_kept->idle.start(qMax(0, m_idleSeconds) * 1000);
+}
 
 bool ReportEngine::Run::hasIdentifier(const QString& name) const
 {
@@ -160,14 +281,6 @@ QVariant ReportEngine::Run::fieldValue(int ds, const QString& field) const
     if (datasets[size_t(ds)]->isEmpty())
         return {};
     return f.value();
-}
-
-void ReportEngine::Run::openConnection()
-{
-    // A connection of its own, switched to queries only: a template's SQL
-    // can read everything the user's database holds but change nothing.
-    readOnly.open(e.m_connection.connectionString());
-    readOnly.setReadOnlySession();
 }
 
 void ReportEngine::Run::openDataset(int i, const SqlQuery* master)
@@ -503,7 +616,19 @@ void ReportEngine::setProgress(Progress progress)
 
 PreparedReport ReportEngine::prepare(const ReportTemplate& report)
 {
-    Run run(*this, report);
+    std::unique_ptr<Connection> own;
+    Connection* session = m_keeper ? m_keeper->lend(m_connection) : nullptr;
+    if (!session) {
+        own = std::make_unique<Connection>();
+        openReadOnly(*own, m_connection);
+        session = own.get();
+    }
+    // after the run is gone, its datasets with it
+    const auto giveBack = qScopeGuard([&] {
+        if (!own)
+            m_keeper->giveBack();
+    });
+    Run run(*this, report, *session);
     return run.run();
 }
 

@@ -105,11 +105,14 @@ struct ReportEngine::Run : ScriptIdentifierResolver
         }
     };
 
-    Run(ReportEngine& owner, const ReportTemplate& t) : e(owner), tpl(t), script(owner.m_functions) {}
+    Run(ReportEngine& owner, const ReportTemplate& t, Connection& session)
+        : e(owner), tpl(t), readOnly(session), script(owner.m_functions)
+    {
+    }
 
     ReportEngine& e;
     const ReportTemplate& tpl;
-    Connection readOnly;
+    Connection& readOnly; // read-only, the report's own (ReportEngine::prepare)
     std::vector<std::unique_ptr<SqlQuery>> datasets;
     std::vector<Expression> expressions;
     QHash<QString, Slot> names;
@@ -170,7 +173,6 @@ struct ReportEngine::Run : ScriptIdentifierResolver
     QVariant fieldValue(int ds, const QString& field) const;
 
     // preparation (ReportEngine.cpp)
-    void openConnection();
     void openDataset(int i, const SqlQuery* master);
     void createDatasets();
     QString rewriteFieldReferences(const QString& text) const;

@@ -535,7 +535,6 @@ void ReportEngine::Run::pass()
 
 PreparedReport ReportEngine::Run::run()
 {
-    openConnection();
     createDatasets();
     planBands();
     compileExpressions();
