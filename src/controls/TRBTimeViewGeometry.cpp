@@ -17,7 +17,6 @@ namespace vcrm {
 
 namespace {
 
-constexpr double kMinute = 1.0 / 1440.0;
 constexpr int kEdgeGrip = 4;     // pixels around an item's edge that grab it
 constexpr int kWorkLineGrip = 3; // pixels around a working-hours line
 
@@ -61,7 +60,7 @@ double TRBTimeViewGeometry::YToTime(int y, int resolution, bool toNearest) const
     m = r * (m / r);
     if (m / 60 >= 24)
         return 1.0;
-    return m * kMinute;
+    return m * kTimeViewMinute;
 }
 
 bool TRBTimeViewGeometry::timeAreaFits() const
@@ -199,7 +198,7 @@ bool TRBTimeViewGeometry::LayoutDays()
 
 bool TRBTimeViewGeometry::overlaps(const TRBTimeViewItem& q, const TRBTimeViewItem& p)
 {
-    return q.endTime() > p.startTime() + kMinute && q.startTime() < p.endTime() - kMinute;
+    return q.endTime() > p.startTime() + kTimeViewMinute && q.startTime() < p.endTime() - kTimeViewMinute;
 }
 
 void TRBTimeViewGeometry::ArrangeItems(TRBTimeviewDay& day)
@@ -257,7 +256,7 @@ void TRBTimeViewGeometry::ArrangeItems(TRBTimeviewDay& day)
         }
         const double start = item->startTime();
         const double end = item->endTime();
-        while (!running.empty() && !(running.top().end > start + kMinute)) {
+        while (!running.empty() && !(running.top().end > start + kTimeViewMinute)) {
             const int column = running.top().column;
             running.pop();
             if (--holders[size_t(column)] == 0)
@@ -266,12 +265,12 @@ void TRBTimeViewGeometry::ArrangeItems(TRBTimeviewDay& day)
         int column = 0;
         if (first) {
             column = 0; // the first item of the list always keeps column 0
-        } else if (start < end - kMinute) {
+        } else if (start < end - kTimeViewMinute) {
             column = freeColumns.empty() ? int(holders.size()) : *freeColumns.begin();
         } else {
             std::vector<bool> blocked(holders.size(), false);
             for (auto copy = running; !copy.empty(); copy.pop())
-                if (copy.top().start < end - kMinute)
+                if (copy.top().start < end - kTimeViewMinute)
                     blocked[size_t(copy.top().column)] = true;
             column = int(std::find(blocked.begin(), blocked.end(), false) - blocked.begin());
         }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kAutoScrollMs = 50;
 constexpr int kClickToEditMs = 500;
-constexpr double kMinute = 1.0 / 1440.0;
 // Comparisons of minute counts held in day fractions.
 constexpr double kEpsilon = 1e-9;
 
@@ -133,7 +132,7 @@ void TRBTimeView::pressOperation(const QPoint& pos)
         SetAllDaySelection(-1, -1);
         const double t = YToTime(pos.y(), m_selectResolution, false) + day->Date();
         m_selAnchor = t;
-        SetTimeSelection(t, t + m_selectResolution * kMinute);
+        SetTimeSelection(t, t + m_selectResolution * kTimeViewMinute);
         m_operation = Operation::TimeSelecting;
         return;
     }
@@ -267,7 +266,7 @@ void TRBTimeView::askHint(TRBTVHintsOption option, const QPoint& pos, const Hint
 void TRBTimeView::TrackTimeSelection(const QPoint& pos)
 {
     AutoScroll(pos.y());
-    const double step = m_selectResolution * kMinute;
+    const double step = m_selectResolution * kTimeViewMinute;
     const double base = m_options.testFlag(tvoMutipleDaySelection) && m_mouseDay ? m_mouseDay->Date()
                                                                                  : dayCountDate(m_selAnchor);
     const double m = YToTime(pos.y(), m_selectResolution, false);
@@ -298,7 +297,7 @@ double TRBTimeView::snapEdge(const TRBTimeViewItem& item, const TRBTimeviewDay& 
 {
     // A start snaps to other items' ends and the begin of work; an end to
     // their starts and the end of work.
-    const double snap = m_itemsSnap * kMinute + kEpsilon;
+    const double snap = m_itemsSnap * kTimeViewMinute + kEpsilon;
     if (m_options.testFlag(tvoSnapItemToItem))
         for (const TRBTimeViewItem* other : day.items()) {
             const double edge = start ? other->endTime() : other->startTime();
@@ -332,7 +331,7 @@ void TRBTimeView::dragItemEdge(const QPoint& pos, bool start)
         return;
     const int y = clampTrackY(pos.y());
     AutoScroll(y);
-    const double minLength = m_minItemLength * kMinute;
+    const double minLength = m_minItemLength * kTimeViewMinute;
     double t = 0;
     if (y < m_geometry.timeAreaTop()) {
         // In the top space the date follows the other edge's option.
@@ -380,7 +379,7 @@ void TRBTimeView::dragWorkLimit(const QPoint& pos, bool begin)
     const int y = clampTrackY(pos.y());
     AutoScroll(y);
     const double t = YToTime(y, m_itemDragResolution, true);
-    const double minWork = m_minWorkingHours * kMinute;
+    const double minWork = m_minWorkingHours * kTimeViewMinute;
     if (begin)
         day->SetBeginWork(std::min(t, day->EndWork() - minWork));
     else

@@ -4,6 +4,9 @@
 
 namespace vcrm {
 
+// Times of the view are day fractions; one minute of them.
+constexpr double kTimeViewMinute = 1.0 / 1440.0;
+
 // Minutes per ruler mark.
 enum class TRBTVRulerMarkMinutes { rmm5Minutes, rmm6Minutes, rmm10Minutes, rmm15Minutes, rmm30Minutes, rmm60Minutes };
 int rulerMarkMinutesValue(TRBTVRulerMarkMinutes marks);

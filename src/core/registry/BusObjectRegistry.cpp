@@ -4,7 +4,7 @@ namespace vcrm {
 
 namespace {
 
-std::vector<TBusObjectEntry>& entries()
+std::vector<TBusObjectEntry>& busObjectEntries()
 {
     static std::vector<TBusObjectEntry> all;
     return all;
@@ -14,12 +14,12 @@ std::vector<TBusObjectEntry>& entries()
 
 void RegisterBusObject(TBusObjectEntry entry)
 {
-    entries().push_back(std::move(entry));
+    busObjectEntries().push_back(std::move(entry));
 }
 
 const std::vector<TBusObjectEntry>& BusObjects()
 {
-    return entries();
+    return busObjectEntries();
 }
 
 } // namespace vcrm

@@ -6,7 +6,7 @@ namespace vcrm {
 
 namespace {
 
-std::vector<TDataModuleEntry>& entries()
+std::vector<TDataModuleEntry>& dataModuleEntries()
 {
     static std::vector<TDataModuleEntry> all;
     return all;
@@ -16,7 +16,7 @@ std::vector<TDataModuleEntry>& entries()
 
 void RegisterDataModule(TDataModuleEntry entry)
 {
-    auto& all = entries();
+    auto& all = dataModuleEntries();
     const auto same = std::find_if(all.begin(), all.end(), [&](const TDataModuleEntry& e) { return e.name == entry.name; });
     if (same != all.end())
         *same = std::move(entry);
@@ -26,7 +26,7 @@ void RegisterDataModule(TDataModuleEntry entry)
 
 std::vector<TDataModuleEntry> DataModuleEntries()
 {
-    std::vector<TDataModuleEntry> sorted = entries();
+    std::vector<TDataModuleEntry> sorted = dataModuleEntries();
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TDataModuleEntry& a, const TDataModuleEntry& b) { return a.order < b.order; });
     return sorted;
@@ -34,13 +34,13 @@ std::vector<TDataModuleEntry> DataModuleEntries()
 
 bool DataModuleRegistered(const QString& name)
 {
-    const auto& all = entries();
+    const auto& all = dataModuleEntries();
     return std::any_of(all.begin(), all.end(), [&](const TDataModuleEntry& e) { return e.name == name; });
 }
 
 void ClearDataModules()
 {
-    entries().clear();
+    dataModuleEntries().clear();
 }
 
 } // namespace vcrm

@@ -6,7 +6,7 @@ namespace vcrm {
 
 namespace {
 
-QHash<QString, std::function<void()>>& handlers()
+QHash<QString, std::function<void()>>& mainCommandHandlers()
 {
     static QHash<QString, std::function<void()>> all;
     return all;
@@ -35,20 +35,20 @@ void changed()
 void RegisterMainCommand(const QString& name, std::function<void()> handler)
 {
     if (handler)
-        handlers().insert(name, std::move(handler));
+        mainCommandHandlers().insert(name, std::move(handler));
     else
-        handlers().remove(name);
+        mainCommandHandlers().remove(name);
     changed();
 }
 
 std::function<void()> FindMainCommand(const QString& name)
 {
-    return handlers().value(name);
+    return mainCommandHandlers().value(name);
 }
 
 void UnregisterMainCommand(const QString& name)
 {
-    handlers().remove(name);
+    mainCommandHandlers().remove(name);
     changed();
 }
 

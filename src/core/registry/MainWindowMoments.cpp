@@ -7,7 +7,7 @@ namespace vcrm {
 
 namespace {
 
-std::vector<std::pair<TMainWindowMoment, std::function<void()>>>& handlers()
+std::vector<std::pair<TMainWindowMoment, std::function<void()>>>& momentHandlers()
 {
     static std::vector<std::pair<TMainWindowMoment, std::function<void()>>> all;
     return all;
@@ -17,13 +17,13 @@ std::vector<std::pair<TMainWindowMoment, std::function<void()>>>& handlers()
 
 void RegisterMainWindowMoment(TMainWindowMoment moment, std::function<void()> handler)
 {
-    handlers().emplace_back(moment, std::move(handler));
+    momentHandlers().emplace_back(moment, std::move(handler));
 }
 
 void RunMainWindowMoment(TMainWindowMoment moment)
 {
     // a handler may register another; iterate over what was there at the start
-    const auto all = handlers();
+    const auto all = momentHandlers();
     for (const auto& [m, handler] : all)
         if (m == moment && handler)
             handler();
@@ -31,7 +31,7 @@ void RunMainWindowMoment(TMainWindowMoment moment)
 
 void ClearMainWindowMoments()
 {
-    handlers().clear();
+    momentHandlers().clear();
 }
 
 } // namespace vcrm

@@ -15,7 +15,7 @@ namespace vcrm {
 
 namespace {
 
-QHash<QString, TNewRecordHandler>& handlers()
+QHash<QString, TNewRecordHandler>& newRecordHandlers()
 {
     static QHash<QString, TNewRecordHandler> all;
     return all;
@@ -43,14 +43,14 @@ bool goToCreatedOption()
 void RegisterNewRecordHandler(const QString& Kind, TNewRecordHandler Handler)
 {
     if (Handler)
-        handlers().insert(Kind, std::move(Handler));
+        newRecordHandlers().insert(Kind, std::move(Handler));
     else
-        handlers().remove(Kind);
+        newRecordHandlers().remove(Kind);
 }
 
 TNewRecordHandler FindNewRecordHandler(const QString& Kind)
 {
-    return handlers().value(Kind);
+    return newRecordHandlers().value(Kind);
 }
 
 bool OfferGoToCreatedRecord(const TNewRecord& Record)

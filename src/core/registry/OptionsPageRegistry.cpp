@@ -4,7 +4,7 @@ namespace vcrm {
 
 namespace {
 
-std::vector<TOptionsPageEntry>& entries()
+std::vector<TOptionsPageEntry>& optionsPageEntries()
 {
     static std::vector<TOptionsPageEntry> all;
     return all;
@@ -14,12 +14,12 @@ std::vector<TOptionsPageEntry>& entries()
 
 void RegisterOptionsPage(TOptionsPageEntry entry)
 {
-    entries().push_back(std::move(entry));
+    optionsPageEntries().push_back(std::move(entry));
 }
 
 const std::vector<TOptionsPageEntry>& OptionsPages()
 {
-    return entries();
+    return optionsPageEntries();
 }
 
 } // namespace vcrm

@@ -19,7 +19,7 @@ namespace {
 constexpr char kMagic[] = "VCRM-PREPARED-REPORT";
 constexpr double kMmToUnits = 96.0 / 25.4;
 // Limits for reading a file: a damaged count must not allocate gigabytes.
-constexpr quint32 kMaxPages = 1000000;
+constexpr quint32 kMaxStoredPages = 1000000;
 constexpr quint32 kMaxItemsPerPage = 1000000;
 constexpr quint32 kMaxFonts = 32000;
 constexpr quint32 kMaxImages = 100000;
@@ -282,7 +282,7 @@ PreparedReport PreparedReport::load(QIODevice& device)
         r.warnings << w;
     }
     in >> n;
-    if (n > kMaxPages)
+    if (n > kMaxStoredPages)
         throw damaged();
     for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
         quint32 count = 0;

@@ -12,14 +12,14 @@
 
 namespace vcrm::script {
 
-namespace {
-
-using A = Value*;
-
-[[noreturn]] void convertError(const QString& text, const char* what)
+void convertError(const QString& text, const char* what)
 {
     raise(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
 }
+
+namespace {
+
+using A = Value*;
 
 Value intToStr(Interp&, A a, int) { return Value(QString::number(toInt(a[0]))); }
 

@@ -50,6 +50,9 @@ ObjectFactory findClassFactory(const QString& name);
 // decimal or hexadecimal ($1F, 0x1F), within low..high.
 bool parseStrictInt(const QString& text, qint64 low, qint64 high, qint64* out);
 
+// Raises the script's EConvertError: "'text' is not a valid what".
+[[noreturn]] void convertError(const QString& text, const char* what);
+
 // The library's named constants (rfReplaceAll, ...); nullptr when unknown.
 const Value* libraryConstant(const QString& name);
 

@@ -66,11 +66,6 @@ namespace {
 
 using A = Value*;
 
-[[noreturn]] void convertError(const QString& text, const char* what)
-{
-    raise(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
-}
-
 void checkLength(qint64 length)
 {
     if (length > kMaxStringLength)

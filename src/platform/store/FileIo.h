@@ -7,6 +7,13 @@
 
 namespace vcrm {
 
+// Names of sections and values in the settings files and the registry tree
+// compare without regard to case.
+inline bool sameStoreName(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
 // What identifies one version of a file on disk. Our writes replace a file by
 // renaming a new one over it, so the inode changes with every write; size and
 // the nanosecond change time catch writers that rewrite in place.

@@ -59,11 +59,6 @@ ParsedLine parseLine(const QString& text)
     return parsed;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
 // Quotes a value whose blanks or quotes would otherwise be lost on reading.
 QString quotedForWriting(const QString& value)
 {
@@ -176,8 +171,8 @@ int IniFile::findKeyLine(const QString& section, const QString& key) const
     for (int i = 0; i < m_lines.size(); ++i) {
         const ParsedLine parsed = parseLine(m_lines[i].text);
         if (parsed.kind == LineKind::Section)
-            inSection = sameName(parsed.name, section);
-        else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key))
+            inSection = sameStoreName(parsed.name, section);
+        else if (inSection && parsed.kind == LineKind::Key && sameStoreName(parsed.name, key))
             return i;
     }
     return -1;
@@ -255,7 +250,7 @@ void IniFile::setValue(const QString& sectionName, const QString& keyName, const
             if (parsed.kind == LineKind::Section) {
                 if (insertAt >= 0)
                     break; // the first section of that name takes the new key
-                inSection = sameName(parsed.name, section);
+                inSection = sameStoreName(parsed.name, section);
                 if (inSection)
                     insertAt = i + 1;
             } else if (inSection && parsed.kind == LineKind::Key) {
@@ -319,7 +314,7 @@ QStringList IniFile::readSection(const QString& sectionName) const
     for (const Line& line : m_lines) {
         const ParsedLine parsed = parseLine(line.text);
         if (parsed.kind == LineKind::Section)
-            inSection = sameName(parsed.name, section);
+            inSection = sameStoreName(parsed.name, section);
         else if (inSection && parsed.kind == LineKind::Key && !keys.contains(parsed.name, Qt::CaseInsensitive))
             keys.append(parsed.name);
     }
@@ -350,7 +345,7 @@ void IniFile::eraseSection(const QString& sectionName)
         for (Line& line : m_lines) {
             const ParsedLine parsed = parseLine(line.text);
             if (parsed.kind == LineKind::Section)
-                inSection = sameName(parsed.name, section);
+                inSection = sameStoreName(parsed.name, section);
             if (!inSection)
                 kept.append(std::move(line));
         }

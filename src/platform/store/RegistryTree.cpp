@@ -15,11 +15,6 @@ QString folded(const QString& name)
     return name.toCaseFolded();
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
 // Characters that would break a line of the file: '%' itself, line breaks and
 // other control characters, and in names the separators of the line.
 QString encoded(const QString& text, bool isName)
@@ -173,7 +168,7 @@ RegistryNode* RegistryNode::subKey(const QString& name) const
 const RegistryValue* RegistryNode::value(const QString& name) const
 {
     for (const auto& [stored, value] : values) {
-        if (sameName(stored, name))
+        if (sameStoreName(stored, name))
             return &value;
     }
     return nullptr;
@@ -182,7 +177,7 @@ const RegistryValue* RegistryNode::value(const QString& name) const
 void RegistryNode::setValue(const QString& name, const RegistryValue& value)
 {
     for (auto& [stored, current] : values) {
-        if (sameName(stored, name)) {
+        if (sameStoreName(stored, name)) {
             current = value; // the name keeps its first spelling
             return;
         }
@@ -193,7 +188,7 @@ void RegistryNode::setValue(const QString& name, const RegistryValue& value)
 bool RegistryNode::removeValue(const QString& name)
 {
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (sameName(values[i].first, name)) {
+        if (sameStoreName(values[i].first, name)) {
             values.removeAt(i);
             return true;
         }

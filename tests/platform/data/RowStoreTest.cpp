@@ -13,13 +13,13 @@ namespace {
 // A store of two ordinary rows followed by eight placeholders, rows 3 and 6
 // given values from outside (as a page read fills them): what each row
 // holds and its serial number, before and after the rows move.
-struct Fixture
+struct RowStoreFixture
 {
     RowStore store{1};
     std::unique_ptr<QVariant[]> page = std::make_unique<QVariant[]>(2);
     std::vector<quint64> ids; // by row, as first made
 
-    Fixture()
+    RowStoreFixture()
     {
         store.appendRow()[0] = QStringLiteral("a");
         store.appendRow()[0] = QStringLiteral("b");
@@ -52,7 +52,7 @@ struct Fixture
 // attached, each with its own serial number that finds it again.
 TEST(RowStores, PlaceholdersAreRowsWithTheirOwnSerialNumbers)
 {
-    Fixture f;
+    RowStoreFixture f;
     EXPECT_EQ(f.store.count(), 10);
     EXPECT_EQ(f.texts(), QStringList({"a", "b", "-", "p3", "-", "-", "p6", "-", "-", "-"}));
     for (int r = 0; r < 10; ++r) {
@@ -99,7 +99,7 @@ TEST(RowStores, RowsMovingOverPlaceholdersKeepValuesAndSerialNumbers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        RowStoreFixture f;
         const QStringList before = f.texts();
         c.change(f.store);
         ASSERT_EQ(f.store.count(), int(c.from.size()));
