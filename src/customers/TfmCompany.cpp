@@ -248,7 +248,7 @@ void TfmCompany::RefreshCompanyList(bool Force)
         return;
     }
     // a list too large to read whole opens in simple mode
-    OpenLargeListSimple(*grdData(), *provider);
+    OpenLargeListSimple(*grdData(), *provider, QStringLiteral("cm_Company"));
     if (list.isActive())
         RefreshKeepPosition();
     else

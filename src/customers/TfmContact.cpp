@@ -25,6 +25,7 @@
 #include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TFramePage.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/data/ClientDataSet.h"
@@ -277,7 +278,8 @@ void TfmContact::RefreshContactList(bool Force)
         m_listRule.Forget();
         return;
     }
-    MessageStrip().ShowMessage(QString());
+    if (!IsSimpleForLargeList(*grdData())) // that message stays while the list is simple for its size
+        MessageStrip().ShowMessage(QString());
 
     const qint64 groupId = m_groups->GetGroupId();
     const bool staticGroup = m_groups->GetDataSet() && m_groups->GetDataSet()->isActive() && groupId > 0
@@ -317,6 +319,8 @@ void TfmContact::RefreshContactList(bool Force)
     list.close();
     provider->setSql(sql);
     BindSQLParams(*provider, m_condition.Params);
+    // a list too large to read whole opens in simple mode
+    OpenLargeListSimple(*grdData(), *provider, QStringLiteral("cm_Contact"));
     list.open();
     if (m_lastContactId > 0)
         list.locate(QStringLiteral("id"), m_lastContactId);

@@ -379,7 +379,8 @@ void TdmEmail::OpenMailList(qint64 groupId, const QString& filterText)
     OpenMailList(groupId, TSQLBoundText{filterText, {}});
 }
 
-void TdmEmail::OpenMailList(qint64 groupId, const TSQLBoundText& filter)
+void TdmEmail::OpenMailList(qint64 groupId, const TSQLBoundText& filter,
+                            const std::function<void(SqlQuery&)>& BeforeOpen)
 {
     cdMailList.close();
     // the owner and rights restriction stays outside the filter's own
@@ -388,6 +389,8 @@ void TdmEmail::OpenMailList(qint64 groupId, const TSQLBoundText& filter)
     BindSQLParams(qrMailList, filter.Params);
     qrMailList.paramByName(QStringLiteral("group")).setAsInteger(groupId);
     bindUser(qrMailList, "user");
+    if (BeforeOpen)
+        BeforeOpen(qrMailList);
     cdMailList.open();
 }
 

@@ -283,8 +283,11 @@ public:
     // Opens the message list of one group; `filterText`, when not empty, is
     // the section filter's condition (built by the program's filter frame).
     void OpenMailList(qint64 groupId, const QString& filterText = QString());
-    // The same with the filter's bound values.
-    void OpenMailList(qint64 groupId, const TSQLBoundText& filter);
+    // The same with the filter's bound values. BeforeOpen, when given, is
+    // called with the list's query, its statement and values set, just before
+    // it opens.
+    void OpenMailList(qint64 groupId, const TSQLBoundText& filter,
+                      const std::function<void(SqlQuery&)>& BeforeOpen = {});
     // The statement OpenMailList runs.
     QString MailListSql(const QString& filterText) const;
 

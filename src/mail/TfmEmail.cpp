@@ -635,7 +635,10 @@ void TfmEmail::SwitchGridState()
 
 void TfmEmail::openList(qint64 GroupId)
 {
-    module().OpenMailList(GroupId, m_listFilter);
+    // a list too large to read whole opens in simple mode
+    module().OpenMailList(GroupId, m_listFilter, [this](SqlQuery& Query) {
+        OpenLargeListSimple(*grdData(), Query, QStringLiteral("cm_MailMessage"));
+    });
     m_listGroup = GroupId;
 }
 

@@ -21,6 +21,7 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/StandardDetailPages.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "marketing/TEventRowsPage.h"
@@ -455,6 +456,8 @@ bool TfmMarketing::RefreshEvents(bool Force)
     list.close();
     list.provider()->setSql(sql);
     BindSQLParams(*list.provider(), condition.Params);
+    // a list too large to read whole opens in simple mode
+    OpenLargeListSimple(*grdData(), *list.provider(), QStringLiteral("cm_MarketingEvent"));
     list.open();
     if (current > 0)
         list.locate(QStringLiteral("id"), current);

@@ -241,7 +241,8 @@ TSQLBoundText TdmSales::SaleListCondition(const TSaleListPeriod& Period, qint64 
     return c;
 }
 
-void TdmSales::OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& Extra)
+void TdmSales::OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& Extra,
+                            const std::function<void(SqlQuery&)>& BeforeOpen)
 {
     TSQLBoundText c = SaleListCondition(Period, CurrentUserID, CurrentUserIsAdmin);
     if (!Extra.IsEmpty()) {
@@ -252,6 +253,8 @@ void TdmSales::OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& 
     list.close();
     list.provider()->setSql(SaleSelect() + QStringLiteral("\r\nWHERE ") + c.Text);
     BindSQLParams(*list.provider(), c.Params);
+    if (BeforeOpen)
+        BeforeOpen(*list.provider());
     list.open();
 }
 

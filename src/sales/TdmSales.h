@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace vcrm {
@@ -91,8 +92,10 @@ public:
     // unless IsAdmin.
     static TSQLBoundText SaleListCondition(const TSaleListPeriod& Period, qint64 ContactId, bool IsAdmin);
     // Reopens the project list with that condition (and an extra one, from
-    // the filter box, when not empty).
-    void OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& Extra = {});
+    // the filter box, when not empty). BeforeOpen, when given, is called with
+    // the list's query, its statement and values set, just before it opens.
+    void OpenSaleList(const TSaleListPeriod& Period, const TSQLBoundText& Extra = {},
+                      const std::function<void(SqlQuery&)>& BeforeOpen = {});
 
     // Reopens the lookups that follow changed lists (the project lookup).
     void RefreshLookups();

@@ -23,6 +23,7 @@
 #include "framework/addinfo/TfmGraphTemplate.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/SelectionReportFilter.h"
 #include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -600,7 +601,10 @@ bool TfmSales::RefreshSales(bool Force)
         return true;
     }
     const qint64 current = dmSales->cdSale().isActive() && !dmSales->cdSale().isEmpty() ? GetCurrentId() : -1;
-    dmSales->OpenSaleList(period, filter);
+    // a list too large to read whole opens in simple mode
+    dmSales->OpenSaleList(period, filter, [this](SqlQuery& Query) {
+        OpenLargeListSimple(*grdData(), Query, QStringLiteral("cm_Sale"));
+    });
     if (current > 0)
         dmSales->cdSale().locate(QStringLiteral("id"), current);
     CurrentRowChanged(true);

@@ -270,7 +270,8 @@ TSQLBoundText TdmTask::TaskListCondition(const TTaskListFilter& Filter, qint64 C
     return c;
 }
 
-void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra)
+void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra,
+                           const std::function<void(SqlQuery&)>& BeforeOpen)
 {
     ClientDataSet& list = cdTask();
     list.close();
@@ -284,6 +285,8 @@ void TdmTask::OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& E
     }
     list.provider()->setSql(TaskSelect() + QStringLiteral("\r\nWHERE ") + c.Text);
     BindSQLParams(*list.provider(), c.Params);
+    if (BeforeOpen)
+        BeforeOpen(*list.provider());
     list.open();
 }
 

@@ -81,8 +81,10 @@ public:
     static TSQLBoundText TaskListCondition(const TTaskListFilter& Filter, qint64 ContactId, bool IsAdmin);
     // Reopens the task list for the filter, for the user logged in (and an
     // extra condition, from the filter box, when not empty). The list stays
-    // closed when a date is missing.
-    void OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra = {});
+    // closed when a date is missing. BeforeOpen, when given, is called with
+    // the list's query, its statement and values set, just before it opens.
+    void OpenTaskList(const TTaskListFilter& Filter, const TSQLBoundText& Extra = {},
+                      const std::function<void(SqlQuery&)>& BeforeOpen = {});
     // Reopens the task list on one task, whatever the filter (an empty list
     // when there is none or the user may not read it).
     void OpenTask(qint64 TaskId);

@@ -29,6 +29,7 @@
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/IDetailPage.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/StandardDetailPages.h"
 #include "framework/templates/TFramePage.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -798,7 +799,11 @@ void TfmTask::RefreshTaskList()
     filter.ParticipantId = participantId();
     list.setFilter(ScheduleShown() ? QStringLiteral("isAppointment = 1") : QStringLiteral("isTask = 1"));
     list.setFiltered(true);
-    dmTask->OpenTaskList(filter);
+    // a list too large to read whole opens in simple mode (each task listed
+    // once: the list folds the rows its participants multiply)
+    dmTask->OpenTaskList(filter, {}, [this](SqlQuery& Query) {
+        OpenLargeListSimple(*grdData(), Query, QStringLiteral("cm_Task"));
+    });
     m_refreshPending = false;
     if (current > 0 && list.isActive())
         list.locate(QStringLiteral("ID"), current);

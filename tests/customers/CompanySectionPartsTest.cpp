@@ -381,6 +381,49 @@ TEST_F(CompanyParts, AListOverTheLargeListLimitOpensInSimpleModeAndSaysSoUntilTh
     EXPECT_TRUE(f.MessageStrip().isHidden());
 }
 
+// The count is spared where it cannot matter: a list counted at under half the
+// limit reads whole again uncounted, even grown past the limit meanwhile; one
+// counted at more is counted on each reading.
+TEST_F(CompanyParts, AListCountedWellUnderTheLargeListLimitIsNotCountedAgainOnItsNextReading)
+{
+    login(15, false);
+    // more companies than the limit, most of them out of the user's reach
+    for (int id = 110; id < 114; ++id) {
+        exec(QStringLiteral("insert into cm_Company (id, Name) values (%1, 'Hidden %1')").arg(id));
+        exec(QStringLiteral("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                            "values (%1, 17, null, 1, 1)")
+                 .arg(id));
+    }
+    const LargeListLimit limit(6);
+    TfmCompany& f = open();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ClientDataSet& list = dmMain->cdCompany();
+    ASSERT_FALSE(f.grdData()->isSimpleMode());
+    const int mine = list.recordCount();
+    ASSERT_LT(mine, 3) << "counted at under half the limit";
+    for (int id = 120; id < 125; ++id) {
+        exec(QStringLiteral("insert into cm_Company (id, Name) values (%1, 'Shown %1')").arg(id));
+        exec(QStringLiteral("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                            "values (%1, 15, null, 1, 1)")
+                 .arg(id));
+    }
+    QTest::keyClick(f.grdData(), Qt::Key_F5);
+    EXPECT_FALSE(f.grdData()->isSimpleMode());
+    EXPECT_EQ(list.pageReads(), 0);
+    EXPECT_EQ(list.recordCount(), mine + 5);
+
+    // at a limit the list was not well under, it is counted again: too large now
+    LargeListRows = mine * 2;
+    QTest::keyClick(f.grdData(), Qt::Key_F5);
+    EXPECT_TRUE(f.grdData()->isSimpleMode());
+    EXPECT_EQ(list.pageReads(), 1);
+    EXPECT_EQ(list.recordCount(), mine + 5);
+    EXPECT_EQ(f.MessageStrip().MessageText(),
+              TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(mine * 2));
+    EXPECT_FALSE(f.MessageStrip().isHidden());
+}
+
 TEST_F(CompanyParts, ScriptRoutinesReachTheSectionWhileItExists)
 {
     login(5, true);

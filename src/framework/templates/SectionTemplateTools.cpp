@@ -24,6 +24,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolButton>
+#include <QVariant>
 
 namespace vcrm {
 
@@ -126,20 +127,75 @@ namespace {
 // user's leaving that simple mode (every record wanted from then on).
 const char kSimpleForLargeList[] = "vcrmSimpleForLargeList";
 const char kEveryRowWanted[] = "vcrmEveryRowWanted";
+// The table a section named for its grid's list, for the list's later readings.
+const char kListTable[] = "vcrmListTable";
+// Of a list's query: the sizes its statements were counted at, by statement
+// and values.
+const char kCountedSizes[] = "vcrmCountedSizes";
+constexpr int kCountedSizesKept = 64;
+
+QString countedKey(const SqlQuery::Runnable& Run)
+{
+    QString key = Run.sql;
+    for (int i = 0; i < Run.params.count(); ++i) {
+        const QVariant value = Run.params.effective(i).value();
+        key += QChar(0x1f);
+        key += value.isNull() ? QStringLiteral("\x01null") : value.toString();
+    }
+    return key;
+}
+
+// Read whole, whatever paging an earlier grid over the query left.
+void readWhole(SqlQuery& Query)
+{
+    if (Query.isPartialLoad())
+        Query.setPartialLoad(0, Query.partialLoad().keyColumn);
+}
+
+qint64 firstValue(SqlQuery& Query)
+{
+    Query.open();
+    const qint64 value = Query.isEmpty() ? 0 : Query.field(0).asInteger();
+    Query.close();
+    return value;
+}
 
 } // namespace
 
-bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
+bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable)
 {
+    if (!MainTable.isEmpty())
+        Grid.setProperty(kListTable, MainTable);
+    const QString table = MainTable.isEmpty() ? Grid.property(kListTable).toString() : MainTable;
     // a data module's list gets the program's connection as it opens
     Connection* connection = Query.connection();
     if (!connection && dmConnection)
         connection = &dmConnection->ADOConnection();
     if (LargeListRows <= 0 || Grid.isSimpleMode() || Grid.property(kEveryRowWanted).toBool() || !connection)
         return false;
+    const SqlQuery::Runnable run = Query.runnable();
+    if (run.sql.trimmed().isEmpty())
+        return false;
+    // A list counted at under half the limit does not grow past it between
+    // two readings of one session; were it to, it would only read slower.
+    const QString key = countedKey(run);
+    QVariantHash counted = Query.property(kCountedSizes).toHash();
+    if (const auto known = counted.constFind(key);
+        known != counted.cend() && known->toLongLong() < LargeListRows / 2) {
+        readWhole(Query);
+        return false;
+    }
+    // a table's own count costs a few milliseconds, the list's its rows
+    if (!table.isEmpty()) {
+        SqlQuery tableCount(connection);
+        tableCount.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        if (firstValue(tableCount) <= LargeListRows) {
+            readWhole(Query);
+            return false;
+        }
+    }
     // Counted no further than one record past the limit: a million records
     // cost no more than the limit's worth, and a short list costs its count.
-    const SqlQuery::Runnable run = Query.runnable();
     QString listed = run.sql.trimmed();
     while (listed.endsWith(u';'))
         listed = listed.chopped(1).trimmed();
@@ -147,15 +203,18 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query)
     SqlQuery probe(connection);
     probe.setSql(dialect.countRows(QStringLiteral("SELECT 1 AS probed FROM (\n") + listed
                                    + QStringLiteral("\n) AS listed\n") + dialect.limitClause(LargeListRows + 1)));
+    // each occurrence with the value the list binds: its own, else its name's
+    // first occurrence's (a name used twice is often filled once)
     for (int i = 0; i < run.params.count() && i < probe.params().count(); ++i)
-        probe.params().at(i).setValue(run.params.at(i).value());
-    probe.open();
-    const qint64 rows = probe.isEmpty() ? 0 : probe.field(0).asInteger();
-    probe.close();
+        if (const Param& bound = run.params.effective(i); bound.hasValue())
+            probe.params().at(i).setValue(bound.value());
+    const qint64 rows = firstValue(probe);
     if (rows <= LargeListRows) {
-        // read whole, whatever paging an earlier grid over the query left
-        if (Query.isPartialLoad())
-            Query.setPartialLoad(0, Query.partialLoad().keyColumn);
+        if (counted.size() >= kCountedSizesKept)
+            counted.clear();
+        counted.insert(key, rows);
+        Query.setProperty(kCountedSizes, counted);
+        readWhole(Query);
         return false;
     }
     if (Grid.dataSet() && Grid.dataSet()->isActive())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStyle>
 
 #include <functional>
@@ -52,7 +53,12 @@ extern int LargeListRows;
 // records is closed and switched to simple mode, so that the caller's open
 // reads only its count and first page; returns true then. A grid whose user left
 // that simple mode for advanced is asked no more: he wants every record.
-bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query);
+// MainTable, when given, is the table whose records the list shows, each in
+// one row at most: while it holds no more than the limit, the list is not
+// counted (the grid keeps it for the list's later readings). A statement with
+// the same values counted well under the limit before is not counted again
+// either.
+bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable = QString());
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);
 // Calls Show with the message that says why Grid went simple for a large

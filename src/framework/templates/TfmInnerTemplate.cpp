@@ -25,9 +25,11 @@
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
@@ -410,6 +412,10 @@ void TfmInnerTemplate::RefreshKeepPosition()
     };
     try {
         data->close();
+        // a list grown too large to read whole reads again in simple mode
+        auto* client = qobject_cast<ClientDataSet*>(data);
+        if (SqlQuery* query = client ? client->provider() : qobject_cast<SqlQuery*>(data))
+            OpenLargeListSimple(*m_grdData, *query);
         data->open();
     } catch (...) {
         done();

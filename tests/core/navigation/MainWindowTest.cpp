@@ -22,6 +22,8 @@
 #include "platform/grid/DataGrid.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TMessageStrip.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGridModel.h"
 #include "platform/filter/FilterBox.h"
 #include "core/TimeViewRoutines.h"
@@ -1043,6 +1045,85 @@ TEST_F(MainWindowFixture, AChangeLogOverTheLargeListLimitOpensInSimpleModeUntilT
     EXPECT_EQ(rows.pageReads(), 0);
     EXPECT_EQ(rows.recordCount(), 5);
     EXPECT_TRUE(log->pnlMessageMain()->isHidden());
+}
+
+// The sections that read their lists in their own code, each list one record
+// over the limit: simple mode with the message, until the user asks for every
+// record; a refresh then reads them all again.
+TEST_F(MainWindowFixture, AnOwnSectionListOverTheLargeListLimitOpensInSimpleModeUntilTheUserAsksForEveryRow)
+{
+    const LargeListLimit limit(2);
+    // with the program's connection: the dates stored as the program stores them
+    const auto exec = [](const char* sql, const QVariantList& values) {
+        SqlQuery q(&dmConnection->ADOConnection());
+        q.setSql(QString::fromLatin1(sql));
+        for (int i = 0; i < values.size(); ++i)
+            q.paramAt(i).setValue(values.at(i));
+        q.execSql();
+    };
+    const qint64 admin = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'"));
+    const qint64 inbox = count(QStringLiteral("SELECT id FROM cm_MailGroup WHERE SysCode = 90"));
+    const QDateTime start(QDate::currentDate(), QTime(10, 0));
+    // the lookups a task and a project require
+    for (const char* table : {"cm_TaskType", "cm_TaskState", "cm_SaleType"})
+        exec(QStringLiteral("INSERT INTO %1 (Name) VALUES (:Name)").arg(QLatin1String(table)).toLatin1().constData(),
+             {QStringLiteral("Ordinary")});
+    const struct
+    {
+        const char* button;
+        const char* insert;
+        QVariantList values; // after the record's name
+        const char* grant = nullptr; // the user's read right on the record, where a right is needed
+    } cases[] = {
+        {"bContact", "INSERT INTO cm_Contact (Name) VALUES (:Name)", {}},
+        {"bTask",
+         "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, isTask, "
+         "isAppointment) SELECT :Name, MIN(cm_TaskType.id), (SELECT MIN(id) FROM cm_TaskState), :Manager, :Start, "
+         ":End, 1, 0 FROM cm_TaskType",
+         {admin, start, start.addSecs(3600)}},
+        {"bSales",
+         "INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Responsible_id) "
+         "SELECT :Name, MIN(id), :Start, :CloseBy, 1, :Responsible FROM cm_SaleType",
+         {start, start.addDays(1), admin}},
+        {"bMarketing", "INSERT INTO cm_MarketingEvent (Name, Responsible_id) VALUES (:Name, :Responsible)", {admin}},
+        {"E-mail",
+         "INSERT INTO cm_MailMessage (messagesubject, group_id, owner_id, mark, messagetype, messagedate) "
+         "VALUES (:Name, :Group, :Owner, 1, 462, :Date)",
+         {inbox, admin, start},
+         "INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+         "SELECT MAX(id), :Contact, 1, 1 FROM cm_MailMessage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        for (const char* name : {"First", "Second", "Third"}) {
+            exec(c.insert, QVariantList{QString::fromLatin1(name)} + c.values);
+            if (c.grant)
+                exec(c.grant, {admin});
+        }
+        QAction* open = frmMain->sectionButton(QString::fromLatin1(c.button));
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+        ASSERT_NE(section, nullptr) << m_driver.messages.join(u'\n').toStdString();
+        DataGrid& grid = *section->grdData();
+        DataSet* rows = grid.dataSet();
+        ASSERT_NE(rows, nullptr);
+        EXPECT_TRUE(grid.isSimpleMode());
+        const int listed = rows->recordCount();
+        EXPECT_GT(listed, 2);
+        EXPECT_FALSE(section->MessageStrip().isHidden());
+        EXPECT_EQ(section->MessageStrip().MessageText(),
+                  TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(2));
+
+        QTest::mouseClick(section->iMode(), Qt::LeftButton);
+        EXPECT_FALSE(grid.isSimpleMode());
+        EXPECT_EQ(rows->recordCount(), listed);
+        EXPECT_TRUE(section->MessageStrip().isHidden());
+        QTest::keyClick(&grid, Qt::Key_F5);
+        EXPECT_FALSE(grid.isSimpleMode());
+        EXPECT_EQ(rows->recordCount(), listed);
+        EXPECT_TRUE(section->MessageStrip().isHidden());
+    }
 }
 
 // A page another subsystem adds to the change log, and what happened to it
