@@ -57,6 +57,31 @@ QString cleanAddress(const QString& address)
     return clean.trimmed();
 }
 
+// The message ids kept with a message go into the received register, which
+// holds keys of the program's own besides the servers' message ids: no
+// column of the message holds them. "<" cannot begin an account address.
+QString threadingKey(qint64 messageId)
+{
+    return QStringLiteral("<threading> %1 ").arg(messageId);
+}
+
+// At most about 900 characters of ids, as an index entry of either engine
+// holds them: the first (the thread's start) and the latest are kept.
+QStringList fittedThreading(QStringList ids)
+{
+    const auto length = [&] {
+        qsizetype n = 0;
+        for (const QString& id : std::as_const(ids))
+            n += id.size() + 1;
+        return n;
+    };
+    while (ids.size() > 2 && length() > 900)
+        ids.removeAt(1);
+    if (length() > 900)
+        ids = QStringList{ids.last()};
+    return ids;
+}
+
 // An address as it is looked up.
 QString normalAddress(const QString& address)
 {
@@ -247,6 +272,127 @@ bool IsValidMailAddress(const QString& Address)
                        R"(|\[[0-9A-Fa-f.:IPv]+\])$)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return Address.size() <= 254 && valid.match(Address).hasMatch();
+}
+
+namespace {
+
+// Walks a recipient list and calls `separator(i)` for each "," or ";" that
+// stands outside a quoted name and outside angle brackets.
+template<typename Separator>
+void forEachRecipientSeparator(const QString& Text, Separator separator)
+{
+    bool quoted = false;
+    int angle = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (quoted) {
+            if (c == u'\\')
+                ++i; // an escaped character of the quoted name
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'<') {
+            ++angle;
+        } else if (c == u'>') {
+            angle = qMax(0, angle - 1);
+        } else if ((c == u';' || c == u',') && angle == 0) {
+            separator(i);
+        }
+    }
+}
+
+} // namespace
+
+QStringList MessageThreading(qint64 MessageId)
+{
+    if (!dmEmail)
+        return {};
+    const QString key = threadingKey(MessageId);
+    SqlQuery q(&dmEmail->connection());
+    q.setSql(QStringLiteral("select ServerMessage_id from cm_ReceivedMail where ServerMessage_id like :key"));
+    q.paramByName(QStringLiteral("key")).setAsString(key + u'%'); // the key has no wildcard of its own
+    q.open();
+    for (; !q.eof(); q.next()) {
+        const QString entry = q.field(0).asString();
+        if (entry.startsWith(key))
+            return entry.mid(key.size()).split(u' ', Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+std::optional<MailRecipient> ParseMailRecipient(const QString& Entry)
+{
+    const QString entry = Entry.trimmed();
+    if (!entry.endsWith(u'>'))
+        return IsValidMailAddress(entry) ? std::optional<MailRecipient>(MailRecipient{QString(), entry}) : std::nullopt;
+    // the "<" that opens the address is the last one outside the quoted name
+    qsizetype open = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (quoted && c == u'\\')
+            ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'<')
+            open = i;
+    }
+    if (quoted || open < 0)
+        return std::nullopt;
+    const QString address = entry.mid(open + 1, entry.size() - open - 2).trimmed();
+    if (!IsValidMailAddress(address))
+        return std::nullopt;
+    QString name = entry.left(open).trimmed();
+    if (name.startsWith(u'"')) {
+        if (name.size() < 2 || !name.endsWith(u'"'))
+            return std::nullopt; // text after the quoted name
+        QString plain;
+        for (qsizetype i = 1; i + 1 < name.size(); ++i) {
+            QChar c = name.at(i);
+            if (c == u'\\' && i + 2 < name.size())
+                c = name.at(++i);
+            else if (c == u'"')
+                return std::nullopt; // two quoted pieces
+            plain += c;
+        }
+        name = plain.trimmed();
+    } else if (name.contains(u'"') || name.contains(u'<') || name.contains(u'>')) {
+        return std::nullopt;
+    }
+    return MailRecipient{name, address};
+}
+
+QString MailAddressOf(const QString& Entry)
+{
+    if (const std::optional<MailRecipient> recipient = ParseMailRecipient(Entry))
+        return recipient->address;
+    return Entry.trimmed();
+}
+
+QStringList SplitRecipientList(const QString& Text, bool AtCommas)
+{
+    QStringList entries;
+    qsizetype start = 0;
+    const auto take = [&](qsizetype end) {
+        const QString entry = Text.mid(start, end - start).trimmed();
+        if (!entry.isEmpty())
+            entries << entry;
+        start = end + 1;
+    };
+    forEachRecipientSeparator(Text, [&](qsizetype i) {
+        if (AtCommas || Text.at(i) == u';')
+            take(i);
+    });
+    take(Text.size());
+    return entries;
+}
+
+QString RecipientSeparatorsAsSemicolons(const QString& Text)
+{
+    QString text = Text;
+    forEachRecipientSeparator(Text, [&](qsizetype i) { text[i] = u';'; });
+    return text;
 }
 
 QString ReplaceLocalImageLinks(const QString& Html)
@@ -479,6 +625,8 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
         row.post();
         const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
         m.AddToReceivedRegister(ServerMessageId);
+        if (!Header.threading.isEmpty())
+            m.AddToReceivedRegister(threadingKey(id) + fittedThreading(Header.threading).join(u' '));
 
         const bool composed = Header.messagetype == MessageComposed;
         const bool linked = composed || Header.messagetype == MessageReceived;
@@ -500,7 +648,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
             insertRecipient.paramByName(QStringLiteral("address")).setAsString(cut(r.address, kTextColumnSize));
             insertRecipient.execSql();
             if (linked)
-                addresses << r.address;
+                addresses << MailAddressOf(r.address);
         }
         KnownLinks links;
         if (Header.id == 0)

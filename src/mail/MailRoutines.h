@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,6 +31,10 @@ struct TMessageHeader
     QString messagesize;
     QString messagesubject;
     QString content;
+    // The message ids a reply to a received message carries (its References
+    // and its own Message-ID last), or that a composed reply or forward
+    // carries (those of the message it answers). Kept with the message.
+    QStringList threading;
 };
 
 // A part of a message being stored.
@@ -57,6 +63,10 @@ struct TMessageRecipient
 // Returns the message id.
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId);
+
+// The message ids kept with a message by SaveMailMessage (see
+// TMessageHeader::threading); empty when it has none.
+QStringList MessageThreading(qint64 MessageId);
 
 // The body as stored: inline parts' references rewritten to the stored
 // placeholder, a KOI8-R or ISO-8859-5 declaration changed to windows-1251,
@@ -116,6 +126,26 @@ QString ReplaceLocalImageLinks(const QString& Html);
 // Whether `Address` is one mail address (local part "@" domain, as a server
 // takes it in RCPT TO); a name or a word alone is none.
 bool IsValidMailAddress(const QString& Address);
+
+// One recipient as people write and copy it: a bare address, or a display
+// name (plain or in double quotes) followed by the address in angle brackets.
+struct MailRecipient
+{
+    QString name; // empty for a bare address
+    QString address;
+};
+// The recipient an entry names, or nothing when the entry is no address.
+std::optional<MailRecipient> ParseMailRecipient(const QString& Entry);
+// The address an entry names: what stands in its angle brackets when it has
+// them, else the entry itself (trimmed).
+QString MailAddressOf(const QString& Entry);
+// The entries of a recipient list cut at each ";" (and each "," with
+// `AtCommas`) that stands outside a quoted name and outside angle brackets;
+// blank entries are dropped, each entry is trimmed.
+QStringList SplitRecipientList(const QString& Text, bool AtCommas = false);
+// The list with each separating "," written as ";"; a comma inside a quoted
+// name stays.
+QString RecipientSeparatorsAsSemicolons(const QString& Text);
 
 // Text routines.
 bool SplitByDelimiter(const QString& Text, const QString& Delimiter, QStringList* List);

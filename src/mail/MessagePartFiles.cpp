@@ -4,12 +4,14 @@
 #include "platform/util/Error.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +101,27 @@ QString NumberedFileName(const QString& name, int n)
 QString PartFolder::MessageFolderName(qint64 messageId)
 {
     return QStringLiteral("message-%1").arg(messageId);
+}
+
+QString PartFolder::UniqueFolderName()
+{
+    // the private folder is the user's, shared by the programs he runs
+    static std::atomic<quint64> next{0};
+    return QStringLiteral("window-%1-%2").arg(QCoreApplication::applicationPid()).arg(++next);
+}
+
+WindowPartFolder::WindowPartFolder() : m_name(PartFolder::UniqueFolderName()) {}
+
+WindowPartFolder::~WindowPartFolder()
+{
+    QDir folder(path());
+    if (folder.exists())
+        folder.removeRecursively();
+}
+
+QString WindowPartFolder::path() const
+{
+    return QDir(TdmEmail::PrivateMailFolder()).filePath(m_name);
 }
 
 PartFolder::PartFolder(const QString& name)

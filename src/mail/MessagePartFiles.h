@@ -38,12 +38,35 @@ public:
 
     // The folder of one message's parts.
     static QString MessageFolderName(qint64 messageId);
+    // A sub-folder name no other window of any running program uses.
+    static QString UniqueFolderName();
 
 private:
     QString writeAt(const QString& fileName, const QByteArray& bytes, bool replace);
 
     QString m_path;
     int m_fd = -1;
+};
+
+// The part folder of one window that shows a template (a composer started
+// from it, the template editor): its pictures are read again when the message
+// is sent or the template saved, so no other window may write over them, as it
+// would in a folder shared by all templates when two pictures share a name.
+// The folder goes with the window.
+class WindowPartFolder
+{
+public:
+    WindowPartFolder();
+    ~WindowPartFolder();
+    WindowPartFolder(const WindowPartFolder&) = delete;
+    WindowPartFolder& operator=(const WindowPartFolder&) = delete;
+
+    // The sub-folder's name below the private mail folder, and its path.
+    const QString& name() const { return m_name; }
+    QString path() const;
+
+private:
+    QString m_name;
 };
 
 } // namespace vcrm

@@ -108,6 +108,7 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
     h.messagesubject = message.subject();
     h.messagesize = QString::number(message.size());
     h.content = message.body();
+    h.threading = message.threadIds();
 
     for (const ReceivedRecipient& r : message.recipients())
         mail.recipients.append(

@@ -272,9 +272,10 @@ public:
     // Subject (only when empty) and content of a template; false without one.
     bool GetTemplateText(qint64 templateId, QString& subject, QString& content);
     bool GetTemplateSubject(qint64 templateId, QString& subject);
-    // Writes the template's parts into the private mail folder; the paths of
+    // Writes the template's parts into the sub-folder `folderName` of the
+    // private mail folder (a window's own, see WindowPartFolder); the paths of
     // its attachments, and of its inline pictures into `pictures`.
-    QStringList ExtractTemplateParts(qint64 templateId, QStringList* pictures = nullptr);
+    QStringList ExtractTemplateParts(qint64 templateId, const QString& folderName, QStringList* pictures = nullptr);
     qint64 GetPartFileSize(qint64 partId, bool templatePart);
     // The folder the template parts are written to: below the temporary
     // folder of the settings, the user's own (0700).

@@ -7,6 +7,7 @@
 #include "core/TStorage.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailRoutines.h"
+#include "mail/MessagePartFiles.h"
 #include "mail/TMapiControl.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -617,8 +618,11 @@ qint64 TdmEmail::SendEmailByTemplate(const EmailSendOptions& options)
         document.setHtml(content);
         send.TextBody = document.toPlainText();
     }
+    // a folder of this message's own: another template's parts of the same
+    // names never replace them before they are read (a composer may stay open)
     QStringList pictures;
-    send.Attachments = ExtractTemplateParts(options.TemplateId, &pictures) + options.Attachments;
+    send.Attachments =
+        ExtractTemplateParts(options.TemplateId, PartFolder::UniqueFolderName(), &pictures) + options.Attachments;
     return sendEmail(send, pictures);
 }
 
@@ -683,16 +687,13 @@ QString TdmEmail::PrivateMailFolder()
     return QDir(base).filePath(QStringLiteral("mail-%1").arg(::getuid()));
 }
 
-QStringList TdmEmail::ExtractTemplateParts(qint64 templateId, QStringList* pictures)
+QStringList TdmEmail::ExtractTemplateParts(qint64 templateId, const QString& folderName, QStringList* pictures)
 {
     // The temporary folder of the settings is shared (/tmp/QR_temp): the
     // parts go into a folder of this user only, opened without following a
     // link, and each file is made anew below that open folder.
-    const QString folder = PrivateMailFolder();
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QString folder = PartFolder(folderName).path(); // made private, or throws
     const QByteArray folderPath = QFile::encodeName(folder);
-    if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST)
-        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(folder));
     FdGuard dir{::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     struct stat st {};
     if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)

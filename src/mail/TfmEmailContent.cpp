@@ -416,9 +416,11 @@ void TfmEmailContent::LoadTemplate(qint64 templateId)
         return;
     QString subject = QStringLiteral(" "); // only the body is wanted
     QString html;
-    const QStringList files = dmEmail->ExtractTemplateParts(templateId);
+    if (!m_templateFolder)
+        m_templateFolder = std::make_unique<WindowPartFolder>();
+    const QStringList files = dmEmail->ExtractTemplateParts(templateId, m_templateFolder->name());
     dmEmail->GetTemplateText(templateId, subject, html);
-    const QString folder = TdmEmail::PrivateMailFolder();
+    const QString folder = m_templateFolder->path();
     html = TemplateBodyForFolder(html, folder);
     m_document->setPartFolder(folder);
     SetDocumentHTML(html.isEmpty() ? EmptyMessageHtml() : html);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QListWidget;
@@ -23,6 +24,7 @@ namespace vcrm {
 
 class EmailContentOwner;
 class MessageDocument;
+class WindowPartFolder;
 
 // Shows one message: its HTML body (browse mode or editable), the body as
 // HTML source, and its attached files with commands to open and save them.
@@ -139,6 +141,8 @@ private:
     QWidget* m_pnlRemote = nullptr;
     QMenu* m_pmnuEdit = nullptr;
     QMenu* m_pmnuAttach = nullptr;
+    // the parts of the template this frame shows, its own (made on first use)
+    std::unique_ptr<WindowPartFolder> m_templateFolder;
 };
 
 } // namespace vcrm

@@ -178,13 +178,11 @@ QIcon formatIcon(const QString& name)
     return icon;
 }
 
+// A box's recipients, cut at each ";" outside a quoted name: a name such as
+// "Petrov; Ivan" stays one recipient.
 QStringList splitBox(const QString& text)
 {
-    QStringList list;
-    for (const QString& piece : text.split(u';'))
-        if (!piece.trimmed().isEmpty())
-            list << piece.trimmed();
-    return list;
+    return SplitRecipientList(text);
 }
 
 // The kind a stored message's mark stands for: a plain message, a reply or
@@ -786,8 +784,10 @@ void TfrmEmailMessageEdit::btnSendClick()
         warn(QStringLiteral("msgNeedToDefineAccount"));
         return;
     }
+    // commas separate recipients as semicolons do, except inside a quoted
+    // display name ("Petrov, Ivan" <ivan@example.org>)
     for (QComboBox* box : {m_to, m_copy, m_blindCopy})
-        box->setEditText(box->currentText().replace(u',', u';'));
+        box->setEditText(RecipientSeparatorsAsSemicolons(box->currentText()));
     // boxes holding only separators name nobody either
     if (splitBox(m_to->currentText()).isEmpty() && splitBox(m_copy->currentText()).isEmpty()
         && splitBox(m_blindCopy->currentText()).isEmpty()) {
@@ -797,7 +797,7 @@ void TfrmEmailMessageEdit::btnSendClick()
     // a word that is no address would go out to nobody, or to a local user
     for (QComboBox* box : {m_to, m_copy, m_blindCopy})
         for (const QString& address : splitBox(box->currentText()))
-            if (!IsValidMailAddress(address)) {
+            if (!ParseMailRecipient(address)) {
                 ShowMessageDlg(TranslateText(QStringLiteral("msgMailRecipientNotAddress")).arg(address), mtWarning,
                                MsgButtons::OK, 0, mbOK);
                 box->setFocus();
@@ -1049,6 +1049,9 @@ bool TfrmEmailMessageEdit::SaveMessage()
         header.senderaddress = SenderAddress;
         header.messagesubject = GetSubject().trimmed();
         header.files = 0;
+        // a reply or forward names the message it answers, for threading
+        if (SourceMessageId > 0 && (EditMode == Reply || EditMode == ReplyToAll || EditMode == Forward))
+            header.threading = MessageThreading(SourceMessageId);
 
         // 4. the recipients, by kind
         QList<TMessageRecipient> recipients;
@@ -1093,7 +1096,7 @@ bool TfrmEmailMessageEdit::SaveMessage()
                                  + locale.toString(now.time(), QLocale::LongFormat)),
                          SenderName, SenderAddress});
         if (all.size() == 1)
-            TdmEmail::SetMacroDefault(values, QStringLiteral("#TOADDR#"), all.first());
+            TdmEmail::SetMacroDefault(values, QStringLiteral("#TOADDR#"), MailAddressOf(all.first()));
 
         // 8. expand and store; a refused expansion (already told) keeps the
         // window open with the text

@@ -2,6 +2,7 @@
 
 #include "controls/ControlTypes.h"
 #include "core/ServiceRoutines.h"
+#include "mail/MessagePartFiles.h"
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
 #include "mail/MessageDocument.h"
@@ -61,7 +62,7 @@ QString localPicturePath(const QString& source)
 } // namespace
 
 TfrmEmailTemplateEdit::TfrmEmailTemplateEdit(QWidget* parent)
-    : TfrmEditTemplate(parent)
+    : TfrmEditTemplate(parent), m_partFolder(std::make_unique<WindowPartFolder>())
 {
     setObjectName(QStringLiteral("frmEmailTemplateEdit"));
     setSizeGripEnabled(true);
@@ -248,8 +249,8 @@ void TfrmEmailTemplateEdit::LoadTemplate(qint64 templateId, bool asCopy)
         m_content->SetDocumentHTML(TfmEmailContent::EmptyMessageHtml());
         return;
     }
-    dmEmail->ExtractTemplateParts(templateId);
-    const QString folder = TdmEmail::PrivateMailFolder();
+    dmEmail->ExtractTemplateParts(templateId, m_partFolder->name());
+    const QString folder = m_partFolder->path();
     QString subject = QStringLiteral(" ");
     QString html;
     dmEmail->GetTemplateText(templateId, subject, html);
@@ -283,7 +284,7 @@ QString TfrmEmailTemplateEdit::StoredContent() const
 QList<TemplatePartSource> TfrmEmailTemplateEdit::PartSources() const
 {
     QList<TemplatePartSource> parts;
-    const QString folder = QDir(TdmEmail::PrivateMailFolder()).absolutePath();
+    const QString folder = QDir(m_partFolder->path()).absolutePath();
     const QStringList& inserted = m_content->editor().InsertedPictures();
     QSet<QString> seen;
     for (const QString& source : m_content->editor().ImageSources()) {

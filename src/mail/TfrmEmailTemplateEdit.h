@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -21,6 +22,8 @@ class QTabBar;
 class QToolBar;
 
 namespace vcrm {
+
+class WindowPartFolder;
 
 class TfmEmailContent;
 
@@ -88,6 +91,8 @@ private:
     QMenu* m_pmnuMacroses = nullptr;
     // inline pictures of the loaded template by file name, with their part ids
     QHash<QString, qint64> m_storedPictures;
+    // where this editor writes the template's parts: its own folder
+    std::unique_ptr<WindowPartFolder> m_partFolder;
     // files the Attach dialog picked
     QStringList m_pickedFiles;
     QColor m_fontColor = Qt::black;

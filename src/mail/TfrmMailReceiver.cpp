@@ -631,6 +631,7 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     msg.html = html;
     msg.bodyFolder = dir.path();
     msg.autoSubmitted = dmEmail->IsMessageRegistered(AutoSubmittedKey(id));
+    msg.references = MessageThreading(id);
     for (const auto& [name, bytes] : attachments)
         msg.addAttachment(name, bytes);
 
@@ -642,7 +643,14 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
         const QString address = recipients.fieldByName(QStringLiteral("emailaddress")).asString();
         if (address.trimmed().isEmpty())
             continue;
-        msg.addRecipient(QString(), address, int(recipients.fieldByName(QStringLiteral("recipttype")).asInteger()));
+        // a recipient stored as written ("Name <address>") goes out with its
+        // display name; anything else is sent to as it stands and refused by
+        // the server if it is no address
+        const int type = int(recipients.fieldByName(QStringLiteral("recipttype")).asInteger());
+        if (const std::optional<MailRecipient> recipient = ParseMailRecipient(address))
+            msg.addRecipient(recipient->name, recipient->address, type);
+        else
+            msg.addRecipient(QString(), address, type);
     }
     return out;
 }

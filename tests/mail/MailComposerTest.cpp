@@ -8,7 +8,9 @@
 #include "mail/MailModule.h"
 #include "mail/MessageDocument.h"
 #include "mail/MessageEditorOpening.h"
+#include "mail/ReceivedMail.h"
 #include "mail/TfmEmailContent.h"
+#include "mail/TfmMailTemplateContent.h"
 #include "mail/TfrmEmailMessageEdit.h"
 #include "mail/TfrmMailReceiver.h"
 #include "controls/TWebStyleButton.h"
@@ -472,6 +474,89 @@ TEST_F(MailComposer, ACommaSeparatedToIsSplitOnSendButKeptAsTypedInADraft)
     EXPECT_THAT(recipientsOf(newest()), ElementsAre("1 a@example.net", "1 b@example.net", "2 c@example.net"));
 }
 
+// Recipients as people copy them from other mail programs: display names
+// (quoted or not, with commas, semicolons and Cyrillic letters) travel in the
+// headers, only the addresses reach RCPT TO, and what names no address is
+// refused. The entries are typed into the combo boxes as a user types them.
+TEST_F(MailComposer, RecipientsWrittenWithDisplayNamesAreSentWithThemAndWhatIsNoAddressIsRefused)
+{
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2, issent = 1 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    // letters outside ASCII arrive as a keyboard layout sends them: a key
+    // event that carries the character
+    const auto typeInto = [](QComboBox* box, const QString& text) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+
+    struct Refused
+    {
+        const char* name;
+        const char* entry;
+    };
+    const Refused refused[] = {
+        {"a name alone", "Ivan Petrov"},
+        {"brackets around no address", "Ivan <not an address>"},
+        {"an unclosed quote", "\"Petrov, Ivan <ivan@review.test>"},
+        {"text after the address", "Ivan <ivan@review.test> again"},
+        {"a quote inside a plain name", "Iv\"an <ivan@review.test>"},
+    };
+    for (const Refused& k : refused) {
+        SCOPED_TRACE(k.name);
+        TfrmEmailMessageEdit* c = open(0, 0);
+        ASSERT_NE(c, nullptr);
+        typeInto(c->edRecipients(), QString::fromUtf8(k.entry));
+        boxes.clear();
+        EXPECT_FALSE(send(c));
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_EQ(boxes.texts()[0],
+                  TranslateText(QStringLiteral("msgMailRecipientNotAddress")).arg(QString::fromUtf8(k.entry)));
+        ASSERT_TRUE(closeWith(c, {mbNo}));
+    }
+
+    TfrmEmailMessageEdit* c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    typeInto(c->edRecipients(),
+             QStringLiteral("Ivan Petrov <ivan@review.test>, \"Петров, Иван\" <petrov@review.test>"));
+    typeInto(c->edCopyRecipients(), QStringLiteral("\"Lee; Ann\" <ann@review.test>; bare@review.test"));
+    c->SetSubject(QStringLiteral("Names"));
+    boxes.clear();
+    ASSERT_TRUE(send(c));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_THAT(recipientsOf(newest()),
+                ElementsAre("1 Ivan Petrov <ivan@review.test>", "1 \"Петров, Иван\" <petrov@review.test>",
+                            "2 \"Lee; Ann\" <ann@review.test>", "2 bare@review.test"));
+    QElapsedTimer t;
+    t.start();
+    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+        settle(20);
+        QThread::msleep(5);
+    }
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_THAT(got[0].rcptTos, UnorderedElementsAre("ivan@review.test", "petrov@review.test", "ann@review.test",
+                                                     "bare@review.test"));
+    const ReceivedMessage back = ReceivedMessage::parse(got[0].data);
+    QStringList seen;
+    for (const ReceivedRecipient& r : back.recipients())
+        seen << QStringLiteral("%1 %2 <%3>").arg(r.type).arg(r.name, r.address);
+    EXPECT_THAT(seen, ElementsAre("1 Ivan Petrov <ivan@review.test>", "1 Петров, Иван <petrov@review.test>",
+                                  "2 Lee; Ann <ann@review.test>", "2  <bare@review.test>"));
+    // the names are encoded in the header, never raw 8-bit text
+    const QByteArray head = got[0].data.left(got[0].data.indexOf("\r\n\r\n"));
+    EXPECT_FALSE(head.contains("Петров"));
+}
+
 // ---- bad input
 
 TEST_F(MailComposer, BadInputIsRefusedAndTheWindowStaysOpenWithItsText)
@@ -866,6 +951,112 @@ TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
         }
     }
     EXPECT_EQ(row(newest()), where(systemGroup(MailGroupSent), 1, MessageSent));
+}
+
+// Two templates hold different pictures under one file name. A composer
+// started from the first keeps sending the picture it shows while the
+// templates' preview shows the second: each window has its own part folder.
+TEST_F(MailComposer, AComposerSendsItsOwnTemplatesPictureWhileAnotherTemplateWithASameNamedOneIsShown)
+{
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2, issent = 1 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    const auto addTemplate = [&](const char* name, Qt::GlobalColor color) {
+        const qint64 templ = insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, Content) "
+                                                   "values (?, 'Offer', ?)"),
+                                    {QString::fromLatin1(name),
+                                     QByteArray("<html><body><p>Look <img src=\"file://%%QR_TEMP_PATH%%red.png\">"
+                                                "</p></body></html>")});
+        insert(QStringLiteral("insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner) "
+                              "values (?, 'red.png', ?, 1)"),
+               {templ, pngOf(color)});
+        return templ;
+    };
+    const qint64 red = addTemplate("A", Qt::red);
+    const qint64 blue = addTemplate("B", Qt::blue);
+
+    TfrmEmailMessageEdit* c = open(0, 0, false, red);
+    ASSERT_NE(c, nullptr);
+    {
+        // the templates' preview, as the Message templates window shows it
+        TfmMailTemplateContent preview;
+        preview.ShowTemplate(blue, nullptr);
+        settle();
+    }
+    EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("red.png")));
+    c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
+    ASSERT_TRUE(send(c));
+    QElapsedTimer t;
+    t.start();
+    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+        settle(20);
+        QThread::msleep(5);
+    }
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    const ReceivedMessage back = ReceivedMessage::parse(got[0].data);
+    ASSERT_EQ(back.parts().size(), 1);
+    EXPECT_EQ(back.parts()[0].data, pngOf(Qt::red));
+    // and so is the stored copy
+    EXPECT_EQ(scalar(QStringLiteral("select filecontent from cm_MailMessagePart where message_id = %1").arg(newest()))
+                  .toByteArray(),
+              pngOf(Qt::red));
+}
+
+// A reply and a forward name the message they answer (In-Reply-To and
+// References), so that the recipient's mail program threads them; the ids
+// come from the received message as the receiving run stores it.
+TEST_F(MailComposer, RepliesAndForwardsCarryTheAnsweredMessagesIdsForThreading)
+{
+    test::SmtpSink sink;
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2, issent = 1 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    const QByteArray raw = "From: Eve <eve@example.net>\r\nTo: me@example.org\r\nSubject: Plans\r\n"
+                           "Message-ID: <second@example.net>\r\nReferences: <first@example.net>\r\n"
+                           "Date: Tue, 15 Dec 2026 10:00:00 +0000\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
+    ReceivedMail mail = ReceivedMail::From(ReceivedMessage::parse(raw), account, inbox, QStringLiteral("uid-1"));
+    const qint64 original = SaveMailMessage(mail.header, mail.attachments, mail.recipients, mail.serverMessageId);
+
+    for (const int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        TfrmEmailMessageEdit* c = open(original, mode);
+        ASSERT_NE(c, nullptr);
+        if (mode == 3)
+            c->edRecipients()->setEditText(QStringLiteral("boss@example.net"));
+        ASSERT_TRUE(send(c));
+        QElapsedTimer t;
+        t.start();
+        while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+            settle(20);
+            QThread::msleep(5);
+        }
+        const QList<test::SmtpSink::Received> got = sink.received(mode == 1 ? 1 : 2);
+        ASSERT_EQ(got.size(), mode == 1 ? 1 : 2);
+        const QByteArray& data = got.last().data;
+        EXPECT_TRUE(data.contains("\r\nIn-Reply-To: <second@example.net>\r\n")) << data.toStdString();
+        EXPECT_TRUE(data.contains("\r\nReferences: <first@example.net> <second@example.net>\r\n"))
+            << data.toStdString();
+        delete MailReceiverWindow();
+    }
+
+    // a new message answers nothing
+    TfrmEmailMessageEdit* c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    c->edRecipients()->setEditText(QStringLiteral("boss@example.net"));
+    ASSERT_TRUE(send(c));
+    QElapsedTimer t;
+    t.start();
+    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+        settle(20);
+        QThread::msleep(5);
+    }
+    const QList<test::SmtpSink::Received> got = sink.received(3);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_FALSE(got.last().data.contains("In-Reply-To")) << got.last().data.toStdString();
 }
 
 } // namespace

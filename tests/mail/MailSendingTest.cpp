@@ -370,11 +370,16 @@ TEST_F(MailSending, TemplatesBringTheirPartsThroughAPrivateFolder)
                          .arg(id)),
               QStringList{QStringLiteral("logo.png")});
 
-    const QString folder = TdmEmail::PrivateMailFolder();
+    // a window's folder below the user's own: both private, the files too
+    const QString base = TdmEmail::PrivateMailFolder();
+    const QString folder = base + QStringLiteral("/probe");
+    email().ExtractTemplateParts(tmpl, QStringLiteral("probe"));
     struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const QString& made : {base, folder}) {
+        ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
     ASSERT_EQ(::lstat(QFile::encodeName(folder + QStringLiteral("/price.txt")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -382,7 +387,7 @@ TEST_F(MailSending, TemplatesBringTheirPartsThroughAPrivateFolder)
     QTemporaryDir elsewhere;
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
-    EXPECT_THROW(email().ExtractTemplateParts(tmpl), Error);
+    EXPECT_THROW(email().ExtractTemplateParts(tmpl, QStringLiteral("probe")), Error);
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     QFile::remove(folder);
 }

@@ -192,7 +192,7 @@ TEST_F(MailTemplates, PartsAreKeptByIdAndOnlyPickedFilesAreRead)
             focus(window, a);
             whenEditorUp(e, [&] {
                 // template B is shown meanwhile: its logo.png replaces A's copy
-                email().ExtractTemplateParts(b);
+                email().ExtractTemplateParts(b, QStringLiteral("another-window"));
                 if (round == 0) {
                     e.ContentFrame()->editor().InsertPicture(picture);
                     // a file that was not picked, named in the body

@@ -27,6 +27,7 @@ void OutgoingMessage::reset()
     html.clear();
     bodyFolder.clear();
     priority.clear();
+    references.clear();
     m_recipients.clear();
     m_attachments.clear();
 }
@@ -218,6 +219,16 @@ QByteArray OutgoingMessage::build() const
         header.getField("X-Priority")->setValue(vmime::string(kPriorityText[p - 1]));
     if (autoSubmitted)
         header.getField("Auto-Submitted")->setValue(vmime::string("auto-replied"));
+    if (!references.isEmpty()) {
+        auto answered = vmime::make_shared<vmime::messageIdSequence>();
+        answered->parse(toStd(references.last()));
+        auto all = vmime::make_shared<vmime::messageIdSequence>();
+        all->parse(toStd(references.join(u' ')));
+        if (answered->getMessageIdCount() == 1) {
+            header.InReplyTo()->setValue(answered);
+            header.References()->setValue(all);
+        }
+    }
 
     const std::string text = msg->generate();
     return QByteArray(text.data(), qsizetype(text.size()));

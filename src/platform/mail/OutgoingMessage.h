@@ -33,6 +33,10 @@ public:
     // message says so ("Auto-Submitted: auto-replied"), so that other
     // programs' automatic answers do not answer it back.
     bool autoSubmitted = false;
+    // A reply or forward: the ids of the message it answers, its References
+    // (the answered message's own id last, which is also In-Reply-To), so
+    // that the recipient's mail program threads it. Each id is "<...>".
+    QStringList references;
 
     // Clears everything but the sender.
     void reset();

@@ -6,6 +6,7 @@
 #include <vmime/contentDispositionField.hpp>
 #include <vmime/contentTypeField.hpp>
 
+#include <QRegularExpression>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QStringList>
@@ -63,6 +64,17 @@ namespace {
 const vmime::charset kUtf8("utf-8");
 // deeper nesting than this is no real message; its parts are left out
 constexpr int kMaxDepth = 32;
+
+// The message ids ("<left@right>") written in a header value, in order; text
+// around them (comments, a bad id) is left out.
+QStringList MessageIdsIn(const QString& value)
+{
+    static const QRegularExpression id(QStringLiteral(R"(<[!-;=?-~]{1,250}>)"));
+    QStringList ids;
+    for (auto it = id.globalMatch(value); it.hasNext();)
+        ids << it.next().captured(0);
+    return ids;
+}
 
 // The unfolded value of the first header field `name` in the message's own
 // header block, as written (vmime normalises dates and loses bad ones).
@@ -246,6 +258,9 @@ private:
         m_msg.m_autoSubmitted = rawHeader(raw, "Auto-Submitted");
         m_msg.m_precedence = rawHeader(raw, "Precedence");
         m_msg.m_listId = rawHeader(raw, "List-Id");
+        const QStringList own = MessageIdsIn(rawHeader(raw, "Message-ID"));
+        if (own.size() == 1)
+            m_msg.m_threadIds = MessageIdsIn(rawHeader(raw, "References")) << own.first();
         auto type = fieldValue<vmime::mediaType>(h, "Content-Type");
         m_msg.m_contentType = type ? fromStd(type->getType()).toLower() : QStringLiteral("text");
     }

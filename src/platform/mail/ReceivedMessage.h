@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -81,12 +82,17 @@ public:
     const QString& autoSubmitted() const { return m_autoSubmitted; }
     const QString& precedence() const { return m_precedence; }
     const QString& listId() const { return m_listId; }
+    // The message ids a reply to this message carries in References: the
+    // message's own References followed by its Message-ID (each "<...>",
+    // checked to be one id); empty when it has no Message-ID.
+    const QStringList& threadIds() const { return m_threadIds; }
 
 private:
     friend class ReceivedMessageParser;
     QString m_senderName, m_senderAddress, m_subject, m_dateText, m_contentType, m_priority;
     QString m_body, m_charset;
     QString m_autoSubmitted, m_precedence, m_listId;
+    QStringList m_threadIds;
     bool m_bodyIsHtml = false;
     KeptRaw m_keptRaw = KeptRaw::No;
     qint64 m_size = 0;
