@@ -116,6 +116,13 @@ public:
     // ---- call tabs and dial panel
     void OpenCallDetails(const TCallDetails& Details);
     ICallDetailsFrame* FindCallDetails(int CallID);
+    // Whether the call tab belongs to the server connection of now. A tab
+    // left from an earlier connection (the server restarted, the options
+    // were changed) serves only for registering what was typed in it: a call
+    // id of the new server is another call.
+    bool IsCurrentCallTab(const QObject* Tab) const;
+    // Changes with every connect and disconnect.
+    quint64 ConnectionGeneration() const { return m_connectionGeneration; }
     // The call tab shown on that tab sheet of the extra panel.
     ICallDetailsFrame* FindCallDetailsBySheet(const QObject* Sheet);
     ICallDetailsFrame* FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes);
@@ -238,6 +245,7 @@ private:
     QString m_dialPhone;
     QList<QPointer<QObject>> m_frameObjects;  // the call tabs, in the order they opened
     QList<ICallDetailsFrame*> m_frames;       // the same, through their interface
+    QHash<const QObject*, quint64> m_frameConnection; // the connection each tab's call belongs to
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
 

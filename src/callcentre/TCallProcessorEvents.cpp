@@ -43,7 +43,7 @@ void TCallProcessor::DoCallEvent(int EventType, int CallID)
     case CallDeallocate:
         // the event says it all: the call is gone, nobody is asked
         for (ICallDetailsFrame* frame : CallDetailsList())
-            if (frame->CallID() == CallID)
+            if (frame->CallID() == CallID && IsCurrentCallTab(frame->Object()))
                 m_callStatus.insert(CallID, TCallStatus{});
         RequestRefresh();
         break;

@@ -25,6 +25,11 @@ void TCallProcessor::forgetDeadFrames()
             m_frames.removeAt(i);
         }
     }
+    for (auto it = m_frameConnection.begin(); it != m_frameConnection.end();) {
+        const bool alive = std::any_of(m_frameObjects.cbegin(), m_frameObjects.cend(),
+                                       [&](const QPointer<QObject>& o) { return o.data() == it.key(); });
+        it = alive ? std::next(it) : m_frameConnection.erase(it);
+    }
     if (!m_dialObject)
         m_dial = nullptr;
 }
@@ -47,6 +52,7 @@ void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
     forgetDeadFrames();
     m_frameObjects.append(frame->Object());
     m_frames.append(frame);
+    m_frameConnection.insert(frame->Object(), m_connectionGeneration);
     frame->SetTabVisible(true);
     frame->Assign(Details);
 }
@@ -54,9 +60,15 @@ void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
 ICallDetailsFrame* TCallProcessor::FindCallDetails(int CallID)
 {
     for (ICallDetailsFrame* frame : CallDetailsList())
-        if (frame->CallID() == CallID && frame->TabVisible())
+        if (frame->CallID() == CallID && frame->TabVisible() && IsCurrentCallTab(frame->Object()))
             return frame;
     return nullptr;
+}
+
+bool TCallProcessor::IsCurrentCallTab(const QObject* Tab) const
+{
+    const auto it = m_frameConnection.constFind(Tab);
+    return it != m_frameConnection.cend() && *it == m_connectionGeneration;
 }
 
 ICallDetailsFrame* TCallProcessor::FindCallDetailsBySheet(const QObject* Sheet)
@@ -72,7 +84,7 @@ ICallDetailsFrame* TCallProcessor::FindCallDetailsByHoldType(std::initializer_li
     if (!HasLine())
         return nullptr;
     for (ICallDetailsFrame* frame : CallDetailsList()) {
-        if (!frame->TabVisible())
+        if (!frame->TabVisible() || !IsCurrentCallTab(frame->Object()))
             continue;
         const TCallStatus status = CallStatus(frame->CallID());
         if (status.Exists && std::find(HoldTypes.begin(), HoldTypes.end(), THoldType(status.HoldType)) != HoldTypes.end())
@@ -86,7 +98,7 @@ ICallDetailsFrame* TCallProcessor::FindActiveCallDetails()
     if (!HasLine())
         return nullptr;
     for (ICallDetailsFrame* frame : CallDetailsList())
-        if (frame->TabVisible() && CallStatus(frame->CallID()).Active)
+        if (frame->TabVisible() && IsCurrentCallTab(frame->Object()) && CallStatus(frame->CallID()).Active)
             return frame;
     return nullptr;
 }

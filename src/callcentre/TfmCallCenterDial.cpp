@@ -451,7 +451,7 @@ void TfmCallCenterDial::UpdateControls()
         enabled = p->HasLine(); // a refresh asks the server nothing it need not
     if (enabled) {
         CallCenter::Line_ptr line = p->Line();
-        const int call = m_callId;
+        const int call = currentCall();
         enabled = !lineSays([&] { return line->GetCallIsDialing(call); })
                   && !lineSays([&] { return line->GetCallIsOffering(call); })
                   && !lineSays([&] { return line->GetCallIsBusy(call); })
@@ -459,6 +459,17 @@ void TfmCallCenterDial::UpdateControls()
     }
     btnDial->setEnabled(enabled);
     UpdateTab();
+}
+
+void TfmCallCenterDial::SetCallID(int CallID)
+{
+    m_callId = CallID;
+    m_callConnection = processor()->ConnectionGeneration();
+}
+
+int TfmCallCenterDial::currentCall() const
+{
+    return m_callConnection == processor()->ConnectionGeneration() ? m_callId : 0;
 }
 
 void TfmCallCenterDial::UpdateTab()
@@ -498,7 +509,7 @@ void TfmCallCenterDial::Dial()
         ShowMessageDlg(translated("ccCanNotDialOfferingCallExists"), mtError, MsgButtons::OK, 0);
         return;
     }
-    if (active >= 1 && active != m_callId) {
+    if (active >= 1 && active != currentCall()) {
         ShowMessageDlg(translated("ccCanNotDialActiveCallExists"), mtError, MsgButtons::OK, 0);
         return;
     }
@@ -508,7 +519,7 @@ void TfmCallCenterDial::Dial()
     p->SetDialContext(type, subject, phone);
     SavePhoneHistory();
     CORBA::String_var number = toCorbaString(phone);
-    const int call = m_callId, task = m_taskId;
+    const int call = currentCall(), task = m_taskId;
     p->remote([&] { line->Dial(call, number, task); });
 }
 
@@ -517,11 +528,13 @@ void TfmCallCenterDial::Cancel()
     TCallProcessor* p = processor();
     p->ResetDialContext();
     SavePhoneHistory();
-    if (p->CheckConnection(true)) {
+    // a call of an earlier connection is not cancelled on the new server,
+    // where its id names another caller
+    if (currentCall() == m_callId && p->CheckConnection(true)) {
         CallCenter::Line_ptr line = p->Line();
         ICallDetailsFrame* held = p->FindCallDetailsByHoldType({htTransfer});
         const int heldCall = held ? held->CallID() : 0;
-        const int call = m_callId;
+        const int call = currentCall();
         if (held && lineSays([&] { return line->GetCallIsHeld(heldCall); })
             && !lineSays([&] { return line->GetCallIsBusy(call); }))
             p->remote([&] { line->Unhold(heldCall); }); // the transfer is abandoned: the caller is back

@@ -27,7 +27,7 @@ public:
     // ---- the call processor's view of the panel
     QObject* Object() override { return this; }
     int CallID() const override { return m_callId; }
-    void SetCallID(int CallID) override { m_callId = CallID; }
+    void SetCallID(int CallID) override;
     void SetDialType(TDialSubjectType Type) override;
     TDialSubjectType DialType() const override { return GetDialType(); }
     void SelectSubject(int SubjectID) override;
@@ -91,7 +91,11 @@ private:
     void loadPhones(TDialSubjectType Type);
     bool lineSays(const std::function<bool()>& ask);
 
+    // The panel's call on the server of now; 0 once the connection changed
+    // (the id would name another call of the new server).
+    int currentCall() const;
     int m_callId = 0;
+    quint64 m_callConnection = 0; // the server connection m_callId belongs to
     int m_taskId = -1;
     bool m_updating = false;
 };

@@ -428,7 +428,7 @@ void TfmCallDetails::Assign(const TCallDetails& Details)
     setTypedContent(Details.Content);
     if (!Details.AddInfo.isEmpty())
         AddInfoFrame->SetValues(Details.AddInfo);
-    const int taskId = processor()->GetCallTaskID(m_callId);
+    const int taskId = onCurrentConnection() ? processor()->GetCallTaskID(m_callId) : -1;
     QVariantList values;
     if (taskId > 0 && processor()->TaskExists(taskId)
         && processor()->SelectTaskFieldValues(taskId, {QStringLiteral("Name"), QStringLiteral("Description")}, values)) {
@@ -449,7 +449,7 @@ void TfmCallDetails::SetDirection(bool IsOutgoing)
 {
     m_isOutgoing = IsOutgoing;
     TCallProcessor* p = processor();
-    const int taskId = p->GetCallTaskID(m_callId);
+    const int taskId = onCurrentConnection() ? p->GetCallTaskID(m_callId) : -1;
     QVariantList values;
     if (taskId > 0 && p->SelectTaskFieldValues(taskId, {QStringLiteral("Type_id")}, values) && !values.value(0).isNull()) {
         m_taskType = values.value(0).toInt();
@@ -643,15 +643,20 @@ TCallDetails TfmCallDetails::GetDetails()
     return d;
 }
 
+bool TfmCallDetails::onCurrentConnection() const
+{
+    return processor()->IsCurrentCallTab(this);
+}
+
 int TfmCallDetails::GetHoldType()
 {
-    return processor()->GetHoldType(m_callId);
+    return onCurrentConnection() ? processor()->GetHoldType(m_callId) : int(htNone);
 }
 
 void TfmCallDetails::SetHoldType(int HoldType)
 {
     TCallProcessor* p = processor();
-    if (!CORBA::is_nil(p->Line()))
+    if (onCurrentConnection() && !CORBA::is_nil(p->Line()))
         p->remote([&] { p->SetHoldType(m_callId, THoldType(HoldType)); });
 }
 
@@ -660,11 +665,15 @@ void TfmCallDetails::UpdateButtons()
     // the call as the server said it last: a refresh asks the server only
     // about a call an event or a command has changed since
     TCallProcessor* p = processor();
-    const TCallProcessor::TCallStatus status = p->CallStatus(m_callId);
+    // a tab of an earlier connection shows its call as ended
+    const TCallProcessor::TCallStatus status =
+        onCurrentConnection() ? p->CallStatus(m_callId) : TCallProcessor::TCallStatus{};
     const bool alive = status.Alive;
     const bool offering = alive && status.Offering;
     const int hold = alive ? status.HoldType : htNone;
-    const bool distributed = alive && p->IsDistributed();
+    // the server's kind decides whether holding is offered at all; the call's
+    // state only whether it can be used now
+    const bool distributed = p->IsDistributed();
     btnConnect->setEnabled(alive && !m_isOutgoing && offering);
     btnCompleteAndCreate->setEnabled(!offering);
     btnComplete->setEnabled(!offering);
@@ -691,7 +700,8 @@ void TfmCallDetails::UpdateTab()
 {
     if (!Sheet())
         return;
-    const TCallProcessor::TCallStatus status = processor()->CallStatus(m_callId);
+    const TCallProcessor::TCallStatus status =
+        onCurrentConnection() ? processor()->CallStatus(m_callId) : TCallProcessor::TCallStatus{};
     const bool alive = status.Alive;
     const bool active = alive && status.Active;
     QString name = edtContact->currentText().trimmed();
@@ -711,7 +721,7 @@ void TfmCallDetails::UpdateTab()
 void TfmCallDetails::Connect()
 {
     TCallProcessor* p = processor();
-    if (!p->CheckConnection(true))
+    if (!onCurrentConnection() || !p->CheckConnection(true))
         return;
     p->remote([&] { p->Line()->Answer(m_callId); });
     p->ForgetCallStatus(m_callId);
@@ -723,7 +733,9 @@ void TfmCallDetails::Complete(int Tag)
     TCallProcessor* p = processor();
     Lock();
     const auto unlock = qScopeGuard([this] { Unlock(); });
-    if (p->CheckConnection(true)) {
+    // a tab of an earlier connection sends nothing: its call id now names
+    // another caller on the new server
+    if (onCurrentConnection() && p->CheckConnection(true)) {
         if (lineAnswer([&] { return p->Line()->GetCallIsActive(m_callId); })
             && ShowMessageDlg(translated("Current call is active. Are you sure you want to break the call?"), mtConfirmation,
                               MsgButtons::YesNo, 0)
@@ -747,7 +759,7 @@ void TfmCallDetails::Complete(int Tag)
 
 void TfmCallDetails::Hold(int Tag)
 {
-    if (!processor()->CheckConnection(true))
+    if (!onCurrentConnection() || !processor()->CheckConnection(true))
         return;
     SetHoldType(GetHoldType() == Tag ? htNone : Tag);
     UpdateContents();

@@ -126,6 +126,7 @@ public:
     QAction* acnTransfer;
 
 private:
+    bool onCurrentConnection() const;
     TCallProcessor* processor() const;
     bool lineAnswer(const std::function<bool()>& ask);
     void fillContactsByName(const QString& Text);

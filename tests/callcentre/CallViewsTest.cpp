@@ -813,6 +813,79 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
     }
 }
 
+// A server restarted during two calls numbers its calls from 1 again. The
+// tabs of the calls from before serve only for registering what was typed:
+// a new call with an old id gets a tab of its own, and an old tab's End call
+// reaches nothing on the new server (it would hang up another caller).
+TEST_F(CallViewsTest, TabsFromBeforeARestartNeverTakeOverOrHangUpTheNewServersCalls)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    const int first = server.commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, first) != nullptr; }));
+    QPointer<TfmCallDetails> old = frameOf(p, first);
+    const int second = server.commandValue(QStringLiteral("incoming 101 4957654321"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, second) != nullptr; }));
+    QPointer<TfmCallDetails> oldSecond = frameOf(p, second);
+    for (const auto& [box, text] : {std::pair{old->edtContact, "Typed Person"}, std::pair{old->edtCompany, "Typed Firm"}}) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); // what the number found is typed over
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+
+    p->SetCheckInterval(200);
+    const quint16 port = server.port();
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
+    std::unique_ptr<SimulatorProcess> again;
+    for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+        again = std::make_unique<SimulatorProcess>();
+        if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+            QTest::qWait(250);
+    }
+    ASSERT_TRUE(again->isRunning());
+    m_driver.onOtherModal = [](QWidget* dialog) {
+        if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog))
+            options->btnOK()->click();
+        else
+            static_cast<QDialog*>(dialog)->reject();
+    };
+    run(QStringLiteral("Call centre options"));
+    m_driver.onOtherModal = nullptr;
+    ASSERT_TRUE(waitFor([&] { return p->IsConnected(true); })) << m_driver.messages.join(u'\n').toStdString();
+
+    // the new server's first call has the id of the old first one
+    const int fresh = again->commandValue(QStringLiteral("incoming 101 4951234567"));
+    ASSERT_EQ(fresh, first);
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, fresh) != nullptr; }));
+    TfmCallDetails* tab = frameOf(p, fresh);
+    EXPECT_NE(tab, old.data());
+    ASSERT_FALSE(old.isNull());
+    EXPECT_EQ(old->edtContact->currentText(), QStringLiteral("Typed Person"));
+    EXPECT_EQ(old->edtCompany->currentText(), QStringLiteral("Typed Firm"));
+    // the old tabs show their calls as ended and offer nothing of the server
+    EXPECT_FALSE(old->btnConnect->isEnabled());
+    EXPECT_FALSE(old->btnHold->isEnabled());
+
+    // End call on the old tabs: nothing reaches the new server
+    const qsizetype before = again->journal().size();
+    for (QPointer<TfmCallDetails> stale : {old, oldSecond}) {
+        ASSERT_FALSE(stale.isNull());
+        QTest::mouseClick(stale->btnComplete, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return stale.isNull(); }));
+    }
+    // the command to the new server after them is the only one it sees
+    again->command(QStringLiteral("answer %1").arg(fresh));
+    ASSERT_TRUE(waitFor([&] { return tab->Sheet()->highlighted(); }));
+    for (const QString& entry : again->journal().mid(before))
+        EXPECT_FALSE(entry.contains(QStringLiteral("CancelDial")) || entry.contains(QStringLiteral("CompleteTransfer")))
+            << entry.toStdString();
+    EXPECT_EQ(frameOf(p, fresh), tab);
+    tab->Close();
+    FreeCallProcessor();
+}
+
 // The key sequences a user can press in a window as it stands, each with
 // the commands it reaches: enabled actions and shortcuts of the whole window
 // whose widget is shown in it (a menu's through the menu bar or menu that
