@@ -11,6 +11,8 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QRegularExpression>
+
 namespace vcrm {
 
 TdmCallCenter* dmCallCenter = nullptr;
@@ -117,10 +119,24 @@ void TdmCallCenter::markWrittenFields(int Kind)
         data.fieldByName(name).setTag(kWrittenFieldTag);
 }
 
+QString TdmCallCenter::PhoneWithoutExtension(const QString& Phone)
+{
+    static const QRegularExpression extension(
+        QStringLiteral(R"((?<=\d)[\s.)-]*(?:доб|ext|x|#|,)\.?\s*\d[\d\s-]*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch found = extension.match(Phone);
+    return found.hasMatch() ? Phone.left(found.capturedStart()).trimmed() : Phone;
+}
+
+QString TdmCallCenter::LookupDigits(const QString& Digits)
+{
+    return Digits.size() >= 10 ? Digits.right(10) : Digits;
+}
+
 QString TdmCallCenter::GetOptimizedPhone(const QString& Phone)
 {
     QString digits;
-    for (const QChar c : Phone) {
+    for (const QChar c : PhoneWithoutExtension(Phone)) {
         if (c >= u'0' && c <= u'9')
             digits += c;
     }
@@ -180,7 +196,7 @@ qint64 TdmCallCenter::FindPhoneID(int Kind, qint64 SubjectID, bool ByOptimized, 
     for (int i = 0; i < 2; ++i) // the condition and the order
         query.paramByName(QStringLiteral("digits"), i).setAsString(digits);
     if (!inner)
-        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + digits);
+        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + LookupDigits(digits));
     query.open();
     return query.isEmpty() ? -1 : query.fieldByName(QStringLiteral("id")).asInteger();
 }
@@ -200,7 +216,7 @@ bool TdmCallCenter::PrepareSubjectsByPhone(SqlQuery& query, int Kind, const QStr
     if (inner)
         query.paramByName(QStringLiteral("digits")).setAsString(digits);
     else
-        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + digits);
+        query.paramByName(QStringLiteral("ending")).setAsString(QLatin1Char('%') + LookupDigits(digits));
     return true;
 }
 

@@ -51,6 +51,14 @@ public:
 
     // The characters '0' to '9' of the phone, in order.
     static QString GetOptimizedPhone(const QString& Phone);
+    // The number as written without its extension ("доб. 123", "ext. 5",
+    // "x5", "#5", ", 5" after the number's digits): what is dialled and
+    // looked up. The extension is for the person who answers.
+    static QString PhoneWithoutExtension(const QString& Phone);
+    // The digits a lookup compares the end of a stored number with: the last
+    // ten when there are at least ten, so that a national prefix (7, 8, +7)
+    // does not decide; else all of them.
+    static QString LookupDigits(const QString& Digits);
     bool PhoneTypeExists(qint64 PhoneTypeID);
     // Re-opens the kind's dataset on the subject's phones.
     void OpenPhones(int Kind, qint64 SubjectID);

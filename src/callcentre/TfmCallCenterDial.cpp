@@ -1,5 +1,7 @@
 #include "callcentre/TfmCallCenterDial.h"
 
+#include "callcentre/TdmCallCenter.h"
+
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/TCallProcessor.h"
@@ -416,7 +418,9 @@ void TfmCallCenterDial::loadPhones(TDialSubjectType Type)
         const QString typeName = query.fieldByName(QStringLiteral("TypeName")).asString();
         if (!typeName.isEmpty())
             text += QStringLiteral(" [") + typeName + u']';
-        list->addItem(text, query.fieldByName(QStringLiteral("OptimizedPhone")).asString());
+        // the digits dialled are those of the number as written now, without
+        // its extension (a row written before may keep the extension's digits)
+        list->addItem(text, TdmCallCenter::GetOptimizedPhone(query.fieldByName(QStringLiteral("Phone")).asString()));
     }
     int index = remembered.isEmpty() ? -1 : list->findData(remembered);
     if (index < 0 && list->count() > 0)
@@ -518,7 +522,8 @@ void TfmCallCenterDial::Dial()
     const QString phone = GetPhone();
     p->SetDialContext(type, subject, phone);
     SavePhoneHistory();
-    CORBA::String_var number = toCorbaString(phone);
+    // an extension is for the person who answers, not for the exchange
+    CORBA::String_var number = toCorbaString(TdmCallCenter::PhoneWithoutExtension(phone));
     const int call = currentCall(), task = m_taskId;
     p->remote([&] { line->Dial(call, number, task); });
 }

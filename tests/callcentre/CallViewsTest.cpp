@@ -813,6 +813,46 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
     }
 }
 
+// A stored number with an extension is dialled without it (the extension is
+// for the person who answers), as is a typed one.
+TEST_F(CallViewsTest, NumbersWithAnExtensionAreDialledWithoutIt)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    QSqlQuery sql(m_db.connection().database());
+    // a row written before extensions were split off keeps their digits
+    ASSERT_TRUE(sql.exec(QString::fromUtf8("INSERT INTO cm_ContactPhone (Contact_id, Phone, OptimizedPhone) "
+                                           "VALUES (69, '+7 (812) 555-01-99 доб. 123', '78125550199123')")));
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    p->ShowDialFrame(0, TDialSubjectType::dsEmployee, 69, QString(), -1);
+    TfmCallCenterDial* dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->GetPhone(), QStringLiteral("78125550199"));
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"78125550199\", -1)")))
+        << server.journal().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return dial->CallID() > 0; }));
+    server.command(QStringLiteral("finish %1").arg(dial->CallID()));
+    p->CloseDialFrame(0, true);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+
+    p->ShowDialFrame(0, TDialSubjectType::dsPhoneNumber, -1, QString(), -1);
+    dial = fmCallCenterDial;
+    ASSERT_NE(dial, nullptr);
+    dial->edPhoneNumber->setFocus();
+    QTest::keyClicks(dial->edPhoneNumber, QStringLiteral("8 (812) 555-01-99 ext. 7"));
+    dial->UpdateContents();
+    QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+    EXPECT_TRUE(server.waitForJournal(QStringLiteral("Line#101.Dial(0, \"8 (812) 555-01-99\", -1)")))
+        << server.journal().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return dial->CallID() > 0; }));
+    server.command(QStringLiteral("finish %1").arg(dial->CallID()));
+    p->CloseDialFrame(0, true);
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+    FreeCallProcessor();
+}
+
 // A server restarted during two calls numbers its calls from 1 again. The
 // tabs of the calls from before serve only for registering what was typed:
 // a new call with an old id gets a tab of its own, and an old tab's End call

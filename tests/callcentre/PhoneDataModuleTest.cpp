@@ -79,6 +79,10 @@ TEST(PhoneDigits, OnlyTheDigitsInTheirOrder)
     struct Case { const char* in; const char* digits; };
     const Case cases[] = {
         {"+7 (495) 123-45-67", "74951234567"}, {"204", "204"}, {"ext. 12, room 3", "123"},
+        // an extension after the number is no part of it
+        {"+7 (812) 555-01-99 доб. 123", "78125550199"}, {"8 812 555 01 99 Доб.123", "88125550199"},
+        {"+1 555 123 4567 ext. 89", "15551234567"}, {"555-1234 x12", "5551234"}, {"555-12-34#7", "5551234"},
+        {"555-12-34, 7", "5551234"},
         {"no digits at all", ""}, {"", ""}, {"\xd9\xa3\xd9\xa4", ""}, // Arabic-Indic digits are not '0'-'9'
     };
     for (const Case& c : cases) {
@@ -151,6 +155,46 @@ TEST_F(PhoneModule, FindsTheSubjectsRowByItsDigitsOrTheirEnd)
     EXPECT_GT(module().FindPhoneID(TdmCallCenter::Company, 8, false, QStringLiteral("501")), 0);
     EXPECT_TRUE(module().PhoneTypeExists(2));
     EXPECT_FALSE(module().PhoneTypeExists(3));
+}
+
+// Callers write their numbers with or without the national prefix (7, 8,
+// +7) and stored numbers may carry an extension: the last ten digits decide
+// when both have ten.
+TEST_F(PhoneModule, ACallerIsFoundWhateverPrefixEitherNumberIsWrittenWith)
+{
+    db().execute(QStringLiteral("INSERT INTO cm_Contact (id, Name) VALUES (7, 'Vera'), (9, 'Gleb')"));
+    addPhone(TdmCallCenter::Contact, 5, QStringLiteral("+7 (495) 123-45-67"), 1);
+    addPhone(TdmCallCenter::Contact, 6, QStringLiteral("8 (495) 765-43-21"), 1);
+    addPhone(TdmCallCenter::Contact, 7, QStringLiteral("8-916-000-11-22"), 2);
+    addPhone(TdmCallCenter::Contact, 9, QStringLiteral("+7 (812) 555-01-99 доб. 123"), 1);
+    addPhone(TdmCallCenter::Company, 8, QStringLiteral("204"), 1);
+    struct Case
+    {
+        const char* caller;
+        int kind;
+        const char* found; // names, ";"-separated
+    };
+    const Case cases[] = {
+        {"84951234567", TdmCallCenter::Contact, "Anna"},
+        {"+74957654321", TdmCallCenter::Contact, "Boris"},
+        {"+7(916)000-11-22", TdmCallCenter::Contact, "Vera"},
+        {"78125550199", TdmCallCenter::Contact, "Gleb"},
+        {"8 812 555-01-99 ext. 5", TdmCallCenter::Contact, "Gleb"},
+        {"4951234567", TdmCallCenter::Contact, "Anna"},
+        {"1234567", TdmCallCenter::Contact, "Anna"}, // a local number: the end of the stored one
+        {"74951234568", TdmCallCenter::Contact, ""},
+        {"204", TdmCallCenter::Company, "Acme"},
+        {"1204", TdmCallCenter::Company, ""}, // an inner number matches itself only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caller);
+        SqlQuery query(&db());
+        ASSERT_TRUE(module().PrepareSubjectsByPhone(query, c.kind, QString::fromUtf8(c.caller)));
+        QStringList names;
+        for (query.open(); !query.eof(); query.next())
+            names << query.fieldByName(QStringLiteral("Name")).asString();
+        EXPECT_EQ(names.join(u';'), QString::fromUtf8(c.found));
+    }
 }
 
 TEST_F(PhoneModule, TheCardsDatasetsRecomputeTheDigitsAndWriteThroughTheRecordWriter)
