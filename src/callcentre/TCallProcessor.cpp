@@ -663,7 +663,26 @@ void TCallProcessor::ShowServerError(CallCenter::Base_ptr Source)
             text = fromCorbaString(error);
         }))
         return;
-    ShowMessageDlg(QStringLiteral("%1: %2").arg(translated("Call Centre server error"), text), mtError, MsgButtons::OK, 0);
+    // Errors that come while one is shown wait for its OK and then show in
+    // one box, each text once: a storm of them never stacks boxes.
+    // (The server keeps one last error: a burst reads the same text.)
+    if (m_showingServerError) {
+        if (!m_pendingServerErrors.contains(text) && !m_shownServerErrors.contains(text))
+            m_pendingServerErrors << text;
+        return;
+    }
+    m_showingServerError = true;
+    const auto shown = qScopeGuard([this] {
+        m_showingServerError = false;
+        m_shownServerErrors.clear();
+    });
+    m_shownServerErrors = QStringList{text};
+    while (!m_shownServerErrors.isEmpty()) {
+        ShowMessageDlg(
+            QStringLiteral("%1: %2").arg(translated("Call Centre server error"), m_shownServerErrors.join(u'\n')),
+            mtError, MsgButtons::OK, 0);
+        m_shownServerErrors = std::exchange(m_pendingServerErrors, {});
+    }
 }
 
 } // namespace vcrm

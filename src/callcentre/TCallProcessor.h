@@ -246,6 +246,9 @@ private:
     QList<QPointer<QObject>> m_frameObjects;  // the call tabs, in the order they opened
     QList<ICallDetailsFrame*> m_frames;       // the same, through their interface
     QHash<const QObject*, quint64> m_frameConnection; // the connection each tab's call belongs to
+    bool m_showingServerError = false;
+    QStringList m_pendingServerErrors; // come while a server error is shown
+    QStringList m_shownServerErrors;   // those in the box on screen
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
 
@@ -139,6 +140,22 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
     text->setText(lines);
     QSize textSize = calcTextRect(metrics, QRect(), lines, textFormat & ~TextFormat::WordBreak).size();
     textSize = textSize.expandedTo(text->sizeHint());
+    // A text taller than two thirds of the screen scrolls inside the box, so
+    // the box and its buttons stay on the screen whatever a server sends.
+    QWidget* textBox = text;
+    const int maxTextHeight = std::max(4 * cy, screen.height() * 2 / 3 - buttonHeight - vSpacing - 2 * vMargin);
+    if (textSize.height() > maxTextHeight) {
+        auto* scroll = new QScrollArea(form.get());
+        scroll->setObjectName(QStringLiteral("MessageScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        text->resize(textSize);
+        scroll->setWidget(text);
+        scroll->viewport()->setAutoFillBackground(false);
+        text->setAutoFillBackground(false);
+        textSize = QSize(textSize.width() + form->style()->pixelMetric(QStyle::PM_ScrollBarExtent), maxTextHeight);
+        textBox = scroll;
+    }
 
     bool hasIcon = false;
     const QStyle::StandardPixmap iconKind = typeIcon(type, &hasIcon);
@@ -164,7 +181,7 @@ std::unique_ptr<TMessageFormEx> CreateMessageFormEx(const QString& message, TMsg
         image->setPixmap(form->style()->standardIcon(iconKind, nullptr, form.get()).pixmap(kIconSize, kIconSize));
         place(image, hMargin, vMargin, kIconSize, kIconSize);
     }
-    place(text, iconTextWidth - textSize.width() + hMargin, vMargin, textSize.width(), textSize.height());
+    place(textBox, iconTextWidth - textSize.width() + hMargin, vMargin, textSize.width(), textSize.height());
 
     bool anyCloses = false;
     for (int b = 0; b < kMsgDlgButtonCount; ++b) {

@@ -813,6 +813,29 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
     }
 }
 
+// A storm of server errors never stacks boxes: those that come while one is
+// shown follow in one box, each text once.
+TEST_F(CallViewsTest, AStormOfServerErrorsShowsInOneBoxAfterTheFirst)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    m_driver.messages.clear();
+    // the server keeps its last error, which each event makes the client read
+    for (int i = 1; i <= 15; ++i)
+        ASSERT_EQ(server.command(QStringLiteral("error Line#101 fault %1").arg(i)), QStringList{QStringLiteral("ok")});
+    ASSERT_TRUE(waitFor([&] { return m_driver.messages.join(u'\n').contains(QStringLiteral("fault 15")); }))
+        << m_driver.messages.join(u'\n').toStdString();
+    // and then a different one
+    ASSERT_EQ(server.command(QStringLiteral("error Line#101 another fault")), QStringList{QStringLiteral("ok")});
+    ASSERT_TRUE(waitFor([&] { return m_driver.messages.join(u'\n').contains(QStringLiteral("another fault")); }));
+    EXPECT_LE(m_driver.messages.size(), 3) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_driver.messages.join(u'\n').count(QStringLiteral("fault 15")), 1)
+        << m_driver.messages.join(u'\n').toStdString();
+    FreeCallProcessor();
+}
+
 // A stored number with an extension is dialled without it (the extension is
 // for the person who answers), as is a typed one.
 TEST_F(CallViewsTest, NumbersWithAnExtensionAreDialledWithoutIt)

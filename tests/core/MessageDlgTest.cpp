@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,32 @@ TEST(MessageDlgForm, LongTextWrapsAtHalfTheScreen)
               shortForm->height() - shortForm->findChild<QLabel*>(QStringLiteral("Image"))->geometry().bottom());
     EXPECT_LT(longForm->height(), QGuiApplication::primaryScreen()->geometry().height());
     EXPECT_LT(shortForm->width(), longForm->width());
+}
+
+// A server may send an error of tens of thousands of characters: the box
+// stays on the screen with its OK in reach, and the text scrolls inside it.
+TEST(MessageDlgForm, AHugeTextScrollsInsideABoxThatFitsTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString huge;
+    for (int i = 0; huge.size() < 35000; ++i)
+        huge += QStringLiteral("Line#101 fault %1 at the exchange; ").arg(i);
+    const auto form = CreateMessageFormEx(huge, mtError, MsgButtons::OK, mbOK);
+    form->show();
+    EXPECT_TRUE(screen.contains(form->frameGeometry().topLeft()));
+    EXPECT_LE(form->height(), screen.height());
+    const QWidget* ok = form->button(mbOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), form->size()).contains(ok->geometry()));
+    const auto* scroll = form->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QLabel* label = form->findChild<QLabel*>(QStringLiteral("Message"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(label->height(), scroll->height());
+    EXPECT_EQ(label->text().simplified(), huge.simplified()) << "nothing of it is lost";
+    // the end of the text is reached by scrolling
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // The text is wrapped by one rule and shown as wrapped: every line fits the
