@@ -349,15 +349,17 @@ void TfrmCallCenterOptions::LoadLines()
                 throw Error(translated("Call Centre server not started."));
             fillLines(lines, -1);
         } else if (type == p->ServerType && (type == CallCenter::Local || host == p->ServerName.trimmed())
-                   && !CORBA::is_nil(g.CCEnvironment)) {
+                   && !CORBA::is_nil(g.CCEnvironment) && !(p->IsLost() && type == CallCenter::Distributed)) {
             // the server the processor talks to
             CallCenter::Lines_var lines = p->GetLines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("ccCallCenterConnectionLost"));
             fillLines(lines, -1);
         } else if (type == CallCenter::Distributed) {
-            // another server, through a reference of our own on the running
-            // ORB: the processor's operator and line stay as they are
+            // another server, or the processor's own while its connection is
+            // lost (the server may be back before OK reconnects), through a
+            // reference of our own on the running ORB: the processor's
+            // operator and line stay as they are
             const quint16 port = CallProcessorStartOptions().port.value_or(CallCenterPort(CallCenter::Distributed));
             CORBA::Object_var object = g.CCOrb.bind(CallCenter::Environment::_PD_repoId, host, port);
             CallCenter::Environment_var environment = CallCenter::Environment::_narrow(object);

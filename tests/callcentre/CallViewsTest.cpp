@@ -787,12 +787,18 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
         }
         SimulatorProcess& now = c.restart ? *again : server;
 
-        // OK in the options without a change opens the line again
+        // OK in the options without a change opens the line again; the
+        // device list, asked for before that, comes from the server that is back
         m_driver.onOtherModal = [](QWidget* dialog) {
-            if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog))
+            if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog)) {
+                options->LoadLines();
+                const int line = options->edtTapiDevices->findData(101);
+                EXPECT_GE(line, 0);
+                options->edtTapiDevices->setCurrentIndex(line); // the list asks the user to choose again
                 options->btnOK()->click();
-            else
+            } else {
                 static_cast<QDialog*>(dialog)->reject();
+            }
         };
         run(QStringLiteral("Call centre options"));
         m_driver.onOtherModal = nullptr;
