@@ -49,6 +49,7 @@ void CallCenterSession::RegisterOperator(CORBA::Long userId, const QString& user
     CallCenter::Operators_var operators = Operators();
     if (CORBA::is_nil(operators))
         throw Error(refusedText);
+    signOffDeadOperators(operators, userId, computerName);
     CORBA::Object_var object = objectOf(operators->CreateItemReference(false));
     op = CallCenter::Operator::_narrow(object);
     if (CORBA::is_nil(op))
@@ -109,6 +110,39 @@ void CallCenterSession::CloseLine(bool tellServer)
     m_lineEvents = nullptr;
     lineErrorsReference = CallCenter::BaseEvents::_nil();
     lineEventsReference = CallCenter::LineEvents::_nil();
+}
+
+void CallCenterSession::signOffDeadOperators(CallCenter::Operators_ptr operators, CORBA::Long userId,
+                                             const QString& computerName)
+{
+    // A program of this user on this computer that was killed left its
+    // operator behind, and the server would route calls to it. Its listener
+    // no longer answers; another running program's does, and stays.
+    for (CORBA::Long i = operators->GetItemsCount() - 1; i >= 0; --i) {
+        try {
+            CallCenter::ContainerItem_var item = operators->GetItem(i);
+            CallCenter::Operator_var other = CallCenter::Operator::_narrow(item);
+            if (CORBA::is_nil(other) || other->GetID() != userId)
+                continue;
+            const CORBA::String_var computer = other->GetComputerName();
+            if (fromCorbaString(computer) != computerName)
+                continue;
+            // (one without a listener yet may be a program signing on now)
+            CallCenter::BaseEvents_var listener = other->GetBaseEventsListener();
+            if (CORBA::is_nil(listener))
+                continue;
+            bool dead = false;
+            try {
+                dead = listener->_non_existent();
+            } catch (const CORBA::SystemException&) {
+                dead = true; // nobody listens where it was
+            }
+            if (dead)
+                operators->DeleteItem(other);
+        } catch (const CORBA::SystemException&) {
+            // one item that cannot be read is left as it is
+        }
+    }
 }
 
 void CallCenterSession::SignOff(bool tellServer)

@@ -56,6 +56,8 @@ public:
     CallCenter::LineEvents_var lineEventsReference;
 
 private:
+    void signOffDeadOperators(CallCenter::Operators_ptr operators, CORBA::Long userId, const QString& computerName);
+
     // The object of a stringified reference an operation returned (takes it over).
     CORBA::Object_ptr objectOf(char* reference) const;
 

@@ -3,6 +3,10 @@
 // the simulator over loopback IIOP.
 #include "CallProcessorFixture.h"
 
+#include "callcentre/CallCenterGlobals.h"
+#include "callcentre/CallCenterCommonRoutines.h"
+#include "callcentre/IBaseEvents.h"
+#include "callcentre/CallCenterSession.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/TfmCallCenterDial.h"
 #include "callcentre/TfmCallDetails.h"
@@ -817,6 +821,41 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
         ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
         FreeCallProcessor();
     }
+}
+
+// A program of this user on this computer that was killed left its operator
+// on the server, its listener gone; the next login signs it off, so that the
+// server routes no call to it.
+TEST_F(CallViewsTest, AKilledProgramsOperatorIsSignedOffAtTheNextLogin)
+{
+    struct Silent : IBaseEvents
+    {
+        void DoError(const QString&) override {}
+        void DoChange() override {}
+    };
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    CallCenterGlobals& g = callCenterGlobals();
+    const auto operatorCount = [&] {
+        CallCenter::Operators_var operators = p->GetOperators();
+        return CORBA::is_nil(operators) ? -1 : int(operators->GetItemsCount());
+    };
+    ASSERT_EQ(operatorCount(), 1);
+
+    // another program of the same user here, killed: its listener gone
+    // without a word to the server
+    {
+        CallCenterSession killed(g.CCOrb, g.CCEnvironment);
+        killed.RegisterOperator(CurrentUserID, QStringLiteral("Administrator"), GetLocalComputerName(),
+                                std::make_shared<Silent>(), QStringLiteral("refused"));
+        killed.SignOff(false);
+    }
+    ASSERT_EQ(operatorCount(), 2);
+    ASSERT_TRUE(p->Connect(101));
+    EXPECT_EQ(operatorCount(), 1) << server.journal().join(u'\n').toStdString();
+    FreeCallProcessor();
 }
 
 // A storm of server errors never stacks boxes: those that come while one is
