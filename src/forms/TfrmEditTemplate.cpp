@@ -1,4 +1,6 @@
 #include "forms/TfrmEditTemplate.h"
+
+#include "forms/ScriptRunError.h"
 #include "forms/RequiredFields.h"
 
 #include "core/registry/ScriptLibraryRegistry.h"
@@ -441,34 +443,10 @@ QVariant TfrmEditTemplate::RunScriptMethod(const QString& Name, const QVariantLi
         if (!m_scripter->hasRoutine(Name))
             return {};
         return m_scripter->call(Name, Params);
-    } catch (const ScriptError& error) {
-        const bool syntax = error.routine().isEmpty() && m_scripter->checkSyntax().has_value();
-        if (syntax && m_syntaxReported)
-            return {};
-        if (syntax)
-            m_syntaxReported = true;
-        showScriptError(Name, error);
     } catch (const Error& error) {
-        showScriptError(Name, error);
+        ShowScriptRunError(*m_scripter, Name, error, m_syntaxReported);
     }
     return {};
-}
-
-void TfrmEditTemplate::showScriptError(const QString& Name, const Error& error)
-{
-    QString text = error.message();
-    if (const auto* script = dynamic_cast<const ScriptError*>(&error); script && script->line() > 0) {
-        text += QStringLiteral("\r\n");
-        text += script->routine().isEmpty()
-                    ? TranslateText(QStringLiteral("Line %1, column %2")).arg(script->line()).arg(script->column())
-                    : TranslateText(QStringLiteral("Routine %1, line %2, column %3"))
-                          .arg(script->routine())
-                          .arg(script->line())
-                          .arg(script->column());
-    }
-    const QString message = FormatPercentS(TranslateText(QStringLiteral("Error executing script for method %s%s%s")),
-                                           {QStringLiteral("'") + Name + QStringLiteral("'"), QStringLiteral("\r\n"), text});
-    ShowMessageDlg(message, mtError, MsgButtons::OK, 0, mbOK);
 }
 
 // ---- field variables ----

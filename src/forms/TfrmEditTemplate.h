@@ -164,7 +164,6 @@ private:
     void buildFrame();
     void onOkClicked();
     void onEditorWritten(QWidget* editor);
-    void showScriptError(const QString& Name, const Error& error);
 
     // ScriptIdentifierResolver: the record's fields and additional codes.
     bool hasIdentifier(const QString& name) const override;

@@ -363,6 +363,18 @@ void TfrmScriptEdit::btnOKClick()
     SetModalResult(ModalResult::mrNone);
     if (!CurrentUserIsAdmin)
         throw Error(TranslateText(QStringLiteral("Only an administrator may change scripts.")));
+    // A text that does not compile may be stored, but every action of its
+    // section or dialog then fails: the administrator is told where, and asked.
+    if (Scripter) {
+        if (const std::optional<ScriptSyntaxError> error = Scripter->checkSyntaxOf(m_memo->toPlainText())) {
+            const QString question = TranslateText(QStringLiteral("msgScriptStoreWithError"))
+                                         .arg(error->line)
+                                         .arg(error->column)
+                                         .arg(error->message);
+            if (ShowMessageDlg(question, mtWarning, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
+                return;
+        }
+    }
     if (ScriptCaller) {
         if (!dmAddInfo)
             throw Error(QStringLiteral("No data module for cm_EditFormScript"));

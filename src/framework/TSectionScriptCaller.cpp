@@ -3,6 +3,7 @@
 #include "core/MessageDlg.h"
 #include "framework/DefaultSectionScript.h"
 #include "framework/FormatText.h"
+#include "forms/ScriptRunError.h"
 #include "core/TdmAddInfo.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
@@ -105,13 +106,7 @@ QVariant TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVaria
             return QVariant();
         return m_engine->call(Name, Params);
     } catch (const ScriptError& error) {
-        // a text that does not compile fails every event the same way: once is enough
-        const bool syntax = error.routine().isEmpty() && m_engine->checkSyntax().has_value();
-        if (syntax && std::exchange(m_syntaxReported, true))
-            return QVariant();
-        const QString text = FormatPercentS(TranslateText(QStringLiteral("Error executing script for method %s%s%s")),
-                                            {u'\'' + Name + u'\'', QStringLiteral("\r\n"), error.message()});
-        ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
+        ShowScriptRunError(*m_engine, Name, error, m_syntaxReported);
     }
     return QVariant();
 }

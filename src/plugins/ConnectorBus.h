@@ -30,6 +30,9 @@ public:
 
     ConnectorBus(SessionConnector& Connector, QObject* parent = nullptr);
     bool attach(const QDBusConnection& connection);
+    // The connection name of the advised client (empty: none). Not a slot:
+    // every slot answers on the bus, and this one names another client.
+    QString sink() const { return m_sink; }
 
 public Q_SLOTS:
     QString ExecDictionary(int Dictionary, bool MultiSelect);
@@ -47,9 +50,6 @@ public Q_SLOTS:
     void ShowContact(int id);
     void Advise();
     void Unadvise();
-
-    // The connection name of the advised client (empty: none).
-    QString sink() const { return m_sink; }
 
 Q_SIGNALS:
     // Declared for the interface's description only: it is sent to the

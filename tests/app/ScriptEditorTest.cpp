@@ -146,6 +146,37 @@ TEST_F(ScriptEditorTest, OkInsertsTheSectionsRowThenUpdatesItAndTheSectionRunsWh
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog where TableName = 'cm_EditFormScript'")), 2);
 }
 
+// A script that does not compile may still be stored, but only after a
+// question naming where it fails; its section's events then say where the
+// text fails, once, instead of blaming whichever routine was called.
+TEST_F(ScriptEditorTest, OkAsksBeforeStoringATextThatDoesNotCompileAndARunSaysWhereItFails)
+{
+    TfmInnerTemplate& companies = openCompanies();
+    const QString code = companies.GetScriptObjectName();
+    const QString broken = QStringLiteral("procedure OnNEWSALEExecute;\nbegin\n  x := ;\nend;\n\n"
+                                          "procedure OnNEWTASKExecute;\nbegin\nend;\n");
+    ASSERT_TRUE(withEditor(*companies.btnScript(), [&](TfrmScriptEdit& editor) {
+        editor.ScriptMemo()->setPlainText(broken);
+        m_driver.answers = {mbNo};
+        editor.btnOK()->click();
+        EXPECT_TRUE(editor.isVisible()) << "No keeps the editor open with the text";
+        EXPECT_EQ(storedScript(code), QStringLiteral("<none>"));
+        m_driver.answers = {mbYes};
+        editor.btnOK()->click();
+    }));
+    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_driver.messages.at(0).contains(QStringLiteral("(line 3, column"))) << m_driver.messages.at(0).toStdString();
+    EXPECT_EQ(storedScript(code), broken);
+
+    m_driver.messages.clear();
+    companies.RunScriptMethod(QStringLiteral("OnNEWTASKExecute"), {});
+    companies.RunScriptMethod(QStringLiteral("OnCreate"), {});
+    ASSERT_EQ(m_driver.messages.size(), 1) << "told once" << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_driver.messages.at(0).startsWith(QStringLiteral("The script does not compile (line 3, column")))
+        << m_driver.messages.at(0).toStdString();
+    EXPECT_FALSE(m_driver.messages.at(0).contains(QStringLiteral("OnNEWTASKExecute")));
+}
+
 TEST_F(ScriptEditorTest, TheBrowserListsWhatTheScriptSeesAndDropsNamesWithoutTheirParameters)
 {
     TfmInnerTemplate& companies = openCompanies();

@@ -355,11 +355,22 @@ TEST_P(NewDatabase, TheReportsActionsCustomiseAFilterAndExportAndImportAReport)
     reports->N2()->trigger(); // "Refresh" of the group menu
     ASSERT_TRUE(reports->tlReportGroup()->locateKey(count(QStringLiteral("select id from cm_ReportGroup where Name = 'Mine'"))));
     click(*reports, QStringLiteral("IMPORT"));
-    TfmReport::SetFileChooser({});
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report r join cm_ReportGroup g on g.id = r.ReportGroup_id "
                                    "where r.Code = 'RPT_SALE_BILL' and g.Name = 'Mine'")),
               1);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+
+    // a damaged file: the command's own message, not a script's failure
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a report at all");
+    }
+    click(*reports, QStringLiteral("IMPORT"));
+    TfmReport::SetFileChooser({});
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(driver.messages.at(0), TranslateText(QStringLiteral("msgReportFileForeign")))
+        << driver.messages.at(0).toStdString();
 }
 
 TEST_P(NewDatabase, CompaniesAndContactsFilterByCity)

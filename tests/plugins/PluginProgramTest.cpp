@@ -408,6 +408,9 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     }
+    // the object's own bookkeeping is no method of the bus: it would name
+    // the advised client to anybody
+    EXPECT_EQ(callConnector(QStringLiteral("sink"), {}).type(), QDBusMessage::ErrorMessage);
 
     // a company shown on request, after the call returned
     QSqlQuery insert(m_db.connection().database());

@@ -220,13 +220,14 @@ QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
         if (e.stopped || exceptionIs(e.className(), QStringLiteral("EAbort")))
             throw Abort(); // stopped by the user or aborted on purpose: nothing to report
         throw ScriptError(e.message(), e.routine.isEmpty() ? current->name : e.routine, e.line, e.column,
-                          e.className());
+                          e.className())
+            .setFromCommand(e.fromCommand);
     } catch (const Abort&) {
         throw;
     } catch (const ScriptError&) {
         throw;
     } catch (const Error& e) {
-        throw ScriptError(e.message(), current->name, 0, 0);
+        throw ScriptError(e.message(), current->name, 0, 0).setFromCommand(true);
     } catch (const std::bad_alloc&) {
         throw ScriptError(QStringLiteral("Out of memory"), current->name, 0, 0, QStringLiteral("EOutOfMemory"));
     } catch (const std::exception& e) {

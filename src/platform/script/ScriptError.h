@@ -28,12 +28,21 @@ public:
     int column() const { return m_column; }
     // The script-side exception class ("Exception", "EConvertError", "EDivByZero", ...).
     const QString& className() const { return m_className; }
+    // The error of a program command the script called and did not handle:
+    // its message is the command's own, to be shown as the command shows it.
+    bool fromCommand() const { return m_fromCommand; }
+    ScriptError& setFromCommand(bool value)
+    {
+        m_fromCommand = value;
+        return *this;
+    }
 
 private:
     QString m_routine;
     int m_line;
     int m_column;
     QString m_className;
+    bool m_fromCommand = false;
 };
 
 } // namespace vcrm

@@ -54,7 +54,7 @@ auto guardHost(F&& f) -> decltype(f())
         // (EConvertError for a text where a number is due)
         raise(e.className(), e.message());
     } catch (const Error& e) {
-        raiseError(e.message());
+        raiseCommandError(e.message());
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

@@ -239,6 +239,13 @@ void raiseError(const QString& message)
     raise(QStringLiteral("Exception"), message);
 }
 
+void raiseCommandError(const QString& message)
+{
+    RuntimeError e(Value::exception(QStringLiteral("Exception"), message));
+    e.fromCommand = true;
+    throw e;
+}
+
 void raiseConvert(const Value& v, const char* target)
 {
     raise(QStringLiteral("EVariantTypeCastError"),

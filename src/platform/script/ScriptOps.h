@@ -26,6 +26,9 @@ public:
     // without end.
     bool halts = false;
     bool stopped = false; // the user's Stop: the host sees a silent abort
+    // Raised by a program command the script called (not by the script):
+    // unhandled, the host shows the command's own message.
+    bool fromCommand = false;
 
 private:
     Value m_exception;
@@ -39,6 +42,8 @@ bool isExceptionClass(const QString& name);
 
 [[noreturn]] void raise(const QString& className, const QString& message);
 [[noreturn]] void raiseError(const QString& message); // class "Exception"
+// A program command's failure, as the script sees it (class "Exception").
+[[noreturn]] void raiseCommandError(const QString& message);
 [[noreturn]] void halt(const QString& className, const QString& message, bool stopped);
 [[noreturn]] void raiseConvert(const Value& v, const char* target);
 

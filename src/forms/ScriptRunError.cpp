@@ -1,0 +1,47 @@
+#include "forms/ScriptRunError.h"
+
+#include "core/MessageDlg.h"
+#include "core/ServiceRoutines.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptError.h"
+
+#include <utility>
+
+namespace vcrm {
+
+void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold)
+{
+    const auto* script = dynamic_cast<const ScriptError*>(&error);
+    if (script && script->routine().isEmpty()) {
+        if (const std::optional<ScriptSyntaxError> syntax = engine.checkSyntax()) {
+            if (std::exchange(compileErrorTold, true))
+                return;
+            ShowMessageDlg(TranslateText(QStringLiteral("msgScriptDoesNotCompile"))
+                               .arg(syntax->line)
+                               .arg(syntax->column)
+                               .arg(syntax->message),
+                           mtError, MsgButtons::OK, 0, mbOK);
+            return;
+        }
+    }
+    if (script && script->fromCommand()) {
+        ShowMessageDlg(script->message(), mtError, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    QString text = error.message();
+    if (script && script->line() > 0) {
+        text += QStringLiteral("\r\n");
+        text += script->routine().isEmpty()
+                    ? TranslateText(QStringLiteral("Line %1, column %2")).arg(script->line()).arg(script->column())
+                    : TranslateText(QStringLiteral("Routine %1, line %2, column %3"))
+                          .arg(script->routine())
+                          .arg(script->line())
+                          .arg(script->column());
+    }
+    ShowMessageDlg(FormatPercentS(TranslateText(QStringLiteral("Error executing script for method %s%s%s")),
+                                  {QStringLiteral("'") + routine + QStringLiteral("'"), QStringLiteral("\r\n"), text}),
+                   mtError, MsgButtons::OK, 0, mbOK);
+}
+
+} // namespace vcrm

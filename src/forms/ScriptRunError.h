@@ -1,0 +1,19 @@
+#pragma once
+
+class QString;
+
+namespace vcrm {
+
+class Error;
+class ScriptEngine;
+
+// Tells the user why a script routine the program called failed:
+// - a script text that does not compile fails every routine alike: it is told
+//   once (`compileErrorTold`), with the line and column where it fails, never
+//   as a fault of the routine that happened to be called;
+// - a program command the routine called and did not handle failed with its
+//   own message: shown alone, as the command itself shows it;
+// - anything else names the routine and, where known, the place in it.
+void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold);
+
+} // namespace vcrm
