@@ -1,3 +1,5 @@
+#include "platform/print/ReportCell.h"
+#include "platform/grid/DataGridReportLink.h"
 #include "SectionDataFixture.h"
 
 #include "core/IEventsListener.h"
@@ -14,6 +16,10 @@
 #include "platform/i18n/TranslateText.h"
 #include "support/PopupMenus.h"
 
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QPrintPreviewDialog>
+#include <QPdfWriter>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -39,6 +45,38 @@ TEST_F(SectionData, UserSeesOnlyRecordsHeOrHisGroupMayRead)
     ASSERT_NE(frame.RightsCondition(), nullptr);
     EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
     EXPECT_EQ(frame.GetCurrentId(), alpha);
+}
+
+// The section's print command prints the rows on screen: the preview's
+// pages are drawn from the grid's report, one line a row after the header.
+TEST_F(SectionData, PrintingTheListPrintsItsRows)
+{
+    login(5, true);
+    TfmSectionData& frame = openFrame();
+    ASSERT_EQ(listedNames().size(), 4);
+    QToolButton* print = frame.findChild<QToolButton*>(QStringLiteral("btnPrint"));
+    ASSERT_NE(print, nullptr);
+    int cells = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        watch.stop();
+        if (auto* link = preview->findChild<DataGridReportLink*>()) {
+            QTemporaryDir dir;
+            QPdfWriter pdf(dir.filePath(QStringLiteral("list.pdf")));
+            link->printTo(pdf); // what the preview's pages and the printer get
+            cells = link->root() ? int(link->root()->children().size()) : 0;
+        }
+        preview->reject();
+    });
+    watch.start();
+    QTest::mouseClick(print, Qt::LeftButton);
+    // (the title,) the header and one line a row
+    EXPECT_GE(cells, 1 + 4);
+    EXPECT_LE(cells, 1 + 1 + 4);
 }
 
 TEST_F(SectionData, AdministratorSeesEveryRecordWithoutARightsCondition)

@@ -146,6 +146,15 @@ TEST_F(ProcessDesignerTest, TheChartShowsTheStepsAndLinksOfTheProcess)
                 d.PrintLink()->printTo(writer);
             }
             EXPECT_GT(QFileInfo(pdf).size(), 1000);
+            // a chart larger than a page is shrunk onto one page, never cut
+            offer->setBounds(4000, 3000, 120, 60);
+            d.PreparePrint();
+            {
+                QPdfWriter writer(pdf);
+                d.PrintLink()->printTo(writer);
+                EXPECT_EQ(d.PrintLink()->pageTiles(writer).size(), 1);
+                EXPECT_LT(d.PrintLink()->pageFit(writer), 0.5);
+            }
         },
         false);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();

@@ -41,6 +41,8 @@ public:
 
 protected:
     void constructReport(ReportCell& root) override;
+    // a process chart is read as a whole: it is shrunk onto one page
+    bool fitsOnePage() const override { return true; }
     // The part of the chart the picture holds (before the margin), in viewport
     // coordinates; the base takes the items' bounds.
     virtual QRect pictureArea(const FlowChart& chart, const QPoint& scroll) const;

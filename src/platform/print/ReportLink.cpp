@@ -103,11 +103,26 @@ QList<QRect> ReportLink::pageTiles(const QPagedPaintDevice& device) const
     const int bands = (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
     const QSize page(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale) - bands));
     const QSize report = m_root ? m_root->bounds.size() : QSize();
+    if (fitsOnePage() && !report.isEmpty())
+        return {QRect(QPoint(0, 0), report.expandedTo(page))};
     return PageTiler::tile(report, page, m_pageBreaks);
 }
 
-void ReportLink::printTo(QPagedPaintDevice& device) const
+double ReportLink::pageFit(const QPagedPaintDevice& device) const
 {
+    if (!fitsOnePage() || !m_root || m_root->bounds.isEmpty())
+        return 1.0;
+    const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const double scale = device.logicalDpiX() / kReportDpi;
+    const int bands = (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
+    const double width = paint.width() / scale, height = paint.height() / scale - bands;
+    return qMin(1.0, qMin(width / m_root->bounds.width(), height / m_root->bounds.height()));
+}
+
+void ReportLink::printTo(QPagedPaintDevice& device)
+{
+    if (m_rebuildRequired || !m_root)
+        rebuildReport();
     const QList<QRect> tiles = pageTiles(device);
     QPainter painter(&device);
     const double scale = device.logicalDpiX() / kReportDpi;
@@ -131,6 +146,8 @@ void ReportLink::printTo(QPagedPaintDevice& device) const
         painter.save();
         painter.scale(scale, scale);
         painter.translate(QPoint(0, top) - tiles.at(i).topLeft());
+        const double fit = pageFit(device);
+        painter.scale(fit, fit);
         painter.setClipRect(tiles.at(i));
         m_root->paint(painter, QPoint(0, 0), m_reportBorderColor);
         painter.restore();

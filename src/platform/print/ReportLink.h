@@ -63,8 +63,12 @@ public:
 
     // The report's pieces, one per page of the device, in report units.
     QList<QRect> pageTiles(const QPagedPaintDevice& device) const;
-    // Prints the built report onto a printer or PDF writer, one tile per page.
-    void printTo(QPagedPaintDevice& device) const;
+    // The factor a report that fits one page is shrunk by on this device (1: none).
+    double pageFit(const QPagedPaintDevice& device) const;
+    // Prints the report onto a printer or PDF writer, one tile per page;
+    // builds it first when a change asked for that (a link set up and then
+    // printed shows its component's rows, not an empty page).
+    void printTo(QPagedPaintDevice& device);
     // Builds the report and shows it in the print preview.
     void preview(QWidget* parent = nullptr);
 
@@ -73,6 +77,9 @@ Q_SIGNALS:
     void buildProgress(int percent);
 
 protected:
+    // A report that is one picture (a chart) is shrunk to fit one page
+    // rather than cut into pieces of pages.
+    virtual bool fitsOnePage() const { return false; }
     // Fills the new root cell; the base builds nothing.
     virtual void constructReport(ReportCell& root);
     void setReportBorderColor(WinColor color) { m_reportBorderColor = color; }
