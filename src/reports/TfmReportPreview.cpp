@@ -220,6 +220,12 @@ TWebStyleLabel* TfmReportPreview::addCommand(TWebPanel* panel, const QString& ca
     return label;
 }
 
+QString TfmReportPreview::shownName(const PreparedReport& report) const
+{
+    const QString shown = lblReportCaption->text().trimmed();
+    return shown.isEmpty() ? report.name : shown;
+}
+
 void TfmReportPreview::ShowReport(const QString& name, std::shared_ptr<const PreparedReport> report)
 {
     lblReportCaption->setText(name);
@@ -259,7 +265,9 @@ void TfmReportPreview::PrintReport()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report->pageLayout);
-    printer.setDocName(report->name);
+    // what a print to a file proposes: the report's name as the user knows
+    // it, not the template's internal one
+    printer.setDocName(shownName(*report));
     printer.setFromTo(0, 0);
     if (!m_printDialog(printer, report->pageCount()))
         return;
@@ -292,7 +300,7 @@ void TfmReportPreview::SaveToFile()
     if (!report)
         return;
     const ChosenFile chosen = m_saveChooser(TranslateText(QStringLiteral("Save to file")),
-                                            report->name + QStringLiteral(".vrp"), qtFilter(kPreparedFilter));
+                                            shownName(*report) + QStringLiteral(".vrp"), qtFilter(kPreparedFilter));
     if (chosen.name.isEmpty())
         return;
     const QString file = WithChosenExtension(chosen.name, qtFilter(kPreparedFilter), qtFilter(kPreparedFilter));

@@ -93,6 +93,8 @@ public:
     static QString WithChosenExtension(const QString& fileName, const QString& chosenFilter, const QString& filters);
 
 private:
+    // The report as the user knows it: the name shown above the pages.
+    QString shownName(const PreparedReport& report) const;
     TWebStyleLabel* addCommand(TWebPanel* panel, const QString& caption, void (TfmReportPreview::*command)());
     QWidget* buildPageBar();
     void updatePageBar();

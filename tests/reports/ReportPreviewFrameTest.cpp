@@ -211,8 +211,10 @@ TEST_F(ReportPreviewFrameShown, PrintingPrintsThePagesChosenInThePrintDialog)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("printed.pdf"));
     int offered = 0;
+    QString proposed;
     frame->setPrintDialog([&](QPrinter& printer, int pageCount) {
         offered = pageCount;
+        proposed = printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         printer.setPrintRange(QPrinter::PageRange);
@@ -221,6 +223,9 @@ TEST_F(ReportPreviewFrameShown, PrintingPrintsThePagesChosenInThePrintDialog)
     });
     frame->PrintReport();
     EXPECT_EQ(offered, 5);
+    // a print to a file is named after the report the user ran
+    EXPECT_FALSE(proposed.isEmpty());
+    EXPECT_EQ(proposed, frame->lblReportCaption->text().trimmed());
     QFile printed(file);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     const QByteArray data = printed.readAll();
