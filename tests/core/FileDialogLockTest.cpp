@@ -199,8 +199,9 @@ TEST(ChosenFiles, TheOpenDatabaseAndItsOwnFilesAreRefusedAndOthersRead)
         f.write("notes");
     }
 
-    for (const QString& refused : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), journal, linked,
-                                   symlink}) {
+    const QStringList refusedFiles{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), journal, linked,
+                                   symlink};
+    for (const QString& refused : refusedFiles) {
         SCOPED_TRACE(refused.toStdString());
         EXPECT_TRUE(isLiveDatabaseFile(refused));
         try {
