@@ -100,9 +100,12 @@ protected:
     void TearDown() override
     {
         // a composer a failed test left open goes without its question
+        QList<QPointer<TfrmEmailMessageEdit>> left;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<TfrmEmailMessageEdit*>(w))
-                delete c;
+                left.append(c);
+        for (const QPointer<TfrmEmailMessageEdit>& c : left)
+            delete c.data();
         delete MailReceiverWindow();
         TfrmEmailMessageEdit::setAttachChooser({});
         ServiceOptions = m_saved;
@@ -865,6 +868,7 @@ TEST_F(MailComposer, TheDatabaseFileChosenToAttachIsRefusedUnreadAndKeepsItsLock
     ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('Inside')")));
     EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
               QStringLiteral("start\nOutside\nInside"));
+    EXPECT_TRUE(closeWith(c));
 }
 
 TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
