@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/store/Registry.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
@@ -297,6 +298,7 @@ void UpdateCrc32(const char* Buffer, quint32& Crc, qint64 Count)
 
 void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadError)
 {
+    refuseLiveDatabaseFile(FileName);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(FileName, file.errorString()));

@@ -10,6 +10,7 @@
 #include "forms/TScriptObjectBrowser.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/ScriptHighlighter.h"
@@ -303,6 +304,7 @@ void TfrmScriptEdit::LoadFromFile(const QString& FileName)
     if (!info.isFile())
         throw Error(TranslateText(QStringLiteral("The file %1 could not be read: %2"))
                         .arg(FileName, TranslateText(QStringLiteral("it is not a file"))));
+    refuseLiveDatabaseFile(FileName);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(TranslateText(QStringLiteral("The file %1 could not be read: %2")).arg(FileName, file.errorString()));

@@ -8,9 +8,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 
-#include <QFile>
 #include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -147,13 +147,6 @@ QString replaceInOnePass(const QString& text, const QList<std::pair<QString, QSt
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
-}
-
-QByteArray fileBytes(const QString& path, bool* ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
 }
 
 void insertPart(Connection& c, qint64 messageId, const QString& fileName, const QByteArray& content, bool inner)
@@ -600,11 +593,10 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
     // a part that cannot be read is an error: the message is not stored
     // without it (a received one is then fetched again by the next run)
     const auto partBytes = [](const TMessageAttachment& a) {
-        bool ok = false;
-        QByteArray bytes = fileBytes(a.path, &ok);
-        if (!ok)
+        const std::optional<QByteArray> bytes = readChosenFile(a.path);
+        if (!bytes)
             throw Error(TranslateText(QStringLiteral("msgMailPartNotKept")).arg(a.name.isEmpty() ? a.path : a.name));
-        return bytes;
+        return *bytes;
     };
     TdmEmail& m = module();
     Connection& c = m.connection();

@@ -6,8 +6,8 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Transaction.h"
+#include "platform/store/FileIo.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
@@ -59,11 +59,11 @@ void StoreTemplateParts(Connection& connection, qint64 templateId, const QList<T
         }
         if (part.partId > 0)
             continue;
-        QFile file(part.path);
         const QString name = QFileInfo(part.path).fileName();
-        if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> read = name.isEmpty() ? std::nullopt : readChosenFile(part.path);
+        if (!read)
             continue; // a picked file that vanished is not stored
-        const QByteArray bytes = file.readAll();
+        const QByteArray& bytes = *read;
         insert.paramByName(QStringLiteral("tid")).setAsInteger(templateId);
         insert.paramByName(QStringLiteral("name")).setAsString(name);
         insert.paramByName(QStringLiteral("content")).setAsBlob(bytes);

@@ -1,6 +1,8 @@
 #include "mail/MessageDocument.h"
 
-#include <QFile>
+#include "platform/store/FileIo.h"
+#include "platform/util/Error.h"
+
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,10 +65,14 @@ QVariant MessageDocument::loadResource(int type, const QUrl& name)
         const bool chosen = info.isFile() && m_allowed.contains(info.canonicalFilePath());
         if (!chosen && !IsInsideFolder(path, m_folder))
             return QVariant();
-        QFile file(path);
-        if (file.size() > kMaxPictureBytes || !file.open(QIODevice::ReadOnly))
+        if (info.size() > kMaxPictureBytes)
             return QVariant();
-        return file.readAll();
+        try {
+            const std::optional<QByteArray> picture = readChosenFile(path, kMaxPictureBytes);
+            return picture ? QVariant(*picture) : QVariant();
+        } catch (const Error&) {
+            return QVariant(); // the program's own database file is no picture
+        }
     }
     if (isRemote(url) && !m_blocked.contains(url)) {
         m_blocked.insert(url);

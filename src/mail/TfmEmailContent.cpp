@@ -12,6 +12,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 
@@ -430,6 +431,14 @@ void TfmEmailContent::LoadTemplate(qint64 templateId)
 
 void TfmEmailContent::AddAttachment(const QString& path, qint64 partId, bool templatePart)
 {
+    if (partId == 0) {
+        try {
+            refuseLiveDatabaseFile(path); // said when chosen, not first when sent
+        } catch (const Error& e) {
+            showError(e.message(), mtWarning);
+            return;
+        }
+    }
     const qint64 size =
         partId != 0 && dmEmail ? dmEmail->GetPartFileSize(partId, templatePart) : GetLocalFileSize(path);
     const QString name = QFileInfo(path).fileName();
@@ -437,7 +446,7 @@ void TfmEmailContent::AddAttachment(const QString& path, qint64 partId, bool tem
     item->setData(kPathRole, path);
     item->setData(kPartIdRole, QString::number(partId));
     item->setToolTip(path);
-    static QFileIconProvider icons;
+    QFileIconProvider& icons = NameOnlyFileIcons(); // the attached file is never opened for its icon
     QIcon icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
     if (QFileInfo::exists(path))
         icon = icons.icon(QFileInfo(path));

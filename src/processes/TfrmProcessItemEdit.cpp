@@ -12,6 +12,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/widgets/FileDialogs.h"
@@ -230,6 +231,7 @@ bool TfrmProcessItemEdit::AttachFile(const QString& Path)
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }
+    refuseLiveDatabaseFile(Path);
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile")).arg(Path), mtWarning, MsgButtons::OK, 0);

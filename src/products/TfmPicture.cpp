@@ -8,6 +8,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 
@@ -242,6 +243,7 @@ bool TfmPicture::LoadFile(const QString& Path)
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }
+    refuseLiveDatabaseFile(Path);
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable")).arg(name), mtWarning, MsgButtons::OK, 0);

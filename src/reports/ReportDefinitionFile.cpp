@@ -3,6 +3,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmModify.h"
+#include "platform/store/FileIo.h"
 #include "reports/TdmReport.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
@@ -199,6 +200,7 @@ void Save(const QString& FileName, const TReportDefinition& Definition)
 
 TReportDefinition Load(const QString& FileName)
 {
+    refuseLiveDatabaseFile(FileName);
     QFile file(FileName);
     // the size is known before anything is read: a huge file is never loaded
     if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))

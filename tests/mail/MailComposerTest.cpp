@@ -17,10 +17,14 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
+#include "support/FileLocks.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -34,6 +38,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QTest>
 #include <QAbstractItemView>
 
@@ -97,9 +102,12 @@ protected:
     void TearDown() override
     {
         // a composer a failed test left open goes without its question
+        QList<QPointer<TfrmEmailMessageEdit>> left;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<TfrmEmailMessageEdit*>(w))
-                delete c;
+                left.append(c);
+        for (const QPointer<TfrmEmailMessageEdit>& c : left)
+            delete c.data();
         delete MailReceiverWindow();
         TfrmEmailMessageEdit::setAttachChooser({});
         ServiceOptions = m_saved;
@@ -899,6 +907,54 @@ TEST_F(MailComposer, ATemplatesTwoPicturesAndAnInsertedOneAreShownAndSent)
 }
 
 // ---- sending
+
+// "Attach files" on the database's own folder, the database file itself
+// chosen: the composer refuses it with a message that says so and attaches
+// nothing; neither the dialog's list nor the refusal opens the file, so
+// SQLite keeps its locks, and another process that writes meanwhile loses
+// nothing and takes nothing of this process's.
+TEST_F(MailComposer, TheDatabaseFileChosenToAttachIsRefusedUnreadAndKeepsItsLocks)
+{
+    VCRM_SKIP_ON_SERVER("the locks are the SQLite file's");
+    const QString file = m_db.filePath();
+    QSqlQuery q(db().database());
+    // a table of plain columns: the sqlite3 program knows none of the program's collations
+    ASSERT_TRUE(q.exec(QStringLiteral("create table visits (who text)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('start')")));
+    const int held = test::locksHeldOn(file);
+    ASSERT_GT(held, 0);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(file).absolutePath()); // where the dialog starts
+    const struct Restore { QString folder; ~Restore() { QDir::setCurrent(folder); } } restore{previous};
+
+    TfrmEmailMessageEdit* c = open(0, 0);
+    ASSERT_NE(c, nullptr);
+    QAction* attach = c->command(QStringLiteral("btnAttach"));
+    QWidget* button = nullptr;
+    for (QToolBar* bar : c->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(attach))
+            button = w;
+    ASSERT_NE(button, nullptr);
+    boxes.clear();
+    bool chosen = false;
+    QTimer::singleShot(0, [&] { chosen = test::chooseInFileDialog(file); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    settle();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.texts().front(),
+              TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(file)));
+    EXPECT_TRUE(c->ContentFrame()->Attachments().isEmpty());
+    EXPECT_EQ(test::locksHeldOn(file), held);
+
+    test::sqlite3Process(file, QStringLiteral("insert into visits (who) values ('Outside');"));
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal"))) << "the log this process writes into";
+    EXPECT_EQ(test::locksHeldOn(file), held);
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('Inside')")));
+    EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
+              QStringLiteral("start\nOutside\nInside"));
+    EXPECT_TRUE(closeWith(c));
+}
 
 TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
 {

@@ -2,8 +2,18 @@
 
 #include "support/ToolRun.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QByteArray>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -60,6 +70,113 @@ bool listThenCancelFileDialog(const QString& file)
         (void)model->fileIcon(model->index(file));
     dialog->reject();
     return listed;
+}
+
+namespace {
+
+// The dialog of that kind once it is the active window, keys going to it.
+template <typename Dialog>
+Dialog* waitForModal()
+{
+    Dialog* dialog = nullptr;
+    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }, 20000);
+    if (dialog) {
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog);
+    }
+    return dialog;
+}
+
+bool lists(QFileSystemModel& model, const QString& file)
+{
+    return QTest::qWaitFor([&] {
+        const QModelIndex entry = model.index(file);
+        return entry.isValid() && !model.data(entry.siblingAtColumn(2)).toString().isEmpty();
+    }, 20000);
+}
+
+void clickCancel(QDialog& dialog)
+{
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no Cancel button";
+    dialog.reject();
+}
+
+} // namespace
+
+bool chooseInFileDialog(const QString& file)
+{
+    QFileDialog* dialog = waitForModal<QFileDialog>();
+    if (!dialog)
+        return false;
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!model || !name || !lists(*model, file)) {
+        dialog->reject();
+        return false;
+    }
+    name->setFocus();
+    QTest::keyClicks(name, QFileInfo(file).fileName());
+    // the names the box offers are closed first: Enter would pick one of them
+    QCoreApplication::processEvents();
+    if (QCompleter* offered = name->completer(); offered && offered->popup()->isVisible())
+        QTest::keyClick(offered->popup(), Qt::Key_Escape);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 20000)) {
+        dialog->reject();
+        return false;
+    }
+    return dialog->result() == QDialog::Accepted;
+}
+
+bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, bool browse)
+{
+    QPrintDialog* dialog = waitForModal<QPrintDialog>();
+    if (!dialog)
+        return false;
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!box || !box->isEnabled() || !box->completer()) {
+        ADD_FAILURE() << "no output file box with completion";
+        clickCancel(*dialog);
+        return false;
+    }
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, typed);
+    QCompleter& completer = *box->completer();
+    const QString name = QFileInfo(listed).fileName();
+    bool shown = QTest::qWaitFor([&] {
+        if (!completer.popup()->isVisible())
+            return false;
+        for (int row = 0; row < completer.completionModel()->rowCount(); ++row) {
+            if (completer.completionModel()->index(row, 0).data().toString() == name)
+                return true;
+        }
+        return false;
+    }, 20000);
+    if (completer.popup()->isVisible())
+        QTest::keyClick(completer.popup(), Qt::Key_Escape);
+    if (shown && browse) {
+        auto* button = dialog->findChild<QToolButton*>(QStringLiteral("fileBrowser"));
+        bool browsed = false;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* files = waitForModal<QFileDialog>();
+            auto* model = files ? files->findChild<QFileSystemModel*>() : nullptr;
+            browsed = model && lists(*model, listed);
+            if (files)
+                clickCancel(*files);
+        });
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        shown = button && browsed;
+    }
+    clickCancel(*dialog);
+    return shown;
 }
 
 } // namespace vcrm::test

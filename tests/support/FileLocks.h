@@ -18,4 +18,16 @@ QString sqlite3Process(const QString& file, const QString& sql);
 // cancels it; whether it got that far.
 bool listThenCancelFileDialog(const QString& file);
 
+// Run from inside a file dialog's own loop: waits until the dialog lists
+// `file`, then types the file's name into the dialog's name box and presses
+// Enter, as a user choosing it does; whether it got that far.
+bool chooseInFileDialog(const QString& file);
+
+// Run from inside the loop of Qt's print dialog: types `typed` into its
+// output file box with real key presses, waits until the box's completion
+// list shows `listed` (Qt's model has then read what it knows of the files),
+// optionally opens the file dialog behind the box's browse button and waits
+// until it lists `listed` too, then clicks Cancel; whether it got that far.
+bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, bool browse);
+
 } // namespace vcrm::test

@@ -9,6 +9,7 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -176,6 +177,7 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
             sourceName = name;
             size = content->size();
         } else {
+            refuseLiveDatabaseFile(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(path, file.errorString()));
             source = &file;

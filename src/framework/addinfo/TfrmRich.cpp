@@ -14,6 +14,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 
@@ -426,6 +427,7 @@ void TfrmRich::openFile()
 {
     const QString file = ChooseOpenFile(this, QString(), QString(),
                                                       QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT)"));
+    refuseLiveDatabaseFile(file);
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
         return; // file errors are the user's to see in the dialog; nothing changes
@@ -455,6 +457,7 @@ void TfrmRich::pastePicture()
 {
     const QString file = ChooseOpenFile(this, QString(), QString(),
                                                       QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    refuseLiveDatabaseFile(file);
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
         return;

@@ -3,6 +3,7 @@
 #include "platform/data/DataText.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 
 #include <QDataStream>
@@ -309,6 +310,7 @@ void MemTable::loadFromStream(QIODevice& device)
 
 void MemTable::loadFromFile(const QString& fileName)
 {
+    refuseLiveDatabaseFile(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(dataText("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));

@@ -7,14 +7,13 @@
 #include "platform/db/PgText.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/StatementCache.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,36 +27,6 @@
 namespace vcrm {
 
 namespace {
-
-// The SQLite files this process has open, by their real path, with how many
-// connections hold each. SQLite's locks are the process's locks on the file,
-// and closing any other descriptor of the file drops them all: another
-// process would then take this one's WAL for unused and remove it under it,
-// corrupting the database. So a file already open here is never opened again
-// outside SQLite (it was checked when it was first opened).
-QMutex& openFilesMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QHash<QString, int>& openFiles()
-{
-    static QHash<QString, int> files;
-    return files;
-}
-
-QString realPath(const QString& file)
-{
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    return canonical.isEmpty() ? file : canonical;
-}
-
-bool isOpenInThisProcess(const QString& file)
-{
-    const QMutexLocker lock(&openFilesMutex());
-    return openFiles().value(realPath(file)) > 0;
-}
 
 QString uniqueConnectionName()
 {
@@ -205,11 +174,8 @@ void Connection::openSqlite(const QString& connectionString, OpenMode mode)
     m_fileName = file;
     m_displayName = file;
     m_dialect = SqlDialect(SqlEngine::Sqlite);
-    {
-        const QMutexLocker lock(&openFilesMutex());
-        m_openFileKey = realPath(file);
-        ++openFiles()[m_openFileKey];
-    }
+    m_openFileKey = file;
+    holdLiveDatabaseFile(file);
     try {
         prepareOpenedDatabase();
     } catch (...) {
@@ -403,7 +369,9 @@ void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
     }
     if (!info.isFile())
         throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
-    if (!isOpenInThisProcess(file)) {
+    // a file SQLite already holds here is never opened outside it again (it
+    // was checked when it was first opened): see holdLiveDatabaseFile
+    if (!isLiveDatabaseFile(file)) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
@@ -478,9 +446,7 @@ void Connection::runAfterCommit(std::function<void()> action)
 void Connection::close()
 {
     if (!m_openFileKey.isEmpty()) {
-        const QMutexLocker lock(&openFilesMutex());
-        if (--openFiles()[m_openFileKey] <= 0)
-            openFiles().remove(m_openFileKey);
+        releaseLiveDatabaseFile(m_openFileKey);
         m_openFileKey.clear();
     }
     m_afterCommit.clear();

@@ -3,6 +3,7 @@
 #include "platform/mail/MailCharset.h"
 #include "platform/mail/MailSession.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 
 #include <vmime/vmime.hpp>
@@ -34,6 +35,7 @@ void OutgoingMessage::reset()
 
 int OutgoingMessage::bodyFromFile(const QString& path)
 {
+    refuseLiveDatabaseFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 1;
@@ -72,18 +74,14 @@ vmime::text headerText(const QString& s)
 
 QByteArray readFile(const QString& path)
 {
+    refuseLiveDatabaseFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(TranslateText(QStringLiteral("The file %1 cannot be read")).arg(path));
     return f.readAll();
 }
 
-vmime::mediaType mediaTypeOf(const QString& path)
-{
-    const QString name = QMimeDatabase().mimeTypeForFile(path).name();
-    return vmime::mediaType(toStd(name.isEmpty() ? QStringLiteral("application/octet-stream") : name));
-}
-
+// From the bytes already read: the file is never opened a second time.
 vmime::mediaType mediaTypeOf(const QString& fileName, const QByteArray& data)
 {
     const QString name = QMimeDatabase().mimeTypeForFileNameAndData(fileName, data).name();
@@ -172,7 +170,7 @@ QByteArray OutgoingMessage::build() const
             const QByteArray data = readFile(file);
             auto obj = part->addObject(
                 vmime::make_shared<vmime::stringContentHandler>(std::string(data.constData(), size_t(data.size()))),
-                vmime::encoding(vmime::encodingTypes::BASE64), mediaTypeOf(file));
+                vmime::encoding(vmime::encodingTypes::BASE64), mediaTypeOf(file, data));
             found = cidOfFile.emplace(file, QStringLiteral("cid:") + mail::fromStd(obj->getId())).first;
         }
         rewritten += html.mid(last, m.capturedStart(2) - last) + QLatin1Char('"') + found->second + QLatin1Char('"');
@@ -202,7 +200,7 @@ QByteArray OutgoingMessage::build() const
         mb.appendAttachment(vmime::make_shared<vmime::defaultAttachment>(
             vmime::make_shared<vmime::stringContentHandler>(std::string(data.constData(), size_t(data.size()))),
             vmime::encoding(vmime::encodingTypes::BASE64),
-            a.path.isEmpty() ? mediaTypeOf(a.name, data) : mediaTypeOf(a.path), vmime::text(), name));
+            mediaTypeOf(a.path.isEmpty() ? a.name : a.path, data), vmime::text(), name));
     }
 
     auto msg = mb.construct();

@@ -1,5 +1,6 @@
 #include "platform/report/PreparedReport.h"
 
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -321,6 +322,7 @@ void PreparedReport::saveToFile(const QString& fileName) const
 
 PreparedReport PreparedReport::loadFromFile(const QString& fileName)
 {
+    refuseLiveDatabaseFile(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open the file %1: %2").arg(fileName, file.errorString()));

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QMutex>
 #include <QSaveFile>
+#include <QStringList>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -20,7 +23,96 @@ namespace vcrm {
 
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+struct LiveDatabase
+{
+    FileIdentity file;
+    QStringList names; // one per connection holding it, as it opened the file
+};
+
+QMutex& liveDatabasesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<LiveDatabase>& liveDatabases()
+{
+    static QList<LiveDatabase> databases;
+    return databases;
+}
+
+// The files SQLite writes beside a database; they come and go (and get new
+// inodes), so they are looked up at each check rather than remembered.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 } // namespace
+
+FileIdentity FileIdentity::of(const QString& fileName)
+{
+    FileIdentity identity;
+    struct stat info {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return identity;
+    identity.device = static_cast<quint64>(info.st_dev);
+    identity.inode = static_cast<quint64>(info.st_ino);
+    return identity;
+}
+
+void holdLiveDatabaseFile(const QString& fileName)
+{
+    const FileIdentity file = FileIdentity::of(fileName);
+    if (file.isEmpty())
+        return;
+    const QString name = QFileInfo(fileName).absoluteFilePath();
+    const QMutexLocker lock(&liveDatabasesMutex());
+    for (LiveDatabase& held : liveDatabases()) {
+        if (held.file == file) {
+            held.names.append(name);
+            return;
+        }
+    }
+    liveDatabases().append(LiveDatabase{file, {name}});
+}
+
+void releaseLiveDatabaseFile(const QString& fileName)
+{
+    // by name: the file may be gone or replaced by the time it is closed
+    const QString name = QFileInfo(fileName).absoluteFilePath();
+    const QMutexLocker lock(&liveDatabasesMutex());
+    QList<LiveDatabase>& databases = liveDatabases();
+    for (qsizetype i = 0; i < databases.size(); ++i) {
+        if (databases[i].names.removeOne(name)) {
+            if (databases[i].names.isEmpty())
+                databases.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool isLiveDatabaseFile(const QString& fileName)
+{
+    const FileIdentity file = FileIdentity::of(fileName);
+    if (file.isEmpty())
+        return false;
+    const QMutexLocker lock(&liveDatabasesMutex());
+    for (const LiveDatabase& held : std::as_const(liveDatabases())) {
+        if (held.file.device != file.device)
+            continue; // a companion file lies in the database's own folder
+        if (held.file == file)
+            return true;
+        for (const char* suffix : kCompanionSuffixes) {
+            if (FileIdentity::of(held.names.front() + QLatin1String(suffix)) == file)
+                return true;
+        }
+    }
+    return false;
+}
+
+void refuseLiveDatabaseFile(const QString& fileName)
+{
+    if (isLiveDatabaseFile(fileName))
+        throw Error(TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(fileName)));
+}
 
 FileStamp FileStamp::of(const QString& fileName)
 {
@@ -75,6 +167,7 @@ std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes
         throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
                         .arg(QDir::toNativeSeparators(fileName), reason));
     };
+    refuseLiveDatabaseFile(fileName);
     // Opened without waiting and checked on the open descriptor: a FIFO under
     // the name would otherwise block the open until some writer appears, and a
     // device would never end; checking the name first would leave a gap in
@@ -100,6 +193,16 @@ std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes
     if (file.error() != QFileDevice::NoError)
         fail(file.errorString());
     return content;
+}
+
+std::optional<QByteArray> readChosenFile(const QString& fileName, qint64 maxBytes)
+{
+    refuseLiveDatabaseFile(fileName);
+    try {
+        return readWholeFile(fileName, maxBytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly)

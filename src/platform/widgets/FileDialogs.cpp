@@ -2,8 +2,11 @@
 
 #include "platform/i18n/TranslateText.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -50,6 +53,36 @@ NameOnlyIconProvider& iconProvider()
     return provider;
 }
 
+// Qt's own windows list files too: the print dialog completes its output
+// file's name from a file-system model of the folder typed (the working
+// folder, often the database's), and the print preview opens that dialog
+// itself. Every file-system model inside a window gets the name-only icon
+// provider when the window is first shown, before its event loop brings the
+// listing of a folder, so none of them ever reads a file it lists.
+class FileModelGuard : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            KeepFileModelsFromReading(*watched);
+        return false;
+    }
+};
+
+// Made with the application object, in the program and in every process that
+// shows its windows; desktop dialogs of other toolkits read the files they
+// list, so Qt's own are used throughout.
+void installFileModelGuard()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    app->installEventFilter(new FileModelGuard);
+}
+Q_COREAPP_STARTUP_FUNCTION(installFileModelGuard)
+
 // A dialog lists its first folder as soon as it is made, before any icon
 // provider can be given to it: it starts in a folder that holds nothing.
 QString emptyFolder()
@@ -59,6 +92,19 @@ QString emptyFolder()
 }
 
 } // namespace
+
+QFileIconProvider& NameOnlyFileIcons()
+{
+    return iconProvider();
+}
+
+void KeepFileModelsFromReading(QObject& window)
+{
+    for (QFileSystemModel* model : window.findChildren<QFileSystemModel*>()) {
+        if (model->iconProvider() != &iconProvider())
+            model->setIconProvider(&iconProvider());
+    }
+}
 
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFileIconProvider;
 class QWidget;
 
 namespace vcrm {
@@ -19,7 +20,18 @@ namespace vcrm {
 // still writes into. Qt's own dialog reads each listed file to guess its type
 // (for the icon and the "Type" column) and a desktop's native dialog does the
 // same, so the dialogs made here are Qt's widget dialog with an icon provider
-// that guesses a file's type from its name alone.
+// that guesses a file's type from its name alone. The same provider goes to
+// every file-system model inside any window the program shows, Qt's print
+// dialog's file-name completer among them, before the window first shows
+// (set up with the application object), and desktop dialogs are not used.
+// What else keeps the database files closed: FileIo.h, holdLiveDatabaseFile.
+
+// Icons and type names of files from their names alone, never their
+// contents: for every list of files the program shows.
+QFileIconProvider& NameOnlyFileIcons();
+
+// Gives every file-system model under the window the name-only icon provider.
+void KeepFileModelsFromReading(QObject& window);
 
 // A dialog with these options, its folder (or a file in it to select) and
 // its filter, ready for its accept and file modes; the caller runs it.

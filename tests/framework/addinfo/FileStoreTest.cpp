@@ -556,8 +556,9 @@ TEST_F(FileStoreTest, SameNamedFilesOpenedSideBySideSaveBackToTheirOwnRows)
 namespace vcrm {
 namespace {
 
-// "Add file..." browsing the database's own folder, then cancelled: the
-// dialog reads no file it lists, so SQLite keeps its locks on the database,
+// "Add file..." browsing the database's own folder, then cancelled, then
+// choosing the database file itself: the dialog reads no file it lists, the
+// chosen database is refused unread, so SQLite keeps its locks on the database,
 // and another process that opens, writes and closes the file neither takes it
 // for unused nor deletes the write-ahead log this process still writes into.
 TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
@@ -586,6 +587,22 @@ TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(listed);
     EXPECT_EQ(test::locksHeldOn(file), held);
+
+    // the database file itself chosen: refused with a message that says so,
+    // never opened, so its locks stay held and nothing is stored
+    {
+        test::MessageBoxRecorder boxes;
+        bool chosen = false;
+        QTimer::singleShot(0, [&] { chosen = test::chooseInFileDialog(file); });
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(chosen);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().contains(
+            TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(file))))
+            << boxes.texts().front().toStdString();
+        EXPECT_EQ(test::locksHeldOn(file), held);
+        EXPECT_EQ(count(QStringLiteral("cm_File")), 0);
+    }
 
     test::sqlite3Process(file, QStringLiteral("insert into visits (who) values ('Outside'); select count(*) from visits;"));
     EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
