@@ -9,6 +9,7 @@
 
 #include "core/TdmMain.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "shell/ProgramBody.h"
 
 #include <QAction>
@@ -96,10 +97,11 @@ int runChild(const QString& folder)
     {
         TProgramObjects objects;
         bench::runProgramStartup();
-        // the lists start-up reads in the background are in, as for a user a
-        // moment later
-        (void)dmMain->cdCompanyLookup();
-        (void)dmMain->cdContactLookup();
+        // the shared lookups in use, as for a user a moment later (those read
+        // in the background are in; a long one has read what it shows)
+        for (ClientDataSet* lookup : {&dmMain->cdCompanyLookup(), &dmMain->cdContactLookup()})
+            if (!lookup->isActive())
+                lookup->open();
         settle();
         std::printf("RSS login %.1f\n", residentMb());
         std::fflush(stdout);
