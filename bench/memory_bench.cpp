@@ -4,6 +4,8 @@
 // on the home page, once over a database with 1,000,000 companies and once
 // over an empty one. Each runs in a process of its own (this program again),
 // so that neither inherits the other's heap; the goal is on the difference.
+// A third run over the large database reads the company lookup whole, as the
+// program did before long lookups were read as needed, for comparison.
 #include "app/ProgramModules.h"
 #include "BenchProgram.h"
 
@@ -82,9 +84,13 @@ void fillDatabase(const QString& file, int companies)
     sqlite3_close(db);
 }
 
-// The child: the program in `folder`, its size after each stage.
-int runChild(const QString& folder)
+// The child: the program in `folder`, its size after each stage; with
+// `lookupsWhole` the company lookup is read whole however long it is (as
+// the program did before it read long lookups as needed), for comparison.
+int runChild(const QString& folder, bool lookupsWhole)
 {
+    if (lookupsWhole)
+        LargeLookupRows = 0;
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     settings.open(QIODevice::WriteOnly);
     settings.write("[Connection]\nConnectionString=Provider=SQLite;Data Source=VantorellCRM.db\n"
@@ -123,18 +129,25 @@ int runChild(const QString& folder)
     return 0;
 }
 
-// Runs the child over a database of `companies` companies; the sizes by stage.
-QHash<QString, double> measure(const QString& program, int companies)
+// The program's folder with a database of `companies` companies.
+void prepareFolder(const QTemporaryDir& dir, int companies)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("VantorellCRM.db"));
     std::printf("filling a database with %d companies ...\n", companies);
     std::fflush(stdout);
-    fillDatabase(file, companies);
+    fillDatabase(dir.filePath(QStringLiteral("VantorellCRM.db")), companies);
     QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
+}
+
+// Runs the child in the folder; the sizes by stage.
+QHash<QString, double> measure(const QString& program, const QTemporaryDir& dir, int companies,
+                               bool lookupsWhole = false)
+{
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--child"), dir.path()});
+    QStringList arguments{QStringLiteral("--child"), dir.path()};
+    if (lookupsWhole)
+        arguments << QStringLiteral("--lookups-whole");
+    child.start(program, arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         std::fprintf(stderr, "the program over %d companies failed\n", companies);
         std::exit(1);
@@ -157,12 +170,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    if (argc == 3 && QLatin1String(argv[1]) == QLatin1String("--child"))
-        return runChild(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--child"))
+        return runChild(QString::fromLocal8Bit(argv[2]),
+                        argc > 3 && QLatin1String(argv[3]) == QLatin1String("--lookups-whole"));
 
     const QString program = QCoreApplication::applicationFilePath();
-    const QHash<QString, double> empty = measure(program, 0);
-    const QHash<QString, double> large = measure(program, kCompanies);
+    QTemporaryDir emptyDir, largeDir;
+    prepareFolder(emptyDir, 0);
+    prepareFolder(largeDir, kCompanies);
+    const QHash<QString, double> empty = measure(program, emptyDir, 0);
+    const QHash<QString, double> large = measure(program, largeDir, kCompanies);
+    // for comparison, not the goal: the company lookup read whole
+    const QHash<QString, double> whole = measure(program, largeDir, kCompanies, true);
     double worst = 0;
     for (const char* stage : kStages) {
         const QString name = QString::fromLatin1(stage);
@@ -172,8 +191,8 @@ int main(int argc, char** argv)
         }
         const double extra = large.value(name) - empty.value(name);
         worst = std::max(worst, extra);
-        std::printf("resident size %-8s: %8.1f MB with %d companies, %8.1f MB empty\n", stage, large.value(name),
-                    kCompanies, empty.value(name));
+        std::printf("resident size %-8s: %8.1f MB with %d companies, %8.1f MB empty (lookup read whole: %.1f MB)\n",
+                    stage, large.value(name), kCompanies, empty.value(name), whole.value(name));
         std::printf("MEMORY_EXTRA_MB_%s: %.1f (goal <= %.0f)\n", stage, extra, kGoalMb);
     }
     std::printf("MEMORY_EXTRA_MB: %.1f (goal <= %.0f; the most in any stage, %d companies against none)\n", worst,
