@@ -122,6 +122,9 @@ int runChild(const QString& folder, bool lookupsWhole)
             button->trigger();
             settle();
             std::printf("RSS %s %.1f\n", stage, residentMb());
+            const ClientDataSet& companies = dmMain->cdCompany();
+            std::fprintf(stderr, "  %s: the company list holds %d rows, %d pages read\n", stage,
+                         companies.isActive() ? companies.recordCount() : -1, companies.pageReads());
             std::fflush(stdout);
         }
     }
