@@ -21,6 +21,7 @@
 namespace vcrm {
 
 TdmMain* dmMain = nullptr;
+int LargeLookupRows = 100000;
 
 namespace {
 
@@ -58,6 +59,20 @@ void setContactParam(SqlQuery& query)
 QString now()
 {
     return dateTimeToStored(QDateTime::currentDateTime());
+}
+
+// A long lookup's pages: what a picker or a combo box shows at once, a few
+// of them kept.
+constexpr int kLookupPageRows = 500;
+constexpr int kLookupCachedPages = 8;
+
+// The rows of a table (its name comes from code).
+qint64 tableRows(Connection& connection, const QString& table)
+{
+    SqlQuery count(&connection);
+    count.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM ") + table);
+    count.open();
+    return count.isEmpty() ? 0 : count.field(0).asInteger();
 }
 
 } // namespace
@@ -301,6 +316,8 @@ void TdmMain::LoadLookupsInBackground()
         const DataChain& chain = m_chains[name]; // not Chain(), which would wait
         // the statement and its values are decided here, as an open would
         PrepareChainProvider(*chain.qr, m_lookupSteps.value(name));
+        if (chain.qr->isPartialLoad())
+            continue; // a long list: read a page at a time as it is used
         const quint64 generation = DatasetsChangeTimes ? DatasetsChangeTimes->Now() : 0;
         chain.cd->readInBackground(chain.qr->connection()->connectionString());
         m_readGenerations.insert(name, generation);
@@ -379,6 +396,11 @@ void TdmMain::buildLookups()
             if (!readable.IsEmpty())
                 sql += QStringLiteral("\r\n WHERE ") + readable.Text;
             query.setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
+            // a list too long to keep is read a page at a time in the same
+            // order; a company is found by its id without reading the pages
+            if (LargeLookupRows > 0 && tableRows(*query.connection(), QStringLiteral("cm_Company")) > LargeLookupRows)
+                query.setPartialLoad(kLookupPageRows, QStringLiteral("id"), kLookupCachedPages,
+                                     {{QStringLiteral("Name"), false}});
             m_companyLookupDecided = true;
         }
         BindSQLParams(query, userRights(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight")));

@@ -55,7 +55,8 @@ public:
     // on a connection of its own (start-up: the long lists load while the
     // rest of the program starts). Until one has its rows it stays closed;
     // its first use through Chain (and so through the accessors) waits for
-    // them.
+    // them. A lookup of a large table (LargeLookupRows) is not read here: it
+    // reads a page at a time as it is used.
     void LoadLookupsInBackground();
 
     // 1 when TableName has a row whose FieldName equals Value, else -1.
@@ -101,5 +102,9 @@ private:
 
 // The program's one instance, set by the program body (and by test fixtures).
 extern TdmMain* dmMain;
+
+// A company lookup over a table of more rows than this is read a page at a
+// time as it is used instead of whole (0: always whole); tests lower it.
+extern int LargeLookupRows;
 
 } // namespace vcrm

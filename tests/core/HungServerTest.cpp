@@ -330,6 +330,26 @@ TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
     EXPECT_EQ(read(QStringLiteral("select count(*) from cm_Country")), QStringLiteral("1"));
 }
 
+// A healthy server busy with a long statement answers a fresh session
+// meanwhile: the window the user works in keeps painting, and the wait
+// window, which says the server has not answered, never shows.
+TEST_F(HungServerTest, ABusyServerNeverShowsTheWaitWindow)
+{
+    HungServer probe(0, &window);
+    bool shown = false;
+    for (int ms = 500; ms <= 3500; ms += 250)
+        probe.at(ms, [&] { shown = shown || waitWindow() != nullptr; });
+    probe.start();
+    SqlQuery sleep(&db());
+    sleep.setSql(QStringLiteral("select pg_sleep(4) as slept"));
+    sleep.open();
+    probe.stop();
+    EXPECT_FALSE(shown) << "the wait window showed while the server answered";
+    EXPECT_LT(probe.lateMs(), 1000);
+    EXPECT_LT(window.latePaintMs(), 1000);
+    EXPECT_EQ(sleep.recordCount(), 1);
+}
+
 // A statement that really runs long is still ended by the command timeout.
 TEST_F(HungServerTest, TheCommandTimeoutStillEndsALongStatement)
 {

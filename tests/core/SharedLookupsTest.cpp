@@ -130,6 +130,56 @@ TEST_F(SharedLookups, CompanyLookupShowsReadableCompaniesInNameOrder)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 }
 
+// A company lookup of a table too large to keep is not read at start-up: it
+// reads a page at a time in name order, and finds a company by its id (a
+// name shown for an id, a record located) reading no page but the company's.
+TEST_F(SharedLookups, CompanyLookupOfALargeTableReadsAsNeededAndFindsByIdReadingOnlyItsPage)
+{
+    struct LookupLimit
+    {
+        int saved = LargeLookupRows;
+        explicit LookupLimit(int rows) { LargeLookupRows = rows; }
+        ~LookupLimit() { LargeLookupRows = saved; }
+    } limit(100);
+    login(5, true);
+    // names run the other way from the ids: id 1001 is 'Company 4999', id
+    // 2200 'Company 3800'
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) "
+         "insert into cm_Company (id, Name) select 1000 + i, 'Company ' || (5000 - i) from n");
+    dmMain->LoadLookupsInBackground();
+    EXPECT_FALSE(dmMain->ListDataSet(QStringLiteral("CompanyLookup"))->backgroundReadPending());
+    ClientDataSet& companies = dmMain->cdCompanyLookup();
+    companies.open();
+    ASSERT_EQ(companies.recordCount(), 1203); // with Alpha, Beta and Gamma
+    EXPECT_EQ(companies.pageReads(), 1);
+    EXPECT_EQ(companies.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Alpha"));
+
+    struct Case { const char* name; qint64 id; QString expected; int pageReads; };
+    const Case cases[] = {{"on the first page, in memory", 2200, QStringLiteral("Company 3800"), 1},
+                          {"on the last page, read for it", 1001, QStringLiteral("Company 4999"), 2},
+                          {"no such company", 99999, QString(), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(companies.lookup(QStringLiteral("id"), c.id, QStringLiteral("Name")).toString(), c.expected);
+        EXPECT_EQ(companies.pageReads(), c.pageReads);
+    }
+    ASSERT_TRUE(companies.locate(QStringLiteral("id"), 1001));
+    EXPECT_EQ(companies.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Company 4999"));
+    EXPECT_EQ(companies.currentIndex(), 1201); // Alpha, Beta, the 1,200 companies, then Gamma
+    EXPECT_EQ(companies.pageReads(), 2) << "its page is in memory already";
+
+    // walking the whole list gives every company once, in name order, with
+    // only a few pages in memory
+    QStringList names;
+    for (companies.first(); !companies.eof(); companies.next())
+        names << companies.fieldByName(QStringLiteral("Name")).asString();
+    ASSERT_EQ(names.size(), 1203);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    EXPECT_LE(companies.cachedPageCount(), 8);
+}
+
 TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
 {
     struct Case

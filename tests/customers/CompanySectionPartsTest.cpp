@@ -424,6 +424,32 @@ TEST_F(CompanyParts, AListCountedWellUnderTheLargeListLimitIsNotCountedAgainOnIt
     EXPECT_FALSE(f.MessageStrip().isHidden());
 }
 
+// A list read whole uncounted because its table was within the limit tells
+// its size by the rows read: well under the limit, its next reading counts
+// nothing either (neither the table nor the list), even grown past the limit.
+TEST_F(CompanyParts, AListOfATableWithinTheLimitIsNotCountedOnItsNextReading)
+{
+    login(15, false);
+    const LargeListLimit limit(6); // the table's three companies are within it
+    TfmCompany& f = open();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ClientDataSet& list = dmMain->cdCompany();
+    ASSERT_FALSE(f.grdData()->isSimpleMode());
+    const int mine = list.recordCount();
+    ASSERT_LT(mine, 3) << "read at under half the limit";
+    for (int id = 120; id < 125; ++id) {
+        exec(QStringLiteral("insert into cm_Company (id, Name) values (%1, 'Shown %1')").arg(id));
+        exec(QStringLiteral("insert into cm_admCompanyRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                            "values (%1, 15, null, 1, 1)")
+                 .arg(id));
+    }
+    QTest::keyClick(f.grdData(), Qt::Key_F5);
+    EXPECT_FALSE(f.grdData()->isSimpleMode()) << "counted, the table and the list are over the limit now";
+    EXPECT_EQ(list.pageReads(), 0);
+    EXPECT_EQ(list.recordCount(), mine + 5);
+}
+
 TEST_F(CompanyParts, ScriptRoutinesReachTheSectionWhileItExists)
 {
     login(5, true);

@@ -147,6 +147,18 @@ TdictSectionPicker::TdictSectionPicker(const QString& ClassName, const QString& 
     btnEdit()->hide();
     btnCopy()->hide();
     btnDelete()->hide();
+    // A long list read a page at a time (a lookup of a large table) is shown
+    // in the grid's simple mode: its sort is the server's, so no row is read
+    // to sort it; the columns' sort stays the list's order.
+    auto* client = qobject_cast<ClientDataSet*>(Data);
+    SqlQuery* query = client ? client->provider() : nullptr;
+    if (query && query->isPartialLoad() && !grdData()->keyField().isEmpty()) {
+        std::vector<GridColumn> columns;
+        for (int c = 0; c < grdData()->columnCount(); ++c)
+            columns.push_back(grdData()->column(c));
+        grdData()->setSimpleMode(true, query->pageRows());
+        grdData()->setColumns(std::move(columns));
+    }
 }
 
 void TdictSectionPicker::SetCompanyAdd(SectionAdd add)

@@ -152,6 +152,42 @@ void readWhole(SqlQuery& Query)
         Query.setPartialLoad(0, Query.partialLoad().keyColumn);
 }
 
+// Of a list's query: the statement and values read whole uncounted (their
+// table was within the limit), whose size the reading itself tells.
+const char kUncountedKey[] = "vcrmUncountedKey";
+// Of a list's query: its grid's readings are watched for their size.
+const char kCountsReads[] = "vcrmCountsReads";
+
+void rememberCounted(SqlQuery& Query, const QString& Key, qint64 Rows)
+{
+    QVariantHash counted = Query.property(kCountedSizes).toHash();
+    if (counted.size() >= kCountedSizesKept)
+        counted.clear();
+    counted.insert(Key, Rows);
+    Query.setProperty(kCountedSizes, counted);
+}
+
+// A list read whole without a count of its own (its table within the limit)
+// gets its size from the rows read, so that its later readings count no
+// table either.
+void countWhenRead(DataGrid& Grid, SqlQuery& Query, const QString& Key)
+{
+    Query.setProperty(kUncountedKey, Key);
+    DataSet* rows = Grid.dataSet();
+    if (!rows || Query.property(kCountsReads).toBool())
+        return;
+    Query.setProperty(kCountsReads, true);
+    QPointer<SqlQuery> query(&Query);
+    QObject::connect(rows, &DataSet::rowsReset, &Query, [query, rows] {
+        const QString key = query->property(kUncountedKey).toString();
+        if (key.isEmpty() || !rows->isActive() || rows->isFiltered() || query->isPartialLoad()
+            || countedKey(query->runnable()) != key)
+            return;
+        query->setProperty(kUncountedKey, QString());
+        rememberCounted(*query, key, rows->recordCount());
+    });
+}
+
 qint64 firstValue(SqlQuery& Query)
 {
     Query.open();
@@ -191,6 +227,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
         tableCount.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + table);
         if (firstValue(tableCount) <= LargeListRows) {
             readWhole(Query);
+            countWhenRead(Grid, Query, key);
             return false;
         }
     }
@@ -210,10 +247,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
             probe.params().at(i).setValue(bound.value());
     const qint64 rows = firstValue(probe);
     if (rows <= LargeListRows) {
-        if (counted.size() >= kCountedSizesKept)
-            counted.clear();
-        counted.insert(key, rows);
-        Query.setProperty(kCountedSizes, counted);
+        rememberCounted(Query, key, rows);
         readWhole(Query);
         return false;
     }

@@ -100,6 +100,14 @@ QVariant* ClientDataSet::loadRow(int storeIndex)
     return m_loader.load(storeIndex);
 }
 
+std::optional<int> ClientDataSet::keyedStoreRow(int field, const QVariant& value)
+{
+    const Field* key = m_loader.enabled() ? findField(m_loader.keyColumn()) : nullptr;
+    if (!key || key->index() != field)
+        return std::nullopt;
+    return m_loader.rowOfKey(value);
+}
+
 void ClientDataSet::fillRowsFrom(DataSet& source, bool take)
 {
     QList<FieldDef> columns;

@@ -53,6 +53,7 @@ protected:
     void doClose() override;
     bool rereadsRows() const override { return m_provider != nullptr; }
     QVariant* loadRow(int storeIndex) override;
+    std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
 
 private:

@@ -474,6 +474,11 @@ QVariant* DataSet::loadRow(int)
     return nullptr;
 }
 
+std::optional<int> DataSet::keyedStoreRow(int, const QVariant&)
+{
+    return std::nullopt;
+}
+
 // --- calculated fields
 
 void DataSet::calculate(QVariant* cells)

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,9 @@ public:
     // The result fields' values of the first matching row (a QVariantList for
     // several fields), Null when none; the cursor does not move.
     QVariant lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) const;
+    // The position among the visible rows of the first matching row, -1
+    // when none; the cursor does not move.
+    int rowOf(const QString& keyFields, const QVariant& keyValues) const;
 
     // --- client-side filter: an expression ("IsWorker = 1 and not (Type = 3)")
     // and/or a predicate reading the fields; both apply when filtered.
@@ -221,6 +225,10 @@ protected:
     // Brings a stored row that is not in memory into it (attached to the
     // store) and returns its values; the default has none to bring.
     virtual QVariant* loadRow(int storeIndex);
+    // The store position of the row whose `field` holds the stored `value`
+    // (-1: none), when the rows' source finds it without reading the rows
+    // (a long list read a page at a time); nothing otherwise.
+    virtual std::optional<int> keyedStoreRow(int field, const QVariant& value);
     // Runs OnCalcFields for rows just brought into memory.
     void calculateRow(QVariant* cells) { calculate(cells); }
     // Stored rows are about to change places (a row inserted before others,

@@ -198,6 +198,10 @@ int DataSet::findRow(const std::vector<int>& fields, const QVariantList& values,
     if (keys.size() == 1 && keys[0].fastInteger) { // the common id search, kept tight
         const int f = keys[0].field;
         const qlonglong wanted = keys[0].integer;
+        if (!m_viewActive) {
+            if (const std::optional<int> row = const_cast<DataSet*>(this)->keyedStoreRow(f, keys[0].value))
+                return *row;
+        }
         for (int row = 0; row < count; ++row) {
             const QVariant* cells = cellsOf(storeIndex(row));
             if (!cells)
@@ -242,6 +246,13 @@ bool DataSet::locate(const QString& keyFields, const QVariant& keyValues, Locate
         return false;
     moveTo(row, true);
     return true;
+}
+
+int DataSet::rowOf(const QString& keyFields, const QVariant& keyValues) const
+{
+    requireActive("Locate");
+    const std::vector<int> fields = keyFieldIndexes(keyFields);
+    return findRow(fields, keyValueList(keyValues, fields.size()), {});
 }
 
 QVariant DataSet::lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) const

@@ -163,6 +163,56 @@ void PartialLoader::dropPages()
     m_lastEdge.assign(size_t(pages), QVariantList());
 }
 
+std::optional<int> PartialLoader::rowOfKey(const QVariant& key)
+{
+    if (!enabled() || !m_store || m_edgeFields.empty() || m_store->count() != m_total)
+        return std::nullopt;
+    const int keyField = m_edgeFields.back();
+    // a page in memory answers without the server
+    for (const auto& [page, rows] : m_pages) {
+        for (int r = 0; r < rows->count(); ++r) {
+            const QVariant& cell = rows->row(r)[keyField];
+            if (cell == key) {
+                const int at = page * m_settings.pageRows;
+                for (int i = at; i < std::min(m_store->count(), at + m_settings.pageRows); ++i)
+                    if (m_store->row(i) == rows->row(r))
+                        return i;
+            }
+        }
+    }
+    const SqlDialect& dialect = m_connection->dialect();
+    Params params = m_params;
+    params.add(kEdgeParam).setValue(key);
+    RowStore found(m_store->width());
+    SqlStatement(*m_connection, dialect.rowByKey(m_sql, m_settings.keyColumn, kEdgeParam), m_owner)
+        .fetch(params, found, [this](const QList<FieldDef>&) { return m_targets; });
+    if (found.count() == 0)
+        return -1;
+    const QVariantList edge = edgeOf(found.row(0));
+    Params before = m_params;
+    QString text;
+    if (m_settings.order.isEmpty()) {
+        before.add(kEdgeParam).setValue(edge.back());
+        text = dialect.keysetPage(m_sql, m_settings.keyColumn, SqlDialect::KeysetPage::Before, m_total, kEdgeParam);
+    } else {
+        QList<bool> isNull;
+        for (qsizetype i = 0; i < edge.size(); ++i) {
+            const bool null = !edge[i].isValid() || edge[i].isNull();
+            isNull << null;
+            if (!null)
+                before.add(kEdgeParam + QString::number(i)).setValue(edge[i]);
+        }
+        text = dialect.sortedPage(m_sql, m_settings.order, m_settings.keyColumn, SqlDialect::KeysetPage::Before,
+                                  m_total, kEdgeParam, isNull);
+    }
+    RowStore counted(1);
+    SqlStatement(*m_connection, dialect.countRows(text), m_owner).fetch(before, counted, [](const QList<FieldDef>&) {
+        return std::vector<ColumnTarget>{{0, FieldType::Integer, false}};
+    });
+    const int position = counted.count() > 0 ? int(counted.row(0)[0].toLongLong()) : -1;
+    return position >= 0 && position < m_total ? std::optional<int>(position) : std::nullopt;
+}
+
 void PartialLoader::readPage(int page)
 {
     // the oldest pages make room; their rows are read again when needed

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vcrm {
@@ -54,6 +55,13 @@ public:
     // The values of a stored row, its page read when needed; null when the
     // row is no placeholder of the open result. Throws Error.
     QVariant* load(int storeIndex);
+    // The store position of the row whose key column holds `key`, -1 when
+    // the result has none; the server says where it lies (its sort values,
+    // then how many rows come before it), so that finding one row of a long
+    // list reads no page. Nothing when that cannot tell: no key column, or
+    // rows added or removed since the open. Throws Error.
+    std::optional<int> rowOfKey(const QVariant& key);
+    const QString& keyColumn() const { return m_settings.keyColumn; }
     // Detaches every page from the store and forgets them: before the store's
     // rows move (a row inserted or removed), which would leave the pages
     // matching other rows. Rows are read again as they are asked for.

@@ -128,6 +128,14 @@ QVariant* SqlQuery::loadRow(int storeIndex)
     return m_loader.load(storeIndex);
 }
 
+std::optional<int> SqlQuery::keyedStoreRow(int field, const QVariant& value)
+{
+    const Field* key = m_loader.enabled() ? findField(m_loader.keyColumn()) : nullptr;
+    if (!key || key->index() != field)
+        return std::nullopt;
+    return m_loader.rowOfKey(value);
+}
+
 void SqlQuery::masterChanged(const DataSet& master)
 {
     applyMasterValues(m_params, master);

@@ -68,6 +68,7 @@ protected:
     void doOpen() override;
     void doClose() override;
     QVariant* loadRow(int storeIndex) override;
+    std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
     void masterChanged(const DataSet& master) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
 

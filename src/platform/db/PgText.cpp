@@ -15,9 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <functional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include <libpq-fe.h>
@@ -59,12 +63,86 @@ void sendCancelRequest(pg_conn* conn)
 // Whether the statements this thread starts now only read (ReadScope).
 thread_local bool t_reading = false;
 
+// After this much silence on a watched wait a fresh session asks the server
+// whether it still answers: a healthy server working on a long statement
+// says nothing on the statement's own session until it is done.
+constexpr qint64 kProbeAfterMs = 500;
+// How long a probe's session may take to connect.
+constexpr char kProbeConnectSeconds[] = "5";
+
+// Whether the server of a silent session answers a session of its own. The
+// probe runs on a thread of its own (a stopped server holds it); it outlives
+// the wait that started it when it has to.
+class LivenessProbe
+{
+public:
+    // Starts a probe unless one is running; `conn` only lends its parameters.
+    void start(pg_conn* conn)
+    {
+        if (m_state && m_state->running.load())
+            return;
+        std::vector<std::string> keywords, values;
+        if (PQconninfoOption* options = PQconninfo(conn)) {
+            for (PQconninfoOption* o = options; o->keyword; ++o) {
+                if (!o->val || std::strcmp(o->keyword, "connect_timeout") == 0)
+                    continue;
+                keywords.emplace_back(o->keyword);
+                values.emplace_back(o->val);
+            }
+            PQconninfoFree(options);
+        }
+        keywords.emplace_back("connect_timeout");
+        values.emplace_back(kProbeConnectSeconds);
+        if (!m_state) {
+            m_state = std::make_shared<State>();
+            m_state->clock.start();
+        }
+        m_state->running = true;
+        std::thread([state = m_state, keywords = std::move(keywords), values = std::move(values)] {
+            std::vector<const char*> k, v;
+            for (size_t i = 0; i < keywords.size(); ++i) {
+                k.push_back(keywords[i].c_str());
+                v.push_back(values[i].c_str());
+            }
+            k.push_back(nullptr);
+            v.push_back(nullptr);
+            PGconn* probe = PQconnectdbParams(k.data(), v.data(), 0);
+            if (PQstatus(probe) == CONNECTION_OK) {
+                PGresult* result = PQexec(probe, "select 1");
+                if (PQresultStatus(result) == PGRES_TUPLES_OK)
+                    state->answeredAt = state->clock.elapsed();
+                PQclear(result);
+            }
+            PQfinish(probe);
+            state->running = false;
+        }).detach();
+    }
+    // Milliseconds since the last probe answered, or -1 when none has.
+    qint64 sinceAnswer() const
+    {
+        if (!m_state)
+            return -1;
+        const qint64 at = m_state->answeredAt.load();
+        return at < 0 ? -1 : m_state->clock.elapsed() - at;
+    }
+
+private:
+    struct State
+    {
+        QElapsedTimer clock; // started before any probe, read only after
+        std::atomic<qint64> answeredAt{-1};
+        std::atomic<bool> running{false};
+    };
+    std::shared_ptr<State> m_state;
+};
+
 // One statement's answer awaited on the interface thread.
 struct PendingAnswer
 {
     pg_conn* conn = nullptr;
     const AnswerWait* wait = nullptr;
     QElapsedTimer silence; // since the server's last word
+    LivenessProbe probe;   // whether the server answers others meanwhile
     bool answered = false;
     Result answer; // the first failure or else the last result, as PQexec gives it
     bool gaveUp = false;
@@ -128,7 +206,13 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
                     const bool cancel = [&] {
                         const bool reading = std::exchange(t_reading, false);
                         const auto restore = qScopeGuard([reading] { t_reading = reading; });
-                        return monitor->waiting(pending.silence.elapsed(), pending.wait->database);
+                        const qint64 silent = pending.silence.elapsed();
+                        qint64 unanswered = silent;
+                        if (const qint64 since = pending.probe.sinceAnswer(); since >= 0)
+                            unanswered = std::min(unanswered, since);
+                        if (unanswered >= kProbeAfterMs)
+                            pending.probe.start(pending.conn);
+                        return monitor->waiting(silent, unanswered, pending.wait->database);
                     }();
                     if (pending.answered)
                         break; // a statement started meanwhile took the answer for us

@@ -56,7 +56,11 @@ struct AnswerWait
 // Watches the statements that wait for the server on the program's interface
 // thread, so that a server that does not answer never freezes the windows:
 // while such a statement waits, waiting() is called about every 50 ms with
-// how long the server has been silent; it lets the program's events through
+// how long the statement's session has been silent and how long the server
+// has not answered at all (neither that session nor a fresh one it is asked
+// on meanwhile: a healthy server busy with a long statement still answers
+// the fresh one, a stopped or unreachable one does not); it lets the
+// program's events through
 // (no timers: a timer's work must not run a statement of its own on the busy
 // session) and returns true when the user asked to stop waiting. Then a cancel
 // request goes to the server from a thread of its own (a stopped server would
@@ -67,7 +71,7 @@ class AnswerMonitor
 {
 public:
     virtual ~AnswerMonitor() = default;
-    virtual bool waiting(qint64 silentMs, const QString& database) = 0;
+    virtual bool waiting(qint64 silentMs, qint64 unansweredMs, const QString& database) = 0;
     virtual void waitEnded() {}
 };
 void setAnswerMonitor(AnswerMonitor* monitor);

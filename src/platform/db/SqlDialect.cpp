@@ -140,6 +140,12 @@ QString SqlDialect::sortedPage(const QString& select, const QList<SortColumn>& o
     return sql;
 }
 
+QString SqlDialect::rowByKey(const QString& select, const QString& keyColumn, const QString& boundParam) const
+{
+    return QStringLiteral("SELECT * FROM (\n") + bareSelect(select) + QStringLiteral("\n) AS paged WHERE paged.")
+           + quoteIdentifier(keyColumn) + QStringLiteral(" = :") + boundParam;
+}
+
 QString SqlDialect::currentDateTime() const
 {
     if (isServer()) // the session's time zone is the workstation's (Connection)

@@ -66,6 +66,9 @@ public:
     QString sortedPage(const QString& select, const QList<SortColumn>& order, const QString& keyColumn,
                        KeysetPage page, int rows, const QString& boundPrefix = QString(),
                        const QList<bool>& boundIsNull = {}, qint64 offset = 0) const;
+    // The row of a SELECT whose unique key column equals the parameter
+    // `boundParam` (a name without its colon).
+    QString rowByKey(const QString& select, const QString& keyColumn, const QString& boundParam) const;
     // The current local date-time as the stored text "YYYY-MM-DD HH:MM:SS"
     // ("getdate()", "Now()" elsewhere).
     QString currentDateTime() const;

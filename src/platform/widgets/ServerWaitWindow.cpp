@@ -30,17 +30,26 @@ namespace {
 // event goes through meanwhile, so the work of others waits its turn
 // instead of finding the connection busy.
 constexpr qint64 kQuietMs = 500;
+// The window's text naming the database; without a dictionary (the key
+// itself comes back) the key stays as it is.
+QString serverNotAnsweredText(const QString& database)
+{
+    const QString text = TranslateText(QStringLiteral("msgServerNotAnsweredYet"));
+    return text.contains(QLatin1String("%1")) ? text.arg(database) : text;
+}
+
 } // namespace
 
-bool ServerWaitWindow::waiting(qint64 silentMs, const QString& database)
+bool ServerWaitWindow::waiting(qint64 silentMs, qint64 unansweredMs, const QString& database)
 {
     if (silentMs < kQuietMs && !m_window)
         return m_cancel;
     // No timers: they come again once the wait is over, whereas each one let
     // through now could start a read that waits in its turn (PgReadScope.h).
     // Posted work goes through; a statement it starts on the waiting
-    // connection is read after the answer or refused.
-    if (silentMs < m_delayMs) {
+    // connection is read after the answer or refused. A server busy with a
+    // long statement but answering a fresh session is not silent: no window.
+    if (unansweredMs < m_delayMs && !m_window) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         return m_cancel;
     }
@@ -63,7 +72,7 @@ bool ServerWaitWindow::waiting(qint64 silentMs, const QString& database)
         layout->addWidget(cancel);
         QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
         QObject::connect(window, &QDialog::rejected, window, [this] { m_cancel = true; });
-        m_text->setText(TranslateText(QStringLiteral("msgServerNotAnsweredYet")).arg(database));
+        m_text->setText(serverNotAnsweredText(database));
         window->adjustSize();
         // over the window the user works in, else in the middle of the screen
         const QWidget* over = QApplication::activeWindow();

@@ -66,6 +66,10 @@ public:
     // The row whose key is Key (stored as Type), or -1.
     int rowOfKey(FieldType type, const QVariant& key) const
     {
+        // an id: the list finds it, without reading every row of a long one
+        if (type == m_keyType && type == FieldType::Integer && m_lookup && m_lookup->isActive()
+            && m_rows == m_lookup->recordCount())
+            return m_lookup->rowOf(m_keyField, fieldvalue::typed(type, key));
         for (int row = 0; row < rowCount(); ++row) {
             const QVariant& value = m_lookup->storedValue(row, m_key);
             if (type == m_keyType) { // alike: compared as stored

@@ -1,0 +1,204 @@
+// The program's memory with a large database: the resident size of the
+// program started as a user starts it (logged in as the administrator, the
+// lists read at start-up finished), then in Companies, in Contacts and back
+// on the home page, once over a database with 1,000,000 companies and once
+// over an empty one. Each runs in a process of its own (this program again),
+// so that neither inherits the other's heap; the goal is on the difference.
+// A third run over the large database reads the company lookup whole, as the
+// program did before long lookups were read as needed, for comparison.
+#include "app/ProgramModules.h"
+#include "BenchProgram.h"
+
+#include "core/TdmMain.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "shell/ProgramBody.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace vcrm;
+
+namespace {
+
+constexpr int kCompanies = 1000000;
+constexpr double kGoalMb = 50;
+const char* const kStages[] = {"login", "bCompany", "bContact", "bHome"};
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Lets what the window started (a section's reads, lists read in the
+// background) finish before the size is read.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The schema, the administrator and `companies` companies.
+void fillDatabase(const QString& file, int companies)
+{
+    {
+        Connection c;
+        c.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
+        SchemaInstaller::install(c);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    registerSqliteFunctions(db);
+    bench::execRaw(db, "BEGIN");
+    const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
+                             + hashPassword(bench::kProgramPassword, 1000).toUtf8() + "')";
+    bench::execRaw(db, admin.constData());
+    if (companies > 0) {
+        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                + QByteArray::number(companies)
+                                + ") INSERT INTO cm_Company (Name, FullName, Phone1, Address, City_id, Country_id) "
+                                  "SELECT 'Company ' || i, 'Company ' || i || ' Limited', '555-' || i, "
+                                  "'Street ' || i, NULL, NULL FROM n";
+        bench::execRaw(db, fill.constData());
+    }
+    bench::execRaw(db, "COMMIT");
+    bench::execRaw(db, "ANALYZE");
+    sqlite3_close(db);
+}
+
+// The child: the program in `folder`, its size after each stage; with
+// `lookupsWhole` the company lookup is read whole however long it is (as
+// the program did before it read long lookups as needed), for comparison.
+int runChild(const QString& folder, bool lookupsWhole)
+{
+    if (lookupsWhole)
+        LargeLookupRows = 0;
+    QFile settings(folder + QStringLiteral("/Settings.ini"));
+    settings.open(QIODevice::WriteOnly);
+    settings.write("[Connection]\nConnectionString=Provider=SQLite;Data Source=VantorellCRM.db\n"
+                   "[Localization]\nLanguage=english\n");
+    settings.close();
+    setApplicationDirOverride(folder);
+    bench::NoKeyring keyring;
+    SetLoginKeyring(&keyring);
+    RegisterProgramModules();
+    {
+        TProgramObjects objects;
+        bench::runProgramStartup();
+        // the shared lookups in use, as for a user a moment later (those read
+        // in the background are in; a long one has read what it shows)
+        for (ClientDataSet* lookup : {&dmMain->cdCompanyLookup(), &dmMain->cdContactLookup()})
+            if (!lookup->isActive())
+                lookup->open();
+        settle();
+        std::printf("RSS login %.1f\n", residentMb());
+        std::fflush(stdout);
+        for (const char* stage : kStages) {
+            if (QLatin1String(stage) == QLatin1String("login"))
+                continue;
+            QAction* button = frmMain->sectionButton(QString::fromLatin1(stage));
+            if (!button) {
+                std::fprintf(stderr, "no section button %s\n", stage);
+                return 1;
+            }
+            button->trigger();
+            settle();
+            std::printf("RSS %s %.1f\n", stage, residentMb());
+            const ClientDataSet& companies = dmMain->cdCompany();
+            std::fprintf(stderr, "  %s: the company list holds %d rows, %d pages read\n", stage,
+                         companies.isActive() ? companies.recordCount() : -1, companies.pageReads());
+            std::fflush(stdout);
+        }
+    }
+    SetLoginKeyring(nullptr);
+    return 0;
+}
+
+// The program's folder with a database of `companies` companies.
+void prepareFolder(const QTemporaryDir& dir, int companies)
+{
+    std::printf("filling a database with %d companies ...\n", companies);
+    std::fflush(stdout);
+    fillDatabase(dir.filePath(QStringLiteral("VantorellCRM.db")), companies);
+    QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
+}
+
+// Runs the child in the folder; the sizes by stage.
+QHash<QString, double> measure(const QString& program, const QTemporaryDir& dir, int companies,
+                               bool lookupsWhole = false)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("--child"), dir.path()};
+    if (lookupsWhole)
+        arguments << QStringLiteral("--lookups-whole");
+    child.start(program, arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the program over %d companies failed\n", companies);
+        std::exit(1);
+    }
+    QHash<QString, double> sizes;
+    static const QRegularExpression line(QStringLiteral("^RSS (\\S+) ([0-9.]+)$"));
+    for (const QByteArray& text : child.readAllStandardOutput().split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(text));
+        if (m.hasMatch())
+            sizes.insert(m.captured(1), m.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--child"))
+        return runChild(QString::fromLocal8Bit(argv[2]),
+                        argc > 3 && QLatin1String(argv[3]) == QLatin1String("--lookups-whole"));
+
+    const QString program = QCoreApplication::applicationFilePath();
+    QTemporaryDir emptyDir, largeDir;
+    prepareFolder(emptyDir, 0);
+    prepareFolder(largeDir, kCompanies);
+    const QHash<QString, double> empty = measure(program, emptyDir, 0);
+    const QHash<QString, double> large = measure(program, largeDir, kCompanies);
+    // for comparison, not the goal: the company lookup read whole
+    const QHash<QString, double> whole = measure(program, largeDir, kCompanies, true);
+    double worst = 0;
+    for (const char* stage : kStages) {
+        const QString name = QString::fromLatin1(stage);
+        if (!empty.contains(name) || !large.contains(name)) {
+            std::fprintf(stderr, "no size for %s\n", stage);
+            return 1;
+        }
+        const double extra = large.value(name) - empty.value(name);
+        worst = std::max(worst, extra);
+        std::printf("resident size %-8s: %8.1f MB with %d companies, %8.1f MB empty (lookup read whole: %.1f MB)\n",
+                    stage, large.value(name), kCompanies, empty.value(name), whole.value(name));
+        std::printf("MEMORY_EXTRA_MB_%s: %.1f (goal <= %.0f)\n", stage, extra, kGoalMb);
+    }
+    std::printf("MEMORY_EXTRA_MB: %.1f (goal <= %.0f; the most in any stage, %d companies against none)\n", worst,
+                kGoalMb, kCompanies);
+    return worst <= kGoalMb ? 0 : 1;
+}
