@@ -232,27 +232,31 @@ TEST_F(ContactDates, ADateIsAddedAndEditedInItsDialog)
 TEST_F(ContactDates, ADateTypedOverTodayIsStoredAsShown)
 {
     login(5, true);
-    page->ShowRecord(true, 20);
     struct Restore
     {
         ~Restore() { applyInterfaceLocale(Dictionary::English); }
     } restore;
     for (const TypedDateCase& c : kTypedDateCases) {
         SCOPED_TRACE(c.name);
+        // the program's language is set before its windows are made
         applyInterfaceLocale(c.language);
+        page = std::make_unique<TfmContactDates>();
+        page->show();
+        page->ShowRecord(true, 20);
         QString shown;
         QTimer::singleShot(0, page.get(), [&] {
             TfrmContactDateEdit& dialog = *page->EditForm();
             actOnModal(dialog, [&] {
                 QDateTimeEdit* date = dialog.edtPersonDate();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }, 5000));
+                ASSERT_TRUE(enterBox(date));
                 EXPECT_EQ(date->date(), QDate::currentDate());
                 QTest::keyClicks(date, QString::fromLatin1(c.typed));
+                QTest::keyClick(date, Qt::Key_Tab);
+                shown = date->text();
                 const int index = dialog.edtEvent()->findText(QStringLiteral("Jubilee"));
                 dialog.edtEvent()->setCurrentIndex(index);
                 Q_EMIT dialog.edtEvent()->activated(index);
                 QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-                shown = date->text();
             }, [&] { page->EditForm()->hide(); });
         });
         page->AddDate();

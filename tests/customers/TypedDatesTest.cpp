@@ -52,7 +52,7 @@ protected:
     // Close with Tab and types the end date there.
     static void typeRange(QDateTimeEdit* start, QDateTimeEdit* close, const TypedDateCase& c)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return start->hasFocus(); }, 5000)) << "the start date has the focus";
+        ASSERT_TRUE(enterBox(start));
         QTest::keyClicks(start, QString::fromLatin1(c.typed));
         QTest::keyClick(start, Qt::Key_Tab);
         ASSERT_TRUE(close->hasFocus()) << "Tab goes on to the end date";
@@ -101,7 +101,7 @@ TEST_F(TypedDates, TheInterestDialogStoresTheDatesAsTyped)
     {
         ~Restore() { dmSales = nullptr; }
     } restore;
-    exec("insert into cm_ProductGroup (id, Name, IsRoot) values (1, 'Machines', 1)");
+    exec("insert into cm_ProductGroup (id, Name, IsRoot) values (900, 'Machines', 1)");
     for (const TypedDateCase& c : kTypedDateCases) {
         SCOPED_TRACE(c.name);
         exec("delete from cm_CompanyProductInterest");
@@ -113,7 +113,6 @@ TEST_F(TypedDates, TheInterestDialogStoresTheDatesAsTyped)
         QTimer::singleShot(0, &page, [&] {
             TfrmInterestFrameEdit& dialog = *page.EditForm();
             actOnModal(dialog, [&] {
-                QTest::mouseClick(dialog.edtStartDate(), Qt::LeftButton, {}, QPoint(4, dialog.edtStartDate()->height() / 2));
                 typeRange(dialog.edtStartDate(), dialog.edtCloseDate(), c);
                 QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
             }, [&] {

@@ -442,11 +442,11 @@ TEST_F(ReportFilter, TypedDatesTakeTheLanguagesShortFormsAndARefusalSaysWhy)
         QString message;
     } refusals[] = {
         {"Russian", Dictionary::Russian,
-         QStringLiteral("«31.02.2024» не является датой. Введите день, месяц и год, например %1 или %2, или выберите "
+         QStringLiteral("Текст «31.02.2024» не является датой. Введите день, месяц и год, например %1 или %2, или выберите "
                         "период из списка.")
              .arg(today.toString(QStringLiteral("dd.MM.yyyy")), today.toString(QStringLiteral("d.M.yy")))},
         {"English", Dictionary::English,
-         QStringLiteral("\"31.02.2024\" is not a date. Type the day, the month and the year, for example %1 or %2, or "
+         QStringLiteral("The text \"31.02.2024\" is not a date. Type the day, the month and the year, for example %1 or %2, or "
                         "choose a period from the list.")
              .arg(today.toString(QStringLiteral("dd/MM/yyyy")), today.toString(QStringLiteral("d/M/yy")))},
     };

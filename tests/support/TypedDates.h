@@ -2,8 +2,11 @@
 
 #include "platform/i18n/Dictionary.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 namespace vcrm::test {
 
@@ -30,5 +33,17 @@ inline const TypedDateCase kTypedDateCases[] = {
     {"English digits alone", Dictionary::English, "31012028", QDate(2028, 1, 31), QStringLiteral("31/01/2028")},
     {"English short form", Dictionary::English, "1/5/28", QDate(2028, 5, 1), QStringLiteral("01/05/2028")},
 };
+
+// Gives a box the focus as Tab would, in its window made active: a date box
+// then has its first section selected, as a user finds it. True when it has
+// the focus.
+inline bool enterBox(QWidget* box)
+{
+    QApplication::setActiveWindow(box->window());
+    if (!QTest::qWaitForWindowActive(box->window()))
+        return false;
+    box->setFocus(Qt::TabFocusReason);
+    return box->hasFocus();
+}
 
 } // namespace vcrm::test

@@ -226,24 +226,25 @@ TEST_F(TaskCreation, TheEditorCreatesATaskWithItsDefaultsAndTheTypedName)
 }
 
 // The start date box of the editor, filled with today and entered with Tab,
-// takes a date typed over it in every form the language allows; the task is
-// stored on that day.
+// takes a date typed over it in every form Russian allows; the task is
+// stored on that day. (The editor is made once a run, in the run's language.)
 TEST_F(TaskCreation, TheEditorStoresTheStartDateAsTyped)
 {
     struct Restore
     {
         ~Restore() { applyInterfaceLocale(Dictionary::English); }
     } restore;
+    applyInterfaceLocale(Dictionary::Russian);
     for (const TypedDateCase& c : kTypedDateCases) {
+        if (c.language != Dictionary::Russian)
+            continue;
         SCOPED_TRACE(c.name);
-        applyInterfaceLocale(c.language);
         QString shown;
         onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
-            e.edtStartDate->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(enterBox(e.edtStartDate));
             QTest::keyClicks(e.edtStartDate, QString::fromLatin1(c.typed));
-            e.edtEndDate->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(e.edtEndDate, c.language == Dictionary::Russian ? QStringLiteral("01.06.2029")
-                                                                            : QStringLiteral("01/06/2029"));
+            ASSERT_TRUE(enterBox(e.edtEndDate));
+            QTest::keyClicks(e.edtEndDate, QStringLiteral("01.06.2029"));
             e.edtName->setFocus();
             QTest::keyClicks(e.edtName, QStringLiteral("Typed date"));
             shown = e.edtStartDate->text();

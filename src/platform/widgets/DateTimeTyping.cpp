@@ -69,7 +69,13 @@ bool DateTimeTypingFilter::keyPress(QDateTimeEdit* edit, const QKeyEvent* key)
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const bool separator = !c.isNull() && c.isPrint() && !c.isLetterOrNumber();
-    return separator && afterDigit && movedOnBySelf(edit);
+    if (!separator)
+        return false;
+    if (afterDigit && movedOnBySelf(edit))
+        return true;
+    // the box would undo a two-digit year when the separator moves on from it
+    readShortForm(edit);
+    return false;
 }
 
 bool DateTimeTypingFilter::eventFilter(QObject* watched, QEvent* event)

@@ -12,8 +12,8 @@ namespace vcrm {
 // - digits alone fill the sections in order ("10052026");
 // - a day or month without its leading zero ends with the separator
 //   ("1.5.2026"), and a two-digit year is read as the year nearest today
-//   when the box is left or Enter is pressed ("1.5.26" -> 01.05.2026), so
-//   what the box shows then is what is stored.
+//   when the box is left, Enter is pressed or a separator moves on from it
+//   ("1.5.26" -> 01.05.2026), so what the box shows then is what is stored.
 // The program body installs it once, right after the application object.
 void installDateTimeTyping();
 
