@@ -5,6 +5,7 @@
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
+#include "platform/widgets/DateTimeTyping.h"
 #include "platform/widgets/ScriptStopWindow.h"
 
 #include <QFileInfo>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     vcrm::CrmApplication::setApplicationDisplayName(QStringLiteral("Vantorell CRM"));
     vcrm::installCrashHandlers();
     vcrm::InstallProgramHandlers();
+    vcrm::installDateTimeTyping();
 
     // a script that runs for more than a few seconds can be stopped
     vcrm::ScriptStopWindow scriptStopWindow;

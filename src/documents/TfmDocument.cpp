@@ -29,6 +29,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "products/TfmProductsIn.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -65,7 +66,7 @@ QDateEdit* dateEdit(QWidget* Parent, const char* Name)
     auto* edit = new QDateEdit(Parent);
     edit->setObjectName(QString::fromLatin1(Name));
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDisplayFormat(shortDateFormat());
     edit->setMinimumDate(kNoDate);
     edit->setSpecialValueText(QStringLiteral(" "));
     return edit;

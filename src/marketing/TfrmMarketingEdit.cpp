@@ -17,6 +17,7 @@
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/data/bindings/SpinBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +98,7 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
         auto* row = new QWidget(panel);
         auto* e = named(new QDateTimeEdit(row), name);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        e->setDisplayFormat(shortDateFormat());
         new DateTimeEditBinding(e, source, field);
         auto* today = named(new TWebStyleButton(row), QByteArray(QByteArray(name) + "Today").constData());
         today->setCaption(TranslateText(QStringLiteral("Today")));

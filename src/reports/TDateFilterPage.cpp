@@ -115,7 +115,16 @@ void TDateFilterPage::ApplyPreset(int index, const QDate& today)
 
 bool TDateFilterPage::HasUnreadableDate() const
 {
-    return (!m_from->isEmpty() && !m_from->date().isValid()) || (!m_to->isEmpty() && !m_to->date().isValid());
+    return UnreadableDateEdit() != nullptr;
+}
+
+TNullableDateEdit* TDateFilterPage::UnreadableDateEdit() const
+{
+    for (TNullableDateEdit* edit : {m_from, m_to}) {
+        if (!edit->isEmpty() && !edit->date().isValid())
+            return edit;
+    }
+    return nullptr;
 }
 
 bool TDateFilterPage::IsSet() const

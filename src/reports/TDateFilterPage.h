@@ -36,6 +36,8 @@ public:
     // An edit holds text that is no date: such a page is not set, and the
     // dialog asks for a date instead of running.
     bool HasUnreadableDate() const;
+    // The first edit (From, then To) holding text that is no date, or null.
+    TNullableDateEdit* UnreadableDateEdit() const;
 
     bool IsSet() const override;
     void GetSQL(QString& Text, TFilterValues& values) const override;

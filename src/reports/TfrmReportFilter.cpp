@@ -11,17 +11,21 @@
 #include "platform/data/MemTable.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
 #include "reports/ReportFilterSet.h"
 #include "reports/ReportFilterTypes.h"
 #include "reports/ServiceReportRoutines.h"
 #include "reports/TDataSetFilterPage.h"
 #include "reports/TDateFilterPage.h"
+#include "reports/TNullableDateEdit.h"
 #include "reports/TdmReport.h"
 #include "sales/TdmSales.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 
 namespace vcrm {
@@ -29,6 +33,17 @@ namespace vcrm {
 namespace {
 
 QPointer<TfrmReportFilter> g_dialog;
+
+// What is wrong with a typed date, with today written in the full and the
+// shortest form the language's date format takes.
+QString UnreadableDateMessage(const QString& typed)
+{
+    const QDate today = QDate::currentDate();
+    const QLocale locale;
+    return TranslateText(QStringLiteral("msgReportFilterDateUnreadable"))
+        .arg(typed, locale.toString(today, shortDateFormat()),
+             locale.toString(today, shortestTypedFormat(shortDateFormat())));
+}
 
 struct WaitCursor
 {
@@ -179,10 +194,13 @@ void TfrmReportFilter::btnOKClick()
     // a typed text that is no date must not silently widen the report
     for (int i = 0; i < PageCount(); ++i) {
         auto* date = qobject_cast<TDateFilterPage*>(Page(i));
-        if (date && date->InUse() && date->HasUnreadableDate()) {
+        TNullableDateEdit* unreadable = date && date->InUse() ? date->UnreadableDateEdit() : nullptr;
+        if (unreadable) {
             SetModalResult(ModalResult::mrNone);
             m_pages->setActivePage(date);
-            ShowMessageDlg(TranslateText(QStringLiteral("msgTypeDateOrChooseFromList")), mtWarning, MsgButtons::OK, 0);
+            ShowMessageDlg(UnreadableDateMessage(unreadable->text().trimmed()), mtWarning, MsgButtons::OK, 0);
+            unreadable->lineEdit()->setFocus();
+            unreadable->lineEdit()->selectAll();
             return;
         }
     }

@@ -41,6 +41,7 @@
 #include "sales/TfmSaleGantt.h"
 #include "sales/TfmSaleStages.h"
 #include "sales/TfrmSaleEdit.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -401,7 +402,7 @@ void TfmSales::buildDataPanel()
     m_to->setObjectName(QStringLiteral("edtTo"));
     for (QDateEdit* d : {m_from, m_to}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setDisplayFormat(shortDateFormat());
     }
     m_showAllOpen = new QCheckBox(TranslateText(QStringLiteral("Show all open")), box);
     m_showAllOpen->setObjectName(QStringLiteral("dxShowAllNonComplete"));

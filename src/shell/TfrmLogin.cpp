@@ -165,7 +165,9 @@ void TfrmLogin::btnOKClick()
         ShowMessageDlg(TranslateText(QStringLiteral("msgfrmLoginPasswordIncorrect")), mtWarning, MsgButtons::OK, 0,
                        mbOK);
         updateWait();
+        // the next try replaces the refused password instead of adding to it
         m_password->setFocus();
+        m_password->selectAll();
         return;
     }
 }

@@ -453,7 +453,7 @@ void TfmTask::buildDataPanel()
     m_to->setObjectName(QStringLiteral("edtTo"));
     for (QDateEdit* d : {m_from, m_to}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setDisplayFormat(shortDateFormat());
     }
     m_period = new QComboBox(box);
     m_period->setObjectName(QStringLiteral("edtPeriod"));

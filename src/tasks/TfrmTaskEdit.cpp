@@ -20,6 +20,7 @@
 #include "sales/TdmSales.h"
 #include "tasks/TaskRules.h"
 #include "tasks/TdmTask.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,7 +124,7 @@ TfrmTaskEdit::TfrmTaskEdit(QWidget* parent)
     const auto dateEdit = [panel](const char* name) {
         auto* e = named(new QDateEdit(panel), name);
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        e->setDisplayFormat(shortDateFormat());
         return e;
     };
     const auto timeEdit = [panel](const char* name) {

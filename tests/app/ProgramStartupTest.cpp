@@ -125,6 +125,7 @@
 #include "core/TfrmBugReport.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
+#include "core/LoginController.h"
 #include "core/TfrmProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -2523,6 +2524,32 @@ TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnyt
     EXPECT_FALSE(frmProgress->isVisible());
     EXPECT_EQ(Storage, nullptr);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ChangeLog")), 0);
+}
+
+// After a refusal the wrong password is selected, so the next try typed
+// replaces it instead of being added to it; the length limit stays.
+TEST_F(ProgramStartupTest, TheNextTryAfterAWrongPasswordReplacesIt)
+{
+    QString afterRefusal;
+    int maxLength = 0;
+    ModalDriver driver([&](TfrmLogin& login) {
+        QTimer::singleShot(0, &login, [&] {
+            QLineEdit* password = login.edtPassword();
+            QTest::keyClicks(password, QStringLiteral("wrong guess"));
+            QTest::mouseClick(login.btnOK(), Qt::LeftButton); // returns once the message is answered
+            if (password->selectionStart() == 0 && password->selectionLength() == password->text().size())
+                afterRefusal = password->text(); // all of it selected
+            maxLength = password->maxLength();
+            QTest::keyClicks(password, QStringLiteral("first-run secret"));
+            QTest::mouseClick(login.btnOK(), Qt::LeftButton);
+        });
+    });
+    TProgramObjects objects;
+    EXPECT_TRUE(runStartup(objects));
+    EXPECT_EQ(driver.messages, QStringList{QStringLiteral("The password is incorrect.")});
+    EXPECT_EQ(afterRefusal, QStringLiteral("wrong guess"));
+    EXPECT_EQ(maxLength, kMaxPasswordLength);
+    EXPECT_EQ(CurrentUserID, m_adminId);
 }
 
 TEST_F(ProgramStartupTest, WithoutAKeyringSavePasswordIsOffAndSaysWhy)

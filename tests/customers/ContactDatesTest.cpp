@@ -12,13 +12,18 @@
 #include "customers/TfrmContactDateEdit.h"
 #include "framework/templates/DetailPageRegistry.h"
 #include "platform/grid/GridModelBase.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/util/DateTimeUtil.h"
+#include "support/TypedDates.h"
 
 #include <QDateTimeEdit>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTreeView>
+#include <QTest>
+#include <QSqlQuery>
 
 namespace vcrm::test {
 namespace {
@@ -219,6 +224,48 @@ TEST_F(ContactDates, ADateIsAddedAndEditedInItsDialog)
     EXPECT_TRUE(page->DayIndex().IsMarked(QDate(2023, 2, 28)));
     EXPECT_EQ(page->DayIndex().Caption(QDate(2004, 2, 29)),
               day(1996, 2, 29) + QStringLiteral(": Birthday; ") + day(2004, 2, 29) + QStringLiteral(": Jubilee"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The dialog opens on today with the day selected: a date typed over it in
+// any form the language takes is stored and shown as typed.
+TEST_F(ContactDates, ADateTypedOverTodayIsStoredAsShown)
+{
+    login(5, true);
+    struct Restore
+    {
+        ~Restore() { applyInterfaceLocale(Dictionary::English); }
+    } restore;
+    for (const TypedDateCase& c : kTypedDateCases) {
+        SCOPED_TRACE(c.name);
+        // the program's language is set before its windows are made
+        applyInterfaceLocale(c.language);
+        page = std::make_unique<TfmContactDates>();
+        page->show();
+        page->ShowRecord(true, 20);
+        QString shown;
+        QTimer::singleShot(0, page.get(), [&] {
+            TfrmContactDateEdit& dialog = *page->EditForm();
+            actOnModal(dialog, [&] {
+                QDateTimeEdit* date = dialog.edtPersonDate();
+                ASSERT_TRUE(enterBox(date));
+                EXPECT_EQ(date->date(), QDate::currentDate());
+                QTest::keyClicks(date, QString::fromLatin1(c.typed));
+                QTest::keyClick(date, Qt::Key_Tab);
+                shown = date->text();
+                const int index = dialog.edtEvent()->findText(QStringLiteral("Jubilee"));
+                dialog.edtEvent()->setCurrentIndex(index);
+                Q_EMIT dialog.edtEvent()->activated(index);
+                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+            }, [&] { page->EditForm()->hide(); });
+        });
+        page->AddDate();
+        EXPECT_EQ(shown, c.shown);
+        QSqlQuery q(db().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select ContactDate from cm_ContactDate where id = (select max(id) from cm_ContactDate)")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(storedToDateTime(q.value(0).toString()).date(), c.stored);
+    }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 

@@ -9,6 +9,8 @@
 #include "platform/data/Field.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/data/MemTable.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
@@ -22,6 +24,7 @@
 #include "reports/TfrmReportFilter.h"
 #include "support/TempDatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -378,6 +381,87 @@ TEST_F(ReportFilter, AnUnreadableDateIsNotSetAndKeepsTheDialogOpen)
     EXPECT_TRUE(page->edtFrom()->isEmpty());
     dialog.btnOK()->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The date page reads the forms of the language's date format: the full
+// form, numbers without their leading zero, a two-digit year and digits
+// alone, and shows the date in the full form once left. A text that is no
+// date is refused with a sentence saying what is wrong, in either language.
+TEST_F(ReportFilter, TypedDatesTakeTheLanguagesShortFormsAndARefusalSaysWhy)
+{
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    struct Restore
+    {
+        ~Restore()
+        {
+            Dictionary::instance().setLanguage(Dictionary::English);
+            applyInterfaceLocale(Dictionary::English);
+        }
+    } restore;
+    const auto useLanguage = [](int language) {
+        Dictionary::instance().setLanguage(language);
+        applyInterfaceLocale(language);
+    };
+    const struct
+    {
+        const char* name;
+        int language;
+        const char* typed;
+        QDate date;
+        const char* shown;
+    } cases[] = {
+        {"Russian short form", Dictionary::Russian, "1.5.24", QDate(2024, 5, 1), "01.05.2024"},
+        {"Russian full form", Dictionary::Russian, "10.05.2026", QDate(2026, 5, 10), "10.05.2026"},
+        {"Russian digits alone", Dictionary::Russian, "20052026", QDate(2026, 5, 20), "20.05.2026"},
+        {"English short form", Dictionary::English, "1/5/24", QDate(2024, 5, 1), "01/05/2024"},
+        {"English six digits", Dictionary::English, "010524", QDate(2024, 5, 1), "01/05/2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useLanguage(c.language);
+        TfrmReportFilter dialog;
+        TDateFilterPage* page = datePage(dialog);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* from = page->edtFrom()->lineEdit();
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(from, QString::fromLatin1(c.typed));
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_FALSE(from->hasFocus());
+        EXPECT_EQ(page->edtFrom()->date(), c.date);
+        EXPECT_EQ(from->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(page->IsSet());
+    }
+
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        const char* name;
+        int language;
+        QString message;
+    } refusals[] = {
+        {"Russian", Dictionary::Russian,
+         QStringLiteral("Текст «31.02.2024» не является датой. Введите день, месяц и год, например %1 или %2, или выберите "
+                        "период из списка.")
+             .arg(today.toString(QStringLiteral("dd.MM.yyyy")), today.toString(QStringLiteral("d.M.yy")))},
+        {"English", Dictionary::English,
+         QStringLiteral("The text \"31.02.2024\" is not a date. Type the day, the month and the year, for example %1 or %2, or "
+                        "choose a period from the list.")
+             .arg(today.toString(QStringLiteral("dd/MM/yyyy")), today.toString(QStringLiteral("d/M/yy")))},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        useLanguage(r.language);
+        TfrmReportFilter dialog;
+        TDateFilterPage* page = datePage(dialog);
+        test::MessageBoxRecorder boxes;
+        dialog.show();
+        QTest::keyClicks(page->edtTo()->lineEdit(), QStringLiteral("31.02.2024"));
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(boxes.texts(), QStringList{r.message});
+    }
 }
 
 TEST_F(ReportFilter, KindTableIsSortedByCaptionBytes)

@@ -1,5 +1,7 @@
 #include "support/TempDatabase.h"
 
+#include "platform/widgets/DateTimeTyping.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
         qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vcrm-tests"));
+    // date boxes are typed into as in the program, which installs this at start
+    vcrm::installDateTimeTyping();
     // settings a test forgets to redirect land in a test folder, never in the user's own
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);

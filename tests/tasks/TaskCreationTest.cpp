@@ -4,7 +4,10 @@
 #include "forms/EditFormRoutines.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/TypedDates.h"
 #include "tasks/TaskRules.h"
 #include "tasks/TfrmContactInTaskEdit.h"
 #include "tasks/TfrmTaskEdit.h"
@@ -220,6 +223,40 @@ TEST_F(TaskCreation, TheEditorCreatesATaskWithItsDefaultsAndTheTypedName)
     EXPECT_EQ(count("cm_Task", QStringLiteral("id = %1 and Name = 'Prepare the meeting' and isAppointment = 0 and "
                                               "Manager_ID = 15").arg(id)),
               1);
+}
+
+// The start date box of the editor, filled with today and entered with Tab,
+// takes a date typed over it in every form Russian allows; the task is
+// stored on that day. (The editor is made once a run, in the run's language.)
+TEST_F(TaskCreation, TheEditorStoresTheStartDateAsTyped)
+{
+    struct Restore
+    {
+        ~Restore() { applyInterfaceLocale(Dictionary::English); }
+    } restore;
+    applyInterfaceLocale(Dictionary::Russian);
+    for (const TypedDateCase& c : kTypedDateCases) {
+        if (c.language != Dictionary::Russian)
+            continue;
+        SCOPED_TRACE(c.name);
+        QString shown;
+        onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+            ASSERT_TRUE(enterBox(e.edtStartDate));
+            QTest::keyClicks(e.edtStartDate, QString::fromLatin1(c.typed));
+            ASSERT_TRUE(enterBox(e.edtEndDate));
+            QTest::keyClicks(e.edtEndDate, QStringLiteral("01.06.2029"));
+            e.edtName->setFocus();
+            QTest::keyClicks(e.edtName, QStringLiteral("Typed date"));
+            shown = e.edtStartDate->text();
+            QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+        });
+        const qint64 id = CreateTask(QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                     QVariant(), QVariant(), true);
+        ASSERT_GT(id, 0) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(dateOf("StartDateTime", id).date(), c.stored);
+        EXPECT_EQ(dateOf("EndDateTime", id).date(), QDate(2029, 6, 1));
+    }
 }
 
 // Escape with the "State" list open closes the list only: the editor keeps

@@ -14,6 +14,7 @@
 #include "platform/data/bindings/PlainTextEditBinding.h"
 #include "platform/data/bindings/SpinBoxBinding.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -105,7 +106,7 @@ QDateTimeEdit* DialogRows::Date(const char* name, const char* label, const QStri
 {
     auto* edit = named(new QDateTimeEdit(m_dialog->pnlControls()), name);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDisplayFormat(shortDateFormat());
     new DateTimeEditBinding(edit, m_dialog->dsMainEdit(), field);
     Row(label, edit);
     return edit;

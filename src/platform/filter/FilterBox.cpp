@@ -5,6 +5,7 @@
 #include "platform/filter/FilterValues.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/DateTimeUtil.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -211,14 +212,14 @@ private:
         switch (m_valueType) {
         case FilterDataType::Date: {
             auto* e = new QDateEdit(value.toDate(), this);
-            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            e->setDisplayFormat(shortDateFormat());
             e->setCalendarPopup(true);
             connect(e, &QDateEdit::dateChanged, this, [this] { commit(); });
             return e;
         }
         case FilterDataType::DateTime: {
             auto* e = new QDateTimeEdit(value.toDateTime(), this);
-            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+            e->setDisplayFormat(shortDateFormat() + u' ' + shortTimeFormat());
             e->setCalendarPopup(true);
             connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { commit(); });
             return e;

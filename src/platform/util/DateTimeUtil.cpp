@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -201,14 +202,6 @@ std::optional<QRegularExpression> twoDigitYearPattern(const QString& format)
     return QRegularExpression(pattern + QLatin1Char('$'));
 }
 
-// The century rule of typed dates: a two-digit year is the year nearest to
-// today, within the current year -50 .. +49.
-int yearOfTwoDigits(int twoDigits)
-{
-    const int first = QDate::currentDate().year() - 50;
-    return first + ((twoDigits - first % 100) % 100 + 100) % 100;
-}
-
 // Qt reads "yy" as 19yy, and refuses 29.02.00 as a day of 1900; the text is
 // read with four digits in that place instead.
 QDateTime parseWithCentury(const QString& text, const QString& format)
@@ -228,16 +221,134 @@ QDateTime parseWithCentury(const QString& text, const QString& format)
     return QDateTime::fromString(fourDigits, fullFormat);
 }
 
+bool isNumberLetter(QChar c)
+{
+    return c == u'd' || c == u'M' || c == u'y' || c == u'h' || c == u'H' || c == u'm' || c == u's';
+}
+
+// The format with its numbers read as short as they may be typed: "dd" as
+// "d" (which still reads "01"), "MM" as "M", "HH" as "H", "mm" as "m"; with
+// twoDigitYear a "yyyy" as "yy". Names ("MMM", "dddd") and literals stay.
+QString relaxedFormat(const QString& format, bool twoDigitYear)
+{
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') { // quoted literal text, copied with its quotes
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? format.size() : close + 1;
+            out += format.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        if (c == u'y' && n == 4 && twoDigitYear)
+            out += QStringLiteral("yy");
+        else if (isNumberLetter(c) && c != u'y' && n == 2)
+            out += c;
+        else
+            out += format.mid(i, n);
+        i += n;
+    }
+    return out;
+}
+
+// Digits typed without separators, put into the format's numbers in order
+// with its literals between them ("20052026" in dd.MM.yyyy reads as
+// "20.05.2026"); each number takes its full width, a four-digit year two
+// digits when the count says so. Empty when the count fits neither, or the
+// format holds a name or an am/pm mark that digits cannot give.
+QString digitsInFormat(const QString& digits, const QString& format)
+{
+    int fourDigitYears = 0;
+    int width = 0;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        if (c == u'\'' || c.isLetter()) {
+            if (c != u'\'' && (!isNumberLetter(c) || (c != u'y' && n > 2)))
+                return {};
+            if (c == u'y' && n >= 4)
+                ++fourDigitYears;
+            width += c == u'y' && n >= 4 ? 4 : 2;
+        }
+        i += n;
+    }
+    int yearWidth = 4;
+    if (digits.size() != width) {
+        if (fourDigitYears == 0 || digits.size() != width - 2 * fourDigitYears)
+            return {};
+        yearWidth = 2;
+    }
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        if (c == u'\'') {
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? format.size() : close;
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        if (isNumberLetter(c)) {
+            const int w = c == u'y' && n >= 4 ? yearWidth : 2;
+            out += digits.mid(used, w);
+            used += w;
+        } else {
+            out += format.mid(i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
 } // namespace
+
+int yearOfTwoDigits(int twoDigits)
+{
+    const int first = QDate::currentDate().year() - 50;
+    return first + ((twoDigits - first % 100) % 100 + 100) % 100;
+}
+
+QString shortestTypedFormat(const QString& format)
+{
+    return relaxedFormat(format, true);
+}
+
+QDateTime parseTypedInFormat(const QString& text, const QString& format)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const bool digitsOnly = std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); });
+    if (digitsOnly) {
+        t = digitsInFormat(t, format);
+        if (t.isEmpty())
+            return {};
+    }
+    for (const QString& f : {format, relaxedFormat(format, false), relaxedFormat(format, true)}) {
+        const QDateTime value = parseWithCentury(t, f);
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
 
 QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat)
 {
-    const QString t = text.trimmed();
     QDateTime result;
     if (!timeFormat.isEmpty())
-        result = parseWithCentury(t, dateFormat + QLatin1Char(' ') + timeFormat);
+        result = parseTypedInFormat(text, dateFormat + QLatin1Char(' ') + timeFormat);
     if (!result.isValid()) {
-        const QDateTime date = parseWithCentury(t, dateFormat);
+        const QDateTime date = parseTypedInFormat(text, dateFormat);
         if (date.isValid())
             result = QDateTime(date.date(), QTime(0, 0));
     }

@@ -47,10 +47,22 @@ QString formatShortDateTime(const QDateTime& value);
 
 // Reads a date the user typed: the date format followed by the time format,
 // or the date alone (at 00:00:00). An unreadable text gives an invalid
-// QDateTime. Every typed date goes through here. A two-digit year ("yy")
+// QDateTime. Every typed date goes through here. The short forms the format
+// allows are read too: numbers without their leading zero ("1.5.2024" for
+// dd.MM.yyyy), a two-digit year in place of four, and digits alone in the
+// format's order ("01052024", "010524", "010520241430"). A two-digit year
 // takes the century that puts it nearest today (current year -50 .. +49).
 QDateTime parseTypedDateTime(const QString& text, const QString& dateFormat, const QString& timeFormat);
 // The same in the user's short formats.
 QDateTime parseTypedDateTime(const QString& text);
+// The same in one Qt format (a date editor's display format): as it stands
+// or in the short forms above.
+QDateTime parseTypedInFormat(const QString& text, const QString& format);
+// The shortest form of a Qt format the reading above takes: numbers without
+// their leading zero and a two-digit year ("d.M.yy" for "dd.MM.yyyy").
+QString shortestTypedFormat(const QString& format);
+// The year nearest today that ends in the two digits given (current year
+// -50 .. +49): how a two-digit year is read.
+int yearOfTwoDigits(int twoDigits);
 
 } // namespace vcrm

@@ -17,7 +17,9 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -288,5 +290,82 @@ TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
         EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
         EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull());
         calendar->window()->close();
+    }
+}
+
+// Every date box takes the language's full form typed straight through,
+// digits alone and the short forms, whether empty or filled, date or date and
+// time: once left, the box shows exactly what the field holds. (A separator
+// typed after the box had moved on by itself used to skip a section: 10.05.2026
+// became 10.12.2026.)
+TEST(Bindings, ADateTypedIntoAnyBoxIsStoredAsTheBoxShowsIt)
+{
+    struct Restore
+    {
+        ~Restore() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    const QDateTime before(QDate(2025, 3, 15), QTime(10, 20));
+    const struct
+    {
+        const char* name;
+        int language;
+        bool withTime;
+        bool filled;
+        const char* typed;
+        QDateTime stored;
+        const char* shown;
+    } cases[] = {
+        {"ru date empty, full form", Dictionary::Russian, false, false, "10.05.2026", {QDate(2026, 5, 10), {}}, "10.05.2026"},
+        {"ru date filled, full form", Dictionary::Russian, false, true, "25.01.2027", {QDate(2027, 1, 25), {}}, "25.01.2027"},
+        {"ru date empty, digits", Dictionary::Russian, false, false, "20052026", {QDate(2026, 5, 20), {}}, "20.05.2026"},
+        {"ru date filled, no zeros", Dictionary::Russian, false, true, "4.5.2026", {QDate(2026, 5, 4), {}}, "04.05.2026"},
+        {"ru date empty, two-digit year", Dictionary::Russian, false, false, "3.2.27", {QDate(2027, 2, 3), {}}, "03.02.2027"},
+        {"ru date-time empty, full form", Dictionary::Russian, true, false, "10.05.2026 14:30",
+         {QDate(2026, 5, 10), QTime(14, 30)}, "10.05.2026 14:30"},
+        {"ru date-time filled, digits", Dictionary::Russian, true, true, "100520260905",
+         {QDate(2026, 5, 10), QTime(9, 5)}, "10.05.2026 09:05"},
+        {"ru date-time filled, short form", Dictionary::Russian, true, true, "1.5.24 9:05",
+         {QDate(2024, 5, 1), QTime(9, 5)}, "01.05.2024 09:05"},
+        {"en date empty, full form", Dictionary::English, false, false, "10/05/2026", {QDate(2026, 5, 10), {}}, "10/05/2026"},
+        {"en date filled, short form", Dictionary::English, false, true, "1/5/24", {QDate(2024, 5, 1), {}}, "01/05/2024"},
+        {"en date-time empty, full form", Dictionary::English, true, false, "31/01/2027 18:45",
+         {QDate(2027, 1, 31), QTime(18, 45)}, "31/01/2027 18:45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(QLocale::c()); // the machine's
+        applyInterfaceLocale(c.language);  // the program's
+        MemTable rows;
+        rows.createDataSet({{"Day", FieldType::Date}, {"At", FieldType::DateTime}});
+        rows.append();
+        if (c.filled) {
+            rows.fieldByName("Day").setValue(before.date());
+            rows.fieldByName("At").setAsDateTime(before);
+        }
+        rows.post();
+        rows.edit();
+        DataSource source(&rows);
+        QWidget window;
+        auto* box = c.withTime ? new QDateTimeEdit(&window) : new QDateEdit(&window);
+        box->setCalendarPopup(true);
+        const char* field = c.withTime ? "At" : "Day";
+        new DateTimeEditBinding(box, &source, field);
+        auto* next = new QLineEdit(&window);
+        next->move(0, 40);
+        window.resize(240, 80);
+        box->resize(200, box->sizeHint().height());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::TabFocusReason);
+
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_TRUE(next->hasFocus()) << "Tab leaves the box";
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+        if (c.withTime)
+            EXPECT_EQ(rows.fieldByName(field).asDateTime(), c.stored);
+        else
+            EXPECT_EQ(rows.fieldByName(field).value(), QVariant(c.stored.date()));
     }
 }

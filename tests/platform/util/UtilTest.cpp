@@ -139,6 +139,38 @@ TEST(TypedDates, TwoDigitYearsAreReadAsNineteenHundreds)
     EXPECT_FALSE(parseTypedDateTime(QStringLiteral("next week"), format, QStringLiteral("HH:mm")).isValid());
 }
 
+// The short forms a language's format allows are read as well: numbers
+// without their leading zero, a two-digit year and digits alone in the
+// format's order; anything else stays unreadable.
+TEST(TypedDates, ShortFormsAndDigitsAloneAreRead)
+{
+    const QString ru = QStringLiteral("dd.MM.yyyy");
+    const QString en = QStringLiteral("dd/MM/yyyy");
+    const QString time = QStringLiteral("HH:mm");
+    struct Case { const char* name; QString format; QString text; QDateTime expected; };
+    const Case cases[] = {
+        {"full form", ru, "10.05.2026", {QDate(2026, 5, 10), QTime(0, 0)}},
+        {"no leading zeros", ru, "1.5.2024", {QDate(2024, 5, 1), QTime(0, 0)}},
+        {"two-digit year", ru, "1.5.24", {QDate(2024, 5, 1), QTime(0, 0)}},
+        {"with a short time", ru, "1.5.24 9:05", {QDate(2024, 5, 1), QTime(9, 5)}},
+        {"eight digits", ru, "20052026", {QDate(2026, 5, 20), QTime(0, 0)}},
+        {"six digits", ru, "200526", {QDate(2026, 5, 20), QTime(0, 0)}},
+        {"twelve digits", ru, "200520261430", {QDate(2026, 5, 20), QTime(14, 30)}},
+        {"English short form", en, "1/5/24", {QDate(2024, 5, 1), QTime(0, 0)}},
+        {"another separator", en, "1.5.24", {}},
+        {"no year", ru, "1.5", {}},
+        {"three-digit year", ru, "1.5.202", {}},
+        {"seven digits", ru, "2005202", {}},
+        {"no such day", ru, "31022024", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseTypedDateTime(c.text, c.format, time), c.expected);
+    }
+    EXPECT_EQ(shortestTypedFormat(ru), QStringLiteral("d.M.yy"));
+    EXPECT_EQ(shortestTypedFormat(QStringLiteral("dd.MM.yyyy HH:mm")), QStringLiteral("d.M.yy H:m"));
+}
+
 TEST(DayCountDates, NotANumberOrInfinityIsUndefinedBehaviour)
 {
     const double cases[] = {std::nan(""), std::numeric_limits<double>::infinity(),

@@ -1,0 +1,131 @@
+// Dates typed with real keys into the date boxes of a company's plan and
+// interest dialogs, in both languages, against what the database holds.
+#include "framework/EditDialogFixture.h"
+
+#include "core/MessageBoxRecorder.h"
+
+#include "controls/TWebStyleButton.h"
+#include "customers/TfmInterest.h"
+#include "customers/TfmPlan.h"
+#include "customers/TfrmInterestFrameEdit.h"
+#include "customers/TfrmPlanEdit.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
+#include "platform/util/DateTimeUtil.h"
+#include "sales/TdmSales.h"
+#include "support/TypedDates.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace vcrm::test {
+namespace {
+
+class TypedDates : public RightsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RightsFixture::SetUp();
+        login(5, true);
+    }
+    void TearDown() override
+    {
+        applyInterfaceLocale(Dictionary::English);
+        RightsFixture::TearDown();
+    }
+    // The dates of the one row of Table, as stored.
+    std::pair<QDate, QDate> storedRange(const char* table)
+    {
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select DateBegin, DateEnd from %1").arg(QString::fromLatin1(table))));
+        if (!q.next())
+            return {};
+        const auto date = [](const QVariant& v) { return v.isNull() ? QDate() : storedToDateTime(v.toString()).date(); };
+        return {date(q.value(0)), date(q.value(1))};
+    }
+    MessageBoxRecorder boxes;
+    // Types the case into Start (where the dialog puts the focus), moves on to
+    // Close with Tab and types the end date there.
+    static void typeRange(QDateTimeEdit* start, QDateTimeEdit* close, const TypedDateCase& c)
+    {
+        ASSERT_TRUE(enterBox(start));
+        QTest::keyClicks(start, QString::fromLatin1(c.typed));
+        QTest::keyClick(start, Qt::Key_Tab);
+        ASSERT_TRUE(close->hasFocus()) << "Tab goes on to the end date";
+        EXPECT_EQ(start->text(), c.shown) << "shown when left";
+        QTest::keyClicks(close, c.language == Dictionary::Russian ? QStringLiteral("25.01.2029")
+                                                                  : QStringLiteral("25/01/2029"));
+    }
+};
+
+// The plan dialog of a company (Plans -> Add): both boxes start empty.
+TEST_F(TypedDates, ThePlanDialogStoresTheDatesAsTyped)
+{
+    for (const TypedDateCase& c : kTypedDateCases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_CompanyPlan");
+        applyInterfaceLocale(c.language);
+        TfmPlan page;
+        page.SetLinkTable(QStringLiteral("cm_CompanyPlan"));
+        page.ShowRecord(true, 100);
+        bool leftOpen = false;
+        QTimer::singleShot(0, &page, [&] {
+            TfrmPlanEdit& dialog = *page.EditForm();
+            actOnModal(dialog, [&] {
+                typeRange(dialog.edtStartDate(), dialog.edtCloseDate(), c);
+                QTest::mouseClick(dialog.edtDescription()->viewport(), Qt::LeftButton);
+                QTest::keyClicks(dialog.edtDescription()->viewport(), QStringLiteral("Trucks"));
+                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+            }, [&] {
+                leftOpen = true;
+                dialog.hide();
+            });
+        });
+        page.btnNewClick();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(storedRange("cm_CompanyPlan"), std::make_pair(c.stored, QDate(2029, 1, 25)));
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    }
+}
+
+// The interest dialog: the product group is the tree's focused row.
+TEST_F(TypedDates, TheInterestDialogStoresTheDatesAsTyped)
+{
+    TdmSales sales;
+    dmSales = &sales;
+    struct Restore
+    {
+        ~Restore() { dmSales = nullptr; }
+    } restore;
+    exec("insert into cm_ProductGroup (id, Name, IsRoot) values (900, 'Machines', 1)");
+    for (const TypedDateCase& c : kTypedDateCases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_CompanyProductInterest");
+        applyInterfaceLocale(c.language);
+        TfmInterest page;
+        page.SetLinkTable(QStringLiteral("cm_CompanyProductInterest"));
+        page.ShowRecord(true, 100);
+        bool leftOpen = false;
+        QTimer::singleShot(0, &page, [&] {
+            TfrmInterestFrameEdit& dialog = *page.EditForm();
+            actOnModal(dialog, [&] {
+                typeRange(dialog.edtStartDate(), dialog.edtCloseDate(), c);
+                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+            }, [&] {
+                leftOpen = true;
+                dialog.hide();
+            });
+        });
+        page.btnNewClick();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(storedRange("cm_CompanyProductInterest"), std::make_pair(c.stored, QDate(2029, 1, 25)));
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    }
+}
+
+} // namespace
+} // namespace vcrm::test
