@@ -31,6 +31,7 @@
 #include "tasks/TdmTask.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -147,13 +149,17 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
         login.edtPassword()->setText(QStringLiteral("first-run secret"));
         login.btnOK()->click();
     });
+    // the company card, made once and shown again for every command: each
+    // showing is answered (the driver answers a window once)
     QStringList cards;
-    driver.onOther = [&](QWidget* window) {
-        if (auto* card = qobject_cast<TfrmCompanyEdit*>(window)) {
+    QTimer cardCloser;
+    QObject::connect(&cardCloser, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget())) {
             cards << card->edtName->text();
             card->reject();
         }
-    };
+    });
+    cardCloser.start(10);
     TProgramObjects objects;
     TfmCompany* companies = startOnTheCompanies();
     ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
