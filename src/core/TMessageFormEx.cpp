@@ -260,6 +260,11 @@ int ShowMessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons butt
     ArrowCursorScope cursor;
     std::unique_ptr<TMessageFormEx> form = CreateMessageFormEx(message, type, buttons, defaultButton);
     QWidget* owner = QApplication::activeWindow();
+    // a window just hidden may still count as active until the focus moves
+    // (the wait window for the server, which goes right after its Cancel): a
+    // box it owned would go with it
+    if (owner && !owner->isVisible())
+        owner = nullptr;
     Qt::WindowFlags flags = form->windowFlags();
     // The start-up's progress window stays on top of every other window: a
     // message shown while it is up belongs to it and stays above it.

@@ -15,6 +15,10 @@
 #include "platform/util/Version.h"
 #include "platform/widgets/ServerWaitWindow.h"
 
+#include <QStringList>
+
+#include <limits>
+
 namespace vcrm {
 
 TdmConnection* dmConnection = nullptr;
@@ -32,6 +36,38 @@ constexpr int kConnectTimeoutSeconds = 5;
 constexpr int kNetworkTimeoutSeconds = 30;
 
 const QString kSettingsFile = QStringLiteral("Settings.ini");
+
+// The server keeps its statement and network time-outs in milliseconds in a
+// 32-bit number: a longer one would refuse every connection.
+constexpr int kLongestTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
+
+// The time-outs of [Connection]; a value that is no number of seconds the
+// connection can take is reported (one box for all) and its default used. A
+// missing or empty value is the default without a word.
+ConnectionTimeouts readTimeouts(const IniFile& settings)
+{
+    const QString section = QStringLiteral("Connection");
+    QStringList refused;
+    const auto seconds = [&](const char* key, int defaultValue) {
+        const QString name = QLatin1String(key);
+        const QString text = settings.readString(section, name, QString()).trimmed();
+        if (text.isEmpty())
+            return defaultValue;
+        const int value = settings.readInteger(section, name, 0);
+        if (value >= 1 && value <= kLongestTimeoutSeconds)
+            return value;
+        refused << TranslateText(QStringLiteral("msgConnectionTimeoutRefused"))
+                       .arg(name, text, QString::number(kLongestTimeoutSeconds), QString::number(defaultValue));
+        return defaultValue;
+    };
+    const ConnectionTimeouts timeouts{seconds("CommandTimeout", kCommandTimeoutSeconds),
+                                      seconds("ConnectTimeout", kConnectTimeoutSeconds),
+                                      seconds("NetworkTimeout", kNetworkTimeoutSeconds)};
+    if (!refused.isEmpty())
+        ShowMessageDlg(settings.fileName() + QStringLiteral(":\n") + refused.join(u'\n'), mtWarning, MsgButtons::OK, 0,
+                       mbOK);
+    return timeouts;
+}
 
 QString databaseTypeName(int type)
 {
@@ -80,14 +116,7 @@ TdmConnection::ConnectResult TdmConnection::Connect()
             connectionString = ReadSecuredConnectionString();
         if (connectionString == QLatin1String("ERROR"))
             throw Error(TranslateText(QStringLiteral("msgfrmMainCantreadConnectionstring")).arg(settings.fileName()));
-        const QString section = QStringLiteral("Connection");
-        const auto seconds = [&](const char* key, int defaultValue) {
-            const int value = settings.readInteger(section, QLatin1String(key), defaultValue);
-            return value > 0 ? value : defaultValue;
-        };
-        const ConnectionTimeouts timeouts{seconds("CommandTimeout", kCommandTimeoutSeconds),
-                                            seconds("ConnectTimeout", kConnectTimeoutSeconds),
-                                            seconds("NetworkTimeout", kNetworkTimeoutSeconds)};
+        const ConnectionTimeouts timeouts = readTimeouts(settings);
         // the connections background work opens keep them too
         setDefaultConnectionTimeouts(timeouts);
         m_connection->setCommandTimeout(timeouts.command);

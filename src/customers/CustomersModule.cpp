@@ -1,6 +1,7 @@
 #include "customers/CustomersModule.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
@@ -64,6 +65,13 @@ void registerCompaniesSection()
         frame->Initialize(QStringLiteral("Company\\grdData"));
         frame->Start();
         return frame;
+    };
+    opener.activate = [](QWidget* frame) {
+        // a list a failed reading left closed is read when the section shows;
+        // should it fail again, the section shows all the same
+        auto* companies = static_cast<TfmCompany*>(frame);
+        if (!dmMain->cdCompany().isActive())
+            runCommand(companies, [companies] { companies->RefreshCompanyList(); });
     };
     opener.locate = [](QWidget* frame, const TSectionRequest& request) {
         auto* companies = static_cast<TfmCompany*>(frame);

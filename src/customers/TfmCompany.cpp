@@ -216,7 +216,9 @@ void TfmCompany::RefreshCompanyList(bool Force)
     const QString sql = QString::fromLatin1(mainsql::kCompany)
         + (m_condition.IsEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition.Text);
 
-    if (!m_listRule.NeedsReading(Force, pcMain()->activePageIndex(), sql, params, groupId))
+    // a list that a failed reading left closed is read whatever changed
+    const bool closedList = !list.isActive() && pcMain()->activePage() == tsMain();
+    if (!m_listRule.NeedsReading(Force || closedList, pcMain()->activePageIndex(), sql, params, groupId))
         return;
 
     SqlQuery* provider = list.provider();
@@ -253,6 +255,17 @@ void TfmCompany::RefreshCompanyList(bool Force)
         RefreshKeepPosition();
     else
         list.open();
+}
+
+void TfmCompany::RefreshKeepPosition()
+{
+    // the list is read again as the section reads it, when a failed reading
+    // left it closed (the list being refreshed has no rows to keep a place in)
+    if (!Loading && !dmMain->cdCompany().isActive()) {
+        RefreshCompanyList(true);
+        return;
+    }
+    TfmInnerTemplate::RefreshKeepPosition();
 }
 
 // --- the reports panel, the History pages, the go-to items, the routines

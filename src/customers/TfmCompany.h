@@ -41,8 +41,11 @@ public:
     void Start();
 
     // Rebuilds the list statement and reopens the list when the page, the
-    // statement or the group changed since the last opening, or when Force.
+    // statement or the group changed since the last opening, when Force, or
+    // when the list is closed on the data page (a failed reading).
     void RefreshCompanyList(bool Force = false);
+    // Refresh: a closed list is read through RefreshCompanyList.
+    void RefreshKeepPosition() override;
 
     // The condition of the list last built (without WHERE), with its values:
     // what the statistics page counts over.

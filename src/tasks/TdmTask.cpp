@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 namespace vcrm {
 
 TdmTask* dmTask = nullptr;
@@ -393,7 +395,7 @@ void TdmTask::tmrAlarmTimer()
     // no second tick while the query or its error box is running
     const bool running = m_alarmTimer->isActive();
     m_alarmTimer->stop();
-    const bool read = RequeryAlarms();
+    const bool read = RequeryAlarms(QDateTime(), TAlarmErrorReport::StatusStrip);
     if (running)
         m_alarmTimer->start();
     if (!read)
@@ -405,7 +407,7 @@ void TdmTask::tmrAlarmTimer()
         emit alarmsNone();
 }
 
-bool TdmTask::RequeryAlarms(const QDateTime& Now)
+bool TdmTask::RequeryAlarms(const QDateTime& Now, TAlarmErrorReport Report)
 {
     SqlQuery& q = *m_alarm;
     q.disableControls();
@@ -422,11 +424,23 @@ bool TdmTask::RequeryAlarms(const QDateTime& Now)
         q.open();
     } catch (const Error& e) {
         q.enableControls();
-        ShowMessageDlg(TranslateText(QStringLiteral("msgUpdateAlarmError")) + u' ' + e.message(), mtError,
-                       MsgButtons::OK, 0);
+        const QString text = TranslateText(QStringLiteral("msgUpdateAlarmError")) + u' ' + e.message();
+        IMainWindow* main = Report == TAlarmErrorReport::StatusStrip ? MainWindow() : nullptr;
+        if (!main) {
+            ShowMessageDlg(text, mtError, MsgButtons::OK, 0);
+            return false;
+        }
+        // the timer's work: no box over whatever the user is answering,
+        // however often it fails
+        main->SetStatusText(text);
+        m_alarmNotice = true;
         return false;
     }
     q.enableControls();
+    if (std::exchange(m_alarmNotice, false)) {
+        if (IMainWindow* main = MainWindow())
+            main->SetStatusText(QString());
+    }
     emit alarmsRequeried(q.recordCount());
     return true;
 }

@@ -37,6 +37,10 @@ struct TTaskListFilter
     QDateTime Now; // invalid: the current time
 };
 
+// Where RequeryAlarms tells of a failed reading: in a box (the user asked
+// for it), or in the main window's status strip (the timer's reading).
+enum class TAlarmErrorReport { Box, StatusStrip };
+
 // The tasks' data module: the task list, the participants of the current
 // task, the task dictionaries (states, types, results, priorities, roles),
 // the business processes with their steps and links, and today's tasks of
@@ -125,8 +129,10 @@ public:
     // Reopens qrAlarm: the tasks whose responsible is the user and whose
     // reminder time has come, and those whose author he is, whose author's
     // reminder time has come and which he may still read. An error is shown
-    // and gives false. Now: the current time when invalid.
-    bool RequeryAlarms(const QDateTime& Now = QDateTime());
+    // (in a box, or for the timer's reading in the main window's status
+    // strip, which the next good reading clears) and gives false. Now: the
+    // current time when invalid.
+    bool RequeryAlarms(const QDateTime& Now = QDateTime(), TAlarmErrorReport Report = TAlarmErrorReport::Box);
     // Sets the user's own reminder times of a task (the responsible's when
     // he is the responsible, the author's when he is the author) to Alarm; an
     // invalid Alarm switches them off.
@@ -203,6 +209,7 @@ private:
     SqlQuery* m_trayTask = nullptr; // child
     SqlQuery* m_alarm = nullptr;    // child
     QTimer* m_alarmTimer = nullptr; // child
+    bool m_alarmNotice = false; // a failed reading of the timer is told in the status strip
     TTaskListFilter m_lastFilter;
 };
 

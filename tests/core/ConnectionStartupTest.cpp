@@ -169,19 +169,28 @@ TEST(ConnectingStep, ReadsTheConnectionStringAndChecksTheDatabase)
 }
 
 // The time-outs of [Connection]: each read when set, the default where it is
-// missing or not a positive number.
-TEST(ConnectingStep, TakesTheTimeoutsFromTheSettings)
+// missing; a value that is no number of seconds the connection can take is
+// named in one warning at start-up, and its default used.
+TEST(ConnectingStep, TakesTheTimeoutsFromTheSettingsAndReportsBadOnes)
 {
     VCRM_SKIP_ON_SERVER("checks a copied SQLite file");
+    loadProgramDictionary();
     struct Case
     {
         const char* lines;
         int command, connect, network;
+        std::vector<std::string> refused; // the lines of the warning, in order
     };
     const Case cases[] = {
-        {"", 1200, 5, 30},
-        {"CommandTimeout=90\nConnectTimeout=3\nNetworkTimeout=12\n", 90, 3, 12},
-        {"CommandTimeout=0\nConnectTimeout=-4\nNetworkTimeout=soon\n", 1200, 5, 30},
+        {"", 1200, 5, 30, {}},
+        {"CommandTimeout=90\nConnectTimeout= 3 \nNetworkTimeout=12\n", 90, 3, 12, {}},
+        {"CommandTimeout=\nNetworkTimeout=2147483\n", 1200, 5, 2147483, {}},
+        {"ConnectTimeout=0\nCommandTimeout=abc\nNetworkTimeout=-1\n", 1200, 5, 30,
+         {"[Connection] CommandTimeout=abc is not a number of seconds from 1 to 2147483; the default, 1200, is used.",
+          "[Connection] ConnectTimeout=0 is not a number of seconds from 1 to 2147483; the default, 5, is used.",
+          "[Connection] NetworkTimeout=-1 is not a number of seconds from 1 to 2147483; the default, 30, is used."}},
+        {"CommandTimeout=2147484\nNetworkTimeout=99999999999\n", 1200, 5, 30,
+         {"CommandTimeout=2147484 is not", "NetworkTimeout=99999999999 is not"}},
     };
     TempAppDir dir;
     {
@@ -193,10 +202,22 @@ TEST(ConnectingStep, TakesTheTimeoutsFromTheSettings)
         SCOPED_TRACE(c.lines);
         dir.writeFile(QStringLiteral("Settings.ini"), kPlain + c.lines);
         TdmConnection connection;
+        MessageBoxRecorder boxes;
         ASSERT_EQ(connection.Connect(), TdmConnection::ConnectResult::Connected);
         EXPECT_EQ(connection.ADOConnection().commandTimeout(), c.command);
         EXPECT_EQ(connection.ADOConnection().connectTimeout(), c.connect);
         EXPECT_EQ(connection.ADOConnection().networkTimeout(), c.network);
+        if (c.refused.empty()) {
+            EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(boxes.boxes().first().caption, QStringLiteral("Warning"));
+            const QStringList lines = boxes.boxes().first().text.split(u'\n');
+            ASSERT_EQ(size_t(lines.size()), c.refused.size() + 1);
+            EXPECT_TRUE(lines.first().endsWith(QStringLiteral("/Settings.ini:"))) << lines.first().toStdString();
+            for (size_t i = 0; i < c.refused.size(); ++i)
+                EXPECT_THAT(lines.at(qsizetype(i) + 1).toStdString(), HasSubstr(c.refused[i]));
+        }
         // a connection background work opens from the connection string
         // (a report, a search, a read in a thread) keeps them too
         const Connection background;

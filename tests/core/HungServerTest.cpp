@@ -3,167 +3,26 @@
 
 #include "platform/data/SqlQuery.h"
 #include "platform/widgets/ServerWaitWindow.h"
+#include "support/HungServer.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
+
+#include <gmock/gmock.h>
 
 #include <libpq-fe.h>
-#include <signal.h>
-#include <sys/types.h>
 
 namespace vcrm::test {
 namespace {
 
-// The test server's postmaster (tools/pg-test-server.sh keeps its folder).
-pid_t postmasterPid()
-{
-    QFile folder(qEnvironmentVariable("VCRM_TEST_PG") + QStringLiteral("/server-dir"));
-    if (!folder.open(QIODevice::ReadOnly))
-        return 0;
-    QFile pidFile(QString::fromUtf8(folder.readAll().trimmed()) + QStringLiteral("/data/postmaster.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(pidFile.readLine().trimmed().toLongLong());
-}
-
-QDialog* waitWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible())
-            return qobject_cast<QDialog*>(w);
-    }
-    return nullptr;
-}
-
-// The window the user works in: it keeps what he typed, and tells how late
-// it paints after being asked to.
-class TypedWindow : public QLineEdit
-{
-public:
-    void repaintAsked(const QElapsedTimer& clock)
-    {
-        m_clock = &clock;
-        if (m_askedMs < 0)
-            m_askedMs = clock.elapsed();
-        update();
-    }
-    qint64 latePaintMs() const { return m_latePaintMs; }
-    int paints() const { return m_paints; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLineEdit::paintEvent(event);
-        ++m_paints;
-        if (m_clock && m_askedMs >= 0)
-            m_latePaintMs = std::max<qint64>(m_latePaintMs, m_clock->elapsed() - m_askedMs);
-        m_askedMs = -1;
-    }
-
-private:
-    const QElapsedTimer* m_clock = nullptr;
-    qint64 m_askedMs = -1;
-    qint64 m_latePaintMs = 0;
-    int m_paints = 0;
-};
-
-// A second thread that stops the server, asks the interface thread to answer
-// every 50 ms (how late each answer comes is the window's responsiveness),
-// and at given moments runs steps on the interface thread or resumes the
-// server. Every wait of the interface thread that it watches lets posted work
-// through, timers aside: the steps come as posted calls.
-class HungServer
-{
-public:
-    explicit HungServer(pid_t backend, TypedWindow* painted = nullptr)
-        : m_pids{postmasterPid(), backend}
-        , m_painted(painted)
-    {
-    }
-    ~HungServer()
-    {
-        stop();
-        resume();
-    }
-
-    void stopServer()
-    {
-        for (pid_t pid : m_pids)
-            if (pid > 0)
-                kill(pid, SIGSTOP);
-        m_stopped = true;
-    }
-    void resume()
-    {
-        if (!m_stopped.exchange(false))
-            return;
-        for (pid_t pid : m_pids)
-            if (pid > 0)
-                kill(pid, SIGCONT);
-    }
-    // Steps at milliseconds after start(): on the interface thread, or the
-    // server resumed (a null step).
-    void at(int ms, std::function<void()> step) { m_steps.push_back({ms, std::move(step)}); }
-
-    void start()
-    {
-        m_clock.start();
-        m_thread = std::thread([this] {
-            size_t next = 0;
-            while (!m_done) {
-                const qint64 now = m_clock.elapsed();
-                while (next < m_steps.size() && now >= m_steps[next].first) {
-                    if (!m_steps[next].second)
-                        resume();
-                    else
-                        QMetaObject::invokeMethod(qApp, m_steps[next].second, Qt::QueuedConnection);
-                    ++next;
-                }
-                const qint64 posted = m_clock.elapsed();
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [this, posted] {
-                        m_lateMs = std::max<qint64>(m_lateMs, m_clock.elapsed() - posted);
-                        if (m_painted)
-                            m_painted->repaintAsked(m_clock);
-                    },
-                    Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-    }
-    void stop()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        // the calls still queued run now, while what they use lives
-        QCoreApplication::sendPostedEvents();
-    }
-    // The longest the interface thread took to answer.
-    qint64 lateMs() const { return m_lateMs; }
-
-private:
-    std::vector<pid_t> m_pids;
-    TypedWindow* m_painted;
-    std::atomic<bool> m_stopped{false};
-    std::atomic<bool> m_done{false};
-    std::atomic<qint64> m_lateMs{0};
-    QElapsedTimer m_clock;
-    std::vector<std::pair<int, std::function<void()>>> m_steps;
-    std::thread m_thread;
-};
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class HungServerTest : public CoreDataFixture
 {
@@ -175,7 +34,7 @@ protected:
         CoreDataFixture::SetUp();
         ASSERT_NE(dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()), nullptr)
             << "the program's connection installs the wait window";
-        ASSERT_GT(postmasterPid(), 0);
+        ASSERT_GT(testServerPostmasterPid(), 0);
         window.setText(QStringLiteral("typed"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -257,7 +116,7 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
                 qtDriverMeanwhile = e.message();
             }
         });
-        server.at(2600, [&] { shown = waitWindow() != nullptr; });
+        server.at(2600, [&] { shown = visibleServerWaitWindow() != nullptr; });
         server.at(3200, nullptr); // resumed
         server.stopServer();
         server.start();
@@ -275,7 +134,7 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
         }
         EXPECT_TRUE(qtDriverMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << qtDriverMeanwhile.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return visibleServerWaitWindow() == nullptr; }, 10000));
         EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Hung'")), 1);
         EXPECT_EQ(count(QStringLiteral("cm_Country"), QStringLiteral("Name = 'Other'")), 0);
     }
@@ -300,7 +159,7 @@ TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
     QString readMeanwhile;
     server.at(1000, [&] { readMeanwhile = read(QStringLiteral("select count(*) from cm_Country")); });
     server.at(2600, [&] {
-        if (QDialog* wait = waitWindow()) {
+        if (QDialog* wait = visibleServerWaitWindow()) {
             QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
             cancelled = true;
         }
@@ -338,7 +197,7 @@ TEST_F(HungServerTest, ABusyServerNeverShowsTheWaitWindow)
     HungServer probe(0, &window);
     bool shown = false;
     for (int ms = 500; ms <= 3500; ms += 250)
-        probe.at(ms, [&] { shown = shown || waitWindow() != nullptr; });
+        probe.at(ms, [&] { shown = shown || visibleServerWaitWindow() != nullptr; });
     probe.start();
     SqlQuery sleep(&db());
     sleep.setSql(QStringLiteral("select pg_sleep(4) as slept"));
@@ -348,6 +207,58 @@ TEST_F(HungServerTest, ABusyServerNeverShowsTheWaitWindow)
     EXPECT_LT(probe.lateMs(), 1000);
     EXPECT_LT(window.latePaintMs(), 1000);
     EXPECT_EQ(sleep.recordCount(), 1);
+}
+
+// After a cancelled wait the session is gone, and the next statement opens it
+// again on a server that is still stopped. The window answers meanwhile and
+// the same wait window shows: its Cancel ends the attempt at once; left
+// alone, the attempt ends at the connect time-out saying the server cannot be
+// reached, never that something was not saved. Once the server answers, the
+// next read opens the session and reads.
+TEST_F(HungServerTest, OpeningTheSessionAgainOnAStoppedServerNeverFreezesTheWindow)
+{
+    db().setConnectTimeout(4);
+    HungServer server(backend());
+    server.stopServer();
+    const auto readWatched = [&](bool cancel, bool* shown) {
+        HungServer probe(0, &window);
+        bool clicked = false;
+        for (int ms = 2000; ms < 3500; ms += 100) {
+            probe.at(ms, [&] {
+                QDialog* wait = visibleServerWaitWindow();
+                if (wait && shown)
+                    *shown = true;
+                if (!wait || !cancel || clicked)
+                    return;
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                clicked = true;
+            });
+        }
+        probe.start();
+        const QString result = read(QStringLiteral("select count(*) from cm_Country"));
+        probe.stop();
+        EXPECT_EQ(clicked, cancel);
+        EXPECT_LT(probe.lateMs(), 1000);
+        EXPECT_LT(window.latePaintMs(), 1000);
+        return result;
+    };
+    // the statement's own wait, cancelled: the session is closed
+    EXPECT_THAT(readWatched(true, nullptr).toStdString(), HasSubstr("was cancelled"));
+    // the session opened again, cancelled in the same window
+    bool shown = false;
+    EXPECT_THAT(readWatched(true, &shown).toStdString(), HasSubstr("was cancelled"));
+    EXPECT_TRUE(shown);
+    // left alone until the connect time-out
+    shown = false;
+    const QString unreachable = readWatched(false, &shown);
+    EXPECT_TRUE(shown);
+    EXPECT_THAT(unreachable.toStdString(), HasSubstr("cannot be reached"));
+    EXPECT_THAT(unreachable.toStdString(), HasSubstr("did not answer within 4 s"));
+    EXPECT_THAT(unreachable.toStdString(), Not(HasSubstr("saved")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleServerWaitWindow() == nullptr; }, 10000));
+    server.resume();
+    EXPECT_EQ(read(QStringLiteral("select count(*) from cm_Country")), QStringLiteral("0"));
+    EXPECT_EQ(window.text(), QStringLiteral("typed"));
 }
 
 // A statement that really runs long is still ended by the command timeout.
@@ -364,7 +275,7 @@ TEST_F(HungServerTest, TheCommandTimeoutStillEndsALongStatement)
     probe.stop();
     EXPECT_LT(took.elapsed(), 15000);
     EXPECT_LT(probe.lateMs(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([] { return waitWindow() == nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleServerWaitWindow() == nullptr; }, 10000));
 }
 
 } // namespace

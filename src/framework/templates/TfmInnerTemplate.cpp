@@ -404,8 +404,10 @@ void TfmInnerTemplate::RefreshKeepPosition()
     // the rows passed on the way back to the current one are no change of it
     ++m_rowHookPaused;
     data->disableControls();
+    // also after a failed reading, which leaves the list closed: nothing to
+    // find in it then, and the grid and the row hook must follow it again
     const auto done = [&] {
-        if (current.isValid() && !current.isNull())
+        if (data->isActive() && current.isValid() && !current.isNull())
             data->locate(key, current);
         data->enableControls();
         --m_rowHookPaused;

@@ -340,6 +340,12 @@ void Connection::ensureSession() const
         PQconsumeInput(conn);
     if (PQstatus(conn) == CONNECTION_OK)
         return;
+    // a statement further down the stack still waits on this session, or the
+    // session is being opened again there: it must not be reset under them
+    if (pg::awaitingAnswer(conn))
+        throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet; nothing was "
+                                   "done. Try again when it has answered")
+                        .arg(m_displayName));
     // a transaction the server dropped is gone: its statements must not go on
     // in a new session as if nothing had happened
     if (m_openTransactions > 0)
@@ -347,12 +353,12 @@ void Connection::ensureSession() const
                             QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
                                 .arg(m_displayName));
     m_pgStatements->forget();
-    PQreset(conn);
     ++m_generation;
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw DatabaseError(DatabaseError::Kind::ConnectionLost,
-                            QStringLiteral("The connection to the database server \"%1\" was lost and cannot be opened again: %2")
-                                .arg(m_displayName, pg::connectionMessage(conn)));
+    // a stopped server would hold the interface thread for the connect
+    // time-out: the wait is watched as a statement's is
+    const QString failure = pg::resetSession(conn, {m_connectTimeout, m_displayName});
+    if (!failure.isEmpty())
+        throw DatabaseError(DatabaseError::Kind::Unreachable, QStringLiteral("\"%1\": %2").arg(m_displayName, failure));
     prepareServerSession();
 }
 

@@ -86,7 +86,7 @@ public:
     int commandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds);
     // Seconds connecting to a server and logging in may take; for the next
-    // open().
+    // open() and for opening a lost session again (ensureSession).
     int connectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int seconds) { m_connectTimeout = qMax(1, seconds); }
     // Seconds a server may leave the network silent (no acknowledgement, no
@@ -110,7 +110,11 @@ public:
     PgStatementCache& pgStatements() const { return *m_pgStatements; }
     // On a server: opens the session again when the server dropped it and no
     // transaction is open (the statements prepared on the old session are
-    // forgotten); throws Error saying why it cannot. Nothing on a file.
+    // forgotten), watched as a statement's wait is (pg::resetSession); throws
+    // Error saying why it cannot (DatabaseError::Kind::Unreachable, or
+    // ServerSilentError when the user cancelled the wait), and refuses while
+    // a statement further down the stack awaits this session. Nothing on a
+    // file.
     void ensureSession() const;
     // How long a server statement waits for an answer (PgText.h).
     pg::AnswerWait answerWait() const;

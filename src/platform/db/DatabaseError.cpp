@@ -64,6 +64,10 @@ QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
     switch (kind) {
     case K::ConnectionLost:
         return TranslateText(QStringLiteral("The connection to the database server was lost. What was being saved has not been saved; try again."));
+    case K::Unreachable:
+        // said of reads too: nothing was sent, so nothing was saved or read
+        return TranslateText(QStringLiteral("The database server cannot be reached (%1); nothing was done. Try again when it answers."))
+            .arg(serverText);
     case K::Duplicate:
         return TranslateText(QStringLiteral("The record was not saved: another record already has the same value where values must not repeat."));
     case K::Reference:

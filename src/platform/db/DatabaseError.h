@@ -19,6 +19,7 @@ public:
     enum class Kind {
         Other,          // anything else: the engine's text, without the statement
         ConnectionLost, // the server's session ended under the statement
+        Unreachable,    // the lost session could not be opened again: nothing was sent
         Duplicate,      // a value that must be unique is taken
         Reference,      // a record in use, or a reference to one that is not there
         MissingValue,   // a value that must be given is empty

@@ -316,6 +316,62 @@ AnswerMonitor* answerMonitor()
     return g_monitor.load();
 }
 
+QString resetSession(pg_conn* conn, const AnswerWait& wait)
+{
+    AnswerMonitor* monitor = monitorHere();
+    // while the session is made again, a statement the wait lets through
+    // must not start on it (awaitingAnswer)
+    ConnectionWaits* waits = monitor ? &connectionWaits()[conn] : nullptr;
+    if (waits)
+        ++waits->depth;
+    const auto leave = qScopeGuard([&] {
+        if (waits && --waits->depth == 0)
+            connectionWaits().erase(conn);
+    });
+    if (!PQresetStart(conn))
+        return connectionMessage(conn);
+    QElapsedTimer silence;
+    silence.start();
+    const qint64 limit = qint64(wait.seconds) * 1000;
+    bool watched = false;
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            monitor->waitEnded();
+    });
+    // libpq's own connect time-out holds only for its blocking calls
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED || PQsocket(conn) < 0)
+            return connectionMessage(conn);
+        int timeout = limit > 0 ? int(std::clamp<qint64>(limit - silence.elapsed(), 0, 1000)) : 1000;
+        if (monitor)
+            timeout = std::min(timeout, kWatchedPollMs);
+        pollfd socket{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = poll(&socket, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0) {
+            state = PQresetPoll(conn);
+            continue;
+        }
+        if (limit > 0 && silence.elapsed() >= limit)
+            return QStringLiteral("the server did not answer within %1 s").arg(wait.seconds);
+        if (!monitor)
+            continue;
+        watched = true;
+        const bool cancel = [&] {
+            const bool reading = std::exchange(t_reading, false);
+            const auto restore = qScopeGuard([reading] { t_reading = reading; });
+            return monitor->waiting(silence.elapsed(), wait.database);
+        }();
+        if (cancel)
+            throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection "
+                                                   "to it will be opened again by the next action")
+                                        .arg(wait.database));
+    }
+    return {};
+}
+
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
 {
     return run(conn, wait, [&] { return PQsendQuery(conn, sql.constData()); });

@@ -89,6 +89,14 @@ Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, in
                const AnswerWait& wait);
 Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait);
 
+// Opens the lost session of `conn` again (libpq's PQreset) within
+// wait.seconds, the connect time-out (0: no limit). On the interface thread
+// the wait is watched as a statement's is: the windows answer, the wait
+// window shows, and its Cancel ends the attempt with ServerSilentError (the
+// next statement tries again). Returns why the session could not be opened,
+// or nothing when it is open.
+QString resetSession(pg_conn* conn, const AnswerWait& wait);
+
 // SQLSTATE classes the data layer answers differently.
 bool isSerializationFailure(const QByteArray& sqlState); // retried once
 bool isConnectionFailure(pg_conn* conn, const QByteArray& sqlState);

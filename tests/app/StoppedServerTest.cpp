@@ -1,0 +1,243 @@
+// The program on a database server that stops answering (its processes
+// stopped), used through its own windows: the wait window's Cancel, the
+// session opened again while the server is still silent, and the reminders'
+// timer failing meanwhile.
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TdmConnection.h"
+#include "core/TdmMain.h"
+#include "core/TfrmProgress.h"
+#include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "shell/ProgramBody.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "support/FakeKeyring.h"
+#include "support/HungServer.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+#include "tasks/TdmTask.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+#include <libpq-fe.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class StoppedServerProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!onServer())
+            GTEST_SKIP() << "a server that stops answering";
+        ASSERT_GT(testServerPostmasterPid(), 0);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        // a server that does not take the connection is given up on after 4 s
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\nConnectTimeout=4\n[Localization]\nLanguage=english\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+    }
+
+    // Runs start-up to its end and opens the Companies from their button.
+    TfmCompany* startOnTheCompanies()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        if (!finished)
+            return nullptr;
+        clickSection("bCompany");
+        return qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    }
+    static void clickSection(const char* button)
+    {
+        QAction* action = frmMain->sectionButton(QString::fromLatin1(button));
+        QTest::mouseClick(frmMain->sectionBar()->widgetForAction(action), Qt::LeftButton);
+    }
+    static pid_t programBackend() { return PQbackendPID(dmConnection->ADOConnection().pgHandle()); }
+    static QString statusText() { return frmMain->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
+
+    // Clicks `button` while the server is silent, and Cancel in the wait
+    // window as soon as it shows; the boxes the click ended with.
+    QStringList clickAndCancelTheWait(QWidget* button, ModalDriver& driver)
+    {
+        HungServer probe(0);
+        bool cancelled = false;
+        for (int ms = 2000; ms < 12000; ms += 100) {
+            probe.at(ms, [&cancelled] {
+                QDialog* wait = visibleServerWaitWindow();
+                if (cancelled || !wait)
+                    return;
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                cancelled = true;
+            });
+        }
+        const qsizetype before = driver.messages.size();
+        probe.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        probe.stop();
+        EXPECT_TRUE(cancelled) << "the wait window showed with its Cancel";
+        EXPECT_LT(probe.lateMs(), 1000) << "the windows answered meanwhile";
+        return driver.messages.mid(before);
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+};
+
+// Refresh on a stopped server, Cancel in the wait window: one box says the
+// wait was cancelled and the list is empty; the next Refresh, still stopped,
+// opens the session again with the same wait window and Cancel; the
+// reminders' timer failing meanwhile says so in the status strip and shows
+// no box. Once the server answers, Refresh, Home -> Companies, Edit and
+// "Create company" work again.
+TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServerAnswers)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    // the company card, made once and shown again for every command: each
+    // showing is answered (the driver answers a window once)
+    QStringList cards;
+    QTimer cardCloser;
+    QObject::connect(&cardCloser, &QTimer::timeout, [&] {
+        if (auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget())) {
+            cards << card->edtName->text();
+            card->reject();
+        }
+    });
+    cardCloser.start(10);
+    TProgramObjects objects;
+    TfmCompany* companies = startOnTheCompanies();
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ClientDataSet& list = dmMain->cdCompany();
+    ASSERT_EQ(list.recordCount(), 2);
+    ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    const QString lost = TranslateText(
+        QStringLiteral("The connection to the database server was lost. What was being saved has not been saved; try again."));
+    const auto editBeta = [&] {
+        ASSERT_TRUE(list.locate(QStringLiteral("Name"), QStringLiteral("Beta")));
+        const qsizetype before = cards.size();
+        QTest::mouseClick(companies->btnEdit(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == before + 1; }, 10000));
+        EXPECT_EQ(cards.value(before), QStringLiteral("Beta"));
+    };
+
+    HungServer server(programBackend());
+    server.stopServer();
+    QStringList boxes = clickAndCancelTheWait(companies->btnRefresh(), driver);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_THAT(boxes.first().toStdString(), HasSubstr("was cancelled"));
+    EXPECT_FALSE(list.isActive());
+    EXPECT_EQ(companies->grdData()->model()->rowCount(), 0);
+
+    // the session is opened again, on a server still silent
+    boxes = clickAndCancelTheWait(companies->btnRefresh(), driver);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_THAT(boxes.first().toStdString(), HasSubstr("was cancelled"));
+
+    // the reminders' timer on its own: it fails at the connect time-out
+    {
+        HungServer probe(0);
+        const qsizetype before = driver.messages.size();
+        probe.start();
+        dmTask->tmrAlarm().start(50);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !statusText().isEmpty(); }, 30000));
+        dmTask->tmrAlarm().stop();
+        probe.stop();
+        EXPECT_LT(probe.lateMs(), 1000);
+        EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
+        EXPECT_THAT(statusText().toStdString(), HasSubstr(TranslateText(QStringLiteral("msgUpdateAlarmError")).toStdString()));
+        EXPECT_THAT(statusText().toStdString(), HasSubstr("cannot be reached"));
+        EXPECT_THAT(statusText().toStdString(), Not(HasSubstr(lost.toStdString())));
+    }
+
+    server.resume();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(list.isActive());
+    EXPECT_EQ(list.recordCount(), 2);
+    EXPECT_EQ(companies->grdData()->model()->rowCount(), 2);
+    editBeta();
+    // the next tick reads the reminders and takes its notice away
+    dmTask->tmrAlarm().start(50);
+    EXPECT_TRUE(QTest::qWaitFor([] { return statusText().isEmpty(); }, 10000));
+    dmTask->tmrAlarm().stop();
+
+    // cancelled once more: showing the section again reads its list
+    HungServer again(programBackend());
+    again.stopServer();
+    boxes = clickAndCancelTheWait(companies->btnRefresh(), driver);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    again.resume();
+    clickSection("bHome");
+    clickSection("bCompany");
+    EXPECT_EQ(frmMain->CurrentSection(), companies);
+    EXPECT_EQ(list.recordCount(), 2);
+    editBeta();
+    QToolButton* create = nullptr;
+    for (QAction* a : frmMain->newRecordBar()->actions())
+        if (a->objectName() == QLatin1String("Create Company"))
+            create = qobject_cast<QToolButton*>(frmMain->newRecordBar()->widgetForAction(a));
+    ASSERT_NE(create, nullptr);
+    const qsizetype before = cards.size();
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == before + 1; }, 10000));
+    EXPECT_EQ(cards.value(before), QString()) << "a new company's card";
+    EXPECT_EQ(driver.messages.size(), 3) << driver.messages.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace vcrm::test
