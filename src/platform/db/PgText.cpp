@@ -362,7 +362,8 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         const bool cancel = [&] {
             const bool reading = std::exchange(t_reading, false);
             const auto restore = qScopeGuard([reading] { t_reading = reading; });
-            return monitor->waiting(silence.elapsed(), wait.database);
+            // a session being opened again has no answer from the server at all
+            return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database);
         }();
         if (cancel)
             throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection "
