@@ -57,10 +57,14 @@ QString valueText(const QVariant& v, FieldType type, const QString& format)
     }
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        // written as the interface's language writes numbers (QLocale() follows
-        // it), like the formatted cells beside them
-        return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Float: {
+        // written with the decimal sign of the interface's language (QLocale()
+        // follows it), like the formatted cells beside them; grouping is a
+        // format's to ask for
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        return locale.toString(v.toDouble(), 'g', 15);
+    }
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray:
