@@ -8,6 +8,7 @@ VCRM_BUILD="${VCRM_BUILD:-$VCRM_ROOT/build}"
 VCRM_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config mold
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+  qt6-translations-l10n
   libsqlite3-dev sqlite3 libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   omniidl libomniorb4-dev omniorb

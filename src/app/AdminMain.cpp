@@ -1,6 +1,6 @@
 // vantorell-admin: command-line administration of a Vantorell CRM database.
 //
-//   vantorell-admin create-db FILE [--language ru|en] [--password-file F | --password-stdin]
+//   vantorell-admin create-db FILE [--language ru|en|russian|english] [--password-file F | --password-stdin]
 //
 // creates a new database with an administrator worker and the starter rows
 // every section needs, named in the language (default: the language of
@@ -8,7 +8,7 @@
 // the first line of F, from the first line of the standard input, or, when no
 // option is given, is asked for twice on the terminal without echo.
 //
-//   vantorell-admin create-db --server [--language ru|en] [--password-file F | --password-stdin]
+//   vantorell-admin create-db --server [--language ru|en|russian|english] [--password-file F | --password-stdin]
 //
 // creates the same on a database server: the connection string
 // ("Provider=PostgreSQL;Host=...;Database=...;User ID=...;Password=...") is the
@@ -27,6 +27,7 @@
 #include "core/SecuredConnection.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/Localization.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -57,13 +58,13 @@ void printError(const QString& message)
 
 void printUsage()
 {
-    std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--language ru|en] [--password-file F | --password-stdin]\n"
+    std::fprintf(stderr, "Usage: vantorell-admin create-db FILE [--language ru|en|russian|english] [--password-file F | --password-stdin]\n"
                          "Creates a new database FILE with the administrator \"%s\". Without an option\n"
                          "the administrator password is asked for on the terminal. Its starter rows\n"
                          "(dictionaries, section actions, filters, group names) are in the language\n"
                          "given, by default that of Settings.ini beside the tool, else the system's.\n"
                          "\n"
-                         "Usage: vantorell-admin create-db --server [--language ru|en] [--password-file F | --password-stdin]\n"
+                         "Usage: vantorell-admin create-db --server [--language ru|en|russian|english] [--password-file F | --password-stdin]\n"
                          "The same on a database server named by the connection string on the first\n"
                          "line of the standard input (the password, with --password-stdin, follows).\n"
                          "\n"
@@ -151,12 +152,9 @@ QString passwordFromTerminal()
 int defaultLanguage()
 {
     const vcrm::IniFile settings(vcrm::applicationFilePath(QStringLiteral("Settings.ini")));
-    const QString setting =
-        settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()).trimmed().toLower();
-    if (setting == QLatin1String("russian"))
-        return vcrm::Dictionary::Russian;
-    if (setting == QLatin1String("english"))
-        return vcrm::Dictionary::English;
+    const QString setting = settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString());
+    if (const std::optional<int> language = vcrm::languageOfName(setting))
+        return *language;
     return QLocale::system().language() == QLocale::Russian ? vcrm::Dictionary::Russian : vcrm::Dictionary::English;
 }
 
@@ -209,10 +207,10 @@ int createDatabase(const QStringList& args)
     }
     int language = 0;
     if (languageCode) {
-        const std::optional<int> known = vcrm::StarterData::languageOfCode(*languageCode);
+        const std::optional<int> known = vcrm::languageOfName(*languageCode);
         if (!known) {
             printError(QStringLiteral("Unknown language \"%1\"; --language takes one of: %2")
-                           .arg(*languageCode, vcrm::StarterData::languageCodes()));
+                           .arg(*languageCode, vcrm::languageNames()));
             return kExitUsage;
         }
         language = *known;

@@ -11,6 +11,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/StartupOrder.h"
 #include "core/services/IMainWindow.h"
+#include "platform/i18n/TranslatePlural.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QCoreApplication>
@@ -83,8 +84,10 @@ void RegisterCallCentreModule()
         const bool done = dmCallCenter->OptimizePhoneNumbers();
         ShowMessageDlg(TranslateText(done ? QStringLiteral("msgPhoneNumbersOptimized")
                                           : QStringLiteral("msgPhoneNumbersNotAllOptimized"))
-                           .arg(dmCallCenter->MigratedCount(TdmCallCenter::Contact))
-                           .arg(dmCallCenter->MigratedCount(TdmCallCenter::Company)),
+                           .arg(TranslatePlural(QStringLiteral("%n contacts"),
+                                                dmCallCenter->MigratedCount(TdmCallCenter::Contact)),
+                                TranslatePlural(QStringLiteral("%n companies"),
+                                                dmCallCenter->MigratedCount(TdmCallCenter::Company))),
                        done ? mtInformation : mtWarning, MsgButtons::OK, 0);
     });
 }

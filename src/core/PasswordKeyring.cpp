@@ -21,6 +21,30 @@ struct JobAnswer
     QString password;
 };
 
+// The keyring's error in the program's own words and language (the keyring
+// library's texts are English).
+QString keyringErrorText(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return QString();
+    case QKeychain::CouldNotDeleteEntry:
+        return TranslateText(QStringLiteral("the keyring could not delete the entry"));
+    case QKeychain::AccessDeniedByUser:
+        return TranslateText(QStringLiteral("access to the keyring was refused by the user"));
+    case QKeychain::AccessDenied:
+        return TranslateText(QStringLiteral("access to the keyring was denied"));
+    case QKeychain::NoBackendAvailable:
+        return TranslateText(QStringLiteral("no keyring service is running"));
+    case QKeychain::NotImplemented:
+        return TranslateText(QStringLiteral("the keyring does not offer this"));
+    case QKeychain::OtherError:
+        break;
+    }
+    return TranslateText(QStringLiteral("the keyring reported an error"));
+}
+
 // Runs the job and waits for its answer. The job deletes itself when done,
 // also when it answers only after the wait gave up.
 JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
@@ -35,7 +59,7 @@ JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
         finished = true;
         answer.error = done->error();
-        answer.errorText = done->errorString();
+        answer.errorText = keyringErrorText(done->error());
         if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
             answer.password = read->textData();
         loop.quit();

@@ -145,6 +145,8 @@ void TfmContact::buildColumns()
         column.visible = column.fieldName != QLatin1String("id");
         if (column.fieldName == QLatin1String("isWorker"))
             column.kind = ColumnKind::Check;
+        if (column.fieldName == QLatin1String("Name"))
+            column.width = 220; // a first name with a surname, whole
         grdData()->addColumn(column);
     }
 }

@@ -20,6 +20,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -35,6 +37,20 @@ QCheckBox* boundCheck(TfrmEditTemplate* dialog, const char* name, const char* ca
     box->setObjectName(QString::fromLatin1(name));
     new CheckBoxBinding(box, dialog->dsMainEdit(), field);
     return box;
+}
+
+// Makes a window tall enough for everything its layout shows at its width
+// (wrapped texts included); it never shrinks what the user made larger.
+void growToShowAll(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                                   : layout->totalSizeHint().height();
+    if (needed > window->height())
+        window->resize(window->width(), needed);
 }
 
 // How the connection is secured (the values of MailSecurity::Transport);
@@ -53,6 +69,9 @@ QComboBox* securityBox(TfrmEditTemplate* dialog, const char* name, const QString
     (*warning)->setStyleSheet(QStringLiteral("color: #b00000"));
     const auto follow = [box, label = *warning] {
         label->setVisible(box->currentData().toInt() == int(MailSecurity::Transport::None));
+        // a warning that comes up makes the dialog grow until it is shown whole
+        if (QWidget* window = label->window(); window->isVisible())
+            QTimer::singleShot(0, window, [window] { growToShowAll(window); });
     };
     QObject::connect(box, &QComboBox::currentIndexChanged, box, follow);
     follow();
@@ -188,6 +207,8 @@ void TfrmMailAcountEdit::FormShow()
         dmEmail->cdMailTemplate.open();
     if (edtSenderName->isEnabled())
         edtSenderName->setFocus(Qt::OtherFocusReason);
+    // an account stored without security opens with its warnings whole
+    QTimer::singleShot(0, this, [this] { growToShowAll(this); });
 }
 
 void TfrmMailAcountEdit::showSavedPasswords()

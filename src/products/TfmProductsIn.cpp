@@ -291,8 +291,11 @@ void TfmProductsIn::BuildQuery()
     TSQLFromItem* from = m_engine->From().AddTable(t, QString(), true);
     const auto field = [&](const QString& Column, const QString& Alias, quint8 Type, quint8 Flags, int Group,
                            bool Visible, bool Always, int Dictionary) {
-        from->Fields.AddField(t + u'.' + Column, Alias, TranslateText(Alias), Type, Flags, Group, Visible, Always,
-                              Dictionary);
+        // the line's parent is the package line it belongs to (the bare
+        // field name is translated for every table, groups' parents too)
+        const QString caption = Alias == QLatin1String("Parent_id") ? TranslateText(QStringLiteral("Package line"))
+                                                                    : TranslateText(Alias);
+        from->Fields.AddField(t + u'.' + Column, Alias, caption, Type, Flags, Group, Visible, Always, Dictionary);
     };
     field(QStringLiteral("id"), QStringLiteral("id"), dtInteger, 7, -1, false, true, -1);
     field(QStringLiteral("Parent_id"), QStringLiteral("Parent_id"), dtInteger, 5, -1, false, false, -1);

@@ -491,20 +491,6 @@ void inLanguage(int language, Work work)
 
 } // namespace
 
-std::optional<int> StarterData::languageOfCode(const QString& code)
-{
-    if (code == QLatin1String("ru"))
-        return Dictionary::Russian;
-    if (code == QLatin1String("en"))
-        return Dictionary::English;
-    return std::nullopt;
-}
-
-QString StarterData::languageCodes()
-{
-    return QStringLiteral("ru, en");
-}
-
 void StarterData::fill(Connection& connection, int language)
 {
     inLanguage(language, [&] {

@@ -19,12 +19,6 @@ class Connection;
 class StarterData
 {
 public:
-    // The language of "ru" or "en" (Dictionary's numbering), nullopt for any
-    // other text.
-    static std::optional<int> languageOfCode(const QString& code);
-    // The codes languageOfCode knows, for messages.
-    static QString languageCodes();
-
     // A new database, right after SchemaInstaller::install (inside the
     // caller's transaction): the reference rows named in the language, the
     // dictionaries a task, a project and a document need, and the rows of

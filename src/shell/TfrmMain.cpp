@@ -99,7 +99,8 @@ void TfrmMain::FormCreate()
     // a dictionary that is missing or has bad lines is logged; texts then show untranslated
     Dictionary& dictionary = Dictionary::instance();
     dictionary.load(Dictionary::defaultFileName());
-    applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
+    // a language the settings do not name is said at the start of start-up, once the window is up
+    m_localizationProblem = applyLocalization(IniFile(applicationFilePath(QStringLiteral("Settings.ini"))), dictionary);
     InstallDictionaryTranslator();
     connect(&dictionary, &Dictionary::languageChanged, this, &TfrmMain::IvBinaryDictionaryLanguageChange);
     IvBinaryDictionaryLanguageChange();

@@ -232,6 +232,7 @@ private:
                         const QString& shortcut = QString());
 
     bool m_startupFinished = false;
+    QString m_localizationProblem; // the settings' language that names none, for the user
     bool m_startupBegun = false;
     QElapsedTimer m_progressShown; // since the progress window was last painted
     int m_startupExitCode = 0;

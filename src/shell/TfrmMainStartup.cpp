@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace vcrm {
 
@@ -139,6 +140,8 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::runStartup()
 {
+    if (!m_localizationProblem.isEmpty())
+        ShowMessageDlg(std::exchange(m_localizationProblem, QString()), mtWarning, MsgButtons::OK, 0, mbOK);
     if (frmProgress) {
         frmProgress->progressBar()->setValue(0);
         frmProgress->progressBar()->setMaximum(kProgressMaximum);

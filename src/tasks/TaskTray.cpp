@@ -49,7 +49,11 @@ QDateTime nowToTheSecond()
     return t.addMSecs(-t.time().msec());
 }
 
-const QString kNotPossible = QStringLiteral("Операция невозможна");
+// the tray's own texts are written in Russian; the dictionary gives them in the interface's language
+QString notPossible()
+{
+    return TranslateText(QStringLiteral("Операция невозможна"));
+}
 
 } // namespace
 
@@ -104,7 +108,8 @@ void TTaskTray::ShowTrayTaskMenu(bool Popup)
     else
         dmTask->QueryTrayTasks(QDate::currentDate(), nowToTheSecond());
     if (tasks.isEmpty()) {
-        m_tray->ShowBalloonHint(kNotPossible, QStringLiteral("Нет ни одной задачи"), TCoolTrayIcon::bitWarning, 10);
+        m_tray->ShowBalloonHint(notPossible(), TranslateText(QStringLiteral("Нет ни одной задачи")), TCoolTrayIcon::bitWarning,
+                                10);
         return;
     }
     for (tasks.first(); !tasks.eof(); tasks.next()) {
@@ -125,8 +130,8 @@ void TTaskTray::ShowTrayTaskMenu(bool Popup)
         });
     }
     if (m_menu->isEmpty()) {
-        m_tray->ShowBalloonHint(kNotPossible,
-                                QStringLiteral("Нет ни одной задачи, которую можно было бы запустить или остановить"),
+        m_tray->ShowBalloonHint(notPossible(),
+                                TranslateText(QStringLiteral("Нет ни одной задачи, которую можно было бы запустить или остановить")),
                                 TCoolTrayIcon::bitWarning, 10);
         return;
     }

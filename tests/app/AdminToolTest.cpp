@@ -55,8 +55,9 @@ TEST(AdminTool, CreatesADatabaseTheAdministratorCanLogInTo)
     EXPECT_EQ(version.value(1).toInt(), 1);
 }
 
-// The starter rows every section needs, named in the language asked for; the
-// same rows (by code) in either language.
+// The starter rows every section needs, named in the language asked for by
+// its code or its name, in any letter case; the same rows (by code) in
+// either language.
 TEST(AdminTool, TheStarterRowsAreInTheLanguageAskedFor)
 {
     test::TempAppDir dir;
@@ -64,8 +65,10 @@ TEST(AdminTool, TheStarterRowsAreInTheLanguageAskedFor)
     const Case cases[] = {
         {"en", QStringLiteral("All companies"), QStringLiteral("Call"), QStringLiteral("Send and receive"), QStringLiteral("City")},
         {"ru", QStringLiteral("Все компании"), QStringLiteral("Звонок"), QStringLiteral("Отправить и получить"), QStringLiteral("Город")},
+        {"English", QStringLiteral("All companies"), QStringLiteral("Call"), QStringLiteral("Send and receive"), QStringLiteral("City")},
+        {"RUSSIAN", QStringLiteral("Все компании"), QStringLiteral("Звонок"), QStringLiteral("Отправить и получить"), QStringLiteral("Город")},
     };
-    QStringList codes[2];
+    QStringList codes[std::size(cases)];
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -101,7 +104,8 @@ TEST(AdminTool, TheStarterRowsAreInTheLanguageAskedFor)
             codes[n] << all.value(0).toString();
         ++n;
     }
-    EXPECT_EQ(codes[0], codes[1]);
+    for (const QStringList& other : codes)
+        EXPECT_EQ(codes[0], other);
 }
 
 TEST(AdminTool, PasswordFromAFile)
@@ -141,10 +145,10 @@ TEST(AdminTool, RefusesClearlyAndLeavesNoFileBehind)
         {"unknown command", {QStringLiteral("drop-db"), fresh}, {}, 2, QStringLiteral("Usage"), fresh},
         {"unknown language", {QStringLiteral("create-db"), fresh, QStringLiteral("--language"), QStringLiteral("de"),
                               QStringLiteral("--password-stdin")},
-         "pw\n", 2, QStringLiteral("Unknown language \"de\"; --language takes one of: ru, en"), fresh},
-        {"language in capitals", {QStringLiteral("create-db"), fresh, QStringLiteral("--language"), QStringLiteral("RU"),
+         "pw\n", 2, QStringLiteral("Unknown language \"de\"; --language takes one of: ru, russian, en, english"), fresh},
+        {"a language's name cut short", {QStringLiteral("create-db"), fresh, QStringLiteral("--language"), QStringLiteral("rus"),
                                   QStringLiteral("--password-stdin")},
-         "pw\n", 2, QStringLiteral("ru, en"), fresh},
+         "pw\n", 2, QStringLiteral("ru, russian, en, english"), fresh},
         {"language without a value", {QStringLiteral("create-db"), fresh, QStringLiteral("--password-stdin"),
                                       QStringLiteral("--language")},
          "pw\n", 2, QStringLiteral("Usage"), fresh},

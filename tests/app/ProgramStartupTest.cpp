@@ -132,6 +132,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslatePlural.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
@@ -1467,8 +1468,10 @@ TEST_F(ProgramStartupTest, OptimizingPhoneNumbersSaysWhatItWentThrough)
     optimize->trigger();
     EXPECT_EQ(driver.messages,
               QStringList{TranslateText(QStringLiteral("msgPhoneNumbersOptimized"))
-                              .arg(count(QStringLiteral("select count(*) from cm_Contact")))
-                              .arg(count(QStringLiteral("select count(*) from cm_Company")))});
+                              .arg(TranslatePlural(QStringLiteral("%n contacts"),
+                                                   count(QStringLiteral("select count(*) from cm_Contact"))),
+                                   TranslatePlural(QStringLiteral("%n companies"),
+                                                   count(QStringLiteral("select count(*) from cm_Company"))))});
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '74951112233'")), 1);
 }
 

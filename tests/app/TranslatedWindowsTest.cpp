@@ -18,6 +18,9 @@
 #include "forms/TfrmEditTemplate.h"
 #include "platform/grid/FieldCaption.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/widgets/FileDialogs.h"
+#include "platform/store/IniFile.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "shell/ProgramBody.h"
@@ -40,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
@@ -151,6 +155,9 @@ public:
                 for (int i = 0; i < tabs->count(); ++i)
                     if (tabs->isTabVisible(i))
                         check(where, tabs->tabText(i));
+            } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && checkComboItems && !combo->isEditable()) {
+                for (int i = 0; i < combo->count(); ++i)
+                    check(where, combo->itemText(i));
             } else if (auto* edit = qobject_cast<QLineEdit*>(w))
                 check(where + QStringLiteral(" (placeholder)"), edit->placeholderText());
             else if (auto* header = qobject_cast<QHeaderView*>(w)) {
@@ -177,6 +184,7 @@ public:
 
     QStringList wrong;
     int checked = 0;
+    bool checkComboItems = false; // the fixed choices of a list box (Qt's own dialogs)
 
 private:
     // Names are the same in every language: abbreviations ("SMTP", "POP3"),
@@ -394,6 +402,133 @@ TEST_F(TranslatedWindowsTest, InRussianTheSmallWindowsShowTheirButtonsAndTitlesW
     EXPECT_TRUE(looked.contains(QStringLiteral("dictABCMeasure"))) << looked.join(u' ').toStdString();
 }
 
+// The program started with each spelling of [Localization] Language: the
+// codes and the names in any letter case choose the language and stay as the
+// user wrote them when the program ends; a value that names no language is
+// told at start-up and leaves the interface in English.
+TEST_F(TranslatedWindowsTest, TheProgramStartsInTheLanguageOfEverySpellingOfTheSetting)
+{
+    struct Case { const char* written; int language; const char* saved; bool told; };
+    const Case cases[] = {
+        {"ru", Dictionary::Russian, "ru", false},
+        {"Russian", Dictionary::Russian, "Russian", false},
+        {"en", Dictionary::English, "en", false},
+        {"english", Dictionary::English, "english", false},
+        {"klingon", Dictionary::English, "english", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                                               + "\n[Localization]\nLanguage=" + c.written + "\n");
+        Dictionary::instance().setLanguage(Dictionary::English);
+        ModalDriver driver([](TfrmLogin& login) {
+            login.edtPassword()->setText(QStringLiteral("first-run secret"));
+            login.btnOK()->click();
+        });
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(Dictionary::instance().language(), c.language);
+        EXPECT_EQ(frmMain->findChild<QToolBar*>(QStringLiteral("mnuPart"))->windowTitle(),
+                  Dictionary::instance().text(QStringLiteral("Sections"), c.language).value_or(QStringLiteral("Sections")));
+        const bool told = std::any_of(driver.messages.cbegin(), driver.messages.cend(), [&](const QString& m) {
+            return m.contains(QLatin1String(c.written)) && m.contains(QLatin1String("Settings.ini"));
+        });
+        EXPECT_EQ(told, c.told) << driver.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(frmMain->close()); // the confirmation is answered Yes
+        EXPECT_EQ(IniFile(m_appDir.filePath(QStringLiteral("Settings.ini")))
+                      .readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
+                  QString::fromLatin1(c.saved));
+    }
+}
+
+// The titles and questions of Add, Edit, Copy and Delete that every
+// dictionary the program registers builds from its keys ("msgAdd" + "Country")
+// are in the dictionary in both languages: no raw key reaches the screen.
+TEST(DictionaryCaptions, EveryRegisteredDictionaryHasItsAddEditCopyAndDeleteTexts)
+{
+    Dictionary dictionary;
+    ASSERT_TRUE(dictionary.load(QStringLiteral(VCRM_DICTIONARY)).isEmpty());
+    RegisterProgramModules();
+    RegisterStandardDictionaries();
+    QStringList missing;
+    int checked = 0;
+    for (int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        if (!entry || entry->Keys.isEmpty())
+            continue;
+        for (const char* prefix : {"msgAdd", "msgEdit", "msgCopy", "msgDel"}) {
+            const QString key = QString::fromLatin1(prefix) + entry->Keys;
+            ++checked;
+            for (int language : {int(Dictionary::English), int(Dictionary::Russian)})
+                if (!dictionary.text(key, language))
+                    missing << QStringLiteral("%1 (dictionary %2, %3)")
+                                   .arg(key)
+                                   .arg(code)
+                                   .arg(language == Dictionary::English ? QStringLiteral("English") : QStringLiteral("Russian"));
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " texts missing:\n" << missing.join(u'\n').toStdString();
+}
+
+// Qt's own windows in the Russian interface: the program's file dialog, and
+// a dictionary's print preview with the print dialog it opens, reached with
+// the mouse; and the title of a dictionary's Add dialog opened by its button.
+TEST_F(TranslatedWindowsTest, InRussianQtsOwnDialogsAndTheDictionaryDialogsAreRussian)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    RussianTexts texts(m_data);
+    texts.checkComboItems = true;
+    QStringList opened;
+    driver.onOther = [&](QWidget* window) {
+        opened << QString::fromLatin1(window->metaObject()->className()) + u'>' + window->objectName();
+        QCoreApplication::processEvents();
+        texts.walk(window, opened.constLast());
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+            // Add opens the edit dialog (walked when it comes up), then Print the preview
+            for (const char* button : {"btnNew", "btnPrint"}) {
+                auto* widget = dictionary->findChild<QWidget*>(QLatin1String(button));
+                if (widget && widget->isVisible() && widget->isEnabled())
+                    QTest::mouseClick(widget, Qt::LeftButton);
+            }
+        } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(window)) {
+            // the preview's Print button opens Qt's print dialog
+            for (QToolBar* bar : preview->findChildren<QToolBar*>())
+                for (QAction* action : bar->actions())
+                    if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+                        if (QWidget* button = bar->widgetForAction(action); button && action->isEnabled()) {
+                            QTest::mouseClick(button, Qt::LeftButton);
+                            break;
+                        }
+                    }
+        }
+        dismiss(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(Dictionary::instance().language(), int(Dictionary::Russian));
+
+    (void)ChooseOpenFile(frmMain, TranslateText(QStringLiteral("Select file")), m_appDir.path(),
+                         AnyOrOfficeFilesFilter());
+    BrowseDictionary(67, false); // the ABC measures, one of the lists whose titles were raw keys
+
+    Dictionary::instance().setLanguage(Dictionary::English);
+    const auto openedAny = [&](const char* className) {
+        return std::any_of(opened.cbegin(), opened.cend(), [&](const QString& o) { return o.startsWith(QLatin1String(className)); });
+    };
+    EXPECT_TRUE(openedAny("QFileDialog")) << opened.join(u' ').toStdString();
+    EXPECT_TRUE(openedAny("QPrintPreviewDialog")) << opened.join(u' ').toStdString();
+    EXPECT_TRUE(openedAny("QPrintDialog")) << opened.join(u' ').toStdString();
+    EXPECT_TRUE(std::any_of(opened.cbegin(), opened.cend(), [](const QString& o) { return o.contains(QLatin1String("ABCMeasureEdit")); }))
+        << opened.join(u' ').toStdString();
+    EXPECT_GT(texts.checked, 40);
+    EXPECT_TRUE(texts.wrong.isEmpty()) << texts.wrong.size() << " texts are not Russian:\n"
+                                       << texts.wrong.join(u'\n').toStdString();
+}
+
 TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
 {
     ModalDriver driver([](TfrmLogin& login) {
@@ -442,6 +577,10 @@ TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
             BrowseDictionary(code, false);
             if (TfrmEditTemplate* edit = DictionaryEditForm(code))
                 texts.walk(edit, current + u'>' + edit->objectName());
+            // the titles of its Add, Edit and Copy dialogs and its delete question
+            if (const TdictTemplate* window = DictionaryWindow(code))
+                for (const QString& caption : {window->AddCaption, window->EditCaption, window->CopyCaption, window->DeleteText})
+                    texts.check(current + QStringLiteral(" (dialog title or question)"), caption);
         } catch (const std::exception& e) {
             ADD_FAILURE() << current.toStdString() << ": " << e.what();
         }

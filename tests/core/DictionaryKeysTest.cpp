@@ -158,7 +158,8 @@ struct Use
 QList<Use> scanSource(const QString& source, const QString& fileName)
 {
     const Tokens t = tokenize(source);
-    QHash<QString, int> translating{{QStringLiteral("TranslateText"), 0}, {QStringLiteral("dataText"), 0}};
+    QHash<QString, int> translating{{QStringLiteral("TranslateText"), 0}, {QStringLiteral("dataText"), 0},
+                                    {QStringLiteral("TranslatePlural"), 0}};
     static const QRegularExpression head(
         QStringLiteral(R"re(\b(\w+)\s*(?:=\s*\[[^\]]*\]\s*)?\(([^()]*)\)\s*(?:const\s*)?(?:->\s*[\w:]+\s*)?\{)re"));
     static const QRegularExpression parameterName(QStringLiteral(R"re((\w+)\s*(?:=[^,]*)?$)re"));
@@ -213,6 +214,70 @@ QList<Use> scanSource(const QString& source, const QString& fileName)
     return uses;
 }
 
+// The texts returned as literals by the functions whose result is handed
+// straight to a translation call ("TranslateText(FilterOperatorCaption(op,
+// type))"): each such function is a table of keys, wherever it is defined.
+QList<Use> returnedKeys(const QMap<QString, Tokens>& sources)
+{
+    static const QRegularExpression handed(QStringLiteral(R"re((?<![\w.>:])TranslateText\s*\(\s*(\w+)\s*\()re"));
+    static const QSet<QString> makers{QStringLiteral("QStringLiteral"), QStringLiteral("QString"),
+                                      QStringLiteral("QLatin1String"), QStringLiteral("QLatin1StringView"),
+                                      QStringLiteral("tr"), QStringLiteral("TranslateText")};
+    QSet<QString> functions;
+    for (const Tokens& t : sources)
+        for (auto it = handed.globalMatch(t.text); it.hasNext();)
+            if (const QString name = it.next().captured(1); !makers.contains(name))
+                functions.insert(name);
+    QList<Use> uses;
+    if (functions.isEmpty())
+        return uses;
+    const QRegularExpression definition(
+        QStringLiteral(R"re(\b(?:%1)\s*\([^;{}()]*\)\s*(?:const\s*)?\{)re").arg(functions.values().join(u'|')));
+    static const QRegularExpression returned(QStringLiteral(R"re(\breturn\b([^;]*);)re"));
+    for (auto file = sources.cbegin(); file != sources.cend(); ++file) {
+        const Tokens& t = file.value();
+        for (auto it = definition.globalMatch(t.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype end = closing(t.text, m.capturedEnd() - 1);
+            const QString body = t.text.mid(m.capturedEnd(), end - m.capturedEnd());
+            const QString where = QStringLiteral("%1:%2").arg(file.key()).arg(t.text.left(m.capturedStart()).count(u'\n') + 1);
+            for (auto r = returned.globalMatch(body); r.hasNext();)
+                for (const QString& key : keysOf(r.next().captured(1), t.literals))
+                    uses.append({key, where});
+        }
+    }
+    return uses;
+}
+
+// Every string literal of the sources that is a message key ("msg" and a
+// capital: "msgDeleteTask", "msgReallyWantToCloseApplication?"), with the
+// first place it stands. The bare prefixes that callers complete ("msgAdd" +
+// the dictionary's name) are not keys themselves.
+QMap<QString, QString> messageKeyLiterals(const QString& root)
+{
+    static const QRegularExpression key(QRegularExpression::anchoredPattern(QStringLiteral(R"re(msg[A-Z]\w*\??)re")));
+    static const QSet<QString> prefixes{QStringLiteral("msgAdd"), QStringLiteral("msgEdit"), QStringLiteral("msgCopy"),
+                                        QStringLiteral("msgDel")};
+    QMap<QString, QString> keys;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const Tokens t = tokenize(QString::fromUtf8(file.readAll()));
+        static const QRegularExpression piece(QStringLiteral(R"re("@(\d+)")re"));
+        for (auto m = piece.globalMatch(t.text); m.hasNext();) {
+            const QRegularExpressionMatch found = m.next();
+            const QString& literal = t.literals.at(found.captured(1).toInt());
+            if (key.match(literal).hasMatch() && !prefixes.contains(literal) && !keys.contains(literal))
+                keys.insert(literal, QStringLiteral("%1:%2").arg(path.mid(root.size() + 1))
+                                         .arg(t.text.left(found.capturedStart()).count(u'\n') + 1));
+        }
+    }
+    return keys;
+}
+
 // A key that is itself the English text needs no English entry: it has
 // blanks, or it is one plain word ("Save", "id", "(automatic)"); keys such as
 // "msgDeleteGroupError" or "eGroupName:" do.
@@ -259,6 +324,28 @@ void f(bool b, int n)
     EXPECT_EQ(uses.first().where, QStringLiteral("fixture.cpp:7"));
 }
 
+TEST(DictionaryKeys, TheScannerFindsTheTextsOfFunctionsWhoseResultIsTranslated)
+{
+    const QString defined = QStringLiteral(R"cpp(
+QString OperatorCaption(int op, bool number) const
+{
+    switch (op) {
+    case 1: return QStringLiteral("contains");
+    case 2: return number ? QStringLiteral("equals") : QStringLiteral("equal");
+    }
+    return QString();
+}
+QString untranslatedName() { return QStringLiteral("not a key"); }
+)cpp");
+    const QString caller = QStringLiteral(R"cpp(
+void fill() { box.addItem(TranslateText(OperatorCaption(op, true))); other(untranslatedName()); }
+)cpp");
+    QStringList keys;
+    for (const Use& use : returnedKeys({{QStringLiteral("ops.cpp"), tokenize(defined)}, {QStringLiteral("box.cpp"), tokenize(caller)}}))
+        keys << use.key + u'@' + use.where;
+    EXPECT_EQ(keys, (QStringList{"contains@ops.cpp:2", "equals@ops.cpp:2", "equal@ops.cpp:2"}));
+}
+
 TEST(DictionaryKeys, KeysThatAreNotEnglishTextNeedAnEnglishEntry)
 {
     const struct
@@ -292,6 +379,14 @@ TEST(DictionaryKeys, EveryLiteralKeyInTheSourcesHasEnglishAndRussianTexts)
     QMap<QString, QStringList> missing; // key -> where it is used
     QSet<QString> used;
     int files = 0;
+    QMap<QString, Tokens> tokens; // file -> its tokens
+    const auto check = [&](const Use& use) {
+        used.insert(use.key);
+        const bool russian = dictionary.text(use.key, Dictionary::Russian).has_value();
+        const bool english = dictionary.text(use.key, Dictionary::English).has_value() || readsAsEnglish(use.key);
+        if (!russian || !english)
+            missing[use.key] << use.where + (russian ? QStringLiteral(" (no English)") : QString());
+    };
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -300,15 +395,23 @@ TEST(DictionaryKeys, EveryLiteralKeyInTheSourcesHasEnglishAndRussianTexts)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
-        for (const Use& use : scanSource(QString::fromUtf8(file.readAll()), path.mid(root.size() + 1))) {
-            used.insert(use.key);
-            const bool russian = dictionary.text(use.key, Dictionary::Russian).has_value();
-            const bool english = dictionary.text(use.key, Dictionary::English).has_value() || readsAsEnglish(use.key);
-            if (!russian || !english)
-                missing[use.key] << use.where + (russian ? QStringLiteral(" (no English)") : QString());
-        }
+        const QString source = QString::fromUtf8(file.readAll());
+        tokens.insert(path.mid(root.size() + 1), tokenize(source));
+        for (const Use& use : scanSource(source, path.mid(root.size() + 1)))
+            check(use);
     }
+    for (const Use& use : returnedKeys(tokens))
+        check(use);
     ASSERT_GT(files, 100) << "the sources were not found under " << root.toStdString();
+    // a message key is translated where it is used, which may be far from
+    // where it is written (a table of delete texts, a caption handed on):
+    // every literal message key needs its texts wherever it stands
+    const QMap<QString, QString> messageKeys = messageKeyLiterals(root);
+    for (const auto& [key, where] : messageKeys.asKeyValueRange()) {
+        used.insert(key);
+        if (!dictionary.text(key, Dictionary::Russian) || !dictionary.text(key, Dictionary::English))
+            missing[key] << where;
+    }
     ASSERT_GT(used.size(), 500);
     for (const Exception& e : kExceptions) {
         const QString key = QString::fromUtf8(e.key);

@@ -8,11 +8,13 @@
 #include "platform/mail/MailSecurity.h"
 #include "mail/TfrmMailAcountEdit.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Dictionary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -157,6 +159,36 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
     });
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Pop3), QStringLiteral("pop-secret"));
     EXPECT_EQ(email().AccountPassword(id, MailPasswordKind::Smtp), QStringLiteral("new-smtp"));
+}
+
+// In Russian, "no encryption" chosen with the keyboard for both servers: the
+// dialog grows until both red warnings are shown whole inside it.
+TEST_F(MailAccountWindows, BothSecurityWarningsAreShownWholeInRussian)
+{
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    const auto english = qScopeGuard([] {
+        Dictionary::instance().load(QString());
+        Dictionary::instance().setLanguage(Dictionary::English);
+    });
+    const auto whole = [](QLabel* label) {
+        const QWidget* window = label->window();
+        const QRect at(label->mapTo(window, QPoint(0, 0)), label->size());
+        return label->isVisible() && window->rect().contains(at) && label->height() >= label->heightForWidth(label->width());
+    };
+    inDictionary([&](TdictMailAcount& window, TfrmMailAcountEdit& e) {
+        whenEditorUp(e, [&] {
+            for (QComboBox* box : {e.cbPOP3Security, e.cbSMTPSecurity}) {
+                box->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(box, Qt::Key_End); // the last choice: none
+                EXPECT_EQ(box->currentData().toInt(), int(MailSecurity::Transport::None));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return whole(e.lblPOP3SecurityWarning) && whole(e.lblSMTPSecurityWarning); }, 5000))
+                << "window " << e.height() << " high, warnings at " << e.lblPOP3SecurityWarning->geometry().bottom() << " and "
+                << e.lblSMTPSecurityWarning->geometry().bottom();
+        });
+        window.btnNew()->click();
+    });
 }
 
 TEST_F(MailAccountWindows, ACopyIsNotTheDefaultAndHasNoPassword)

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/db/ConnectionDefaults.h"
 #include "platform/db/PgReadScope.h"
 
@@ -140,20 +141,20 @@ void Connection::open(const QString& connectionString, OpenMode mode)
     close();
     const QString provider = connectionValue(connectionString, QStringLiteral("Provider"));
     if (provider.isEmpty())
-        throw Error(QStringLiteral("The connection string names no provider"));
+        throw Error(TranslateText(QStringLiteral("The connection string names no provider")));
     if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         openSqlite(connectionString, mode);
     else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
         openPostgreSql(connectionString);
     else
-        throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
+        throw Error(TranslateText(QStringLiteral("Unknown database provider \"%1\"")).arg(provider));
 }
 
 void Connection::openSqlite(const QString& connectionString, OpenMode mode)
 {
     QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty())
-        throw Error(QStringLiteral("The connection string names no data source"));
+        throw Error(TranslateText(QStringLiteral("The connection string names no data source")));
     if (QFileInfo(file).isRelative())
         file = applicationDir() + file;
     file = QFileInfo(file).absoluteFilePath();
@@ -167,7 +168,7 @@ void Connection::openSqlite(const QString& connectionString, OpenMode mode)
             const QString message = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            throw Error(QStringLiteral("Cannot open the database \"%1\": %2").arg(file, message));
+            throw Error(TranslateText(QStringLiteral("Cannot open the database \"%1\": %2")).arg(file, message));
         }
     }
     m_connectionString = connectionString;
@@ -192,18 +193,18 @@ void Connection::openPostgreSql(const QString& connectionString)
     const QString database = connectionValue(connectionString, QStringLiteral("Database"));
     const QString user = connectionValue(connectionString, QStringLiteral("User ID"));
     if (host.isEmpty() || database.isEmpty())
-        throw Error(QStringLiteral("The connection string names no host or no database"));
+        throw Error(TranslateText(QStringLiteral("The connection string names no host or no database")));
     bool portOk = true;
     const int port = portText.isEmpty() ? 5432 : portText.toInt(&portOk);
     if (!portOk || port <= 0 || port > 65535)
-        throw Error(QStringLiteral("The connection string names an invalid port \"%1\"").arg(portText));
+        throw Error(TranslateText(QStringLiteral("The connection string names an invalid port \"%1\"")).arg(portText));
     const QString display = QStringLiteral("%1@%2:%3").arg(database, host).arg(port);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         if (!db.isValid()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            throw Error(QStringLiteral("The PostgreSQL driver of Qt is not installed"));
+            throw Error(TranslateText(QStringLiteral("The PostgreSQL driver of Qt is not installed")));
         }
         db.setHostName(host);
         db.setPort(port);
@@ -220,10 +221,10 @@ void Connection::openPostgreSql(const QString& connectionString)
         if (!db.open()) {
             QString message = db.lastError().databaseText().trimmed();
             if (message.contains(QLatin1String("timeout expired")))
-                message = QStringLiteral("the server did not answer within %1 s (%2)").arg(m_connectTimeout).arg(message);
+                message = TranslateText(QStringLiteral("the server did not answer within %1 s (%2)")).arg(m_connectTimeout).arg(message);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            throw Error(QStringLiteral("Cannot connect to the database server \"%1\": %2").arg(display, message));
+            throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, message));
         }
         // libpq keeps what it needs to open the session again (PQreset); the
         // Qt handle, which the program lends to its plugins, keeps no password
@@ -234,7 +235,7 @@ void Connection::openPostgreSql(const QString& connectionString)
     m_dialect = SqlDialect(SqlEngine::PostgreSql);
     try {
         if (!pgHandle())
-            throw Error(QStringLiteral("The PostgreSQL driver gives no handle for \"%1\"").arg(display));
+            throw Error(TranslateText(QStringLiteral("The PostgreSQL driver gives no handle for \"%1\"")).arg(display));
         prepareServerSession();
     } catch (...) {
         close();
@@ -303,7 +304,7 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
         static const QStringList kModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                                            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
         if (!kModes.contains(sslMode))
-            throw Error(QStringLiteral("The connection string names an unknown SSL mode \"%1\" (one of %2)")
+            throw Error(TranslateText(QStringLiteral("The connection string names an unknown SSL mode \"%1\" (one of %2)"))
                             .arg(sslMode, kModes.join(QStringLiteral(", "))));
         options << QStringLiteral("sslmode=") + sslMode;
     }
@@ -313,7 +314,7 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
             rootCertificate = applicationDir() + rootCertificate;
         // the driver joins the options at ';'
         if (rootCertificate.contains(u';'))
-            throw Error(QStringLiteral("The root certificate's path \"%1\" must not hold a ';'").arg(rootCertificate));
+            throw Error(TranslateText(QStringLiteral("The root certificate's path \"%1\" must not hold a ';'")).arg(rootCertificate));
         QString quoted = rootCertificate;
         quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
         quoted.replace(QStringLiteral("'"), QStringLiteral("\\'"));
@@ -350,7 +351,7 @@ void Connection::ensureSession() const
     // in a new session as if nothing had happened
     if (m_openTransactions > 0)
         throw DatabaseError(DatabaseError::Kind::ConnectionLost,
-                            QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
+                            TranslateText(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back"))
                                 .arg(m_displayName));
     m_pgStatements->forget();
     ++m_generation;
@@ -371,39 +372,39 @@ void Connection::checkDatabaseFile(const QString& file, OpenMode mode) const
     if (!info.exists()) {
         if (mode == OpenMode::CreateIfMissing)
             return;
-        throw Error(QStringLiteral("The database file \"%1\" does not exist").arg(file));
+        throw Error(TranslateText(QStringLiteral("The database file \"%1\" does not exist")).arg(file));
     }
     if (!info.isFile())
-        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+        throw Error(TranslateText(QStringLiteral("The file \"%1\" is not a SQLite database")).arg(file));
     // a file SQLite already holds here is never opened outside it again (it
     // was checked when it was first opened): see holdLiveDatabaseFile
     if (!isLiveDatabaseFile(file)) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("The database file \"%1\" cannot be read: %2").arg(file, f.errorString()));
+            throw Error(TranslateText(QStringLiteral("The database file \"%1\" cannot be read: %2")).arg(file, f.errorString()));
         static const QByteArray kHeader("SQLite format 3\0", 16);
         const bool emptyForCreation = info.size() == 0 && mode == OpenMode::CreateIfMissing;
         if (!emptyForCreation && f.read(kHeader.size()) != kHeader)
-            throw Error(QStringLiteral("The file \"%1\" is not a SQLite database").arg(file));
+            throw Error(TranslateText(QStringLiteral("The file \"%1\" is not a SQLite database")).arg(file));
     }
     // A file nobody may write counts as read-only even for a user (root) whom
     // the system would let write anyway.
     constexpr QFile::Permissions kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (!info.isWritable() || !(info.permissions() & kAnyWrite))
-        throw Error(QStringLiteral("The database file \"%1\" is read-only").arg(file));
+        throw Error(TranslateText(QStringLiteral("The database file \"%1\" is read-only")).arg(file));
 }
 
 void Connection::prepareOpenedDatabase()
 {
     sqlite3* db = handle();
     if (!db)
-        throw Error(QStringLiteral("The SQLite driver gives no handle for \"%1\"").arg(m_fileName));
+        throw Error(TranslateText(QStringLiteral("The SQLite driver gives no handle for \"%1\"")).arg(m_fileName));
     registerSqliteFunctions(db);
     // A damaged file with a good header fails on its first read; nothing has
     // been written yet.
     QSqlQuery probe(database());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        throw Error(QStringLiteral("The file \"%1\" is not a SQLite database: %2").arg(m_fileName, probe.lastError().text()));
+        throw Error(TranslateText(QStringLiteral("The file \"%1\" is not a SQLite database: %2")).arg(m_fileName, probe.lastError().text()));
     probe.finish();
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -533,7 +534,7 @@ void Connection::executeServer(const QString& sql) const
 {
     pg_conn* conn = pgHandle();
     if (!conn)
-        throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
+        throw Error(TranslateText(QStringLiteral("The database is not open\n%1")).arg(sql));
     ensureSession();
     pg::Result result = pg::exec(conn, sql.toUtf8(), answerWait());
     if (!result.succeeded())
@@ -548,13 +549,13 @@ qint64 Connection::lastInsertId() const
         ensureSession();
         pg::Result result = pg::exec(conn, QByteArrayLiteral("SELECT lastval()"), answerWait());
         if (!result.succeeded() || PQntuples(result.get()) != 1)
-            throw Error(QStringLiteral("Cannot read the identity of the last insert: %1")
+            throw Error(TranslateText(QStringLiteral("Cannot read the identity of the last insert: %1"))
                             .arg(pg::errorMessage(conn, result.get(), m_displayName)));
         return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
     }
     sqlite3* db = handle();
     if (!db)
-        throw Error(QStringLiteral("Cannot read the identity of the last insert: the database is not open"));
+        throw Error(TranslateText(QStringLiteral("Cannot read the identity of the last insert: the database is not open")));
     return sqlite3_last_insert_rowid(db);
 }
 
@@ -564,7 +565,7 @@ void Connection::execute(const QString& sql)
         return executeServer(sql);
     sqlite3* db = handle();
     if (!db)
-        throw Error(QStringLiteral("The database is not open\n%1").arg(sql));
+        throw Error(TranslateText(QStringLiteral("The database is not open\n%1")).arg(sql));
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     int tail = 0;
@@ -575,7 +576,7 @@ void Connection::execute(const QString& sql)
         return; // blanks and comments only
     if (!text.mid(tail).trimmed().isEmpty()) {
         m_statements->release(statement);
-        throw Error(QStringLiteral("Only one statement can run at a time\n%1").arg(sql));
+        throw Error(TranslateText(QStringLiteral("Only one statement can run at a time\n%1")).arg(sql));
     }
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
@@ -596,7 +597,7 @@ void Connection::executeScript(const QString& sql)
     }
     sqlite3* db = handle();
     if (!db)
-        throw Error(QStringLiteral("Cannot run the script: the database is not open"));
+        throw Error(TranslateText(QStringLiteral("Cannot run the script: the database is not open")));
     const QByteArray utf8 = sql.toUtf8();
     const char* next = utf8.constData();
     while (*next) {

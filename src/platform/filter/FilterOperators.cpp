@@ -94,8 +94,8 @@ QString FilterOperatorCaption(FilterOperator op, FilterDataType type)
     case Op::Between: return QStringLiteral("between");
     case Op::MoreThan: return QStringLiteral("more than");
     case Op::LessThan: return QStringLiteral("less than");
-    case Op::MoreOrEqual: return QStringLiteral("more or equal");
-    case Op::LessOrEqual: return QStringLiteral("less or equal");
+    case Op::MoreOrEqual: return QStringLiteral("more than or equal to");
+    case Op::LessOrEqual: return QStringLiteral("less than or equal to");
     case Op::NotEqual: return QStringLiteral("not equal");
     case Op::In: return QStringLiteral("in");
     case Op::NotIn: return QStringLiteral("not in");

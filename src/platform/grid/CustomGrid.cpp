@@ -11,6 +11,7 @@
 #include "platform/grid/GridTreeView.h"
 #include "platform/grid/SummaryCalculator.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -18,6 +19,21 @@
 #include <numeric>
 
 namespace vcrm {
+
+namespace {
+
+// Widens a new column whose caption (in the interface's language) is wider
+// than the column, so that no header starts cut.
+void makeRoomForCaption(GridModelBase& model, const QFontMetrics& metrics, int column)
+{
+    if (model.column(column).fixedWidth)
+        return;
+    const int needed = metrics.horizontalAdvance(model.caption(column)) + 24; // and the sort arrow
+    if (needed > model.column(column).width)
+        model.updateColumn(column, [needed](GridColumn& c) { c.width = needed; });
+}
+
+} // namespace
 
 CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     : QWidget(parent)
@@ -111,6 +127,7 @@ int CustomGrid::addColumn(const GridColumn& column)
 {
     m_visualOrder.push_back(columnCount());
     const int index = m_model->addColumn(column);
+    makeRoomForCaption(*m_model, m_header->fontMetrics(), index);
     Q_EMIT columnsChanged();
     return index;
 }
@@ -120,6 +137,8 @@ void CustomGrid::setColumns(std::vector<GridColumn> columns)
     m_visualOrder.resize(columns.size());
     std::iota(m_visualOrder.begin(), m_visualOrder.end(), 0);
     m_model->setColumns(std::move(columns));
+    for (int c = 0; c < columnCount(); ++c)
+        makeRoomForCaption(*m_model, m_header->fontMetrics(), c);
     Q_EMIT columnsChanged();
 }
 

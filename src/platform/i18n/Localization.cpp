@@ -4,33 +4,79 @@
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/store/IniFile.h"
 
+#include <QLocale>
+#include <QStringList>
+
 namespace vcrm {
 
 namespace {
 constexpr QLatin1String kSection("Localization");
 constexpr QLatin1String kLanguage("Language");
 constexpr QLatin1String kCharset("Charset");
-constexpr QLatin1String kEnglish("english");
-constexpr QLatin1String kRussian("russian");
+
+struct LanguageName
+{
+    int language;
+    QLatin1String name;
+    QLatin1String code;
+};
+constexpr LanguageName kNames[] = {
+    {Dictionary::Russian, QLatin1String("russian"), QLatin1String("ru")},
+    {Dictionary::English, QLatin1String("english"), QLatin1String("en")},
+};
+
+// The system's own language, for what must be said before the interface's
+// language is known: Russian on a Russian system, else English.
+int systemLanguage()
+{
+    return QLocale::system().language() == QLocale::Russian ? Dictionary::Russian : Dictionary::English;
+}
 } // namespace
 
-void applyLocalization(const IniFile& settings, Dictionary& dictionary)
+std::optional<int> languageOfName(const QString& name)
 {
-    const QString language = settings.readString(kSection, kLanguage, kRussian).toLower();
-    if (language == kRussian)
-        dictionary.setLanguage(Dictionary::Russian);
-    else if (language == kEnglish)
-        dictionary.setLanguage(Dictionary::English);
+    const QString folded = name.trimmed().toLower();
+    for (const LanguageName& n : kNames)
+        if (folded == n.name || folded == n.code)
+            return n.language;
+    return std::nullopt;
+}
+
+QString languageNames()
+{
+    QStringList names;
+    for (const LanguageName& n : kNames)
+        names << n.code << n.name;
+    return names.join(QLatin1String(", "));
+}
+
+QString applyLocalization(const IniFile& settings, Dictionary& dictionary)
+{
+    const QString value = settings.readString(kSection, kLanguage, kNames[0].name);
+    QString problem;
+    if (const std::optional<int> language = languageOfName(value)) {
+        dictionary.setLanguage(*language);
+    } else {
+        const QString text = QStringLiteral("msgUnknownInterfaceLanguage");
+        problem = dictionary.text(text, systemLanguage())
+                      .value_or(QStringLiteral("The interface language \"%1\" in %2 is unknown; it may be %3."))
+                      .arg(value, settings.fileName(), languageNames());
+    }
     dictionary.setCharset(settings.readInteger(kSection, kCharset, 1));
     applyInterfaceLocale(dictionary.language());
+    return problem;
 }
 
 void saveLocalization(IniFile& settings, const Dictionary& dictionary)
 {
-    if (dictionary.language() == Dictionary::English)
-        settings.writeString(kSection, kLanguage, kEnglish);
-    else if (dictionary.language() == Dictionary::Russian)
-        settings.writeString(kSection, kLanguage, kRussian);
+    const int language = dictionary.language();
+    const QString written = settings.readString(kSection, kLanguage, QString());
+    if (languageOfName(written) == language)
+        return; // the user's own spelling stays
+    const bool codes = written.trimmed().size() == 2 && languageOfName(written).has_value();
+    for (const LanguageName& n : kNames)
+        if (n.language == language)
+            settings.writeString(kSection, kLanguage, codes ? n.code : n.name);
 }
 
 } // namespace vcrm

@@ -1,19 +1,35 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 namespace vcrm {
 
 class Dictionary;
 class IniFile;
 
 // The interface language lives in Settings.ini, section [Localization]:
-// `Language` "english" or "russian" (any letter case; default "russian") and
-// `Charset` (integer, default 1).
+// `Language` "russian" or "english", or their codes "ru" and "en" (any letter
+// case; default "russian"), and `Charset` (integer, default 1).
 
-// Chooses the dictionary's language from the settings: "english" English,
-// "russian" Russian; any other value leaves the language as it is.
-void applyLocalization(const IniFile& settings, Dictionary& dictionary);
-// Writes the current language back ("english" or "russian"; nothing for any
-// other). Throws Error naming the file when it cannot be written.
+// The language (Dictionary::Language) a setting or a command-line value
+// names: "russian"/"ru" or "english"/"en", in any letter case and with blanks
+// around; nullopt for any other text.
+std::optional<int> languageOfName(const QString& name);
+// The spellings languageOfName knows, for messages ("ru, russian, en, english").
+QString languageNames();
+
+// Chooses the dictionary's language from the settings; a value that names no
+// language leaves the language as it is and is returned as a sentence for the
+// user, in the system's language (the interface's language is unknown then).
+// An empty result: the setting was understood.
+QString applyLocalization(const IniFile& settings, Dictionary& dictionary);
+// Writes the current language back, in the spelling the file already uses:
+// a value that names the current language is left as the user wrote it, a
+// code ("ru") is replaced by a code, anything else by the full name
+// ("english", "russian"). Nothing for a language of no name. Throws Error
+// naming the file when it cannot be written.
 void saveLocalization(IniFile& settings, const Dictionary& dictionary);
 
 } // namespace vcrm

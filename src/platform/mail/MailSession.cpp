@@ -180,8 +180,7 @@ public:
         }
         ::freeaddrinfo(found);
         if (m_fd < 0)
-            throw vmime::exceptions::connection_error("Error while connecting socket.",
-                                                      vmime::exceptions::socket_exception(errorText(connectError)));
+            throw vmime::exceptions::connection_error(errorText(connectError));
         if (m_timeoutHandler)
             m_timeoutHandler->resetTimeOut();
     }
@@ -325,10 +324,57 @@ private:
         return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EINPROGRESS;
     }
 
+    // The system's error in the program's own words and language (the C
+    // library's texts are English whatever the interface speaks).
     static std::string errorText(int error)
     {
-        char text[256] = {};
-        return strerror_r(error, text, sizeof text);
+        struct Known
+        {
+            int error;
+            const char* text;
+        };
+        static const Known known[] = {
+            {ENOTCONN, "the connection is not established"},
+            {ECONNREFUSED, "the server refused the connection"},
+            {ECONNRESET, "the server broke the connection"},
+            {ECONNABORTED, "the connection was broken off"},
+            {EPIPE, "the server closed the connection"},
+            {ETIMEDOUT, "the server did not answer in time"},
+            {EHOSTUNREACH, "the server's computer cannot be reached"},
+            {EHOSTDOWN, "the server's computer is not running"},
+            {ENETUNREACH, "the network cannot be reached"},
+            {ENETDOWN, "the network is down"},
+            {ENETRESET, "the network dropped the connection"},
+            {EADDRNOTAVAIL, "the address cannot be used on this computer"},
+            {EACCES, "the system refused access"},
+            {EPERM, "the system refused access"},
+            {EMFILE, "too many files and connections are open"},
+            {ENFILE, "too many files and connections are open"},
+            {ENOBUFS, "the system has too little memory"},
+            {ENOMEM, "the system has too little memory"},
+        };
+        for (const Known& k : known)
+            if (k.error == error)
+                return toStd(TranslateText(QString::fromLatin1(k.text)));
+        return toStd(TranslateText(QStringLiteral("system error %1")).arg(error));
+    }
+
+    // A failed name lookup in the program's own words.
+    static std::string lookupErrorText(int error)
+    {
+        switch (error) {
+        case EAI_NONAME:
+        case EAI_NODATA:
+            return toStd(TranslateText(QStringLiteral("the server's name is not known")));
+        case EAI_AGAIN:
+            return toStd(TranslateText(QStringLiteral("the server's name could not be looked up now; try again later")));
+        case EAI_MEMORY:
+            return toStd(TranslateText(QStringLiteral("the system has too little memory")));
+        case EAI_SYSTEM:
+            return errorText(errno);
+        default:
+            return toStd(TranslateText(QStringLiteral("the server's name could not be looked up (error %1)")).arg(error));
+        }
     }
 
     [[noreturn]] static void throwError(int error) { throw vmime::exceptions::socket_exception(errorText(error)); }
@@ -384,7 +430,7 @@ private:
         lookup->request.ar_request = &lookup->hints;
         gaicb* requests[] = {&lookup->request};
         if (const int error = ::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); error != 0)
-            throw vmime::exceptions::connection_error("getaddrinfo_a() failed: " + std::string(gai_strerror(error)));
+            throw vmime::exceptions::connection_error(lookupErrorText(error));
         if (m_timeoutHandler)
             m_timeoutHandler->resetTimeOut();
         for (;;) {
@@ -393,8 +439,7 @@ private:
             ::gai_suspend(requests, 1, &step);
             if (const int state = ::gai_error(&lookup->request); state != EAI_INPROGRESS) {
                 if (state != 0)
-                    throw vmime::exceptions::connection_error("getaddrinfo_a() request failed: "
-                                                              + std::string(gai_strerror(state)));
+                    throw vmime::exceptions::connection_error(lookupErrorText(state));
                 return lookup->request.ar_result;
             }
             try {

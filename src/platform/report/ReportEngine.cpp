@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngine.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/report/ReportEngineRun.h"
 
@@ -13,6 +14,7 @@
 #include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/script/ScriptRegistry.h"
 
+#include <QLocale>
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
@@ -54,9 +56,14 @@ QString valueText(const QVariant& v, FieldType type, const QString& format)
         return DisplayFormat::format(type, v, format);
     }
     switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return QString::number(d, 'g', 15);
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // written with the decimal sign of the interface's language (QLocale()
+        // follows it), like the formatted cells beside them; grouping is a
+        // format's to ask for
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        return locale.toString(v.toDouble(), 'g', 15);
     }
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -223,7 +230,7 @@ QVariant ReportEngine::Run::readIdentifier(const QString& name)
 
 void ReportEngine::Run::writeIdentifier(const QString& name, const QVariant&)
 {
-    throw Error(QStringLiteral("%1 cannot be changed by a report expression").arg(name));
+    throw Error(TranslateText(QStringLiteral("%1 cannot be changed by a report expression")).arg(name));
 }
 
 std::optional<ReportEngine::Run::Slot> ReportEngine::Run::findSlot(const QString& name) const
@@ -271,7 +278,7 @@ const Field& ReportEngine::Run::fieldOf(int ds, const QString& field) const
     const SqlQuery& q = *datasets[size_t(ds)];
     const Field* f = q.isActive() ? q.findField(field) : nullptr;
     if (!f)
-        throw Error(QStringLiteral("The dataset \"%1\" has no field \"%2\"").arg(tpl.datasets[size_t(ds)].name, field));
+        throw Error(TranslateText(QStringLiteral("The dataset \"%1\" has no field \"%2\"")).arg(tpl.datasets[size_t(ds)].name, field));
     return *f;
 }
 
@@ -309,12 +316,12 @@ void ReportEngine::Run::openDataset(int i, const SqlQuery* master)
             }
         }
         if (!found)
-            throw Error(QStringLiteral("Report dataset \"%1\": no value for the parameter :%2").arg(def.name, p.name()));
+            throw Error(TranslateText(QStringLiteral("Report dataset \"%1\": no value for the parameter :%2")).arg(def.name, p.name()));
     }
     try {
         q.open();
     } catch (const Error& err) {
-        throw Error(QStringLiteral("Report dataset \"%1\" failed: %2").arg(def.name, err.message()));
+        throw Error(TranslateText(QStringLiteral("Report dataset \"%1\" failed: %2")).arg(def.name, err.message()));
     }
 }
 
@@ -428,9 +435,9 @@ void ReportEngine::Run::compileExpressions()
     if (auto err = script.checkSyntax()) {
         const int idx = lineToExpression.value(err->line, -1);
         if (idx < 0)
-            throw Error(QStringLiteral("Report expressions do not compile: %1").arg(err->message));
+            throw Error(TranslateText(QStringLiteral("Report expressions do not compile: %1")).arg(err->message));
         const Expression& x = expressions[size_t(idx)];
-        throw Error(QStringLiteral("Report %1: the expression \"%2\" does not compile: %3")
+        throw Error(TranslateText(QStringLiteral("Report %1: the expression \"%2\" does not compile: %3"))
                         .arg(x.owner, x.text.left(200), err->message));
     }
 }
@@ -454,7 +461,7 @@ QVariant ReportEngine::Run::evaluate(int index, FieldType* type)
     } catch (const Abort&) {
         throw;
     } catch (const Error& err) {
-        throw Error(QStringLiteral("Report %1: the expression \"%2\" failed: %3")
+        throw Error(TranslateText(QStringLiteral("Report %1: the expression \"%2\" failed: %3"))
                         .arg(x.owner, x.text.left(200), err.message()));
     }
 }
@@ -521,7 +528,7 @@ void ReportEngine::Run::planBands()
         case BandType::ReportTitle: reportTitle = int(i); break;
         case BandType::Summary: summary = int(i); break;
         case BandType::GroupHeader: {
-            plan.condition = addExpression(b.condition, QStringLiteral("band \"%1\", group condition").arg(b.name));
+            plan.condition = addExpression(b.condition, TranslateText(QStringLiteral("band \"%1\", group condition")).arg(b.name));
             BandPlan& data = bands[size_t(bandIndex(b.group))];
             data.groups.push_back(int(i));
             data.footers.push_back(-1);
@@ -552,7 +559,7 @@ void ReportEngine::Run::planBands()
         else if (!def.reset.isEmpty())
             s.resetGroup = bandIndex(def.reset);
         if (!def.expression.isEmpty())
-            s.expression = addExpression(def.expression, QStringLiteral("aggregate \"%1\"").arg(def.name));
+            s.expression = addExpression(def.expression, TranslateText(QStringLiteral("aggregate \"%1\"")).arg(def.name));
         aggregates.push_back(s);
     }
     for (size_t i = 0; i < tb.size(); ++i) {
@@ -560,13 +567,13 @@ void ReportEngine::Run::planBands()
         for (const ReportObject& o : b.objects) {
             ObjectPlan op;
             op.object = &o;
-            const QString owner = QStringLiteral("band \"%1\", object \"%2\"").arg(b.name, o.name);
+            const QString owner = TranslateText(QStringLiteral("band \"%1\", object \"%2\"")).arg(b.name, o.name);
             if (o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText) {
                 QList<TextPart> parts;
                 try {
                     parts = splitTextExpressions(o.text);
                 } catch (const ReportTemplateError& err) {
-                    throw Error(QStringLiteral("Report %1: %2").arg(owner, err.reason()));
+                    throw Error(TranslateText(QStringLiteral("Report %1: %2")).arg(owner, err.reason()));
                 }
                 if (o.kind == ObjectKind::Text && parts.size() == 1 && parts.front().isExpression)
                     op.singleExpression = int(op.pieces.size());
@@ -584,7 +591,7 @@ void ReportEngine::Run::planBands()
             if (o.kind == ObjectKind::Image && !o.file.isEmpty()) {
                 QImage img(o.file);
                 if (img.isNull())
-                    planWarnings << QStringLiteral("The image \"%1\" of %2 did not load").arg(o.file, owner);
+                    planWarnings << TranslateText(QStringLiteral("The image \"%1\" of %2 did not load")).arg(o.file, owner);
                 else {
                     op.fileImageSource = int(fileImages.size());
                     fileImages.push_back(img);

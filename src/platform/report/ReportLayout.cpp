@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngineRun.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/data/Field.h"
 #include "platform/richtext/RtfReader.h"
@@ -123,8 +124,8 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
             if (it.text.size() > kMaxTextLength) {
                 it.text.truncate(kMaxTextLength);
                 if (!op.cutWarned) {
-                    warnings << QStringLiteral("The text of band \"%1\", object \"%2\" is longer than %3 characters "
-                                               "and was cut on page %4")
+                    warnings << TranslateText(QStringLiteral("The text of band \"%1\", object \"%2\" is longer than %3 "
+                                                             "characters and was cut on page %4"))
                                     .arg(b.name, o.name)
                                     .arg(kMaxTextLength)
                                     .arg(pageNo);
@@ -174,7 +175,7 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
                     img = QImage::fromData(v.toByteArray());
                 if (img.isNull()) {
                     if (v.isValid() && !v.isNull() && !op.imageWarned) {
-                        warnings << QStringLiteral("An image of band \"%1\", object \"%2\" did not load")
+                        warnings << TranslateText(QStringLiteral("An image of band \"%1\", object \"%2\" did not load"))
                                         .arg(b.name, o.name);
                         op.imageWarned = true;
                     }
@@ -201,7 +202,7 @@ void ReportEngine::Run::place(std::vector<DisplayItem>& items, double at)
         dest.push_back(std::move(it));
     }
     if (outBytes > e.m_maxBytes)
-        throw Error(QStringLiteral("The report is larger than %1 MB (page %2); narrow it with a filter")
+        throw Error(TranslateText(QStringLiteral("The report is larger than %1 MB (page %2); narrow it with a filter"))
                         .arg(QString::number(double(e.m_maxBytes) / (1 << 20), 'g', 3))
                         .arg(pageNo));
 }
@@ -296,8 +297,8 @@ void ReportEngine::Run::checkTextFits(const ReportBand& b, ObjectPlan& op, Displ
         return;
     it.clipped = true;
     if (!op.cutWarned) {
-        warnings << QStringLiteral("The text of band \"%1\", object \"%2\" does not fit its frame and was cut "
-                                   "(first on page %3)")
+        warnings << TranslateText(QStringLiteral("The text of band \"%1\", object \"%2\" does not fit its frame "
+                                                 "and was cut (first on page %3)"))
                         .arg(b.name, o.name)
                         .arg(pageNo);
         op.cutWarned = true;
@@ -314,7 +315,7 @@ void ReportEngine::Run::printFixedBand(int bandIdx, double at)
 void ReportEngine::Run::startPage()
 {
     if (pageNo >= kMaxPages)
-        throw Error(QStringLiteral("The report has more than %1 pages").arg(kMaxPages));
+        throw Error(TranslateText(QStringLiteral("The report has more than %1 pages")).arg(kMaxPages));
     const size_t lastItems = out.pages.empty() ? 0 : out.pages.back().items.size();
     out.pages.emplace_back();
     out.pages.back().items.reserve(lastItems); // pages of a list are much alike
@@ -364,7 +365,7 @@ void ReportEngine::Run::printBand(int bandIdx, bool body)
     }
     const double room = bottomLimit - y;
     if (h > room) {
-        warnings << QStringLiteral("The band \"%1\" is taller than the page and was cut on page %2")
+        warnings << TranslateText(QStringLiteral("The band \"%1\" is taller than the page and was cut on page %2"))
                         .arg(b.name)
                         .arg(pageNo);
         h = std::max(0.0, room);

@@ -1,4 +1,5 @@
 #include "platform/report/ReportTemplate.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QHash>
 #include <QPageSize>
@@ -17,7 +18,7 @@ constexpr double kMaxUnits = 100000; // about 26 metres: beyond any paper
 
 QString messageWithPosition(const QString& message, int line, int column)
 {
-    return QStringLiteral("Report template, line %1, column %2: %3").arg(line).arg(column).arg(message);
+    return TranslateText(QStringLiteral("Report template, line %1, column %2: %3")).arg(line).arg(column).arg(message);
 }
 
 struct BandTypeName
@@ -52,15 +53,15 @@ public:
     {
         ReportTemplate t;
         if (!nextElement())
-            fail(QStringLiteral("the document has no root element"));
+            fail(TranslateText(QStringLiteral("the document has no root element")));
         m_sawRoot = true;
         if (m_xml.name() != u"report")
-            fail(QStringLiteral("the root element is <%1>, not <report>: not a report template")
+            fail(TranslateText(QStringLiteral("the root element is <%1>, not <report>: not a report template"))
                      .arg(m_xml.name().toString()));
         const auto a = attributes({"version", "name"});
         t.version = int(number(a, "version", 1, 1, 1000000));
         if (t.version > ReportTemplate::kVersion)
-            fail(QStringLiteral("the template is of version %1; this program reads up to version %2")
+            fail(TranslateText(QStringLiteral("the template is of version %1; this program reads up to version %2"))
                      .arg(t.version)
                      .arg(ReportTemplate::kVersion));
         t.name = a.value(QStringLiteral("name"));
@@ -77,13 +78,13 @@ public:
             else if (el == u"band")
                 readBand(t);
             else
-                fail(QStringLiteral("unknown element <%1>").arg(el));
+                fail(TranslateText(QStringLiteral("unknown element <%1>")).arg(el));
         }
         // anything after the root element is an error too
         while (!m_xml.atEnd()) {
             m_xml.readNext();
             if (m_xml.isStartElement())
-                fail(QStringLiteral("a second root element <%1>").arg(m_xml.name().toString()));
+                fail(TranslateText(QStringLiteral("a second root element <%1>")).arg(m_xml.name().toString()));
         }
         checkXml();
         checkReferences(t);
@@ -100,8 +101,8 @@ private:
     void checkXml()
     {
         if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            fail(m_sawRoot ? QStringLiteral("unexpected end of the document")
-                           : QStringLiteral("the document has no root element"));
+            fail(m_sawRoot ? TranslateText(QStringLiteral("unexpected end of the document"))
+                           : TranslateText(QStringLiteral("the document has no root element")));
         if (m_xml.hasError())
             fail(m_xml.errorString());
     }
@@ -112,7 +113,7 @@ private:
         while (!m_xml.atEnd()) {
             const auto token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD)
-                fail(QStringLiteral("document type declarations are not allowed"));
+                fail(TranslateText(QStringLiteral("document type declarations are not allowed")));
             if (token == QXmlStreamReader::StartElement)
                 return true;
         }
@@ -130,12 +131,12 @@ private:
             if (token == QXmlStreamReader::EndElement)
                 return false;
             if (token == QXmlStreamReader::DTD)
-                fail(QStringLiteral("document type declarations are not allowed"));
+                fail(TranslateText(QStringLiteral("document type declarations are not allowed")));
             if (token == QXmlStreamReader::Characters && !m_xml.isWhitespace())
-                fail(QStringLiteral("unexpected text \"%1\"").arg(m_xml.text().toString().left(40)));
+                fail(TranslateText(QStringLiteral("unexpected text \"%1\"")).arg(m_xml.text().toString().left(40)));
         }
         checkXml();
-        fail(QStringLiteral("unexpected end of the document"));
+        fail(TranslateText(QStringLiteral("unexpected end of the document")));
     }
 
     // The element's text (no child elements allowed).
@@ -149,10 +150,10 @@ private:
             else if (token == QXmlStreamReader::EndElement)
                 return text;
             else if (token == QXmlStreamReader::StartElement)
-                fail(QStringLiteral("element <%1> is not allowed here").arg(m_xml.name().toString()));
+                fail(TranslateText(QStringLiteral("element <%1> is not allowed here")).arg(m_xml.name().toString()));
         }
         checkXml();
-        fail(QStringLiteral("unexpected end of the document"));
+        fail(TranslateText(QStringLiteral("unexpected end of the document")));
     }
 
     QHash<QString, QString> attributes(std::initializer_list<const char*> allowed)
@@ -164,7 +165,7 @@ private:
             for (const char* a : allowed)
                 known = known || name == QLatin1String(a);
             if (!known)
-                fail(QStringLiteral("unknown attribute \"%1\" of <%2>").arg(name, m_xml.name().toString()));
+                fail(TranslateText(QStringLiteral("unknown attribute \"%1\" of <%2>")).arg(name, m_xml.name().toString()));
             result.insert(name, attr.value().toString());
         }
         return result;
@@ -179,7 +180,7 @@ private:
         bool ok = false;
         const double v = a.value(key).trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(v) || v < min || v > max)
-            fail(QStringLiteral("attribute \"%1\" must be a number from %2 to %3, not \"%4\"")
+            fail(TranslateText(QStringLiteral("attribute \"%1\" must be a number from %2 to %3, not \"%4\""))
                      .arg(key)
                      .arg(min)
                      .arg(max)
@@ -196,7 +197,7 @@ private:
             return true;
         if (v == u"false" || v == u"0" || v == u"no")
             return false;
-        fail(QStringLiteral("attribute \"%1\" must be true or false").arg(QLatin1String(name)));
+        fail(TranslateText(QStringLiteral("attribute \"%1\" must be true or false")).arg(QLatin1String(name)));
     }
 
     QColor color(const QHash<QString, QString>& a, const char* name, const QColor& fallback)
@@ -208,7 +209,7 @@ private:
             return QColor();
         const QColor c(v);
         if (!c.isValid())
-            fail(QStringLiteral("\"%1\" is not a colour").arg(v.left(40)));
+            fail(TranslateText(QStringLiteral("\"%1\" is not a colour")).arg(v.left(40)));
         return c;
     }
 
@@ -229,7 +230,7 @@ private:
                 {QStringLiteral("legal"), QPageSize::Legal},
             };
             if (!sizes.contains(s))
-                fail(QStringLiteral("unknown page size \"%1\"").arg(s.left(40)));
+                fail(TranslateText(QStringLiteral("unknown page size \"%1\"")).arg(s.left(40)));
             size = QPageSize(sizes.value(s));
         }
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
@@ -237,27 +238,27 @@ private:
         if (o == u"landscape")
             orientation = QPageLayout::Landscape;
         else if (!o.isEmpty() && o != u"portrait")
-            fail(QStringLiteral("orientation must be portrait or landscape"));
+            fail(TranslateText(QStringLiteral("orientation must be portrait or landscape")));
         QMarginsF margins(10, 10, 10, 10);
         if (a.contains(QStringLiteral("margins"))) {
             const QStringList parts = a.value(QStringLiteral("margins")).simplified().split(u' ');
             if (parts.size() != 4)
-                fail(QStringLiteral("margins are four numbers: left top right bottom (mm)"));
+                fail(TranslateText(QStringLiteral("margins are four numbers: left top right bottom (mm)")));
             double m[4];
             for (int i = 0; i < 4; ++i) {
                 bool ok = false;
                 m[i] = parts[i].toDouble(&ok);
                 if (!ok || !std::isfinite(m[i]) || m[i] < 0 || m[i] > 100)
-                    fail(QStringLiteral("a margin must be a number from 0 to 100 (mm)"));
+                    fail(TranslateText(QStringLiteral("a margin must be a number from 0 to 100 (mm)")));
             }
             margins = QMarginsF(m[0], m[1], m[2], m[3]);
         }
         t.pageLayout = QPageLayout(size, orientation, margins, QPageLayout::Millimeter);
         const QSizeF printable = t.pageSize();
         if (printable.width() < 10 || printable.height() < 10)
-            fail(QStringLiteral("the margins leave no room on the page"));
+            fail(TranslateText(QStringLiteral("the margins leave no room on the page")));
         if (nextChild())
-            fail(QStringLiteral("element <%1> is not allowed in <page>").arg(m_xml.name().toString()));
+            fail(TranslateText(QStringLiteral("element <%1> is not allowed in <page>")).arg(m_xml.name().toString()));
     }
 
     QString requiredName(const QHash<QString, QString>& a)
@@ -265,10 +266,10 @@ private:
         const QString name = a.value(QStringLiteral("name")).trimmed();
         static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!valid.match(name).hasMatch())
-            fail(name.isEmpty() ? QStringLiteral("a name is required")
-                                : QStringLiteral("\"%1\" is not a valid name").arg(name.left(40)));
+            fail(name.isEmpty() ? TranslateText(QStringLiteral("a name is required"))
+                                : TranslateText(QStringLiteral("\"%1\" is not a valid name")).arg(name.left(40)));
         if (!m_names.insert(name.toLower()).second)
-            fail(QStringLiteral("the name \"%1\" is used twice").arg(name));
+            fail(TranslateText(QStringLiteral("the name \"%1\" is used twice")).arg(name));
         return name;
     }
 
@@ -280,7 +281,7 @@ private:
         v.value = a.value(QStringLiteral("value"));
         t.variables.push_back(std::move(v));
         if (nextChild())
-            fail(QStringLiteral("element <%1> is not allowed in <variable>").arg(m_xml.name().toString()));
+            fail(TranslateText(QStringLiteral("element <%1> is not allowed in <variable>")).arg(m_xml.name().toString()));
     }
 
     void readDataset(ReportTemplate& t)
@@ -293,7 +294,7 @@ private:
         d.line = line;
         d.sql = elementText().trimmed();
         if (d.sql.isEmpty())
-            fail(QStringLiteral("dataset \"%1\" has no SQL").arg(d.name), line, 1);
+            fail(TranslateText(QStringLiteral("dataset \"%1\" has no SQL")).arg(d.name), line, 1);
         t.datasets.push_back(std::move(d));
     }
 
@@ -316,15 +317,15 @@ private:
         else if (f == u"avg")
             g.function = AggregateFunction::Avg;
         else
-            fail(QStringLiteral("aggregate function must be sum, count, min, max or avg"));
+            fail(TranslateText(QStringLiteral("aggregate function must be sum, count, min, max or avg")));
         g.expression = a.value(QStringLiteral("expression")).trimmed();
         if (g.expression.isEmpty() && g.function != AggregateFunction::Count)
-            fail(QStringLiteral("aggregate \"%1\" needs an expression").arg(g.name));
+            fail(TranslateText(QStringLiteral("aggregate \"%1\" needs an expression")).arg(g.name));
         g.band = a.value(QStringLiteral("band")).trimmed();
         g.reset = a.value(QStringLiteral("reset")).trimmed();
         t.aggregates.push_back(std::move(g));
         if (nextChild())
-            fail(QStringLiteral("element <%1> is not allowed in <aggregate>").arg(m_xml.name().toString()));
+            fail(TranslateText(QStringLiteral("element <%1> is not allowed in <aggregate>")).arg(m_xml.name().toString()));
     }
 
     void readBand(ReportTemplate& t)
@@ -342,7 +343,7 @@ private:
             }
         }
         if (!found)
-            fail(QStringLiteral("unknown band type \"%1\"").arg(type.left(40)));
+            fail(TranslateText(QStringLiteral("unknown band type \"%1\"")).arg(type.left(40)));
         b.name = a.contains(QStringLiteral("name")) ? requiredName(a)
                                                      : QStringLiteral("%1%2").arg(type).arg(t.bands.size() + 1);
         b.height = number(a, "height", 0);
@@ -369,7 +370,7 @@ private:
             }
         }
         if (!found)
-            fail(QStringLiteral("unknown object <%1> in band \"%2\"").arg(el, band.name));
+            fail(TranslateText(QStringLiteral("unknown object <%1> in band \"%2\"")).arg(el, band.name));
         const auto a = attributes({"name", "x", "y", "width", "height", "font", "size", "style", "color", "fill",
                                    "frame", "frameColor", "frameWidth", "align", "valign", "wordWrap",
                                    "autoHeight", "format", "radius", "file", "expression", "keepAspect"});
@@ -390,7 +391,7 @@ private:
             else if (s == u"strikeout")
                 o.font.setStrikeOut(true);
             else
-                fail(QStringLiteral("unknown font style \"%1\"").arg(s.left(40)));
+                fail(TranslateText(QStringLiteral("unknown font style \"%1\"")).arg(s.left(40)));
         }
         o.color = color(a, "color", Qt::black);
         o.fill = color(a, "fill", QColor());
@@ -409,7 +410,7 @@ private:
             else if (s == u"bottom")
                 o.frameSides |= 8;
             else if (s != u"none")
-                fail(QStringLiteral("unknown frame side \"%1\"").arg(s.left(40)));
+                fail(TranslateText(QStringLiteral("unknown frame side \"%1\"")).arg(s.left(40)));
         }
         Qt::Alignment h = Qt::AlignLeft;
         const QString al = a.value(QStringLiteral("align")).trimmed().toLower();
@@ -420,7 +421,7 @@ private:
         else if (al == u"justify")
             h = Qt::AlignJustify;
         else if (!al.isEmpty() && al != u"left")
-            fail(QStringLiteral("align must be left, center, right or justify"));
+            fail(TranslateText(QStringLiteral("align must be left, center, right or justify")));
         Qt::Alignment v = Qt::AlignTop;
         const QString va = a.value(QStringLiteral("valign")).trimmed().toLower();
         if (va == u"center")
@@ -428,7 +429,7 @@ private:
         else if (va == u"bottom")
             v = Qt::AlignBottom;
         else if (!va.isEmpty() && va != u"top")
-            fail(QStringLiteral("valign must be top, center or bottom"));
+            fail(TranslateText(QStringLiteral("valign must be top, center or bottom")));
         o.align = h | v;
         o.wordWrap = boolean(a, "wordWrap", false);
         o.autoHeight = boolean(a, "autoHeight", false);
@@ -446,17 +447,17 @@ private:
                 if (o.kind == ObjectKind::Text)
                     splitTextExpressions(o.text);
             } catch (const ReportTemplateError& e) {
-                fail(QStringLiteral("object \"%1\": %2").arg(o.name, e.reason()), o.line, 1);
+                fail(TranslateText(QStringLiteral("object \"%1\": %2")).arg(o.name, e.reason()), o.line, 1);
             }
             break;
         case ObjectKind::CheckBox:
             if (expression.isEmpty())
-                fail(QStringLiteral("check box \"%1\" needs an expression").arg(o.name), o.line, 1);
+                fail(TranslateText(QStringLiteral("check box \"%1\" needs an expression")).arg(o.name), o.line, 1);
             o.text = expression;
             break;
         case ObjectKind::Image:
             if (expression.isEmpty() == o.file.isEmpty())
-                fail(QStringLiteral("image \"%1\" needs either a file or an expression").arg(o.name), o.line, 1);
+                fail(TranslateText(QStringLiteral("image \"%1\" needs either a file or an expression")).arg(o.name), o.line, 1);
             o.text = expression;
             break;
         case ObjectKind::Line:
@@ -464,7 +465,7 @@ private:
             break;
         }
         if (o.kind != ObjectKind::Text && o.kind != ObjectKind::RichText && !body.trimmed().isEmpty())
-            fail(QStringLiteral("<%1> takes no text").arg(el), o.line, 1);
+            fail(TranslateText(QStringLiteral("<%1> takes no text")).arg(el), o.line, 1);
         return o;
     }
 
@@ -475,11 +476,11 @@ private:
             if (!d.master.isEmpty()) {
                 const ReportDatasetDef* m = t.findDataset(d.master);
                 if (!m || m == &d)
-                    fail(QStringLiteral("dataset \"%1\": master dataset \"%2\" not found").arg(d.name, d.master),
+                    fail(TranslateText(QStringLiteral("dataset \"%1\": master dataset \"%2\" not found")).arg(d.name, d.master),
                          d.line, 1);
                 // masters come first, so a chain of masters can never loop
                 if (m > &d)
-                    fail(QStringLiteral("dataset \"%1\": its master \"%2\" must be declared before it")
+                    fail(TranslateText(QStringLiteral("dataset \"%1\": its master \"%2\" must be declared before it"))
                              .arg(d.name, d.master),
                          d.line, 1);
             }
@@ -487,40 +488,40 @@ private:
         for (auto& b : t.bands) {
             const bool data = b.type == BandType::MasterData || b.type == BandType::DetailData;
             if (data && !t.findDataset(b.dataset))
-                fail(QStringLiteral("band \"%1\": dataset \"%2\" not found").arg(b.name, b.dataset), b.line, 1);
+                fail(TranslateText(QStringLiteral("band \"%1\": dataset \"%2\" not found")).arg(b.name, b.dataset), b.line, 1);
             if (b.type == BandType::DetailData) {
                 const ReportBand* m = bandNamed(b.master);
                 if (!m || m->type != BandType::MasterData)
-                    fail(QStringLiteral("detail band \"%1\": master band \"%2\" not found").arg(b.name, b.master),
+                    fail(TranslateText(QStringLiteral("detail band \"%1\": master band \"%2\" not found")).arg(b.name, b.master),
                          b.line, 1);
             }
             if (b.type == BandType::GroupHeader) {
                 const ReportBand* m = bandNamed(b.group);
                 if (!m || m->type != BandType::MasterData)
-                    fail(QStringLiteral("group header \"%1\": data band \"%2\" not found").arg(b.name, b.group),
+                    fail(TranslateText(QStringLiteral("group header \"%1\": data band \"%2\" not found")).arg(b.name, b.group),
                          b.line, 1);
                 if (b.condition.isEmpty())
-                    fail(QStringLiteral("group header \"%1\" needs a condition").arg(b.name), b.line, 1);
+                    fail(TranslateText(QStringLiteral("group header \"%1\" needs a condition")).arg(b.name), b.line, 1);
             }
             if (b.type == BandType::GroupFooter) {
                 const ReportBand* h = bandNamed(b.group);
                 if (!h || h->type != BandType::GroupHeader)
-                    fail(QStringLiteral("group footer \"%1\": group header \"%2\" not found").arg(b.name, b.group),
+                    fail(TranslateText(QStringLiteral("group footer \"%1\": group header \"%2\" not found")).arg(b.name, b.group),
                          b.line, 1);
             }
             for (const auto& o : b.objects) {
                 if (o.rect.right() > kMaxUnits || o.rect.bottom() > kMaxUnits)
-                    fail(QStringLiteral("object \"%1\" lies outside any page").arg(o.name), o.line, 1);
+                    fail(TranslateText(QStringLiteral("object \"%1\" lies outside any page")).arg(o.name), o.line, 1);
             }
         }
         for (const auto& g : t.aggregates) {
             const ReportBand* b = bandNamed(g.band);
             if (!b || (b->type != BandType::MasterData && b->type != BandType::DetailData))
-                fail(QStringLiteral("aggregate \"%1\": data band \"%2\" not found").arg(g.name, g.band), g.line, 1);
+                fail(TranslateText(QStringLiteral("aggregate \"%1\": data band \"%2\" not found")).arg(g.name, g.band), g.line, 1);
             if (!g.reset.isEmpty() && g.reset.compare(u"page", Qt::CaseInsensitive) != 0) {
                 const ReportBand* h = bandNamed(g.reset);
                 if (!h || h->type != BandType::GroupHeader)
-                    fail(QStringLiteral("aggregate \"%1\": reset must be \"page\" or a group header, not \"%2\"")
+                    fail(TranslateText(QStringLiteral("aggregate \"%1\": reset must be \"page\" or a group header, not \"%2\""))
                              .arg(g.name, g.reset),
                          g.line, 1);
             }
@@ -621,13 +622,13 @@ QList<TextPart> splitTextExpressions(const QString& text)
                 break;
         }
         if (j >= n)
-            throw ReportTemplateError(QStringLiteral("an expression opened with \"[\" is not closed"), 0, 0);
+            throw ReportTemplateError(TranslateText(QStringLiteral("an expression opened with \"[\" is not closed")), 0, 0);
         if (!literal.isEmpty())
             parts.append({false, literal});
         literal.clear();
         const QString expression = text.mid(i + 1, j - i - 1).trimmed();
         if (expression.isEmpty())
-            throw ReportTemplateError(QStringLiteral("an empty expression \"[]\""), 0, 0);
+            throw ReportTemplateError(TranslateText(QStringLiteral("an empty expression \"[]\"")), 0, 0);
         parts.append({true, expression});
         i = j + 1;
     }

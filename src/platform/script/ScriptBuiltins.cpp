@@ -1,4 +1,5 @@
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptFormat.h"
 #include "platform/script/ScriptNodes.h"
@@ -14,7 +15,7 @@ namespace vcrm::script {
 
 void convertError(const QString& text, const char* what)
 {
-    raise(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    raise(QStringLiteral("EConvertError"), TranslateText(QStringLiteral("'%1' is not a valid %2")).arg(text, QLatin1String(what)));
 }
 
 namespace {
@@ -143,7 +144,7 @@ Value ordFn(Interp&, A a, int)
     switch (a[0].kind()) {
     case Kind::String:
         if (a[0].stringValue().isEmpty())
-            raiseError(QStringLiteral("Ord of an empty string"));
+            raiseError(TranslateText(QStringLiteral("Ord of an empty string")));
         return Value(qint64(a[0].stringValue()[0].unicode()));
     case Kind::Bool: return Value(qint64(a[0].boolValue() ? 1 : 0));
     default: return Value(toInt(a[0]));
@@ -154,7 +155,7 @@ Value chrFn(Interp&, A a, int)
 {
     const qint64 code = toInt(a[0]);
     if (code < 0 || code > 0xFFFF)
-        raise(QStringLiteral("ERangeError"), QStringLiteral("Character code %1 out of range").arg(code));
+        raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Character code %1 out of range")).arg(code));
     return Value(QString(QChar(char16_t(code))));
 }
 
@@ -198,7 +199,7 @@ Value lowFn(Interp&, A a, int)
 // silent abort and shows nothing.
 Value abortFn(Interp&, A, int)
 {
-    raise(QStringLiteral("EAbort"), QStringLiteral("Operation aborted"));
+    raise(QStringLiteral("EAbort"), TranslateText(QStringLiteral("Operation aborted")));
 }
 
 const Builtin kBuiltins[] = {

@@ -2,6 +2,7 @@
 // variables, named objects, the unknown-identifier hook and object members.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptIdentifierResolver.h"
 #include "platform/script/ScriptMemory.h"
@@ -168,7 +169,7 @@ public:
     void assign(Frame&, Value v) const override
     {
         if (!m_var->set)
-            raiseError(QStringLiteral("Variable '%1' is read-only").arg(m_var->name));
+            raiseError(TranslateText(QStringLiteral("Variable '%1' is read-only")).arg(m_var->name));
         const QVariant value = toVariant(v);
         guardHost([&] { m_var->set(value); });
     }
@@ -190,7 +191,7 @@ private:
 
 [[noreturn]] void undeclared(const QString& name)
 {
-    raiseError(QStringLiteral("Undeclared identifier: '%1'").arg(name));
+    raiseError(TranslateText(QStringLiteral("Undeclared identifier: '%1'")).arg(name));
 }
 
 bool hookHas(Frame& f, const QString& name)
@@ -251,8 +252,8 @@ QObject* requireObject(const Value& v, const QString& member)
     QObject* o = v.objectValue();
     if (!o) {
         if (v.kind() == Kind::Object)
-            raiseError(QStringLiteral("Cannot use '%1' of a nil object").arg(member));
-        raiseError(QStringLiteral("'%1' is not a member of a value of type (%2)")
+            raiseError(TranslateText(QStringLiteral("Cannot use '%1' of a nil object")).arg(member));
+        raiseError(TranslateText(QStringLiteral("'%1' is not a member of a value of type (%2)"))
                        .arg(member, QLatin1String(kindName(v.kind()))));
     }
     return o;
@@ -260,7 +261,7 @@ QObject* requireObject(const Value& v, const QString& member)
 
 [[noreturn]] void noMember(QObject* o, const QString& name)
 {
-    raiseError(QStringLiteral("Class %1 has no member '%2'")
+    raiseError(TranslateText(QStringLiteral("Class %1 has no member '%2'"))
                    .arg(QString::fromLatin1(o->metaObject()->className()).section(QLatin1String("::"), -1), name));
 }
 
@@ -378,7 +379,7 @@ public:
             return;
         args.pop_back();
         if (args.size() != 1)
-            raiseError(QStringLiteral("Cannot assign to indexed property '%1'").arg(m_name));
+            raiseError(TranslateText(QStringLiteral("Cannot assign to indexed property '%1'")).arg(m_name));
         Value container = readObjectMember(target, m_name, m_propCache);
         storeAt(container, toInt(args[0]), std::move(v));
         if (!writeMember(o, m_name, m_propCache, container))
@@ -441,7 +442,7 @@ public:
             if (!argsDone)
                 args = evalArgs(f, m_args);
             if (args.size() != r->params.size())
-                raiseError(QStringLiteral("Wrong number of arguments for '%1'").arg(m_name));
+                raiseError(TranslateText(QStringLiteral("Wrong number of arguments for '%1'")).arg(m_name));
             return invokeRoutine(*f.ip, *r, args, nullptr);
         }
         if (m_hasParens)
@@ -545,14 +546,14 @@ void Interp::pollMonitor(qint64 elapsed)
 {
     if (scriptStopRequests() != stopEpoch || (monitor && monitor->poll(elapsed))) {
         stopping = true;
-        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+        halt(QStringLiteral("EAbort"), TranslateText(QStringLiteral("The script was stopped")), true);
     }
 }
 
 void Interp::hostCheckpoint()
 {
     if (stopping) // stopped, and a finally part calls on
-        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+        halt(QStringLiteral("EAbort"), TranslateText(QStringLiteral("The script was stopped")), true);
     const qint64 elapsed = clock.elapsed();
     nextHostCheck = elapsed + kHostCheckMs;
     pollMonitor(elapsed);
@@ -561,10 +562,10 @@ void Interp::hostCheckpoint()
 void Interp::budgetExceeded()
 {
     if (stopping) // a finally part that loops is stopped as well
-        halt(QStringLiteral("EAbort"), QStringLiteral("The script was stopped"), true);
+        halt(QStringLiteral("EAbort"), TranslateText(QStringLiteral("The script was stopped")), true);
     if (reserve <= 0) {
         budget = 0;
-        raiseError(QStringLiteral("Script step limit exceeded"));
+        raiseError(TranslateText(QStringLiteral("Script step limit exceeded")));
     }
     const qint64 stretch = std::min(reserve, kCheckpointSteps);
     reserve -= stretch;
@@ -579,7 +580,7 @@ void Interp::checkStack()
     char marker = 0;
     noteScriptStackUse(&marker);
     if (callDepth >= kMaxCallDepth || (stackFloor && &marker < stackFloor))
-        halt(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"), false);
+        halt(QStringLiteral("EStackOverflow"), TranslateText(QStringLiteral("Stack overflow")), false);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/script/ScriptDataSet.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -114,7 +115,7 @@ DataSet* ScriptDataSet::dataSet() const
 DataSet& ScriptDataSet::requireDataSet() const
 {
     if (!m_dataSet)
-        throw Error(QStringLiteral("The dataset \"%1\" no longer exists").arg(m_name));
+        throw Error(TranslateText(QStringLiteral("The dataset \"%1\" no longer exists")).arg(m_name));
     return *m_dataSet;
 }
 
@@ -318,7 +319,7 @@ QObject* ScriptDataSet::Fields(int index)
 {
     DataSet& ds = requireDataSet();
     if (index < 0 || index >= ds.fieldCount())
-        throw Error(QStringLiteral("Field index %1 is out of range for dataset \"%2\"").arg(index).arg(ds.displayName()));
+        throw Error(TranslateText(QStringLiteral("Field index %1 is out of range for dataset \"%2\"")).arg(index).arg(ds.displayName()));
     return fieldWrapper(ds.field(index).fieldName());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/script/ScriptEngine.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptIdentifierResolver.h"
@@ -183,7 +184,7 @@ QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
     std::shared_ptr<Program> program = d->program;
     const Routine* routine = program->byName.value(name.toLower());
     if (!routine)
-        throw ScriptError(QStringLiteral("Routine '%1' not found").arg(name), name, 0, 0);
+        throw ScriptError(TranslateText(QStringLiteral("Routine '%1' not found")).arg(name), name, 0, 0);
 
     Interp& ip = d->ip;
     char marker = 0;
@@ -229,7 +230,7 @@ QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
     } catch (const Error& e) {
         throw ScriptError(e.message(), current->name, 0, 0).setFromCommand(true);
     } catch (const std::bad_alloc&) {
-        throw ScriptError(QStringLiteral("Out of memory"), current->name, 0, 0, QStringLiteral("EOutOfMemory"));
+        throw ScriptError(TranslateText(QStringLiteral("Out of memory")), current->name, 0, 0, QStringLiteral("EOutOfMemory"));
     } catch (const std::exception& e) {
         throw ScriptError(QString::fromLocal8Bit(e.what()), current->name, 0, 0);
     }

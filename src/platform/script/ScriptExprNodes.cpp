@@ -1,6 +1,7 @@
 // Expressions over values: constants, variables, operators, arrays, indexing.
 
 #include "platform/script/ScriptMemory.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptMeta.h"
 #include "platform/script/ScriptNodes.h"
 
@@ -8,7 +9,7 @@ namespace vcrm::script {
 
 void Expr::assign(Frame&, Value) const
 {
-    raiseError(QStringLiteral("Left side cannot be assigned to"));
+    raiseError(TranslateText(QStringLiteral("Left side cannot be assigned to")));
 }
 
 namespace {
@@ -192,7 +193,7 @@ public:
         // step built, so growing it keeps long chains linear
         QString s = std::move(x.stringRef());
         if (s.size() + y.stringValue().size() > kMaxStringLength)
-            raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+            raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
         noteAllocation(2 * qint64(y.stringValue().size()));
         s.append(y.stringValue());
         return Value(std::move(s));
@@ -267,7 +268,7 @@ public:
             const qint64 hi = e.high->evalInt(f);
             if (hi >= lo && (quint64(hi) - quint64(lo) >= quint64(kMaxArrayLength)
                              || qsizetype(items.size()) + (hi - lo) >= kMaxArrayLength))
-                raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+                raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
             for (qint64 v = lo; v <= hi; ++v) {
                 items.push_back(Value(v));
                 if (v == hi)
@@ -329,7 +330,7 @@ public:
         const Value arr = m_array->eval(f);
         const ArrayData* a = arr.arrayData();
         if (!a)
-            raise(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
+            raise(QStringLiteral("EVariantInvalidOpError"), TranslateText(QStringLiteral("Invalid variant operation")));
         for (const Value& item : a->items)
             if (looseEquals(v, item))
                 return true;
@@ -343,7 +344,7 @@ private:
 
 [[noreturn]] void outOfBounds(qint64 index)
 {
-    raise(QStringLiteral("ERangeError"), QStringLiteral("Index %1 out of bounds").arg(index));
+    raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Index %1 out of bounds")).arg(index));
 }
 
 Value indexValue(const Value& base, qint64 index)
@@ -367,7 +368,7 @@ Value indexValue(const Value& base, qint64 index)
         if (callMethod(o, QStringLiteral("Strings"), {Value(index)}, cache, out))
             return out;
     }
-    raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(base.kind()))));
+    raiseError(TranslateText(QStringLiteral("A value of type (%1) cannot be indexed")).arg(QLatin1String(kindName(base.kind()))));
 }
 
 Value* elementRef(Value& container, qint64 index)
@@ -395,7 +396,7 @@ void storeElement(Value& container, qint64 index, Value v)
             outOfBounds(index);
         const QString c = toStr(v);
         if (c.size() != 1)
-            raiseError(QStringLiteral("A single character is expected"));
+            raiseError(TranslateText(QStringLiteral("A single character is expected")));
         s[index - 1] = c[0];
         return;
     }
@@ -405,7 +406,7 @@ void storeElement(Value& container, qint64 index, Value v)
         if (callMethod(o, QStringLiteral("setStrings"), {Value(index), std::move(v)}, cache, ignored))
             return;
     }
-    raiseError(QStringLiteral("A value of type (%1) cannot be indexed").arg(QLatin1String(kindName(container.kind()))));
+    raiseError(TranslateText(QStringLiteral("A value of type (%1) cannot be indexed")).arg(QLatin1String(kindName(container.kind()))));
 }
 
 class IndexNode final : public Expr

@@ -1,4 +1,5 @@
 #include "platform/script/ScriptFormat.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptOps.h"
@@ -38,7 +39,7 @@ QString groupThousands(const QString& digits)
 [[noreturn]] void badFormat(const QString& item)
 {
     raise(QStringLiteral("EConvertError"),
-          QStringLiteral("Format '%1' invalid or incompatible with argument").arg(item));
+          TranslateText(QStringLiteral("Format '%1' invalid or incompatible with argument")).arg(item));
 }
 
 QString exponentForm(double value, int digits)
@@ -261,7 +262,7 @@ QString formatString(const QString& format, const std::vector<Value>& args)
         noteAllocation(2 * qint64(piece.size()));
         out += piece;
         if (out.size() > kMaxStringLength)
-            raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+            raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
     }
     return out;
 }

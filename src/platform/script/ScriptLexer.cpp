@@ -1,4 +1,5 @@
 #include "platform/script/ScriptLexer.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QHash>
 
@@ -123,7 +124,7 @@ private:
             }
             advance();
         }
-        fail(line, col, QStringLiteral("Unterminated comment"));
+        fail(line, col, TranslateText(QStringLiteral("Unterminated comment")));
     }
 
     void lexOne(Token& t)
@@ -158,7 +159,7 @@ private:
             bool ok = false;
             const quint64 v = QStringView(m_text).mid(start + 1, m_pos - start - 1).toULongLong(&ok, 16);
             if (!ok)
-                fail(t.line, t.column, QStringLiteral("Integer constant too large"));
+                fail(t.line, t.column, TranslateText(QStringLiteral("Integer constant too large")));
             t.type = Tok::Int;
             t.intValue = qint64(v);
             return;
@@ -193,7 +194,7 @@ private:
         }
         t.realValue = digits.toDouble(&ok);
         if (!ok || !std::isfinite(t.realValue))
-            fail(t.line, t.column, QStringLiteral("Invalid number '%1'").arg(digits));
+            fail(t.line, t.column, TranslateText(QStringLiteral("Invalid number '%1'")).arg(digits));
         t.type = Tok::Real;
     }
 
@@ -208,7 +209,7 @@ private:
                 ++m_pos;
                 for (;;) {
                     if (m_pos >= m_text.size() || cur() == QLatin1Char('\n') || cur() == QLatin1Char('\r'))
-                        fail(line, col, QStringLiteral("Unterminated string"));
+                        fail(line, col, TranslateText(QStringLiteral("Unterminated string")));
                     if (cur() == QLatin1Char('\'')) {
                         if (at(m_pos + 1) == QLatin1Char('\'')) {
                             t.text += QLatin1Char('\'');
@@ -238,7 +239,7 @@ private:
                     code = QStringView(m_text).mid(start, m_pos - start).toUInt(&ok, 10);
                 }
                 if (!ok || code > 0xFFFF)
-                    fail(m_line, col, QStringLiteral("Invalid character code"));
+                    fail(m_line, col, TranslateText(QStringLiteral("Invalid character code")));
                 t.text += QChar(char16_t(code));
             } else {
                 return;
@@ -283,7 +284,7 @@ private:
             return;
         default: break;
         }
-        fail(t.line, t.column, QStringLiteral("Illegal character '%1'").arg(c));
+        fail(t.line, t.column, TranslateText(QStringLiteral("Illegal character '%1'")).arg(c));
     }
 
     const QString& m_text;

@@ -3,6 +3,7 @@
 // that no time zone or daylight-saving change moves a day.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptNodes.h"
 #include "platform/util/DateMask.h"
 #include "platform/util/DateTimeUtil.h"
@@ -24,7 +25,7 @@ qint64 epochJulianDay()
 
 [[noreturn]] void encodeError(const char* what)
 {
-    raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to %1 encode").arg(QLatin1String(what)));
+    raise(QStringLiteral("EConvertError"), TranslateText(QStringLiteral("Invalid argument to %1 encode")).arg(QLatin1String(what)));
 }
 
 double days(const Value& v)

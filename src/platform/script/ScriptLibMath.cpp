@@ -1,6 +1,7 @@
 // The library's arithmetic and ordinal routines.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptNodes.h"
 
 #include <QRandomGenerator>
@@ -16,7 +17,7 @@ using A = Value*;
 
 [[noreturn]] void invalidOp()
 {
-    raise(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+    raise(QStringLiteral("EInvalidOp"), TranslateText(QStringLiteral("Invalid floating point operation")));
 }
 
 // A number argument as it stands: integers stay integers.
@@ -94,7 +95,7 @@ Value absFn(Interp&, A a, int)
     const Value n = number(a[0]);
     if (n.isInt()) {
         if (n.intValue() == std::numeric_limits<qint64>::min())
-            raise(QStringLiteral("EIntOverflow"), QStringLiteral("Integer overflow"));
+            raise(QStringLiteral("EIntOverflow"), TranslateText(QStringLiteral("Integer overflow")));
         return Value(n.intValue() < 0 ? -n.intValue() : n.intValue());
     }
     return Value(std::fabs(n.doubleValue()));
@@ -106,7 +107,7 @@ Value sqrFn(Interp&, A a, int)
     if (n.isInt()) {
         qint64 out = 0;
         if (__builtin_mul_overflow(n.intValue(), n.intValue(), &out))
-            raise(QStringLiteral("EIntOverflow"), QStringLiteral("Integer overflow"));
+            raise(QStringLiteral("EIntOverflow"), TranslateText(QStringLiteral("Integer overflow")));
         return Value(out);
     }
     return Value(n.doubleValue() * n.doubleValue());
@@ -127,12 +128,12 @@ Value powerFn(Interp&, A a, int)
     if (exponent == 0)
         return Value(1.0);
     if (base == 0 && exponent < 0)
-        raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+        raise(QStringLiteral("EZeroDivide"), TranslateText(QStringLiteral("Floating point division by zero")));
     const double r = std::pow(base, exponent);
     if (std::isnan(r))
         invalidOp();
     if (std::isinf(r))
-        raise(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+        raise(QStringLiteral("EOverflow"), TranslateText(QStringLiteral("Floating point overflow")));
     return Value(r);
 }
 
@@ -140,7 +141,7 @@ Value expFn(Interp&, A a, int)
 {
     const double r = std::exp(real(a[0]));
     if (std::isinf(r))
-        raise(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+        raise(QStringLiteral("EOverflow"), TranslateText(QStringLiteral("Floating point overflow")));
     return Value(r);
 }
 

@@ -1,6 +1,7 @@
 // The library's text routines and text conversions.
 
 #include "platform/script/ScriptBuiltins.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptNodes.h"
 
@@ -69,7 +70,7 @@ using A = Value*;
 void checkLength(qint64 length)
 {
     if (length > kMaxStringLength)
-        raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
     noteAllocation(2 * length);
 }
 
@@ -172,7 +173,7 @@ Value stringOfCharFn(Interp&, A a, int)
 {
     const QString c = toStr(a[0]);
     if (c.size() != 1)
-        raise(QStringLiteral("EVariantTypeCastError"), QStringLiteral("StringOfChar needs one character"));
+        raise(QStringLiteral("EVariantTypeCastError"), TranslateText(QStringLiteral("StringOfChar needs one character")));
     const qint64 count = toInt(a[1]);
     if (count <= 0)
         return Value(QString());

@@ -1,4 +1,5 @@
 #include "platform/script/ScriptMemory.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptOps.h"
 #include "platform/store/FileIo.h"
@@ -94,7 +95,7 @@ void checkNow()
     }
     if (r.limit > 0 && resident - r.baseline > r.limit)
         halt(QStringLiteral("EOutOfMemory"),
-             QStringLiteral("The script needs more memory than its limit of %1 MB").arg(r.limit >> 20), false);
+             TranslateText(QStringLiteral("The script needs more memory than its limit of %1 MB")).arg(r.limit >> 20), false);
 }
 
 } // namespace

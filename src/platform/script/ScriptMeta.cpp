@@ -1,4 +1,5 @@
 #include "platform/script/ScriptMeta.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/script/ScriptDataSet.h"
@@ -74,7 +75,7 @@ QVariant toParam(const Value& v, QMetaType type, const QString& what)
             if (QObject* ds = ScriptDataSet::dataSetOf(o); ds && ds->metaObject()->inherits(type.metaObject()))
                 o = ds;
         if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject()))
-            raiseError(QStringLiteral("Object of class %1 cannot be passed as %2")
+            raiseError(TranslateText(QStringLiteral("Object of class %1 cannot be passed as %2"))
                            .arg(QLatin1String(o->metaObject()->className()), what));
         QVariant out(type);
         *static_cast<QObject**>(out.data()) = o;
@@ -138,7 +139,7 @@ Value fromVariant(const QVariant& v)
         return Value(qint64(v.toLongLong()));
     if (v.canConvert<QString>())
         return Value(v.toString());
-    raiseError(QStringLiteral("Values of type %1 are not available to scripts").arg(QLatin1String(type.name())));
+    raiseError(TranslateText(QStringLiteral("Values of type %1 are not available to scripts")).arg(QLatin1String(type.name())));
 }
 
 namespace {
@@ -148,7 +149,7 @@ QVariant toVariantAt(const Value& v, int depth);
 QVariantList arrayToList(const ArrayData& a, int depth)
 {
     if (depth > kMaxArrayDepth)
-        raiseError(QStringLiteral("Arrays are nested too deeply"));
+        raiseError(TranslateText(QStringLiteral("Arrays are nested too deeply")));
     QVariantList list;
     list.reserve(qsizetype(a.items.size()));
     for (const Value& item : a.items)
@@ -218,12 +219,12 @@ bool writeMember(QObject* o, const QString& name, MemberCache& cache, const Valu
         return false;
     const QMetaProperty p = meta->property(cache.property);
     if (!p.isWritable())
-        raiseError(QStringLiteral("Property '%1' is read-only").arg(name));
+        raiseError(TranslateText(QStringLiteral("Property '%1' is read-only")).arg(name));
     const QVariant value = toParam(v, p.metaType(), name);
     bool ok = false;
     guardHost([&] { ok = p.write(o, value); });
     if (!ok)
-        raiseError(QStringLiteral("Cannot assign to property '%1'").arg(name));
+        raiseError(TranslateText(QStringLiteral("Cannot assign to property '%1'")).arg(name));
     return true;
 }
 
@@ -239,7 +240,7 @@ bool callMethod(QObject* o, const QString& name, const std::vector<Value>& args,
     if (cache.method < 0)
         return false;
     if (argc > 10)
-        raiseError(QStringLiteral("Too many arguments for '%1'").arg(name));
+        raiseError(TranslateText(QStringLiteral("Too many arguments for '%1'")).arg(name));
     const QMetaMethod m = meta->method(cache.method);
     std::array<QVariant, 10> values;
     std::array<QGenericArgument, 10> generic;
@@ -265,7 +266,7 @@ bool callMethod(QObject* o, const QString& name, const std::vector<Value>& args,
                       generic[5], generic[6], generic[7], generic[8], generic[9]);
     });
     if (!ok)
-        raiseError(QStringLiteral("Cannot call method '%1'").arg(name));
+        raiseError(TranslateText(QStringLiteral("Cannot call method '%1'")).arg(name));
     out = m.returnType() == QMetaType::Void ? Value() : fromVariant(result);
     return true;
 }

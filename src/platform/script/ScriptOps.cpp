@@ -1,4 +1,5 @@
 #include "platform/script/ScriptOps.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptMemory.h"
 #include "platform/util/DateTimeUtil.h"
@@ -21,7 +22,7 @@ constexpr double kMaxDays = 2958466.0;
 
 [[noreturn]] void invalidOp()
 {
-    raise(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
+    raise(QStringLiteral("EVariantInvalidOpError"), TranslateText(QStringLiteral("Invalid variant operation")));
 }
 
 bool isValidDays(double days)
@@ -64,7 +65,7 @@ double asDouble(const Value& n)
 
 [[noreturn]] void currencyOverflow()
 {
-    raise(QStringLiteral("EOverflow"), QStringLiteral("Currency overflow"));
+    raise(QStringLiteral("EOverflow"), TranslateText(QStringLiteral("Currency overflow")));
 }
 
 // n / d rounded to the nearest, halves to even (as the FPU rounds money).
@@ -123,8 +124,8 @@ Value arith(BinOp op, const Value& a, const Value& b)
     case BinOp::Div:
         if (q == 0.0) {
             if (p == 0.0 || std::isnan(p))
-                raise(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-            raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+                raise(QStringLiteral("EInvalidOp"), TranslateText(QStringLiteral("Invalid floating point operation")));
+            raise(QStringLiteral("EZeroDivide"), TranslateText(QStringLiteral("Floating point division by zero")));
         }
         return Value(p / q);
     default: return Value(intArith(op, toInt(x), toInt(y)));
@@ -249,7 +250,7 @@ void raiseCommandError(const QString& message)
 void raiseConvert(const Value& v, const char* target)
 {
     raise(QStringLiteral("EVariantTypeCastError"),
-          QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+          TranslateText(QStringLiteral("Could not convert variant of type (%1) into type (%2)"))
               .arg(QLatin1String(kindName(v.kind())), QLatin1String(target)));
 }
 
@@ -467,7 +468,7 @@ Value coerce(Value v, SType t)
                 when = storedToDateTime(v.stringValue());
             if (!when.isValid())
                 raise(QStringLiteral("EConvertError"),
-                      QStringLiteral("'%1' is not a valid date").arg(v.stringValue()));
+                      TranslateText(QStringLiteral("'%1' is not a valid date")).arg(v.stringValue()));
             return Value::date(dateTimeToDays(when));
         }
         return Value::date(toDouble(v));
@@ -586,14 +587,14 @@ QString floatToStr(double d)
 QString dateToStr(double days)
 {
     if (!isValidDays(days))
-        raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to date encode"));
+        raise(QStringLiteral("EConvertError"), TranslateText(QStringLiteral("Invalid argument to date encode")));
     return formatShortDate(daysToDateTime(days).date());
 }
 
 QString dateTimeToStr(double days)
 {
     if (!isValidDays(days))
-        raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to date encode"));
+        raise(QStringLiteral("EConvertError"), TranslateText(QStringLiteral("Invalid argument to date encode")));
     const QDateTime when = daysToDateTime(days);
     if (when.time() == QTime(0, 0))
         return formatShortDate(when.date());
@@ -659,22 +660,22 @@ Value ordinalStep(const Value& v, qint64 delta)
     switch (v.kind()) {
     case Kind::String: {
         if (v.stringValue().size() != 1)
-            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+            raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Range check error")));
         const qint64 code = v.stringValue()[0].unicode() + delta;
         if (code < 0 || code > 0xFFFF)
-            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+            raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Range check error")));
         return Value(QString(QChar(char16_t(code))));
     }
     case Kind::Bool: {
         const qint64 code = (v.boolValue() ? 1 : 0) + delta;
         if (code < 0 || code > 1)
-            raise(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+            raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Range check error")));
         return Value(code == 1);
     }
     default: {
         qint64 out = 0;
         if (__builtin_add_overflow(toInt(v), delta, &out))
-            raise(QStringLiteral("EIntOverflow"), QStringLiteral("Integer overflow"));
+            raise(QStringLiteral("EIntOverflow"), TranslateText(QStringLiteral("Integer overflow")));
         return Value(out);
     }
     }
@@ -703,7 +704,7 @@ qint64 intArith(BinOp op, qint64 a, qint64 b)
     case BinOp::IntDiv:
     case BinOp::Mod:
         if (b == 0)
-            raise(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
+            raise(QStringLiteral("EDivByZero"), TranslateText(QStringLiteral("Division by zero")));
         if (b == -1) // the one quotient that overflows
             return op == BinOp::Mod ? 0 : qint64(0ULL - ua);
         return op == BinOp::Mod ? a % b : a / b;
@@ -720,7 +721,7 @@ qint64 intArith(BinOp op, qint64 a, qint64 b)
 QString concat(const QString& a, const QString& b)
 {
     if (a.size() + b.size() > kMaxStringLength)
-        raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
     noteAllocation(2 * qint64(a.size() + b.size()));
     return a + b;
 }
@@ -810,7 +811,7 @@ Value logicalNot(const Value& v)
 Value makeArray(std::vector<Value> items, qint64 low, SType elemType)
 {
     if (qsizetype(items.size()) > kMaxArrayLength)
-        raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
     noteAllocation(qint64(items.size() * sizeof(Value)));
     auto data = std::make_shared<ArrayData>();
     data->items = std::move(items);

@@ -1,6 +1,7 @@
 // The compiler: tokens and declarations.
 
 #include "platform/script/ScriptCompiler.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptIdentifierResolver.h"
 
@@ -41,7 +42,7 @@ NestingGuard::NestingGuard(Compiler& c, const Token& at) : m_compiler(c)
 {
     if (++m_compiler.m_nesting > kMaxNesting) {
         --m_compiler.m_nesting;
-        m_compiler.fail(at, QStringLiteral("Nesting too deep"));
+        m_compiler.fail(at, TranslateText(QStringLiteral("Nesting too deep")));
     }
 }
 
@@ -83,7 +84,7 @@ const Token& Compiler::expect(Tok t)
 Token Compiler::expectIdent()
 {
     if (!at(Tok::Ident))
-        expected(QStringLiteral("Identifier"));
+        expected(TranslateText(QStringLiteral("Identifier")));
     Token t = tok();
     next();
     return t;
@@ -101,7 +102,7 @@ void Compiler::fail(const Token& t, const QString& message) const
 
 void Compiler::expected(const QString& what) const
 {
-    fail(tok(), QStringLiteral("%1 expected but %2 found").arg(what, describe(tok())));
+    fail(tok(), TranslateText(QStringLiteral("%1 expected but %2 found")).arg(what, describe(tok())));
 }
 
 void Compiler::expectedEnd() const
@@ -147,7 +148,7 @@ std::unique_ptr<Program> Compiler::run()
         case Tok::Function: parseRoutine(true); break;
         case Tok::Ident:
             if (!atWord("type"))
-                expected(QStringLiteral("Declaration"));
+                expected(TranslateText(QStringLiteral("Declaration")));
             parseTypeSection();
             break;
         case Tok::Begin:
@@ -160,7 +161,7 @@ std::unique_ptr<Program> Compiler::run()
             done = true; // the text after "end." is not read
             break;
         case Tok::End: done = true; break;
-        default: expected(QStringLiteral("Declaration"));
+        default: expected(TranslateText(QStringLiteral("Declaration")));
         }
     }
     finalizeDeferred();
@@ -190,7 +191,7 @@ void Compiler::declare(const Token& name, const Sym& sym)
     const QString key = name.text.toLower();
     const bool global = m_scope == &m_mainScope;
     if (global ? (m_globals.contains(key) || m_program->byName.contains(key)) : m_scope->syms.contains(key))
-        fail(name, QStringLiteral("Identifier redeclared: '%1'").arg(name.text));
+        fail(name, TranslateText(QStringLiteral("Identifier redeclared: '%1'")).arg(name.text));
     Sym s = sym;
     if (!s.isConst) {
         if (global) {
@@ -209,7 +210,7 @@ void Compiler::parseVarSection(bool global)
 {
     Q_UNUSED(global);
     if (!at(Tok::Ident))
-        expected(QStringLiteral("Identifier"));
+        expected(TranslateText(QStringLiteral("Identifier")));
     while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         std::vector<Token> names;
         do
@@ -245,7 +246,7 @@ void Compiler::parseConstSection(bool global)
 {
     Q_UNUSED(global);
     if (!at(Tok::Ident))
-        expected(QStringLiteral("Identifier"));
+        expected(TranslateText(QStringLiteral("Identifier")));
     while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         const Token name = expectIdent();
         TypeInfo t;
@@ -282,13 +283,13 @@ Compiler::TypeInfo Compiler::parseType()
         next(); // packing changes nothing here
     if (atWord("record") || (atWord("packed") && peekTok().type == Tok::Ident
                              && peekTok().text.compare(QLatin1String("record"), Qt::CaseInsensitive) == 0))
-        fail(tok(), QStringLiteral("Records are not supported in scripts"));
+        fail(tok(), TranslateText(QStringLiteral("Records are not supported in scripts")));
     // sets and classes of the script's own are not part of the dialect here;
     // without these the text fails later with an error that names neither
     if (atWord("set") && peekTok().type == Tok::Of)
-        fail(tok(), QStringLiteral("Sets are not supported in scripts"));
+        fail(tok(), TranslateText(QStringLiteral("Sets are not supported in scripts")));
     if (atWord("class") || atWord("interface"))
-        fail(tok(), QStringLiteral("Classes are not supported in scripts"));
+        fail(tok(), TranslateText(QStringLiteral("Classes are not supported in scripts")));
     if (accept(Tok::Array)) {
         t.isArray = true;
         if (accept(Tok::LBracket)) {
@@ -306,7 +307,7 @@ Compiler::TypeInfo Compiler::parseType()
                     fail(at, e.message());
                 }
                 if (hi < lo || quint64(hi) - quint64(lo) >= quint64(kMaxArrayLength))
-                    fail(at, QStringLiteral("Invalid array bounds"));
+                    fail(at, TranslateText(QStringLiteral("Invalid array bounds")));
                 t.bounds.emplace_back(lo, hi);
             } while (accept(Tok::Comma));
             expect(Tok::RBracket);
@@ -339,7 +340,7 @@ void Compiler::parseTypeSection()
 {
     next();
     if (!at(Tok::Ident))
-        expected(QStringLiteral("Identifier"));
+        expected(TranslateText(QStringLiteral("Identifier")));
     while (at(Tok::Ident) && !atWord("type")) { // "type" starts a type section
         const Token name = expectIdent();
         expect(Tok::Eq);
@@ -363,7 +364,7 @@ void Compiler::parseTypeSection()
         expect(Tok::Semi);
         const QString key = name.text.toLower();
         if (m_types.contains(key))
-            fail(name, QStringLiteral("Identifier redeclared: '%1'").arg(name.text));
+            fail(name, TranslateText(QStringLiteral("Identifier redeclared: '%1'")).arg(name.text));
         m_types.insert(key, t);
     }
 }
@@ -390,7 +391,7 @@ Value Compiler::parseArrayConst(const TypeInfo& t, size_t dim)
         }
         items.push_back(std::move(v));
         if (qsizetype(items.size()) > kMaxArrayLength)
-            fail(at, QStringLiteral("Array too large"));
+            fail(at, TranslateText(QStringLiteral("Array too large")));
     } while (accept(Tok::Comma));
     const Token close = tok();
     expect(Tok::RParen);
@@ -399,7 +400,7 @@ Value Compiler::parseArrayConst(const TypeInfo& t, size_t dim)
         low = t.bounds[dim].first;
         const qint64 declared = t.bounds[dim].second - low + 1;
         if (qint64(items.size()) != declared)
-            fail(close, QStringLiteral("Number of elements (%1) differs from declaration (%2)")
+            fail(close, TranslateText(QStringLiteral("Number of elements (%1) differs from declaration (%2)"))
                             .arg(items.size())
                             .arg(declared));
     }
@@ -427,7 +428,7 @@ Value Compiler::typeDefault(const TypeInfo& t) const
     for (const auto& [lo, hi] : t.bounds) {
         total *= hi - lo + 1;
         if (total > kMaxArrayLength)
-            fail(tok(), QStringLiteral("Array too large"));
+            fail(tok(), TranslateText(QStringLiteral("Array too large")));
     }
     return arrayDefault(t, 0);
 }
@@ -438,7 +439,7 @@ void Compiler::parseRoutine(bool isFunction)
     const Token name = expectIdent();
     const QString key = name.text.toLower();
     if (m_program->byName.contains(key) || m_globals.contains(key))
-        fail(name, QStringLiteral("Identifier redeclared: '%1'").arg(name.text));
+        fail(name, TranslateText(QStringLiteral("Identifier redeclared: '%1'")).arg(name.text));
     auto routine = std::make_unique<Routine>();
     Routine* r = routine.get();
     r->name = name.text;
@@ -470,7 +471,7 @@ void Compiler::parseRoutine(bool isFunction)
                 type = t.isArray ? SType::Variant : t.type;
             }
             if (at(Tok::Eq))
-                fail(tok(), QStringLiteral("Default parameter values are not supported"));
+                fail(tok(), TranslateText(QStringLiteral("Default parameter values are not supported")));
             for (const Token& n : names)
                 params.push_back({n, Param{n.text, mode, type}});
         } while (accept(Tok::Semi));
@@ -509,7 +510,7 @@ void Compiler::parseRoutine(bool isFunction)
         else if (atWord("type"))
             parseTypeSection();
         else if (at(Tok::Procedure) || at(Tok::Function))
-            fail(tok(), QStringLiteral("Nested routines are not supported"));
+            fail(tok(), TranslateText(QStringLiteral("Nested routines are not supported")));
         else
             break;
     }
@@ -539,19 +540,19 @@ void Compiler::finalizeDeferred()
         const Token at{Tok::Ident, d->line, d->column, d->name};
         if (Routine* r = m_program->byName.value(key)) {
             if (d->usedAsTarget)
-                fail(at, QStringLiteral("Left side cannot be assigned to"));
+                fail(at, TranslateText(QStringLiteral("Left side cannot be assigned to")));
             checkArgs(at, *r, d->args);
             d->target = makeScriptCall(r, std::move(d->args));
             continue;
         }
         if (auto it = m_globals.constFind(key); it != m_globals.cend()) {
             if (d->hasParens || !d->args.empty())
-                fail(at, QStringLiteral("'%1' is not a routine").arg(d->name));
+                fail(at, TranslateText(QStringLiteral("'%1' is not a routine")).arg(d->name));
             d->target = symExpr(it.value());
             continue;
         }
         if (!hookKnows(*d))
-            fail(at, QStringLiteral("Undeclared identifier: '%1'").arg(d->name));
+            fail(at, TranslateText(QStringLiteral("Undeclared identifier: '%1'")).arg(d->name));
         d->target = makeHookVariable(d->name);
     }
 }
@@ -592,7 +593,7 @@ std::optional<SyntaxError> Compiler::undeclaredBefore(const SyntaxError& error) 
         if (m_program->byName.contains(key) || m_globals.contains(key) || declaredLater.contains(key))
             continue;
         if (!hookKnows(*d))
-            return SyntaxError{d->line, d->column, QStringLiteral("Undeclared identifier: '%1'").arg(d->name)};
+            return SyntaxError{d->line, d->column, TranslateText(QStringLiteral("Undeclared identifier: '%1'")).arg(d->name)};
     }
     return std::nullopt;
 }

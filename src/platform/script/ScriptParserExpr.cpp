@@ -1,6 +1,7 @@
 // The compiler: expressions and binding names.
 
 #include "platform/script/ScriptCompiler.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptMeta.h"
@@ -65,7 +66,7 @@ ExprPtr Compiler::finish(ExprPtr e, const Token& at, int childDepth)
     e->column = at.column;
     e->depth = childDepth + 1;
     if (e->depth > kMaxExprDepth)
-        fail(at, QStringLiteral("Expression too complex"));
+        fail(at, TranslateText(QStringLiteral("Expression too complex")));
     return e;
 }
 
@@ -87,7 +88,7 @@ ExprPtr Compiler::fold(ExprPtr e) const
 Value Compiler::constValue(ExprPtr e, const Token& at) const
 {
     if (!e->isConst)
-        fail(at, QStringLiteral("Constant expression expected"));
+        fail(at, TranslateText(QStringLiteral("Constant expression expected")));
     try {
         Frame none{nullptr, nullptr, nullptr, nullptr};
         return e->eval(none);
@@ -189,7 +190,7 @@ ExprPtr Compiler::parseFactor()
         return fold(finish(makeArrayLiteral(std::move(elements)), start, d));
     }
     case Tok::Ident: return parseDesignator();
-    default: expected(QStringLiteral("Expression"));
+    default: expected(TranslateText(QStringLiteral("Expression")));
     }
 }
 
@@ -309,9 +310,9 @@ void Compiler::checkCount(const Token& at, int count, int minArgs, int maxArgs) 
 {
     // the routine is named: a line may call several
     if (count < minArgs)
-        fail(at, QStringLiteral("Not enough actual parameters for '%1'").arg(at.text));
+        fail(at, TranslateText(QStringLiteral("Not enough actual parameters for '%1'")).arg(at.text));
     if (maxArgs >= 0 && count > maxArgs)
-        fail(at, QStringLiteral("Too many actual parameters for '%1'").arg(at.text));
+        fail(at, TranslateText(QStringLiteral("Too many actual parameters for '%1'")).arg(at.text));
 }
 
 void Compiler::checkArgs(const Token& at, const Routine& r, const ExprList& args) const
@@ -320,7 +321,7 @@ void Compiler::checkArgs(const Token& at, const Routine& r, const ExprList& args
     for (size_t i = 0; i < args.size(); ++i)
         if (r.params[i].mode == Param::ByVar && !args[i]->isAssignable())
             fail(args[i]->line ? args[i]->line : at.line, args[i]->line ? args[i]->column : at.column,
-                 QStringLiteral("Variable required"));
+                 TranslateText(QStringLiteral("Variable required")));
 }
 
 ExprPtr Compiler::resolveName(const Token& name)
@@ -390,7 +391,7 @@ ExprPtr Compiler::resolveKnown(const Token& name)
         checkCount(name, count, b->minArgs, b->maxArgs);
         for (size_t i = 0; i < args.size(); ++i) {
             if ((b->varArgs & (1u << i)) && !args[i]->isAssignable())
-                fail(args[i]->line, args[i]->column, QStringLiteral("Variable required"));
+                fail(args[i]->line, args[i]->column, TranslateText(QStringLiteral("Variable required")));
         }
         const int d = maxDepth(args);
         return finish(makeBuiltinCall(b, std::move(args)), name, d);

@@ -1,6 +1,7 @@
 // The compiler: statements.
 
 #include "platform/script/ScriptCompiler.h"
+#include "platform/i18n/TranslateText.h"
 
 namespace vcrm::script {
 
@@ -83,7 +84,7 @@ StmtPtr Compiler::parseStatementInner()
     default:
         if (atStatementEnd())
             return makeBlock({}); // the empty statement
-        expected(QStringLiteral("Statement"));
+        expected(TranslateText(QStringLiteral("Statement")));
     }
 }
 
@@ -99,7 +100,7 @@ StmtPtr Compiler::parseIdentStatement()
                 value = parseExpr();
                 expect(Tok::RParen);
                 if (!m_function)
-                    fail(name, QStringLiteral("Exit with a value outside a function"));
+                    fail(name, TranslateText(QStringLiteral("Exit with a value outside a function")));
             }
             ExprPtr result = m_function ? makeLocal(0, m_function->resultType, false) : nullptr;
             return makeExit(std::move(result), std::move(value));
@@ -107,7 +108,7 @@ StmtPtr Compiler::parseIdentStatement()
         if (key == QLatin1String("break") || key == QLatin1String("continue")) {
             next();
             if (m_loopDepth == 0)
-                fail(name, QStringLiteral("BREAK or CONTINUE outside of loop"));
+                fail(name, TranslateText(QStringLiteral("BREAK or CONTINUE outside of loop")));
             return makeFlow(key == QLatin1String("break") ? Flow::Break : Flow::Continue);
         }
         const bool inc = key == QLatin1String("inc");
@@ -117,7 +118,7 @@ StmtPtr Compiler::parseIdentStatement()
             const Token at = tok();
             ExprPtr target = parseDesignator();
             if (!target->isAssignable())
-                fail(at, QStringLiteral("Variable required"));
+                fail(at, TranslateText(QStringLiteral("Variable required")));
             ExprPtr second;
             if (key == QLatin1String("setlength")) {
                 expect(Tok::Comma);
@@ -134,7 +135,7 @@ StmtPtr Compiler::parseIdentStatement()
     ExprPtr target = parseDesignator();
     if (at(Tok::Assign)) {
         if (!target->isAssignable())
-            fail(name, QStringLiteral("Left side cannot be assigned to"));
+            fail(name, TranslateText(QStringLiteral("Left side cannot be assigned to")));
         if (auto* d = dynamic_cast<DeferredExpr*>(target.get()))
             d->usedAsTarget = true;
         next();
@@ -148,10 +149,10 @@ StmtPtr Compiler::parseFor()
     next();
     const Token at = tok();
     if (!this->at(Tok::Ident))
-        expected(QStringLiteral("Identifier"));
+        expected(TranslateText(QStringLiteral("Identifier")));
     ExprPtr var = parseDesignator();
     if (!var->isAssignable())
-        fail(at, QStringLiteral("Variable required"));
+        fail(at, TranslateText(QStringLiteral("Variable required")));
     expect(Tok::Assign);
     ExprPtr from = parseExpr();
     const bool down = this->at(Tok::Downto);
@@ -211,7 +212,7 @@ StmtPtr Compiler::parseTry()
         return makeTryFinally(std::move(body), std::move(fin));
     }
     if (!accept(Tok::Except))
-        expected(QStringLiteral("'except' or 'finally'"));
+        expected(TranslateText(QStringLiteral("'except' or 'finally'")));
     if (!atWord("on")) {
         StmtPtr handler = makeBlock(parseStatementList());
         if (!accept(Tok::EndKw))

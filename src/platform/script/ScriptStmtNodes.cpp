@@ -1,6 +1,7 @@
 // Statements: blocks, assignment, the control structures and exceptions.
 
 #include "platform/script/ScriptMemory.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptNodes.h"
 #include "platform/util/Error.h"
 
@@ -120,7 +121,7 @@ protected:
             for (const Value& x : values)
                 added += x.stringValue().size();
             if (v.stringValue().size() + added > kMaxStringLength)
-                raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+                raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
             noteAllocation(2 * added);
             QString& s = v.stringRef();
             for (const Value& x : values)
@@ -356,7 +357,7 @@ protected:
         } catch (const Error& e) {
             error = RuntimeError(Value::exception(QStringLiteral("Exception"), e.message()));
         } catch (const std::bad_alloc&) {
-            error = RuntimeError(Value::exception(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory")));
+            error = RuntimeError(Value::exception(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory"))));
         } catch (const std::exception& e) {
             error = RuntimeError(Value::exception(QStringLiteral("Exception"), QString::fromLocal8Bit(e.what())));
         }
@@ -417,7 +418,7 @@ protected:
     {
         if (!m_exception) {
             if (f.ip->handling.empty())
-                raiseError(QStringLiteral("Re-raising is only possible in an exception handler"));
+                raiseError(TranslateText(QStringLiteral("Re-raising is only possible in an exception handler")));
             throw RuntimeError(f.ip->handling.back());
         }
         const Value v = m_exception->eval(f);
@@ -425,7 +426,7 @@ protected:
             throw RuntimeError(v);
         if (v.kind() == Kind::String)
             raiseError(v.stringValue());
-        raiseError(QStringLiteral("Only exceptions can be raised"));
+        raiseError(TranslateText(QStringLiteral("Only exceptions can be raised")));
     }
 
 private:
@@ -446,7 +447,7 @@ protected:
         for (const auto& [slot, expr] : m_objects) {
             Value v = expr->eval(f);
             if (!v.objectValue())
-                raiseError(QStringLiteral("'with' needs an object"));
+                raiseError(TranslateText(QStringLiteral("'with' needs an object")));
             f.locals[slot] = std::move(v);
         }
         const Flow flow = m_body->run(f);
@@ -525,7 +526,7 @@ private:
 void resize(Value& v, qint64 length)
 {
     if (length < 0 || length > kMaxArrayLength)
-        raise(QStringLiteral("ERangeError"), QStringLiteral("Invalid length %1").arg(length));
+        raise(QStringLiteral("ERangeError"), TranslateText(QStringLiteral("Invalid length %1")).arg(length));
     noteAllocation(length * qint64(v.kind() == Kind::String ? 2 : sizeof(Value)));
     if (v.kind() == Kind::String) {
         v.stringRef().resize(length, QChar(u' '));

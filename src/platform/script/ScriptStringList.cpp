@@ -1,4 +1,5 @@
 #include "platform/script/ScriptStringList.h"
+#include "platform/i18n/TranslateText.h"
 
 #include "platform/script/ScriptMemory.h"
 #include "platform/script/ScriptOps.h"
@@ -33,7 +34,7 @@ int ScriptStringList::compareStrings(const QString& a, const QString& b) const
 void ScriptStringList::checkIndex(int index) const
 {
     if (index < 0 || index >= m_items.size())
-        listError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        listError(TranslateText(QStringLiteral("List index out of bounds (%1)")).arg(index));
 }
 
 int ScriptStringList::findSorted(const QString& s, bool* found) const
@@ -55,7 +56,7 @@ int ScriptStringList::findSorted(const QString& s, bool* found) const
 int ScriptStringList::Add(const QString& s)
 {
     if (m_items.size() >= kMaxArrayLength)
-        raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        raise(QStringLiteral("EOutOfMemory"), TranslateText(QStringLiteral("Out of memory")));
     noteAllocation(2 * qint64(s.size()) + qint64(sizeof(QString)));
     if (!m_sorted) {
         m_items.append(s);
@@ -66,7 +67,7 @@ int ScriptStringList::Add(const QString& s)
     if (found && m_duplicates == dupIgnore)
         return at;
     if (found && m_duplicates == dupError)
-        listError(QStringLiteral("String list does not allow duplicates"));
+        listError(TranslateText(QStringLiteral("String list does not allow duplicates")));
     m_items.insert(at, s);
     return at;
 }
@@ -74,9 +75,9 @@ int ScriptStringList::Add(const QString& s)
 void ScriptStringList::Insert(int index, const QString& s)
 {
     if (m_sorted)
-        listError(QStringLiteral("Operation not allowed on sorted list"));
+        listError(TranslateText(QStringLiteral("Operation not allowed on sorted list")));
     if (index < 0 || index > m_items.size())
-        listError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        listError(TranslateText(QStringLiteral("List index out of bounds (%1)")).arg(index));
     m_items.insert(index, s);
 }
 
@@ -109,7 +110,7 @@ QString ScriptStringList::Strings(int index) const
 void ScriptStringList::setStrings(int index, const QString& s)
 {
     if (m_sorted)
-        listError(QStringLiteral("Operation not allowed on sorted list"));
+        listError(TranslateText(QStringLiteral("Operation not allowed on sorted list")));
     checkIndex(index);
     m_items[index] = s;
 }
@@ -117,7 +118,7 @@ void ScriptStringList::setStrings(int index, const QString& s)
 void ScriptStringList::Exchange(int a, int b)
 {
     if (m_sorted)
-        listError(QStringLiteral("Operation not allowed on sorted list"));
+        listError(TranslateText(QStringLiteral("Operation not allowed on sorted list")));
     checkIndex(a);
     checkIndex(b);
     m_items.swapItemsAt(a, b);
@@ -319,7 +320,7 @@ void ScriptStringList::AddStrings(QObject* other)
 {
     auto* list = qobject_cast<ScriptStringList*>(other);
     if (!list)
-        raiseError(QStringLiteral("AddStrings needs a string list"));
+        raiseError(TranslateText(QStringLiteral("AddStrings needs a string list")));
     const QStringList copy = list->m_items;
     for (const QString& s : copy)
         Add(s);
@@ -329,7 +330,7 @@ void ScriptStringList::Assign(QObject* other)
 {
     auto* list = qobject_cast<ScriptStringList*>(other);
     if (!list)
-        raiseError(QStringLiteral("Assign needs a string list"));
+        raiseError(TranslateText(QStringLiteral("Assign needs a string list")));
     if (list == this)
         return;
     m_items.clear();

@@ -374,6 +374,9 @@ void TfrmOptions::buildPages()
         l->addWidget(dxEnableOutlook, 0, 0, 1, 2);
         twFolders = new QTreeWidget;
         twFolders->setObjectName(QStringLiteral("twFolders"));
+        // the reason why no folder is listed is a sentence: it wraps, not cut
+        twFolders->setWordWrap(true);
+        twFolders->header()->setStretchLastSection(true);
         twFolders->header()->hide();
         twFolders->setContextMenuPolicy(Qt::ActionsContextMenu);
         auto* refresh = new QAction(tr_("Refresh"), twFolders);
@@ -688,6 +691,7 @@ void TfrmOptions::buildFolderTree()
             // the reason stays in the tree; the stored folders are kept (no folder of the tree is chosen)
             auto* item = new QTreeWidgetItem(twFolders, {QString::fromUtf8(e.what())});
             item->setFlags(Qt::NoItemFlags);
+            item->setToolTip(0, item->text(0));
         }
     }
     QPalette palette = twFolders->palette();

@@ -5,6 +5,7 @@
 #include "core/TdmMain.h"
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/groups/TfrmGroupEdit.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/DataSource.h"
 
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 
 namespace vcrm::test {
 namespace {
@@ -134,6 +136,27 @@ TEST_F(GroupTree, AGroupNeverMovesIntoItselfOrItsSubtree)
     drag.targetRow = rowOf(manuals);
     drag.targetKey = manuals;
     EXPECT_TRUE(tree->Tree().canDrop(drag));
+}
+
+// The change log of a moved group names the one field that changed, in the
+// user's language: its new parent, and not the owner it never had.
+TEST_F(GroupTree, TheChangeLogOfAMovedGroupNamesItsNewParentOnly)
+{
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    const auto english = qScopeGuard([] {
+        Dictionary::instance().load(QString());
+        Dictionary::instance().setLanguage(Dictionary::English);
+    });
+    login(5, true);
+    // Manuals has no owner (a public group of the first installation)
+    ASSERT_TRUE(scalar(QStringLiteral("select Owner_id from cm_LibraryGroup where id = %1").arg(manuals)).isNull());
+    ASSERT_TRUE(tree->MoveGroup(manuals, drafts));
+    EXPECT_EQ(scalar(QStringLiteral("select Description from cm_ChangeLog where TableName = 'cm_LibraryGroup' "
+                                    "and Action_id = 2 and Subj_id = %1 order by id desc")
+                         .arg(manuals))
+                  .toString(),
+              QStringLiteral("Входит в (Parent_id) = %1\r\n").arg(drafts));
 }
 
 TEST_F(GroupTree, ADeletedGroupTakesItsSubgroupsAndTheirLinks)

@@ -1,6 +1,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/Localization.h"
+#include "platform/i18n/TranslatePlural.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/DateTimeUtil.h"
@@ -149,13 +150,16 @@ TEST_F(ProgramDictionary, TranslateTextFollowsTheLanguageAndFallsBackToTheSource
 
 TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
 {
-    struct Case { const char* name; QByteArray ini; int before; int after; int charset; };
+    struct Case { const char* name; QByteArray ini; int before; int after; int charset; bool reported; };
     const Case cases[] = {
-        {"english in capitals", "[Localization]\nLanguage=ENGLISH\nCharset=204\n", Dictionary::Russian, Dictionary::English, 204},
-        {"russian", "[localization]\nlanguage=Russian\n", Dictionary::English, Dictionary::Russian, 1},
-        {"missing file means russian", "", Dictionary::English, Dictionary::Russian, 1},
-        {"other value keeps the language", "[Localization]\nLanguage=german\n", Dictionary::English, Dictionary::English, 1},
-        {"other value keeps Russian too", "[Localization]\nLanguage=\n", Dictionary::Russian, Dictionary::Russian, 1},
+        {"english in capitals", "[Localization]\nLanguage=ENGLISH\nCharset=204\n", Dictionary::Russian, Dictionary::English, 204, false},
+        {"russian", "[localization]\nlanguage=Russian\n", Dictionary::English, Dictionary::Russian, 1, false},
+        {"the code ru", "[Localization]\nLanguage=ru\n", Dictionary::English, Dictionary::Russian, 1, false},
+        {"the code EN", "[Localization]\nLanguage= EN \n", Dictionary::Russian, Dictionary::English, 1, false},
+        {"missing file means russian", "", Dictionary::English, Dictionary::Russian, 1, false},
+        {"other value keeps the language", "[Localization]\nLanguage=german\n", Dictionary::English, Dictionary::English, 1, true},
+        {"other value keeps Russian too", "[Localization]\nLanguage=\n", Dictionary::Russian, Dictionary::Russian, 1, true},
+        {"a name cut short", "[Localization]\nLanguage=rus\n", Dictionary::English, Dictionary::English, 1, true},
     };
     Dictionary dictionary;
     for (const Case& c : cases) {
@@ -165,9 +169,14 @@ TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
         if (!c.ini.isEmpty())
             m_dir.writeFile(QStringLiteral("Settings.ini"), c.ini);
         dictionary.setLanguage(c.before);
-        applyLocalization(IniFile(file), dictionary);
+        const QString problem = applyLocalization(IniFile(file), dictionary);
         EXPECT_EQ(dictionary.language(), c.after);
         EXPECT_EQ(dictionary.charset(), c.charset);
+        EXPECT_EQ(!problem.isEmpty(), c.reported) << problem.toStdString();
+        if (c.reported) { // the value and the file it stands in, and what it may be
+            EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(file)) && problem.contains(QLatin1String("russian")))
+                << problem.toStdString();
+        }
     }
 
     IniFile settings(m_dir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=x\n"));
@@ -178,6 +187,52 @@ TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
     saveLocalization(settings, dictionary);
     EXPECT_EQ(settings.readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()), QStringLiteral("russian"));
     EXPECT_EQ(settings.readString(QStringLiteral("Connection"), QStringLiteral("ConnectionString"), QString()), QStringLiteral("x"));
+}
+
+// Saving keeps the spelling the user wrote: a value that names the language
+// stays as it is, a code is followed by a code when the language changed,
+// anything else becomes the language's name.
+TEST_F(ProgramDictionary, SavingTheLanguageKeepsTheUsersSpelling)
+{
+    struct Case { const char* written; int language; const char* saved; };
+    const Case cases[] = {
+        {"ru", Dictionary::Russian, "ru"},         {"RU", Dictionary::Russian, "RU"},
+        {"ru", Dictionary::English, "en"},         {"en", Dictionary::Russian, "ru"},
+        {"English", Dictionary::English, "English"}, {"english", Dictionary::Russian, "russian"},
+        {"german", Dictionary::English, "english"}, {"", Dictionary::Russian, "russian"},
+    };
+    Dictionary dictionary;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        IniFile settings(m_dir.writeFile(QStringLiteral("Settings.ini"),
+                                         QByteArray("[Localization]\nLanguage=") + c.written + "\n"));
+        dictionary.setLanguage(c.language);
+        saveLocalization(settings, dictionary);
+        EXPECT_EQ(IniFile(settings.fileName()).readString(QStringLiteral("Localization"), QStringLiteral("Language"), QString()),
+                  QString::fromLatin1(c.saved));
+    }
+}
+
+// A count takes the form of its noun that the language wants for it.
+TEST_F(ProgramDictionary, CountsTakeTheirLanguagesPluralForm)
+{
+    Dictionary& dictionary = Dictionary::instance();
+    dictionary.load(m_dir.writeFile(QStringLiteral("VantorellCRM.mld"),
+                                    "%n files\n  en: %n file|%n files\n  ru: %n файл|%n файла|%n файлов\n"));
+    struct Case { int language; qint64 n; const char* text; };
+    const Case cases[] = {
+        {Dictionary::English, 0, "0 files"},  {Dictionary::English, 1, "1 file"},     {Dictionary::English, 2, "2 files"},
+        {Dictionary::English, 21, "21 files"}, {Dictionary::Russian, 1, "1 файл"},    {Dictionary::Russian, 2, "2 файла"},
+        {Dictionary::Russian, 4, "4 файла"},   {Dictionary::Russian, 5, "5 файлов"},  {Dictionary::Russian, 11, "11 файлов"},
+        {Dictionary::Russian, 12, "12 файлов"}, {Dictionary::Russian, 21, "21 файл"}, {Dictionary::Russian, 22, "22 файла"},
+        {Dictionary::Russian, 111, "111 файлов"}, {Dictionary::Russian, 0, "0 файлов"},
+    };
+    for (const Case& c : cases) {
+        dictionary.setLanguage(c.language);
+        EXPECT_EQ(TranslatePlural(QStringLiteral("%n files"), c.n), QString::fromUtf8(c.text)) << c.n;
+    }
+    // a text the dictionary lacks is its own single form
+    EXPECT_EQ(TranslatePlural(QStringLiteral("%n things"), 3), QStringLiteral("3 things"));
 }
 
 // The dictionary the build puts beside the executable, from every area's

@@ -1,9 +1,13 @@
 #include "platform/report/ReportEngine.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/report/ReportExport.h"
 #include "platform/script/ScriptRegistry.h"
 #include "platform/util/Error.h"
 #include "platform/report/ReportTestData.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -256,6 +260,29 @@ TEST_F(ReportEngineTest, ExpressionsCallRegisteredFunctionsAndFormatValues)
         if (it.kind == DisplayItem::CheckBox)
             checks.push_back(it.checked);
     EXPECT_EQ(checks, (std::vector<bool>{true, true}));
+}
+
+// A number printed without a format is written as the interface's language
+// writes numbers, as the formatted cells beside it are: a decimal comma in
+// Russian, a point in English.
+TEST_F(ReportEngineTest, UnformattedNumbersFollowTheInterfaceLanguage)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QString body = QStringLiteral(R"(
+        <dataset name="O">select id, Amount from rpt_Orders where id = 3</dataset>
+        <band type="masterData" name="Rows" dataset="O" height="20">
+          <text width="100" height="10">[O.Amount / 4]</text>
+          <text width="100" height="10">[O.id]</text>
+        </band>)");
+    const struct { int language; const char* shown; } cases[] = {
+        {Dictionary::Russian, "75,125|3"},
+        {Dictionary::English, "75.125|3"},
+    };
+    for (const auto& c : cases) {
+        applyInterfaceLocale(c.language);
+        EXPECT_EQ(texts(prepare(body)).join(u'/'), QString::fromLatin1(c.shown)) << c.language;
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ScriptTestHost.h"
 
+#include "platform/i18n/Dictionary.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/store/Registry.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,36 @@ TEST(ScriptSyntax, LongOperatorChainsAreRefusedNotOverflowingTheStack)
     const auto error = engine.checkSyntax();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, QStringLiteral("Expression too complex"));
+}
+
+// In the Russian interface the details of a script's error are Russian too,
+// from the program's own dictionary, whether it stops compiling or running.
+TEST(ScriptErrors, TheDetailsFollowTheInterfaceLanguage)
+{
+    const QString binDir = qEnvironmentVariable("VCRM_BIN_DIR");
+    if (binDir.isEmpty())
+        GTEST_SKIP() << "VCRM_BIN_DIR is not set (run through ctest)";
+    Dictionary& dictionary = Dictionary::instance();
+    ASSERT_TRUE(dictionary.load(binDir + QStringLiteral("/VantorellCRM.mld")).isEmpty());
+    dictionary.setLanguage(Dictionary::Russian);
+    const auto english = qScopeGuard([&] {
+        dictionary.load(QString());
+        dictionary.setLanguage(Dictionary::English);
+    });
+    ScriptEngine undeclared;
+    undeclared.setScriptText(QStringLiteral("procedure Run;\nbegin\n  Foo := 1;\nend;"));
+    ASSERT_TRUE(undeclared.checkSyntax());
+    EXPECT_EQ(undeclared.checkSyntax()->message, QStringLiteral("Необъявленный идентификатор: 'Foo'"));
+
+    ScriptEngine division;
+    division.setScriptText(QStringLiteral("procedure Run;\nvar i: Integer;\nbegin\n  i := 0;\n  i := 10 div i;\nend;"));
+    try {
+        division.call(QStringLiteral("Run"));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Деление на ноль"));
+        EXPECT_EQ(e.className(), QStringLiteral("EDivByZero")); // what scripts test stays as it is
+    }
 }
 
 struct RuntimeCase
