@@ -175,7 +175,7 @@ TEST_F(Rights, ARecordAndItsRightsAreSavedWholeOrNotAtAll)
     struct Case
     {
         const char* name;
-        ClientDataSet& (TdmMain::*list)();
+        ClientDataSet& (TdmMain::*list)() const;
         const char* table;
         const char* rights;
     };

@@ -3,6 +3,7 @@
 #include "core/RightsFixture.h"
 
 #include "callcentre/CallCentreModule.h"
+#include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/WebPanelStateStore.h"
 #include "core/SectionOpeners.h"
@@ -537,13 +538,17 @@ TEST_F(CompanyCard, AfterTheConflictQuestionTheListCardAndCaptionShowWhatIsStore
     struct Case
     {
         const char* name;
+        qint64 id; // a company of its own for each answer
         TMsgDlgBtn answer;
-        const char* email; // stored afterwards
+        const char* renamed; // by the other connection
+        const char* email;   // stored afterwards
+        const char* emailBefore;
     };
     const Case cases[] = {
-        {"keep mine", mbYes, "mine@example.org"},
-        {"reload", mbNo, "alpha@example.org"},
+        {"keep mine", 100, mbYes, "Alpha (renamed)", "mine@example.org", "alpha@example.org"},
+        {"reload", 101, mbNo, "Beta (renamed)", "beta@example.org", "beta@example.org"},
     };
+    exec("update cm_Company set EMailAddress = 'beta@example.org' where id = 101");
     login(5, true);
     TfmCompany& f = open();
     ClientDataSet& list = dmMain->cdCompany();
@@ -551,16 +556,18 @@ TEST_F(CompanyCard, AfterTheConflictQuestionTheListCardAndCaptionShowWhatIsStore
     other.open(m_db.connectionString());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("update cm_Company set Name = 'Alpha', EMailAddress = 'alpha@example.org' where id = 100");
-        f.RefreshKeepPosition();
-        ASSERT_TRUE(list.locate(QStringLiteral("id"), 100));
+        const QString renamed = QString::fromLatin1(c.renamed);
+        const QString where = QStringLiteral(" from cm_Company where id = %1").arg(c.id);
+        ASSERT_TRUE(list.locate(QStringLiteral("id"), c.id));
         ModalQueue modals;
         QString shownName, shownEmail;
         bool editingAfterAnswer = false;
         modals.then([&](QWidget* w) {
             auto& card = as<TfrmCompanyEdit>(w);
-            other.execute(QStringLiteral("update cm_Company set Name = 'Alpha (renamed)', RecordModifier_id = 16, "
-                                         "EditDate = '2030-01-01 10:00:00' where id = 100"));
+            other.execute(QStringLiteral("update cm_Company set Name = '%1', RecordModifier_id = 16, "
+                                         "EditDate = '2030-01-01 10:00:00' where id = %2")
+                              .arg(renamed)
+                              .arg(c.id));
             type(card.edtEmail, QStringLiteral("mine@example.org"));
             QTest::mouseClick(card.btnOK(), Qt::LeftButton);
             if (!card.isVisible())
@@ -578,18 +585,19 @@ TEST_F(CompanyCard, AfterTheConflictQuestionTheListCardAndCaptionShowWhatIsStore
         });
         f.EditRecord();
         EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
-        EXPECT_EQ(text(QStringLiteral("select Name from cm_Company where id = 100")), QStringLiteral("Alpha (renamed)"));
-        EXPECT_EQ(text(QStringLiteral("select EMailAddress from cm_Company where id = 100")), QString::fromLatin1(c.email));
+        EXPECT_EQ(modals.seen.size(), 2) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(text(QStringLiteral("select Name") + where), renamed);
+        EXPECT_EQ(text(QStringLiteral("select EMailAddress") + where), QString::fromLatin1(c.email));
         if (c.answer == mbNo) {
-            EXPECT_EQ(shownName, QStringLiteral("Alpha (renamed)")) << "the card shows the reloaded row";
-            EXPECT_EQ(shownEmail, QStringLiteral("alpha@example.org"));
+            EXPECT_EQ(shownName, renamed) << "the card shows the reloaded row";
+            EXPECT_EQ(shownEmail, QString::fromLatin1(c.emailBefore));
             EXPECT_TRUE(editingAfterAnswer) << "and OK works on it";
         }
         EXPECT_EQ(list.state(), DataSet::State::Browse);
-        ASSERT_EQ(list.fieldByName(QStringLiteral("id")).asInteger(), 100);
-        EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Alpha (renamed)"));
+        ASSERT_EQ(list.fieldByName(QStringLiteral("id")).asInteger(), c.id);
+        EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), renamed);
         EXPECT_EQ(list.fieldByName(QStringLiteral("EMailAddress")).asString(), QString::fromLatin1(c.email));
-        EXPECT_THAT(f.GetDetailsCaption().toStdString(), testing::HasSubstr("Alpha (renamed)"));
+        EXPECT_THAT(f.wpDetail()->caption().toStdString(), testing::HasSubstr(c.renamed));
     }
 }
 
@@ -627,7 +635,7 @@ TEST_F(CompanyCard, ACompanyDeletedByAnotherUserClosesItsCardAndLeavesTheList)
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where id = 100 or Name = 'Alpha again'")), 0);
     EXPECT_EQ(list.state(), DataSet::State::Browse);
     EXPECT_FALSE(list.locate(QStringLiteral("id"), 100)) << "the list no longer shows it";
-    EXPECT_FALSE(f.GetDetailsCaption().contains(QStringLiteral("Alpha")));
+    EXPECT_FALSE(f.wpDetail()->caption().contains(QStringLiteral("Alpha")));
 }
 
 // A failure between the company's row and its rights (a full disk, a lost

@@ -385,7 +385,7 @@ TEST_F(SectionData, ARecordDeletedByAnotherUserLeavesTheListWhenItsSaveIsRefused
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("deleted by another user")))
         << boxes.texts().front().toStdString();
-    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem"), QStringLiteral("Name like 'Delta%'")), 0);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem"), QStringLiteral("Name in ('Delta', 'Delta again')")), 0);
     EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta"}));
 }
 
