@@ -173,7 +173,10 @@ TEST_F(RichFrameTest, ADescriptionSavedMeanwhileByAnotherUserIsNotOverwrittenUna
     const auto back = qScopeGuard([&] { dmConnection = &first; });
     const auto type = [](TfrmRich& frame, const QString& text) {
         frame.editor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(frame.editor(), text);
+        // Cyrillic has no key code of its own: each letter comes as the text
+        // of its key press, as a keyboard layout sends it
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, frame.editor(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
