@@ -80,9 +80,11 @@ void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringLi
         TdmModify::ParamsCallback params;
         if (hooks.SaveParams)
             params = [&d, &hooks](Params& p) { hooks.SaveParams(d, p); };
-        dmModify->SaveRecord(Table, d, params);
+        // what the hook writes (the record's rights) is saved with the row or not at all
+        TdmModify::AlsoWriteCallback alsoWrite;
         if (hooks.AfterSave)
-            hooks.AfterSave(d, inserting);
+            alsoWrite = [&d, &hooks, inserting] { hooks.AfterSave(d, inserting); };
+        dmModify->SaveRecord(Table, d, params, alsoWrite);
     });
     data.setBeforeDelete([Table, DeleteKey, hooks](DataSet& d) {
         if (hooks.BeforeDelete)

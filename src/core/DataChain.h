@@ -46,8 +46,10 @@ void MarkWrittenFields(DataSet& data, const QStringList& fields);
 // before post SaveRecord into Table, before delete DeleteRecord with the
 // translated DeleteKey (or DeleteText when given). BeforeSave runs before the
 // writer (it may change the row or abort); SaveParams gets the statement's
-// parameters; AfterSave runs after the writer, still inside the post;
-// AfterDelete after a successful delete.
+// parameters; AfterSave runs after the row is written, in the record's
+// transaction (what it writes is saved with the row or not at all; it runs
+// again when the save is retried after a question); AfterDelete after a
+// successful delete.
 struct WriterHooks
 {
     std::function<void(DataSet&)> BeforeSave;

@@ -13,6 +13,8 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <utility>
+
 namespace vcrm {
 
 TdmAdmin* dmAdmin = nullptr;
@@ -306,8 +308,12 @@ void TdmAdmin::SetRightsAfterPost(bool IsNew, const QString& TableName, qint64 S
         break;
     case 3:
         if (level < kRightReadWrite) {
-            const int answer = ShowMessageDlg(TranslateText(QStringLiteral("msgSetResponsibleAcessRight")),
-                                              mtConfirmation, MsgButtons::YesNoCancel, 0, mbYes);
+            // asked before the transaction when the caller could; else now
+            const std::optional<TAskedRights> asked = std::exchange(m_asked, std::nullopt);
+            const int answer = asked && asked->table == TableName && asked->subjId == SubjId
+                                       && asked->responsibleId == ResponsibleId
+                                   ? asked->answer
+                                   : askResponsibleRights();
             if (answer == msgDlgModalResult(mbYes))
                 InsertRight(TableName, SubjId, none, ResponsibleId, true, true);
             else if (answer == msgDlgModalResult(mbNo))
@@ -317,6 +323,26 @@ void TdmAdmin::SetRightsAfterPost(bool IsNew, const QString& TableName, qint64 S
     default:
         break;
     }
+}
+
+int TdmAdmin::askResponsibleRights()
+{
+    return ShowMessageDlg(TranslateText(QStringLiteral("msgSetResponsibleAcessRight")), mtConfirmation,
+                          MsgButtons::YesNoCancel, 0, mbYes);
+}
+
+bool TdmAdmin::responsibleQuestionDue(const QString& TableName, qint64 SubjId, qint64 ResponsibleId) const
+{
+    return SubjId != 0 && ResponsibleId != 0 && SetRightsToResponsibleMode() == 3
+           && GetRights(TableName, SubjId, ResponsibleId) < kRightReadWrite;
+}
+
+void TdmAdmin::AskRightsBeforeSave(bool IsNew, const QString& TableName, qint64 SubjId, qint64 ResponsibleId)
+{
+    m_asked.reset();
+    if (IsNew || !responsibleQuestionDue(TableName, SubjId, ResponsibleId))
+        return;
+    m_asked = TAskedRights{TableName, SubjId, ResponsibleId, askResponsibleRights()};
 }
 
 } // namespace vcrm

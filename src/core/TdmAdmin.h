@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+#include <optional>
 #include <QString>
 #include <QVariant>
 
@@ -68,8 +70,16 @@ public:
     // section (DataType) and record type (SubjType), each when not 0.
     void CopyDefaultRights(const QString& TableName, qint64 SubjId, int DataType, int SubjType) const;
     // The rights a main record receives after it was saved: see the .cpp.
+    // Runs in the record's transaction (the writer's AlsoWrite), so that the
+    // record and its rights are saved whole or not at all.
     void SetRightsAfterPost(bool IsNew, const QString& TableName, qint64 SubjId, qint64 ResponsibleId,
                             int DataType, int SubjType) const;
+    // Asks now, before the record's transaction begins, the question about
+    // the responsible's rights that SetRightsAfterPost of this record would
+    // ask (system setting 3), so that nothing stays locked while the user
+    // decides; the next SetRightsAfterPost of the same record takes the
+    // answer. Nothing for a new record or when no question is due.
+    void AskRightsBeforeSave(bool IsNew, const QString& TableName, qint64 SubjId, qint64 ResponsibleId);
 
     // The system setting SetRightsToResponsible (2 when not set).
     int SetRightsToResponsibleMode() const;
@@ -77,8 +87,22 @@ public:
 private:
     Connection& connection() const;
 
+    // Whether the responsible's question is due, and the question itself.
+    bool responsibleQuestionDue(const QString& TableName, qint64 SubjId, qint64 ResponsibleId) const;
+    static int askResponsibleRights();
+
     SqlQuery* m_qrAdmUserAndGroup; // child
     SqlQuery* m_qrAdmUser;         // child
+    // The answer AskRightsBeforeSave got, for the record it was asked about;
+    // taken (and cleared) by SetRightsAfterPost, a const routine: mutable.
+    struct TAskedRights
+    {
+        QString table;
+        qint64 subjId = 0;
+        qint64 responsibleId = 0;
+        int answer = 0;
+    };
+    mutable std::optional<TAskedRights> m_asked;
 };
 
 // The canonical spelling of a rights table that the section table names (or

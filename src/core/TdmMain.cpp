@@ -195,6 +195,10 @@ void TdmMain::buildCompanies()
         }
         d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
         d.fieldByName(QStringLiteral("EditDate")).setValue(now());
+        if (dmAdmin)
+            dmAdmin->AskRightsBeforeSave(d.state() == DataSet::State::Insert, QStringLiteral("cm_admCompanyRight"),
+                                         d.fieldByName(QStringLiteral("id")).asInteger(),
+                                         d.fieldByName(QStringLiteral("AccountManager_id")).asInteger());
     };
     hooks.AfterSave = [this](DataSet& d, bool inserting) {
         if (dmAdmin)

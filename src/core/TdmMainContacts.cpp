@@ -150,6 +150,10 @@ void TdmMain::postContact(DataSet& d)
     // save compares the stored row with
     const QVariant now = nowStored();
     d.fieldByName(QStringLiteral("EditDate")).setValue(now);
+    if (dmAdmin)
+        dmAdmin->AskRightsBeforeSave(inserting, QString::fromLatin1(kContactRights),
+                                     d.fieldByName(QStringLiteral("id")).asInteger(),
+                                     d.fieldByName(QStringLiteral("AccountManager_id")).asInteger());
     {
         PasswordWrite password(d.fieldByName(QStringLiteral("Passwd")));
         try {
@@ -164,6 +168,15 @@ void TdmMain::postContact(DataSet& d)
                 set("RecordModifier_id", CurrentUserID, true);
                 set("EditDate", now, true);
                 password.bind(params);
+            }, [&] {
+                // the contact's rights are saved with it or not at all
+                if (!dmAdmin)
+                    return;
+                const qint64 saved = d.fieldByName(QStringLiteral("id")).asInteger();
+                dmAdmin->SetRightsAfterPost(inserting, QString::fromLatin1(kContactRights), saved,
+                                            d.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 2, 0);
+                if (d.fieldByName(QStringLiteral("isWorker")).asInteger() == 1)
+                    giveWorkerOwnRights(saved);
             });
         } catch (...) {
             password.finish(false);
@@ -172,12 +185,6 @@ void TdmMain::postContact(DataSet& d)
         password.finish(true);
     }
     const qint64 id = d.fieldByName(QStringLiteral("id")).asInteger();
-    if (dmAdmin) {
-        dmAdmin->SetRightsAfterPost(inserting, QString::fromLatin1(kContactRights), id,
-                                    d.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), 2, 0);
-        if (d.fieldByName(QStringLiteral("isWorker")).asInteger() == 1)
-            giveWorkerOwnRights(id);
-    }
     markChanged(QStringLiteral("Contact"));
     Q_EMIT contactsChanged();
     if (id == CurrentUserID) {

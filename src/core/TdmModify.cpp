@@ -134,7 +134,8 @@ Connection& TdmModify::connection()
     return c;
 }
 
-void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback)
+void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback,
+                           const AlsoWriteCallback& AlsoWrite)
 {
     Connection& c = connection();
     QList<Field*> fields;
@@ -162,6 +163,8 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
     if (DataSet.state() == DataSet::State::Insert) {
         Transaction transaction(c);
         insertRecord(c, TableName, DataSet, fields, ParamsCallback);
+        if (AlsoWrite)
+            AlsoWrite();
         // after a lost commit the file tells whether the row is saved, so
         // that the user is never asked to save it a second time
         const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
@@ -185,25 +188,41 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
             expected.append(fieldvalue::toStorage(f->dataType(), f->oldValue()).value_or(QVariant()));
         }
     }
-    if (changed.isEmpty())
-        return; // nothing to send, nothing to log
+    if (changed.isEmpty()) {
+        // nothing to send, nothing to log; what belongs to it still goes whole
+        if (AlsoWrite) {
+            Transaction transaction(c);
+            AlsoWrite();
+            transaction.commit();
+        }
+        return;
+    }
     const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+    bool merged = false; // his columns go over a row someone else changed
     for (;;) {
         RowConflict conflict;
         {
             Transaction transaction(c);
             if (updateRecord(TableName, DataSet, changed, expected, ParamsCallback, conflict)) {
+                if (AlsoWrite)
+                    AlsoWrite();
+                if (merged)
+                    showStoredRow(TableName, DataSet, changed);
                 transaction.commit();
                 return;
             }
         } // rolled back: nothing stays locked while the user decides
         if (conflict.deleted) {
             ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
-            abortOperation();
+            // the row is gone: no window keeps showing it as if it were there
+            DataSet.cancel();
+            DataSet.refresh();
+            throw RecordDeletedMeanwhile();
         }
         const int answer = askAboutConflict(TableName, conflict);
         if (answer == msgDlgModalResult(mbYes)) {
             expected = conflict.current; // his version over what is there now
+            merged = true;
             continue;
         }
         if (answer == msgDlgModalResult(mbNo)) {
@@ -491,6 +510,34 @@ int TdmModify::askAboutConflict(const QString& table, const RowConflict& conflic
     Q_UNUSED(table);
     return ShowMessageDlg(TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).arg(who), mtConfirmation,
                           MsgButtons::YesNoCancel, 0, mbCancel);
+}
+
+void TdmModify::showStoredRow(const QString& table, DataSet& data, const QList<Field*>& mine)
+{
+    Connection& c = connection();
+    SqlQuery row(&c);
+    row.setObjectName(QStringLiteral("qrStoredRow"));
+    row.setSql(QStringLiteral("SELECT * FROM ") + quoted(c.dialect(), table) + QStringLiteral(" WHERE id = :id"));
+    row.paramByName(QStringLiteral("id")).setAsInteger(data.fieldByName(QStringLiteral("id")).asInteger());
+    row.open();
+    if (row.isEmpty())
+        return;
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        const Field& stored = row.field(i);
+        Field* f = data.findField(stored.fieldName());
+        // a column never read (a password) is not the window's to show
+        if (!f || mine.contains(f) || (f->tag() & kWriteOnlyFieldTag) || f->fieldName().compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+            continue;
+        const bool readOnly = f->isReadOnly();
+        f->setReadOnly(false);
+        try {
+            f->setValue(stored.value());
+        } catch (...) {
+            f->setReadOnly(readOnly);
+            throw;
+        }
+        f->setReadOnly(readOnly);
+    }
 }
 
 void TdmModify::TableChanged(const QString& TableName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FieldType.h"
+#include "platform/util/Error.h"
 
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,13 @@ inline constexpr int kMaxWrittenFields = 100;
 // password read as Null): written when changed, never compared with the row.
 inline constexpr int kWriteOnlyFieldTag = 4;
 
+// The silent abort of a save whose row another user deleted after it was
+// read: the user has been told, and the dataset no longer holds the row. A
+// window that shows the record closes.
+class RecordDeletedMeanwhile : public Abort
+{
+};
+
 // The one writer of every table: a client dataset's BeforePost handler calls
 // SaveRecord, its BeforeDelete handler DeleteRecord. The data statement, its
 // change-log row and the automation event run in one transaction: when any
@@ -45,6 +53,10 @@ inline constexpr int kWriteOnlyFieldTag = 4;
 // his version (written over the new values), to reload the record (his
 // changes go), or to go back to editing. A row deleted meanwhile is said so,
 // and nothing is written again.
+//
+// After a save or an answer, the dataset holds what is stored: keeping his
+// version brings the other columns of the newer row into the dataset's row,
+// reloading reads the rows again, and a deleted row leaves the dataset.
 class TdmModify : public QObject
 {
     Q_OBJECT
@@ -52,6 +64,10 @@ public:
     // Receives the statement's parameters after the field values are set
     // (audit columns); it must not save or delete records itself.
     using ParamsCallback = std::function<void(Params&)>;
+    // What belongs to the record and is written with it (its rights): runs in
+    // the record's transaction after its row is written, the new id already in
+    // the dataset; when it fails, the row is not written either.
+    using AlsoWriteCallback = std::function<void()>;
 
     explicit TdmModify(QObject* parent = nullptr);
     ~TdmModify() override;
@@ -61,8 +77,10 @@ public:
     // the dataset's "id" field; an edit that changed no written field writes
     // nothing. Errors propagate (the post fails) with nothing written. Only an
     // administrator sets a contact's IsAdmin, isWorker and Passwd: anyone else
-    // gets a warning and the silent abort.
-    void SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback = {});
+    // gets a warning and the silent abort. AlsoWrite runs also when the edit
+    // wrote nothing, in a transaction of its own.
+    void SaveRecord(const QString& TableName, DataSet& DataSet, const ParamsCallback& ParamsCallback = {},
+                    const AlsoWriteCallback& AlsoWrite = {});
     // Deletes the current row of DataSet from TableName by its id. A refusal
     // (rights, or the database: a row still referenced) shows a warning and
     // raises the silent abort, so the row stays in the dataset; a database
@@ -113,6 +131,9 @@ private:
     // The question about a row changed meanwhile; the answer's modal result.
     int askAboutConflict(const QString& table, const RowConflict& conflict);
     void notifyUpdate(const QString& table, int action, qint64 id);
+    // Puts the stored values of the row's other columns (written meanwhile by
+    // someone else) into the dataset's row; `mine` keep the values being saved.
+    void showStoredRow(const QString& table, DataSet& data, const QList<Field*>& mine);
 
     SqlQuery* m_qrInsert;    // child
     SqlQuery* m_cmdExec;     // child

@@ -5,6 +5,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -122,13 +124,23 @@ void prepareDialog(TfrmEditTemplate& form, const QString& caption, const CustomG
 
 // Posts the row while the dialog is still open. The writer has shown its
 // own warning when it refused (the silent abort); the dialog stays open.
-bool postKeepingDialog(DataSet& data)
+bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form)
 {
     if (!data.isEditing())
         return true;
     try {
         data.post();
+    } catch (const RecordDeletedMeanwhile&) {
+        // the user has been told; the list no longer holds the row, and the
+        // card of a record that is gone closes as cancelled
+        QMetaObject::invokeMethod(
+            &form, [card = QPointer<TfrmEditTemplate>(&form)] { if (card) card->reject(); }, Qt::QueuedConnection);
+        return false;
     } catch (const Abort&) {
+        // the stored row replaced his (he chose to reload it): the card
+        // shows that row and edits it, so that OK closes it as it stands
+        if (data.isActive() && !data.isEditing() && !data.isEmpty())
+            data.edit();
         return false;
     }
     return true;
@@ -194,7 +206,7 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
         EditForm->SetCloseCheck([&](int result) {
             if (result != ModalResult::mrOk)
                 return true;
-            return CheckRequiredFields(*data, EditForm) && postKeepingDialog(*data);
+            return CheckRequiredFields(*data, EditForm) && postKeepingDialog(*data, *EditForm);
         });
         confirmed = EditForm->ShowModal() == ModalResult::mrOk;
     } catch (...) {
@@ -242,7 +254,7 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
                                       MsgButtons::YesNo, 0, mbNo)
                            != ModalResult::mrYes)
                     return false;
-                copyPosted = postKeepingDialog(*data);
+                copyPosted = postKeepingDialog(*data, *EditForm);
                 return copyPosted;
             });
             confirmed = EditForm->ShowModal() == ModalResult::mrOk;

@@ -172,7 +172,6 @@ public:
     virtual void DeleteRecord(qint64 Id);
     virtual void PutSelectedInGroup(qint64 GroupId);
     virtual void GoToRecord(qint64 Id);
-    virtual void SetRecordRights(qint64 Id, bool IsNew);
     virtual void BuildGoToMenu();
     virtual void ClearGoToMenu();
     virtual void UpdateGoToMenu();

@@ -91,8 +91,11 @@ bool TfmSectionData::ShowEditForm(int Mode, bool ReadOnly, qint64& Id)
 {
     const std::unique_ptr<TfrmSectionEditItemTemplate> form = CreateEditForm();
     PrepareEditForm(*form, Mode, Id, ReadOnly);
-    if (form->ShowModal() != ModalResult::mrOk)
+    if (form->ShowModal() != ModalResult::mrOk) {
+        if (form->RecordDeleted())
+            RefreshData(); // another user deleted it: the list no longer shows it
         return false;
+    }
     Id = form->RecordId();
     return true;
 }
@@ -203,7 +206,6 @@ void TfmSectionData::AddRecord(bool Copy)
             m_cdData->cancel();
         throw;
     }
-    SetRecordRights(id, true);
     m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
     RunScriptMethod(Copy ? QStringLiteral("OnAfterCopy") : QStringLiteral("OnAfterInsert"));
     askToPutInGroup(id);
@@ -234,23 +236,8 @@ void TfmSectionData::EditRecord()
         return;
     markChanged(*m_cdData);
     RefreshCurrentRecord();
-    SetRecordRights(id, false);
     m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
     RunScriptMethod(QStringLiteral("OnAfterUpdate"));
-}
-
-void TfmSectionData::SetRecordRights(qint64 Id, bool IsNew)
-{
-    const TSectionInfo section = GetSectionInfo();
-    if (section.RightsTable.isEmpty() || !dmAdmin)
-        return;
-    int type = 0;
-    if (section.RightsBySubjType && !section.SubjTypeField.isEmpty() && m_cdData->findField(section.SubjTypeField)) {
-        const QVariant value = GetFieldValue(section.SubjTypeField);
-        if (HasValue(value))
-            type = value.toInt();
-    }
-    dmAdmin->SetRightsAfterPost(IsNew, section.RightsTable, Id, CurrentUserID, m_sectionId, type);
 }
 
 void TfmSectionData::DeleteSelected()

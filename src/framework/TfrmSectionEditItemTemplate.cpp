@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "core/sql/TSQLEngine.h"
@@ -19,6 +20,7 @@
 #include "platform/util/Error.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -275,7 +277,28 @@ void TfrmSectionEditItemTemplate::cdMainEditBeforePost()
 {
     if (m_loading)
         return;
-    dmModify->SaveRecord(GetSectionInfo().TableName, *m_cdMainEdit);
+    const bool isNew = m_cdMainEdit->state() == DataSet::State::Insert;
+    const TSectionInfo section = GetSectionInfo();
+    if (dmAdmin && !section.RightsTable.isEmpty())
+        dmAdmin->AskRightsBeforeSave(isNew, section.RightsTable, m_recordId, CurrentUserID);
+    // the record and its rights are saved whole or not at all
+    dmModify->SaveRecord(section.TableName, *m_cdMainEdit, {}, [this, isNew] {
+        SetRecordRights(m_cdMainEdit->fieldByName(QStringLiteral("id")).asInteger(), isNew);
+    });
+}
+
+void TfrmSectionEditItemTemplate::SetRecordRights(qint64 Id, bool IsNew)
+{
+    const TSectionInfo section = GetSectionInfo();
+    if (section.RightsTable.isEmpty() || !dmAdmin)
+        return;
+    int type = 0;
+    if (section.RightsBySubjType && !section.SubjTypeField.isEmpty()) {
+        const Field* field = m_cdMainEdit->findField(section.SubjTypeField);
+        if (field && HasValue(field->value()))
+            type = int(field->asInteger());
+    }
+    dmAdmin->SetRightsAfterPost(IsNew, section.RightsTable, Id, CurrentUserID, m_sectionId, type);
 }
 
 bool TfrmSectionEditItemTemplate::SaveRecord()
@@ -297,8 +320,19 @@ bool TfrmSectionEditItemTemplate::SaveRecord()
             frame->SaveValues();
         }
         return true;
+    } catch (const RecordDeletedMeanwhile&) {
+        // the writer has said so: the card of a record that is gone closes
+        m_recordDeleted = true;
+        QMetaObject::invokeMethod(
+            this, [card = QPointer<TfrmSectionEditItemTemplate>(this)] { if (card) card->reject(); },
+            Qt::QueuedConnection);
+        return false;
     } catch (const Abort&) {
-        return false; // the writer has told the user why
+        // the writer has told the user why; when he chose the stored row over
+        // his, the card shows that row and edits it
+        if (m_cdMainEdit->isActive() && !m_cdMainEdit->isEditing() && !m_cdMainEdit->isEmpty())
+            m_cdMainEdit->edit();
+        return false;
     } catch (const Error& error) {
         ShowMessageDlg(QStringLiteral("Error writing record into database: %1%2")
                            .arg(QStringLiteral("\r\n"), error.message()),

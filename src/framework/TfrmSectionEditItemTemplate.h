@@ -40,6 +40,8 @@ public:
     qint64 RecordId() const { return m_recordId; }
     bool ReadOnly() const { return m_readOnly; }
     bool Loading() const { return m_loading; }
+    // The record was deleted by another user while the card was open.
+    bool RecordDeleted() const { return m_recordDeleted; }
     const TAddInfoValues& AddInfoValues() const { return m_addInfoValues; }
     QList<QPointer<QWidget>>& RequiredControls() { return m_requiredControls; }
 
@@ -73,6 +75,9 @@ public:
     // Throws Error "Illegal number of values" when the lists differ in length.
     virtual void SetDefaultValues(const QStringList& Names, const QVariantList& Values);
     virtual void SetAddInfoValues(const TAddInfoValues& Values);
+    // The access rights of the record written (when the section keeps
+    // rights): part of the row's save, in its transaction.
+    virtual void SetRecordRights(qint64 Id, bool IsNew);
 
     int ShowModal() override;
 
@@ -92,6 +97,7 @@ private:
     bool m_readOnly = true;
     QList<QPointer<QWidget>> m_requiredControls; // not owned
     bool m_loading = true;
+    bool m_recordDeleted = false;
 };
 
 } // namespace vcrm

@@ -263,6 +263,12 @@ void TdmMarketing::buildEvents()
         }
         d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
         d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(nowToTheSecond());
+        if (dmAdmin) {
+            const Field& responsible = d.fieldByName(QStringLiteral("Responsible_id"));
+            dmAdmin->AskRightsBeforeSave(d.state() == DataSet::State::Insert, kEventRights,
+                                         d.fieldByName(QStringLiteral("id")).asInteger(),
+                                         responsible.isNull() ? 0 : responsible.asInteger());
+        }
     };
     hooks.AfterSave = [this](DataSet& d, bool inserting) {
         if (dmAdmin) {

@@ -345,6 +345,12 @@ void TdmSales::buildSales()
         }
         d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
         d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(nowToTheSecond());
+        if (dmAdmin) {
+            const Field& responsible = d.fieldByName(QStringLiteral("Responsible_id"));
+            dmAdmin->AskRightsBeforeSave(d.state() == DataSet::State::Insert, kSaleRights,
+                                         d.fieldByName(QStringLiteral("id")).asInteger(),
+                                         responsible.isNull() ? 0 : responsible.asInteger());
+        }
         // the amounts are kept to the cent (the rate to four decimals): what
         // was typed or summed past it is stored rounded, as the arithmetic
         // took it; a column this save does not change is left as it stands

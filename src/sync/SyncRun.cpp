@@ -151,7 +151,12 @@ SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, QObject* pare
                                          kTaskSelect + QStringLiteral("WHERE cm_Task.ID = :ID"), false);
     m_task = task.cd;
     WriterHooks taskHooks;
-    taskHooks.BeforeSave = stamp;
+    taskHooks.BeforeSave = [](DataSet& d) {
+        stamp(d);
+        dmAdmin->AskRightsBeforeSave(d.state() == DataSet::State::Insert, kTaskRights,
+                                     d.fieldByName(QStringLiteral("ID")).asInteger(),
+                                     d.fieldByName(QStringLiteral("Manager_ID")).asInteger());
+    };
     taskHooks.AfterSave = [](DataSet& d, bool inserting) {
         dmAdmin->SetRightsAfterPost(inserting, kTaskRights, d.fieldByName(QStringLiteral("ID")).asInteger(),
                                     d.fieldByName(QStringLiteral("Manager_ID")).asInteger(), kTaskDataType, 0);
@@ -161,7 +166,12 @@ SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, QObject* pare
     const DataChain contact = MakeDataChain(this, QStringLiteral("SyncContact"), kContactSelect, false);
     m_contact = contact.cd;
     WriterHooks contactHooks;
-    contactHooks.BeforeSave = stamp;
+    contactHooks.BeforeSave = [](DataSet& d) {
+        stamp(d);
+        dmAdmin->AskRightsBeforeSave(d.state() == DataSet::State::Insert, kContactRights,
+                                     d.fieldByName(QStringLiteral("ID")).asInteger(),
+                                     d.fieldByName(QStringLiteral("AccountManager_id")).asInteger());
+    };
     contactHooks.AfterSave = [](DataSet& d, bool inserting) {
         dmAdmin->SetRightsAfterPost(inserting, kContactRights, d.fieldByName(QStringLiteral("ID")).asInteger(),
                                     d.fieldByName(QStringLiteral("AccountManager_id")).asInteger(), kContactDataType, 0);

@@ -589,18 +589,22 @@ void TdmTask::taskBeforePost(DataSet& d)
     d.fieldByName(QStringLiteral("RecordModifier_id")).setAsInteger(CurrentUserID);
     d.fieldByName(QStringLiteral("EditDate")).setAsDateTime(now);
 
-    // the row, its rights and the project its process step moves are one unit
+    // the row, its rights and the project its process step moves are one
+    // unit, written in the writer's transaction (so that no transaction is
+    // open while the writer asks about a row changed meanwhile)
     Connection& db = connection();
-    Transaction transaction(db);
-    dmModify->SaveRecord(QStringLiteral("cm_Task"), d);
-    const qint64 id = idOf(d.fieldByName(QStringLiteral("ID")));
     if (dmAdmin)
-        dmAdmin->SetRightsAfterPost(inserting, kTaskRights, id, idOf(d.fieldByName(QStringLiteral("Manager_ID"))),
-                                    kTaskDataType, 0);
-    if (inserting)
-        TdmSales::ApplyProcessItemToSale(db, idOf(d.fieldByName(QStringLiteral("Sale_id"))),
-                                         idOf(d.fieldByName(QStringLiteral("ProcessItem_id"))));
-    transaction.commit();
+        dmAdmin->AskRightsBeforeSave(inserting, kTaskRights, idOf(d.fieldByName(QStringLiteral("ID"))),
+                                     idOf(d.fieldByName(QStringLiteral("Manager_ID"))));
+    dmModify->SaveRecord(QStringLiteral("cm_Task"), d, {}, [&] {
+        const qint64 id = idOf(d.fieldByName(QStringLiteral("ID")));
+        if (dmAdmin)
+            dmAdmin->SetRightsAfterPost(inserting, kTaskRights, id, idOf(d.fieldByName(QStringLiteral("Manager_ID"))),
+                                        kTaskDataType, 0);
+        if (inserting)
+            TdmSales::ApplyProcessItemToSale(db, idOf(d.fieldByName(QStringLiteral("Sale_id"))),
+                                             idOf(d.fieldByName(QStringLiteral("ProcessItem_id"))));
+    });
     if (counterChanged)
         emit workTimerChanged();
 }

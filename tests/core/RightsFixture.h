@@ -9,6 +9,7 @@
 #include "core/TdmMain.h"
 #include "core/TdmAddInfo.h"
 #include "platform/db/SchemaInstaller.h"
+#include "platform/db/SqlDialect.h"
 
 namespace vcrm::test {
 
@@ -79,6 +80,26 @@ protected:
     void exec(const char* sql) { db().execute(QString::fromUtf8(sql)); }
     void exec(const QString& sql) { db().execute(sql); }
 
+    // Makes every insert into `table` fail as a full disk or a lost
+    // connection would, at that very statement; false puts it right again.
+    void refuseInserts(const QString& table, bool refuse)
+    {
+        const bool server = db().dialect().isServer();
+        const QString name = QStringLiteral("refuse_") + table.toLower();
+        if (refuse && server) {
+            exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                "BEGIN RAISE EXCEPTION 'disk full'; END $body$").arg(name));
+            exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table));
+        } else if (refuse) {
+            exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                     .arg(name, table));
+        } else if (server) {
+            exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+            exec(QStringLiteral("DROP FUNCTION %1()").arg(name));
+        } else {
+            exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        }
+    }
     // The rights rows of a record as "who:read/write" texts, in id order.
     QStringList rightsRows(const QString& table, qint64 subj)
     {

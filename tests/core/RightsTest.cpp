@@ -1,9 +1,14 @@
 #include "MessageBoxRecorder.h"
 #include "RightsFixture.h"
 
+#include "controls/TWebStyleButton.h"
+#include "core/TMessageFormEx.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+
+#include <QApplication>
+#include <QTimer>
 
 namespace vcrm::test {
 namespace {
@@ -160,6 +165,74 @@ TEST_F(Rights, ChangedResponsibleGetsRightsByTheSystemSetting)
     // a missing setting counts as 2
     exec("delete from cm_SysInfo where Code = 'SetRightsToResponsible'");
     EXPECT_EQ(dmAdmin->SetRightsToResponsibleMode(), 2);
+}
+
+// A failure between a record's row and its rights leaves neither: the
+// owner (no administrator) could neither see nor repair a record without
+// rights, and saving again would make a second one.
+TEST_F(Rights, ARecordAndItsRightsAreSavedWholeOrNotAtAll)
+{
+    struct Case
+    {
+        const char* name;
+        ClientDataSet& (TdmMain::*list)() const;
+        const char* table;
+        const char* rights;
+    };
+    const Case cases[] = {
+        {"company", &TdmMain::cdCompany, "cm_Company", "cm_admCompanyRight"},
+        {"contact", &TdmMain::cdContact, "cm_Contact", "cm_admContactRight"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString rights = QString::fromLatin1(c.rights);
+        const QString saved = QStringLiteral("Name = 'Whole'");
+        ClientDataSet& list = (dmMain->*c.list)();
+        if (!list.isActive())
+            list.open();
+        refuseInserts(rights, true);
+        list.append();
+        list.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Whole"));
+        EXPECT_THROW(list.post(), Error);
+        EXPECT_EQ(count(QString::fromLatin1(c.table), saved), 0) << "no record without its rights";
+        EXPECT_EQ(list.state(), DataSet::State::Insert) << "the input stays for another try";
+        refuseInserts(rights, false);
+        list.post();
+        ASSERT_EQ(count(QString::fromLatin1(c.table), saved), 1) << "saved once";
+        const qint64 id = scalar(QStringLiteral("select id from %1 where %2").arg(QLatin1String(c.table), saved)).toLongLong();
+        EXPECT_EQ(list.fieldByName(QStringLiteral("id")).asInteger(), id);
+        EXPECT_EQ(rightsRows(rights, id), QStringList{QStringLiteral("c15:1/1")});
+    }
+}
+
+// The question about a new responsible's rights is asked before the record's
+// transaction begins: nothing is locked while the user decides.
+TEST_F(Rights, TheResponsiblesQuestionIsAskedWithNoTransactionOpen)
+{
+    exec("update cm_SysInfo set IntValue = 3 where Code = 'SetRightsToResponsible'");
+    exec("insert into cm_admCompanyRight (Subj_id, Contact_id, CanRead, CanWrite) values (100, 15, 1, 1)");
+    ClientDataSet& list = dmMain->cdCompany();
+    list.open();
+    ASSERT_TRUE(list.locate(QStringLiteral("id"), 100));
+    int questions = 0;
+    bool lockedWhileAsked = false;
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TMessageFormEx*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++questions;
+        lockedWhileAsked = db().inTransaction();
+        box->button(mbYes)->click();
+    });
+    answer.start();
+    list.edit();
+    list.fieldByName(QStringLiteral("AccountManager_id")).setAsInteger(16);
+    list.post();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(lockedWhileAsked);
+    EXPECT_EQ(rightsRows(kCompanyRights, 100), (QStringList{QStringLiteral("c15:1/1"), QStringLiteral("c16:1/1")}));
 }
 
 TEST_F(Rights, UserAndGroupListsShowPublicAndOwnGroupsAndWorkersWithoutPasswords)

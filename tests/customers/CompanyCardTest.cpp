@@ -3,6 +3,7 @@
 #include "core/RightsFixture.h"
 
 #include "callcentre/CallCentreModule.h"
+#include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/WebPanelStateStore.h"
 #include "core/SectionOpeners.h"
@@ -527,6 +528,149 @@ TEST_F(CompanyCard, AUserWithoutWriteRightsCannotDeleteOrChangeTheCompany)
     });
     f.EditRecord();
     EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.unexpected.join(u' ').toStdString();
+}
+
+// Another program connection renames Alpha while this user has its card
+// open and changes its e-mail. Either answer leaves the list, the card and
+// the History caption showing what the database holds.
+TEST_F(CompanyCard, AfterTheConflictQuestionTheListCardAndCaptionShowWhatIsStored)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 id; // a company of its own for each answer
+        TMsgDlgBtn answer;
+        const char* renamed; // by the other connection
+        const char* email;   // stored afterwards
+        const char* emailBefore;
+    };
+    const Case cases[] = {
+        {"keep mine", 100, mbYes, "Alpha (renamed)", "mine@example.org", "alpha@example.org"},
+        {"reload", 101, mbNo, "Beta (renamed)", "beta@example.org", "beta@example.org"},
+    };
+    exec("update cm_Company set EMailAddress = 'beta@example.org' where id = 101");
+    login(5, true);
+    TfmCompany& f = open();
+    ClientDataSet& list = dmMain->cdCompany();
+    Connection other;
+    other.open(m_db.connectionString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString renamed = QString::fromLatin1(c.renamed);
+        const QString where = QStringLiteral(" from cm_Company where id = %1").arg(c.id);
+        ASSERT_TRUE(list.locate(QStringLiteral("id"), c.id));
+        ModalQueue modals;
+        QString shownName, shownEmail;
+        bool editingAfterAnswer = false;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            other.execute(QStringLiteral("update cm_Company set Name = '%1', RecordModifier_id = 16, "
+                                         "EditDate = '2030-01-01 10:00:00' where id = %2")
+                              .arg(renamed)
+                              .arg(c.id));
+            type(card.edtEmail, QStringLiteral("mine@example.org"));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+            if (!card.isVisible())
+                return; // saved and closed
+            shownName = card.edtName->text();
+            shownEmail = card.edtEmail->text();
+            editingAfterAnswer = list.isEditing();
+            // OK on the reloaded row closes the card
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+        });
+        modals.then([&](QWidget* w) {
+            auto& box = as<TMessageFormEx>(w);
+            EXPECT_THAT(box.message().toStdString(), testing::HasSubstr("Other"));
+            QTest::mouseClick(box.button(c.answer), Qt::LeftButton);
+        });
+        f.EditRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(modals.seen.size(), 2) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(text(QStringLiteral("select Name") + where), renamed);
+        EXPECT_EQ(text(QStringLiteral("select EMailAddress") + where), QString::fromLatin1(c.email));
+        if (c.answer == mbNo) {
+            EXPECT_EQ(shownName, renamed) << "the card shows the reloaded row";
+            EXPECT_EQ(shownEmail, QString::fromLatin1(c.emailBefore));
+            EXPECT_TRUE(editingAfterAnswer) << "and OK works on it";
+        }
+        EXPECT_EQ(list.state(), DataSet::State::Browse);
+        ASSERT_EQ(list.fieldByName(QStringLiteral("id")).asInteger(), c.id);
+        EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), renamed);
+        EXPECT_EQ(list.fieldByName(QStringLiteral("EMailAddress")).asString(), QString::fromLatin1(c.email));
+        EXPECT_THAT(f.wpDetail()->caption().toStdString(), testing::HasSubstr(c.renamed));
+    }
+}
+
+// Another program connection deletes Alpha while its card is open: the save
+// is refused once, the card closes by itself and the list drops the row.
+TEST_F(CompanyCard, ACompanyDeletedByAnotherUserClosesItsCardAndLeavesTheList)
+{
+    login(5, true);
+    TfmCompany& f = open();
+    ClientDataSet& list = dmMain->cdCompany();
+    ASSERT_TRUE(list.locate(QStringLiteral("id"), 100));
+    Connection other;
+    other.open(m_db.connectionString());
+    ModalQueue modals;
+    QPointer<QWidget> card;
+    modals.then([&](QWidget* w) {
+        card = w;
+        auto& edit = as<TfrmCompanyEdit>(w);
+        other.execute(QStringLiteral("delete from cm_admCompanyRight where Subj_id = 100"));
+        other.execute(QStringLiteral("delete from cm_Company where id = 100"));
+        type(edit.edtName, QStringLiteral("Alpha again"));
+        QTest::mouseClick(edit.btnOK(), Qt::LeftButton);
+    });
+    QString refusal;
+    modals.then([&](QWidget* w) {
+        auto& box = as<TMessageFormEx>(w);
+        refusal = box.message();
+        QTest::mouseClick(box.button(mbOK), Qt::LeftButton);
+    });
+    f.EditRecord(); // returns once the card has closed
+    EXPECT_THAT(refusal.toStdString(), testing::HasSubstr("deleted by another user"));
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+    ASSERT_FALSE(card.isNull());
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where id = 100 or Name = 'Alpha again'")), 0);
+    EXPECT_EQ(list.state(), DataSet::State::Browse);
+    EXPECT_FALSE(list.locate(QStringLiteral("id"), 100)) << "the list no longer shows it";
+    EXPECT_FALSE(f.wpDetail()->caption().contains(QStringLiteral("Alpha")));
+}
+
+// A failure between the company's row and its rights (a full disk, a lost
+// connection, a kill) leaves neither; the next OK saves both, once.
+TEST_F(CompanyCard, ACompanyAndItsRightsAreSavedWholeOrNotAtAll)
+{
+    login(15, false);
+    TfmCompany& f = open();
+    refuseInserts(QStringLiteral("cm_admCompanyRight"), true);
+    const QString saved = QStringLiteral("select count(*) from cm_Company where Name = 'Whole'");
+    ModalQueue modals;
+    int companiesAfterFailure = -1;
+    int rightsAfterFailure = -1;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        type(card.edtName, QStringLiteral("Whole"));
+        QTest::mouseClick(card.btnOK(), Qt::LeftButton); // refused: the error box, the card stays
+        companiesAfterFailure = count(saved);
+        rightsAfterFailure = count(QStringLiteral("select count(*) from cm_admCompanyRight"));
+        refuseInserts(QStringLiteral("cm_admCompanyRight"), false);
+        QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+    });
+    QString error;
+    modals.then([&](QWidget* w) {
+        error = as<TMessageFormEx>(w).message();
+        static_cast<QDialog*>(w)->reject();
+    });
+    f.AddRecord();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr("disk full"));
+    EXPECT_EQ(companiesAfterFailure, 0) << "no company without its rights";
+    EXPECT_EQ(rightsAfterFailure, 2) << "the fixture's rows only";
+    ASSERT_EQ(count(saved), 1) << "saved once, no duplicate";
+    const qint64 id = scalar(QStringLiteral("select id from cm_Company where Name = 'Whole'")).toLongLong();
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), id), QStringList{QStringLiteral("c15:1/1")});
 }
 
 TEST_F(CompanyCard, ANewCompanyInAStaticGroupIsOfferedTheGroup)

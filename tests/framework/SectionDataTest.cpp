@@ -380,6 +380,53 @@ TEST_F(SectionData, AddWritesTheRecordGivesItRightsAndAsksAboutTheGroup)
     EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 1 and Subj_id = %1").arg(zeta)), 1);
 }
 
+// A failure between the record's row and its rights leaves neither; the
+// dialog keeps the input, and the next OK saves the record and its rights once.
+TEST_F(SectionData, ANewRecordAndItsRightsAreSavedWholeOrNotAtAll)
+{
+    MessageBoxRecorder boxes;
+    TfmSectionData& frame = openFrame();
+    useEditForm([](DataSet& d) {
+        d.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Zeta"));
+        return true;
+    });
+    refuseInserts(QStringLiteral("cm_admLibraryRight"), true);
+    frame.AddRecord(false);
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem"), QStringLiteral("Name = 'Zeta'")), 0) << "no record without rights";
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("disk full"))) << boxes.texts().front().toStdString();
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta", "Delta"}));
+    refuseInserts(QStringLiteral("cm_admLibraryRight"), false);
+    boxes.clear();
+    frame.AddRecord(false);
+    ASSERT_EQ(count(QStringLiteral("cm_LibraryItem"), QStringLiteral("Name = 'Zeta'")), 1);
+    const qint64 zeta = idOf("cm_LibraryItem", "Zeta");
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admLibraryRight"), zeta), QStringList{QStringLiteral("c15:1/1")});
+}
+
+// Another user deleted the record while its dialog was open: the save is
+// refused, nothing is created again and the list no longer shows it.
+TEST_F(SectionData, ARecordDeletedByAnotherUserLeavesTheListWhenItsSaveIsRefused)
+{
+    MessageBoxRecorder boxes;
+    TfmSectionData& frame = openFrame();
+    Connection other;
+    other.open(m_db.connectionString());
+    useEditForm([&](DataSet& d) {
+        other.execute(QStringLiteral("delete from cm_admLibraryRight where Subj_id = %1").arg(delta));
+        other.execute(QStringLiteral("delete from cm_LibraryItem where id = %1").arg(delta));
+        d.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("Delta again"));
+        return true;
+    });
+    ASSERT_TRUE(frame.LocateId(delta));
+    frame.EditRecord();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("deleted by another user")))
+        << boxes.texts().front().toStdString();
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItem"), QStringLiteral("Name in ('Delta', 'Delta again')")), 0);
+    EXPECT_EQ(listedNames(), (QStringList{"Alpha", "Beta"}));
+}
+
 TEST_F(SectionData, ACancelledDialogLeavesTheListAsItWas)
 {
     scriptEveryEvent();

@@ -97,6 +97,24 @@ TfrmRich::TfrmRich(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmRich"));
+    m_query = new SqlQuery(this);
+    m_query->setObjectName(QStringLiteral("qrDescription"));
+    m_record = new ClientDataSet(this);
+    m_record->setObjectName(QStringLiteral("cdDescription"));
+    m_record->setProvider(m_query);
+    m_record->setAfterOpen([](DataSet& d) {
+        Field& description = d.fieldByName(QStringLiteral("Description"));
+        description.setReadOnly(false);
+        description.setTag(description.tag() | kWrittenFieldTag);
+    });
+    // through the record writer, as every edit of a record: the change log
+    // and the automation events see a changed description too, and a row
+    // saved meanwhile by someone else is asked about, never overwritten
+    m_record->setBeforePost([this](DataSet& d) {
+        if (!dmModify)
+            throw Error(QStringLiteral("The descriptions have no record writer"));
+        dmModify->SaveRecord(checkedTable(m_table), d);
+    });
     m_editor = new RichTextEdit(this);
     m_ruler = new RichRuler(this);
     m_toolbar = new QToolBar(this);
@@ -343,17 +361,24 @@ bool TfrmRich::isChanged() const
 
 void TfrmRich::load()
 {
-    SqlQuery q(&dmConnection->ADOConnection());
-    q.setSql(QStringLiteral("select id, Description from ") + checkedTable(m_table) + QStringLiteral(" where id = :id"));
-    q.paramByName(QStringLiteral("id")).setAsInteger(m_id);
-    q.open();
+    m_record->close();
+    m_query->setConnection(&dmConnection->ADOConnection());
+    m_query->setSql(QStringLiteral("select id, Description from ") + checkedTable(m_table)
+                    + QStringLiteral(" where id = :id"));
+    m_query->paramByName(QStringLiteral("id")).setAsInteger(m_id);
+    m_record->open();
+    showRow();
+}
+
+void TfrmRich::showRow()
+{
     QTextDocument* doc = m_editor->document();
     doc->setDefaultFont(QApplication::font());
-    m_bound = !q.isEmpty();
+    m_bound = m_record->isActive() && !m_record->isEmpty();
     if (!m_bound) {
         doc->clear();
     } else {
-        const QString text = q.fieldByName(QStringLiteral("Description")).asString();
+        const QString text = m_record->fieldByName(QStringLiteral("Description")).asString();
         RtfReader::read(text.toUtf8(), *doc);
     }
     doc->clearUndoRedoStacks();
@@ -386,29 +411,31 @@ bool TfrmRich::Post()
     try {
         // RTF is 7-bit text: it goes into the long-text column as it is
         const QString rtf = QString::fromLatin1(RtfWriter::write(*m_editor->document()));
-        // through the record writer, as every edit of a record: the change
-        // log and the automation events see a changed description too
-        if (!dmModify)
-            throw Error(QStringLiteral("The descriptions have no record writer"));
-        const QString table = checkedTable(m_table);
-        SqlQuery query(&dmConnection->ADOConnection());
-        query.setSql(QStringLiteral("select id, Description from ") + table + QStringLiteral(" where id = :id"));
-        query.paramByName(QStringLiteral("id")).setAsInteger(m_id);
-        ClientDataSet record;
-        record.setProvider(&query);
-        record.open();
-        if (record.isEmpty())
-            throw Error(TranslateText(QStringLiteral("msgDescriptionRecordGone")));
-        Field& description = record.fieldByName(QStringLiteral("Description"));
-        description.setReadOnly(false);
-        description.setTag(description.tag() | kWrittenFieldTag);
-        record.setBeforePost([&table](DataSet& d) { dmModify->SaveRecord(table, d); });
-        record.edit();
-        description.setAsString(rtf);
-        record.post();
+        // the row as it was read, not as it is now: the writer compares the
+        // stored text with the one the user started from
+        m_record->edit();
+        m_record->fieldByName(QStringLiteral("Description")).setAsString(rtf);
+        m_record->post();
         m_editor->document()->setModified(false);
         return true;
+    } catch (const RecordDeletedMeanwhile&) {
+        // the user has been told: there is no record to hold the text any more
+        showRow();
+        SetReadOnly(true);
+        return true;
+    } catch (const Abort&) {
+        // the writer asked about a newer row
+        if (m_record->isEditing()) {
+            // back to editing: the text stays bound and changed
+            m_record->cancel();
+            return false;
+        }
+        // he took the stored description instead of his: it is what he sees
+        showRow();
+        return true;
     } catch (const std::exception& e) {
+        if (m_record->isEditing())
+            m_record->cancel();
         // the text stays bound and changed: saved later or discarded, never lost quietly
         ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveDescription")).arg(QString::fromUtf8(e.what())),
                        mtError, MsgButtons::OK, 0);

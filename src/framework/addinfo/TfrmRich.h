@@ -15,8 +15,10 @@ class QToolBar;
 
 namespace vcrm {
 
+class ClientDataSet;
 class RichTextEdit;
 class RichRuler;
+class SqlQuery;
 
 // The formatted description of the visible section's record: one shared
 // editor moved between the sections' description tabs. The description is
@@ -59,9 +61,15 @@ private:
     void pastePicture();
     void print();
     void load();
+    // Shows the description the record's row holds now.
+    void showRow();
 
     QString m_table;
     qint64 m_id = 0;
+    // The record's row as the editor read it: a save writes over that text
+    // only, so a newer description of another user is never lost unasked.
+    SqlQuery* m_query = nullptr;       // child
+    ClientDataSet* m_record = nullptr; // child
     bool m_bound = false;
     bool m_readOnly = false;
     bool m_updating = false;

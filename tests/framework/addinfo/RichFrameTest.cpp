@@ -3,10 +3,13 @@
 
 #include "core/CoreDataFixture.h"
 #include "core/MessageBoxRecorder.h"
+#include "core/TdmConnection.h"
+#include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -143,6 +146,95 @@ TEST_F(RichFrameTest, AFailedSaveIsReportedAndTheTextStaysBound)
     refuseUpdates(false);
     EXPECT_TRUE(ShowRichText(nullptr, QStringLiteral("cm_Company"), plain, false));
     EXPECT_EQ(storedText(acme), QStringLiteral("Важный client!"));
+}
+
+// Two program connections on one database, each with its own description
+// editor: A saves, B adds to it and saves, A (still showing its own text)
+// adds and saves. A is asked; what A's editor shows afterwards is stored.
+TEST_F(RichFrameTest, ADescriptionSavedMeanwhileByAnotherUserIsNotOverwrittenUnasked)
+{
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        bool posted;        // the save of A counts as done
+        const char* stored; // the description afterwards, also what A's editor shows
+        bool stillChanged;  // A's text is still waiting to be saved
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"keep mine", mbYes, true, "Текст от A плюс A2", false, "Текст от A плюс A2"},
+        {"take theirs", mbNo, true, "Текст от A плюс B", false, "Текст от A плюс B"},
+        {"back to editing", mbCancel, false, "Текст от A плюс B", true, "Текст от A плюс A2"},
+    };
+    TdmConnection& first = *dmConnection;
+    TdmConnection second;
+    second.ADOConnection().open(m_db.connectionString());
+    const auto back = qScopeGuard([&] { dmConnection = &first; });
+    const auto type = [](TfrmRich& frame, const QString& text) {
+        frame.editor()->moveCursor(QTextCursor::End);
+        // Cyrillic has no key code of its own: each letter comes as the text
+        // of its key press, as a keyboard layout sends it
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, frame.editor(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("update cm_Company set Description = null where id = %1").arg(plain));
+        dmConnection = &first;
+        ASSERT_TRUE(ShowRichText(nullptr, QStringLiteral("cm_Company"), plain, false));
+        TfrmRich& a = *SharedRichFrame;
+        type(a, QStringLiteral("Текст от A"));
+        ASSERT_TRUE(PostRichText());
+
+        dmConnection = &second;
+        TfrmRich b;
+        ASSERT_TRUE(b.ShowRecord(QStringLiteral("cm_Company"), plain, false));
+        EXPECT_EQ(b.editor()->toPlainText(), QStringLiteral("Текст от A"));
+        type(b, QStringLiteral(" плюс B"));
+        ASSERT_TRUE(b.Post());
+
+        dmConnection = &first;
+        type(a, QStringLiteral(" плюс A2"));
+        test::MessageBoxRecorder boxes;
+        boxes.answerWith({c.answer});
+        EXPECT_EQ(PostRichText(), c.posted);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("changed"))) << boxes.texts().front().toStdString();
+        EXPECT_EQ(storedText(plain), QString::fromUtf8(c.stored));
+        EXPECT_EQ(a.editor()->toPlainText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(a.isChanged(), c.stillChanged);
+        if (c.stillChanged) {
+            a.Discard(); // the text of B, as stored
+            EXPECT_EQ(a.editor()->toPlainText(), QString::fromUtf8(c.stored));
+        }
+        // the next save of A goes over what A now shows, without a question
+        type(a, QStringLiteral("."));
+        boxes.clear();
+        EXPECT_TRUE(PostRichText());
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedText(plain), QString::fromUtf8(c.stored) + u'.');
+    }
+}
+
+TEST_F(RichFrameTest, TheDescriptionOfARecordDeletedMeanwhileIsNotSavedAnywhere)
+{
+    ASSERT_TRUE(ShowRichText(nullptr, QStringLiteral("cm_Company"), plain, false));
+    SharedRichFrame->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(SharedRichFrame->editor(), QStringLiteral(" more"));
+    Connection other;
+    other.open(m_db.connectionString());
+    other.execute(QStringLiteral("delete from cm_Company where id = %1").arg(plain));
+    test::MessageBoxRecorder boxes;
+    // said once; the frame then lets the section move on
+    EXPECT_TRUE(PostRichText());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("deleted"))) << boxes.texts().front().toStdString();
+    EXPECT_EQ(count(QStringLiteral("cm_Company"), QStringLiteral("id = %1").arg(plain)), 0) << "not created again";
+    EXPECT_TRUE(SharedRichFrame->editor()->toPlainText().isEmpty()) << "no text of a record that is gone";
+    EXPECT_TRUE(SharedRichFrame->isReadOnly());
+    EXPECT_TRUE(ShowRichText(nullptr, QStringLiteral("cm_Company"), acme, false));
+    EXPECT_EQ(boxes.texts().size(), 1);
 }
 
 TEST_F(RichFrameTest, OnlyWebAndMailLinksOpen)
