@@ -45,6 +45,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gmock/gmock.h>
@@ -106,7 +107,7 @@ bool isRequired(TfrmEditTemplate& dialog, QComboBox* box)
     const DataSet* data = dialog.MainDataSet();
     const QString field = GetDataFieldName(box);
     const Field* f = data && !field.isEmpty() ? data->findField(field) : nullptr;
-    return f && f->required();
+    return f && f->isRequired();
 }
 
 TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
@@ -162,9 +163,13 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
         SCOPED_TRACE(button.toStdString());
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         frmMain->sectionButton(button)->trigger();
-        auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
-        if (section && section->btnNew() && section->btnNew()->isVisible() && section->btnNew()->isEnabled())
-            QTest::mouseClick(section->btnNew(), Qt::LeftButton);
+        QWidget* add = nullptr;
+        if (auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection()))
+            add = section->btnNew();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection()); records && records->Data())
+            add = &records->Data()->btnAddItem();
+        if (add && add->isVisible() && add->isEnabled())
+            QTest::mouseClick(add, Qt::LeftButton);
         // a window of its own (a message being written) is closed again
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
@@ -203,9 +208,9 @@ TEST_P(WorkingDay, ATypeMadeThroughTheDotsButtonShowsItsName)
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     frmMain->sectionButton(QStringLiteral("bProducts"))->trigger();
-    auto* products = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    auto* products = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
     ASSERT_NE(products, nullptr);
-    QTest::mouseClick(products->btnNew(), Qt::LeftButton);
+    QTest::mouseClick(&products->Data()->btnAddItem(), Qt::LeftButton);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductType where Name = 'Gadget'")), 1)
         << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(shown, QStringLiteral("Gadget"));
@@ -217,9 +222,8 @@ TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresItsAmounts)
     // which binary arithmetic alone rounds down
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     exec(QStringLiteral("insert into cm_Currency (Name, Code, isDefault) values ('Euro', 'EUR', 0)"));
-    exec(QStringLiteral("insert into cm_CurrencyRate (Currency_id, RateDate, Rate, CurCount) select id, '%1 00:00:00', "
-                        "1.5, 1 from cm_Currency where Code = 'EUR'")
-             .arg(today));
+    exec(QStringLiteral("insert into cm_CurrencyRate (Currency_id, DateBegin, DateEnd, Rate, CurCount) select id, "
+                        "'2000-01-01 00:00:00', '2100-12-31 00:00:00', 1.5, 1 from cm_Currency where Code = 'EUR'"));
     exec(QStringLiteral("insert into cm_Product (Name, Price, Currency_id) select 'P1', 333.33, id from cm_Currency "
                         "where Code = 'EUR'"));
     exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
@@ -477,11 +481,13 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     auto* preview = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
     ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
     const QString printed = reportText(*preview->frPreview->report());
-    for (const char* expected : {"Deal", "Volga Ltd", "1 Quay", "Anvil", "100.00"})
-        EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(expected));
+    for (const QString& expected : {QStringLiteral("Deal"), QStringLiteral("Volga Ltd"), QStringLiteral("1 Quay"),
+                                    QStringLiteral("Anvil"), text("100.00", "100,00")})
+        EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(expected.toStdString()));
     EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString()));
-    if (russian())
+    if (russian()) {
         EXPECT_THAT(printed.toStdString(), ::testing::Not(::testing::HasSubstr("Total to pay")));
+    }
 
     // run without a project (the Reports section's own run): it says so, no empty bill
     SetReportParam(QStringLiteral("Sale_id"), QVariant());
@@ -525,8 +531,9 @@ TEST_P(WorkingDay, AWhiteStateIsDrawnReadableAndTheSelectionKeepsItsOwnText)
             EXPECT_GE(contrastRatio(style.textColor, style.background), 3.0)
                 << style.textColor.name().toStdString() << " on " << style.background.name().toStdString();
             // the state's colour where it reads well, the selection's own text on the bar
-            if (name == QLatin1String("Navy"))
+            if (name == QLatin1String("Navy")) {
                 EXPECT_EQ(style.textColor == navy, !selected) << style.textColor.name().toStdString();
+            }
         }
     }
     EXPECT_EQ(seen.count(QStringLiteral("Navy")), 2);

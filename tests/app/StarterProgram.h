@@ -22,6 +22,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
