@@ -67,7 +67,7 @@ QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId)
     q.setSql(QStringLiteral("SELECT coalesce(ps.ProductName, p.Name) AS LineName FROM cm_ProductInSale ps "
                             "LEFT JOIN cm_Product p ON p.id = ps.Product_id "
                             "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL AND (ps.Amount IS NULL OR "
-                            "ps.AmountInCurrency IS NULL OR ps.Currency_id IS NULL) ORDER BY ps.id"));
+                            "ps.Currency_id IS NULL) ORDER BY ps.id"));
     q.paramByName(QStringLiteral("Sale_id")).setAsInteger(SaleId);
     q.open();
     QStringList names;

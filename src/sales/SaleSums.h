@@ -36,7 +36,7 @@ enum class SaleSumSource { PlannedProducts, InvoiceProducts };
 std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSource Source);
 
 // The names of the top-level planned lines of a project that add nothing to
-// its totals: without an amount, an amount in currency or a currency (a
+// its totals: without an amount or a currency (a
 // free name, or the product's name for a catalogue line).
 QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId);
 
