@@ -1,9 +1,10 @@
 -- The reports the program runs by their codes. Also run by the data upgrade
 -- (step 1) on a database that has no report with the code.
 
--- The bill of a project, which the Projects section's bill command runs by
--- its code with the project, its company and the user's own company; shown
--- in no section's panel (chapter 0). Without them it lists nothing.
+-- The bill of a project, in the Projects section's reports panel (chapter 3)
+-- and run by the section's bill command, both with the project, its company
+-- and the user's own company. The customer is the project's company. Run
+-- without a project it says so instead of printing an empty bill.
 INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, NeedFilterForm, IsInternal)
   SELECT 'Bill', 'RPT_SALE_BILL', 'The bill of a project: its product lines and sums, the two companies.', '
 <report version="1" name="Bill">
@@ -18,9 +19,12 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
            coalesce(u.FullName, u.Name) as SellerName, u.Address as SellerAddress, u.Phone1 as SellerPhone,
            u.AccountNumber as SellerAccount
     from cm_Sale s
-      left join cm_Company c on c.id = :ClientCompany_id
+      left join cm_Company c on c.id = s.Company_id
       left join cm_Company u on u.id = :UserCompany_id
     where s.id = :Sale_id
+  </dataset>
+  <dataset name="NoProject">
+    select 1 as Missing where not exists (select 1 from cm_Sale where id = :Sale_id)
   </dataset>
   <dataset name="Lines" master="Bill">
     select coalesce(ps.ProductName, p.Name) as ProductName, n.Name as UnitName, ps.Quantity,
@@ -39,6 +43,10 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
   <aggregate name="TotalWithTax" function="sum" expression="Lines.AmountWithTax" band="LineRow"/>
   <aggregate name="LineCount" function="count" band="LineRow"/>
 
+  <band type="masterData" name="NoProjectRow" dataset="NoProject" height="40">
+    <text x="0" y="10" width="680" height="20" size="11" style="bold">No project is selected: choose a project in the Projects section and print its bill from there.</text>
+  </band>
+  <band type="groupHeader" name="BillGroup" group="BillRow" condition="Bill.id" height="0"/>
   <band type="masterData" name="BillRow" dataset="Bill" height="196">
     <text x="0" y="0" width="680" height="26" size="15" style="bold">Bill for the project "[Bill.SaleName]"</text>
     <text x="0" y="28" width="340" height="16">Agreement: [Bill.AgreementNumber]</text>
@@ -72,7 +80,7 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
     <text x="600" y="1" width="80" height="16" align="right" format="#,##0.00">[Lines.AmountWithTax]</text>
     <line x="0" y="17" width="680" height="0" frameColor="#bbbbbb"/>
   </band>
-  <band type="summary" name="Totals" height="96">
+  <band type="groupFooter" name="Totals" group="BillGroup" height="96">
     <text x="300" y="6" width="220" height="16" align="right">Amount:</text>
     <text x="520" y="6" width="160" height="16" align="right" format="#,##0.00">[TotalAmount]</text>
     <text x="300" y="22" width="220" height="16" align="right">Discount:</text>
@@ -87,4 +95,4 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
     <text x="0" y="2" width="680" height="14" size="7" align="right">Page [Page] of [TotalPages]</text>
   </band>
 </report>
-', id, 0, 0, 0 FROM cm_ReportGroup WHERE IsRoot = 1;
+', id, 3, 0, 0 FROM cm_ReportGroup WHERE IsRoot = 1;

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vcrm {
 
 DataChain MakeDataChain(QObject* owner, const QString& name, const QString& sql, bool withSource)
@@ -46,32 +48,77 @@ void SetChainBeforeOpen(const DataChain& chain, std::function<void(SqlQuery& pro
         [provider, step = std::move(step)](DataSet&) { PrepareChainProvider(*provider, step); });
 }
 
+namespace {
+
+struct WrittenEntry
+{
+    QString name;
+    bool required = false;
+    bool sized = false;
+    int size = 0;
+};
+
+// "Name", "Name!" (required), "Name:40" (size), "Name!40" (both)
+WrittenEntry parseWrittenEntry(const QString& entry)
+{
+    WrittenEntry e;
+    const qsizetype mark = entry.indexOf(QRegularExpression(QStringLiteral("[!:]")));
+    e.name = mark < 0 ? entry : entry.left(mark);
+    e.required = mark >= 0 && entry.at(mark) == u'!';
+    e.size = mark < 0 ? 0 : entry.mid(mark + 1).toInt(&e.sized);
+    if (e.name.isEmpty() || (mark >= 0 && !e.sized && !entry.mid(mark + 1).isEmpty()))
+        throw Error(QStringLiteral("Malformed written-field entry: %1").arg(entry));
+    return e;
+}
+
+QList<TRequiredColumn>& requiredColumns()
+{
+    static QList<TRequiredColumn> columns;
+    return columns;
+}
+
+void noteRequiredColumns(const QString& Table, const QStringList& Written)
+{
+    QList<TRequiredColumn>& columns = requiredColumns();
+    for (const QString& entry : Written) {
+        const WrittenEntry e = parseWrittenEntry(entry);
+        if (!e.required)
+            continue;
+        const bool known = std::any_of(columns.cbegin(), columns.cend(), [&](const TRequiredColumn& c) {
+            return c.Table.compare(Table, Qt::CaseInsensitive) == 0 && c.Field.compare(e.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            columns.append({Table, e.name});
+    }
+}
+
+} // namespace
+
 void MarkWrittenFields(DataSet& data, const QStringList& fields)
 {
     for (const QString& entry : fields) {
-        // "Name", "Name!" (required), "Name:40" (size), "Name!40" (both)
-        const qsizetype mark = entry.indexOf(QRegularExpression(QStringLiteral("[!:]")));
-        const QString name = mark < 0 ? entry : entry.left(mark);
-        const bool required = mark >= 0 && entry.at(mark) == u'!';
-        bool sized = false;
-        const int size = mark < 0 ? 0 : entry.mid(mark + 1).toInt(&sized);
-        if (name.isEmpty() || (mark >= 0 && !sized && !entry.mid(mark + 1).isEmpty()))
-            throw Error(QStringLiteral("Malformed written-field entry: %1").arg(entry));
-        Field* f = data.findField(name);
+        const WrittenEntry e = parseWrittenEntry(entry);
+        Field* f = data.findField(e.name);
         if (!f)
             continue;
         f->setTag(f->tag() | kWrittenFieldTag);
-        if (required)
+        if (e.required)
             f->setRequired(true);
-        if (sized)
-            f->setSize(size);
+        if (e.sized)
+            f->setSize(e.size);
     }
+}
+
+QList<TRequiredColumn> RequiredWriterColumns()
+{
+    return requiredColumns();
 }
 
 void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
                       const QString& DeleteKey, const WriterHooks& hooks)
 {
     MarkWrittenFields(data, Written);
+    noteRequiredColumns(Table, Written);
     data.setAfterOpen([Written](DataSet& d) { MarkWrittenFields(d, Written); });
     data.setBeforePost([Table, hooks](DataSet& d) {
         if (hooks.BeforeSave)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -61,5 +62,16 @@ struct WriterHooks
 };
 void WireRecordWriter(ClientDataSet& data, const QString& Table, const QStringList& Written,
                       const QString& DeleteKey, const WriterHooks& hooks = {});
+
+// A column a record writer requires ("Country_id!" of cm_City).
+struct TRequiredColumn
+{
+    QString Table;
+    QString Field;
+};
+// The required columns of every record writer wired in this run so far (a
+// data module wires its writers when it is created), each once: where one
+// names a dictionary, a database needs a row of it before the first record.
+QList<TRequiredColumn> RequiredWriterColumns();
 
 } // namespace vcrm

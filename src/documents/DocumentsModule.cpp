@@ -1,7 +1,9 @@
 #include "documents/DocumentsModule.h"
 
+#include "core/DatabaseHelpers.h"
 #include "core/SectionOpeners.h"
 #include "core/SystemDictionaries.h"
+#include "core/TdmConnection.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "core/registry/NewRecordRegistry.h"
@@ -139,7 +141,16 @@ bool NewDocument(qint64 SaleId)
         return false;
     const qint64 before = data.GetCurrentId();
     data.OnPrepareEditForm = [SaleId](TfrmSectionEditItemTemplate& form) {
-        if (SaleId > 0)
+        if (SaleId <= 0)
+            return;
+        // a document of a project is the project's company's document
+        QVariant company;
+        if (dmConnection
+            && SelectTopValue(dmConnection->ADOConnection(), QStringLiteral("Company_id"), QStringLiteral("cm_Sale"),
+                              QStringLiteral("id = :id"), QString(), company, {{QStringLiteral("id"), SaleId}})
+            && company.isValid())
+            form.SetDefaultValues({QStringLiteral("Sale_id"), QStringLiteral("Company_id")}, {SaleId, company});
+        else
             form.SetDefaultValues({QStringLiteral("Sale_id")}, {SaleId});
     };
     const auto clear = qScopeGuard([&data] { data.OnPrepareEditForm = nullptr; });

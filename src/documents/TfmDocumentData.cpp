@@ -21,6 +21,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/ColorContrast.h"
 #include "platform/util/Colors.h"
 
 #include <QScopeGuard>
@@ -364,8 +365,16 @@ void TfmDocumentData::DrawCell(const CustomGrid& Grid, GridCellStyle& Cell)
     if (Cell.rowKind != GridRowKind::Data)
         return;
     const QVariant color = Grid.valueAt(Cell.sourceRow, QStringLiteral("DocumentStateColor"));
-    if (HasValue(color))
-        Cell.textColor = colorFromWin(WinColor(color.toLongLong()));
+    if (!HasValue(color))
+        return;
+    // the selection bar keeps the grid's own text colour (navy on blue is
+    // hard to read), and a state's colour that would hide the text (white on
+    // a white row) gives way to it as well
+    if (Cell.selected || Cell.focused)
+        return;
+    const QColor state = colorFromWin(WinColor(color.toLongLong()));
+    if (textReadableOn(state, Cell.background))
+        Cell.textColor = state;
 }
 
 } // namespace vcrm

@@ -148,6 +148,17 @@ void TfrmDocumentEdit::FormShow()
     // the state's name shows once its list is read
     if (dmDocuments && !dmDocuments->cdDocumentState().isActive())
         dmDocuments->cdDocumentState().open();
+    showStatesOfType();
+}
+
+void TfrmDocumentEdit::showStatesOfType()
+{
+    const Field* type = GetDataSet().findField(kTypeField);
+    if (!dmDocuments || !type || type->isNull())
+        return;
+    ClientDataSet& states = dmDocuments->cdDocumentState();
+    states.setFilter(QStringLiteral("DocumentType_id = %1").arg(type->asInteger()));
+    states.setFiltered(true);
 }
 
 QString TfrmDocumentEdit::GetControlCaption(const QWidget* Control) const
@@ -195,6 +206,7 @@ void TfrmDocumentEdit::ApplyStartState()
 
 void TfrmDocumentEdit::DocumentTypeChanged()
 {
+    showStatesOfType();
     ApplyStartState();
 }
 

@@ -72,6 +72,9 @@ protected:
     void FormShow() override;
 
 private:
+    // The state list offers the states of the document's type (while it has
+    // one); the data frame puts the list back when the dialog is done.
+    void showStatesOfType();
     bool storedFieldsChanged() const;
     // Puts the local row back to an unsaved new row with its values, after
     // the transaction that wrote it was rolled back.

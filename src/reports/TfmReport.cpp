@@ -488,9 +488,13 @@ void TfmReport::SaveReportToFile()
 
 void TfmReport::LoadReportFromFile()
 {
-    // only into a group other than the root
-    if (!CurrentUserIsAdmin || !m_lblDeleteGroup->isEnabled())
+    if (!CurrentUserIsAdmin)
         return;
+    // only into a group other than the root, and the user is told so
+    if (!m_lblDeleteGroup->isEnabled()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("msgImportReportIntoGroup")), mtInformation, MsgButtons::OK, 0);
+        return;
+    }
     TdmReport& dm = module();
     const QString file = chooseFile(this, false, QString());
     if (file.isEmpty())

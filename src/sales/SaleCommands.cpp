@@ -199,6 +199,17 @@ void TfmSales::calcSaleSum(bool Planned)
 {
     if (!browsingWithRows() || !RecordEditable || !dmConnection)
         return;
+    // the project's figures are replaced only knowingly by sums that leave
+    // some lines out
+    if (Planned) {
+        const QStringList missing = PlannedLinesWithoutAmount(dmConnection->ADOConnection(), GetCurrentId());
+        if (!missing.isEmpty()
+            && ShowMessageDlg(TranslateText(QStringLiteral("msgSaleLinesWithoutAmount"))
+                                  .arg(QStringLiteral("\"") + missing.join(QStringLiteral("\", \"")) + u'"'),
+                              mtConfirmation, MsgButtons::YesNo, 0)
+                   != ModalResult::mrYes)
+            return;
+    }
     const std::optional<SaleSums> sums =
         ReadSaleSums(dmConnection->ADOConnection(), GetCurrentId(),
                      Planned ? SaleSumSource::PlannedProducts : SaleSumSource::InvoiceProducts);

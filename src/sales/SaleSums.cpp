@@ -61,4 +61,19 @@ std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSourc
     return sums;
 }
 
+QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId)
+{
+    SqlQuery q(&Db);
+    q.setSql(QStringLiteral("SELECT coalesce(ps.ProductName, p.Name) AS LineName FROM cm_ProductInSale ps "
+                            "LEFT JOIN cm_Product p ON p.id = ps.Product_id "
+                            "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL AND (ps.Amount IS NULL OR "
+                            "ps.Currency_id IS NULL) ORDER BY ps.id"));
+    q.paramByName(QStringLiteral("Sale_id")).setAsInteger(SaleId);
+    q.open();
+    QStringList names;
+    for (q.first(); !q.eof(); q.next())
+        names << q.field(0).asString();
+    return names;
+}
+
 } // namespace vcrm

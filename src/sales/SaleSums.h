@@ -3,6 +3,7 @@
 #include "platform/util/Money.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,5 +34,10 @@ enum class SaleSumSource { PlannedProducts, InvoiceProducts };
 // planned lines counts (a package's contents are priced in the package), an
 // empty amount counts as 0, and the sums are exact in the money type.
 std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSource Source);
+
+// The names of the top-level planned lines of a project that add nothing to
+// its totals: without an amount or a currency (a
+// free name, or the product's name for a catalogue line).
+QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId);
 
 } // namespace vcrm

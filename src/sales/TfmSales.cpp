@@ -6,6 +6,7 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
 #include "core/CommandGuard.h"
+#include "core/DatabaseHelpers.h"
 #include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/SectionEventCode.h"
@@ -13,6 +14,7 @@
 #include "core/Sections.h"
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "core/services/IMainWindow.h"
 #include "core/services/IReportRunner.h"
@@ -713,8 +715,16 @@ bool TfmSales::NewSale(qint64 CompanyId)
         dmMain->RefreshLookups();
     list.insert();
     // the company is preset whether or not the list has rows
-    if (CompanyId > 0)
+    if (CompanyId > 0) {
         list.fieldByName(QStringLiteral("Company_id")).setAsInteger(CompanyId);
+        // the list shows the company by its name, which the editor copies
+        // only when the user picks a company himself
+        QVariant name;
+        if (dmConnection
+            && SelectTopValue(dmConnection->ADOConnection(), QStringLiteral("Name"), QStringLiteral("cm_Company"),
+                              QStringLiteral("id = :id"), QString(), name, {{QStringLiteral("id"), CompanyId}}))
+            list.fieldByName(QStringLiteral("CompanyName")).setValue(name);
+    }
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
     if (!EditWithEditForm(EditForm, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
         return false;
@@ -776,6 +786,10 @@ void TfmSales::setReportParams()
     SetSelectionReportFilter(*this, *runner, QStringLiteral("cm_Sale.id"), QStringLiteral("Sale"), hasCurrent,
                              QStringLiteral(","));
     runner->SetParam(QStringLiteral("SaleID"), hasCurrent ? QString::number(GetCurrentId()) : QStringLiteral("0"));
+    // what the bill command gives the bill, so the panel prints the same bill
+    const qint64 company = hasCurrent ? GetFieldValue(QStringLiteral("Company_id")).toLongLong() : 0;
+    runner->SetParam(QStringLiteral("ClientCompany_id"), company > 0 ? QVariant(company) : QVariant());
+    runner->SetParam(QStringLiteral("UserCompany_id"), CurrentUserCompanyID);
 }
 
 } // namespace vcrm

@@ -1,5 +1,8 @@
 #include "shell/StarterData.h"
 
+#include "shell/StarterLookups.h"
+#include "shell/StarterRows.h"
+
 #include "framework/DefaultSectionScript.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -22,14 +25,7 @@ namespace vcrm {
 
 namespace {
 
-// One text in both languages of the program.
-struct Text
-{
-    const char* en;
-    const char* ru;
-
-    QString in(int language) const { return QString::fromUtf8(language == Dictionary::Russian ? ru : en); }
-};
+using Text = StarterText;
 
 // ---- the rows of a new database
 
@@ -236,30 +232,6 @@ const FilterDefinition kFilters[] = {
 
 // ---- statements
 
-QVariant scalar(Connection& connection, const QString& sql, const QVariantMap& params = {})
-{
-    SqlQuery query(&connection);
-    query.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        query.paramByName(it.key()).setValue(it.value());
-    query.open();
-    return query.isEmpty() ? QVariant() : query.field(0).value();
-}
-
-void exec(Connection& connection, const QString& sql, const QVariantMap& params = {})
-{
-    SqlQuery query(&connection);
-    query.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        query.paramByName(it.key()).setValue(it.value());
-    query.execSql();
-}
-
-bool exists(Connection& connection, const QString& sql, const QVariantMap& params)
-{
-    return scalar(connection, sql, params).toLongLong() > 0;
-}
-
 bool hasDataVersionTable(Connection& connection)
 {
     const QString sql = connection.dialect().isServer()
@@ -267,7 +239,7 @@ bool hasDataVersionTable(Connection& connection)
                                              "current_schema() and lower(table_name) = 'cm_dataversion'")
                             : QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
                                              "lower(name) = 'cm_dataversion'");
-    return scalar(connection, sql).toLongLong() > 0;
+    return StarterScalar(connection, sql).toLongLong() > 0;
 }
 
 // The text of a script routine's procedure, as the default script writes it
@@ -316,7 +288,7 @@ void writeScript(Connection& connection, const SectionActions& section, const QL
                 QStringLiteral("procedure On%1Execute;\n").arg(QString::fromLatin1(action.code)) + emptyBody();
             script.replace(empty, actionProcedure(action));
         }
-        exec(connection, QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values (:Code, :ScriptBody)"),
+        StarterExec(connection, QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values (:Code, :ScriptBody)"),
              {{QStringLiteral("Code"), code}, {QStringLiteral("ScriptBody"), script}});
         return;
     }
@@ -332,7 +304,7 @@ void writeScript(Connection& connection, const SectionActions& section, const QL
         changed = true;
     }
     if (changed)
-        exec(connection, QStringLiteral("update cm_EditFormScript set ScriptBody = :ScriptBody where id = :id"),
+        StarterExec(connection, QStringLiteral("update cm_EditFormScript set ScriptBody = :ScriptBody where id = :id"),
              {{QStringLiteral("ScriptBody"), script}, {QStringLiteral("id"), id}});
 }
 
@@ -345,12 +317,12 @@ void addActions(Connection& connection, int language)
         for (const Action& action : section.actions) {
             const QVariantMap key{{QStringLiteral("Section_id"), section.section},
                                   {QStringLiteral("Code"), QString::fromLatin1(action.code)}};
-            if (exists(connection,
+            if (StarterExists(connection,
                        QStringLiteral("select count(*) from cm_SectionAction where Section_id = :Section_id and "
                                       "Code = :Code"),
                        key))
                 continue;
-            const int position = scalar(connection,
+            const int position = StarterScalar(connection,
                                         QStringLiteral("select max(PositionIndex) from cm_SectionAction where "
                                                        "Section_id = :Section_id"),
                                         {{QStringLiteral("Section_id"), section.section}})
@@ -360,7 +332,7 @@ void addActions(Connection& connection, int language)
             row.insert(QStringLiteral("Name"), action.name.in(language));
             row.insert(QStringLiteral("PositionIndex"), position);
             row.insert(QStringLiteral("BeginGroup"), action.beginGroup ? 1 : 0);
-            exec(connection,
+            StarterExec(connection,
                  QStringLiteral("insert into cm_SectionAction (Section_id, Code, Name, PositionIndex, BeginGroup) "
                                 "values (:Section_id, :Code, :Name, :PositionIndex, :BeginGroup)"),
                  row);
@@ -375,7 +347,7 @@ void addFilters(Connection& connection, int language)
     for (const FilterDefinition& filter : kFilters) {
         const QVariantMap key{{QStringLiteral("Section_id"), filter.section},
                               {QStringLiteral("Code"), QString::fromLatin1(filter.code)}};
-        if (exists(connection,
+        if (StarterExists(connection,
                    QStringLiteral("select count(*) from cm_SectionFilter where Section_id = :Section_id and Code = :Code"),
                    key))
             continue;
@@ -387,7 +359,7 @@ void addFilters(Connection& connection, int language)
         row.insert(QStringLiteral("CustomLookupSQL"), lookup ? QVariant(QString::fromLatin1(filter.lookupSql)) : QVariant());
         row.insert(QStringLiteral("KeyFieldName"), lookup ? QVariant(QStringLiteral("id")) : QVariant());
         row.insert(QStringLiteral("DisplayFieldName"), lookup ? QVariant(QStringLiteral("Name")) : QVariant());
-        exec(connection,
+        StarterExec(connection,
              QStringLiteral("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString, "
                             "CustomLookupSQL, KeyFieldName, DisplayFieldName) values (:Section_id, :Code, "
                             ":DisplayName, :SystemType, :FilterString, :CustomLookupSQL, :KeyFieldName, "
@@ -396,24 +368,37 @@ void addFilters(Connection& connection, int language)
     }
 }
 
-void addBillReport(Connection& connection)
+// The bill report (written in English), in the database's language.
+void addBillReport(Connection& connection, int language)
 {
-    if (exists(connection, QStringLiteral("select count(*) from cm_Report where Code = :Code"),
+    if (StarterExists(connection, QStringLiteral("select count(*) from cm_Report where Code = :Code"),
                {{QStringLiteral("Code"), QStringLiteral("RPT_SALE_BILL")}}))
         return;
     QFile file(QString::fromLatin1(kBillReportScript));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The program holds no bill report (%1)").arg(file.fileName()));
     SchemaInstaller::executeScript(connection, QString::fromUtf8(file.readAll()));
+    StarterLookups::translateBillReport(connection, language);
 }
 
 // Step 1: the bill report, the section actions with their script routines
 // and the filter definitions.
 void step1(Connection& connection, int language)
 {
-    addBillReport(connection);
+    addBillReport(connection, language);
     addActions(connection, language);
     addFilters(connection, language);
+}
+
+// Step 2: a first row of every dictionary a window requires, a first report
+// group, the product lines' arithmetic and the bill in the Projects section.
+void step2(Connection& connection, int language)
+{
+    StarterLookups::addDictionaryRows(connection, language);
+    StarterLookups::addStages(connection, language);
+    StarterLookups::addReportGroup(connection, language);
+    StarterLookups::addProductLineScripts(connection);
+    StarterLookups::placeBillReport(connection);
 }
 
 void runStep(Connection& connection, int step, int language)
@@ -421,6 +406,9 @@ void runStep(Connection& connection, int step, int language)
     switch (step) {
     case 1:
         step1(connection, language);
+        break;
+    case 2:
+        step2(connection, language);
         break;
     default:
         throw Error(QStringLiteral("No data upgrade step %1").arg(step));
@@ -431,7 +419,7 @@ void fillDictionaries(Connection& connection, int language)
 {
     if (language == Dictionary::Russian) {
         for (const Renamed& r : kRenamed) {
-            exec(connection,
+            StarterExec(connection,
                  QStringLiteral("update %1 set Name = :Name where %2 and Name = :English")
                      .arg(QLatin1String(r.table), QLatin1String(r.where)),
                  {{QStringLiteral("Name"), r.name.in(language)},
@@ -439,28 +427,28 @@ void fillDictionaries(Connection& connection, int language)
         }
     }
     for (const TaskType& type : kTaskTypes) {
-        exec(connection, QStringLiteral("insert into cm_TaskType (Name) values (:Name)"),
+        StarterExec(connection, QStringLiteral("insert into cm_TaskType (Name) values (:Name)"),
              {{QStringLiteral("Name"), type.name.in(language)}});
-        const QVariant id = scalar(connection, QStringLiteral("select max(id) from cm_TaskType where Name = :Name"),
+        const QVariant id = StarterScalar(connection, QStringLiteral("select max(id) from cm_TaskType where Name = :Name"),
                                    {{QStringLiteral("Name"), type.name.in(language)}});
         for (const Text& result : type.results)
-            exec(connection, QStringLiteral("insert into cm_TaskResult (Name, TaskType_id) values (:Name, :Type)"),
+            StarterExec(connection, QStringLiteral("insert into cm_TaskResult (Name, TaskType_id) values (:Name, :Type)"),
                  {{QStringLiteral("Name"), result.in(language)}, {QStringLiteral("Type"), id}});
     }
     int order = 0;
     for (const Text& priority : kTaskPriorities)
-        exec(connection, QStringLiteral("insert into cm_TaskPriority (Name, OrderNumber) values (:Name, :Order)"),
+        StarterExec(connection, QStringLiteral("insert into cm_TaskPriority (Name, OrderNumber) values (:Name, :Order)"),
              {{QStringLiteral("Name"), priority.in(language)}, {QStringLiteral("Order"), ++order}});
     for (const Text& type : kSaleTypes)
-        exec(connection, QStringLiteral("insert into cm_SaleType (Name) values (:Name)"),
+        StarterExec(connection, QStringLiteral("insert into cm_SaleType (Name) values (:Name)"),
              {{QStringLiteral("Name"), type.in(language)}});
     for (const DocumentType& type : kDocumentTypes) {
-        exec(connection, QStringLiteral("insert into cm_DocumentType (Code, Name) values (:Code, :Name)"),
+        StarterExec(connection, QStringLiteral("insert into cm_DocumentType (Code, Name) values (:Code, :Name)"),
              {{QStringLiteral("Code"), QString::fromLatin1(type.code)}, {QStringLiteral("Name"), type.name.in(language)}});
-        const QVariant id = scalar(connection, QStringLiteral("select max(id) from cm_DocumentType where Code = :Code"),
+        const QVariant id = StarterScalar(connection, QStringLiteral("select max(id) from cm_DocumentType where Code = :Code"),
                                    {{QStringLiteral("Code"), QString::fromLatin1(type.code)}});
         for (const auto& [state, start] : {std::pair{&type.start, true}, std::pair{&type.finish, false}})
-            exec(connection,
+            StarterExec(connection,
                  QStringLiteral("insert into cm_DocumentState (DocumentType_id, Name, Color, IsStart, IsFinish) "
                                 "values (:Type, :Name, :Color, :IsStart, :IsFinish)"),
                  {{QStringLiteral("Type"), id},
@@ -498,7 +486,9 @@ void StarterData::fill(Connection& connection, int language)
         fillDictionaries(connection, language);
         for (int step = 1; step <= kDataVersion; ++step)
             runStep(connection, step, language);
-        exec(connection, QStringLiteral("update cm_DataVersion set DataVersion = :Version"),
+        // the schema's own bill came in English
+        StarterLookups::translateBillReport(connection, language);
+        StarterExec(connection, QStringLiteral("update cm_DataVersion set DataVersion = :Version"),
              {{QStringLiteral("Version"), kDataVersion}});
         transaction.commit();
     });
@@ -508,7 +498,7 @@ int StarterData::dataVersion(Connection& connection)
 {
     if (!hasDataVersionTable(connection))
         return 0;
-    return scalar(connection, QStringLiteral("select max(DataVersion) from cm_DataVersion")).toInt();
+    return StarterScalar(connection, QStringLiteral("select max(DataVersion) from cm_DataVersion")).toInt();
 }
 
 StarterData::Upgrade StarterData::upgrade(Connection& connection, int language)
@@ -526,7 +516,7 @@ StarterData::Upgrade StarterData::upgrade(Connection& connection, int language)
         if (!hasDataVersionTable(connection)) {
             SchemaInstaller::executeScript(connection,
                                            QStringLiteral("CREATE TABLE cm_DataVersion (DataVersion INTEGER NOT NULL);"));
-            exec(connection, QStringLiteral("insert into cm_DataVersion (DataVersion) values (0)"));
+            StarterExec(connection, QStringLiteral("insert into cm_DataVersion (DataVersion) values (0)"));
         }
         // another workstation upgrading at the same time waits here (SQLite's
         // transaction is an immediate one already), and then finds the work done
@@ -537,8 +527,8 @@ StarterData::Upgrade StarterData::upgrade(Connection& connection, int language)
         for (int step = version + 1; step <= kDataVersion; ++step)
             runStep(connection, step, language);
         if (version < kDataVersion) {
-            exec(connection, QStringLiteral("delete from cm_DataVersion"));
-            exec(connection, QStringLiteral("insert into cm_DataVersion (DataVersion) values (:Version)"),
+            StarterExec(connection, QStringLiteral("delete from cm_DataVersion"));
+            StarterExec(connection, QStringLiteral("insert into cm_DataVersion (DataVersion) values (:Version)"),
                  {{QStringLiteral("Version"), kDataVersion}});
         }
         transaction.commit();

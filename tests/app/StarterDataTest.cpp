@@ -1,5 +1,6 @@
 // A new database in either language is ready for work through the program's
 // own windows, and an older database is brought up to date once at login.
+#include "StarterProgram.h"
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "../core/MessageBoxRecorder.h"
@@ -69,124 +70,6 @@
 namespace vcrm::test {
 namespace {
 
-// The program's start-up on a temporary database with an administrator.
-class StarterProgram : public ::testing::Test
-{
-protected:
-    void prepare(int language)
-    {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage="
-                               + (language == Dictionary::Russian ? "russian" : "english") + "\n");
-        QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
-        ASSERT_TRUE(insert.exec());
-        m_adminId = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'"));
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
-    }
-    void TearDown() override
-    {
-        SetLoginKeyring(nullptr);
-        CurrentUserID = 0;
-        CurrentUserIsAdmin = false;
-        Dictionary::instance().setLanguage(Dictionary::English);
-    }
-
-    bool runStartup()
-    {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
-        QTest::qWait(20); // the queued close of an early end
-        return finished;
-    }
-    static void logIn(TfrmLogin& login)
-    {
-        login.edtPassword()->setText(QStringLiteral("secret"));
-        login.btnOK()->click();
-    }
-    qint64 count(const QString& sql)
-    {
-        QSqlQuery q(m_db.connection().database());
-        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString() << q.lastError().text().toStdString();
-        return q.value(0).toLongLong();
-    }
-    void exec(const QString& sql)
-    {
-        QSqlQuery q(m_db.connection().database());
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    // Every row of the tables the upgrade writes, as text: what a second
-    // login must leave exactly as it was.
-    QString snapshot()
-    {
-        QString all;
-        for (const char* sql : {"select id, Section_id, Code, Name, PositionIndex, BeginGroup from cm_SectionAction",
-                                "select id, Code, ScriptBody from cm_EditFormScript",
-                                "select id, Section_id, Code, DisplayName, FilterString from cm_SectionFilter",
-                                "select id, Code, Name from cm_Report", "select DataVersion from cm_DataVersion"}) {
-            QSqlQuery q(m_db.connection().database());
-            if (!q.exec(QString::fromLatin1(sql) + QStringLiteral(" order by 1"))) {
-                all += QStringLiteral("(no table)\n"); // an older database has no data version
-                continue;
-            }
-            while (q.next()) {
-                for (int i = 0; i < q.record().count(); ++i)
-                    all += q.value(i).toString() + u'|';
-                all += u'\n';
-            }
-        }
-        return all;
-    }
-    TSectionAction* action(TfmInnerTemplate& section, const QString& code)
-    {
-        TfmSectionActionsTemplate* panel = section.ActionsFrame();
-        for (int i = 0; panel && i < panel->GetActionCount(); ++i)
-            if (panel->GetAction(i)->Code() == code)
-                return panel->GetAction(i);
-        return nullptr;
-    }
-    // A click on the action's link, as the user makes it.
-    void click(TfmInnerTemplate& section, const QString& code)
-    {
-        TSectionAction* a = action(section, code);
-        ASSERT_NE(a, nullptr) << code.toStdString();
-        QTest::mouseClick(a->Label(), Qt::LeftButton);
-    }
-
-    TempAppDir m_appDir;
-    TempDatabase m_db;
-    FakeKeyring m_keyring;
-    qint64 m_adminId = 0;
-};
-
-// ---- a new database in each language
-
-class NewDatabase : public StarterProgram, public ::testing::WithParamInterface<int>
-{
-protected:
-    void SetUp() override
-    {
-        // what create-db writes after the schema and the administrator
-        CurrentUserName = QStringLiteral("Administrator");
-        StarterData::fill(m_db.connection(), GetParam());
-        prepare(GetParam());
-    }
-    bool russian() const { return GetParam() == Dictionary::Russian; }
-    QString text(const char* en, const char* ru) const { return QString::fromUtf8(russian() ? ru : en); }
-};
 
 TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
 {
@@ -530,6 +413,37 @@ TEST_F(OlderDatabase, IsUpgradedOnceAtLoginAndASecondLoginChangesNothing)
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(OlderDatabase, TheUpgradeFillsOnlyTheEmptyDictionariesAndPlacesTheBill)
+{
+    // the user's own product types, and the bill as the first version stored it
+    exec(QStringLiteral("insert into cm_ProductType (Name) values ('Hardware')"));
+    exec(QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values ('frmProductsInDocumentEdit', "
+                        "'procedure OnFormShow;\nbegin\nend;\n')"));
+    ASSERT_EQ(StarterData::upgrade(m_db.connection(), Dictionary::Russian), StarterData::Upgrade::Upgraded);
+    QSqlQuery types(m_db.connection().database());
+    ASSERT_TRUE(types.exec(QStringLiteral("select Name from cm_ProductType")));
+    QStringList names;
+    while (types.next())
+        names << types.value(0).toString();
+    EXPECT_EQ(names, QStringList{"Hardware"}) << "a dictionary with rows keeps exactly them";
+    for (const char* table : {"cm_PriceType", "cm_LibraryType", "cm_EventType", "cm_DocumentSignatureType",
+                              "cm_PhoneType", "cm_Unit", "cm_SaleStage", "cm_EventStage", "cm_ABCMeasure"}) {
+        SCOPED_TRACE(table);
+        EXPECT_GT(count(QStringLiteral("select count(*) from ") + QLatin1String(table)), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_PhoneType where Name = 'Мобильный'")), 1)
+        << "in the language of the upgrade";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ReportGroup where IsRoot = 0 and Parent_id is not null")), 1);
+    EXPECT_EQ(count(QStringLiteral("select Chapter from cm_Report where Code = 'RPT_SALE_BILL'")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EditFormScript where Code = 'frmProductsInSaleEdit' and "
+                                   "ScriptBody like '%OnDataChange%'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_EditFormScript where Code = 'frmProductsInDocumentEdit' "
+                                   "and ScriptBody like '%OnDataChange%'")),
+              0)
+        << "a form's own script is left as it is";
 }
 
 TEST_F(OlderDatabase, AFailedUpgradeLeavesTheDatabaseAsItWasAndSaysWhy)

@@ -5,6 +5,7 @@
 #include "core/SystemDictionaries.h"
 #include "core/TdmAddInfo.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTable.h"
 #include "framework/addinfo/AddInfoLookups.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace vcrm {
 
@@ -105,6 +107,13 @@ void TfmAddInfoInner::setSubjectTypes(const QList<QPair<int, QString>>& types)
     m_loading = false;
 }
 
+void TfmAddInfoInner::addSubjectType(int id, const QString& name)
+{
+    const bool loading = std::exchange(m_loading, true);
+    m_subjectType->addItem(name, id);
+    m_loading = loading;
+}
+
 int TfmAddInfoInner::GetSubjectType() const
 {
     if (const Field* type = recordField(SubjTypeField))
@@ -165,10 +174,17 @@ void TfmAddInfoInner::PickSubjectType()
         return;
     if (!record->isEditing())
         record->edit();
-    if (ShowDictionary(SubjTypeDictionary, record, SubjTypeField, SubjTypeNameField, true, false, true,
-                       record->fieldByName(SubjTypeField).asInteger())
-        <= 0)
+    const int picked = ShowDictionary(SubjTypeDictionary, record, SubjTypeField, SubjTypeNameField, true, false, true,
+                                      record->fieldByName(SubjTypeField).asInteger());
+    if (picked <= 0)
         return;
+    // a type made in the dictionary just now is not in the list yet: it
+    // joins it under its name (the dictionary stands on it), never its id
+    if (m_subjectType->findData(picked) < 0)
+        if (TdictTemplate* window = DictionaryWindow(SubjTypeDictionary))
+            if (const DataSet* types = window->MainDataSet())
+                if (const Field* name = types->findField(QStringLiteral("Name")))
+                    addSubjectType(picked, name->asString());
     showRecordSubjectType();
     BuildFieldEditors();
     if (OnSubjectTypeChange)

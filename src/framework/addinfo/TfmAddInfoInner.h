@@ -93,6 +93,7 @@ public:
     void SetSubjTypeEditable(bool Editable) override;
 
 private:
+    void addSubjectType(int id, const QString& name);
     void registerField(int typeId, bool isCaption, const QString& caption, const QString& name);
     QWidget* addEditor(const AddInfoField& field);
     QVariant editorValue(size_t index) const;

@@ -1,0 +1,549 @@
+// A whole working day on a new database in either language: every edit
+// dialog finds its required dictionaries filled, project lines add up, and
+// the lists, documents and reports of a new database work as a user meets them.
+#include "StarterProgram.h"
+
+#include "core/DataChain.h"
+#include "core/DataHelpers.h"
+#include "core/Sections.h"
+#include "core/SectionOpeners.h"
+#include "documents/TfmDocument.h"
+#include "documents/TfmDocumentData.h"
+#include "documents/TfrmDocumentEdit.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "framework/addinfo/TfmAddInfoInner.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleLabel.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/util/ColorContrast.h"
+#include "products/TfmProduct.h"
+#include "products/TfmProductsIn.h"
+#include "products/TfrmProductEdit.h"
+#include "products/TfrmProductsInEdit.h"
+#include "products/TfrmSelectProducts.h"
+#include "reports/TfmReport.h"
+#include "reports/TfmReportPreview.h"
+#include "reports/ServiceReportRoutines.h"
+#include "reports/TdmReport.h"
+#include "sales/TdmSales.h"
+#include "sales/TfmSales.h"
+#include "sales/TfrmSaleEdit.h"
+#include "shell/ProgramBody.h"
+#include "shell/StarterData.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+class WorkingDay : public NewDatabase
+{
+protected:
+    // The table a column refers to, as the schema declares it; empty when it
+    // declares none.
+    QString referencedTable(const QString& table, const QString& column)
+    {
+        QSqlQuery q(m_db.connection().database());
+        if (m_db.connection().dialect().isServer()) {
+            q.prepare(QStringLiteral(
+                "select ccu.table_name from information_schema.table_constraints tc "
+                "join information_schema.key_column_usage kcu on kcu.constraint_name = tc.constraint_name "
+                "and kcu.table_schema = tc.table_schema "
+                "join information_schema.constraint_column_usage ccu on ccu.constraint_name = tc.constraint_name "
+                "and ccu.table_schema = tc.table_schema "
+                "where tc.constraint_type = 'FOREIGN KEY' and tc.table_schema = current_schema() "
+                "and lower(tc.table_name) = lower(?) and lower(kcu.column_name) = lower(?)"));
+        } else {
+            q.prepare(QStringLiteral("select \"table\" from pragma_foreign_key_list(?) where lower(\"from\") = lower(?)"));
+        }
+        q.addBindValue(table);
+        q.addBindValue(column);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    qint64 rowsOf(const QString& table) { return count(QStringLiteral("select count(*) from ") + table); }
+    void grantAll(const char* rights, const char* table)
+    {
+        exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                 .arg(QLatin1String(rights))
+                 .arg(m_adminId)
+                 .arg(QLatin1String(table)));
+    }
+    // Every text of a prepared report, page after page.
+    static QString reportText(const PreparedReport& report)
+    {
+        QStringList texts;
+        for (const auto& page : report.pages)
+            for (const auto& item : page.items)
+                if (!item.text.isEmpty())
+                    texts << item.text;
+        return texts.join(u'|');
+    }
+};
+
+// Whether the dialog will not close without a value in the box.
+bool isRequired(TfrmEditTemplate& dialog, QComboBox* box)
+{
+    if (auto* item = qobject_cast<TfrmSectionEditItemTemplate*>(&dialog))
+        if (item->RequiredControls().contains(box))
+            return true;
+    const DataSet* data = dialog.MainDataSet();
+    const QString field = GetDataFieldName(box);
+    const Field* f = data && !field.isEmpty() ? data->findField(field) : nullptr;
+    return f && f->isRequired();
+}
+
+TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
+{
+    QStringList walked;    // the edit dialogs a section's New button opened
+    QStringList deadEnds;  // a required lookup with nothing to pick
+    int requiredBoxes = 0;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
+            const QString name = QString::fromLatin1(window->metaObject()->className());
+            walked << name;
+            for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+                if (!isRequired(*dialog, box))
+                    continue;
+                ++requiredBoxes;
+                if (box->count() == 0)
+                    deadEnds << name + u'.' + box->objectName();
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    // the record writers' required columns that name a dictionary (not a
+    // record of a section, which the user makes himself)
+    QStringList sectionTables{QStringLiteral("cm_contact")};
+    for (const TSectionInfo& section : Sections)
+        sectionTables << section.TableName.toLower();
+    QStringList emptyDictionaries;
+    int dictionaries = 0;
+    for (const TRequiredColumn& column : RequiredWriterColumns()) {
+        const QString target = referencedTable(column.Table, column.Field).toLower();
+        if (target.isEmpty() || target == column.Table.toLower() || sectionTables.contains(target))
+            continue;
+        ++dictionaries;
+        if (rowsOf(target) == 0)
+            emptyDictionaries << column.Table + u'.' + column.Field + QStringLiteral(" -> ") + target;
+    }
+    EXPECT_GE(dictionaries, 10) << "the walk reads the writers' required columns";
+    EXPECT_TRUE(emptyDictionaries.isEmpty()) << emptyDictionaries.join(u'\n').toStdString();
+
+    // every section's New button, as the user clicks it
+    QStringList buttons;
+    for (QAction* button : frmMain->findChildren<QAction*>())
+        if (FindSectionOpener(button->objectName()) && !buttons.contains(button->objectName()))
+            buttons << button->objectName();
+    for (const QString& button : buttons) {
+        SCOPED_TRACE(button.toStdString());
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        frmMain->sectionButton(button)->trigger();
+        QWidget* add = nullptr;
+        if (auto* section = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection()))
+            add = section->btnNew();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection()); records && records->Data())
+            add = &records->Data()->btnAddItem();
+        if (add && add->isVisible() && add->isEnabled())
+            QTest::mouseClick(add, Qt::LeftButton);
+        // a window of its own (a message being written) is closed again
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
+                window->close();
+    }
+    for (const char* dialog : {"vcrm::TfrmProductEdit", "vcrm::TfrmDocumentEdit", "vcrm::TfrmLibraryEdit",
+                               "vcrm::TfrmSaleEdit", "vcrm::TfrmTaskEdit"})
+        EXPECT_TRUE(walked.contains(QLatin1String(dialog))) << dialog << " in " << walked.join(u' ').toStdString();
+    EXPECT_GE(requiredBoxes, 5);
+    EXPECT_TRUE(deadEnds.isEmpty()) << deadEnds.join(u'\n').toStdString();
+}
+
+TEST_P(WorkingDay, ATypeMadeThroughTheDotsButtonShowsItsName)
+{
+    QString shown;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* product = qobject_cast<TfrmProductEdit*>(window)) {
+            auto* frame = product->findChild<TfmAddInfoInner*>(QStringLiteral("TypeFrame"));
+            ASSERT_NE(frame, nullptr);
+            QTest::mouseClick(frame->btnSubjectType(), Qt::LeftButton);
+            shown = product->findChild<QComboBox*>(QStringLiteral("edtSubjectType"))->currentText();
+            product->reject();
+        } else if (auto* types = qobject_cast<TdictTemplate*>(window)) {
+            QTest::mouseClick(types->btnNew(), Qt::LeftButton);
+            QTest::mouseClick(types->btnOK(), Qt::LeftButton);
+        } else if (auto* edit = qobject_cast<TfrmEditTemplate*>(window)) {
+            auto* name = edit->findChild<QLineEdit*>();
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, QStringLiteral("Gadget"));
+            QTest::mouseClick(edit->btnOK(), Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bProducts"))->trigger();
+    auto* products = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr);
+    QTest::mouseClick(&products->Data()->btnAddItem(), Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ProductType where Name = 'Gadget'")), 1)
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("Gadget"));
+}
+
+TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresItsAmounts)
+{
+    // a currency at 1.5 today: 333.33 x 1.5 = 499.995 is 500.00 to the cent,
+    // which binary arithmetic alone rounds down
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into cm_Currency (Name, Code, isDefault) values ('Euro', 'EUR', 0)"));
+    exec(QStringLiteral("insert into cm_CurrencyRate (Currency_id, DateBegin, DateEnd, Rate, CurCount) select id, "
+                        "'2000-01-01 00:00:00', '2100-12-31 00:00:00', 1.5, 1 from cm_Currency where Code = 'EUR'"));
+    exec(QStringLiteral("insert into cm_Product (Name, Price, Currency_id) select 'P1', 333.33, id from cm_Currency "
+                        "where Code = 'EUR'"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                        "select 'Deal', min(id), '%1 00:00:00', '%1 00:00:00', 1, 0 from cm_SaleType")
+             .arg(today));
+    grantAll("cm_admSaleRight", "cm_Sale");
+    const qint64 p1 = count(QStringLiteral("select id from cm_Product where Name = 'P1'"));
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* picker = qobject_cast<TfrmSelectProducts*>(window)) {
+            picker->SectionFrame()->Data()->LocateId(p1);
+            picker->SectionFrame()->btnOk()->click();
+        } else if (auto* line = qobject_cast<TfrmProductsInEdit*>(window)) {
+            line->edtQuantity->selectAll();
+            QTest::keyClicks(line->edtQuantity, QStringLiteral("3"));
+            QTest::mouseClick(line->btnOK(), Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    TDetailsPanel* pages = sales->DetailsPanel();
+    sales->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsProductInSale")));
+    auto* lines = dynamic_cast<TfmProductsIn*>(pages->Content(QStringLiteral("tsProductInSale")));
+    ASSERT_NE(lines, nullptr);
+    QTest::mouseClick(lines->btnAdd(), Qt::LeftButton);
+    QSqlQuery stored(m_db.connection().database());
+    ASSERT_TRUE(stored.exec(QStringLiteral("select Quantity, PriceInCurrency, CurrencyRate, Price, AmountInCurrency, "
+                                           "Amount from cm_ProductInSale")));
+    ASSERT_TRUE(stored.next()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(stored.value(0).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(stored.value(1).toDouble(), 333.33);
+    EXPECT_DOUBLE_EQ(stored.value(2).toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(stored.value(3).toDouble(), 500.00);
+    EXPECT_DOUBLE_EQ(stored.value(4).toDouble(), 999.99);
+    EXPECT_DOUBLE_EQ(stored.value(5).toDouble(), 1499.99); // 1499.985 to the cent
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(WorkingDay, TheSumByThePlanNamesALineWithoutAnAmountAndAsksFirst)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, "
+                        "AmountInCurrency, Amount, DiscountPercent) select 'Deal', min(id), '%1 00:00:00', "
+                        "'%1 00:00:00', 1, 1000.30, 1000.30, 15 from cm_SaleType")
+             .arg(today));
+    grantAll("cm_admSaleRight", "cm_Sale");
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+                        "CurrencyRate, Amount, AmountInCurrency) select s.id, 'Counted', 2, 50, c.id, 1, 100, 100 "
+                        "from cm_Sale s, cm_Currency c"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+                        "CurrencyRate) select s.id, 'P1', 3, 333.33, c.id, 1 from cm_Sale s, cm_Currency c"));
+    QList<TMsgDlgBtn> answers{mbNo, mbYes};
+    ModalDriver driver(logIn);
+    driver.onMessage = [&](TMessageFormEx& box) {
+        if (answers.isEmpty() || !box.button(answers.first()))
+            return false;
+        box.button(answers.takeFirst())->click();
+        return true;
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    const auto amount = [&] { return count(QStringLiteral("select cast(Amount * 100 as integer) from cm_Sale")); };
+
+    // No: the project keeps its figures
+    click(*sales, QStringLiteral("SUMBYPLAN"));
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(driver.messages[0].toStdString(), ::testing::HasSubstr("\"P1\""));
+    EXPECT_THAT(driver.messages[0].toStdString(), ::testing::Not(::testing::HasSubstr("Counted")));
+    EXPECT_EQ(amount(), 100030);
+    // Yes: the sums of the lines that have an amount, and the summary
+    click(*sales, QStringLiteral("SUMBYPLAN"));
+    EXPECT_EQ(driver.messages.size(), 3) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(amount(), 10000);
+}
+
+TEST_P(WorkingDay, AProjectMadeForACompanyShowsTheCompanyInTheProjectsList)
+{
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
+    grantAll("cm_admCompanyRight", "cm_Company");
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* sale = qobject_cast<TfrmSaleEdit*>(window)) {
+            QTest::keyClicks(sale->edtName, QStringLiteral("First deal"));
+            auto* type = sale->findChild<QComboBox*>(QStringLiteral("edtSaleType"));
+            if (type && type->currentIndex() < 0) {
+                type->setFocus();
+                QTest::keyClick(type, Qt::Key_Down);
+            }
+            sale->btnOK()->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    driver.onMessage = [](TMessageFormEx& box) {
+        // both questions (build the Projects section, go to the project) are answered Yes
+        if (TWebStyleButton* yes = box.button(mbYes)) {
+            yes->click();
+            return true;
+        }
+        return false;
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    click(*companies, QStringLiteral("NEWSALE"));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from cm_Sale s join cm_Company c on c.id = s.Company_id where "
+                                   "c.Name = 'Volga Ltd'")),
+              1)
+        << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    ASSERT_TRUE(dmSales->cdSale().locate(QStringLiteral("Name"), QStringLiteral("First deal")));
+    // the cell the user reads
+    DataGrid* grid = sales->grdData();
+    const QAbstractItemModel* model = grid->view()->model();
+    QString shown;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal).toString() == TranslateText(QStringLiteral("Company")))
+            shown = model->index(grid->view()->currentIndex().row(), column).data().toString();
+    EXPECT_EQ(shown, QStringLiteral("Volga Ltd"));
+}
+
+TEST_P(WorkingDay, DocumentStatesFollowTheTypeAndADocumentOfAProjectTakesItsCompany)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, "
+                        "Company_id) select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from "
+                        "cm_SaleType t, cm_Company c")
+             .arg(today));
+    grantAll("cm_admSaleRight", "cm_Sale");
+    QMap<QString, QStringList> statesByType;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        auto* document = qobject_cast<TfrmDocumentEdit*>(window);
+        if (!document) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            return;
+        }
+        QComboBox* type = document->edDocumentType();
+        for (int i = 0; i < type->count(); ++i) {
+            type->setFocus();
+            type->setCurrentIndex(i == 0 ? -1 : i - 1);
+            QTest::keyClick(type, Qt::Key_Down);
+            QStringList states;
+            for (int s = 0; s < document->edState->count(); ++s)
+                states << document->edState->itemText(s);
+            statesByType[type->currentText()] = states;
+        }
+        QTest::keyClicks(document->edName, QStringLiteral("Offer for Volga"));
+        document->btnOK()->click();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    click(*sales, QStringLiteral("NEWDOCUMENT"));
+    ASSERT_EQ(statesByType.size(), 3) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery states(m_db.connection().database());
+    ASSERT_TRUE(states.exec(QStringLiteral("select t.Name, s.Name from cm_DocumentState s join cm_DocumentType t on "
+                                           "t.id = s.DocumentType_id order by s.id")));
+    QMap<QString, QStringList> stored;
+    while (states.next())
+        stored[states.value(0).toString()] << states.value(1).toString();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        QStringList offered = statesByType.value(it.key());
+        QStringList expected = it.value();
+        offered.sort();
+        expected.sort();
+        EXPECT_EQ(offered, expected);
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Document d join cm_Company c on c.id = d.Company_id where "
+                                   "d.Name = 'Offer for Volga' and c.Name = 'Volga Ltd' and d.Sale_id is not null")),
+              1)
+        << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(WorkingDay, AReportIsImportedIntoTheFirstGroupAndTheRootSaysWhyNot)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bReport"))->trigger();
+    auto* reports = qobject_cast<TfmReport*>(frmMain->CurrentSection());
+    ASSERT_NE(reports, nullptr);
+    const QString file = m_appDir.filePath(QStringLiteral("bill.rtp"));
+    TfmReport::SetFileChooser([&](bool, const QString&) { return file; });
+    ASSERT_TRUE(dmReport->cdReport.locate(QStringLiteral("Code"), QStringLiteral("RPT_SALE_BILL")));
+    click(*reports, QStringLiteral("EXPORT"));
+    exec(QStringLiteral("delete from cm_Report where Code = 'RPT_SALE_BILL'"));
+
+    ASSERT_TRUE(reports->tlReportGroup()->locateKey(count(QStringLiteral("select id from cm_ReportGroup where IsRoot = 1"))));
+    click(*reports, QStringLiteral("IMPORT"));
+    EXPECT_EQ(driver.messages, QStringList{TranslateText(QStringLiteral("msgImportReportIntoGroup"))});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL'")), 0);
+
+    const qint64 first = count(QStringLiteral("select id from cm_ReportGroup where IsRoot = 0"));
+    ASSERT_GT(first, 0) << "a new database has a first report group";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ReportGroup where id = %1 and Name = '%2'")
+                        .arg(first)
+                        .arg(text("General reports", "Общие отчёты"))),
+              1);
+    ASSERT_TRUE(reports->tlReportGroup()->locateKey(first));
+    click(*reports, QStringLiteral("IMPORT"));
+    TfmReport::SetFileChooser({});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL' and ReportGroup_id = %1")
+                        .arg(first)),
+              1);
+}
+
+TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into cm_Company (Name, Address) values ('Volga Ltd', '1 Quay')"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, "
+                        "Company_id) select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from "
+                        "cm_SaleType t, cm_Company c")
+             .arg(today));
+    grantAll("cm_admSaleRight", "cm_Sale");
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+                        "CurrencyRate, Amount, AmountInCurrency, AmountWithTax) select s.id, 'Anvil', 2, 50, c.id, 1, "
+                        "100, 100, 100 from cm_Sale s, cm_Currency c"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL' and Name = '%1' and "
+                                   "Chapter = 3")
+                        .arg(text("Bill", "Счёт"))),
+              1);
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    auto* panel = sales->findChild<TfmSectionReportsTemplate*>();
+    ASSERT_NE(panel, nullptr);
+    TWebStyleLabel* link = nullptr;
+    for (QWidget* control : panel->ShownControls())
+        if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && label->text() == text("Bill", "Счёт"))
+            link = label;
+    ASSERT_NE(link, nullptr) << "the Projects panel lists the bill";
+    QTest::mouseClick(link, Qt::LeftButton);
+    auto* preview = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+    ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+    const QString printed = reportText(*preview->frPreview->report());
+    for (const QString& expected : {QStringLiteral("Deal"), QStringLiteral("Volga Ltd"), QStringLiteral("1 Quay"),
+                                    QStringLiteral("Anvil"), text("100.00", "100,00")})
+        EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(expected.toStdString()));
+    EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString()));
+    if (russian()) {
+        EXPECT_THAT(printed.toStdString(), ::testing::Not(::testing::HasSubstr("Total to pay")));
+    }
+
+    // run without a project (the Reports section's own run): it says so, no empty bill
+    SetReportParam(QStringLiteral("Sale_id"), QVariant());
+    const PreparedReport alone = PrepareReportByCode(QStringLiteral("RPT_SALE_BILL"));
+    const QString empty = reportText(alone);
+    EXPECT_THAT(empty.toStdString(), ::testing::HasSubstr(text("No project is selected", "Проект не выбран").toStdString()));
+    EXPECT_THAT(empty.toStdString(), ::testing::Not(::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString())));
+}
+
+TEST_P(WorkingDay, AWhiteStateIsDrawnReadableAndTheSelectionKeepsItsOwnText)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("update cm_DocumentState set Color = 16777215"));
+    exec(QStringLiteral("insert into cm_Document (Name, DocumentType_id, DocumentState_id, DocumentDate) select "
+                        "'Pale', DocumentType_id, id, '%1 00:00:00' from cm_DocumentState where IsStart = 1 and "
+                        "DocumentType_id = 1")
+             .arg(today));
+    exec(QStringLiteral("insert into cm_Document (Name, DocumentType_id, DocumentState_id, DocumentDate) select "
+                        "'Navy', DocumentType_id, id, '%1 00:00:00' from cm_DocumentState where IsFinish = 1 and "
+                        "DocumentType_id = 1")
+             .arg(today));
+    exec(QStringLiteral("update cm_DocumentState set Color = 8388608 where IsFinish = 1 and DocumentType_id = 1"));
+    grantAll("cm_AdmDocumentRight", "cm_Document");
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    auto* documents = qobject_cast<TfmDocument*>(frmMain->CurrentSection());
+    ASSERT_NE(documents, nullptr);
+    DataGrid& grid = documents->GetDocumentData().GetGrid();
+    const QAbstractItemModel* model = grid.view()->model();
+    ASSERT_EQ(model->rowCount(), 2) << driver.messages.join(u'\n').toStdString();
+    const QColor navy = QColor(0, 0, 128);
+    QStringList seen;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (const bool selected : {false, true}) {
+            const GridCellStyle style = grid.cellStyle(model->index(row, 0), selected);
+            const QString name = grid.valueAt(style.sourceRow, QStringLiteral("Name")).toString();
+            SCOPED_TRACE(name.toStdString() + (selected ? " selected" : ""));
+            seen << name;
+            EXPECT_GE(contrastRatio(style.textColor, style.background), 3.0)
+                << style.textColor.name().toStdString() << " on " << style.background.name().toStdString();
+            // the state's colour where it reads well, the selection's own text on the bar
+            if (name == QLatin1String("Navy")) {
+                EXPECT_EQ(style.textColor == navy, !selected) << style.textColor.name().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(seen.count(QStringLiteral("Navy")), 2);
+    EXPECT_EQ(seen.count(QStringLiteral("Pale")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, WorkingDay, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == Dictionary::Russian ? std::string("Russian") : std::string("English");
+                         });
+
+} // namespace
+} // namespace vcrm::test

@@ -1,0 +1,154 @@
+#pragma once
+
+// The program's start-up on a temporary database with an administrator, and
+// the same on a new database in each language (what create-db writes).
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TfrmProgress.h"
+#include "framework/templates/TSectionAction.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionActionsTemplate.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "shell/StarterData.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "support/FakeKeyring.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vcrm::test {
+
+// The program's start-up on a temporary database with an administrator.
+class StarterProgram : public ::testing::Test
+{
+protected:
+    void prepare(int language)
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"),
+                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                               + "\n[Localization]\nLanguage="
+                               + (language == Dictionary::Russian ? "russian" : "english") + "\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        m_adminId = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'"));
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+        Dictionary::instance().setLanguage(Dictionary::English);
+    }
+
+    bool runStartup()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+        QTest::qWait(20); // the queued close of an early end
+        return finished;
+    }
+    static void logIn(TfrmLogin& login)
+    {
+        login.edtPassword()->setText(QStringLiteral("secret"));
+        login.btnOK()->click();
+    }
+    qint64 count(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString() << q.lastError().text().toStdString();
+        return q.value(0).toLongLong();
+    }
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    // Every row of the tables the upgrade writes, as text: what a second
+    // login must leave exactly as it was.
+    QString snapshot()
+    {
+        QString all;
+        for (const char* sql : {"select id, Section_id, Code, Name, PositionIndex, BeginGroup from cm_SectionAction",
+                                "select id, Code, ScriptBody from cm_EditFormScript",
+                                "select id, Section_id, Code, DisplayName, FilterString from cm_SectionFilter",
+                                "select id, Code, Name from cm_Report", "select DataVersion from cm_DataVersion"}) {
+            QSqlQuery q(m_db.connection().database());
+            if (!q.exec(QString::fromLatin1(sql) + QStringLiteral(" order by 1"))) {
+                all += QStringLiteral("(no table)\n"); // an older database has no data version
+                continue;
+            }
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    all += q.value(i).toString() + u'|';
+                all += u'\n';
+            }
+        }
+        return all;
+    }
+    TSectionAction* action(TfmInnerTemplate& section, const QString& code)
+    {
+        TfmSectionActionsTemplate* panel = section.ActionsFrame();
+        for (int i = 0; panel && i < panel->GetActionCount(); ++i)
+            if (panel->GetAction(i)->Code() == code)
+                return panel->GetAction(i);
+        return nullptr;
+    }
+    // A click on the action's link, as the user makes it.
+    void click(TfmInnerTemplate& section, const QString& code)
+    {
+        TSectionAction* a = action(section, code);
+        ASSERT_NE(a, nullptr) << code.toStdString();
+        QTest::mouseClick(a->Label(), Qt::LeftButton);
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+    qint64 m_adminId = 0;
+};
+
+// ---- a new database in each language
+
+class NewDatabase : public StarterProgram, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        // what create-db writes after the schema and the administrator
+        CurrentUserName = QStringLiteral("Administrator");
+        StarterData::fill(m_db.connection(), GetParam());
+        prepare(GetParam());
+    }
+    bool russian() const { return GetParam() == Dictionary::Russian; }
+    QString text(const char* en, const char* ru) const { return QString::fromUtf8(russian() ? ru : en); }
+};
+
+} // namespace vcrm::test
