@@ -306,7 +306,7 @@ TEST_F(TaskReminders, ASoundWithoutAnAudioOutputIsToldOnce)
         o.AlarmCheckInterval = 5;
         return o;
     };
-    MessageBoxRecorder boxes;
+    boxes.clear();
     TfrmReminder::ShowReminders(1);
     TfrmReminder* window = TfrmReminder::Instance();
     ASSERT_NE(window, nullptr);

@@ -856,31 +856,38 @@ TEST_F(OptionsTest, TheTypedAccountIsListedWhenTheUserTurnsToTheFoldersAndTheCho
                                      {address + QStringLiteral("anna/todo/"), QStringLiteral("Tasks"), 3}};
     });
     TfrmOptions& o = *frmOptions;
-    o.LoadSettings();
-    o.pcOptions()->setActivePageIndex(TfrmOptions::pgOutlook);
-    o.show();
-    o.activateWindow();
-    const auto hide = qScopeGuard([&] { o.hide(); });
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&o, 30000));
-    QTest::keyClick(o.dxEnableOutlook, Qt::Key_Space);
-    EXPECT_TRUE(asked.isEmpty()); // no address yet
-    for (const auto& [edit, text] : {std::pair{o.edtAccountUser, QStringLiteral("anna")},
-                                     std::pair{o.edtAccountAddress, QStringLiteral("https://cal.example.org/")}}) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-    }
-    EXPECT_TRUE(asked.isEmpty()); // leaving the boxes lists nothing
-    QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.twFolders->topLevelItemCount() == 2; }, 10000));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("https://cal.example.org/ anna asking")});
-    EXPECT_EQ(o.twFolders->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(o.twFolders->topLevelItem(1)->checkState(0), Qt::Checked); // the same folder under https
-    // nothing typed since: not listed again
-    QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(asked.size(), 1);
-    o.SaveSettings();
+    o.LoadSettings(); // the stored choice, as start-up reads it
+    bool opened = false;
+    m_driver.onOtherModal = [&](QWidget* w) {
+        if (w != &o || std::exchange(opened, true))
+            return;
+        const auto close = qScopeGuard([&] {
+            if (o.isVisible())
+                o.btnOK()->click();
+        });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&o, 30000));
+        QTest::keyClick(o.dxEnableOutlook, Qt::Key_Space);
+        EXPECT_TRUE(asked.isEmpty()); // no address yet
+        for (const auto& [edit, text] : {std::pair{o.edtAccountUser, QStringLiteral("anna")},
+                                         std::pair{o.edtAccountAddress, QStringLiteral("https://cal.example.org/")}}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        EXPECT_TRUE(asked.isEmpty()); // leaving the boxes lists nothing
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.twFolders->topLevelItemCount() == 2; }, 10000));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("https://cal.example.org/ anna asking")});
+        EXPECT_EQ(o.twFolders->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(o.twFolders->topLevelItem(1)->checkState(0), Qt::Checked); // the same folder under https
+        // nothing typed since: not listed again
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked.size(), 1);
+        QTest::mouseClick(o.btnOK(), Qt::LeftButton);
+    };
+    EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgOutlook));
+    ASSERT_TRUE(opened);
     EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
                   .readString(QStringLiteral("Main"), QStringLiteral("SyncFolders"), QString()),
               QStringLiteral("https://cal.example.org/anna/todo/"));
