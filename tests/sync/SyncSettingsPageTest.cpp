@@ -135,7 +135,9 @@ TEST_F(SyncSettingsPageTest, ThePasswordIsAskedWhenTheFolderListIsOpenedAndACanc
     // the password it lists the folders to choose from
     opened = false;
     m_passwords = {true};
-    m_script = [&](QWidget* w) {
+    // the same window again: the script starts inside its modal loop
+    m_script = nullptr;
+    const auto second = [&](QWidget* w) {
         if (w != &o || std::exchange(opened, true))
             return;
         const auto closeOnFailure = closer(w);
@@ -150,6 +152,7 @@ TEST_F(SyncSettingsPageTest, ThePasswordIsAskedWhenTheFolderListIsOpenedAndACanc
         EXPECT_EQ(tasks->checkState(0), Qt::Checked);
         QTest::mouseClick(o.btnOK(), Qt::LeftButton);
     };
+    QTimer::singleShot(0, &o, [&] { second(&o); });
     EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgOutlook));
     ASSERT_TRUE(opened);
     EXPECT_EQ(m_questions.size(), 2);
