@@ -63,10 +63,16 @@ std::optional<SyncFolder> SyncAccount::folder(const QString& id, QString& error,
     return std::nullopt;
 }
 
-std::optional<QList<SyncItem>> SyncAccount::fetch(const SyncFolder& folder, const QList<QUrl>& urls, QString& error,
-                                                  QStringList* broken)
+std::optional<QList<SyncItem>> SyncAccount::fetch(const SyncFolder& folder, const QList<DavClient::Entry>& entries,
+                                                  QString& error, QStringList* broken)
 {
     const bool addressBook = folder.kind == SyncItemKind::Contact;
+    QList<QUrl> urls;
+    QHash<QString, QDateTime> modified;
+    for (const DavClient::Entry& e : entries) {
+        urls.append(e.url);
+        modified.insert(e.url.toString(), e.lastModified);
+    }
     const auto got = m_client.multiget(QUrl(folder.id), addressBook, urls, error);
     if (!got)
         return std::nullopt;
@@ -81,6 +87,9 @@ std::optional<QList<SyncItem>> SyncAccount::fetch(const SyncFolder& folder, cons
         }
         item->href = f.url.toString();
         item->etag = f.etag;
+        const QDateTime server = modified.value(item->href);
+        if (server.isValid())
+            item->lastModificationTime = server;
         items.append(*item);
     }
     return items;
@@ -92,24 +101,11 @@ std::optional<QList<SyncItem>> SyncAccount::itemsChangedAfter(const SyncFolder& 
     const auto entries = m_client.list(QUrl(folder.id), error);
     if (!entries)
         return std::nullopt;
-    QList<QUrl> changed;
-    QHash<QString, QDateTime> modified;
+    QList<DavClient::Entry> changed;
     for (const DavClient::Entry& e : *entries)
-        if (!e.lastModified.isValid() || e.lastModified > after) {
-            changed.append(e.url);
-            modified.insert(e.url.toString(), e.lastModified);
-        }
-    auto items = fetch(folder, changed, error, broken);
-    if (!items)
-        return std::nullopt;
-    // the server's time of the last write is the item's modification time:
-    // a client may leave LAST-MODIFIED stale or out
-    for (SyncItem& item : *items) {
-        const QDateTime server = modified.value(item.href);
-        if (server.isValid())
-            item.lastModificationTime = server;
-    }
-    return items;
+        if (!e.lastModified.isValid() || e.lastModified > after)
+            changed.append(e);
+    return fetch(folder, changed, error, broken);
 }
 
 std::optional<SyncItem> SyncAccount::findByDatabaseId(const QList<SyncFolder>& folders, SyncItemKind kind, qint64 id)
@@ -124,10 +120,7 @@ std::optional<SyncItem> SyncAccount::findByDatabaseId(const QList<SyncFolder>& f
             const auto entries = m_client.list(QUrl(f.id), error);
             if (!entries)
                 continue; // a folder that cannot be searched is skipped
-            QList<QUrl> urls;
-            for (const auto& e : *entries)
-                urls.append(e.url);
-            const auto items = fetch(f, urls, error, nullptr);
+            const auto items = fetch(f, *entries, error, nullptr);
             if (!items)
                 continue;
             QHash<qint64, SyncItem>& index = m_byId[f.id];
@@ -170,7 +163,9 @@ SyncAccount::SaveResult SyncAccount::save(SyncItem& item, QString& error)
     const bool card = item.kind == SyncItemKind::Contact;
     const QByteArray data = card ? ContactCardMapping::write(item) : ICalendarMapping::write(item);
     if (data == item.source && !item.etag.isEmpty())
-        return SaveResult::Saved; // nothing of ours differs from the server's copy
+        return SaveResult::Unchanged; // nothing of ours differs from the server's copy
+    if (beforeWrite)
+        beforeWrite(item);
     const QByteArray type = card ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8";
     const DavClient::Reply r = m_client.put(QUrl(item.href), data, type, item.etag);
     if (r.ok()) {
@@ -184,13 +179,21 @@ SyncAccount::SaveResult SyncAccount::save(SyncItem& item, QString& error)
             error = TranslateText(QStringLiteral("The item was deleted on the server meanwhile."));
             return SaveResult::Gone;
         }
+        if (!fresh.ok()) {
+            error = DavClient::describe(fresh);
+            return SaveResult::Failed;
+        }
         QString why;
-        if (fresh.ok())
-            if (auto again = ParseSyncItem(fresh.body, card, why)) {
-                again->href = item.href;
-                again->etag = fresh.etag;
-                item = *again;
-            }
+        auto again = ParseSyncItem(fresh.body, card, why);
+        if (!again) {
+            error = why;
+            return SaveResult::Failed;
+        }
+        again->href = item.href;
+        again->etag = fresh.etag;
+        // written after our read, which came after the run started
+        again->lastModificationTime = QDateTime::currentDateTime();
+        item = *again;
         error = DavClient::describe(r);
         return SaveResult::Conflict;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vcrm {
@@ -47,19 +48,28 @@ public:
     // (else the account's first); nullopt when the account has none.
     std::optional<SyncItem> createItem(SyncItemKind kind, const QList<SyncFolder>& preferred);
 
-    enum class SaveResult { Saved, Conflict, Gone, Failed };
+    enum class SaveResult { Saved, Unchanged, Conflict, Gone, Failed };
     // Writes the item over the version it was read as (its ETag) or as a new
-    // one; an item the write would not change is not written. Conflict: the
-    // server's copy changed meanwhile; `item` is then the server's current
-    // copy (read again), nothing was overwritten. Gone: the item was deleted
-    // on the server meanwhile; nothing was written.
+    // one. Unchanged: the write would not change the server's copy, so
+    // nothing was sent. Conflict: the server's copy changed meanwhile; `item`
+    // is then the server's current copy (read again), nothing was
+    // overwritten. Gone: the item was deleted on the server meanwhile;
+    // nothing was written. Failed: `error` says why (also when the changed
+    // copy could not be read again).
     SaveResult save(SyncItem& item, QString& error);
+
+    // Runs just before each write with the item about to be written; lets a
+    // test play another client writing between the read and the write.
+    std::function<void(const SyncItem&)> beforeWrite;
 
     DavClient& client() { return m_client; }
 
 private:
-    std::optional<QList<SyncItem>> fetch(const SyncFolder& folder, const QList<QUrl>& urls, QString& error,
-                                         QStringList* broken);
+    // The items at the listed addresses; each gets the server's time of its
+    // last write as its modification time (a client may leave LAST-MODIFIED
+    // stale or out).
+    std::optional<QList<SyncItem>> fetch(const SyncFolder& folder, const QList<DavClient::Entry>& entries,
+                                         QString& error, QStringList* broken);
 
     DavClient m_client;
     std::optional<QList<SyncFolder>> m_folders;

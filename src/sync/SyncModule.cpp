@@ -17,18 +17,18 @@ void RegisterSyncModule()
         TfrmOutlookSynchronize dialog(QApplication::activeWindow());
         dialog.exec();
     });
-    SetSyncFolderLister([](const QString& address, const QString& user) {
+    SetSyncFolderLister([](const QString& address, const QString& user, bool ask) -> std::optional<QList<SyncFolderInfo>> {
         DavAccountSettings account = TfrmOutlookSynchronize::readAccount();
         account.url = QUrl(address);
         account.user = user;
-        // the settings page lists the folders by itself: after a Cancel it
-        // shows why there are none instead of asking again
         try {
-            TfrmOutlookSynchronize::fillPassword(account, QApplication::activeWindow(), false);
+            if (!TfrmOutlookSynchronize::fillPassword(account, QApplication::activeWindow(), ask))
+                return std::nullopt;
         } catch (const Abort&) {
             throw Error(TranslateText(QStringLiteral("No password was given for the calendar account.")));
         }
-        TfrmOutlookSynchronize::ApproveServerCertificate(account);
+        if (!TfrmOutlookSynchronize::ApproveServerCertificate(account, ask) && !ask)
+            return std::nullopt;
         SyncAccount sync(account);
         QString error;
         const auto folders = sync.folders(error);

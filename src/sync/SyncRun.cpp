@@ -1,5 +1,7 @@
 #include "sync/SyncRun.h"
 
+#include "sync/ICalendarMapping.h"
+
 #include "core/DataChain.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
@@ -144,8 +146,8 @@ QString withNumbers(QString text, std::initializer_list<qint64> numbers)
 
 } // namespace
 
-SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, QObject* parent)
-    : QObject(parent), m_account(account), m_options(options)
+SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, SyncState& state, QObject* parent)
+    : QObject(parent), m_account(account), m_options(options), m_state(state)
 {
     const DataChain task = MakeDataChain(this, QStringLiteral("SyncTask"),
                                          kTaskSelect + QStringLiteral("WHERE cm_Task.ID = :ID"), false);
@@ -235,15 +237,26 @@ void SyncRun::run(const QDateTime& since)
         return;
     }
     const QDateTime start = QDateTime::currentDateTime();
-    // contacts first: tasks may name them as participants
-    for (const SyncFolder& f : m_folders)
-        if (f.kind == SyncItemKind::Contact)
-            importFolder(f, since);
-    for (const SyncFolder& f : m_folders)
-        if (f.kind != SyncItemKind::Contact)
-            importFolder(f, since);
-    progress(TranslateText(QStringLiteral("Outlook to Vantorell CRM synchronization complete")));
-    exportChanges(since, start);
+    try {
+        // contacts first: tasks may name them as participants
+        for (const SyncFolder& f : m_folders)
+            if (f.kind == SyncItemKind::Contact)
+                importFolder(f, since);
+        for (const SyncFolder& f : m_folders)
+            if (f.kind != SyncItemKind::Contact)
+                importFolder(f, since);
+        progress(TranslateText(QStringLiteral("Outlook to Vantorell CRM synchronization complete")));
+        exportChanges(since, start);
+    } catch (...) {
+        // what was agreed before the failure stays agreed
+        try {
+            m_state.save();
+        } catch (const Error&) {
+            // the failure that ended the run is the one to report
+        }
+        throw;
+    }
+    m_state.save();
 }
 
 void SyncRun::importFolder(const SyncFolder& folder, const QDateTime& since)
@@ -276,7 +289,7 @@ void SyncRun::importItem(SyncItem& item)
     }
 }
 
-bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing)
+bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing, bool serverWins)
 {
     id = linkedId(item);
     m_task->close();
@@ -291,21 +304,32 @@ bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing)
         ++m_counters.refused;
         return false;
     }
-    const QDateTime edited = m_task->fieldByName(QStringLiteral("EditDate")).asDateTime();
-    if (edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime)
-        return false; // the database copy is as new or newer
+    if (!serverWins) {
+        const auto agreed = m_state.last(item.href);
+        if (agreed && agreed->etag == item.etag)
+            return false; // not changed on the server since both sides agreed
+        const bool appointment = m_task->fieldByName(QStringLiteral("isAppointment")).asInteger() == 1;
+        // changed on the server only: its copy goes in; changed on both sides
+        // (or no agreed version known): the newer copy wins
+        if (!agreed || databaseChanged(*agreed, *m_task, appointment)) {
+            const QDateTime edited = m_task->fieldByName(QStringLiteral("EditDate")).asDateTime();
+            if (edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime)
+                return false; // the database copy is as new or newer: the export writes it
+            m_counters.conflicts += agreed ? 1 : 0;
+        }
+    }
     m_task->edit();
     return true;
 }
 
-void SyncRun::importTask(SyncItem& item)
+void SyncRun::importTask(SyncItem& item, bool serverWins)
 {
     ++m_counters.tasksSeen;
     if (!m_options.importTasks)
         return;
     qint64 id = 0;
     bool existing = false;
-    if (!prepareTaskRow(item, id, existing))
+    if (!prepareTaskRow(item, id, existing, serverWins))
         return;
     DataSet& d = *m_task;
     d.fieldByName(QStringLiteral("Name")).setAsString(item.subject.left(120));
@@ -328,19 +352,20 @@ void SyncRun::importTask(SyncItem& item)
     m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
     const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
-    linkItem(item, newId);
+    if (linkItem(item, newId))
+        m_state.remember(item.href, item.etag, item.source);
     linkParticipants(newId, item.recipients, existing);
     ++m_counters.tasksImported;
 }
 
-void SyncRun::importAppointment(SyncItem& item)
+void SyncRun::importAppointment(SyncItem& item, bool serverWins)
 {
     ++m_counters.appointmentsSeen;
     if (!m_options.importAppointments)
         return;
     qint64 id = 0;
     bool existing = false;
-    if (!prepareTaskRow(item, id, existing))
+    if (!prepareTaskRow(item, id, existing, serverWins))
         return;
     DataSet& d = *m_task;
     const QDateTime start = dateOrNow(item.start);
@@ -364,33 +389,36 @@ void SyncRun::importAppointment(SyncItem& item)
     m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
     const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
-    linkItem(item, newId);
+    if (linkItem(item, newId))
+        m_state.remember(item.href, item.etag, item.source);
     linkParticipants(newId, item.recipients, existing);
     ++m_counters.appointmentsImported;
 }
 
-void SyncRun::linkItem(SyncItem& item, qint64 id)
+bool SyncRun::linkItem(SyncItem& item, qint64 id)
 {
     const QString link = QString::number(id);
     for (int attempt = 0; attempt < 2 && item.billingInformation != link; ++attempt) {
         item.billingInformation = link;
         QString error;
         switch (m_account.save(item, error)) {
-        case SyncAccount::SaveResult::Saved: return;
+        case SyncAccount::SaveResult::Saved:
+        case SyncAccount::SaveResult::Unchanged: return true;
         case SyncAccount::SaveResult::Gone:
-        case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); return;
+        case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); return false;
         case SyncAccount::SaveResult::Conflict:
             // `item` is now the server's new copy: the link goes onto it
             // unless that copy links another record already
             if (item.billingInformation == link)
-                return; // linked meanwhile
+                return false; // linked meanwhile, in a copy the database has not taken
             if (attempt == 1 || !item.billingInformation.trimmed().isEmpty()) {
                 ++m_counters.conflicts;
-                return;
+                return false;
             }
             break;
         }
     }
+    return item.billingInformation == link;
 }
 
 qint64 SyncRun::defaultPriority()
@@ -579,68 +607,118 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
         }
         const qint64 id = q.fieldByName(QStringLiteral("ID")).asInteger();
         const SyncItemKind kind = appointment ? SyncItemKind::Appointment : SyncItemKind::Task;
+        const QDateTime edited = q.fieldByName(QStringLiteral("EditDate")).asDateTime();
         std::optional<SyncItem> item = m_account.findByDatabaseId(m_folders, kind, id);
-        if (!item)
+        std::optional<SyncState::Version> agreed;
+        bool theirsChanged = false;
+        if (item) {
+            agreed = m_state.last(item->href);
+            // only what the two sides last agreed on tells who changed the item
+            if (agreed && agreed->etag != item->etag && agreed->text != item->source)
+                theirsChanged = true;
+            if (agreed && !databaseChanged(*agreed, q, appointment)) {
+                // an edit the item does not show (or none): nothing to send;
+                // a change of the other side is the import's to take
+                if (!theirsChanged)
+                    m_state.remember(item->href, item->etag, item->source);
+                continue;
+            }
+            // changed on both sides: the newer copy wins (the server keeps the
+            // time of its last write; a client may leave LAST-MODIFIED stale)
+            if (theirsChanged && item->lastModificationTime.isValid() && item->lastModificationTime > edited) {
+                ++m_counters.conflicts;
+                takeServerCopy(*item, appointment);
+                continue;
+            }
+        } else {
             item = m_account.createItem(kind, m_folders);
+        }
         if (!item) {
             m_counters.problems.append(TranslateText(QStringLiteral("The account has no folder for this kind of item.")));
             continue;
         }
-        const QDateTime edited = q.fieldByName(QStringLiteral("EditDate")).asDateTime();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            item->subject = q.fieldByName(QStringLiteral("Name")).asString();
-            item->body = q.fieldByName(QStringLiteral("Description")).asString();
-            item->companies = q.fieldByName(QStringLiteral("CompanyName")).asString();
-            // the user goes onto a new item only: an item from the server keeps its attendees
-            const QStringList names = item->source.isEmpty() ? QStringList{CurrentUserName} : QStringList();
-            SqlQuery p(&db());
-            p.setSql(QStringLiteral("SELECT cm_Contact.Name FROM cm_ContactInTask INNER JOIN cm_Contact ON "
-                                    "cm_ContactInTask.Contact_id = cm_Contact.ID WHERE cm_ContactInTask.Task_id = :Taskid"));
-            p.paramByName(QStringLiteral("Taskid")).setAsInteger(id);
-            p.open();
-            QStringList participants;
-            for (p.first(); !p.eof(); p.next())
-                participants.append(p.field(0).asString());
-            item->recipients = names + participants;
-            item->contactNames = participants.join(QStringLiteral("; "));
-            item->start = q.fieldByName(QStringLiteral("StartDateTime")).asDateTime();
-            item->end = q.fieldByName(QStringLiteral("EndDateTime")).asDateTime();
-            const QDateTime alarm = q.fieldByName(QStringLiteral("AlarmDateTime")).asDateTime();
-            item->reminderSet = alarm.isValid();
-            item->reminderTime = alarm;
-            item->reminderMinutesBeforeStart = alarm.isValid() && item->start.isValid() ? int(alarm.secsTo(item->start) / 60) : 0;
-            if (!appointment) {
-                item->dateCompleted = q.fieldByName(QStringLiteral("CompletedDateTime")).asDateTime();
-                item->complete = item->dateCompleted.isValid();
-                item->percentComplete = int(q.fieldByName(QStringLiteral("DonePercent")).asInteger());
-                item->actualWork = int(q.fieldByName(QStringLiteral("RealWork")).asInteger());
-                const qint64 state = q.fieldByName(QStringLiteral("TaskState_ID")).asInteger();
-                for (int s = 0; s < 5; ++s)
-                    if (state > 0 && state == m_options.states[s]) {
-                        item->status = SyncTaskStatus(s);
-                        break;
-                    }
-            }
-            item->billingInformation = QString::number(id);
-            QString error;
-            const auto result = m_account.save(*item, error);
-            if (result == SyncAccount::SaveResult::Saved) {
-                appointment ? ++m_counters.appointmentsExported : ++m_counters.tasksExported;
-                m_counters.seriesExported += item->recurring ? 1 : 0;
-                break;
-            }
-            if (result == SyncAccount::SaveResult::Failed || result == SyncAccount::SaveResult::Gone) {
-                m_counters.problems.append(item->href + QStringLiteral(": ") + error);
-                break;
-            }
-            // changed on the server meanwhile: its copy, read again, wins when
-            // newer; otherwise ours goes over the version just read
-            if (attempt == 1 || (item->lastModificationTime.isValid() && item->lastModificationTime > edited)) {
-                ++m_counters.conflicts;
-                break;
-            }
+        fillFromTask(*item, q, appointment);
+        QString error;
+        switch (m_account.save(*item, error)) {
+        case SyncAccount::SaveResult::Saved:
+            appointment ? ++m_counters.appointmentsExported : ++m_counters.tasksExported;
+            m_counters.seriesExported += item->recurring ? 1 : 0;
+            m_counters.conflictsOverwritten += theirsChanged ? 1 : 0;
+            m_state.remember(item->href, item->etag, item->source);
+            break;
+        case SyncAccount::SaveResult::Unchanged: m_state.remember(item->href, item->etag, item->source); break;
+        case SyncAccount::SaveResult::Conflict:
+            // written by someone else between our read and our write, so
+            // after this task's change: the server's copy, read again, wins
+            ++m_counters.conflicts;
+            takeServerCopy(*item, appointment);
+            break;
+        case SyncAccount::SaveResult::Failed:
+            if (!m_counters.retryFrom.isValid() || edited < m_counters.retryFrom)
+                m_counters.retryFrom = edited;
+            m_counters.problems.append(item->href + QStringLiteral(": ") + error);
+            break;
+        case SyncAccount::SaveResult::Gone: m_counters.problems.append(item->href + QStringLiteral(": ") + error); break;
         }
     }
+}
+
+void SyncRun::fillFromTask(SyncItem& item, DataSet& row, bool appointment)
+{
+    const qint64 id = row.fieldByName(QStringLiteral("ID")).asInteger();
+    item.subject = row.fieldByName(QStringLiteral("Name")).asString();
+    item.body = row.fieldByName(QStringLiteral("Description")).asString();
+    item.companies = row.fieldByName(QStringLiteral("CompanyName")).asString();
+    // the user goes onto a new item only: an item from the server keeps its attendees
+    const QStringList names = item.source.isEmpty() ? QStringList{CurrentUserName} : QStringList();
+    SqlQuery p(&db());
+    p.setSql(QStringLiteral("SELECT cm_Contact.Name FROM cm_ContactInTask INNER JOIN cm_Contact ON "
+                            "cm_ContactInTask.Contact_id = cm_Contact.ID WHERE cm_ContactInTask.Task_id = :Taskid"));
+    p.paramByName(QStringLiteral("Taskid")).setAsInteger(id);
+    p.open();
+    QStringList participants;
+    for (p.first(); !p.eof(); p.next())
+        participants.append(p.field(0).asString());
+    item.recipients = names + participants;
+    item.contactNames = participants.join(QStringLiteral("; "));
+    item.start = row.fieldByName(QStringLiteral("StartDateTime")).asDateTime();
+    item.end = row.fieldByName(QStringLiteral("EndDateTime")).asDateTime();
+    const QDateTime alarm = row.fieldByName(QStringLiteral("AlarmDateTime")).asDateTime();
+    item.reminderSet = alarm.isValid();
+    item.reminderTime = alarm;
+    item.reminderMinutesBeforeStart = alarm.isValid() && item.start.isValid() ? int(alarm.secsTo(item.start) / 60) : 0;
+    if (!appointment) {
+        item.dateCompleted = row.fieldByName(QStringLiteral("CompletedDateTime")).asDateTime();
+        item.complete = item.dateCompleted.isValid();
+        item.percentComplete = int(row.fieldByName(QStringLiteral("DonePercent")).asInteger());
+        item.actualWork = int(row.fieldByName(QStringLiteral("RealWork")).asInteger());
+        const qint64 state = row.fieldByName(QStringLiteral("TaskState_ID")).asInteger();
+        for (int s = 0; s < 5; ++s)
+            if (state > 0 && state == m_options.states[s]) {
+                item.status = SyncTaskStatus(s);
+                break;
+            }
+    }
+    item.billingInformation = QString::number(id);
+}
+
+bool SyncRun::databaseChanged(const SyncState::Version& agreed, DataSet& row, bool appointment)
+{
+    QString error;
+    auto item = ParseSyncItem(agreed.text, false, error);
+    if (!item)
+        return true;
+    item->source = agreed.text;
+    fillFromTask(*item, row, appointment);
+    return ICalendarMapping::write(*item) != agreed.text;
+}
+
+bool SyncRun::takeServerCopy(SyncItem& item, bool appointment)
+{
+    if (!(appointment ? m_options.importAppointments : m_options.importTasks))
+        return false; // kept on the server only: the database's copy waits for its next change
+    appointment ? importAppointment(item, true) : importTask(item, true);
+    return true;
 }
 
 QString SyncRun::summary(const SyncCounters& c)
@@ -673,6 +751,9 @@ QString SyncRun::summary(const SyncCounters& c)
         s += TranslateText(QStringLiteral("Skipped, not yours to change: %1")).arg(c.refused) + u'\n';
     if (c.conflicts > 0)
         s += TranslateText(QStringLiteral("Changed on the server meanwhile, kept there: %1")).arg(c.conflicts) + u'\n';
+    if (c.conflictsOverwritten > 0)
+        s += TranslateText(QStringLiteral("Changed on both sides, the newer copy from the database written: %1"))
+                 .arg(c.conflictsOverwritten) + u'\n';
     for (const QString& p : c.problems)
         s += p + u'\n';
     return s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/SyncAccount.h"
+#include "sync/SyncState.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -48,12 +49,20 @@ struct SyncCounters
     int tasksConsidered = 0, tasksExported = 0;
     int appointmentsConsidered = 0, appointmentsExported = 0;
     int refused = 0;   // linked to a record the user may not change
-    int conflicts = 0; // changed on the server while we wrote; the server's copy kept
+    // changed on both sides since they last agreed, the server's copy newer:
+    // kept on the server and taken into the database when its import is on
+    int conflicts = 0;
+    // changed on both sides since they last agreed, the database's copy
+    // newer: written over the other change
+    int conflictsOverwritten = 0;
     int seriesImported = 0; // repeating items taken in as one occurrence
     int seriesExported = 0; // repeating items written back without their times
     int foldersReached = 0; // chosen folders the account has
     bool noFolder = false;  // folders were chosen but none was reached: nothing synchronised
     QStringList problems; // items that could not be read or written
+    // The earliest database change that could not be written: the next run
+    // must start no later, so that it tries again. Invalid when none.
+    QDateTime retryFrom;
 };
 
 // One synchronisation run between the database and the account: import of
@@ -64,7 +73,9 @@ class SyncRun : public QObject
 {
     Q_OBJECT
 public:
-    SyncRun(SyncAccount& account, const SyncOptions& options, QObject* parent = nullptr);
+    // `state` holds the versions both sides last agreed on; the run reads
+    // and updates it and puts it into its file at the end, also of a failed run.
+    SyncRun(SyncAccount& account, const SyncOptions& options, SyncState& state, QObject* parent = nullptr);
     ~SyncRun() override;
 
     // Progress for the status bar: text, maximum, position (0, 0 hides).
@@ -84,15 +95,24 @@ private:
     QList<SyncFolder> chosenFolders();
     void importFolder(const SyncFolder& folder, const QDateTime& since);
     void importItem(SyncItem& item);
-    // Positions the task dataset on the row for the item; false to skip the item.
-    bool prepareTaskRow(const SyncItem& item, qint64& id, bool& existing);
-    void importTask(SyncItem& item);
-    void importAppointment(SyncItem& item);
+    // Positions the task dataset on the row for the item; false to skip the
+    // item. `serverWins`: the item's copy goes in whatever the row says.
+    bool prepareTaskRow(const SyncItem& item, qint64& id, bool& existing, bool serverWins);
+    void importTask(SyncItem& item, bool serverWins = false);
+    void importAppointment(SyncItem& item, bool serverWins = false);
+    // The database row (task query fields) put over the item's values.
+    void fillFromTask(SyncItem& item, DataSet& row, bool appointment);
+    // Whether the row, written over the agreed version, changes it.
+    bool databaseChanged(const SyncState::Version& agreed, DataSet& row, bool appointment);
+    // The server's copy of a conflict goes into the database at once when
+    // its import is on; true when it did.
+    bool takeServerCopy(SyncItem& item, bool appointment);
     void importContact(SyncItem& item);
     // The contact card of the Contacts section on the prepared values; the
     // new contact's id, 0 when the user cancelled.
     qint64 confirmNewContact(DataSet& prepared);
-    void linkItem(SyncItem& item, qint64 id);
+    // Writes the record's id onto the item; true when the item carries it.
+    bool linkItem(SyncItem& item, qint64 id);
     // The first row of the priority dictionary, the one a new task gets; 0 when there is none.
     qint64 defaultPriority();
     void setDefaultPriority(DataSet& task);
@@ -103,6 +123,7 @@ private:
 
     SyncAccount& m_account;
     SyncOptions m_options;
+    SyncState& m_state;
     SyncCounters m_counters;
     QList<SyncFolder> m_folders;
     ClientDataSet* m_task = nullptr;    // child

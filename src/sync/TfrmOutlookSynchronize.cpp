@@ -137,16 +137,42 @@ DavAccountSettings TfrmOutlookSynchronize::readAccount()
     return a;
 }
 
-bool TfrmOutlookSynchronize::optionsComplete(const SyncOptions& o)
+QString TfrmOutlookSynchronize::missingOption(const SyncOptions& o)
 {
-    bool ok = true;
-    if (o.importTasks)
-        for (qint64 s : o.states)
-            ok = ok && s > 0;
-    ok = ok && (!o.importTasks || o.taskType > 0);
-    ok = ok && (!o.importAppointments || (o.appointmentType > 0 && o.futureState > 0 && o.currentState > 0 && o.pastState > 0));
-    ok = ok && (!o.importContacts || (o.phoneBusiness > 0 && o.phoneFax > 0 && o.phoneMobile > 0 && o.phoneHome > 0));
-    return ok;
+    struct Need
+    {
+        bool wanted;
+        qint64 value;
+        const char* caption;
+        const char* by;
+    };
+    const char* tasks = "Synchronize Tasks from selected Outlook folders";
+    const char* appointments = "Synchronize Appointments from selected Outlook folders";
+    const char* contacts = "Import Contacts from selected Outlook folders";
+    const Need needs[] = {
+        {o.importTasks, o.states[0], "Not Started:", tasks},
+        {o.importTasks, o.states[1], "InProgress:", tasks},
+        {o.importTasks, o.states[2], "Complete:", tasks},
+        {o.importTasks, o.states[3], "Waiting:", tasks},
+        {o.importTasks, o.states[4], "Deferred:", tasks},
+        {o.importTasks, o.taskType, "Set type for imported task to:", tasks},
+        {o.importAppointments, o.appointmentType, "Set type for imported appointment to:", appointments},
+        {o.importAppointments, o.futureState, "For future Appointment set Task Status to:", appointments},
+        {o.importAppointments, o.currentState, "For current Appointment set Status to:", appointments},
+        {o.importAppointments, o.pastState, "For past Appointment set Task Status to:", appointments},
+        {o.importContacts, o.phoneBusiness, "Business Telephone Number:", contacts},
+        {o.importContacts, o.phoneFax, "Business Fax Number:", contacts},
+        {o.importContacts, o.phoneMobile, "Mobile Telephone Number:", contacts},
+        {o.importContacts, o.phoneHome, "Home Telephone Number:", contacts},
+    };
+    for (const Need& n : needs)
+        if (n.wanted && n.value <= 0)
+            return TranslateText(QStringLiteral("Not set: \"%1\" (needed by \"%2\")."))
+                .arg(TranslateText(QString::fromLatin1(n.caption)), TranslateText(QString::fromLatin1(n.by)));
+    const DavAccountSettings account = readAccount();
+    if (!account.url.isValid() || account.url.host().isEmpty())
+        return TranslateText(QStringLiteral("Not set: \"%1\".")).arg(TranslateText(QStringLiteral("Account address:")));
+    return QString();
 }
 
 void TfrmOutlookSynchronize::showEvent(QShowEvent* event)
@@ -176,8 +202,8 @@ QDateTime TfrmOutlookSynchronize::since() const
 
 namespace {
 
-// The account with its password from the keyring; asked for and kept there
-// the first time. Throws Abort-free Error when there is no account.
+// The account with its password from the keyring; asked for and kept
+// there the first time. Throws Error when there is no account.
 DavAccountSettings accountWithPassword(QWidget* parent)
 {
     DavAccountSettings a = TfrmOutlookSynchronize::readAccount();
@@ -186,12 +212,6 @@ DavAccountSettings accountWithPassword(QWidget* parent)
     TfrmOutlookSynchronize::fillPassword(a, parent);
     TfrmOutlookSynchronize::ApproveServerCertificate(a);
     return a;
-}
-
-bool accountConfigured()
-{
-    const DavAccountSettings a = TfrmOutlookSynchronize::readAccount();
-    return a.url.isValid() && !a.url.host().isEmpty();
 }
 
 // The main window's status bar shows the run's progress as well as the dialog.
@@ -219,7 +239,7 @@ QHash<QString, std::optional<QString>>& answeredPasswords()
 
 } // namespace
 
-void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent, bool askAgainAfterCancel)
+bool TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent, bool ask)
 {
     IPasswordKeyring& keyring = LoginKeyring();
     const QString key = keyringKey(a.url, a.user);
@@ -233,21 +253,24 @@ void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent
         }
     }
     const auto answered = answeredPasswords().constFind(key);
-    if (!password && answered != answeredPasswords().cend()) {
-        if (answered->has_value())
-            password = **answered;
-        else if (!askAgainAfterCancel)
-            throw Error(TranslateText(QStringLiteral("No password was given for the calendar account.")));
-    }
+    if (!password && answered != answeredPasswords().cend() && answered->has_value())
+        password = **answered;
+    if (!password && !ask)
+        return false;
     if (!password) {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(parent, TranslateText(QStringLiteral("Password")),
-                                                    QStringLiteral("%1 @ %2").arg(a.user, a.url.host()),
-                                                    QLineEdit::Password, QString(), &ok);
-        if (!ok) {
+        // says whose password it wants: the calendar account, not the database login
+        QInputDialog question(parent);
+        question.setObjectName(QStringLiteral("dlgCalendarPassword"));
+        question.setWindowTitle(TranslateText(QStringLiteral("Calendar account password")));
+        const QString server = a.url.port() > 0 ? QStringLiteral("%1:%2").arg(a.url.host()).arg(a.url.port()) : a.url.host();
+        question.setLabelText(TranslateText(QStringLiteral("Password of the calendar account \"%1\" on %2:")).arg(a.user, server));
+        question.setTextEchoMode(QLineEdit::Password);
+        question.setMinimumWidth(420);
+        if (question.exec() != QDialog::Accepted) {
             answeredPasswords().insert(key, std::nullopt);
             throw Abort();
         }
+        const QString typed = question.textValue();
         password = typed;
         answeredPasswords().insert(key, typed);
         if (keeps) {
@@ -259,9 +282,10 @@ void TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent
         }
     }
     a.password = *password;
+    return true;
 }
 
-bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a)
+bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a, bool ask)
 {
     if (!a.trustedFingerprint.isEmpty() || a.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return true;
@@ -269,6 +293,8 @@ bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a)
     const DavClient::Reply r = probe.request("OPTIONS", a.url);
     if (r.peerFingerprint.isEmpty())
         return true; // verified, or failed for another reason the run reports
+    if (!ask)
+        return false;
     const QString text =
         TranslateText(QStringLiteral("msgSyncApproveCertificate")).arg(a.url.host(), r.peerFingerprint);
     if (ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != msgDlgModalResult(mbYes))
@@ -282,7 +308,8 @@ bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a)
 void TfrmOutlookSynchronize::btnStartClick()
 {
     SyncAccount account(accountWithPassword(this));
-    SyncRun run(account, readOptions());
+    SyncState state; // counting changes nothing
+    SyncRun run(account, readOptions(), state);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const auto [items, tasks] = run.count(since());
@@ -294,8 +321,9 @@ void TfrmOutlookSynchronize::btnOKClick()
     // incomplete settings open the settings dialog on the synchronisation
     // page until they are complete or the user gives up
     SyncOptions options = readOptions();
-    while (!optionsComplete(options) || !accountConfigured()) {
-        ShowMessageDlg(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options.")),
+    for (QString missing = missingOption(options); !missing.isEmpty(); missing = missingOption(options)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("Before syncronize with Outlook You must fill synchronize options."))
+                           + u'\n' + missing,
                        mtWarning, msgButtons({mbOK}), 0);
         IMainWindow* window = MainWindow();
         if (!window || !window->ShowOptions(kSyncOptionsPage))
@@ -304,7 +332,9 @@ void TfrmOutlookSynchronize::btnOKClick()
     }
     options.showContactEdit = dxShowContactEdit->isChecked();
     SyncAccount account(accountWithPassword(this));
-    SyncRun run(account, options);
+    // read after the password and certificate questions, which may write the file
+    SyncState state(settingsFile());
+    SyncRun run(account, options, state);
     run.onProgress = [this](const QString& text, int max, int position) {
         lblStatus->setText(text);
         statusText(text);
@@ -331,11 +361,17 @@ void TfrmOutlookSynchronize::btnOKClick()
         lblStatus->setText(TranslateText(QStringLiteral("No chosen folder was found in the account")));
         statusText(lblStatus->text());
         ShowMessageDlg(SyncRun::summary(run.counters()), mtWarning, msgButtons({mbOK}), 0);
+        // said in the box: the status bar does not keep it past this run
+        statusText(QString());
         return;
     }
     waitForNextMinute();
+    // a change that could not be written is looked at again by the next run
+    QDateTime next = QDateTime::currentDateTime();
+    if (run.counters().retryFrom.isValid() && run.counters().retryFrom < next)
+        next = run.counters().retryFrom;
     IniFile ini(settingsFile());
-    ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), QDateTime::currentDateTime());
+    ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), next);
     lblStatus->setText(TranslateText(QStringLiteral("Synchronization complete")));
     statusText(lblStatus->text());
     ShowMessageDlg(SyncRun::summary(run.counters()), mtInformation, msgButtons({mbOK}), 0);

@@ -25,23 +25,25 @@ public:
     // The options and account stored there; the password from the keyring.
     static SyncOptions readOptions();
     static DavAccountSettings readAccount();
-    // Whether the options each direction needs are set (the states, types and phone kinds).
-    static bool optionsComplete(const SyncOptions& options);
-    // The account's password from the desktop keyring; asked for and kept
-    // there when it holds none. Without a keyring the typed password is kept
-    // in memory, so it is asked once per run of the program. Cancel throws
-    // Abort (the operation stops); after a Cancel the question comes again
-    // only when askAgainAfterCancel (an operation the user started), else
-    // Error says no password was given.
-    static void fillPassword(DavAccountSettings& account, QWidget* parent, bool askAgainAfterCancel = true);
+    // The caption of the first setting a chosen direction needs that is not
+    // set (a state, type or phone kind, or the account address), with the
+    // switch that needs it; empty when all are set.
+    static QString missingOption(const SyncOptions& options);
+    // The account's password from the desktop keyring; asked for (naming the
+    // account) and kept there when it holds none. Without a keyring the typed
+    // password is kept in memory, so it is asked once per run of the program.
+    // Cancel throws Abort (the operation stops). Without `ask` nothing is
+    // asked: false when no password is known.
+    static bool fillPassword(DavAccountSettings& account, QWidget* parent, bool ask = true);
     // A secure server whose certificate no trusted root vouches for, while
     // no certificate is approved yet: shows its SHA-256 fingerprint and asks
     // whether to trust it; the approved fingerprint is kept in the INI
     // (AccountFingerprint) and only that certificate is accepted from then
     // on. True when the account now trusts the server's certificate or
     // there was nothing to approve; a refused or unreachable server is left
-    // to the run, which names the reason.
-    static bool ApproveServerCertificate(DavAccountSettings& account);
+    // to the run, which names the reason. Without `ask` a certificate that
+    // needs the question gives false, asking nothing.
+    static bool ApproveServerCertificate(DavAccountSettings& account, bool ask = true);
 
     QDateTime since() const;
 

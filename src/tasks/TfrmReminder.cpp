@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
@@ -231,19 +233,26 @@ void TfrmReminder::playSound()
     const QString file = dmTask ? dmTask->Options().PlayAlarmFile.trimmed() : QString();
     if (file.isEmpty())
         return;
-    const auto report = [this, file](const QString& reason) {
+    const auto warn = [this, file](const QString& text) {
         // told once per file: a reminder every few minutes must not bring a box each time
         if (m_soundReported == file)
             return;
         m_soundReported = file;
-        const QString text = FormatPercentS(TranslateText(QStringLiteral("msgCantPlayReminder")),
-                                            {file, TranslateText(QStringLiteral("Tools")),
-                                             TranslateText(QStringLiteral("General settings")), reason});
         // after the window is up: the reminders never wait for the sound
         QTimer::singleShot(0, this, [this, text] { ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0); });
     };
+    const auto report = [&](const QString& reason) {
+        warn(FormatPercentS(TranslateText(QStringLiteral("msgCantPlayReminder")),
+                            {file, TranslateText(QStringLiteral("Tools")),
+                             TranslateText(QStringLiteral("General settings")), reason}));
+    };
     if (!QFileInfo(file).isFile()) {
         report(TranslateText(QStringLiteral("msgFileNotFound")));
+        return;
+    }
+    // without an output device the sound effect plays nothing and says nothing
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        warn(FormatPercentS(TranslateText(QStringLiteral("msgReminderNoAudioDevice")), {file}));
         return;
     }
     if (!m_sound) {

@@ -88,7 +88,9 @@ protected:
     SyncCounters runSync(const QDateTime& since)
     {
         SyncAccount account(m_settings);
-        SyncRun run(account, m_options);
+        if (m_otherClient)
+            account.beforeWrite = m_otherClient;
+        SyncRun run(account, m_options, m_state);
         run.run(since);
         return run.counters();
     }
@@ -103,6 +105,8 @@ protected:
     RadicaleServer m_server;
     DavAccountSettings m_settings;
     SyncOptions m_options;
+    SyncState m_state; // what the two sides agreed on, from run to run
+    std::function<void(const SyncItem&)> m_otherClient; // writes between the program's read and write
 };
 
 } // namespace
@@ -340,12 +344,15 @@ TEST_F(SyncRunTest, ALinkedAndExportedSeriesReadsBackAsTheServerSentIt)
     EXPECT_TRUE(linked.contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id))));
     EXPECT_EQ(without(linked, {"X-VANTORELL-ID"}), without(sent, {"X-VANTORELL-ID"}));
 
-    // the task, touched in the program without changing what the item says, goes out as nothing
+    // the task, touched in the program without changing what the item says,
+    // goes out as nothing, and the summary counts nothing sent
     m_options.importAppointments = m_options.importTasks = m_options.importContacts = false;
     exec(QStringLiteral("update cm_Task set EditDate = '%1' where id = %2").arg(sqlTime(now.addSecs(-60))).arg(id));
     c = runSync(now.addSecs(-3600));
-    EXPECT_EQ(c.appointmentsExported, 1);
-    EXPECT_EQ(c.seriesExported, 1);
+    EXPECT_EQ(c.appointmentsConsidered, 1);
+    EXPECT_EQ(c.appointmentsExported, 0);
+    EXPECT_EQ(c.seriesExported, 0);
+    EXPECT_TRUE(SyncRun::summary(c).contains("Appointments: 0 of 1")) << SyncRun::summary(c).toStdString();
     EXPECT_EQ(m_server.get("/anna/cal/weekly.ics"), linked);
 
     // renamed in the program and moved: the name goes out, the series keeps its times
@@ -367,7 +374,7 @@ TEST_F(SyncRunTest, AnItemChangedOrDeletedWhileTheRunWorksIsReadAgainOrReported)
     ASSERT_EQ(m_server.put("/anna/todo/p.ics", ics("VTODO", "p", "Prepare", {}, now), "text/calendar"), 201);
     ASSERT_EQ(m_server.put("/anna/todo/q.ics", ics("VTODO", "q", "Gone soon", {}, now), "text/calendar"), 201);
     SyncAccount account(m_settings);
-    SyncRun run(account, m_options);
+    SyncRun run(account, m_options, m_state);
     bool meddled = false;
     run.onProgress = [&](const QString& text, int max, int) {
         // after the listing, before the first item is taken in: someone
@@ -488,9 +495,10 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("No chosen folder was found")) << boxes.texts().first().toStdString();
     EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
-    // the settings page lists the folders with the password given
-    const auto folders = GetSyncFolderLister()(m_server.url().toString(), RadicaleServer::kUser);
-    EXPECT_EQ(folders.size(), 3);
+    // the settings page lists the folders with the password given, asking nothing
+    const auto folders = GetSyncFolderLister()(m_server.url().toString(), RadicaleServer::kUser, false);
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(folders->size(), 3);
     EXPECT_EQ(asked, 2);
 }
 
@@ -519,4 +527,133 @@ TEST(SyncSummary, EveryLanguageKeepsItsNumbers)
         refused.status = 412;
         EXPECT_TRUE(DavClient::describe(refused).startsWith(QString::fromUtf8(k.error)));
     }
+}
+
+namespace {
+
+// A weekly planning meeting as another client keeps it: its own property, and
+// LAST-MODIFIED left at the first writing whatever changes later.
+QByteArray planning(const QByteArray& uid, const QByteArray& summary)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Calendar//EN\r\nBEGIN:VEVENT\r\nUID:" + uid
+        + "\r\nDTSTAMP:20200101T080000Z\r\nLAST-MODIFIED:20200101T080000Z\r\nDTSTART:20300107T090000Z\r\n"
+          "DTEND:20300107T100000Z\r\nSUMMARY:" + summary + "\r\nX-OTHER-APP-COLOUR:teal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+} // namespace
+
+// Another client writes between the program's read and its write and leaves
+// LAST-MODIFIED stale: the program's write is refused, the other copy stays on
+// the server, comes into the database at once and is reported; from then on
+// both sides agree, and the program's next edit goes out normally.
+TEST_F(SyncRunTest, AWriteRefusedForAnotherClientsChangeIsTakenInAndBothSidesAgreeFromThen)
+{
+    ASSERT_EQ(m_server.put("/anna/cal/planning.ics", planning("planning", "Weekly planning (room 5)"), "text/calendar"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    SyncCounters c = runSync(since);
+    ASSERT_EQ(c.appointmentsImported, 1);
+    const qint64 id = value("select id from cm_Task where Name = 'Weekly planning (room 5)'").toLongLong();
+    ASSERT_GT(id, 0);
+    const QByteArray linked = m_server.get("/anna/cal/planning.ics");
+    const QByteArray theirs = QByteArray(linked).replace("SUMMARY:Weekly", "SUMMARY:[other client] Weekly");
+    const auto rename = [&](const char* name) {
+        exec(QStringLiteral("update cm_Task set Name = '%1', EditDate = '%2' where id = %3")
+                 .arg(QString::fromLatin1(name), sqlTime(QDateTime::currentDateTime().addSecs(-1)))
+                 .arg(id));
+    };
+
+    rename("Weekly planning (room 6)");
+    int writes = 0;
+    m_otherClient = [&](const SyncItem& item) {
+        if (!item.href.endsWith("planning.ics") || writes++ > 0)
+            return;
+        const int status = m_server.put("/anna/cal/planning.ics", theirs, "text/calendar");
+        EXPECT_TRUE(status == 201 || status == 204) << status;
+    };
+    c = runSync(since);
+    m_otherClient = {};
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(c.conflicts, 1);
+    EXPECT_EQ(c.appointmentsExported, 0);
+    EXPECT_TRUE(SyncRun::summary(c).contains("Changed on the server meanwhile, kept there: 1")) << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(m_server.get("/anna/cal/planning.ics"), theirs);
+    EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(id)).toString(),
+              "[other client] Weekly planning (room 5)");
+
+    // the next run, from a moment past the other client's write, has nothing to mend
+    c = runSync(QDateTime::currentDateTime());
+    EXPECT_EQ(c.appointmentsSeen + c.appointmentsConsidered + c.conflicts, 0);
+    // and from before it: the two sides agree, nothing is taken in or sent
+    c = runSync(since);
+    EXPECT_EQ(c.appointmentsImported + c.appointmentsExported + c.conflicts + c.conflictsOverwritten, 0);
+    EXPECT_EQ(m_server.get("/anna/cal/planning.ics"), theirs);
+
+    // the program's next edit goes over the other client's version, keeping its own lines
+    rename("Weekly planning (room 7)");
+    c = runSync(since);
+    EXPECT_EQ(c.appointmentsExported, 1);
+    EXPECT_EQ(c.conflicts + c.conflictsOverwritten, 0);
+    const QByteArray ours = m_server.get("/anna/cal/planning.ics");
+    EXPECT_TRUE(ours.contains("SUMMARY:Weekly planning (room 7)")) << ours.constData();
+    EXPECT_EQ(without(ours, {"SUMMARY", "DTSTAMP", "LAST-MODIFIED"}), without(theirs, {"SUMMARY", "DTSTAMP", "LAST-MODIFIED"}));
+}
+
+// Changed on both sides between two runs, LAST-MODIFIED left stale by the
+// other client: the newer copy (by the server's time of the write) wins, and
+// the summary says so either way.
+TEST_F(SyncRunTest, ChangedOnBothSidesSinceTheLastRunIsAReportedConflictTheNewerCopyWins)
+{
+    ASSERT_EQ(m_server.put("/anna/cal/a.ics", planning("a", "Alpha"), "text/calendar"), 201);
+    ASSERT_EQ(m_server.put("/anna/cal/b.ics", planning("b", "Beta"), "text/calendar"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    SyncCounters c = runSync(since);
+    ASSERT_EQ(c.appointmentsImported, 2);
+    const qint64 alpha = value("select id from cm_Task where Name = 'Alpha'").toLongLong();
+    const qint64 beta = value("select id from cm_Task where Name = 'Beta'").toLongLong();
+    // Beta: renamed in the program first, then by the other client
+    exec(QStringLiteral("update cm_Task set Name = 'Beta (ours)', EditDate = '%1' where id = %2")
+             .arg(sqlTime(QDateTime::currentDateTime().addSecs(-30)))
+             .arg(beta));
+    // Alpha: renamed by the other client first, then in the program
+    for (const char* file : {"a.ics", "b.ics"}) {
+        const QString path = QStringLiteral("/anna/cal/%1").arg(QString::fromLatin1(file));
+        const int status = m_server.put(path, m_server.get(path).replace("SUMMARY:", "SUMMARY:Theirs "), "text/calendar");
+        ASSERT_TRUE(status == 201 || status == 204) << status;
+    }
+    exec(QStringLiteral("update cm_Task set Name = 'Alpha (ours)', EditDate = '%1' where id = %2")
+             .arg(sqlTime(QDateTime::currentDateTime()))
+             .arg(alpha));
+
+    // the run takes changes made before the second it starts in
+    const qint64 edited = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > edited; }, 5000));
+    c = runSync(since);
+    EXPECT_EQ(c.conflicts, 1);            // Beta: the server's copy, newer, taken in
+    EXPECT_EQ(c.conflictsOverwritten, 1); // Alpha: the database's copy, newer, written
+    EXPECT_EQ(c.appointmentsExported, 1);
+    EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(beta)).toString(), "Theirs Beta");
+    EXPECT_TRUE(m_server.get("/anna/cal/b.ics").contains("SUMMARY:Theirs Beta\r\n"));
+    EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(alpha)).toString(), "Alpha (ours)");
+    EXPECT_TRUE(m_server.get("/anna/cal/a.ics").contains("SUMMARY:Alpha (ours)\r\n"));
+    const QString summary = SyncRun::summary(c);
+    EXPECT_TRUE(summary.contains("Changed on the server meanwhile, kept there: 1")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Changed on both sides, the newer copy from the database written: 1")) << summary.toStdString();
+}
+
+// A write the server fails: the next run must look from that change again.
+TEST_F(SyncRunTest, AChangeThatCouldNotBeWrittenHoldsTheNextRunsStart)
+{
+    ASSERT_EQ(m_server.put("/anna/todo/t.ics", planning("t", "Draft").replace("VEVENT", "VTODO").replace("DTEND:20300107T100000Z\r\n", ""),
+                           "text/calendar"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    ASSERT_EQ(runSync(since).tasksImported, 1);
+    const qint64 id = value("select id from cm_Task where Name = 'Draft'").toLongLong();
+    const QDateTime edited = QDateTime::currentDateTime().addSecs(-5);
+    exec(QStringLiteral("update cm_Task set Name = 'Final', EditDate = '%1' where id = %2").arg(sqlTime(edited)).arg(id));
+    // the task list is taken away between the read and the write
+    m_otherClient = [&](const SyncItem&) { m_server.remove("/anna/todo/"); };
+    const SyncCounters c = runSync(since);
+    EXPECT_EQ(c.tasksExported, 0);
+    ASSERT_EQ(c.problems.size(), 1);
+    EXPECT_EQ(c.retryFrom.toString(Qt::ISODate), edited.toString(Qt::ISODate)) << c.problems.first().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "TaskFixture.h"
 
 #include "platform/data/SqlQuery.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/grid/DataGrid.h"
 #include "controls/TRBTimeView.h"
@@ -16,6 +17,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -271,6 +277,49 @@ TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenN
     EXPECT_EQ(stored(1, "AlarmDateTime").left(10), QDate::currentDate().addDays(1).toString(Qt::ISODate));
     EXPECT_EQ(stored(4, "AlarmAuthorDateTime"), QStringLiteral("2020-05-10 09:00")); // never shown, kept
     EXPECT_FALSE(window->isVisible());
+    delete window;
+}
+
+// A reminder with a sound on a computer without an audio output plays
+// nothing: the user is told why, once, not at every reminder.
+TEST_F(TaskReminders, ASoundWithoutAnAudioOutputIsToldOnce)
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "this computer has an audio output";
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bell.wav"));
+    {
+        // a valid PCM WAV: 8 kHz, mono, 8 bit, 800 samples of silence
+        QByteArray wav = QByteArrayLiteral("RIFF") + QByteArray(4, 0) + "WAVEfmt " + QByteArray::fromHex("1000000001000100401f0000401f00000100080064617461")
+            + QByteArray::fromHex("20030000") + QByteArray(800, char(0x80));
+        const quint32 size = quint32(wav.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            wav[4 + i] = char((size >> (8 * i)) & 0xFF);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(wav);
+    }
+    dmTask->OptionsSource = [file] {
+        TTaskOptions o;
+        o.PlayAlarmFile = file;
+        o.AlarmCheckInterval = 5;
+        return o;
+    };
+    boxes.clear();
+    TfrmReminder::ShowReminders(1);
+    TfrmReminder* window = TfrmReminder::Instance();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("no audio output device"))) << boxes.texts().first().toStdString();
+    EXPECT_TRUE(boxes.texts().first().contains(file));
+    // the next reminder shows the window again without another box
+    window->hide();
+    TfrmReminder::ShowReminders(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1);
     delete window;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vcrm {
 
@@ -16,8 +17,11 @@ struct SyncFolderInfo
 };
 
 // Lists the folders of the account at Address for User; throws Error with
-// the reason for the user. The synchronisation subsystem serves it.
-using SyncFolderLister = std::function<QList<SyncFolderInfo>(const QString& Address, const QString& User)>;
+// the reason for the user. With Ask the user may be asked for the account's
+// password (or to trust its certificate); without it nullopt says a question
+// is needed first. The synchronisation subsystem serves it.
+using SyncFolderLister =
+    std::function<std::optional<QList<SyncFolderInfo>>(const QString& Address, const QString& User, bool Ask)>;
 void SetSyncFolderLister(SyncFolderLister lister);
 // Empty when no subsystem serves it.
 const SyncFolderLister& GetSyncFolderLister();

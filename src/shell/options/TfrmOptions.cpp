@@ -20,7 +20,9 @@
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -392,15 +394,22 @@ void TfrmOptions::buildPages()
         edtAccountUser->setObjectName(QStringLiteral("edtAccountUser"));
         account->addRow(tr_("Account address:"), edtAccountAddress);
         account->addRow(tr_("User name:"), edtAccountUser);
-        // a typed or changed account lists its folders at once
+        lblFolders = new QLabel;
+        lblFolders->setObjectName(QStringLiteral("lblFolders"));
+        lblFolders->setWordWrap(true);
+        // a changed account is listed when the user turns to the tree: leaving
+        // a box (also by pressing OK) asks nothing and contacts no server
         for (QLineEdit* e : {edtAccountAddress, edtAccountUser})
             connect(e, &QLineEdit::editingFinished, this, [this] {
-                if (twFolders->property("listedAccount").toString() != accountKey())
-                    buildFolderTree();
+                if (!m_listing && twFolders->property("listedAccount").toString() != accountKey())
+                    buildFolderTree(Listing::Not);
             });
+        twFolders->installEventFilter(this);
+        twFolders->viewport()->installEventFilter(this);
         auto* left = new QVBoxLayout;
         left->addLayout(account);
         left->addWidget(twFolders, 1);
+        left->addWidget(lblFolders);
         l->addLayout(left, 1, 0);
         m_outlookPage = new QWidget;
         auto* ol = new QFormLayout(m_outlookPage);
@@ -497,7 +506,7 @@ void TfrmOptions::LoadSettings()
         loadChecker(r);
     }
     loadIni();
-    buildFolderTree();
+    buildFolderTree(Listing::Quiet);
 }
 
 void TfrmOptions::loadHomePage(Registry& r)
@@ -635,16 +644,11 @@ void TfrmOptions::SaveSettings()
 
     IniFile ini(outlookIniFile());
     const QString section = QString::fromLatin1(kIniSection);
-    // only folders of the tree are kept: one that is gone from Outlook is dropped
-    QStringList selected;
-    for (QTreeWidgetItemIterator it(twFolders); *it; ++it)
-        if ((*it)->checkState(0) == Qt::Checked)
-            selected.append((*it)->data(0, Qt::UserRole).toString());
-    bool listed = false;
-    for (QTreeWidgetItemIterator it(twFolders); *it; ++it)
-        listed = listed || !(*it)->data(0, Qt::UserRole).toString().isEmpty();
-    if (listed || !dxEnableOutlook->isChecked())
-        m_selectedFolders = selected;
+    // only folders of a listed tree are kept: one that is gone from the
+    // account is dropped; without a listed tree the kept choice stays
+    keepTickedFolders();
+    if (!dxEnableOutlook->isChecked() && twFolders->topLevelItemCount() == 0)
+        m_selectedFolders.clear();
     ini.writeString(section, QStringLiteral("SyncFolders"), m_selectedFolders.join(u','));
     ini.writeString(section, QStringLiteral("AccountAddress"), edtAccountAddress->text().trimmed());
     ini.writeString(section, QStringLiteral("AccountUser"), edtAccountUser->text().trimmed());
@@ -661,43 +665,95 @@ QString TfrmOptions::accountKey() const
     return edtAccountAddress->text().trimmed() + u'\n' + edtAccountUser->text().trimmed();
 }
 
-void TfrmOptions::buildFolderTree()
+void TfrmOptions::keepTickedFolders()
 {
-    // the account the tree shows, so only a changed one is listed again
-    twFolders->setProperty("listedAccount", accountKey());
+    QStringList selected;
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(twFolders); *it; ++it) {
+        const QString id = (*it)->data(0, Qt::UserRole).toString();
+        listed = listed || !id.isEmpty();
+        if ((*it)->checkState(0) == Qt::Checked)
+            selected.append(id);
+    }
+    if (listed)
+        m_selectedFolders = selected;
+}
+
+void TfrmOptions::buildFolderTree(Listing how)
+{
+    if (m_listing)
+        return;
+    m_listing = true;
+    const auto listed = qScopeGuard([this] { m_listing = false; });
+    keepTickedFolders();
+    twFolders->setProperty("listedAccount", QString());
     twFolders->clear();
+    lblFolders->clear();
+    // the choices are settings of their own: they can be filled and saved
+    // whether or not the account's folders could be listed
+    const bool enabled = dxEnableOutlook->isChecked();
     for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
-        b->setEnabled(false);
-    m_outlookPage->setEnabled(false);
+        b->setEnabled(enabled);
+    m_outlookPage->setEnabled(enabled);
+    const QString address = edtAccountAddress->text().trimmed();
+    const QString user = edtAccountUser->text().trimmed();
     const SyncFolderLister& lister = GetSyncFolderLister();
-    if (dxEnableOutlook->isChecked() && lister && !edtAccountAddress->text().trimmed().isEmpty()) {
-        try {
-            for (const SyncFolderInfo& f : lister(edtAccountAddress->text().trimmed(), edtAccountUser->text().trimmed())) {
-                auto* item = new QTreeWidgetItem(twFolders, {f.name});
-                item->setData(0, Qt::UserRole, f.id);
-                item->setToolTip(0, f.id);
-                // a folder kept under the server's former address (http, another
-                // host name or port) is the one at the same path
-                const QString path = QUrl(f.id).path();
-                const bool chosen = m_selectedFolders.contains(f.id)
-                    || std::any_of(m_selectedFolders.cbegin(), m_selectedFolders.cend(),
-                                   [&](const QString& kept) { return !path.isEmpty() && QUrl(kept).path() == path; });
-                item->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
+    if (enabled && lister) {
+        const QString listHint = TranslateText(QStringLiteral("Click the folder list or press F5 to list the folders of \"%1\" on %2."));
+        if (address.isEmpty() || user.isEmpty()) {
+            lblFolders->setText(TranslateText(QStringLiteral("Type the account's address and user name to list its folders.")));
+        } else {
+            try {
+                const auto folders = how == Listing::Not ? std::optional<QList<SyncFolderInfo>>() : lister(address, user, how == Listing::Asking);
+                if (!folders) {
+                    lblFolders->setText(listHint.arg(user, QUrl(address).host()));
+                } else {
+                    for (const SyncFolderInfo& f : *folders) {
+                        auto* item = new QTreeWidgetItem(twFolders, {f.name});
+                        item->setData(0, Qt::UserRole, f.id);
+                        item->setToolTip(0, f.id);
+                        // a folder kept under the server's former address (http, another
+                        // host name or port) is the one at the same path
+                        const QString path = QUrl(f.id).path();
+                        const bool chosen = m_selectedFolders.contains(f.id)
+                            || std::any_of(m_selectedFolders.cbegin(), m_selectedFolders.cend(),
+                                           [&](const QString& kept) { return !path.isEmpty() && QUrl(kept).path() == path; });
+                        item->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
+                    }
+                    // the account the tree shows, so only a changed one is listed again
+                    twFolders->setProperty("listedAccount", accountKey());
+                }
+            } catch (const std::exception& e) {
+                // the reason under the tree, whole; the stored folders are kept
+                lblFolders->setText(QString::fromUtf8(e.what()) + u' ' + listHint.arg(user, QUrl(address).host()));
             }
-            for (QCheckBox* b : {dxContactsOT, dxEmailOT, dxTaskOT, dxappOT, dxTaskTO, dxappTO})
-                b->setEnabled(true);
-            m_outlookPage->setEnabled(true);
-        } catch (const std::exception& e) {
-            // the reason stays in the tree; the stored folders are kept (no folder of the tree is chosen)
-            auto* item = new QTreeWidgetItem(twFolders, {QString::fromUtf8(e.what())});
-            item->setFlags(Qt::NoItemFlags);
-            item->setToolTip(0, item->text(0));
         }
     }
     QPalette palette = twFolders->palette();
-    palette.setColor(QPalette::Base, dxEnableOutlook->isChecked() ? QApplication::palette().color(QPalette::Base)
-                                                                 : QColor(0xE6, 0xE6, 0xE6));
+    palette.setColor(QPalette::Base, enabled ? QApplication::palette().color(QPalette::Base) : QColor(0xE6, 0xE6, 0xE6));
     twFolders->setPalette(palette);
+}
+
+bool TfrmOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    // the user turns to the folder list (a click, or Tab into it): now the
+    // folders are needed, and the password may be asked for
+    bool turned = false;
+    if (watched == twFolders->viewport() && event->type() == QEvent::MouseButtonPress)
+        turned = true;
+    if (watched == twFolders && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        turned = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    }
+    if (turned && !m_listing && dxEnableOutlook->isChecked()
+        && twFolders->property("listedAccount").toString() != accountKey()) {
+        // after the question is answered: the press itself is not delayed by it
+        QTimer::singleShot(0, this, [this] {
+            if (twFolders->property("listedAccount").toString() != accountKey())
+                buildFolderTree(Listing::Asking);
+        });
+    }
+    return TfrmEditTemplate::eventFilter(watched, event);
 }
 
 void TfrmOptions::btnOKClick()
@@ -818,12 +874,12 @@ void TfrmOptions::btnAlarmFileClick()
 
 void TfrmOptions::dxEnableOutlookChange()
 {
-    buildFolderTree();
+    buildFolderTree(Listing::Quiet);
 }
 
 void TfrmOptions::Refresh1Click()
 {
-    buildFolderTree();
+    buildFolderTree(Listing::Asking);
 }
 
 } // namespace vcrm

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTimeEdit;
@@ -106,6 +107,7 @@ public:
     QTreeWidget* twFolders;
     QLineEdit* edtAccountAddress; // the calendar account's address (AccountAddress)
     QLineEdit* edtAccountUser;    // its user name (AccountUser)
+    QLabel* lblFolders;           // why the tree shows no folders, and how to list them
     QCheckBox* dxContactsOT;
     QCheckBox* dxEmailOT;
     QCheckBox* dxTaskOT;
@@ -163,13 +165,23 @@ private:
     void loadTask(Registry& r);
     void loadChecker(Registry& r);
     void loadIni();
-    void buildFolderTree();
+    // How the folder tree is filled: not at all (the account changed: a hint
+    // says how to list it), quietly (listed only when no question is needed),
+    // or asking the password (or whether to trust the server's certificate):
+    // when the user turns to the tree or refreshes it the folders are really
+    // needed.
+    enum class Listing { Not, Quiet, Asking };
+    void buildFolderTree(Listing how);
+    // The ticks of a listed tree become the kept choice.
+    void keepTickedFolders();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The account address and user name as typed, to tell a changed account.
     QString accountKey() const;
 
     TWebPageControl* m_pcOptions; // child
     QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree
     QStringList m_selectedFolders;
+    bool m_listing = false; // a listing is asking or waiting for the server
 };
 
 // The program's one instance, set by the program body (and by tests).

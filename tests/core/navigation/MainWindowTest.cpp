@@ -831,7 +831,9 @@ TEST_F(OptionsTest, WithoutAnAccountAddressNoFoldersAreListedAndTheSelectedOnesA
     o.dxEnableOutlook->setChecked(true);
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(o.twFolders->topLevelItemCount(), 0);
-    EXPECT_FALSE(o.dxContactsOT->isEnabled());
+    // the choices are settings of their own: they can be filled without an account
+    EXPECT_TRUE(o.dxContactsOT->isEnabled());
+    EXPECT_TRUE(o.edtBPhone->isEnabled());
     // with no tree to choose from, the stored choice is not lost
     o.SaveSettings();
     EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
@@ -839,7 +841,7 @@ TEST_F(OptionsTest, WithoutAnAccountAddressNoFoldersAreListedAndTheSelectedOnesA
               QStringLiteral("A1,B2"));
 }
 
-TEST_F(OptionsTest, TypingTheAccountListsItsFoldersAndTheChoiceSurvivesANewAddress)
+TEST_F(OptionsTest, TheTypedAccountIsListedWhenTheUserTurnsToTheFoldersAndTheChoiceSurvivesANewAddress)
 {
     // chosen while the server was reached over http
     IniFile(TfrmOptions::outlookIniFile()).writeString(QStringLiteral("Main"), QStringLiteral("SyncFolders"),
@@ -848,27 +850,44 @@ TEST_F(OptionsTest, TypingTheAccountListsItsFoldersAndTheChoiceSurvivesANewAddre
     const SyncFolderLister served = GetSyncFolderLister();
     const auto restore = qScopeGuard([served] { SetSyncFolderLister(served); });
     QStringList asked;
-    SetSyncFolderLister([&](const QString& address, const QString& user) {
-        asked << address + u' ' + user;
+    SetSyncFolderLister([&](const QString& address, const QString& user, bool ask) -> std::optional<QList<SyncFolderInfo>> {
+        asked << address + u' ' + user + (ask ? QStringLiteral(" asking") : QString());
         return QList<SyncFolderInfo>{{address + QStringLiteral("anna/cal/"), QStringLiteral("Calendar"), 1},
                                      {address + QStringLiteral("anna/todo/"), QStringLiteral("Tasks"), 3}};
     });
     TfrmOptions& o = *frmOptions;
-    o.LoadSettings();
-    o.dxEnableOutlook->setChecked(true);
-    EXPECT_TRUE(asked.isEmpty()); // no address yet
-    QTest::keyClicks(o.edtAccountUser, QStringLiteral("anna"));
-    QTest::keyClick(o.edtAccountUser, Qt::Key_Return);
-    QTest::keyClicks(o.edtAccountAddress, QStringLiteral("https://cal.example.org/"));
-    QTest::keyClick(o.edtAccountAddress, Qt::Key_Return);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("https://cal.example.org/ anna")});
-    ASSERT_EQ(o.twFolders->topLevelItemCount(), 2);
-    EXPECT_EQ(o.twFolders->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(o.twFolders->topLevelItem(1)->checkState(0), Qt::Checked); // the same folder under https
-    // nothing typed since: not listed again
-    QTest::keyClick(o.edtAccountAddress, Qt::Key_Return);
-    EXPECT_EQ(asked.size(), 1);
-    o.SaveSettings();
+    o.LoadSettings(); // the stored choice, as start-up reads it
+    bool opened = false;
+    m_driver.onOtherModal = [&](QWidget* w) {
+        if (w != &o || std::exchange(opened, true))
+            return;
+        const auto close = qScopeGuard([&] {
+            if (o.isVisible())
+                o.btnOK()->click();
+        });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&o, 30000));
+        QTest::keyClick(o.dxEnableOutlook, Qt::Key_Space);
+        EXPECT_TRUE(asked.isEmpty()); // no address yet
+        for (const auto& [edit, text] : {std::pair{o.edtAccountUser, QStringLiteral("anna")},
+                                         std::pair{o.edtAccountAddress, QStringLiteral("https://cal.example.org/")}}) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        EXPECT_TRUE(asked.isEmpty()); // leaving the boxes lists nothing
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.twFolders->topLevelItemCount() == 2; }, 10000));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("https://cal.example.org/ anna asking")});
+        EXPECT_EQ(o.twFolders->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(o.twFolders->topLevelItem(1)->checkState(0), Qt::Checked); // the same folder under https
+        // nothing typed since: not listed again
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked.size(), 1);
+        QTest::mouseClick(o.btnOK(), Qt::LeftButton);
+    };
+    EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgOutlook));
+    ASSERT_TRUE(opened);
     EXPECT_EQ(IniFile(TfrmOptions::outlookIniFile())
                   .readString(QStringLiteral("Main"), QStringLiteral("SyncFolders"), QString()),
               QStringLiteral("https://cal.example.org/anna/todo/"));
