@@ -211,6 +211,25 @@ protected:
         return scalar(QStringLiteral("select count(*) from ") + table).toInt();
     }
 
+    // The account sends to the local SMTP sink, at once after Send.
+    void sendThrough(const test::SmtpSink& sink)
+    {
+        exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                            "smtpsecurity = 2, issent = 1 where id = %2")
+                 .arg(sink.port())
+                 .arg(account));
+    }
+    // Waits until the send run the composer started has ended.
+    static void waitForTheSendRun()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
+            settle(20);
+            QThread::msleep(5);
+        }
+    }
+
     ComposerOptions options;
     test::MessageBoxRecorder boxes;
     IServiceOptions* m_saved = nullptr;
@@ -489,10 +508,7 @@ TEST_F(MailComposer, ACommaSeparatedToIsSplitOnSendButKeptAsTypedInADraft)
 TEST_F(MailComposer, RecipientsWrittenWithDisplayNamesAreSentWithThemAndWhatIsNoAddressIsRefused)
 {
     test::SmtpSink sink;
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
-                        "smtpsecurity = 2, issent = 1 where id = %2")
-             .arg(sink.port())
-             .arg(account));
+    sendThrough(sink);
     // letters outside ASCII arrive as a keyboard layout sends them: a key
     // event that carries the character
     const auto typeInto = [](QComboBox* box, const QString& text) {
@@ -544,12 +560,7 @@ TEST_F(MailComposer, RecipientsWrittenWithDisplayNamesAreSentWithThemAndWhatIsNo
     EXPECT_THAT(recipientsOf(newest()),
                 ElementsAre("1 Ivan Petrov <ivan@review.test>", "1 \"Петров, Иван\" <petrov@review.test>",
                             "2 \"Lee; Ann\" <ann@review.test>", "2 bare@review.test"));
-    QElapsedTimer t;
-    t.start();
-    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-        settle(20);
-        QThread::msleep(5);
-    }
+    waitForTheSendRun();
     const QList<test::SmtpSink::Received> got = sink.received(1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_THAT(got[0].rcptTos, UnorderedElementsAre("ivan@review.test", "petrov@review.test", "ann@review.test",
@@ -837,10 +848,7 @@ bool showsPicture(TfmEmailContent* content, const QString& fileName)
 TEST_F(MailComposer, ATemplatesTwoPicturesAndAnInsertedOneAreShownAndSent)
 {
     test::SmtpSink sink;
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
-                        "smtpsecurity = 2, issent = 1 where id = %2")
-             .arg(sink.port())
-             .arg(account));
+    sendThrough(sink);
     // as the template editor stores them: the scheme before the placeholder
     const qint64 templ = insert(
         QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, Content) values ('Offer', 'Our offer', ?)"),
@@ -881,12 +889,7 @@ TEST_F(MailComposer, ATemplatesTwoPicturesAndAnInsertedOneAreShownAndSent)
 
     c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
     ASSERT_TRUE(send(c));
-    QElapsedTimer t;
-    t.start();
-    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-        settle(20);
-        QThread::msleep(5);
-    }
+    waitForTheSendRun();
     const QList<test::SmtpSink::Received> got = sink.received(1);
     ASSERT_EQ(got.size(), 1);
     const QByteArray& data = got[0].data;
@@ -959,10 +962,7 @@ TEST_F(MailComposer, TheDatabaseFileChosenToAttachIsRefusedUnreadAndKeepsItsLock
 TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
 {
     test::SmtpSink sink;
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
-                        "smtpsecurity = 2, issent = 1 where id = %2")
-             .arg(sink.port())
-             .arg(account));
+    sendThrough(sink);
     const QString file = options.dir.filePath(QStringLiteral("notes.txt"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -984,12 +984,7 @@ TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
     c->ContentFrame()->editor().InsertPicture(picture);
     ASSERT_TRUE(send(c));
     ASSERT_NE(MailReceiverWindow(), nullptr) << "the default account sends at once";
-    QElapsedTimer t;
-    t.start();
-    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-        settle(20);
-        QThread::msleep(5);
-    }
+    waitForTheSendRun();
     const QList<test::SmtpSink::Received> got = sink.received(1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].rcptTos, QStringList{QStringLiteral("buyer@example.net")});
@@ -1015,10 +1010,7 @@ TEST_F(MailComposer, SendReachesTheServerThroughTheSilentRun)
 TEST_F(MailComposer, AComposerSendsItsOwnTemplatesPictureWhileAnotherTemplateWithASameNamedOneIsShown)
 {
     test::SmtpSink sink;
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
-                        "smtpsecurity = 2, issent = 1 where id = %2")
-             .arg(sink.port())
-             .arg(account));
+    sendThrough(sink);
     const auto addTemplate = [&](const char* name, Qt::GlobalColor color) {
         const qint64 templ = insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Subject, Content) "
                                                    "values (?, 'Offer', ?)"),
@@ -1044,12 +1036,7 @@ TEST_F(MailComposer, AComposerSendsItsOwnTemplatesPictureWhileAnotherTemplateWit
     EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("red.png")));
     c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));
     ASSERT_TRUE(send(c));
-    QElapsedTimer t;
-    t.start();
-    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-        settle(20);
-        QThread::msleep(5);
-    }
+    waitForTheSendRun();
     const QList<test::SmtpSink::Received> got = sink.received(1);
     ASSERT_EQ(got.size(), 1);
     const ReceivedMessage back = ReceivedMessage::parse(got[0].data);
@@ -1067,10 +1054,7 @@ TEST_F(MailComposer, AComposerSendsItsOwnTemplatesPictureWhileAnotherTemplateWit
 TEST_F(MailComposer, RepliesAndForwardsCarryTheAnsweredMessagesIdsForThreading)
 {
     test::SmtpSink sink;
-    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
-                        "smtpsecurity = 2, issent = 1 where id = %2")
-             .arg(sink.port())
-             .arg(account));
+    sendThrough(sink);
     const QByteArray raw = "From: Eve <eve@example.net>\r\nTo: me@example.org\r\nSubject: Plans\r\n"
                            "Message-ID: <second@example.net>\r\nReferences: <first@example.net>\r\n"
                            "Date: Tue, 15 Dec 2026 10:00:00 +0000\r\nContent-Type: text/plain\r\n\r\nHello\r\n";
@@ -1084,12 +1068,7 @@ TEST_F(MailComposer, RepliesAndForwardsCarryTheAnsweredMessagesIdsForThreading)
         if (mode == 3)
             c->edRecipients()->setEditText(QStringLiteral("boss@example.net"));
         ASSERT_TRUE(send(c));
-        QElapsedTimer t;
-        t.start();
-        while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-            settle(20);
-            QThread::msleep(5);
-        }
+        waitForTheSendRun();
         const QList<test::SmtpSink::Received> got = sink.received(mode == 1 ? 1 : 2);
         ASSERT_EQ(got.size(), mode == 1 ? 1 : 2);
         const QByteArray& data = got.last().data;
@@ -1104,12 +1083,7 @@ TEST_F(MailComposer, RepliesAndForwardsCarryTheAnsweredMessagesIdsForThreading)
     ASSERT_NE(c, nullptr);
     c->edRecipients()->setEditText(QStringLiteral("boss@example.net"));
     ASSERT_TRUE(send(c));
-    QElapsedTimer t;
-    t.start();
-    while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-        settle(20);
-        QThread::msleep(5);
-    }
+    waitForTheSendRun();
     const QList<test::SmtpSink::Received> got = sink.received(3);
     ASSERT_EQ(got.size(), 3);
     EXPECT_FALSE(got.last().data.contains("In-Reply-To")) << got.last().data.toStdString();
