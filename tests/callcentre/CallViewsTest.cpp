@@ -180,8 +180,9 @@ TEST_F(CallViewsTest, ThePhoneSearchMatchesTheDigitsOfTheNumber)
         QStringList contacts, companies;
     };
     const Case cases[] = {
-        // written with a country code, brackets and hyphens: its digits end the stored ones
-        {"+7 (495) 123-45-67", {"Ivan Smith"}, {}},
+        // written with a country code, brackets and hyphens: the last ten
+        // digits decide, so the company stored without the code is found too
+        {"+7 (495) 123-45-67", {"Ivan Smith"}, {"Acme"}},
         {"(495) 123-45-67", {"Ivan Smith"}, {"Acme"}},
         {" 555-12 ", {"Lee"}, {"Beta"}},
         // an extension matches only itself, not a longer number ending with it

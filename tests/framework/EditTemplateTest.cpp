@@ -142,7 +142,7 @@ TEST_F(EditTemplateTest, ScriptErrorsAreShownWithRoutineAndPositionAndTheDialogS
          "function OnFormClose: Boolean;\nbegin\n  raise Exception.Create('not today');\nend;\n", 0,
          "'OnFormClose'"},
         // a broken script is reported once when shown, not at every keystroke
-        {"does not compile", "procedure OnDataChange(F: string);\nbegin\n  Trace(F\nend;\n", 1, "Line 4"},
+        {"does not compile", "procedure OnDataChange(F: string);\nbegin\n  Trace(F\nend;\n", 1, "(line 4, column"},
         {"raises on a change",
          "procedure OnDataChange(F: string);\nvar i: Integer;\nbegin\n  i := 0;\n  i := 1 div i;\nend;\n", 2,
          "'OnDataChange'"},
