@@ -24,6 +24,9 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <utility>
+#include <vector>
+
 namespace vcrm {
 
 bool ReportLocaleLoaded = false;
@@ -68,12 +71,24 @@ ReportEngine::VariableLookup variableLookup()
     };
 }
 
+// The variables every run of report `name` sets, whoever runs it.
+std::vector<std::pair<QString, QVariant>> runVariables(const QString& name)
+{
+    return {{QStringLiteral("User_id"), QString::number(CurrentUserID)},
+            {QStringLiteral("UserName"), CurrentUserName},
+            {QStringLiteral("CurrentUserAdmin"), qlonglong(CurrentUserIsAdmin ? 1 : 0)},
+            {QStringLiteral("DBVERSION"), ReportDatabaseVersion()},
+            {QStringLiteral("ReportTitle"), name},
+            {QStringLiteral("FooterTitle"), TranslateText(ReportFooterTitle)}};
+}
+
 PreparedReport prepareBody(const QByteArray& body, const QString& name,
-                           const ReportEngine::Progress& progress = {})
+                           const ReportEngine::Progress& progress = {},
+                           ReportEngine::VariableLookup variables = variableLookup())
 {
     ReportEngine engine(reportModule().connection());
     engine.setSessionKeeper(&reportModule().reportSessions());
-    engine.setVariables(variableLookup());
+    engine.setVariables(std::move(variables));
     engine.setFunctions(&ReportUserFunctions());
     engine.setProgress(progress);
     PreparedReport report = engine.prepare(body);
@@ -152,6 +167,21 @@ PreparedReport PrepareReportTemplate(const QByteArray& body)
     return prepareBody(body, QString());
 }
 
+PreparedReport PrepareDesignerPreview(const QByteArray& body, const QString& name)
+{
+    // a store of its own: what the last run or a section's selection left
+    // in the shared one is no part of the template being designed
+    const auto variables = runVariables(name);
+    return prepareBody(body, name, {}, [variables](const QString& wanted, QVariant& value) {
+        for (const auto& [variable, given] : variables)
+            if (variable.compare(wanted, Qt::CaseInsensitive) == 0) {
+                value = given;
+                return true;
+            }
+        return false;
+    });
+}
+
 PreparedReport PrepareReportByCode(const QString& Code)
 {
     TdmReport& dm = reportModule();
@@ -198,12 +228,8 @@ void RunReport(const QString& Code, bool WithFilters)
             return;
     }
 
-    SetReportParam(QStringLiteral("User_id"), QString::number(CurrentUserID));
-    SetReportParam(QStringLiteral("UserName"), CurrentUserName);
-    SetReportParam(QStringLiteral("CurrentUserAdmin"), qlonglong(CurrentUserIsAdmin ? 1 : 0));
-    SetReportParam(QStringLiteral("DBVERSION"), ReportDatabaseVersion());
-    SetReportParam(QStringLiteral("ReportTitle"), name);
-    SetReportParam(QStringLiteral("FooterTitle"), TranslateText(ReportFooterTitle));
+    for (const auto& [variable, value] : runVariables(name))
+        SetReportParam(variable, value);
 
     std::shared_ptr<const PreparedReport> report;
     {

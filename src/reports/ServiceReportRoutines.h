@@ -70,5 +70,8 @@ bool CurrentUserCanReadReport(qint64 reportId);
 PreparedReport PrepareReportByCode(const QString& Code);
 // Prepares a template with the current variables: the designer's preview.
 PreparedReport PrepareReportTemplate(const QByteArray& body);
+// Prepares a template in the report designer: with the variables a run of
+// report `name` sets, and none a caller's selection or an earlier run left.
+PreparedReport PrepareDesignerPreview(const QByteArray& body, const QString& name);
 
 } // namespace vcrm

@@ -462,7 +462,7 @@ void TfmReport::DesignReport()
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);
-    designer->setPreparer([](const QByteArray& xml) { return PrepareReportTemplate(xml); });
+    designer->setPreparer([name = definition.Name](const QByteArray& xml) { return PrepareDesignerPreview(xml, name); });
     designer->setSaver([id](const QByteArray& xml) { module().SaveReportBody(id, xml); });
     connect(designer, &ReportDesigner::saved, window, [window] {
         ShowMessageDlg(TranslateText(QStringLiteral("msgReportSaved")), mtInformation, MsgButtons::OK, 0);

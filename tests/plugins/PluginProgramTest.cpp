@@ -283,12 +283,18 @@ void clickRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers modifie
     const QModelIndex cell = cellShowing(*view, text);
     ASSERT_TRUE(cell.isValid()) << text.toStdString();
     view->scrollTo(cell);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+    // a user's press and release come apart: what the press set going runs
+    // before the release
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, modifiers, at);
 }
 
 // A plugin's detail page is told the record and the selection the grid
-// shows after each click: the current row's id and every selected id, also
-// when a Ctrl+click changes the selection but not the current row.
+// shows after each click, once: the current row's id and every selected id,
+// also when a Ctrl+click changes the selection but not the current row, and
+// when it moves to a selected row and so deselects it.
 TEST_F(PluginProgramTest, ClicksAndCtrlClicksTellTheDetailPageTheCurrentRecordAndTheSelection)
 {
     QSqlQuery insert(m_db.connection().database());
@@ -333,14 +339,19 @@ TEST_F(PluginProgramTest, ClicksAndCtrlClicksTellTheDetailPageTheCurrentRecordAn
         {4, Qt::ControlModifier, 4, {2, 4}},
         {7, Qt::ControlModifier, 7, {2, 4, 7}},
         {7, Qt::ControlModifier, 7, {2, 4}}, // the current row stays, the selection shrinks
+        {7, Qt::ControlModifier, 7, {2, 4, 7}},
+        {4, Qt::ControlModifier, 4, {2, 7}}, // another selected row: current, and deselected
         {5, {}, 5, {5}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.company);
+        const int callsBefore = view->property("detailCalls").toInt();
         clickRow(*companies->grdData(), QStringLiteral("Company %1").arg(step.company), step.modifiers);
         const QString want = expected(step.current, step.selected);
         EXPECT_TRUE(QTest::qWaitFor([&] { return told() == want; }, 5000))
             << told().toStdString() << " instead of " << want.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->property("detailCalls").toInt(), callsBefore + 1) << "one call for one click";
         EXPECT_EQ(view->property("sectionBit").toInt(), 1);
     }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();

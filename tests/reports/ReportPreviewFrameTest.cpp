@@ -174,17 +174,60 @@ TEST_F(ReportPreviewFrameShown, NoProgressWindowStaysOverTheExportsQuestions)
     EXPECT_TRUE(askedWithProgress.isEmpty()) << askedWithProgress.join(u'\n').toStdString();
 }
 
-// An XLSX export is a file like the others (the same mode), and the dates
-// the schema keeps in text columns are date cells there.
+// The text of one part of an exported workbook, read with unzip.
+QString workbookPart(const QString& unzip, const QString& xlsx, const QString& part)
+{
+    QProcess p;
+    p.start(unzip, {QStringLiteral("-p"), xlsx, part});
+    EXPECT_TRUE(p.waitForFinished(10000)) << part.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The number format a cell of the workbook shows its value in ("General"
+// for none): the cell's style, that style's format id, and the format's code
+// (the one built-in code the export gives, or one of the workbook's own).
+QString cellNumberFormat(const QString& sheet, const QString& styles, const QString& cell)
+{
+    const QRegularExpression styleOfCell(QStringLiteral("<c r=\"%1\"(?: s=\"(\\d+)\")?").arg(cell));
+    const QRegularExpressionMatch m = styleOfCell.match(sheet);
+    if (!m.hasMatch())
+        return QStringLiteral("no cell");
+    const int style = m.captured(1).toInt();
+    const qsizetype xfs = styles.indexOf(QLatin1String("<cellXfs"));
+    static const QRegularExpression xf(QStringLiteral("<xf [^>]*numFmtId=\"(\\d+)\""));
+    auto it = xf.globalMatch(styles, xfs);
+    for (int k = 0; k < style && it.hasNext(); ++k)
+        it.next();
+    if (!it.hasNext())
+        return QStringLiteral("no style");
+    const int id = it.next().captured(1).toInt();
+    if (id == 0)
+        return QStringLiteral("General");
+    if (id == 4)
+        return QStringLiteral("#,##0.00");
+    const QRegularExpression code(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(id));
+    const QRegularExpressionMatch c = code.match(styles);
+    return c.hasMatch() ? c.captured(1).replace(QLatin1String("&quot;"), QLatin1String("\"")) : QStringLiteral("id %1").arg(id);
+}
+
+// An XLSX export is a file like the others (the same mode); the dates the
+// schema keeps in text columns are date cells there, and a value's cell
+// shows it in the template's display format.
 TEST_F(ReportPreviewFrame, XlsxExportsHaveTheModeOfTheOtherExportsAndDatesAsDates)
 {
     CurrentUserIsAdmin = true;
     exec(QStringLiteral("insert into cm_Company (Name, CreateDate) values ('Dated', '2024-03-05 10:20:00')"));
     addReport(QStringLiteral("DATED"),
-              QByteArrayLiteral("<report version=\"1\"><dataset name=\"C\">select Name, CreateDate from cm_Company "
-                                "where Name = 'Dated'</dataset><band type=\"masterData\" name=\"Rows\" dataset=\"C\" "
-                                "height=\"20\"><text width=\"100\" height=\"16\">[C.Name]</text>"
-                                "<text x=\"200\" width=\"150\" height=\"16\">[C.CreateDate]</text></band></report>"));
+              QByteArrayLiteral("<report version=\"1\"><dataset name=\"C\">select Name, CreateDate, 10 as Amount "
+                                "from cm_Company where Name = 'Dated'</dataset><band type=\"masterData\" name=\"Rows\" "
+                                "dataset=\"C\" height=\"20\"><text width=\"100\" height=\"16\">[C.Name]</text>"
+                                "<text x=\"200\" width=\"150\" height=\"16\">[C.CreateDate]</text>"
+                                "<text x=\"400\" width=\"80\" height=\"16\" format=\"dd.mm.yyyy\">[C.CreateDate]</text>"
+                                "<text x=\"500\" width=\"80\" height=\"16\" format=\"#,##0.00\">[C.Amount]</text>"
+                                "<text x=\"600\" width=\"80\" height=\"16\" format=\"0.0 pcs\">[C.Amount]</text>"
+                                "<text x=\"700\" width=\"80\" height=\"16\" format=\"yyyy г.\">[C.CreateDate]</text>"
+                                "<text x=\"800\" width=\"80\" height=\"16\">[C.Amount]</text>"
+                                "</band></report>"));
     const PreparedReport report = PrepareReportByCode(QStringLiteral("DATED"));
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
@@ -197,13 +240,28 @@ TEST_F(ReportPreviewFrame, XlsxExportsHaveTheModeOfTheOtherExportsAndDatesAsDate
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     if (unzip.isEmpty())
         GTEST_SKIP() << "no unzip to read the workbook";
-    QProcess p;
-    p.start(unzip, {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
-    ASSERT_TRUE(p.waitForFinished(10000));
-    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    const QString sheet = workbookPart(unzip, xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString styles = workbookPart(unzip, xlsx, QStringLiteral("xl/styles.xml"));
     // 2024-03-05 is day 45356 of the workbook's calendar, 10:20 is 0.43 of it
     static const QRegularExpression dateCell(QStringLiteral("<c r=\"B1\" s=\"\\d+\"><v>45356\\.43"));
     EXPECT_TRUE(dateCell.match(sheet).hasMatch()) << sheet.toStdString();
+    struct Case
+    {
+        const char* cell;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"B1", "dd.mm.yyyy hh:mm:ss"}, // no format: the date with its time
+        {"C1", "dd.mm.yyyy"},
+        {"D1", "#,##0.00"},
+        {"E1", "0.0\" pcs\""},
+        {"F1", "yyyy \"г\"."},
+        {"G1", "General"}, // no format: the sheet's own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cellNumberFormat(sheet, styles, QLatin1String(c.cell)), QString::fromUtf8(c.format)) << c.cell;
+    static const QRegularExpression amountCell(QStringLiteral("<c r=\"D1\" s=\"\\d+\"><v>10</v>"));
+    EXPECT_TRUE(amountCell.match(sheet).hasMatch()) << "a number, not its text";
 }
 
 TEST_F(ReportPreviewFrameShown, PrintingPrintsThePagesChosenInThePrintDialog)

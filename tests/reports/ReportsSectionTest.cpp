@@ -31,7 +31,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
@@ -352,6 +354,58 @@ TEST_F(ReportsSection, TheDesignerOpensOnTheTemplateAndItsSaveWritesTheBody)
     EXPECT_EQ(scalar(QStringLiteral("select Body from cm_Report where id = %1").arg(alpha)).toByteArray(),
               textReport(QStringLiteral("changed")));
     EXPECT_EQ(boxes.texts().last(), TranslateText(QStringLiteral("msgReportSaved")));
+}
+
+// The designer's preview has the variables a run of the report sets, also
+// before any run, and none of the selection an earlier run was given.
+TEST_F(ReportsSection, TheDesignersPreviewHasTheRunVariablesAndNoEarlierCallersSelection)
+{
+    CurrentUserIsAdmin = true;
+    exec(QStringLiteral("update cm_Report set Body = '%1' where id = %2")
+             .arg(QStringLiteral("<report version=\"1\"><dataset name=\"R\">select Name from cm_Report where 1 = 1 "
+                                 "[Filter] order by Name</dataset><band type=\"masterData\" name=\"M\" dataset=\"R\" "
+                                 "height=\"20\"><text width=\"300\" height=\"16\">[R.Name]</text></band>"
+                                 "<band type=\"summary\" height=\"20\"><text width=\"300\" height=\"16\">"
+                                 "Title: [ReportTitle]</text></band></report>"))
+             .arg(beta));
+    open();
+    chooseReport(beta);
+    MessageBoxRecorder boxes;
+    frame->DesignReport();
+    ReportDesigner* designer = frame->Designer();
+    ASSERT_NE(designer, nullptr);
+    const auto previewed = [designer] {
+        QToolButton* button = nullptr;
+        for (QToolButton* b : designer->findChildren<QToolButton*>())
+            if (b->defaultAction() && b->defaultAction()->text() == TranslateText(QStringLiteral("Preview")))
+                button = b;
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return QStringList();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QStringList texts;
+        if (const auto report = designer->preview()->report())
+            for (const PreparedPage& page : report->pages)
+                for (const DisplayItem& item : page.items)
+                    texts << item.text;
+        return texts;
+    };
+    const QStringList all{"Alpha", "Beta", "Delta", "Gamma", "Title: Beta"};
+    EXPECT_EQ(previewed(), all) << "before any run";
+
+    // a section's reports panel runs the report on two of the rows
+    dmReport->ReportParams.clear();
+    SetReportParam(QStringLiteral("Filter"), QStringLiteral("cm_Report.id in (%1, %2)").arg(alpha).arg(gamma));
+    SetReportParam(QStringLiteral("FilterText"), QStringLiteral("Report: 'Alpha' or 'Gamma'"));
+    RunReport(QStringLiteral("BETA"), true);
+    ASSERT_TRUE(shown);
+    QStringList run;
+    for (const PreparedPage& page : shown->pages)
+        for (const DisplayItem& item : page.items)
+            run << item.text;
+    EXPECT_EQ(run, (QStringList{"Alpha", "Gamma", "Title: Beta"})) << "the run has the selection";
+    EXPECT_EQ(previewed(), all) << "after a run on a selection";
+    EXPECT_TRUE(boxes.texts().size() == 1) << boxes.texts().join(u'|').toStdString(); // the designer's warning
 }
 
 TEST_F(ReportsSection, ExportAndImportMakeTheSameReportInTheChosenGroupWithTheImportersDefaultRights)

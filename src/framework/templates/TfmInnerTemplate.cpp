@@ -39,11 +39,13 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace vcrm {
 
@@ -53,14 +55,6 @@ namespace {
 const QColor kButtonArea(0xE9, 0xE5, 0xD9);
 // The message strip above the grid ($DDFFFF).
 const QColor kMessageStrip(0xFF, 0xFF, 0xDD);
-
-// The provider pages (plugins) are told the record and the selection once
-// the events under way are handled: a click scrolls the dataset before the
-// grid moves its selection, and a Ctrl+click may change the selection only.
-void refreshProviderPagesLater(TfmInnerTemplate* frame)
-{
-    QMetaObject::invokeMethod(frame, [frame] { frame->RefreshProviderPages(); }, Qt::QueuedConnection);
-}
 
 } // namespace
 
@@ -86,7 +80,10 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { clickIfEnabled(m_btnEdit); });
     // the provider pages are told the selection as the grid holds it once a
     // click or key has changed it, also when the current row stays
-    connect(m_grdData, &CustomGrid::selectionChanged, this, [this] { refreshProviderPagesLater(this); });
+    connect(m_grdData, &CustomGrid::selectionChanged, this, [this] { refreshProviderPagesLater(); });
+    // a left press on the rows is half a click (see refreshProviderPagesLater)
+    m_grdData->view()->viewport()->installEventFilter(this);
+    connect(m_grdData, &CustomGrid::rowDragEnded, this, [this] { gridClickEnded(); });
     // the column menus on headers and footers with the section's own items on
     // top; the section's menu elsewhere
     AttachGridPopupMenu(m_grdData, m_pmGrid, [this] { UpdateButtons(); });
@@ -197,7 +194,7 @@ void TfmInnerTemplate::CurrentRowChanged(bool Force)
         CurrentRecordChanged(RecordEditable && id >= 0, id >= 0 ? id : 0);
         // the dataset scrolls before the grid moves its selection: the pages
         // are told once the click or key is done with both
-        refreshProviderPagesLater(this);
+        refreshProviderPagesLater();
     });
 }
 
@@ -501,8 +498,45 @@ void TfmInnerTemplate::DeleteRecord()
 
 // --- keys
 
+// The provider pages (plugins) are told the record and the selection once,
+// after the events under way are handled: a click scrolls the dataset and
+// then moves the grid's selection, each signalling. A left press is only
+// half a click: a Ctrl+press on a selected row deselects it on release
+// (the press may start a drag), so the pages wait for the release.
+void TfmInnerTemplate::refreshProviderPagesLater()
+{
+    if (std::exchange(m_providerRefreshQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_providerRefreshQueued = false;
+            if (m_gridPressed)
+                m_providerRefreshAfterClick = true;
+            else
+                RefreshProviderPages();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfmInnerTemplate::gridClickEnded()
+{
+    m_gridPressed = false;
+    if (std::exchange(m_providerRefreshAfterClick, false))
+        refreshProviderPagesLater();
+}
+
 bool TfmInnerTemplate::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_grdData->view()->viewport()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_gridPressed = true;
+        else if ((type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                 || type == QEvent::Hide)
+            gridClickEnded();
+    }
     if (watched == m_grdData && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;

@@ -170,6 +170,8 @@ private:
     void followDataSet();
     void runScript(const char* Name);
     void clickIfEnabled(TWebStyleButton* Button);
+    void refreshProviderPagesLater();
+    void gridClickEnded();
 
     std::unique_ptr<TSectionScriptCaller> m_script;
     std::unique_ptr<TfmSectionActionsTemplate> m_actionsFrame;
@@ -196,6 +198,9 @@ private:
     TWebPageControl* m_pcDetail = nullptr; // child, with the panel
     TWebPanel* m_wpDetail = nullptr;       // child, holds m_pcDetail
     int m_sectionBit = -1;                 // the section's bit for the provider pages
+    bool m_providerRefreshQueued = false;     // a call to the provider pages is posted
+    bool m_gridPressed = false;               // the left button is down on the rows
+    bool m_providerRefreshAfterClick = false; // the pages are told on its release
     TMessageStrip* m_messageStrip = nullptr; // child, on first use
 };
 

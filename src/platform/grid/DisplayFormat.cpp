@@ -5,11 +5,17 @@
 
 #include <QLocale>
 
+#include <utility>
+
 namespace vcrm {
 
-QString DisplayFormat::formatNumber(double value, const QString& pattern)
+namespace {
+
+// Where a number pattern's digits ("#,##0.00") begin and end; begin -1 for
+// a pattern without digits. Called for every cell and report line: a plain
+// scan, no pattern compiled per call.
+std::pair<int, int> digitSpan(const QString& pattern)
 {
-    // called for every cell and report line: a plain scan, no pattern compiled per call
     int start = -1;
     for (qsizetype i = 0; i < pattern.size(); ++i)
         if (pattern.at(i) == u'0' || pattern.at(i) == u'#') {
@@ -17,13 +23,23 @@ QString DisplayFormat::formatNumber(double value, const QString& pattern)
             break;
         }
     if (start < 0)
-        return QLocale().toString(value, 'g', 15);
+        return {-1, -1};
     // a comma right before the digits (",0.00") asks for thousands separators
     while (start > 0 && pattern.at(start - 1) == QLatin1Char(','))
         --start;
     int end = start;
     while (end < pattern.size() && QStringLiteral("0#,.").contains(pattern.at(end)))
         ++end;
+    return {start, end};
+}
+
+} // namespace
+
+QString DisplayFormat::formatNumber(double value, const QString& pattern)
+{
+    const auto [start, end] = digitSpan(pattern);
+    if (start < 0)
+        return QLocale().toString(value, 'g', 15);
     const QString body = pattern.mid(start, end - start);
     QString suffix = pattern.mid(end);
     if (suffix.startsWith(QLatin1Char('%')))
@@ -36,6 +52,33 @@ QString DisplayFormat::formatNumber(double value, const QString& pattern)
     else
         locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return pattern.left(start) + locale.toString(value, 'f', decimals) + suffix;
+}
+
+QString DisplayFormat::sheetFormat(FieldType type, const QString& f)
+{
+    if (f.isEmpty())
+        return {};
+    if (isDateTimeType(type))
+        return dateMaskAsSheetFormat(f);
+    if (!isNumericType(type))
+        return {};
+    const auto [start, end] = digitSpan(f);
+    if (start < 0)
+        return {};
+    const QString body = f.mid(start, end - start);
+    QString suffix = f.mid(end);
+    const int dot = int(body.indexOf(QLatin1Char('.')));
+    const int decimals = dot < 0 ? 0 : int(body.size()) - dot - 1;
+    // formatNumber shows every decimal the pattern has room for, and a
+    // thousands separator wherever the pattern has a comma
+    QString digits = body.contains(QLatin1Char(',')) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        digits += u'.' + QString(decimals, u'0');
+    if (suffix.startsWith(QLatin1Char('%'))) {
+        digits += u'%';
+        suffix.remove(0, 1);
+    }
+    return sheetFormatLiteral(f.left(start)) + digits + sheetFormatLiteral(suffix);
 }
 
 QString DisplayFormat::format(FieldType type, const QVariant& stored, const QString& f)

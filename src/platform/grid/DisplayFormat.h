@@ -16,6 +16,11 @@ class DisplayFormat
 public:
     static QString format(FieldType type, const QVariant& stored, const QString& format);
     static QString formatNumber(double value, const QString& pattern);
+    // The format as a spreadsheet's (xlsx) number format, so that a cell
+    // holding the value shows as the format does ("#,##0.00"; a date mask
+    // through dateMaskAsSheetFormat); empty where the cell keeps the sheet's
+    // own (no format, no digit pattern, a mask the sheet cannot show alike).
+    static QString sheetFormat(FieldType type, const QString& format);
 };
 
 } // namespace vcrm

@@ -228,7 +228,8 @@ void PreparedReport::save(QIODevice& device) const
         out << quint32(page.items.size());
         for (const DisplayItem& it : page.items) {
             out << quint8(it.kind) << it.frameSides << it.wordWrap << it.checked << it.align << it.font << it.image
-                << it.frameWidth << it.radius << it.color << it.fill << it.frameColor << it.rect << it.text << it.value << it.clipped;
+                << it.frameWidth << it.radius << it.color << it.fill << it.frameColor << it.rect << it.text << it.value << it.clipped
+                << it.format;
         }
     }
     if (out.status() != QDataStream::Ok)
@@ -298,6 +299,8 @@ PreparedReport PreparedReport::load(QIODevice& device)
                 >> it.radius >> it.color >> it.fill >> it.frameColor >> it.rect >> it.text;
             if (version >= 2)
                 in >> it.value >> it.clipped;
+            if (version >= 3)
+                in >> it.format;
             if (kind > DisplayItem::RichText)
                 throw damaged();
             it.kind = DisplayItem::Kind(kind);

@@ -40,6 +40,9 @@ struct DisplayItem
     // exports that keep types (xlsx) write instead of the display text.
     // Invalid for anything else (texts stay texts, "007" included).
     QVariant value;
+    // The template object's display format of that value ("dd.mm.yyyy",
+    // "#,##0.00"), for the exports that format typed cells; empty without one.
+    QString format;
 };
 
 struct PreparedPage
@@ -53,7 +56,7 @@ struct PreparedPage
 class PreparedReport
 {
 public:
-    static constexpr quint32 kFileVersion = 2; // 2: the typed value of a text
+    static constexpr quint32 kFileVersion = 3; // 2: the typed value of a text; 3: its format
 
     QString name;
     QPageLayout pageLayout;

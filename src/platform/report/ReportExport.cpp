@@ -1,5 +1,6 @@
 #include "platform/report/ReportExport.h"
 
+#include "platform/grid/DisplayFormat.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/util/Error.h"
 
@@ -39,6 +40,7 @@ struct Cell
 {
     QString text;
     QVariant value; // the typed value of a text that shows one value
+    QString format; // the value's display format in the template
     bool isEmpty() const { return text.isEmpty(); }
 };
 
@@ -83,9 +85,11 @@ Table tabulate(const PreparedReport& report, const ReportProgress& progress)
                 if (cell.isEmpty()) {
                     cell.text = it->text;
                     cell.value = it->value;
+                    cell.format = it->format;
                 } else { // two texts in one cell: only text can hold both
                     cell.text += u' ' + it->text;
                     cell.value = QVariant();
+                    cell.format.clear();
                 }
             }
             t.rows.push_back(std::move(row));
@@ -139,15 +143,41 @@ QString csvField(const QString& text)
     return u'"' + q + u'"';
 }
 
-struct XlsxFormats
+// The cell formats of a workbook, made once for each number format.
+class XlsxFormats
 {
-    lxw_format* date = nullptr;     // owned by the workbook
-    lxw_format* dateTime = nullptr; // owned by the workbook
+public:
+    explicit XlsxFormats(lxw_workbook* book)
+        : m_book(book)
+    {
+    }
+    // The format showing a value of `type` as the template's display format
+    // does; without one (or one the sheet cannot show alike) numbers keep
+    // the sheet's general format and dates show their date, and their time
+    // when they have one.
+    lxw_format* of(FieldType type, const QString& templateFormat, bool withTime)
+    {
+        QString numberFormat = DisplayFormat::sheetFormat(type, templateFormat);
+        if (numberFormat.isEmpty() && isDateTimeType(type))
+            numberFormat = withTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss") : QStringLiteral("dd.mm.yyyy");
+        if (numberFormat.isEmpty())
+            return nullptr;
+        lxw_format*& format = m_formats[numberFormat];
+        if (!format) {
+            format = workbook_add_format(m_book);
+            format_set_num_format(format, numberFormat.toUtf8().constData());
+        }
+        return format;
+    }
+
+private:
+    lxw_workbook* m_book;
+    std::map<QString, lxw_format*> m_formats; // owned by the workbook
 };
 
 // A cell of the value's own type: numbers stay numbers whatever their display
 // text ("369,732.05"), and texts stay texts ("007").
-lxw_error writeXlsxCell(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_row_t r, lxw_col_t c, const Cell& cell)
+lxw_error writeXlsxCell(lxw_worksheet* sheet, XlsxFormats& formats, lxw_row_t r, lxw_col_t c, const Cell& cell)
 {
     constexpr qsizetype kMaxCell = 32767;
     const QVariant& v = cell.value;
@@ -160,7 +190,7 @@ lxw_error writeXlsxCell(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_ro
     case QMetaType::Float: {
         const double number = v.toDouble();
         if (std::isfinite(number))
-            return worksheet_write_number(sheet, r, c, number, nullptr);
+            return worksheet_write_number(sheet, r, c, number, formats.of(FieldType::Float, cell.format, false));
         break;
     }
     case QMetaType::Bool:
@@ -173,7 +203,7 @@ lxw_error writeXlsxCell(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_ro
             lxw_datetime when = {dt.date().year(), dt.date().month(), dt.date().day(), time.hour(), time.minute(),
                                  time.second() + time.msec() / 1000.0};
             const bool withTime = v.typeId() == QMetaType::QDateTime && time != QTime(0, 0);
-            return worksheet_write_datetime(sheet, r, c, &when, withTime ? formats.dateTime : formats.date);
+            return worksheet_write_datetime(sheet, r, c, &when, formats.of(FieldType::DateTime, cell.format, withTime));
         }
         break;
     }
@@ -354,11 +384,7 @@ void writeReportXlsx(const PreparedReport& report, const QString& fileName, cons
     if (!book)
         writeFailed(fileName, QStringLiteral("the workbook could not be created"));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    XlsxFormats formats;
-    formats.date = workbook_add_format(book);
-    format_set_num_format(formats.date, "dd.mm.yyyy");
-    formats.dateTime = workbook_add_format(book);
-    format_set_num_format(formats.dateTime, "dd.mm.yyyy hh:mm:ss");
+    XlsxFormats formats(book);
     lxw_error err = LXW_NO_ERROR;
     for (size_t r = 0; r < t.rows.size() && r < 1048576 && err == LXW_NO_ERROR; ++r) {
         for (size_t c = 0; c < t.rows[r].size() && c < 16384 && err == LXW_NO_ERROR; ++c) {

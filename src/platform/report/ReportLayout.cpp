@@ -121,6 +121,8 @@ double ReportEngine::Run::renderBand(int bandIdx, std::vector<DisplayItem>& item
         case ObjectKind::RichText: {
             it.kind = o.kind == ObjectKind::Text ? DisplayItem::Text : DisplayItem::RichText;
             it.text = objectText(op, it.kind == DisplayItem::RichText, &it.value);
+            if (it.value.isValid())
+                it.format = o.format;
             if (it.text.size() > kMaxTextLength) {
                 it.text.truncate(kMaxTextLength);
                 if (!op.cutWarned) {

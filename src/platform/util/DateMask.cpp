@@ -213,4 +213,113 @@ QString formatDateMask(const QString& mask, const QDateTime& value)
     return out;
 }
 
+QString sheetFormatLiteral(const QString& text)
+{
+    QString out;
+    // a double quote cannot stand inside quotes: it is escaped on its own
+    const QStringList parts = text.split(u'"');
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        if (k > 0)
+            out += QStringLiteral("\\\"");
+        if (!parts[k].isEmpty())
+            out += u'"' + parts[k] + u'"';
+    }
+    return out;
+}
+
+QString dateMaskAsSheetFormat(const QString& mask)
+{
+    QString out;
+    QString literal; // text the spreadsheet must show as it stands
+    const auto code = [&](const QString& text) {
+        out += sheetFormatLiteral(literal) + text;
+        literal.clear();
+    };
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < mask.size()) {
+        const QChar c = mask.at(i).toLower();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = mask.indexOf(mask.at(i), i + 1);
+            const qsizetype end = close < 0 ? mask.size() : close;
+            literal += mask.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        const int n = runLength(mask, i, c);
+        switch (c.unicode()) {
+        case 'd':
+            if (n >= 5)
+                return {};
+            code(QString(n, u'd'));
+            i += n;
+            continue;
+        case 'm': {
+            const int len = qMin(n, 4);
+            // the spreadsheet also takes m or mm right after an hour as minutes
+            code(QString(len, u'm'));
+            afterHour = afterHour && len <= 2 ? false : afterHour;
+            i += len;
+            continue;
+        }
+        case 'y':
+            code(n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"));
+            i += n;
+            continue;
+        case 'h': {
+            const int len = qMin(n, 2);
+            code(QString(len, u'h'));
+            afterHour = true;
+            i += len;
+            continue;
+        }
+        case 'n': {
+            // a minute is a minute in the sheet only right after an hour
+            const int len = qMin(n, 2);
+            if (!afterHour)
+                return {};
+            code(QString(len, u'm'));
+            afterHour = false;
+            i += len;
+            continue;
+        }
+        case 's': {
+            const int len = qMin(n, 2);
+            code(QString(len, u's'));
+            i += len;
+            continue;
+        }
+        case 't':
+        case 'z':
+            return {};
+        case 'a': {
+            const int len = amPmLength(mask, i);
+            if (len == 5 || len == 3)
+                code(mask.mid(i, len));
+            else if (len == 4)
+                code(QStringLiteral("AM/PM"));
+            else
+                literal += mask.at(i);
+            i += qMax(len, 1);
+            continue;
+        }
+        case '/': // the locale's separator, as the program shows it
+            literal += dateSeparator(QLocale());
+            break;
+        default:
+            // separators stand as they are; anything else (letters, a sign
+            // the sheet reads as a code) is quoted
+            if (QStringView(u".:-, ").contains(mask.at(i))) {
+                code(QString(mask.at(i)));
+            } else {
+                literal += mask.at(i);
+                afterHour = false;
+            }
+            break;
+        }
+        ++i;
+    }
+    return out + sheetFormatLiteral(literal);
+}
+
 } // namespace vcrm

@@ -26,4 +26,13 @@ namespace vcrm {
 // Names come from the default QLocale (standalone month names).
 QString formatDateMask(const QString& mask, const QDateTime& value);
 
+// The same mask as a spreadsheet's (xlsx) number format, so that a cell
+// holding the date shows as the mask does ("dd.mm.yyyy", "hh:nn" as
+// "hh:mm"); literal text is quoted. Empty for a mask the spreadsheet cannot
+// show alike: the locale's whole date or time (ddddd, t), milliseconds, or
+// a minute (n) that the spreadsheet would read as a month.
+QString dateMaskAsSheetFormat(const QString& mask);
+// Text a spreadsheet's number format shows as it stands, quoted.
+QString sheetFormatLiteral(const QString& text);
+
 } // namespace vcrm

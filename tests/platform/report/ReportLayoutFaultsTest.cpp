@@ -159,7 +159,8 @@ TEST_F(ReportLayoutFaults, TextsKeepTheirValuesTypeForTheExports)
     p.start(unzip, {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
     ASSERT_TRUE(p.waitForFinished(10000));
     const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A1\"><v>300.5</v></c>"))) << sheet.toStdString();
+    // the amount's cell has a style: the template's number format
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A1\" s=\"1\"><v>300.5</v></c>"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B1\" t=\"s\">"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"D1\"><v>601</v></c>"))) << sheet.toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -78,6 +79,45 @@ TEST(PreparedReport, SavesAndOpensItsOwnFile)
         in.open(QIODevice::ReadOnly);
         EXPECT_THROW(PreparedReport::load(in), Error);
     }
+}
+
+// A typed text keeps its value and display format in the file; a file of
+// the previous version (no formats) still opens.
+TEST(PreparedReport, KeepsTheValueAndFormatOfATextAndOpensFilesWithoutFormats)
+{
+    PreparedReport r = sampleReport();
+    DisplayItem& amount = r.pages[0].items[2];
+    amount.value = 10.0;
+    amount.format = QStringLiteral("#,##0.00");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    r.save(buffer);
+    buffer.seek(0);
+    const PreparedReport back = PreparedReport::load(buffer);
+    EXPECT_EQ(back.pages[0].items[2].value, QVariant(10.0));
+    EXPECT_EQ(back.pages[0].items[2].format, QStringLiteral("#,##0.00"));
+
+    // version 2, as the previous program wrote it: one page, one typed text
+    QByteArray old;
+    {
+        QDataStream out(&old, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out.writeRawData("VCRM-PREPARED-REPORT", int(sizeof("VCRM-PREPARED-REPORT")));
+        out << quint32(2) << QStringLiteral("Old") << QSizeF(210, 297) << qint32(0) << QMarginsF(10, 10, 10, 10);
+        out << quint32(0) << quint32(0) << quint32(0) << quint32(1) << quint32(1);
+        const DisplayItem it;
+        out << quint8(DisplayItem::Text) << it.frameSides << it.wordWrap << it.checked << it.align << it.font << it.image
+            << it.frameWidth << it.radius << it.color << it.fill << it.frameColor << QRectF(0, 0, 100, 16)
+            << QStringLiteral("10") << QVariant(10.0) << false;
+    }
+    QBuffer in(&old);
+    in.open(QIODevice::ReadOnly);
+    const PreparedReport opened = PreparedReport::load(in);
+    ASSERT_EQ(opened.pageCount(), 1);
+    ASSERT_EQ(opened.pages[0].items.size(), 1u);
+    EXPECT_EQ(opened.pages[0].items[0].text, QStringLiteral("10"));
+    EXPECT_EQ(opened.pages[0].items[0].value, QVariant(10.0));
+    EXPECT_TRUE(opened.pages[0].items[0].format.isEmpty());
 }
 
 TEST(ReportExport, FormatsByExtensionWithoutRegardToCase)

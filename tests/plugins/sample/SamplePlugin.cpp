@@ -53,6 +53,7 @@ public:
     {
         if (!m_label)
             return;
+        m_label->setProperty("detailCalls", m_label->property("detailCalls").toInt() + 1);
         m_label->setProperty("sectionBit", SectionBit);
         m_label->setProperty("recordId", RecordId);
         m_label->setProperty("ids", QString::fromLatin1(Ids));
