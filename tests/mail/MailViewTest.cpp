@@ -509,9 +509,11 @@ TEST_F(MailView, EmptyMessagesTemplatesAndLocalFiles)
     EXPECT_TRUE(view.HTML()->toPlainText().contains(QLatin1String("Dear customer")));
     ASSERT_EQ(view.lwAttachment()->count(), 1);
     EXPECT_EQ(view.lwAttachment()->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("0"));
+    // the template's parts are in a folder of this view's own, below the user's private one
+    EXPECT_TRUE(view.PartFolderPath().startsWith(TdmEmail::PrivateMailFolder() + u'/'));
     EXPECT_TRUE(view.document()
                     ->resource(QTextDocument::ImageResource,
-                               QUrl::fromLocalFile(QDir(TdmEmail::PrivateMailFolder()).filePath(QStringLiteral("t.png"))))
+                               QUrl::fromLocalFile(QDir(view.PartFolderPath()).filePath(QStringLiteral("t.png"))))
                     .isValid());
     MessageBoxRecorder boxes;
     EXPECT_TRUE(view.CheckAttachments());

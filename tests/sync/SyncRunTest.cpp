@@ -580,8 +580,9 @@ TEST_F(SyncRunTest, AWriteRefusedForAnotherClientsChangeIsTakenInAndBothSidesAgr
     EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(id)).toString(),
               "[other client] Weekly planning (room 5)");
 
-    // the next run, from a moment past the other client's write, has nothing to mend
-    c = runSync(QDateTime::currentDateTime());
+    // the next run, from a moment past the other client's write (the server
+    // keeps its times in whole seconds), has nothing to mend
+    c = runSync(QDateTime::currentDateTime().addSecs(2));
     EXPECT_EQ(c.appointmentsSeen + c.appointmentsConsidered + c.conflicts, 0);
     // and from before it: the two sides agree, nothing is taken in or sent
     c = runSync(since);
