@@ -252,7 +252,15 @@ void TfrmReminder::playSound()
     }
     // without an output device the sound effect plays nothing and says nothing
     if (QMediaDevices::audioOutputs().isEmpty()) {
-        warn(FormatPercentS(TranslateText(QStringLiteral("msgReminderNoAudioDevice")), {file}));
+        // not a fault of the settings but of the computer: said once in the
+        // main window's status strip, not as a box at every start
+        const QString text = FormatPercentS(TranslateText(QStringLiteral("msgReminderNoAudioDevice")), {file});
+        if (IMainWindow* window = MainWindow()) {
+            if (std::exchange(m_soundReported, file) != file)
+                window->SetStatusText(text);
+        } else {
+            warn(text);
+        }
         return;
     }
     if (!m_sound) {

@@ -1,3 +1,4 @@
+#include "platform/db/DataVersion.h"
 #include "platform/db/Connection.h"
 #include "platform/util/PasswordHash.h"
 #include "support/TempDir.h"
@@ -92,7 +93,7 @@ TEST(AdminTool, TheStarterRowsAreInTheLanguageAskedFor)
                   c.cityFilter);
         EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM cm_TaskPriority")).toInt(), 3);
         EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM cm_Report WHERE Code = 'RPT_SALE_BILL'")).toInt(), 1);
-        EXPECT_EQ(text(QStringLiteral("SELECT DataVersion FROM cm_DataVersion")).toInt(), 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT DataVersion FROM cm_DataVersion")).toInt(), kDataVersion);
         // the action's routine is in the section's script
         const QString script = text(QStringLiteral("SELECT ScriptBody FROM cm_EditFormScript WHERE Code = 'fmEmail'"));
         EXPECT_TRUE(script.contains(QStringLiteral("procedure OnSENDRECEIVEExecute;\nbegin\n  SendReceiveMail;\nend;")))

@@ -58,6 +58,8 @@ TEST_F(LocalSimulatorTest, RegistrationReachesTheServerInTheClientsOrder)
     connect();
     const QStringList expected = {
         QStringLiteral("Environment.GetOperatorsReference()"),
+        // a killed program's operator of this user and computer would be signed off
+        QStringLiteral("Operators.GetItemsCount()"),
         QStringLiteral("Operators.CreateItemReference(false)"),
         QStringLiteral("Operator#1.SetID(42)"),
         QStringLiteral("Operator#1.SetObjectName(\"Иван Петров\")"),
