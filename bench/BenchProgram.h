@@ -54,7 +54,9 @@ inline void execRaw(sqlite3* db, const char* sql)
 // The schema, the administrator (a cheap password hash: the check's
 // deliberate cost is not what is measured), 10,000 companies, 50,000
 // contacts and 100,000 tasks.
-inline void fillProgramDatabase(const QString& file)
+// A new database with its schema and the administrator, in an open
+// transaction on the raw handle returned (the caller fills, commits, closes).
+inline sqlite3* beginProgramDatabase(const QString& file)
 {
     {
         Connection c;
@@ -69,6 +71,12 @@ inline void fillProgramDatabase(const QString& file)
     const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
                              + hashPassword(kProgramPassword, 1000).toUtf8() + "')";
     execRaw(db, admin.constData());
+    return db;
+}
+
+inline void fillProgramDatabase(const QString& file)
+{
+    sqlite3* db = beginProgramDatabase(file);
     execRaw(db, "INSERT INTO cm_TaskType (Name) VALUES ('Call')");
     execRaw(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                 "INSERT INTO cm_Company (Name, Phone1) SELECT 'Company ' || i, '555-' || i FROM n");

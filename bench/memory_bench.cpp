@@ -59,18 +59,7 @@ void settle()
 // The schema, the administrator and `companies` companies.
 void fillDatabase(const QString& file, int companies)
 {
-    {
-        Connection c;
-        c.open(Connection::sqliteConnectionString(file), OpenMode::CreateIfMissing);
-        SchemaInstaller::install(c);
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    registerSqliteFunctions(db);
-    bench::execRaw(db, "BEGIN");
-    const QByteArray admin = "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES ('Administrator', 1, 2, '"
-                             + hashPassword(bench::kProgramPassword, 1000).toUtf8() + "')";
-    bench::execRaw(db, admin.constData());
+    sqlite3* db = bench::beginProgramDatabase(file);
     if (companies > 0) {
         const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                                 + QByteArray::number(companies)
