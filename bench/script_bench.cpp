@@ -3,17 +3,17 @@
 // comparison, a string append every 1,000th step), a string-building loop and
 // a routine-call loop, and the string-building loop again on a global
 // string and on a Variant. The goal for each is at most 1.0x QJSEngine's time.
-// The two engines run alternately, so that a busy machine slows both alike.
+// The two engines run alternately, so that a busy machine slows both alike;
+// each ratio is of the medians.
 
+#include "Alternating.h"
 #include "platform/script/ScriptEngine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJSEngine>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -184,11 +184,6 @@ void BM_ScriptEngineHostCall(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptEngineHostCall);
 
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,23 +203,24 @@ int main(int argc, char** argv)
                          static_cast<long long>(a), static_cast<long long>(b));
             return 1;
         }
-        // alternating runs, best of each
-        double scriptMs = 1e300;
-        double jsMs = 1e300;
-        for (int run = 0; run < 7; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            r.runScript(i);
-            scriptMs = std::min(scriptMs, elapsedMs(timer));
-            timer.start();
-            r.runJs(i);
-            jsMs = std::min(jsMs, elapsedMs(timer));
+        // medians of alternating rounds, each round swapping which engine
+        // runs first (the allocator keeps its defaults: both engines build
+        // long strings, and QJSEngine's side stays as it was measured)
+        std::vector<double> scriptMs, jsMs;
+        for (int round = 0; round < 9; ++round) {
+            const bool scriptFirst = round % 2 == 0;
+            if (scriptFirst)
+                scriptMs.push_back(vcrm::bench::timeOnce({}, true, [&] { r.runScript(i); }));
+            jsMs.push_back(vcrm::bench::timeOnce({}, false, [&] { r.runJs(i); }));
+            if (!scriptFirst)
+                scriptMs.push_back(vcrm::bench::timeOnce({}, true, [&] { r.runScript(i); }));
         }
-        const double ratio = scriptMs / jsMs;
-        allMet = allMet && ratio <= 1.0;
-        std::printf("%s, best of 7 alternating: script engine %.1f ms, QJSEngine (interpreter) %.1f ms, "
+        const vcrm::bench::Comparison c{vcrm::bench::median(scriptMs), vcrm::bench::median(jsMs)};
+        std::printf("%s, median of 9 alternating rounds: script engine %.1f ms, QJSEngine (interpreter) %.1f ms, "
                     "ratio %.2fx (goal: at most 1.0x)\n",
-                    kWorkloads[i].title, scriptMs, jsMs, ratio);
+                    kWorkloads[i].title, c.oursMs, c.baselineMs, c.ratio());
+        const double ratio = c.ratio();
+        allMet = allMet && ratio <= 1.0;
         std::printf("SCRIPT_WORKLOAD_%zu_RATIO: %.2f (goal <= 1)\n", i + 1, ratio);
     }
     std::printf("%s\n", allMet ? "all goals met" : "GOAL MISSED");

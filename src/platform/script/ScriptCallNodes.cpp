@@ -14,22 +14,79 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 namespace vcrm::script {
 
 namespace {
 
+class CallDepth
+{
+public:
+    explicit CallDepth(Interp& ip) : m_ip(ip) { m_ip.enterCall(); }
+    ~CallDepth() { m_ip.leaveCall(); }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+
+private:
+    Interp& m_ip;
+};
+
+// Runs a routine whose frame the caller filled: every slot initialised, the
+// arguments in their slots, no var parameters. A function's result is left
+// in slot 0 for the caller to take.
+inline void runRoutine(Interp& ip, const Routine& r, Value* locals)
+{
+    CallDepth depth(ip);
+    ip.step();
+    Frame f{locals, nullptr, &ip, &r};
+    r.body->run(f);
+}
+
 class ScriptCall final : public Expr
 {
 public:
-    ScriptCall(const Routine* r, ExprList args) : Expr(r->resultType), m_routine(r), m_args(std::move(args)) {}
+    ScriptCall(const Routine* r, ExprList args) : Expr(r->resultType), m_routine(r), m_args(std::move(args))
+    {
+        // the parameters are known before any call to the routine is compiled
+        for (size_t p = 0; p < m_args.size() && p < r->params.size(); ++p) {
+            const SType t = r->params[p].type;
+            const Expr& arg = *m_args[p];
+            if (t == SType::Int && arg.type == SType::Int)
+                m_fetch.push_back(arg.localSlot() >= 0 ? Fetch{Fetch::LocalInt, arg.localSlot()} : Fetch{Fetch::Int, 0});
+            else
+                m_fetch.push_back(Fetch{t == SType::Variant ? Fetch::Variant : Fetch::Coerced, 0});
+        }
+    }
 
     Value eval(Frame& f) const override
     {
+        if (isSmall())
+            return callSmall(f, [](Value& result) { return std::move(result); });
+        return callGeneral(f);
+    }
+
+    // An integer result is read where the routine left it, without a value
+    // carrying it out.
+    qint64 evalInt(Frame& f) const override
+    {
+        if (isSmall())
+            return callSmall(f, [](const Value& result) { return result.isInt() ? result.intValue() : toInt(result); });
+        const Value v = callGeneral(f);
+        return v.isInt() ? v.intValue() : toInt(v);
+    }
+
+private:
+    static constexpr size_t kSmallFrame = 8;
+
+    // Asked at every call: a routine's slots are complete only once its
+    // whole body is compiled, after the calls it makes to itself.
+    bool isSmall() const { return !m_routine->hasVarParams && m_routine->slotInit.size() <= kSmallFrame; }
+
+    Value callGeneral(Frame& f) const
+    {
         const Routine& r = *m_routine;
         const size_t n = m_args.size();
-        if (!r.hasVarParams && r.slotInit.size() <= kSmallFrame)
-            return callSmall(f, r);
         std::vector<Value> values(n);
         if (!r.hasVarParams) {
             for (size_t i = 0; i < n; ++i)
@@ -59,13 +116,13 @@ public:
         return result;
     }
 
-private:
-    static constexpr size_t kSmallFrame = 8;
-
     // The common call: value parameters only and a few slots. The frame
-    // lives on the stack and the arguments go straight into their slots.
-    Value callSmall(Frame& f, const Routine& r) const
+    // lives on the stack and the arguments go straight into their slots;
+    // `take` reads the result from slot 0 before the frame goes.
+    template <class Take>
+    auto callSmall(Frame& f, Take take) const -> decltype(take(std::declval<Value&>()))
     {
+        const Routine& r = *m_routine;
         // only the slots the routine has are built, copies of their initial values
         struct SmallFrame
         {
@@ -82,31 +139,43 @@ private:
         const size_t first = size_t(r.firstParamSlot);
         const size_t slotCount = r.slotInit.size();
         for (; frame.built < first; ++frame.built)
-            new (locals + frame.built) Value(r.slotInit[frame.built]);
-        for (size_t p = 0; p < m_args.size(); ++p) {
-            const SType t = r.params[p].type;
-            const Expr& arg = *m_args[p];
-            if (t == SType::Int && arg.type == SType::Int)
-                new (locals + frame.built) Value(arg.evalInt(f));
-            else if (t == SType::Variant)
-                new (locals + frame.built) Value(arg.eval(f));
-            else
-                new (locals + frame.built) Value(coerce(arg.eval(f), t));
+            new (locals + frame.built) Value(Value::copyOf(r.slotInit[frame.built]));
+        for (size_t p = 0; p < m_fetch.size(); ++p) {
+            const Fetch& how = m_fetch[p];
+            switch (how.kind) {
+            case Fetch::LocalInt: {
+                const Value& v = f.locals[how.slot];
+                new (locals + frame.built) Value(v.isInt() ? v.intValue() : toInt(v));
+                break;
+            }
+            case Fetch::Int: new (locals + frame.built) Value(m_args[p]->evalInt(f)); break;
+            case Fetch::Variant: new (locals + frame.built) Value(m_args[p]->eval(f)); break;
+            case Fetch::Coerced: new (locals + frame.built) Value(coerce(m_args[p]->eval(f), r.params[p].type)); break;
+            }
             ++frame.built;
         }
         for (; frame.built < slotCount; ++frame.built)
-            new (locals + frame.built) Value(r.slotInit[frame.built]);
-        return runRoutine(*f.ip, r, locals);
+            new (locals + frame.built) Value(Value::copyOf(r.slotInit[frame.built]));
+        runRoutine(*f.ip, r, locals);
+        if (!r.isFunction) {
+            Value none;
+            return take(none);
+        }
+        return take(locals[0]);
     }
 
-    qint64 evalInt(Frame& f) const override
+    // How each argument reaches its parameter's slot, settled when compiled:
+    // an integer local is read from its slot without a call.
+    struct Fetch
     {
-        Value v = eval(f);
-        return v.kind() == Kind::Int ? v.intValue() : toInt(v);
-    }
+        enum Kind : quint8 { LocalInt, Int, Variant, Coerced };
+        Kind kind;
+        int slot;
+    };
 
     const Routine* m_routine;
     ExprList m_args;
+    std::vector<Fetch> m_fetch;
 };
 
 class BuiltinCall final : public Expr
@@ -575,33 +644,13 @@ void Interp::budgetExceeded()
     pollMonitor(elapsed);
 }
 
-void Interp::checkStack()
+void Interp::checkStack(const char* here)
 {
-    char marker = 0;
-    noteScriptStackUse(&marker);
-    if (callDepth >= kMaxCallDepth || (stackFloor && &marker < stackFloor))
+    noteScriptStackUse(here);
+    if (callDepth >= kMaxCallDepth || (stackFloor && here < stackFloor))
         halt(QStringLiteral("EStackOverflow"), TranslateText(QStringLiteral("Stack overflow")), false);
+    checkedDownTo = reinterpret_cast<std::uintptr_t>(here);
 }
-
-namespace {
-
-class CallDepth
-{
-public:
-    explicit CallDepth(Interp& ip) : m_ip(ip)
-    {
-        m_ip.checkStack();
-        ++m_ip.callDepth;
-    }
-    ~CallDepth() { --m_ip.callDepth; }
-    CallDepth(const CallDepth&) = delete;
-    CallDepth& operator=(const CallDepth&) = delete;
-
-private:
-    Interp& m_ip;
-};
-
-} // namespace
 
 Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs)
 {
@@ -628,15 +677,6 @@ Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Valu
             slotRefs[slot] = &locals[slot];
     }
     Frame f{locals.get(), slotRefs.get(), &ip, &r};
-    r.body->run(f);
-    return r.isFunction ? std::move(locals[0]) : Value();
-}
-
-Value runRoutine(Interp& ip, const Routine& r, Value* locals)
-{
-    CallDepth depth(ip);
-    ip.step();
-    Frame f{locals, nullptr, &ip, &r};
     r.body->run(f);
     return r.isFunction ? std::move(locals[0]) : Value();
 }

@@ -193,8 +193,7 @@ QVariant ScriptEngine::callHere(const QString& name, const QVariantList& args)
     if (d->depth == 0) {
         monitor = d->monitor ? d->monitor : g_defaultMonitor;
         ip.startBudget(d->stepLimit > 0 ? d->stepLimit : std::numeric_limits<qint64>::max(), monitor);
-        ip.stackFloor = scriptStackFloor(&marker);
-        ip.callDepth = 0;
+        ip.startCalls(scriptStackFloor(&marker));
         memory.emplace();
     }
     RunGuard runGuard(monitor);

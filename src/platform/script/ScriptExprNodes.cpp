@@ -153,6 +153,9 @@ public:
         case BinOp::Add: return qint64(quint64(x) + quint64(y));
         case BinOp::Sub: return qint64(quint64(x) - quint64(y));
         case BinOp::Mul: return qint64(quint64(x) * quint64(y));
+        // a positive divisor neither divides by zero nor overflows
+        case BinOp::Mod: return y > 0 ? x % y : intArith(op, x, y);
+        case BinOp::IntDiv: return y > 0 ? x / y : intArith(op, x, y);
         default: return intArith(op, x, y);
         }
     }

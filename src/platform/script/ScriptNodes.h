@@ -6,10 +6,12 @@
 
 #include "platform/script/ScriptOps.h"
 #include "platform/script/ScriptRegistry.h"
+#include "platform/script/ScriptStack.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,7 +78,30 @@ struct Interp
     // Ends the script when the monitor, or a request to stop every running
     // script, asks to stop.
     void pollMonitor(qint64 elapsed);
-    void checkStack();
+
+    // Every script call: ends the script when the calls nest too deep or the
+    // stack runs low. A call that starts no lower on the stack than one
+    // already checked in this run is within the stack's limits and its use
+    // already noted, so only the count is compared then.
+    void enterCall()
+    {
+        char marker = 0;
+        if (reinterpret_cast<std::uintptr_t>(&marker) < checkedDownTo || callDepth >= kMaxCallDepth)
+            checkStack(&marker);
+        ++callDepth;
+    }
+    void leaveCall() { --callDepth; }
+    // At the start of a run: nothing below the caller is checked yet.
+    void startCalls(const char* floor)
+    {
+        stackFloor = floor;
+        callDepth = 0;
+        checkedDownTo = UINTPTR_MAX;
+    }
+
+private:
+    void checkStack(const char* here);
+    std::uintptr_t checkedDownTo = UINTPTR_MAX; // the lowest call start checked in this run
 };
 
 struct Frame
@@ -170,9 +195,6 @@ struct Routine
 // trailing ones take the type's default); `refs` the variables of var
 // parameters (nullptr entries use the value instead).
 Value invokeRoutine(Interp& ip, const Routine& r, std::vector<Value>& args, Value** refs);
-// Runs a routine whose frame the caller filled: every slot initialised, the
-// arguments in their slots, no var parameters.
-Value runRoutine(Interp& ip, const Routine& r, Value* locals);
 
 struct Program
 {

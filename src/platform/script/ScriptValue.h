@@ -102,6 +102,20 @@ public:
     // The array this value holds when nothing else shares it (for freeing).
     std::shared_ptr<HeapData> takeUniqueArray();
 
+    // A copy that reads only the kind and the number when the value holds
+    // neither a string nor shared data (a typed slot's initial value): a
+    // call builds its frame from these.
+    static Value copyOf(const Value& v)
+    {
+        if (v.m_kind == Kind::String || v.m_kind == Kind::Object || v.m_kind == Kind::Array
+            || v.m_kind == Kind::Exception)
+            return v;
+        Value c;
+        c.m_kind = v.m_kind;
+        c.m_n = v.m_n;
+        return c;
+    }
+
     void setInt(qint64 v)
     {
         if (m_kind != Kind::Int)

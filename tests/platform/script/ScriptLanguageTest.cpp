@@ -322,6 +322,30 @@ const EvalCase kAppends[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Appends, ScriptEval, ::testing::ValuesIn(kAppends));
 
+// How arguments reach parameters and results come back: an integer local
+// read straight from its slot, a value of another type converted, a result
+// read in an integer context.
+const EvalCase kCalls[] = {
+    {"integer locals and constants as integer arguments",
+     "function Add3(a, b, c: Integer): Integer; begin Result := a + b + c; end;"
+     " function Test: Integer; var i, s: Integer; begin s := 0; for i := 1 to 5 do s := Add3(s, i, 1) mod 7;"
+     " Result := s; end;", 6},
+    {"an integer local holding text from a Variant var parameter",
+     "procedure Put(var v: Variant); begin v := '12'; end; function Inc1(a: Integer): Integer; begin Result := a + 1; end;"
+     " function Test: Integer; var x: Integer; begin Put(x); Result := Inc1(x); end;", 13},
+    {"arguments converted to the parameters' types",
+     "function Half(d: Double; s: String): String; begin Result := s + FloatToStr(d / 2); end;"
+     " function Test: String; var n: Integer; begin n := 5; Result := Half(n, 7); end;", QStringLiteral("72.5")},
+    {"a Variant function as an integer loop bound",
+     "function V: Variant; begin Result := '3'; end;"
+     " function Test: Integer; var i: Integer; begin Result := 0; for i := 1 to V do Result := Result + i; end;", 6},
+    {"div and mod of variables by either sign",
+     "function Test: String; var x, y: Integer; begin x := -7; y := 3;"
+     " Result := IntToStr(x mod y) + ' ' + IntToStr(x div y); y := -3; x := 7;"
+     " Result := Result + ' ' + IntToStr(x mod y) + ' ' + IntToStr(x div y); end;", QStringLiteral("-1 -2 1 -2")},
+};
+INSTANTIATE_TEST_SUITE_P(Calls, ScriptEval, ::testing::ValuesIn(kCalls));
+
 const EvalCase kLibraryFixes[] = {
     {"Free on nil and on an unassigned object does nothing",
      "function Test: String; var L: TStringList; M: TStringList; begin L := nil; L.Free; M.Free; L.Free(); Result := 'ok'; end;",
