@@ -143,11 +143,7 @@ private:
         for (size_t p = 0; p < m_fetch.size(); ++p) {
             const Fetch& how = m_fetch[p];
             switch (how.kind) {
-            case Fetch::LocalInt: {
-                const Value& v = f.locals[how.slot];
-                new (locals + frame.built) Value(v.isInt() ? v.intValue() : toInt(v));
-                break;
-            }
+            case Fetch::LocalInt: new (locals + frame.built) Value(localInt(f, how.slot)); break;
             case Fetch::Int: new (locals + frame.built) Value(m_args[p]->evalInt(f)); break;
             case Fetch::Variant: new (locals + frame.built) Value(m_args[p]->eval(f)); break;
             case Fetch::Coerced: new (locals + frame.built) Value(coerce(m_args[p]->eval(f), r.params[p].type)); break;

@@ -520,8 +520,7 @@ protected:
     qint64 left(Frame& f) const
     {
         if constexpr (Local) {
-            const Value& v = f.locals[m_slot];
-            return v.kind() == Kind::Int ? v.intValue() : toInt(v);
+            return localInt(f, m_slot);
         } else {
             return m_a->evalInt(f);
         }
@@ -558,15 +557,38 @@ ExprPtr withOperand(ExprPtr a, qint64 c)
     return std::make_unique<Node<Op, false>>(std::move(a), c);
 }
 
+// The slot of an integer local, which an operator reads without a call;
+// -1 for any other operand.
+int intLocalSlot(const Expr& e)
+{
+    return e.type == SType::Int ? e.localSlot() : -1;
+}
+
+inline qint64 intOperand(Frame& f, const Expr& e, int slot)
+{
+    return slot < 0 ? e.evalInt(f) : localInt(f, slot);
+}
+
 // x op y for two integer operands, the operator fixed at compile time.
 template <BinOp Op>
 class IntOp final : public BinaryNode
 {
 public:
-    IntOp(ExprPtr a, ExprPtr b) : BinaryNode(SType::Int, Op, std::move(a), std::move(b)) {}
+    IntOp(ExprPtr a, ExprPtr b)
+        : BinaryNode(SType::Int, Op, std::move(a), std::move(b)), m_slotA(intLocalSlot(*this->a)),
+          m_slotB(intLocalSlot(*this->b))
+    {
+    }
     Value eval(Frame& f) const override { return Value(evalInt(f)); }
-    qint64 evalInt(Frame& f) const override { return intOp<Op>(a->evalInt(f), b->evalInt(f)); }
+    qint64 evalInt(Frame& f) const override
+    {
+        return intOp<Op>(intOperand(f, *a, m_slotA), intOperand(f, *b, m_slotB));
+    }
     double evalDouble(Frame& f) const override { return double(evalInt(f)); }
+
+private:
+    int m_slotA;
+    int m_slotB;
 };
 
 // x op c for an integer x and an integer constant c; nullptr for other shapes.

@@ -112,6 +112,14 @@ struct Frame
     const Routine* routine;
 };
 
+// The integer in a local slot, converted when the slot holds another kind:
+// what reading an integer local gives, without a call through its node.
+inline qint64 localInt(const Frame& f, int slot)
+{
+    const Value& v = f.locals[slot];
+    return v.isInt() ? v.intValue() : toInt(v);
+}
+
 enum class Flow : quint8 { Normal, Break, Continue, Exit };
 
 class Expr
