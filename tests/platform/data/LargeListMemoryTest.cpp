@@ -51,7 +51,10 @@ TEST(LargeLists, AListReadAgainAtOnceReusesItsMemoryWhichGoesBackOnceEventsRun)
     list.close();
     const long again = faultsOfOpen(list);
     EXPECT_EQ(list.recordCount(), 100003);
-    EXPECT_LT(again, first / 4) << "first open " << first << " faults";
+    // glibc hands the top of its heap back by itself where freed rows lie
+    // there, so some pages come fresh again; had the list given its memory
+    // back at once, nearly every page would
+    EXPECT_LT(again, first / 2) << "first open " << first << " faults";
 
     list.close();
     QCoreApplication::processEvents(); // the event loop runs: the freed rows go back
