@@ -4,6 +4,12 @@
 // memory per row), and Locate on an integer key (goal: under 5 ms). The same
 // open on a private PostgreSQL server against a plain libpq loop (goal: at
 // most 1.5x), printed beside the SQLite ratio.
+//
+// Each side of a separately timed open is warmed up before it is timed: the
+// first read of a process faults in fresh pages for every row, for ours and
+// the raw loop alike, and on a slow machine one such read outlasts the
+// minimum time, so the figure would be that single cold read of whichever
+// side happened to run first.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -108,7 +114,7 @@ void BM_RawSqliteLoop(benchmark::State& state)
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_RawSqliteLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawSqliteLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
 
 void BM_ClientDataSetOpen(benchmark::State& state)
 {
@@ -119,7 +125,7 @@ void BM_ClientDataSetOpen(benchmark::State& state)
         benchmark::DoNotOptimize(client.cd.recordCount());
     }
 }
-BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ClientDataSetOpen)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
 
 void BM_LocateIntegerKey(benchmark::State& state)
 {
@@ -192,7 +198,7 @@ void BM_RawLibpqLoop(benchmark::State& state)
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_RawLibpqLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawLibpqLoop)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
 
 void BM_ClientDataSetOpenServer(benchmark::State& state)
 {
@@ -208,7 +214,13 @@ void BM_ClientDataSetOpenServer(benchmark::State& state)
         benchmark::DoNotOptimize(cd.recordCount());
     }
 }
-BENCHMARK(BM_ClientDataSetOpenServer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ClientDataSetOpenServer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+
+// The name a separately timed open is reported under.
+std::string timed(const char* benchmark)
+{
+    return std::string(benchmark) + "/min_time:2.000/min_warmup_time:0.500";
+}
 
 // Keeps each benchmark's real time per iteration for the ratios.
 size_t heapInUse()
@@ -242,16 +254,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.perIteration("BM_RawSqliteLoop/min_time:2.000", benchmark::kMillisecond);
-    const double cds = reporter.perIteration("BM_ClientDataSetOpen/min_time:2.000", benchmark::kMillisecond);
+    const double raw = reporter.perIteration(timed("BM_RawSqliteLoop"), benchmark::kMillisecond);
+    const double cds = reporter.perIteration(timed("BM_ClientDataSetOpen"), benchmark::kMillisecond);
     const double locate = reporter.perIteration("BM_LocateIntegerKey", benchmark::kMillisecond);
     if (raw > 0 && cds > 0)
         std::printf("Open time: ClientDataSet %.1f ms, raw sqlite3_step loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
                     cds, raw, cds / raw);
     if (raw > 0 && cds > 0)
         std::printf("DATASET_OPEN_RATIO_SQLITE: %.2f (goal <= 1.5)\n", cds / raw);
-    const double rawServer = reporter.perIteration("BM_RawLibpqLoop/min_time:2.000", benchmark::kMillisecond);
-    const double cdsServer = reporter.perIteration("BM_ClientDataSetOpenServer/min_time:2.000", benchmark::kMillisecond);
+    const double rawServer = reporter.perIteration(timed("BM_RawLibpqLoop"), benchmark::kMillisecond);
+    const double cdsServer = reporter.perIteration(timed("BM_ClientDataSetOpenServer"), benchmark::kMillisecond);
     if (rawServer > 0 && cdsServer > 0)
         std::printf("Open time on PostgreSQL: ClientDataSet %.1f ms, raw libpq loop %.1f ms; ratio %.2f (goal <= 1.5)\n",
                     cdsServer, rawServer, cdsServer / rawServer);

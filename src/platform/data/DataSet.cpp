@@ -9,9 +9,11 @@
 #include "platform/data/Params.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #if defined(__GLIBC__)
@@ -54,12 +56,32 @@ constexpr int kGiveBackRows = 100000;
 
 // glibc keeps freed small blocks in the process for later use: the rows of a
 // closed list of a million records would stay resident for good. A large
-// list's rows are freed seldom, so handing the free pages back is cheap.
+// list's rows are freed seldom, so handing the free pages back is cheap, but
+// not at once: the pages go back when the event loop next runs. A list
+// closed and read again in one go (a reopen, a master record's change) then
+// reads into the memory its old rows left instead of faulting in fresh pages
+// for every row, and the trim gives back only what stayed free. Without an
+// application no loop will run, and the pages go back at once.
 void giveBackFreedRows(int rows)
 {
 #if defined(__GLIBC__)
-    if (rows >= kGiveBackRows)
+    if (rows < kGiveBackRows)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         malloc_trim(0);
+        return;
+    }
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true))
+        return; // the trim already asked for gives these pages back too
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            pending = false;
+            malloc_trim(0);
+        },
+        Qt::QueuedConnection);
 #else
     (void)rows;
 #endif
