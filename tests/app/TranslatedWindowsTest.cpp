@@ -366,12 +366,11 @@ QStringList cutColumns(CustomGrid* grid)
         const bool captionShown = grid->column(c).headerImage.isNull();
         if (captionShown && width < header->fontMetrics().horizontalAdvance(caption) + headerMargins)
             cut << QStringLiteral("caption \"%1\" in %2 px").arg(caption).arg(width);
-        const ColumnKind kind = model.columnKind(c);
-        if (kind != ColumnKind::Date && kind != ColumnKind::Time && kind != ColumnKind::DateTime)
-            continue;
+        // a date, with or without its time, whatever the column's kind
+        static const QRegularExpression kDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}( \\d\\d:\\d\\d(:\\d\\d)?)?$"));
         for (int row = 0; row < model.sourceRowCount(); ++row) {
             const QString value = model.cellText(row, c);
-            if (width < cellFont.horizontalAdvance(value) + 6) // the cell's text margins
+            if (kDate.match(value).hasMatch() && width < cellFont.horizontalAdvance(value) + 6) // the cell's margins
                 cut << QStringLiteral("%1 \"%2\" in %3 px").arg(caption, value).arg(width);
         }
     }
@@ -423,7 +422,7 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
             EXPECT_TRUE(QTest::qWaitFor([grid] { return cutColumns(grid).isEmpty(); }, 5000))
                 << where.toStdString() << ": " << cutColumns(grid).join(QStringLiteral(" | ")).toStdString();
             for (int c : grid->visibleColumnsInOrder())
-                if (grid->gridModel()->columnKind(c) == ColumnKind::DateTime && grid->gridModel()->sourceRowCount() > 0)
+                if (grid->gridModel()->sourceRowCount() > 0 && grid->gridModel()->cellText(0, c).contains(u':'))
                     ++datesSeen;
         }
     });

@@ -247,6 +247,10 @@ void CustomGrid::modelWasReset()
 // per column, so a width the user or a stored layout gave it stays.
 void CustomGrid::makeRoomForMoments()
 {
+    // a closed dataset's fields may not have their types yet
+    const DataSet* ds = dataSet();
+    if (!ds || !ds->isActive())
+        return;
     const QFontMetrics metrics = m_view->fontMetrics();
     for (int c = 0; c < columnCount(); ++c) {
         const GridColumn& col = column(c);
