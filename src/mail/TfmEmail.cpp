@@ -220,6 +220,9 @@ void TfmEmail::buildColumns()
         c.valueList = std::move(items);
         c.valueListShowsCaption = false;
         c.fixedWidth = true;
+        // the caption does not fit the picture's width: its picture stands
+        // in the header, the caption is the header's tooltip
+        c.headerImage = c.valueList.front().image;
         return c;
     };
     std::vector<ValueListItem> marks;

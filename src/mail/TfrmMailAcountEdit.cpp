@@ -23,7 +23,10 @@
 #include <QLayout>
 #include <QTimer>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -40,17 +43,27 @@ QCheckBox* boundCheck(TfrmEditTemplate* dialog, const char* name, const char* ca
 }
 
 // Makes a window tall enough for everything its layout shows at its width
-// (wrapped texts included); it never shrinks what the user made larger.
+// (wrapped texts included), but no taller than its screen leaves room for;
+// it never shrinks what the user made larger.
 void growToShowAll(QWidget* window)
 {
     QLayout* layout = window->layout();
     if (!layout)
         return;
     layout->activate();
-    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
-                                                   : layout->totalSizeHint().height();
-    if (needed > window->height())
-        window->resize(window->width(), needed);
+    int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                             : layout->totalSizeHint().height();
+    const QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const int frame = window->frameGeometry().height() - window->height();
+    if (screen)
+        needed = std::min(needed, area.height() - frame);
+    if (needed <= window->height())
+        return;
+    window->resize(window->width(), needed);
+    // a window that grew past the bottom of the screen moves up into it
+    if (screen && window->isVisible() && window->frameGeometry().bottom() > area.bottom())
+        window->move(window->x(), std::max(area.top(), area.bottom() + 1 - needed - frame));
 }
 
 // How the connection is secured (the values of MailSecurity::Transport);
@@ -102,9 +115,20 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMailAcountEdit"));
     setWindowTitle(TranslateText(QStringLiteral("E-mail account")));
-    DialogRows rows(this);
-    const auto fingerprint = [this, &rows](const char* name, const char* buttonName, const QString& field,
-                                           TWebStyleButton** button) {
+    // two columns, the sender and the incoming server on the left, the
+    // outgoing server and the description on the right: in one column the
+    // dialog, with both security warnings up, was taller than a laptop's screen
+    auto* columns = new QHBoxLayout(pnlControls());
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(18);
+    auto* leftForm = new QFormLayout;
+    auto* rightForm = new QFormLayout;
+    columns->addLayout(leftForm, 1);
+    columns->addLayout(rightForm, 1);
+    DialogRows left(this, leftForm);
+    DialogRows right(this, rightForm);
+    const auto fingerprint = [this](DialogRows& rows, const char* name, const char* buttonName, const QString& field,
+                                    TWebStyleButton** button) {
         auto* row = new QWidget(pnlControls());
         auto* edit = new QLineEdit(row);
         edit->setObjectName(QString::fromLatin1(name));
@@ -120,52 +144,52 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
         return edit;
     };
 
-    rows.Row(nullptr, heading(pnlControls(), "Incoming server (POP3)"));
-    edtPOP3Server = rows.Line("edtPOP3Server", "ePOP3Server:", QStringLiteral("pop3server"), 255);
-    edtPOP3Port = rows.Integer("edtPOP3Port", "ePOP3Port:", QStringLiteral("pop3port"), 0, 99999);
-    edtPOP3User = rows.Line("edtPOP3User", "ePOP3User:", QStringLiteral("pop3username"), 255);
-    edtPOP3Password = passwordBox(this, "edtPOP3Password");
-    rows.Row("ePOP3Password:", edtPOP3Password);
-    cbPOP3Security = securityBox(this, "cbPOP3Security", QStringLiteral("pop3security"), &lblPOP3SecurityWarning);
-    rows.Row("Connection security:", cbPOP3Security);
-    rows.Row(nullptr, lblPOP3SecurityWarning);
-    edtPOP3Fingerprint = fingerprint("edtPOP3Fingerprint", "btnForgetPOP3Fingerprint", QStringLiteral("pop3fingerprint"),
-                                     &btnForgetPOP3Fingerprint);
-    cbDeleteMessages = boundCheck(this, "cbDeleteMessages", "eDeleteMessagesAfterReceive", QStringLiteral("pop3deleteflag"));
-    rows.Row(nullptr, cbDeleteMessages);
-
-    rows.Row(nullptr, heading(pnlControls(), "Outgoing server (SMTP)"));
-    edtSMTPServer = rows.Line("edtSMTPServer", "eSMTPServer:", QStringLiteral("smtpserver"), 255);
-    edtSMTPPort = rows.Integer("edtSMTPPort", "eSMTPPort:", QStringLiteral("smtpport"), 0, 99999);
-    cbSMTPSecurity = securityBox(this, "cbSMTPSecurity", QStringLiteral("smtpsecurity"), &lblSMTPSecurityWarning);
-    rows.Row("Connection security:", cbSMTPSecurity);
-    rows.Row(nullptr, lblSMTPSecurityWarning);
-    edtSMTPFingerprint = fingerprint("edtSMTPFingerprint", "btnForgetSMTPFingerprint", QStringLiteral("smtpfingerprint"),
-                                     &btnForgetSMTPFingerprint);
-    cbSMTPAuth = boundCheck(this, "cbSMTPAuth", "eUseSMTPAuth", QStringLiteral("smtpauth"));
-    rows.Row(nullptr, cbSMTPAuth);
-    edtSMTPUser = rows.Line("edtSMTPUser", "eSMTPUser:", QStringLiteral("smtpusername"), 255);
-    edtSMTPPassword = passwordBox(this, "edtSMTPPassword");
-    rows.Row("eSMTPPassword:", edtSMTPPassword);
-    cbMD5 = boundCheck(this, "cbMD5", "eMD5Auth", QStringLiteral("md5"));
-    rows.Row(nullptr, cbMD5);
-
-    rows.Row(nullptr, heading(pnlControls(), "Sender"));
-    edtSenderName = rows.Line("edtSenderName", "eSenderName:", QStringLiteral("sendername"), 255);
-    edtSenderAddr = rows.Line("edtSenderAddr", "ESenderAddr:", QStringLiteral("address"), 255);
-    edtDomain = rows.Line("edtDomain", "eDomain:", QStringLiteral("defaultdomain"), 255);
+    left.Row(nullptr, heading(pnlControls(), "Sender"));
+    edtSenderName = left.Line("edtSenderName", "eSenderName:", QStringLiteral("sendername"), 255);
+    edtSenderAddr = left.Line("edtSenderAddr", "ESenderAddr:", QStringLiteral("address"), 255);
+    edtDomain = left.Line("edtDomain", "eDomain:", QStringLiteral("defaultdomain"), 255);
     cbDefault = boundCheck(this, "cbDefault", "eUseAccountByDefault", QStringLiteral("isdefault"));
-    rows.Row(nullptr, cbDefault);
+    left.Row(nullptr, cbDefault);
     cbQuickSend = boundCheck(this, "cbQuickSend", "eQuickSend", QStringLiteral("issent"));
-    rows.Row(nullptr, cbQuickSend);
-    edtSignatureName = rows.Lookup("edtSignatureName", "eSignature:", QStringLiteral("Signature_id"),
+    left.Row(nullptr, cbQuickSend);
+    edtSignatureName = left.Lookup("edtSignatureName", "eSignature:", QStringLiteral("Signature_id"),
                                    dmEmail ? &dmEmail->cdMailTemplate : nullptr, &btnSelectSignature,
                                    "btnSelectSignature");
-    rows.Memo("edtDescription", "Description:", QStringLiteral("Description"));
+
+    left.Row(nullptr, heading(pnlControls(), "Incoming server (POP3)"));
+    edtPOP3Server = left.Line("edtPOP3Server", "ePOP3Server:", QStringLiteral("pop3server"), 255);
+    edtPOP3Port = left.Integer("edtPOP3Port", "ePOP3Port:", QStringLiteral("pop3port"), 0, 99999);
+    edtPOP3User = left.Line("edtPOP3User", "ePOP3User:", QStringLiteral("pop3username"), 255);
+    edtPOP3Password = passwordBox(this, "edtPOP3Password");
+    left.Row("ePOP3Password:", edtPOP3Password);
+    cbPOP3Security = securityBox(this, "cbPOP3Security", QStringLiteral("pop3security"), &lblPOP3SecurityWarning);
+    left.Row("Connection security:", cbPOP3Security);
+    left.Row(nullptr, lblPOP3SecurityWarning);
+    edtPOP3Fingerprint = fingerprint(left, "edtPOP3Fingerprint", "btnForgetPOP3Fingerprint",
+                                     QStringLiteral("pop3fingerprint"), &btnForgetPOP3Fingerprint);
+    cbDeleteMessages = boundCheck(this, "cbDeleteMessages", "eDeleteMessagesAfterReceive", QStringLiteral("pop3deleteflag"));
+    left.Row(nullptr, cbDeleteMessages);
+
+    right.Row(nullptr, heading(pnlControls(), "Outgoing server (SMTP)"));
+    edtSMTPServer = right.Line("edtSMTPServer", "eSMTPServer:", QStringLiteral("smtpserver"), 255);
+    edtSMTPPort = right.Integer("edtSMTPPort", "eSMTPPort:", QStringLiteral("smtpport"), 0, 99999);
+    cbSMTPSecurity = securityBox(this, "cbSMTPSecurity", QStringLiteral("smtpsecurity"), &lblSMTPSecurityWarning);
+    right.Row("Connection security:", cbSMTPSecurity);
+    right.Row(nullptr, lblSMTPSecurityWarning);
+    edtSMTPFingerprint = fingerprint(right, "edtSMTPFingerprint", "btnForgetSMTPFingerprint",
+                                     QStringLiteral("smtpfingerprint"), &btnForgetSMTPFingerprint);
+    cbSMTPAuth = boundCheck(this, "cbSMTPAuth", "eUseSMTPAuth", QStringLiteral("smtpauth"));
+    right.Row(nullptr, cbSMTPAuth);
+    edtSMTPUser = right.Line("edtSMTPUser", "eSMTPUser:", QStringLiteral("smtpusername"), 255);
+    edtSMTPPassword = passwordBox(this, "edtSMTPPassword");
+    right.Row("eSMTPPassword:", edtSMTPPassword);
+    cbMD5 = boundCheck(this, "cbMD5", "eMD5Auth", QStringLiteral("md5"));
+    right.Row(nullptr, cbMD5);
+    right.Memo("edtDescription", "Description:", QStringLiteral("Description"));
     lblPasswordNote = new QLabel(pnlControls());
     lblPasswordNote->setObjectName(QStringLiteral("lblPasswordNote"));
     lblPasswordNote->setWordWrap(true);
-    rows.Row(nullptr, lblPasswordNote);
+    right.Row(nullptr, lblPasswordNote);
 
     for (QCheckBox* box : {cbSMTPAuth, cbQuickSend, cbMD5})
         connect(box, &QCheckBox::toggled, this, [this] { UpdateAuthControls(); });
@@ -173,7 +197,7 @@ TfrmMailAcountEdit::TfrmMailAcountEdit(QWidget* parent)
     connect(btnForgetPOP3Fingerprint, &QAbstractButton::clicked, this, [this] { forgetFingerprint("pop3fingerprint"); });
     connect(btnForgetSMTPFingerprint, &QAbstractButton::clicked, this, [this] { forgetFingerprint("smtpfingerprint"); });
     SetFocusControl(edtSenderName);
-    resize(520, 720);
+    resize(1000, 560);
 }
 
 void TfrmMailAcountEdit::FormShow()

@@ -16,7 +16,9 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "forms/TfrmEditTemplate.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/FieldCaption.h"
+#include "platform/grid/GridModelBase.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/widgets/FileDialogs.h"
@@ -47,6 +49,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -57,6 +61,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vcrm::test {
 namespace {
@@ -272,6 +278,21 @@ protected:
         return finished;
     }
 
+    // Opens every section the main window has a button for, in turn, and
+    // hands each to visit while it is the current one.
+    static void forEachSection(const std::function<void(const QString& name, QWidget* section)>& visit)
+    {
+        for (const TSectionButtonInfo& button : SectionButtons()) {
+            const QString name = QString::fromLatin1(button.name);
+            if (!FindSectionOpener(name))
+                continue;
+            frmMain->OpenSection(name);
+            QWidget* section = frmMain->CurrentSection();
+            if (section && frmMain->CurrentSectionButton() == name)
+                visit(name, section);
+        }
+    }
+
     TempAppDir m_appDir;
     TempDatabase m_db;
     QSet<QString> m_data{QStringLiteral("Administrator"), QStringLiteral("Admin"), QStringLiteral("Vantorell CRM")};
@@ -315,24 +336,99 @@ TEST_F(TranslatedWindowsTest, InRussianNoSectionCutsACaptionOfItsLeftColumn)
         return cut;
     };
     int looked = 0;
-    for (const TSectionButtonInfo& button : SectionButtons()) {
-        const QString name = QString::fromLatin1(button.name);
-        if (!FindSectionOpener(name))
-            continue;
-        frmMain->OpenSection(name);
-        QWidget* section = frmMain->CurrentSection();
-        if (!section || frmMain->CurrentSectionButton() != name)
-            continue;
+    forEachSection([&](const QString& name, QWidget* section) {
         QWidget* column = section->findChild<QWidget*>(QStringLiteral("pnlActionsArea"));
         if (!column)
             column = section->findChild<QWidget*>(QStringLiteral("pnlLeft"));
         if (!column)
-            continue;
+            return;
         ++looked;
         EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && cutCaptions(column).isEmpty(); }, 10000))
             << name.toStdString() << ": " << cutCaptions(column).join(QStringLiteral(" | ")).toStdString();
-    }
+    });
     EXPECT_GE(looked, 10);
+}
+
+// The captions and date or time values a list shows cut: a header section
+// narrower than its caption, or a date or time column narrower than a value
+// of one of its rows.
+QStringList cutColumns(CustomGrid* grid)
+{
+    QStringList cut;
+    const QHeaderView* header = grid->view()->header();
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics cellFont = grid->view()->fontMetrics();
+    const GridModelBase& model = *grid->gridModel();
+    for (int c : grid->visibleColumnsInOrder()) {
+        const int width = header->sectionSize(c);
+        const QString caption = grid->columnCaption(c);
+        // a picture column shows a picture in its header, its caption as the tooltip
+        const bool captionShown = grid->column(c).headerImage.isNull();
+        if (captionShown && width < header->fontMetrics().horizontalAdvance(caption) + headerMargins)
+            cut << QStringLiteral("caption \"%1\" in %2 px").arg(caption).arg(width);
+        // a date, with or without its time, whatever the column's kind
+        static const QRegularExpression kDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}( \\d\\d:\\d\\d(:\\d\\d)?)?$"));
+        for (int row = 0; row < model.sourceRowCount(); ++row) {
+            const QString value = model.cellText(row, c);
+            if (kDate.match(value).hasMatch() && width < cellFont.horizontalAdvance(value) + 6) // the cell's margins
+                cut << QStringLiteral("%1 \"%2\" in %3 px").arg(caption, value).arg(width);
+        }
+    }
+    return cut;
+}
+
+// In Russian, on a new installation with a task of today that has its worked
+// time, the lists of every section and of the home page show each column's
+// caption whole and each date or time whole (a date with its time did not
+// fit the width a column starts with).
+TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
+{
+    QSqlQuery type(m_db.connection().database());
+    if (!type.exec(QStringLiteral("SELECT min(id) FROM cm_TaskType")) || !type.next() || type.value(0).isNull()) {
+        ASSERT_TRUE(type.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Звонок')")));
+        ASSERT_TRUE(type.exec(QStringLiteral("SELECT min(id) FROM cm_TaskType")) && type.next());
+    }
+    const qint64 typeId = type.value(0).toLongLong();
+    QSqlQuery task(m_db.connection().database());
+    task.prepare(QStringLiteral(
+        "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, RealWork, "
+        "DonePercent, isTask) VALUES ('Позвонить клиенту', :type, (SELECT min(id) FROM cm_TaskState WHERE isStart = 1), "
+        "(SELECT id FROM cm_Contact WHERE Name = 'Administrator'), :start, :end, 135, 50, 1)"));
+    task.bindValue(QStringLiteral(":type"), typeId);
+    const QDate today = QDate::currentDate();
+    task.bindValue(QStringLiteral(":start"), QDateTime(today, QTime(18, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    task.bindValue(QStringLiteral(":end"), QDateTime(today, QTime(23, 58)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    ASSERT_TRUE(task.exec()) << task.lastError().text().toStdString();
+    m_data << QStringLiteral("Позвонить клиенту");
+
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    driver.onOther = dismiss;
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->resize(1280, 800);
+    QStringList looked;
+    int datesSeen = 0;
+    forEachSection([&](const QString& name, QWidget* section) {
+        EXPECT_TRUE(QTest::qWaitFor([section] { return section->isVisible(); }, 20000)) << name.toStdString();
+        QCoreApplication::processEvents();
+        for (CustomGrid* grid : section->findChildren<CustomGrid*>()) {
+            if (!grid->isVisible())
+                continue;
+            const QString where = name + u'/' + grid->objectName();
+            looked << where;
+            EXPECT_TRUE(QTest::qWaitFor([grid] { return cutColumns(grid).isEmpty(); }, 5000))
+                << where.toStdString() << ": " << cutColumns(grid).join(QStringLiteral(" | ")).toStdString();
+            for (int c : grid->visibleColumnsInOrder())
+                if (grid->gridModel()->sourceRowCount() > 0 && grid->gridModel()->cellText(0, c).contains(u':'))
+                    ++datesSeen;
+        }
+    });
+    EXPECT_GE(looked.size(), 10) << looked.join(u' ').toStdString();
+    // the task's start and end in the home page's list and the tasks list
+    EXPECT_GE(datesSeen, 2) << looked.join(u' ').toStdString();
 }
 
 // What a small window shows cut or on top of something else: a button

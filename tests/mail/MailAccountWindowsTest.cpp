@@ -162,7 +162,8 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
 }
 
 // In Russian, "no encryption" chosen with the keyboard for both servers: the
-// dialog grows until both red warnings are shown whole inside it.
+// dialog grows until both red warnings are shown whole inside it, and all it
+// shows then, OK and Cancel included, still fits a 1280x800 screen.
 TEST_F(MailAccountWindows, BothSecurityWarningsAreShownWholeInRussian)
 {
     Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
@@ -186,6 +187,11 @@ TEST_F(MailAccountWindows, BothSecurityWarningsAreShownWholeInRussian)
             EXPECT_TRUE(QTest::qWaitFor([&] { return whole(e.lblPOP3SecurityWarning) && whole(e.lblSMTPSecurityWarning); }, 5000))
                 << "window " << e.height() << " high, warnings at " << e.lblPOP3SecurityWarning->geometry().bottom() << " and "
                 << e.lblSMTPSecurityWarning->geometry().bottom();
+            // a laptop's screen, less a panel and the window's title bar
+            EXPECT_LE(e.height(), 720);
+            EXPECT_LE(e.width(), 1280);
+            EXPECT_TRUE(e.rect().contains(QRect(e.btnOK()->mapTo(&e, QPoint(0, 0)), e.btnOK()->size())));
+            EXPECT_TRUE(e.btnOK()->isVisible());
         });
         window.btnNew()->click();
     });

@@ -72,8 +72,13 @@ private:
 } // namespace
 
 DialogRows::DialogRows(TfrmEditTemplate* dialog)
+    : DialogRows(dialog, new QFormLayout(dialog->pnlControls()))
+{
+}
+
+DialogRows::DialogRows(TfrmEditTemplate* dialog, QFormLayout* form)
     : m_dialog(dialog)
-    , m_form(new QFormLayout(dialog->pnlControls()))
+    , m_form(form)
 {
     m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

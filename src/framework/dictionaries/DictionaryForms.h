@@ -23,6 +23,9 @@ class DialogRows
 {
 public:
     explicit DialogRows(TfrmEditTemplate* dialog);
+    // Rows into a form the dialog laid out itself (one of several columns);
+    // the form must sit in the layout of the dialog's pnlControls.
+    DialogRows(TfrmEditTemplate* dialog, QFormLayout* form);
 
     QLineEdit* Line(const char* name, const char* label, const QString& field, int maxLength = 0);
     QPlainTextEdit* Memo(const char* name, const char* label, const QString& field);
@@ -41,7 +44,7 @@ public:
 
 private:
     TfrmEditTemplate* m_dialog; // not owned
-    QFormLayout* m_form;        // owned by pnlControls
+    QFormLayout* m_form;        // owned by pnlControls' layout
 };
 
 // A web-style command button ("Add...") as the dictionaries use them.

@@ -26,7 +26,7 @@ namespace {
 // than the column, so that no header starts cut.
 void makeRoomForCaption(GridModelBase& model, const QFontMetrics& metrics, int column)
 {
-    if (model.column(column).fixedWidth)
+    if (model.column(column).fixedWidth || !model.column(column).headerImage.isNull())
         return;
     const int needed = metrics.horizontalAdvance(model.caption(column)) + 24; // and the sort arrow
     if (needed > model.column(column).width)
@@ -136,6 +136,7 @@ void CustomGrid::setColumns(std::vector<GridColumn> columns)
 {
     m_visualOrder.resize(columns.size());
     std::iota(m_visualOrder.begin(), m_visualOrder.end(), 0);
+    m_momentsSized.clear(); // new columns, at the widths their maker chose
     m_model->setColumns(std::move(columns));
     for (int c = 0; c < columnCount(); ++c)
         makeRoomForCaption(*m_model, m_header->fontMetrics(), c);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -208,6 +209,7 @@ private:
     void onSectionResized(int column, int newSize);
     void onSectionMoved();
     int measureColumn(int column) const;
+    void makeRoomForMoments();
 
     GridModelBase* m_model;           // owned (child)
     GridTreeView* m_view;             // owned (child)
@@ -227,6 +229,9 @@ private:
     bool m_syncing = false;    // the cursor and the view are being brought in step
     bool m_applyingWidth = false;
     std::vector<int> m_visualOrder; // columns in the order the header shows them
+    // Date and time columns whose width was made or read for their values
+    // (by field name): the user's later width, or the stored one, stands.
+    QSet<QString> m_momentsSized;
 };
 
 } // namespace vcrm

@@ -109,8 +109,10 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
             GridColumn& col = columns[size_t(c)];
             if (const auto v = readInt(registry, QStringLiteral("Index")); v && *v >= 0)
                 storedIndex[c] = *v;
-            if (const auto v = readInt(registry, QStringLiteral("Width")); v && *v > 0)
+            if (const auto v = readInt(registry, QStringLiteral("Width")); v && *v > 0) {
                 col.width = *v;
+                m_momentsSized.insert(col.fieldName);
+            }
             if (const auto v = readInt(registry, QStringLiteral("Visible")))
                 col.visible = *v != 0;
             if (const auto v = readInt(registry, QStringLiteral("SortOrder")); v && *v >= 0 && *v <= 2)

@@ -9,6 +9,7 @@
 #include "platform/grid/GridTreeView.h"
 
 #include <QDataStream>
+#include <QFontMetrics>
 #include <QDropEvent>
 #include <QItemSelection>
 #include <QMimeData>
@@ -234,10 +235,33 @@ void CustomGrid::aboutToResetModel() {}
 
 void CustomGrid::modelWasReset()
 {
+    makeRoomForMoments();
     syncHeaderFromColumns();
     const DataSet* ds = dataSet();
     if (ds && ds->isActive() && ds->currentIndex() >= 0)
         followDataSetCursor(ds->currentIndex());
+}
+
+// Once its field is known, a date or time column is made wide enough for a
+// whole value (a date-time does not fit the default width); it is done once
+// per column, so a width the user or a stored layout gave it stays.
+void CustomGrid::makeRoomForMoments()
+{
+    // a closed dataset's fields may not have their types yet
+    const DataSet* ds = dataSet();
+    if (!ds || !ds->isActive())
+        return;
+    const QFontMetrics metrics = m_view->fontMetrics();
+    for (int c = 0; c < columnCount(); ++c) {
+        const GridColumn& col = column(c);
+        if (col.fixedWidth || col.fieldName.isEmpty() || m_momentsSized.contains(col.fieldName) || !m_model->field(c))
+            continue;
+        m_momentsSized.insert(col.fieldName);
+        const QString text = m_model->widestMomentText(c);
+        const int needed = text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + 10; // the cell's margins
+        if (needed > col.width)
+            m_model->updateColumn(c, [needed](GridColumn& changed) { changed.width = needed; });
+    }
 }
 
 // --- hit testing

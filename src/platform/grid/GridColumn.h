@@ -57,6 +57,9 @@ struct GridColumn
     bool valueListShowsImage = true;
 
     bool fixedWidth = false; // the user cannot resize it, best fit leaves it
+    // A picture column too narrow for its caption shows this picture in its
+    // header instead, with the caption as the header's tooltip.
+    QIcon headerImage;
     bool groupable = true;
     bool filterable = true;  // offers a filter drop-down in its header
     int band = -1;           // the header band it sits under, -1: none

@@ -11,6 +11,7 @@
 #include "platform/grid/SortKey.h"
 #include "platform/grid/SummaryCalculator.h"
 
+#include <QDateTime>
 #include <QPixmap>
 #include <QPixmapCache>
 
@@ -308,6 +309,20 @@ QString GridModelBase::cellText(int sourceRow, int column) const
     return DisplayFormat::format(formatType(kind, f->dataType()), stored, c.displayFormat);
 }
 
+QString GridModelBase::widestMomentText(int column) const
+{
+    const Field* f = field(column);
+    if (!f)
+        return QString();
+    const ColumnKind kind = columnKind(column);
+    if (kind != ColumnKind::Date && kind != ColumnKind::Time && kind != ColumnKind::DateTime)
+        return QString();
+    // the last days of the year, past eight in the evening: the longest
+    // numbers any format writes
+    const QDateTime moment(QDate(2028, 12, 28), QTime(20, 58, 58));
+    return DisplayFormat::format(formatType(kind, f->dataType()), moment, m_columns[size_t(column)].displayFormat);
+}
+
 bool GridModelBase::isChecked(int sourceRow, int column) const
 {
     const Field* f = field(column);
@@ -524,7 +539,12 @@ QVariant GridModelBase::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= gridColumnCount())
         return QVariant();
+    const QIcon& image = m_columns[size_t(section)].headerImage;
     if (role == Qt::DisplayRole)
+        return image.isNull() ? caption(section) : QString();
+    if (role == Qt::DecorationRole && !image.isNull())
+        return image;
+    if (role == Qt::ToolTipRole && !image.isNull())
         return caption(section);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignment(section));

@@ -65,6 +65,10 @@ public:
     // --- values of dataset rows
     QVariant cellValue(int sourceRow, int column) const; // typed, Null outside
     QString cellText(int sourceRow, int column) const;   // under the column's display format
+    // What a date, time or date-time column shows for a moment with the
+    // widest digits, under its display format; empty for other columns and
+    // for a column not bound to a field yet.
+    QString widestMomentText(int column) const;
     QVariant fieldValue(int sourceRow, const QString& fieldName) const;
     // Check columns: whether the row's value is the column's checked value.
     bool isChecked(int sourceRow, int column) const;
