@@ -120,10 +120,25 @@ QStringList foldedPatterns(const QString& joined)
     return folded;
 }
 
+// The pattern's first character is looked for by the vectorised character
+// search and only its places are compared: a body of tens of kilobytes is
+// searched by every body condition of every rule, and a whole-string search
+// steps through it a character at a time.
+bool containsFolded(QStringView text, QStringView pattern)
+{
+    const QChar first = pattern.front();
+    const QStringView rest = pattern.mid(1);
+    const qsizetype last = text.size() - pattern.size();
+    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+        if (text.mid(at + 1, rest.size()) == rest)
+            return true;
+    return false;
+}
+
 bool containsAny(const QString& foldedText, const QStringList& foldedPatterns)
 {
     for (const QString& pattern : foldedPatterns)
-        if (foldedText.contains(pattern))
+        if (containsFolded(foldedText, pattern))
             return true;
     return false;
 }
