@@ -362,7 +362,11 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     // a dropped message is registered all the same: it is not fetched again
     if (result.dropped)
         m.AddToReceivedRegister(message.serverMessageId);
+    // the commit writes what was stored: it counts as storing, not as rules
+    QElapsedTimer committing;
+    committing.start();
     transaction.commit();
+    m_storingNs += committing.nsecsElapsed();
     m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
     return result;
 }
