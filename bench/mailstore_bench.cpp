@@ -8,8 +8,10 @@
 //   the same statement stepped with sqlite3 (the ratio is printed);
 // - a receiving run of 1,000 messages of 20 KB from a local dovecot with 20
 //   mail rules (half of them matching), rules and storing included, against
-//   the download alone (goal <= 2x); download, rules and storing per message.
+//   the download alone (goal <= 2x); download, rules and storing per message;
+//   on the SQLite file and again on a private PostgreSQL server.
 #include "Alternating.h"
+#include "PgBenchServer.h"
 #include "RawSqliteRow.h"
 
 #include "core/Sections.h"
@@ -62,10 +64,15 @@ struct MailDb
     QString inlinePath, attachPath;
     qint64 account = 0, inbox = 0;
 
-    explicit MailDb(const QString& folderTemplate) : dir(folderTemplate)
+    // On a new SQLite file in a folder made from `folderTemplate`, or on the
+    // database `server` names.
+    explicit MailDb(const QString& folderTemplate, const QString& server = QString()) : dir(folderTemplate)
     {
         Connection& c = connection.ADOConnection();
-        c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("mail.db"))), OpenMode::CreateIfMissing);
+        if (server.isEmpty())
+            c.open(Connection::sqliteConnectionString(dir.filePath(QStringLiteral("mail.db"))), OpenMode::CreateIfMissing);
+        else
+            c.open(server);
         SchemaInstaller::install(c);
         makeCurrent();
         options.OpenLists();
@@ -370,7 +377,7 @@ QList<MailRulesPass::Rule> runRules(MailDb& db)
     return rules;
 }
 
-void compareReceiveRun(MailDb& db)
+void compareReceiveRun(MailDb& db, const char* engine = nullptr)
 {
     db.makeCurrent();
     vcrm::test::DovecotServer server(false);
@@ -393,8 +400,10 @@ void compareReceiveRun(MailDb& db)
     int round = 0;
     qint64 oursRuns = 0, downloadNs = 0;
     const MailRulesPass::Account account{db.account, QStringLiteral("me@example.org"), QStringLiteral("Me")};
+    const QByteArray label = QByteArray("Receiving run, 1,000 messages of 20 KB, 20 rules")
+                             + (engine ? QByteArray(" (") + engine + ')' : QByteArray());
     vcrm::bench::compareAlternating(
-        "Receiving run, 1,000 messages of 20 KB, 20 rules", 5,
+        label.constData(), 5,
         [&] {
             ++round;
             ++oursRuns;
@@ -455,6 +464,11 @@ int main(int argc, char** argv)
     } else {
         compareReceiveRun(disk);
         compareGroupTree(disk);
+    }
+    bench::PgBenchServer server;
+    if (server.available()) {
+        MailDb pg(QDir::tempPath() + QStringLiteral("/vcrm-mailbench-pg-XXXXXX"), server.connectionString());
+        compareReceiveRun(pg, "PostgreSQL");
     }
     dmEmail = nullptr;
     return 0;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace vcrm {
 
@@ -751,21 +752,57 @@ bool IsNotBlank(const QString& Text)
 
 QString TextToHtml(const QString& Text)
 {
-    QString html = Text;
-    html.replace(u'<', QStringLiteral("&lt;"));
-    html.replace(u'>', QStringLiteral("&gt;"));
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    // bodies read from the wire may end their lines with LF alone
-    html.replace(u'\n', QStringLiteral("<br>"));
+    // one pass over the body, the plain runs copied whole: a received body
+    // is tens of kilobytes and each replace of its own would copy it again
+    QString html;
+    html.reserve(Text.size() + Text.size() / 16);
+    const QStringView text(Text);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
+            continue; // a CR alone stays
+        html += text.mid(copied, i - copied);
+        if (c == u'<') {
+            html += QLatin1String("&lt;");
+        } else if (c == u'>') {
+            html += QLatin1String("&gt;");
+        } else {
+            html += QLatin1String("<br>"); // CRLF, or LF alone as bodies read from the wire may end their lines
+            if (c == u'\r')
+                ++i;
+        }
+        copied = i + 1;
+    }
+    html += text.mid(copied);
     return html;
 }
 
 bool LooksLikeHtml(const QString& Text)
 {
-    // no upper-case copy of a long body: the tags are ASCII
-    for (const char* tag : {"<HTML", "<HEAD", "<TITLE", "<BODY"})
-        if (Text.contains(QLatin1String(tag), Qt::CaseInsensitive))
-            return true;
+    // one pass from "<" to "<" (the tags are ASCII, their case is free):
+    // a case-blind search for each tag would fold every character of a
+    // long body once per tag
+    static constexpr std::string_view kTags[] = {"html", "head", "title", "body"};
+    const QStringView text(Text);
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const QStringView after = text.mid(at + 1);
+        for (const std::string_view tag : kTags) {
+            if (after.size() < qsizetype(tag.size()))
+                continue;
+            bool same = true;
+            for (size_t k = 0; k < tag.size() && same; ++k) {
+                char16_t c = after[qsizetype(k)].unicode();
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c + 32);
+                same = c == char16_t(tag[k]);
+            }
+            if (same)
+                return true;
+        }
+    }
     return false;
 }
 

@@ -120,10 +120,25 @@ QStringList foldedPatterns(const QString& joined)
     return folded;
 }
 
+// The pattern's first character is looked for by the vectorised character
+// search and only its places are compared: a body of tens of kilobytes is
+// searched by every body condition of every rule, and a whole-string search
+// steps through it a character at a time.
+bool containsFolded(QStringView text, QStringView pattern)
+{
+    const QChar first = pattern.front();
+    const QStringView rest = pattern.mid(1);
+    const qsizetype last = text.size() - pattern.size();
+    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+        if (text.mid(at + 1, rest.size()) == rest)
+            return true;
+    return false;
+}
+
 bool containsAny(const QString& foldedText, const QStringList& foldedPatterns)
 {
     for (const QString& pattern : foldedPatterns)
-        if (foldedText.contains(pattern))
+        if (containsFolded(foldedText, pattern))
             return true;
     return false;
 }
@@ -347,7 +362,11 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     // a dropped message is registered all the same: it is not fetched again
     if (result.dropped)
         m.AddToReceivedRegister(message.serverMessageId);
+    // the commit writes what was stored: it counts as storing, not as rules
+    QElapsedTimer committing;
+    committing.start();
     transaction.commit();
+    m_storingNs += committing.nsecsElapsed();
     m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
     return result;
 }

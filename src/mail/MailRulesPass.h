@@ -64,8 +64,9 @@ public:
     // dropped), the automatic messages. Throws Error; nothing is stored then.
     Result Apply(const Account& account, ReceivedMail& message);
 
-    // The time Apply spent storing the message itself, and the rest (rules,
-    // automatic messages), in nanoseconds since the pass was made.
+    // The time Apply spent storing the message itself (its commit included),
+    // and the rest (rules, automatic messages), in nanoseconds since the pass
+    // was made.
     qint64 storingNs() const { return m_storingNs; }
     qint64 rulesNs() const { return m_rulesNs; }
 

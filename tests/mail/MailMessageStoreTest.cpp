@@ -328,6 +328,22 @@ TEST_F(MailMessageStore, TextRoutines)
     EXPECT_TRUE(LooksLikeHtml(QStringLiteral("x <body>")));
     EXPECT_TRUE(LooksLikeHtml(QStringLiteral("<Title>")));
     EXPECT_FALSE(LooksLikeHtml(QStringLiteral("<p>text</p>")));
+    const std::pair<const char*, bool> html[] = {
+        {"text <hEaD>", true}, {"ends in <BODY", true}, {"<<title>", true}, {"< html>", false},
+        {"ends in <htm", false}, {"<", false}, {"", false}, {"body html", false},
+    };
+    for (const auto& [text, looks] : html)
+        EXPECT_EQ(LooksLikeHtml(QString::fromUtf8(text)), looks) << text;
+    // signs escaped, CRLF and a lone LF a line break, a lone CR kept
+    const std::pair<const char*, const char*> plain[] = {
+        {"", ""},
+        {"a<b>c", "a&lt;b&gt;c"},
+        {"one\r\ntwo\nthree\r", "one<br>two<br>three\r"},
+        {"\r\r\n<", "\r<br>&lt;"},
+        {"\n\n", "<br><br>"},
+    };
+    for (const auto& [text, converted] : plain)
+        EXPECT_EQ(TextToHtml(QString::fromUtf8(text)), QString::fromUtf8(converted)) << text;
 }
 
 } // namespace

@@ -36,6 +36,11 @@ TEST(MailRulePatterns, OnlyLatinLettersFoldTheirCase)
         {"empty pattern never matches", "anything", {"", "   "}, false},
         {"no patterns", "anything", {}, false},
         {"second pattern", "price list", {"invoice", "PRICE"}, true},
+        {"at the very end", "total due", {"DUE"}, true},
+        {"longer than the text", "due", {"due date"}, false},
+        {"first letter repeats before the place", "aaab", {"aab"}, true},
+        {"first letter only at the end", "xxxa", {"ab"}, false},
+        {"a single letter", "x-Y", {"y"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
