@@ -9,9 +9,11 @@
 #include "platform/data/Params.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #if defined(__GLIBC__)
@@ -53,13 +55,31 @@ private:
 constexpr int kGiveBackRows = 100000;
 
 // glibc keeps freed small blocks in the process for later use: the rows of a
-// closed list of a million records would stay resident for good. A large
-// list's rows are freed seldom, so handing the free pages back is cheap.
+// closed list of a million records would stay resident for good. The pages
+// are handed back once the work under way is done, not at once: a list
+// closed to be read again (a refresh) then reads into the memory its old rows
+// left instead of the system's fresh pages, each of which costs a fault on
+// first touch, and only what the new rows did not take goes back.
 void giveBackFreedRows(int rows)
 {
 #if defined(__GLIBC__)
-    if (rows >= kGiveBackRows)
+    static std::atomic<bool> pending{false};
+    if (rows < kGiveBackRows)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         malloc_trim(0);
+        return;
+    }
+    if (pending.exchange(true))
+        return; // one hand-back covers every list freed until it runs
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            pending = false;
+            malloc_trim(0);
+        },
+        Qt::QueuedConnection);
 #else
     (void)rows;
 #endif
