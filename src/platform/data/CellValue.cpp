@@ -42,7 +42,8 @@ QVariant fromBlob(QByteArray bytes, FieldType type)
 }
 
 RowTexts::RowTexts()
-    : m_decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+    // as QString::fromUtf8 reads: a byte-order mark first is no part of the text
+    : m_decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless)
 {
 }
 

@@ -241,7 +241,8 @@ TEST(ClientDataSets, RepeatedTextsReadBackAsStoredAndAnEditChangesOneRowOnly)
 // The texts of one row that its columns do not share (long ones, and those
 // of a column of mostly new texts) lie in one buffer of the row. Each must
 // still read back whole and end in a zero, outlive the list that read it, and
-// change alone when a kept copy is changed.
+// change alone when a kept copy is changed; and read as a shared text reads
+// (a byte-order mark first is no part of a text read).
 TEST(ClientDataSets, TextsOfOneRowInOneBufferReadBackWholeAndOutliveTheList)
 {
     DataTestDb db;
@@ -289,7 +290,10 @@ TEST(ClientDataSets, TextsOfOneRowInOneBufferReadBackWholeAndOutliveTheList)
             const QVariant value = cd.fieldByName(name).value();
             EXPECT_EQ(value.isNull(), expected.isNull()) << name;
             const QString text = value.toString();
-            EXPECT_EQ(text, expected.toString()) << name;
+            QString stored = expected.toString();
+            if (stored.startsWith(QChar(0xFEFF)))
+                stored.remove(0, 1);
+            EXPECT_EQ(text, stored) << name;
             EXPECT_EQ(text.utf16()[text.size()], u'\0') << name;
         }
         if (cd.recNo() == 222) {
