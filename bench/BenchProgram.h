@@ -119,8 +119,10 @@ inline void waitExposed(QWidget& w)
 
 // Runs the start-up of the program objects already made (TProgramObjects)
 // to the main window shown, logging in as the administrator; `onStep` hears
-// each progress step.
-inline void runProgramStartup(const std::function<void(const QString&)>& onStep = {})
+// each progress step. With `userName` that user is chosen in the login
+// dialog (the password being the program's); else the one it offers.
+inline void runProgramStartup(const std::function<void(const QString&)>& onStep = {},
+                              const QString& userName = QString())
 {
     bool ended = false;
     QMetaObject::Connection steps;
@@ -135,10 +137,18 @@ inline void runProgramStartup(const std::function<void(const QString&)>& onStep 
     });
     QTimer login;
     login.setInterval(1);
-    QObject::connect(&login, &QTimer::timeout, [] {
+    QObject::connect(&login, &QTimer::timeout, [userName] {
         auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
         // once the dialog's show step has filled the user list
         if (dialog && dialog->edtUser()->count() > 0) {
+            if (!userName.isEmpty()) {
+                const int index = dialog->edtUser()->findText(userName);
+                if (index < 0) {
+                    std::fprintf(stderr, "no user %s to log in as\n", qPrintable(userName));
+                    std::exit(1);
+                }
+                dialog->edtUser()->setCurrentIndex(index);
+            }
             dialog->edtPassword()->setText(kProgramPassword);
             dialog->btnOK()->click();
         }

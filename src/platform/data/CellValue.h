@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <string>
@@ -21,6 +22,30 @@ QVariant fromFloat(double value, FieldType type);
 QVariant fromText(QString text, FieldType type);
 QVariant fromBlob(QByteArray bytes, FieldType type);
 
+// The texts of one row that no other row shares, in one allocation: each
+// text is a QString of its own (copied, changed and freed as any other) that
+// refers to its part of the row's buffer, which goes when the last of them
+// goes. A list of 100,000 rows then takes 100,000 allocations for its texts
+// instead of one per text, and their memory lies together.
+class RowTexts
+{
+public:
+    RowTexts();
+    // Starts a row whose texts for the buffer take `utf8Bytes` bytes in all
+    // (one more for each text); the buffer is made at the first of them.
+    void beginRow(qsizetype utf8Bytes);
+    // A text of the row: in the row's buffer while it has room, else on its own.
+    QString add(const char* utf8, int length);
+    // Lets go of the row's buffer (its texts keep it).
+    void endRow();
+
+private:
+    QStringDecoder m_decoder;
+    QString m_buffer;      // the row's buffer, held while it is filled
+    qsizetype m_budget = 0;
+    qsizetype m_used = 0;  // UTF-16 units of m_buffer taken
+};
+
 // The texts of one result column as they are read row by row. Texts that
 // repeat down a column (the names a list joins in: a city, a type, a
 // manager) share one string instead of taking an allocation of their own in
@@ -32,7 +57,11 @@ QVariant fromBlob(QByteArray bytes, FieldType type);
 class ColumnTexts
 {
 public:
-    QString text(const char* utf8, int length);
+    // A text that is not looked up (a column of mostly new texts, a long
+    // text) comes from `row`'s buffer.
+    QString text(const char* utf8, int length, RowTexts& row);
+    // Whether a text of this length would come from the row's buffer.
+    bool inRowBuffer(int length) const { return length > 0 && (m_off || length > kLongest); }
 
 private:
     static constexpr int kLongest = 64;    // bytes; longer texts are seldom repeated

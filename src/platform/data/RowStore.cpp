@@ -1,6 +1,115 @@
 #include "platform/data/RowStore.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vcrm {
+
+namespace {
+
+// A store whose blocks hold this much already takes its further blocks in
+// huge pages, of this size each; smaller lists (nearly all) stay on the heap.
+constexpr size_t kHugeFromBytes = size_t(2) << 20;
+constexpr size_t kHugeBlockBytes = size_t(8) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// `bytes` (a multiple of kHugePage) of fresh memory aligned to a huge page,
+// advised to be backed by huge pages; nullptr when the system gives none.
+void* mapHuge(size_t bytes)
+{
+    const size_t span = bytes + kHugePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (const size_t tail = start + span - (aligned + bytes); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    madvise(block, bytes, MADV_HUGEPAGE); // advice only: ordinary pages when refused
+    return block;
+}
+#else
+void* mapHuge(size_t)
+{
+    return nullptr;
+}
+#endif
+
+} // namespace
+
+RowStore::Block::Block(size_t cells, bool hugePages)
+    : m_capacity(cells)
+{
+    if (hugePages) {
+        const size_t bytes = (cells * sizeof(QVariant) + kHugePage - 1) & ~(kHugePage - 1);
+        if (void* mapped = mapHuge(bytes)) {
+            m_cells = static_cast<QVariant*>(mapped);
+            m_mapped = bytes;
+            return;
+        }
+    }
+    m_cells = static_cast<QVariant*>(::operator new(cells * sizeof(QVariant), std::align_val_t(alignof(QVariant))));
+}
+
+RowStore::Block::~Block()
+{
+    release();
+}
+
+RowStore::Block::Block(Block&& other) noexcept
+    : m_cells(std::exchange(other.m_cells, nullptr))
+    , m_capacity(std::exchange(other.m_capacity, 0))
+    , m_used(std::exchange(other.m_used, 0))
+    , m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+RowStore::Block& RowStore::Block::operator=(Block&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_cells = std::exchange(other.m_cells, nullptr);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_used = std::exchange(other.m_used, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+void RowStore::Block::release() noexcept
+{
+    if (!m_cells)
+        return;
+    std::destroy_n(m_cells, m_used);
+#if defined(__linux__)
+    if (m_mapped) {
+        munmap(m_cells, m_mapped);
+        m_cells = nullptr;
+        return;
+    }
+#endif
+    ::operator delete(m_cells, std::align_val_t(alignof(QVariant)));
+    m_cells = nullptr;
+}
+
+QVariant* RowStore::Block::carve(int width)
+{
+    QVariant* cells = m_cells + m_used;
+    std::uninitialized_value_construct_n(cells, size_t(width));
+    m_used += size_t(width);
+    return cells;
+}
 
 RowStore::RowStore(int width)
     : m_width(width)
@@ -12,7 +121,6 @@ void RowStore::reset(int width)
     m_rows.clear();
     m_blocks.clear();
     m_free.clear();
-    m_blockUsed = kBlockRows;
     m_width = width;
     m_tail = 0;
     m_tailChunks.clear();
@@ -25,7 +133,6 @@ void RowStore::takeRows(RowStore& other)
     m_rows = std::move(other.m_rows);
     m_blocks = std::move(other.m_blocks);
     m_free = std::move(other.m_free);
-    m_blockUsed = other.m_blockUsed;
     for (Row& row : m_rows)
         row.id = m_nextId++;
     other.reset(other.m_width);
@@ -75,6 +182,17 @@ void RowStore::detach(int index)
         m_tailChunks[chunk][at % kChunkRows] = nullptr;
 }
 
+RowStore::Block RowStore::newBlock() const
+{
+    const size_t rowBytes = size_t(std::max(m_width, 1)) * sizeof(QVariant);
+    size_t held = 0;
+    for (const Block& block : m_blocks)
+        held += block.capacity() * sizeof(QVariant);
+    if (held < kHugeFromBytes)
+        return Block(size_t(kBlockRows) * size_t(std::max(m_width, 1)), false);
+    return Block(std::max<size_t>(kHugeBlockBytes / rowBytes, kBlockRows) * size_t(std::max(m_width, 1)), true);
+}
+
 RowStore::Row RowStore::makeRow()
 {
     QVariant* cells = nullptr;
@@ -82,11 +200,9 @@ RowStore::Row RowStore::makeRow()
         cells = m_free.back();
         m_free.pop_back();
     } else {
-        if (m_blockUsed == kBlockRows) {
-            m_blocks.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(m_width)));
-            m_blockUsed = 0;
-        }
-        cells = m_blocks.back().get() + size_t(m_blockUsed++) * size_t(m_width);
+        if (m_blocks.empty() || !m_blocks.back().fits(m_width))
+            m_blocks.push_back(newBlock());
+        cells = m_blocks.back().carve(m_width);
     }
     return Row{cells, m_nextId++};
 }

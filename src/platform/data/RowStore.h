@@ -12,7 +12,10 @@ namespace vcrm {
 // so a 100,000-row list costs little more than the values themselves. The row
 // arrays are carved from large blocks, so a scan over one column (Locate,
 // filters) walks memory at an even stride instead of chasing scattered small
-// allocations.
+// allocations. A large list's blocks are mapped in huge pages: memory the
+// process has never used costs a fault per page on first touch, and with
+// ordinary pages those faults were most of the time a first reading of
+// 100,000 rows took.
 class RowStore
 {
 public:
@@ -69,9 +72,36 @@ private:
         QVariant* cells = nullptr; // m_width values inside one of m_blocks
         quint64 id = 0;
     };
+    // Storage for the values of many rows; a row's values are constructed
+    // when the row is carved from it, so the untouched end of the last block
+    // costs no memory.
+    class Block
+    {
+    public:
+        Block(size_t cells, bool hugePages);
+        ~Block();
+        Block(Block&& other) noexcept;
+        Block& operator=(Block&& other) noexcept;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+
+        size_t capacity() const { return m_capacity; }
+        bool fits(int width) const { return m_used + size_t(width) <= m_capacity; }
+        // The next `width` values, constructed as Nulls.
+        QVariant* carve(int width);
+
+    private:
+        void release() noexcept;
+
+        QVariant* m_cells = nullptr;
+        size_t m_capacity = 0; // values
+        size_t m_used = 0;     // values constructed
+        size_t m_mapped = 0;   // bytes mapped, 0 when from the heap
+    };
     static constexpr int kBlockRows = 256;
     static constexpr int kChunkRows = 256;
     Row makeRow();
+    Block newBlock() const;
     QVariant* cellsAt(int index) const
     {
         const int dense = int(m_rows.size());
@@ -85,9 +115,8 @@ private:
     void densify();
 
     std::vector<Row> m_rows;
-    std::vector<std::unique_ptr<QVariant[]>> m_blocks; // owned storage of the rows
-    std::vector<QVariant*> m_free;                     // arrays of removed rows, reused
-    int m_blockUsed = kBlockRows;                      // rows taken from the last block
+    std::vector<Block> m_blocks;   // owned storage of the rows
+    std::vector<QVariant*> m_free; // arrays of removed rows, reused
     int m_width = 0;
     quint64 m_nextId = 1;
     // Placeholder rows after m_rows: how many, the serial number of the

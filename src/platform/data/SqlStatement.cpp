@@ -28,15 +28,17 @@ sqlite3* nativeHandle(const Connection& connection, const QString& owner)
     return native;
 }
 
-QString columnText(sqlite3_stmt* stmt, int c, cellvalue::ColumnTexts* texts)
+// A column's text; with `texts`, shared down the column or put in the row's buffer.
+QString columnText(sqlite3_stmt* stmt, int c, cellvalue::ColumnTexts* texts, cellvalue::RowTexts* row)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
     const int length = sqlite3_column_bytes(stmt, c);
-    return texts ? texts->text(text, length) : QString::fromUtf8(text, length);
+    return texts && row ? texts->text(text, length, *row) : QString::fromUtf8(text, length);
 }
 
 // Reads one value in the storage form of the field's type.
-QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type, cellvalue::ColumnTexts* texts = nullptr)
+QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type, cellvalue::ColumnTexts* texts = nullptr,
+                  cellvalue::RowTexts* row = nullptr)
 {
     switch (sqlite3_column_type(stmt, c)) {
     case SQLITE_INTEGER:
@@ -44,7 +46,7 @@ QVariant readCell(sqlite3_stmt* stmt, int c, FieldType type, cellvalue::ColumnTe
     case SQLITE_FLOAT:
         return cellvalue::fromFloat(sqlite3_column_double(stmt, c), type);
     case SQLITE_TEXT:
-        return cellvalue::fromText(columnText(stmt, c, texts), type);
+        return cellvalue::fromText(columnText(stmt, c, texts, row), type);
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
         return cellvalue::fromBlob(QByteArray(data, sqlite3_column_bytes(stmt, c)), type);
@@ -240,12 +242,20 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
     }
 
     std::vector<cellvalue::ColumnTexts> texts(static_cast<size_t>(columns));
+    cellvalue::RowTexts rowTexts;
     while (rc == SQLITE_ROW) {
         QVariant* cells = store.appendRow();
+        qsizetype rowBytes = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (targets[size_t(c)].field >= 0 && sqlite3_column_type(m_stmt, c) == SQLITE_TEXT)
+                if (const int length = sqlite3_column_bytes(m_stmt, c); texts[size_t(c)].inRowBuffer(length))
+                    rowBytes += length + 1;
+        }
+        rowTexts.beginRow(rowBytes);
         for (int c = 0; c < columns; ++c) {
             const ColumnTarget& t = targets[size_t(c)];
             if (t.field >= 0)
-                cells[t.field] = readCell(m_stmt, c, t.type, &texts[size_t(c)]);
+                cells[t.field] = readCell(m_stmt, c, t.type, &texts[size_t(c)], &rowTexts);
         }
         for (size_t i = 0; i < computed.size(); ++i) {
             const int c = computed[i];
@@ -261,9 +271,10 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
             if (widest != targets[size_t(c)].type) {
                 // from here on read in the new type; earlier rows are converted at the end
                 targets[size_t(c)].type = widest;
-                cells[targets[size_t(c)].field] = readCell(m_stmt, c, widest, &texts[size_t(c)]);
+                cells[targets[size_t(c)].field] = readCell(m_stmt, c, widest, &texts[size_t(c)], &rowTexts);
             }
         }
+        rowTexts.endRow();
         rc = sqlite3_step(m_stmt);
     }
     if (rc != SQLITE_DONE)

@@ -92,7 +92,8 @@ QByteArray decodeBytes(const char* text, int length)
     return bytes;
 }
 
-QVariant readCell(const char* text, int length, CellKind kind, FieldType type, cellvalue::ColumnTexts& texts)
+QVariant readCell(const char* text, int length, CellKind kind, FieldType type, cellvalue::ColumnTexts& texts,
+                  cellvalue::RowTexts& row)
 {
     switch (kind) {
     case CellKind::Integer:
@@ -106,7 +107,7 @@ QVariant readCell(const char* text, int length, CellKind kind, FieldType type, c
     case CellKind::Text:
         break;
     }
-    return cellvalue::fromText(texts.text(text, length), type);
+    return cellvalue::fromText(texts.text(text, length, row), type);
 }
 
 // The values of one run, in the server's order ($1, $2...).
@@ -253,15 +254,24 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     const int columns = int(kinds.size());
     store.reserve(store.count() + rowCount);
     std::vector<cellvalue::ColumnTexts> texts(static_cast<size_t>(columns));
+    cellvalue::RowTexts rowTexts;
     for (int r = 0; r < rowCount; ++r) {
         QVariant* cells = store.appendRow();
+        qsizetype rowBytes = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (targets[size_t(c)].field >= 0 && kinds[size_t(c)] == CellKind::Text && !PQgetisnull(rows, r, c))
+                if (const int length = PQgetlength(rows, r, c); texts[size_t(c)].inRowBuffer(length))
+                    rowBytes += length + 1;
+        }
+        rowTexts.beginRow(rowBytes);
         for (int c = 0; c < columns; ++c) {
             const ColumnTarget& t = targets[size_t(c)];
             if (t.field < 0 || PQgetisnull(rows, r, c))
                 continue;
             cells[t.field] = readCell(PQgetvalue(rows, r, c), PQgetlength(rows, r, c), kinds[size_t(c)], t.type,
-                                      texts[size_t(c)]);
+                                      texts[size_t(c)], rowTexts);
         }
+        rowTexts.endRow();
     }
 }
 

@@ -152,3 +152,51 @@ TEST(RowStores, TakenRowsKeepTheirValuesAndGetSerialNumbersOfTheirNewStore)
     EXPECT_EQ(mine.row(299)[1].toString(), QStringLiteral("new"));
     EXPECT_GT(mine.rowId(299), mine.rowId(298));
 }
+
+// A large list's rows lie in blocks of another kind than a small list's
+// (mapped memory whose values are made as rows are carved from it): values
+// stay where they were put across the change of kind, through removal, the
+// reuse of a freed row, insertion and taking, and go with the store.
+TEST(RowStores, ALargeListsRowsKeepTheirValuesAcrossBlocksOfBothKinds)
+{
+    constexpr int kWidth = 12;
+    constexpr int kRows = 40000; // some 15 MB of values: past the small blocks
+    const QString shared = QStringLiteral("shared by every row %1").arg(1); // counted, unlike a literal
+    RowStore read(kWidth);
+    for (int i = 0; i < kRows; ++i) {
+        QVariant* cells = read.appendRow();
+        cells[0] = i;
+        cells[1] = shared;
+        for (int c = 2; c < kWidth; ++c)
+            cells[c] = QStringLiteral("%1/%2").arg(i).arg(c);
+    }
+    read.removeRow(5);
+    read.removeRow(30000); // row 30001 as read, in a mapped block
+    QVariant* reused = read.appendRow();
+    for (int c = 0; c < kWidth; ++c)
+        EXPECT_TRUE(reused[c].isNull()) << "a reused row starts as Nulls, column " << c;
+    reused[0] = -1;
+    read.insertRow(100)[0] = -2;
+
+    RowStore mine(kWidth);
+    mine.takeRows(read);
+    ASSERT_EQ(mine.count(), kRows);
+    std::vector<int> expected;
+    for (int i = 0; i < kRows; ++i)
+        if (i != 5 && i != 30001)
+            expected.push_back(i);
+    expected.insert(expected.begin() + 100, -2);
+    expected.push_back(-1);
+    for (int r = 0; r < mine.count(); ++r) {
+        const QVariant* cells = mine.row(r);
+        ASSERT_EQ(cells[0].toInt(), expected[size_t(r)]) << r;
+        if (expected[size_t(r)] >= 0) {
+            EXPECT_EQ(cells[1].toString(), shared) << r;
+            EXPECT_EQ(cells[kWidth - 1].toString(), QStringLiteral("%1/%2").arg(expected[size_t(r)]).arg(kWidth - 1))
+                << r;
+        }
+    }
+    EXPECT_EQ(mine.indexOfId(mine.rowId(35000)), 35000);
+    mine = RowStore();
+    EXPECT_TRUE(shared.isDetached()) << "every value of every block freed with the store";
+}

@@ -238,6 +238,80 @@ TEST(ClientDataSets, RepeatedTextsReadBackAsStoredAndAnEditChangesOneRowOnly)
     }
 }
 
+// The texts of one row that its columns do not share (long ones, and those
+// of a column of mostly new texts) lie in one buffer of the row. Each must
+// still read back whole and end in a zero, outlive the list that read it, and
+// change alone when a kept copy is changed; and read as a shared text reads
+// (a byte-order mark first is no part of a text read).
+TEST(ClientDataSets, TextsOfOneRowInOneBufferReadBackWholeAndOutliveTheList)
+{
+    DataTestDb db;
+    test::executeSchemaScript(*db.connection(),
+                              QStringLiteral("CREATE TABLE note (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                             "A TEXT(200), B TEXT(200), C TEXT(200));"));
+    const QString pad = QStringLiteral(" and more words to make a text longer than a column shares");
+    const QStringList special = {QString(QChar(0xFEFF)) + QStringLiteral("a byte-order mark first"),
+                                 QString(12, QChar(0x0416)) + QStringLiteral(" Cyrillic"),
+                                 QString::fromUtf8("four bytes \xF0\x9F\x98\x80 in UTF-8"),
+                                 QStringLiteral("x")};
+    struct Row
+    {
+        QVariant a, b, c;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 240; ++i) {
+        // column A meets a new text in every row, so it stops sharing; the
+        // special texts come after that
+        const QString a = i >= 200 ? special[i % special.size()] : QStringLiteral("Name %1").arg(i);
+        const QString b = QStringLiteral("Long %1").arg(i) + pad + (i % 2 ? special[i % special.size()] : QString());
+        const QVariant c = i % 3 == 0 ? QVariant() : i % 3 == 1 ? QVariant(QString("")) : QVariant(special[i % 4]);
+        SqlQuery insert(db.connection());
+        insert.setSql("insert into note (A, B, C) values (:A, :B, :C)");
+        for (const char* name : {"A", "B", "C"})
+            insert.paramByName(name).setDataType(FieldType::String);
+        insert.paramByName("A").setValue(a);
+        insert.paramByName("B").setValue(b);
+        insert.paramByName("C").setValue(c);
+        insert.execSql();
+        rows.push_back({a, b, c});
+    }
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, A, B, C from note order by id");
+    ClientDataSet cd;
+    cd.setObjectName("cdNote");
+    cd.setProvider(&provider);
+    cd.open();
+    ASSERT_EQ(cd.recordCount(), int(rows.size()));
+    QString keptA, keptB;
+    for (cd.first(); !cd.eof(); cd.next()) {
+        const Row& row = rows[size_t(cd.recNo() - 1)];
+        SCOPED_TRACE(cd.recNo());
+        for (const auto& [name, expected] : {std::pair{"A", row.a}, std::pair{"B", row.b}, std::pair{"C", row.c}}) {
+            const QVariant value = cd.fieldByName(name).value();
+            EXPECT_EQ(value.isNull(), expected.isNull()) << name;
+            const QString text = value.toString();
+            QString stored = expected.toString();
+            if (stored.startsWith(QChar(0xFEFF)))
+                stored.remove(0, 1);
+            EXPECT_EQ(text, stored) << name;
+            EXPECT_EQ(text.utf16()[text.size()], u'\0') << name;
+        }
+        if (cd.recNo() == 222) {
+            keptA = cd.fieldByName("A").asString();
+            keptB = cd.fieldByName("B").asString();
+        }
+    }
+    cd.close();
+    provider.close();
+    EXPECT_EQ(keptA, rows[221].a.toString());
+    keptA.append(QStringLiteral(" changed"));
+    EXPECT_EQ(keptA, rows[221].a.toString() + QStringLiteral(" changed"));
+    EXPECT_EQ(keptB, rows[221].b.toString());
+    keptB.prepend(QStringLiteral("Changed: "));
+    EXPECT_EQ(keptA, rows[221].a.toString() + QStringLiteral(" changed"));
+    EXPECT_EQ(keptB, QStringLiteral("Changed: ") + rows[221].b.toString());
+}
+
 TEST(ClientDataSets, OwnFieldsKeepTheirFlagsAndAProviderThatIsOpenIsCopied)
 {
     DataTestDb db;
