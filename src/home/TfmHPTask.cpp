@@ -47,9 +47,14 @@ std::vector<GridColumn> taskColumns()
         Column("Color", "Color", false, true),
     };
     c[0].width = 160;
-    // the task grid's painter shows these dates with their time
-    for (int i : {1, 2, 4})
-        c[size_t(i)].tag = 1;
+    // these dates show their time: the column's own format says so, so that
+    // the column is made wide enough for it
+    for (int i : {1, 2, 4}) {
+        GridColumn& moment = c[size_t(i)];
+        moment.kind = ColumnKind::DateTime;
+        moment.displayFormat = QStringLiteral("ddddd t");
+        moment.tag = 1;
+    }
     return c;
 }
 
