@@ -652,7 +652,15 @@ void TfmEmail::RebuildMessageList()
     const bool rows = list.isActive() && !list.isEmpty() && list.state() == DataSet::State::Browse;
     ShownMessageId = rows ? qMax<qint64>(GetCurrentId(), 0) : 0;
     WaitCursor wait;
-    const auto done = qScopeGuard([this] { RefreshDetails(); });
+    // Closing and opening the list tell RecordChanged, which shows the new
+    // current message; only what it did not show (the row hooks paused, the
+    // list not read) is refreshed here, so each message is read once.
+    const auto done = qScopeGuard([this] {
+        const ClientDataSet& messages = module().cdMailList;
+        const qint64 current = messages.isActive() && !messages.isEmpty() ? qMax<qint64>(GetCurrentId(), 0) : 0;
+        if (current != ShownMessageId)
+            RefreshDetails();
+    });
     list.close();
     m_listGroup = -1;
     const qint64 group = GetGroupId();

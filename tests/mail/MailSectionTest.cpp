@@ -5,6 +5,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmModify.h"
+#include "framework/templates/DetailPageRegistry.h"
 #include "mail/MailModule.h"
 #include "mail/MailRefresh.h"
 #include "mail/TfmEmail.h"
@@ -133,6 +134,39 @@ TEST_F(MailSection, TreeAndListShowOnlyOwnReadableMessages)
     chooseGroup(projects);
     EXPECT_TRUE(listIds().isEmpty()) << "an empty group";
     EXPECT_FALSE(frame->btnDelete()->isEnabled());
+}
+
+// A switch to another group shows that group's current message in the
+// details, read once: every reading of a message's details costs the server
+// a round trip per part of it.
+TEST_F(MailSection, AGroupSwitchReadsTheNewMessageDetailsOnce)
+{
+    readable(inbox, 0);
+    const qint64 inShared = readable(shared, 0);
+    QList<qint64> shown; // the ids the details were filled for
+    RegisterDetailPageProvider({{}, [&shown](int, qint64 Id, const QString&, TWebPageControl&) {
+                                    shown << Id;
+                                    return false;
+                                }});
+    const auto unregister = qScopeGuard([] { ClearDetailPageProviders(); });
+    open();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    const struct
+    {
+        const char* name;
+        qint64 group;
+        qint64 message; // the details' message, 0: none
+    } cases[] = {{"a group with a message", shared, inShared}, {"an empty group", projects, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        chooseGroup(c.group);
+        EXPECT_EQ(frame->GetCurrentId() > 0 ? frame->GetCurrentId() : 0, c.message);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), c.message) << "the details follow the new list";
+        EXPECT_EQ(shown.count(c.message), 1) << "the new message's details are read once";
+    }
 }
 
 // The filter's condition stays inside its own parentheses behind the owner

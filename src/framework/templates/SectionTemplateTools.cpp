@@ -134,17 +134,6 @@ const char kListTable[] = "vcrmListTable";
 const char kCountedSizes[] = "vcrmCountedSizes";
 constexpr int kCountedSizesKept = 64;
 
-QString countedKey(const SqlQuery::Runnable& Run)
-{
-    QString key = Run.sql;
-    for (int i = 0; i < Run.params.count(); ++i) {
-        const QVariant value = Run.params.effective(i).value();
-        key += QChar(0x1f);
-        key += value.isNull() ? QStringLiteral("\x01null") : value.toString();
-    }
-    return key;
-}
-
 // Read whole, whatever paging an earlier grid over the query left.
 void readWhole(SqlQuery& Query)
 {
@@ -181,7 +170,7 @@ void countWhenRead(DataGrid& Grid, SqlQuery& Query, const QString& Key)
     QObject::connect(rows, &DataSet::rowsReset, &Query, [query, rows] {
         const QString key = query->property(kUncountedKey).toString();
         if (key.isEmpty() || !rows->isActive() || rows->isFiltered() || query->isPartialLoad()
-            || countedKey(query->runnable()) != key)
+            || query->runnable().key() != key)
             return;
         query->setProperty(kUncountedKey, QString());
         rememberCounted(*query, key, rows->recordCount());
@@ -214,7 +203,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
         return false;
     // A list counted at under half the limit does not grow past it between
     // two readings of one session; were it to, it would only read slower.
-    const QString key = countedKey(run);
+    const QString key = run.key();
     QVariantHash counted = Query.property(kCountedSizes).toHash();
     if (const auto known = counted.constFind(key);
         known != counted.cend() && known->toLongLong() < LargeListRows / 2) {
@@ -231,21 +220,17 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
             return false;
         }
     }
-    // Counted no further than one record past the limit: a million records
-    // cost no more than the limit's worth, and a short list costs its count.
-    QString listed = run.sql.trimmed();
-    while (listed.endsWith(u';'))
-        listed = listed.chopped(1).trimmed();
-    const SqlDialect& dialect = connection->dialect();
-    SqlQuery probe(connection);
-    probe.setSql(dialect.countRows(QStringLiteral("SELECT 1 AS probed FROM (\n") + listed
-                                   + QStringLiteral("\n) AS listed\n") + dialect.limitClause(LargeListRows + 1)));
+    // Counted whole, as paging counts it: a list over the limit opens paged
+    // with this count instead of counting its rows a second time, and a list
+    // within the limit costs its count either way.
+    SqlQuery count(connection);
+    count.setSql(connection->dialect().countRows(run.sql));
     // each occurrence with the value the list binds: its own, else its name's
     // first occurrence's (a name used twice is often filled once)
-    for (int i = 0; i < run.params.count() && i < probe.params().count(); ++i)
+    for (int i = 0; i < run.params.count() && i < count.params().count(); ++i)
         if (const Param& bound = run.params.effective(i); bound.hasValue())
-            probe.params().at(i).setValue(bound.value());
-    const qint64 rows = firstValue(probe);
+            count.params().at(i).setValue(bound.value());
+    const qint64 rows = firstValue(count);
     if (rows <= LargeListRows) {
         rememberCounted(Query, key, rows);
         readWhole(Query);
@@ -255,6 +240,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
         Grid.dataSet()->close(); // the rows read whole go; the caller opens the list
     Grid.setProperty(kSimpleForLargeList, true);
     Grid.setSimpleMode(true);
+    Query.setCountedRows(rows);
     return true;
 }
 

@@ -70,6 +70,7 @@ void ClientDataSet::doOpen()
     if (!connection || !connection->isOpen())
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(displayName()));
     const SqlQuery::Runnable run = m_provider->runnable();
+    const std::optional<qint64> counted = m_provider->takeCountedRows(run);
     m_loader.clear(); // pages of an earlier open (a refresh does not close)
     if (m_provider->isPartialLoad()) {
         m_loader.setSettings(m_provider->partialLoad());
@@ -79,7 +80,8 @@ void ClientDataSet::doOpen()
                            const Field* f = findField(name);
                            return f ? f->index() : -1;
                        },
-                       [this](QVariant* cells) { calculateRow(cells); }});
+                       [this](QVariant* cells) { calculateRow(cells); }},
+                      counted);
         return;
     }
     SqlStatement statement(*connection, run.sql, displayName());

@@ -37,7 +37,7 @@ void PartialLoader::clear()
 }
 
 void PartialLoader::open(const Connection& connection, const QString& sql, const Params& params, const QString& owner,
-                         RowStore& store, Host host)
+                         RowStore& store, Host host, std::optional<qint64> counted)
 {
     clear();
     m_pageReads = 0;
@@ -47,13 +47,15 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
     m_owner = owner;
     m_host = std::move(host);
     const SqlDialect& dialect = connection.dialect();
-    {
-        RowStore counted(1);
+    if (counted) {
+        m_total = int(std::max<qint64>(*counted, 0));
+    } else {
+        RowStore rows(1);
         SqlStatement statement(connection, dialect.countRows(sql), owner);
-        statement.fetch(params, counted, [](const QList<FieldDef>&) {
+        statement.fetch(params, rows, [](const QList<FieldDef>&) {
             return std::vector<ColumnTarget>{{0, FieldType::Integer, false}};
         });
-        m_total = counted.count() > 0 ? int(counted.row(0)[0].toLongLong()) : 0;
+        m_total = rows.count() > 0 ? int(rows.row(0)[0].toLongLong()) : 0;
     }
     const Settings& s = m_settings;
     QString text;

@@ -48,10 +48,11 @@ public:
     const Settings& settings() const { return m_settings; }
     bool enabled() const { return m_settings.pageRows > 0; }
 
-    // Counts the rows, reads the first page into `store` (emptied by the
-    // caller) and adds placeholders for the rest. Throws Error.
+    // Counts the rows (unless the caller has just counted them), reads the
+    // first page into `store` (emptied by the caller) and adds placeholders
+    // for the rest. Throws Error.
     void open(const Connection& connection, const QString& sql, const Params& params, const QString& owner,
-              RowStore& store, Host host);
+              RowStore& store, Host host, std::optional<qint64> counted = std::nullopt);
     // The values of a stored row, its page read when needed; null when the
     // row is no placeholder of the open result. Throws Error.
     QVariant* load(int storeIndex);

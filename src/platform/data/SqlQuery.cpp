@@ -74,6 +74,30 @@ SqlQuery::Runnable SqlQuery::runnable() const
     return r;
 }
 
+QString SqlQuery::Runnable::key() const
+{
+    QString key = sql;
+    for (int i = 0; i < params.count(); ++i) {
+        const QVariant value = params.effective(i).value();
+        key += QChar(0x1f);
+        key += value.isNull() ? QStringLiteral("\x01null") : value.toString();
+    }
+    return key;
+}
+
+void SqlQuery::setCountedRows(qint64 rows)
+{
+    m_counted.emplace(runnable().key(), rows);
+}
+
+std::optional<qint64> SqlQuery::takeCountedRows(const Runnable& run)
+{
+    const auto counted = std::exchange(m_counted, std::nullopt);
+    if (counted && counted->first == run.key())
+        return counted->second;
+    return std::nullopt;
+}
+
 void SqlQuery::requireConnection() const
 {
     if (!m_connection || !m_connection->isOpen())
@@ -85,6 +109,7 @@ void SqlQuery::doOpen()
     requireConnection();
     m_loader.clear(); // pages of an earlier open (a refresh does not close)
     const Runnable run = runnable();
+    const std::optional<qint64> counted = takeCountedRows(run);
     if (m_loader.enabled()) {
         m_loader.open(*m_connection, run.sql, run.params, displayName(), store(),
                       {[this](const QList<FieldDef>& columns) { return SqlStatement::targets(*this, bindColumns(columns)); },
@@ -92,7 +117,8 @@ void SqlQuery::doOpen()
                            const Field* f = findField(name);
                            return f ? f->index() : -1;
                        },
-                       [this](QVariant* cells) { calculateRow(cells); }});
+                       [this](QVariant* cells) { calculateRow(cells); }},
+                      counted);
         return;
     }
     SqlStatement statement(*m_connection, run.sql, displayName());

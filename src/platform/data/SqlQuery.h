@@ -4,6 +4,9 @@
 #include "platform/data/Params.h"
 #include "platform/data/PartialLoader.h"
 
+#include <optional>
+#include <utility>
+
 namespace vcrm {
 
 class Connection;
@@ -45,6 +48,9 @@ public:
     {
         QString sql;
         Params params;
+        // The text and every value as one string: equal for two runnables
+        // that read the same rows.
+        QString key() const;
     };
     Runnable runnable() const;
 
@@ -63,6 +69,13 @@ public:
     int cachedPageCount() const { return m_loader.cachedPageCount(); }
     // Statements run for pages since the open (the first page included).
     int pageReads() const { return m_loader.pageReads(); }
+    // The row count of the statement with its values as they stand, counted
+    // by the caller just now: the next paged open (of this query or of a
+    // client dataset over it) takes it instead of counting every row again.
+    // Taken once; not taken when the text or a value changed meanwhile.
+    void setCountedRows(qint64 rows);
+    // The count set for `run`, forgotten as it is taken.
+    std::optional<qint64> takeCountedRows(const Runnable& run);
 
 protected:
     void doOpen() override;
@@ -79,6 +92,7 @@ private:
     QString m_sql;
     Params m_params;
     PartialLoader m_loader;
+    std::optional<std::pair<QString, qint64>> m_counted; // the runnable's key and its count
 };
 
 } // namespace vcrm

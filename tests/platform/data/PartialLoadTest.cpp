@@ -1,5 +1,6 @@
 #include "DataTestDb.h"
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -113,4 +114,56 @@ TEST(PartialLoad, WithoutPartialLoadEveryRowIsReadAtOpen)
     EXPECT_EQ(q.recordCount(), kRows);
     EXPECT_EQ(q.pageReads(), 0);
     EXPECT_EQ(q.cachedPageCount(), 0);
+}
+
+// A count the caller has just made (the large-list check) spares the paged
+// open its own, once, and only for the statement and values it counted: a
+// count of other values would leave rows out or show empty ones.
+TEST(PartialLoad, ACountJustMadeIsTakenOnceForTheSameStatementAndValues)
+{
+    DataTestDb db;
+    fillNumbers(db.connection());
+    SqlQuery q(db.connection());
+    q.setSql("select id from numbers where id > :low order by id");
+    q.setPartialLoad(50, "id");
+    q.paramByName("low").setAsInteger(1000); // 500 rows
+    ClientDataSet copy;
+    copy.setProvider(&q);
+    struct Case
+    {
+        const char* name;
+        int lowAfterCount; // the value bound after the count was given
+        bool viaClient;
+        int expected;
+    };
+    // 120 stands for a count that is not the rows' own, so its use shows
+    const Case cases[] = {
+        {"same values: taken", 1000, false, 120},
+        {"same values through a client dataset: taken", 1000, true, 120},
+        {"a value changed after counting: counted again", 1800, false, 100},
+        {"a value changed, client dataset: counted again", 1800, true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet& opened = c.viaClient ? static_cast<DataSet&>(copy) : q;
+        q.paramByName("low").setAsInteger(1000);
+        q.setCountedRows(120);
+        q.paramByName("low").setAsInteger(c.lowAfterCount);
+        opened.open();
+        EXPECT_EQ(opened.recordCount(), c.expected);
+        opened.close();
+        opened.open(); // taken once: the next open counts for itself
+        EXPECT_EQ(opened.recordCount(), c.lowAfterCount == 1000 ? 500 : 100);
+        opened.close();
+    }
+    // an open that reads every row forgets the count too
+    q.paramByName("low").setAsInteger(1000);
+    q.setCountedRows(120);
+    q.setPartialLoad(0);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 500);
+    q.close();
+    q.setPartialLoad(50, "id");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 500);
 }
