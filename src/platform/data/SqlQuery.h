@@ -57,12 +57,16 @@ public:
     // same way.
     void setPartialLoad(int pageRows, const QString& keyColumn = QString(), int cachedPages = 8,
                         const QList<SqlDialect::SortColumn>& order = {});
+    // Partial loading counts the rows after the first page is read, in the
+    // background (PartialLoader::Settings); kept by setPartialLoad.
+    void setCountAfterFirstPage(bool later);
     const PartialLoader::Settings& partialLoad() const { return m_loader.settings(); }
     bool isPartialLoad() const { return m_loader.enabled(); }
     int pageRows() const { return m_loader.settings().pageRows; }
     int cachedPageCount() const { return m_loader.cachedPageCount(); }
     // Statements run for pages since the open (the first page included).
     int pageReads() const { return m_loader.pageReads(); }
+    bool rowCountPending() const override { return m_loader.countPending(); }
 
 protected:
     void doOpen() override;
@@ -71,6 +75,7 @@ protected:
     std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
     void masterChanged(const DataSet& master) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
+    void finishRowCount() override { m_loader.finishCount(); }
 
 private:
     void requireConnection() const;
