@@ -228,6 +228,20 @@ void decideWhenCounted(DataGrid& Grid, SqlQuery& Query, const QString& Key)
     QObject::connect(rows, &DataSet::rowsCounted, grid, decide);
 }
 
+// The rows of a table as the server's statistics tell them (its name comes
+// from code); -1 where there are none (SQLite, a table never analysed).
+qint64 estimatedRows(Connection& Db, const QString& Table)
+{
+    if (!Db.dialect().isServer())
+        return -1;
+    SqlQuery estimate(&Db);
+    estimate.setSql(QStringLiteral("SELECT CAST(reltuples AS BIGINT) FROM pg_class "
+                                   "WHERE oid = to_regclass(CAST(:tablename AS TEXT))"));
+    estimate.paramByName(QStringLiteral("tablename")).setValue(Table);
+    estimate.open();
+    return estimate.isEmpty() ? -1 : estimate.field(0).asInteger();
+}
+
 void goSimple(DataGrid& Grid)
 {
     if (Grid.dataSet() && Grid.dataSet()->isActive())
@@ -271,11 +285,12 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
     }
     // counted within the limit before: it is counted first again
     const bool knownWithin = known != counted.cend() && known->toLongLong() <= LargeListRows;
-    // a table's own count costs a few milliseconds, the list's its rows
+    // a table's own count costs a few milliseconds, the list's its rows; a
+    // server's statistics cost nothing and say when a table is large
     if (!table.isEmpty()) {
         SqlQuery tableCount(connection);
         tableCount.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + table);
-        if (firstValue(tableCount) <= LargeListRows) {
+        if (estimatedRows(*connection, table) <= LargeListRows && firstValue(tableCount) <= LargeListRows) {
             readWhole(Query);
             countWhenRead(Grid, Query, key);
             return false;
