@@ -1,8 +1,11 @@
 // The Contacts section over 500,000 contacts read by a user who is not an
 // administrator (through his own rights and his group's), on SQLite and, when
 // a server can be started, PostgreSQL:
-//  - ours: the section created and started until its list dataset holds the
-//    rows the grid shows (the group tree, the list statement, the rows);
+//  - ours: the section created and started in a shown window until its grid
+//    has painted the rows of its first screen (the group tree, the list
+//    statement, the rows); a list read a page at a time may still be counting
+//    its other rows then, on a connection of its own, and how long that takes
+//    is printed beside it;
 //  - raw: the very statement and values the section ran, prepared and read
 //    row by row into values through the engine's own library (sqlite3_step,
 //    libpq's PQexecPrepared): every row the user may read. When the section
@@ -38,7 +41,10 @@
 #include "platform/store/Registry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -195,7 +201,11 @@ void measure(const char* engine, const QString& server, const bench::PgBenchServ
     CurrentUserID = 15;
     CurrentUserIsAdmin = false;
     RawReader raw(db.connection.ADOConnection(), pgServer);
+    // the window the section opens in, shown as after login
     QWidget host;
+    new QVBoxLayout(&host);
+    host.resize(1200, 800);
+    host.show();
     const TSectionOpener* opener = FindSectionOpener(QStringLiteral("bContact"));
     TfmContact* frame = nullptr;
     const auto close = [&] {
@@ -204,19 +214,39 @@ void measure(const char* engine, const QString& server, const bench::PgBenchServ
         dmMain->cdContact().close();
         dmMain->cdGroup().close();
     };
-    const auto openSection = [&] { frame = static_cast<TfmContact*>(opener->create(&host)); };
+    // to the first screen painted: what the user sees of the list
+    const auto openSection = [&] {
+        frame = static_cast<TfmContact*>(opener->create(&host));
+        host.layout()->addWidget(frame);
+        frame->show();
+        const QPixmap picture = frame->grab();
+        benchmark::DoNotOptimize(picture.cacheKey());
+    };
     openSection();
     ClientDataSet& list = dmMain->cdContact();
+    const int firstScreenRows = list.recordCount();
+    // the other rows, counted without holding the window
+    QElapsedTimer counting;
+    counting.start();
+    while (list.rowCountPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double countedMs = double(counting.nsecsElapsed()) / 1e6;
     SqlQuery& provider = *list.provider();
     // what the section ran, as it ran it (names of differing values apart)
     const SqlQuery::Runnable statement = provider.runnable();
     const bool paged = provider.isPartialLoad();
     const int pageRows = provider.pageRows();
     const qint64 rawRows = raw.read(statement.sql, statement.params);
-    std::printf("%s: %d contacts; the section shows %d rows (%s), the raw statement reads %lld rows; group %lld\n",
-                engine, kContacts, list.recordCount(),
+    std::printf("%s: %d contacts; the section shows %d rows at first (%s), %d once counted %.1f ms after the first "
+                "screen; the raw statement reads %lld rows; group %lld\n",
+                engine, kContacts, firstScreenRows,
                 paged ? qPrintable(QStringLiteral("a first page of %1").arg(pageRows)) : "every row read at open",
-                static_cast<long long>(rawRows), static_cast<long long>(frame->CurrentGroupId()));
+                list.recordCount(), countedMs, static_cast<long long>(rawRows),
+                static_cast<long long>(frame->CurrentGroupId()));
+    if (list.recordCount() != rawRows) {
+        std::fprintf(stderr, "the section and the raw statement read different rows\n");
+        std::exit(1);
+    }
     close();
 
     const std::string what = std::string("contact section open to rows ready (") + engine + ")";

@@ -16,9 +16,12 @@
 #include "customers/CustomersModule.h"
 #include "customers/TfmContact.h"
 #include "customers/TfmContactGraph.h"
+#include "forms/GridRoutines.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TMessageStrip.h"
 #include "controls/TWebStyleButton.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -30,6 +33,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -146,6 +152,139 @@ TEST_F(ContactSection, EachUserReadsHisContactsInTheChosenGroup)
         // the user and the group are bound values, never part of the statement
         EXPECT_FALSE(frame->LastSQL().contains(QStringLiteral("= ") + QString::number(c.user)));
     }
+}
+
+// The large-list limit lowered for one test.
+struct ContactListLimit
+{
+    int saved = LargeListRows;
+    explicit ContactListLimit(int rows) { LargeListRows = rows; }
+    ~ContactListLimit() { LargeListRows = saved; }
+};
+
+// 3,000 more contacts (1000..3999) over a limit of 1,000: User (15) reads
+// two of every three through his group, 2,003 in all; Other (16) every fifth
+// himself, 601 in all.
+class LargeContactList : public ContactSection
+{
+protected:
+    void SetUp() override
+    {
+        ContactSection::SetUp();
+        const QString numbers = QStringLiteral(
+            "with recursive s(n) as (select 1000 union all select n + 1 from s where n < 3999) ");
+        exec(numbers + QStringLiteral("insert into cm_Contact (id, Name, IsAdmin, isWorker) "
+                                      "select n, 'Bulk ' || n, 0, 0 from s"));
+        exec(numbers + QStringLiteral("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                      "select n, null, 7, 1, 0 from s where n % 3 <> 0"));
+        exec(numbers + QStringLiteral("insert into cm_admContactRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                                      "select n, 16, null, 1, 0 from s where n % 5 = 0"));
+        SchemaInstaller::moveIdentitiesPastRows(db());
+    }
+
+    // Waits for the count that follows the first page.
+    static void waitForCount(const ClientDataSet& list)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!list.rowCountPending(), 30000);
+    }
+    static qint64 currentId() { return dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(); }
+
+    ContactListLimit limit{1000};
+};
+
+// The first page shows at once and the other rows come once counted, without
+// a selection made meanwhile lost; a contact past the first page is found at
+// once, before the count as after it and in the server's order of a header.
+TEST_F(LargeContactList, TheFirstPageShowsAtOnceAndTheRestComesOnceCounted)
+{
+    login(15, false);
+    TfmContact& f = open();
+    ClientDataSet& list = dmMain->cdContact();
+    DataGrid& grid = *f.grdData();
+    ASSERT_TRUE(grid.isSimpleMode());
+    ASSERT_TRUE(list.rowCountPending()) << "no event has been handled: the count cannot have come";
+    EXPECT_EQ(list.recordCount(), 200);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 200);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    waitForCount(list);
+    EXPECT_EQ(list.recordCount(), 2003);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 2003);
+    EXPECT_EQ(f.MessageStrip().MessageText(), TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(1000));
+
+    // read again (F5): rows chosen while the rest is counted stay chosen
+    QTest::keyClick(&grid, Qt::Key_F5);
+    ASSERT_TRUE(list.rowCountPending());
+    QWidget* rows = grid.view()->viewport();
+    for (int row : {1, 3}) {
+        const QRect cell = grid.view()->visualRect(grid.view()->model()->index(row, grid.columnOfField(QStringLiteral("Name"))));
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+    const QVariantList chosen = GetSelectedValues(grid, QStringLiteral("id"), false);
+    ASSERT_GE(chosen.size(), 2);
+    waitForCount(list);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 2003);
+    EXPECT_EQ(GetSelectedValues(grid, QStringLiteral("id"), false), chosen);
+
+    // found past the first page without walking to it, whether counted yet or not
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted);
+        if (!counted) {
+            list.first(); // F5 finds the current row in the first page again
+            QTest::keyClick(&grid, Qt::Key_F5);
+            ASSERT_TRUE(list.rowCountPending());
+        }
+        ASSERT_TRUE(list.locate(QStringLiteral("id"), 3998));
+        EXPECT_EQ(currentId(), 3998);
+        EXPECT_EQ(list.recordCount(), 2003);
+        EXPECT_LE(list.pageReads(), 2);
+        EXPECT_FALSE(list.locate(QStringLiteral("id"), 3999)) << "his group may not read it";
+    }
+
+    // a header click: the server sorts; the names' last is found at once
+    const QString lastName = scalar(QStringLiteral("select max(Name) from cm_Contact where id in (20, 30, 31) "
+                                                   "or (id between 1000 and 3999 and id % 3 <> 0)")).toString();
+    QHeaderView* header = grid.view()->header();
+    const int name = grid.columnOfField(QStringLiteral("Name"));
+    const QPoint title(header->sectionViewportPosition(name) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title); // descending
+    ASSERT_TRUE(grid.isSimpleMode());
+    EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), lastName);
+    waitForCount(list);
+    EXPECT_EQ(list.recordCount(), 2003);
+    ASSERT_TRUE(list.locate(QStringLiteral("id"), 1001));
+    list.last();
+    EXPECT_EQ(list.recNo(), 2003);
+
+    // every row chosen (Ctrl+A) while the rest is counted: those counted too
+    list.first();
+    QTest::keyClick(&grid, Qt::Key_F5);
+    ASSERT_TRUE(list.rowCountPending());
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid.selectedCount(), 2003);
+}
+
+// A table over the limit opens simple before its list is counted; a list
+// found within the limit is then read whole, as if counted first, and says
+// nothing of its size.
+TEST_F(LargeContactList, AListFoundWithinTheLimitIsReadWholeOnceCounted)
+{
+    login(16, false);
+    TfmContact& f = open();
+    ClientDataSet& list = dmMain->cdContact();
+    EXPECT_TRUE(f.grdData()->isSimpleMode());
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.grdData()->isSimpleMode(), 30000);
+    EXPECT_FALSE(list.rowCountPending());
+    EXPECT_EQ(list.pageReads(), 0);
+    EXPECT_EQ(list.recordCount(), 601);
+    EXPECT_TRUE(f.MessageStrip().isHidden());
+    // counted once: read whole at once the next time
+    QTest::keyClick(f.grdData(), Qt::Key_F5);
+    EXPECT_FALSE(f.grdData()->isSimpleMode());
+    EXPECT_EQ(list.recordCount(), 601);
 }
 
 TEST_F(ContactSection, TheListIsReadAgainOnlyWhenForcedOrGroupOrPageChanged)

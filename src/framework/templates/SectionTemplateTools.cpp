@@ -146,6 +146,14 @@ void readWhole(SqlQuery& Query)
 const char kUncountedKey[] = "vcrmUncountedKey";
 // Of a list's query: its grid's readings are watched for their size.
 const char kCountsReads[] = "vcrmCountsReads";
+// Of a list's query: the statement and values opened simple before they were
+// counted (their table is over the limit), decided on once the count comes.
+const char kUncountedSimpleKey[] = "vcrmUncountedSimpleKey";
+// Of a grid: its list's counts are followed (decideWhenCounted).
+const char kDecidesWhenCounted[] = "vcrmDecidesWhenCounted";
+// Of a grid: it left the simple mode it took for a list that turned out to be
+// within the limit (not the user asking for every record).
+const char kLeftForItsSize[] = "vcrmLeftForItsSize";
 
 void rememberCounted(SqlQuery& Query, const QString& Key, qint64 Rows)
 {
@@ -177,6 +185,60 @@ void countWhenRead(DataGrid& Grid, SqlQuery& Query, const QString& Key)
     });
 }
 
+// A list opened simple before it was counted: once its rows are counted (at
+// once for a first page that holds them all, else in the background), one
+// within the limit is read whole after all, as a count beforehand would have
+// had it; one over it stays simple.
+void decideWhenCounted(DataGrid& Grid, SqlQuery& Query, const QString& Key)
+{
+    Query.setProperty(kUncountedSimpleKey, Key);
+    DataSet* rows = Grid.dataSet();
+    if (!rows || Grid.property(kDecidesWhenCounted).toBool())
+        return;
+    Grid.setProperty(kDecidesWhenCounted, true);
+    QPointer<SqlQuery> query(&Query);
+    DataGrid* grid = &Grid;
+    const auto decide = [query, grid, rows] {
+        if (!query || !rows->isActive() || rows->rowCountPending() || rows->isFiltered())
+            return;
+        const QString key = query->property(kUncountedSimpleKey).toString();
+        if (key.isEmpty() || !query->isPartialLoad() || countedKey(query->runnable()) != key)
+            return;
+        query->setProperty(kUncountedSimpleKey, QString());
+        const int total = rows->recordCount();
+        if (total > LargeListRows)
+            return;
+        rememberCounted(*query, key, total);
+        grid->setProperty(kSimpleForLargeList, false);
+        grid->setProperty(kLeftForItsSize, true);
+        grid->setSimpleMode(false); // reads every row
+    };
+    QObject::connect(rows, &DataSet::rowsReset, grid, decide);
+    QObject::connect(rows, &DataSet::rowsCounted, grid, decide);
+}
+
+// The rows of a table as the server's statistics tell them (its name comes
+// from code); -1 where there are none (SQLite, a table never analysed).
+qint64 estimatedRows(Connection& Db, const QString& Table)
+{
+    if (!Db.dialect().isServer())
+        return -1;
+    SqlQuery estimate(&Db);
+    estimate.setSql(QStringLiteral("SELECT CAST(reltuples AS BIGINT) FROM pg_class "
+                                   "WHERE oid = to_regclass(CAST(:tablename AS TEXT))"));
+    estimate.paramByName(QStringLiteral("tablename")).setValue(Table);
+    estimate.open();
+    return estimate.isEmpty() ? -1 : estimate.field(0).asInteger();
+}
+
+void goSimple(DataGrid& Grid)
+{
+    if (Grid.dataSet() && Grid.dataSet()->isActive())
+        Grid.dataSet()->close(); // the rows read whole go; the caller opens the list
+    Grid.setProperty(kSimpleForLargeList, true);
+    Grid.setSimpleMode(true);
+}
+
 qint64 firstValue(SqlQuery& Query)
 {
     Query.open();
@@ -205,19 +267,31 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
     // two readings of one session; were it to, it would only read slower.
     const QString key = run.key();
     QVariantHash counted = Query.property(kCountedSizes).toHash();
-    if (const auto known = counted.constFind(key);
-        known != counted.cend() && known->toLongLong() < LargeListRows / 2) {
+    const auto known = counted.constFind(key);
+    if (known != counted.cend() && known->toLongLong() < LargeListRows / 2) {
         readWhole(Query);
         return false;
     }
-    // a table's own count costs a few milliseconds, the list's its rows
+    // counted within the limit before: it is counted first again
+    const bool knownWithin = known != counted.cend() && known->toLongLong() <= LargeListRows;
+    // a table's own count costs a few milliseconds, the list's its rows; a
+    // server's statistics cost nothing and say when a table is large
     if (!table.isEmpty()) {
         SqlQuery tableCount(connection);
         tableCount.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + table);
-        if (firstValue(tableCount) <= LargeListRows) {
+        if (estimatedRows(*connection, table) <= LargeListRows && firstValue(tableCount) <= LargeListRows) {
             readWhole(Query);
             countWhenRead(Grid, Query, key);
             return false;
+        }
+        // Over the limit the list most likely is too: it opens simple at once
+        // and shows its first page while its rows are counted, rather than
+        // after counting them first.
+        if (!knownWithin) {
+            Query.setCountAfterFirstPage(true);
+            decideWhenCounted(Grid, Query, key);
+            goSimple(Grid);
+            return true;
         }
     }
     // Counted whole, as paging counts it: a list over the limit opens paged
@@ -236,10 +310,7 @@ bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTab
         readWhole(Query);
         return false;
     }
-    if (Grid.dataSet() && Grid.dataSet()->isActive())
-        Grid.dataSet()->close(); // the rows read whole go; the caller opens the list
-    Grid.setProperty(kSimpleForLargeList, true);
-    Grid.setSimpleMode(true);
+    goSimple(Grid);
     Query.setCountedRows(rows);
     return true;
 }
@@ -253,6 +324,11 @@ void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(
 {
     QPointer<DataGrid> grid(&Grid);
     QObject::connect(&Grid, &DataGrid::simpleModeChanged, Context, [grid, Show](bool simple) {
+        if (grid && !simple && grid->property(kLeftForItsSize).toBool()) {
+            grid->setProperty(kLeftForItsSize, false); // counted within the limit after all
+            Show(QString());
+            return;
+        }
         if (!grid || !grid->property(kSimpleForLargeList).toBool())
             return;
         if (simple) {

@@ -80,7 +80,7 @@ void ClientDataSet::doOpen()
                            const Field* f = findField(name);
                            return f ? f->index() : -1;
                        },
-                       [this](QVariant* cells) { calculateRow(cells); }},
+                       [this](QVariant* cells) { calculateRow(cells); }, [this](int first) { storeRowsAppended(first); }, this},
                       counted);
         return;
     }

@@ -34,6 +34,7 @@ public:
     // first included) and pages now in memory.
     int pageReads() const { return m_loader.pageReads(); }
     int cachedPageCount() const { return m_loader.cachedPageCount(); }
+    bool rowCountPending() const override { return m_loader.countPending(); }
 
     // The provider query's parameters; throws Error without a provider.
     Params& params();
@@ -55,6 +56,7 @@ protected:
     QVariant* loadRow(int storeIndex) override;
     std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
+    void finishRowCount() override { m_loader.finishCount(); }
 
 private:
     // Fills the rows with those `source` read for this dataset's statement:

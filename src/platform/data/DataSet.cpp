@@ -177,6 +177,20 @@ void DataSet::notifyReset()
     Q_EMIT recordChanged();
 }
 
+void DataSet::storeRowsAppended(int first)
+{
+    if (m_viewActive) {
+        rebuildView(); // the filter decides on the new rows too
+        notifyReset();
+        return;
+    }
+    if (!notifying()) {
+        m_pendingReset = true;
+        return;
+    }
+    Q_EMIT rowsCounted(first, m_store.count() - first);
+}
+
 void DataSet::notifyRecordChanged()
 {
     if (!notifying()) {
@@ -575,6 +589,7 @@ void DataSet::last()
 {
     requireActive("Last");
     checkBrowseMode();
+    finishRowCount();
     const int count = visibleCount();
     setCursor(count - 1);
     m_eof = true;

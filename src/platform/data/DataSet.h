@@ -95,6 +95,12 @@ public:
     void setRecNo(int recNo);
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
+    // A long list read a page at a time whose rows are still being counted
+    // after its first page: recordCount() is that page's until the count
+    // comes (rowsReset then). Operations that need every row (last, a
+    // search, an insert or a delete) wait for it.
+    virtual bool rowCountPending() const { return false; }
+    void waitForRowCount() { finishRowCount(); }
 
     // --- editing
     void edit();
@@ -182,6 +188,10 @@ Q_SIGNALS:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // A long list read a page at a time was counted after its first page:
+    // `added` rows (maybe none) came at the end from store position `first`;
+    // the rows before them stay where they are.
+    void rowsCounted(int first, int added);
     void fieldChanged(int row, int field);
     void currentChanged(int row);
     void stateChanged();
@@ -229,6 +239,12 @@ protected:
     // (-1: none), when the rows' source finds it without reading the rows
     // (a long list read a page at a time); nothing otherwise.
     virtual std::optional<int> keyedStoreRow(int field, const QVariant& value);
+    // Waits for a count still pending (rowCountPending) and adds its rows.
+    virtual void finishRowCount() {}
+    // Rows were added at the end of the store (placeholders of rows counted
+    // after the first page), from store position `first`: views and the
+    // filter learn of them.
+    void storeRowsAppended(int first);
     // Runs OnCalcFields for rows just brought into memory.
     void calculateRow(QVariant* cells) { calculate(cells); }
     // Stored rows are about to change places (a row inserted before others,

@@ -192,6 +192,7 @@ void DataSet::insertRecord(bool atEnd)
 {
     requireModifiable(atEnd ? "Append" : "Insert");
     checkBrowseMode();
+    finishRowCount(); // a row counted later would land behind the new one
     runBefore(m_beforeInsert);
     if (!isActive() || isEditing())
         return;
@@ -337,6 +338,7 @@ void DataSet::deleteRecord()
     }
     if (isEmpty())
         throw Error(dataText("Cannot delete from the empty dataset \"%1\"").arg(displayName()));
+    finishRowCount(); // rows counted later are placed by the rows before them
     beforeLeavingRecord();
     runBefore(m_beforeDelete);
     if (!isActive() || isEmpty() || m_state == State::Insert)

@@ -29,6 +29,7 @@ void DataSetModel::setDataSet(DataSet* dataSet)
                       << connect(dataSet, &DataSet::rowAboutToBeRemoved, this, &DataSetModel::onAboutToRemove)
                       << connect(dataSet, &DataSet::rowRemoved, this, &DataSetModel::onRemoved)
                       << connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::onRowChanged)
+                      << connect(dataSet, &DataSet::rowsCounted, this, &DataSetModel::onAppended)
                       << connect(dataSet, &DataSet::fieldChanged, this, &DataSetModel::onFieldChanged)
                       << connect(dataSet, &DataSet::currentChanged, this, &DataSetModel::currentRowChanged)
                       << connect(dataSet, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
@@ -94,6 +95,19 @@ void DataSetModel::onRemoved(int)
     m_removing = false;
     --m_rows;
     endRemoveRows();
+}
+
+void DataSetModel::onAppended(int first, int count)
+{
+    if (count <= 0)
+        return;
+    if (first != m_rows || m_inserting || m_removing) {
+        reset();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows += count;
+    endInsertRows();
 }
 
 void DataSetModel::onRowChanged(int row)

@@ -53,6 +53,7 @@ private:
     void onInserted(int row);
     void onAboutToRemove(int row);
     void onRemoved(int row);
+    void onAppended(int first, int count);
     void onRowChanged(int row);
     void onFieldChanged(int row, int field);
 

@@ -194,14 +194,18 @@ int DataSet::findRow(const std::vector<int>& fields, const QVariantList& values,
             key.integer = key.value.toLongLong();
         keys.push_back(std::move(key));
     }
+    const bool keyed = keys.size() == 1 && keys[0].fastInteger && !m_viewActive;
+    std::optional<int> keyedRow;
+    if (keyed) // the rows' source may know where the row lies (waiting for a count itself when it must)
+        keyedRow = const_cast<DataSet*>(this)->keyedStoreRow(keys[0].field, keys[0].value);
+    if (keyedRow)
+        return *keyedRow;
+    if (rowCountPending()) // every row is searched
+        const_cast<DataSet*>(this)->finishRowCount();
     const int count = visibleCount();
     if (keys.size() == 1 && keys[0].fastInteger) { // the common id search, kept tight
         const int f = keys[0].field;
         const qlonglong wanted = keys[0].integer;
-        if (!m_viewActive) {
-            if (const std::optional<int> row = const_cast<DataSet*>(this)->keyedStoreRow(f, keys[0].value))
-                return *row;
-        }
         for (int row = 0; row < count; ++row) {
             const QVariant* cells = cellsOf(storeIndex(row));
             if (!cells)

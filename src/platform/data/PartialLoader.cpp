@@ -1,5 +1,7 @@
 #include "platform/data/PartialLoader.h"
 
+#include "platform/data/BackgroundRead.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/DataText.h"
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
@@ -14,6 +16,10 @@ const QString kEdgeParam = QStringLiteral("_page_edge");
 
 } // namespace
 
+PartialLoader::PartialLoader() = default;
+
+PartialLoader::~PartialLoader() = default;
+
 void PartialLoader::setSettings(Settings settings)
 {
     settings.pageRows = qMax(0, settings.pageRows);
@@ -25,6 +31,7 @@ void PartialLoader::setSettings(Settings settings)
 
 void PartialLoader::clear()
 {
+    m_counting.reset(); // a count still running is stopped
     m_pages.clear();
     m_pageOrder.clear();
     m_firstEdge.clear();
@@ -47,17 +54,14 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
     m_owner = owner;
     m_host = std::move(host);
     const SqlDialect& dialect = connection.dialect();
-    if (counted) {
-        m_total = int(std::max<qint64>(*counted, 0));
-    } else {
-        RowStore rows(1);
-        SqlStatement statement(connection, dialect.countRows(sql), owner);
-        statement.fetch(params, rows, [](const QList<FieldDef>&) {
-            return std::vector<ColumnTarget>{{0, FieldType::Integer, false}};
-        });
-        m_total = rows.count() > 0 ? int(rows.row(0)[0].toLongLong()) : 0;
-    }
     const Settings& s = m_settings;
+    // counted afterwards only where another connection can read what this one does
+    const bool countLater =
+        !counted && s.countAfterFirstPage && !connection.connectionString().isEmpty() && m_host.context;
+    if (counted)
+        m_total = int(std::max<qint64>(*counted, 0)); // the caller has just counted these rows
+    else if (!countLater)
+        m_total = countNow();
     QString text;
     if (s.keyColumn.isEmpty())
         text = dialect.pageOf(sql, s.pageRows, 0);
@@ -88,6 +92,19 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
         }
     }
     m_store = &store;
+    if (countLater) {
+        // a short first page is every row; a full one is counted while it shows
+        m_total = first->count();
+        if (first->count() >= s.pageRows) {
+            m_counting = std::make_unique<BackgroundRead>(connection.connectionString(), dialect.countRows(sql),
+                                                          params, owner);
+            const quint64 serial = ++m_countSerial;
+            m_counting->whenFinished(m_host.context, [this, serial] {
+                if (serial == m_countSerial && m_counting)
+                    finishCount();
+            });
+        }
+    }
     const int pages = (m_total + s.pageRows - 1) / s.pageRows;
     m_firstEdge.assign(size_t(pages), QVariantList());
     m_lastEdge.assign(size_t(pages), QVariantList());
@@ -103,6 +120,35 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
         m_pages[0] = std::move(first);
         m_pageOrder.push_back(0);
     }
+}
+
+int PartialLoader::countNow() const
+{
+    RowStore counted(1);
+    SqlStatement statement(*m_connection, m_connection->dialect().countRows(m_sql), m_owner);
+    statement.fetch(m_params, counted, [](const QList<FieldDef>&) {
+        return std::vector<ColumnTarget>{{0, FieldType::Integer, false}};
+    });
+    return counted.count() > 0 ? int(counted.row(0)[0].toLongLong()) : 0;
+}
+
+void PartialLoader::finishCount()
+{
+    if (!m_counting)
+        return;
+    const std::unique_ptr<BackgroundRead> read = std::move(m_counting);
+    const DataSet* rows = read->wait();
+    // a count the other connection could not make is made here
+    const int total = rows && rows->recordCount() > 0 ? int(rows->storedValue(0, 0).toLongLong()) : countNow();
+    const int first = m_store->count();
+    const int added = std::max(0, total - first); // none when rows went since the first page
+    m_total = first + added;
+    const int pages = (m_total + m_settings.pageRows - 1) / m_settings.pageRows;
+    m_firstEdge.resize(size_t(pages));
+    m_lastEdge.resize(size_t(pages));
+    m_store->appendPlaceholders(added);
+    if (m_host.counted)
+        m_host.counted(first);
 }
 
 QVariantList PartialLoader::edgeOf(const QVariant* cells) const
@@ -165,12 +211,8 @@ void PartialLoader::dropPages()
     m_lastEdge.assign(size_t(pages), QVariantList());
 }
 
-std::optional<int> PartialLoader::rowOfKey(const QVariant& key)
+std::optional<int> PartialLoader::rowInMemory(int keyField, const QVariant& key) const
 {
-    if (!enabled() || !m_store || m_edgeFields.empty() || m_store->count() != m_total)
-        return std::nullopt;
-    const int keyField = m_edgeFields.back();
-    // a page in memory answers without the server
     for (const auto& [page, rows] : m_pages) {
         for (int r = 0; r < rows->count(); ++r) {
             const QVariant& cell = rows->row(r)[keyField];
@@ -181,6 +223,23 @@ std::optional<int> PartialLoader::rowOfKey(const QVariant& key)
                         return i;
             }
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PartialLoader::rowOfKey(const QVariant& key)
+{
+    if (!enabled() || !m_store || m_edgeFields.empty() || m_store->count() != m_total)
+        return std::nullopt;
+    const int keyField = m_edgeFields.back();
+    // a page in memory answers without the server
+    if (const std::optional<int> held = rowInMemory(keyField, key))
+        return held;
+    if (m_counting) {
+        // where a row lies past the first page needs every row counted
+        finishCount();
+        if (m_store->count() != m_total)
+            return std::nullopt;
     }
     const SqlDialect& dialect = m_connection->dialect();
     Params params = m_params;

@@ -11,8 +11,11 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 namespace vcrm {
 
+class BackgroundRead;
 class Connection;
 
 // Reads a SELECT's rows into a dataset's row store a page at a time (a
@@ -33,6 +36,10 @@ public:
         QString keyColumn;
         int cachedPages = 8;
         QList<SqlDialect::SortColumn> order; // needs the key column
+        // The rows are counted after the first page is read, on a connection
+        // of its own, so that a long list shows its first rows at once; until
+        // the count comes the store holds the first page only.
+        bool countAfterFirstPage = false;
     };
     // The dataset side: binds the first page's columns to fields (the store
     // gets its width) and returns the targets every page fills; finds a
@@ -42,15 +49,25 @@ public:
         std::function<std::vector<ColumnTarget>(const QList<FieldDef>& columns)> bind;
         std::function<int(const QString& name)> fieldOf;
         std::function<void(QVariant* cells)> calculate;
+        // Rows were added at the end of the store from position `first`: the
+        // count that came after the first page. Called in `context`'s thread.
+        std::function<void(int first)> counted;
+        QObject* context = nullptr;
     };
+
+    PartialLoader();
+    ~PartialLoader();
+    PartialLoader(const PartialLoader&) = delete;
+    PartialLoader& operator=(const PartialLoader&) = delete;
 
     void setSettings(Settings settings);
     const Settings& settings() const { return m_settings; }
     bool enabled() const { return m_settings.pageRows > 0; }
 
-    // Counts the rows (unless the caller has just counted them), reads the
-    // first page into `store` (emptied by the caller) and adds placeholders
-    // for the rest. Throws Error.
+    // Counts the rows (unless the caller has just counted them), reads the first page into `store` (emptied by the
+    // caller) and adds placeholders for the rest; with countAfterFirstPage a
+    // full first page is followed by a count in the background, whose rows
+    // are added when it ends (Host::counted). Throws Error.
     void open(const Connection& connection, const QString& sql, const Params& params, const QString& owner,
               RowStore& store, Host host, std::optional<qint64> counted = std::nullopt);
     // The values of a stored row, its page read when needed; null when the
@@ -63,6 +80,12 @@ public:
     // rows added or removed since the open. Throws Error.
     std::optional<int> rowOfKey(const QVariant& key);
     const QString& keyColumn() const { return m_settings.keyColumn; }
+    // The count after the first page has not come yet.
+    bool countPending() const { return m_counting != nullptr; }
+    // Waits for a count still running (counts on the open's connection when
+    // that count failed) and adds its rows through Host::counted; nothing
+    // when none runs. Throws Error.
+    void finishCount();
     // Detaches every page from the store and forgets them: before the store's
     // rows move (a row inserted or removed), which would leave the pages
     // matching other rows. Rows are read again as they are asked for.
@@ -78,6 +101,9 @@ private:
     void readPage(int page);
     void dropPage(int page);
     QVariantList edgeOf(const QVariant* cells) const;
+    int countNow() const;
+    // The store position of the row with this key among the pages read.
+    std::optional<int> rowInMemory(int keyField, const QVariant& key) const;
 
     Settings m_settings;
     const Connection* m_connection = nullptr; // not owned
@@ -95,6 +121,8 @@ private:
     std::map<int, std::unique_ptr<RowStore>> m_pages; // page -> its rows (attached to the store)
     std::vector<int> m_pageOrder;                     // pages in the order they were read
     std::vector<QVariantList> m_firstEdge, m_lastEdge; // edge values at each page's ends, once read
+    std::unique_ptr<BackgroundRead> m_counting;         // the count after the first page, while it runs
+    quint64 m_countSerial = 0;                          // tells a count's late news from the present one's
 };
 
 } // namespace vcrm

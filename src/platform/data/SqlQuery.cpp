@@ -117,7 +117,7 @@ void SqlQuery::doOpen()
                            const Field* f = findField(name);
                            return f ? f->index() : -1;
                        },
-                       [this](QVariant* cells) { calculateRow(cells); }},
+                       [this](QVariant* cells) { calculateRow(cells); }, [this](int first) { storeRowsAppended(first); }, this},
                       counted);
         return;
     }
@@ -141,7 +141,14 @@ qint64 SqlQuery::execSql()
 void SqlQuery::setPartialLoad(int pageRows, const QString& keyColumn, int cachedPages,
                               const QList<SqlDialect::SortColumn>& order)
 {
-    m_loader.setSettings({pageRows, keyColumn, cachedPages, order});
+    m_loader.setSettings({pageRows, keyColumn, cachedPages, order, m_loader.settings().countAfterFirstPage});
+}
+
+void SqlQuery::setCountAfterFirstPage(bool later)
+{
+    PartialLoader::Settings s = m_loader.settings();
+    s.countAfterFirstPage = later;
+    m_loader.setSettings(std::move(s));
 }
 
 void SqlQuery::doClose()

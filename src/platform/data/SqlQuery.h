@@ -63,6 +63,9 @@ public:
     // same way.
     void setPartialLoad(int pageRows, const QString& keyColumn = QString(), int cachedPages = 8,
                         const QList<SqlDialect::SortColumn>& order = {});
+    // Partial loading counts the rows after the first page is read, in the
+    // background (PartialLoader::Settings); kept by setPartialLoad.
+    void setCountAfterFirstPage(bool later);
     const PartialLoader::Settings& partialLoad() const { return m_loader.settings(); }
     bool isPartialLoad() const { return m_loader.enabled(); }
     int pageRows() const { return m_loader.settings().pageRows; }
@@ -76,6 +79,7 @@ public:
     void setCountedRows(qint64 rows);
     // The count set for `run`, forgotten as it is taken.
     std::optional<qint64> takeCountedRows(const Runnable& run);
+    bool rowCountPending() const override { return m_loader.countPending(); }
 
 protected:
     void doOpen() override;
@@ -84,6 +88,7 @@ protected:
     std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
     void masterChanged(const DataSet& master) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
+    void finishRowCount() override { m_loader.finishCount(); }
 
 private:
     void requireConnection() const;

@@ -149,8 +149,11 @@ void CustomGrid::setEditable(bool editable)
 
 void CustomGrid::selectAll()
 {
-    if (m_multiSelect)
-        m_view->selectAll();
+    if (!m_multiSelect)
+        return;
+    if (DataSet* ds = dataSet())
+        ds->waitForRowCount(); // all rows: those still being counted too
+    m_view->selectAll();
 }
 
 void CustomGrid::clearSelection()

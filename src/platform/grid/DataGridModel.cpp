@@ -438,14 +438,18 @@ void DataGridModel::resortFlat()
 // again.
 void DataGridModel::sourceAboutToInsert(int first, int last)
 {
-    if (isGrouped() || filtered() || first != last || (!m_order.empty() && m_positionOf.size() != size_t(m_count))) {
+    // rows added behind the others (a long list counted after its first
+    // page) keep the view's selection and place as well
+    const bool appended = first == m_count && m_order.empty();
+    if (isGrouped() || filtered() || (first != last && !appended)
+        || (!m_order.empty() && m_positionOf.size() != size_t(m_count))) {
         m_pending = Pending::Reset;
         GridModelBase::sourceAboutToInsert(first, last);
         return;
     }
     m_pending = Pending::Insert;
     m_pendingPosition = m_order.empty() ? first : (first < m_count ? m_positionOf[size_t(first)] : m_count);
-    beginInsertRows(QModelIndex(), m_pendingPosition, m_pendingPosition);
+    beginInsertRows(QModelIndex(), m_pendingPosition, m_pendingPosition + last - first);
 }
 
 void DataGridModel::sourceInserted(int first, int last)
@@ -455,6 +459,12 @@ void DataGridModel::sourceInserted(int first, int last)
         return;
     }
     m_pending = Pending::None;
+    if (last > first) { // appended behind the others, in their order
+        m_count += last - first + 1;
+        endInsertRows();
+        Q_EMIT summariesChanged();
+        return;
+    }
     if (!m_order.empty()) {
         for (int& r : m_order) {
             if (r >= first)
