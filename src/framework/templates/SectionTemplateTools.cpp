@@ -202,7 +202,7 @@ void decideWhenCounted(DataGrid& Grid, SqlQuery& Query, const QString& Key)
         if (!query || !rows->isActive() || rows->rowCountPending() || rows->isFiltered())
             return;
         const QString key = query->property(kUncountedSimpleKey).toString();
-        if (key.isEmpty() || !query->isPartialLoad() || countedKey(query->runnable()) != key)
+        if (key.isEmpty() || !query->isPartialLoad() || query->runnable().key() != key)
             return;
         query->setProperty(kUncountedSimpleKey, QString());
         const int total = rows->recordCount();
