@@ -1951,6 +1951,72 @@ TEST_F(ProgramStartupTest, QuittingWhileAScriptRunsStopsTheScript)
     EXPECT_FALSE(stopWindow.isVisible());
 }
 
+// The Stop window of a long run stands beside the questions that come up
+// meanwhile, the script's own message and the quit question: their buttons
+// stay free, and a real click on them is answered.
+TEST_F(ProgramStartupTest, TheStopWindowLeavesTheQuestionsOfARunningScriptUncovered)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    ScriptStopWindow stopWindow(300);
+    ScriptEngine::setDefaultRunMonitor(&stopWindow);
+    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ScriptEngine& scripter = companies->GetScripter();
+    scripter.registry().addFunction(QStringLiteral("StopShown"), 0, 0,
+                                    [&](const QVariantList&) { return QVariant(stopWindow.isVisible()); });
+    scripter.setScriptText(QStringLiteral("procedure Run; var i: Integer;\nbegin\n  while not StopShown do i := i + 1;\n"
+                                          "  ShowMessage('Shown while running');\n  while True do i := i + 1;\nend;"));
+
+    // the user reads each question and clicks its button (from the box's
+    // own loop: the driver answers no other window until it returns)
+    QStringList answered;
+    driver.onMessage = [&](TMessageFormEx& box) {
+        const TMsgDlgBtn kind = box.button(mbYes) ? mbYes : mbOK;
+        TWebStyleButton* button = box.button(kind);
+        if (!button)
+            return false;
+        QTimer::singleShot(0, &box, [&stopWindow, &answered, &box, button] {
+            const QRect buttonOnScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            const bool clear = QTest::qWaitFor(
+                [&] { return stopWindow.isVisible() && !stopWindow.frameGeometry().intersects(box.frameGeometry()); },
+                5000);
+            EXPECT_TRUE(clear) << box.message().toStdString() << ": the Stop window covers the question";
+            EXPECT_FALSE(stopWindow.frameGeometry().intersects(buttonOnScreen));
+            EXPECT_TRUE(box.screen()->availableGeometry().contains(stopWindow.frameGeometry()));
+            QObject::connect(&box, &QDialog::finished, [&answered, &box](int result) {
+                answered << QStringLiteral("%1=%2").arg(box.message()).arg(result);
+            });
+            QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, button->mapTo(&box, button->rect().center()));
+        });
+        return true;
+    };
+    // File -> Exit once the message was answered and the script runs on
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (answered.size() == 1 && stopWindow.isVisible() && !QApplication::activeModalWidget()) {
+            user.stop();
+            frmMain->Command(QStringLiteral("mnuExit"))->trigger();
+        }
+    });
+    user.start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { ScriptEngine::stopRunningScripts(); });
+    watchdog.start(30000);
+    EXPECT_THROW(scripter.call(QStringLiteral("Run")), Abort);
+    EXPECT_TRUE(watchdog.isActive()) << "the questions were not answered";
+    const QString quitQuestion = TranslateText(QStringLiteral("msgReallyWantToCloseApplication?"));
+    EXPECT_EQ(answered, (QStringList{QStringLiteral("Shown while running=%1").arg(ModalResult::mrOk),
+                                     QStringLiteral("%1=%2").arg(quitQuestion).arg(ModalResult::mrYes)}));
+    EXPECT_FALSE(frmMain->isVisible()) << "Yes closed the program";
+    EXPECT_FALSE(stopWindow.isVisible());
+}
+
 TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMessage)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });

@@ -12,11 +12,49 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vcrm {
 
 namespace {
 // How often a long run lets the program's events through.
 constexpr qint64 kEventsEveryMs = 25;
+// Space left between the window and a question it stands clear of.
+constexpr int kClearance = 8;
+
+// Where a window of frame `own` goes so that it leaves `question` uncovered:
+// where it stands when that is clear, else just below, above, right or left
+// of the question inside `area`; where none is clear (a question as large as
+// the screen), the place that covers the least of it.
+QPoint clearOfQuestion(const QRect& own, const QRect& question, const QRect& area)
+{
+    const QSize size = own.size();
+    const int middleX = question.center().x() - size.width() / 2;
+    const int middleY = question.center().y() - size.height() / 2;
+    const QPoint candidates[] = {
+        own.topLeft(),
+        {middleX, question.bottom() + 1 + kClearance},
+        {middleX, question.top() - kClearance - size.height()},
+        {question.right() + 1 + kClearance, middleY},
+        {question.left() - kClearance - size.width(), middleY},
+    };
+    QPoint best = own.topLeft();
+    qint64 bestCovered = -1;
+    for (QPoint p : candidates) {
+        // inside the screen, as far as the window fits on it
+        p.setX(std::max(area.left(), std::min(p.x(), area.right() + 1 - size.width())));
+        p.setY(std::max(area.top(), std::min(p.y(), area.bottom() + 1 - size.height())));
+        const QRect covered = QRect(p, size).intersected(question);
+        const qint64 coveredArea = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (bestCovered < 0 || coveredArea < bestCovered) {
+            best = p;
+            bestCovered = coveredArea;
+        }
+        if (coveredArea == 0)
+            break;
+    }
+    return best;
+}
 } // namespace
 
 ScriptStopWindow::ScriptStopWindow(int delayMs, QWidget* parent)
@@ -67,6 +105,7 @@ bool ScriptStopWindow::poll(qint64 elapsedMs)
         const QWidget* over = QApplication::activeWindow();
         const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
         move(area.center() - rect().center());
+        standClearOf(QApplication::activeModalWidget());
         show();
         raise();
     }
@@ -95,15 +134,41 @@ void ScriptStopWindow::keepAboveModal()
         return;
     // a window's blocked state is taken when it is shown
     hide();
-    windowHandle()->setTransientParent(over);
+    QWindow* own = windowHandle();
+    // A box shown while this window had the focus was made its transient:
+    // it stands on its own instead, else each window would stand above the
+    // other, and Qt's walk up a window's owners, when the next modal window
+    // shows, would never end.
+    own->setTransientParent(nullptr);
+    for (QWindow* w = over; w; w = w->transientParent()) {
+        if (w->transientParent() == own) {
+            w->setTransientParent(nullptr);
+            break;
+        }
+    }
+    own->setTransientParent(over);
+    standClearOf(modal);
     show();
     raise();
 }
 
+void ScriptStopWindow::standClearOf(const QWidget* question)
+{
+    if (!question || question == this)
+        return;
+    const QWidget* window = question->window();
+    const QScreen* on = window->screen() ? window->screen() : screen();
+    move(clearOfQuestion(frameGeometry(), window->frameGeometry(), on->availableGeometry()));
+}
+
 void ScriptStopWindow::runFinished()
 {
-    if (m_runs > 0 && --m_runs == 0)
+    if (m_runs > 0 && --m_runs == 0) {
         hide();
+        // the modal window it stood above is closed, and may be gone soon
+        if (windowHandle())
+            windowHandle()->setTransientParent(nullptr);
+    }
 }
 
 } // namespace vcrm

@@ -33,11 +33,14 @@ protected:
     // A modal window the running script opens (ShowMessage, a dialog) would
     // block the Stop button: the window moves above it (a transient of the
     // modal one), so Stop can be pressed while the box is up and the script
-    // ends when the box closes.
+    // ends when the box closes. It stands beside the modal window, never over
+    // it: the box's own buttons, the quit question's Yes and No, stay free.
     bool event(QEvent* event) override;
 
 private:
     void keepAboveModal();
+    // Moves the window off a modal question that it would cover.
+    void standClearOf(const QWidget* question);
     // The texts in the language of the moment: the window is made at the
     // program's start, before its dictionary and language are read.
     void applyTexts();

@@ -4,6 +4,8 @@
 #include "platform/widgets/ScriptStopWindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -119,6 +121,71 @@ TEST(ScriptStop, LoopsAroundHostRoutinesAndModalBoxesAreStoppedWithinSeconds)
         EXPECT_THROW(engine.call(QString::fromLatin1(c.routine)), Abort);
         EXPECT_TRUE(pressed) << "the Stop button could not be pressed";
         EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// A question the running script asks comes up wherever its maker puts it:
+// the Stop window stands beside it on the screen, never over its button, and
+// its Stop button is still answered while the question is up.
+TEST(ScriptStop, TheWindowStandsBesideAQuestionWhereverItComesUp)
+{
+    ScriptStopWindow window(0);
+    ScriptEngine engine;
+    engine.setRunMonitor(&window);
+    engine.registry().addFunction(QStringLiteral("Nothing"), 0, 0, [](const QVariantList&) { return QVariant(); });
+    const QRect area = window.screen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        QRect question;
+        bool roomBeside; // the window fits beside the whole question
+    };
+    const QPoint middle = area.center();
+    const Case cases[] = {
+        {"in the middle", QRect(middle - QPoint(150, 60), QSize(300, 120)), true},
+        {"down to the bottom edge", QRect(QPoint(middle.x() - 150, middle.y() - 100), QPoint(middle.x() + 150, area.bottom())), true},
+        {"as wide as the screen", QRect(area.left(), area.top() + 20, area.width(), area.height() - 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool clear = false, onScreen = false, buttonFree = false, stopAnswered = false;
+        engine.setMessageHandler([&](const QString&) {
+            QDialog question;
+            auto* ok = new QPushButton(QStringLiteral("OK"), &question);
+            QObject::connect(ok, &QPushButton::clicked, &question, &QDialog::accept);
+            question.setGeometry(c.question);
+            ok->setGeometry(question.width() / 2 - 40, question.height() - 40, 80, 30);
+            QTimer::singleShot(0, &question, [&] {
+                // the user clicks Stop until it answers, as the window comes
+                // above the question only after the question's own showing
+                const QPoint stopAt = window.stopButton()->mapTo(&window, window.stopButton()->rect().center());
+                stopAnswered = QTest::qWaitFor(
+                    [&] {
+                        if (window.isVisible())
+                            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stopAt);
+                        return window.stopRequested();
+                    },
+                    5000);
+                const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                onScreen = area.contains(window.frameGeometry());
+                buttonFree = !window.frameGeometry().intersects(okOnScreen);
+                clear = !c.roomBeside || !window.frameGeometry().intersects(question.frameGeometry());
+                QTest::mouseClick(question.windowHandle(), Qt::LeftButton, {}, ok->geometry().center());
+            });
+            EXPECT_EQ(question.exec(), QDialog::Accepted) << "the click on OK did not reach the question";
+        });
+        engine.setScriptText(QStringLiteral("procedure Run; begin Nothing; ShowMessage('Go on?'); while True do ; end;"));
+        QTimer watchdog; // a Stop that never arrived would leave the run going
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { ScriptEngine::stopRunningScripts(); });
+        watchdog.start(20000);
+        EXPECT_THROW(engine.call(QStringLiteral("Run")), Abort);
+        EXPECT_TRUE(watchdog.isActive());
+        EXPECT_TRUE(clear) << "the Stop window covers the question";
+        EXPECT_TRUE(onScreen);
+        EXPECT_TRUE(buttonFree);
+        EXPECT_TRUE(stopAnswered) << "the Stop button was blocked by the question";
         EXPECT_FALSE(window.isVisible());
     }
 }
