@@ -1868,6 +1868,19 @@ TEST_F(ProgramStartupTest, ScriptsReachTheSectionCommandsOnlyOnceTheSectionsExis
     EXPECT_EQ(scripter.call(QStringLiteral("F")).toString(), QStringLiteral("%1 Administrator True 1").arg(m_adminId));
 }
 
+// The Stop window the program body installs as every script run's monitor,
+// installed for one test's runs.
+class InstalledStopWindow : public ScriptStopWindow
+{
+public:
+    InstalledStopWindow()
+        : ScriptStopWindow(300)
+    {
+        ScriptEngine::setDefaultRunMonitor(this);
+    }
+    ~InstalledStopWindow() override { ScriptEngine::setDefaultRunMonitor(nullptr); }
+};
+
 // A section's script that shows a message box in an endless loop: the Stop
 // window comes up between the boxes and its button can be pressed while a
 // box is open; the script ends when that box is closed.
@@ -1876,10 +1889,7 @@ TEST_F(ProgramStartupTest, AScriptShowingMessagesInALoopIsStoppedFromTheStopWind
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
-    // the program's monitor, as the program body installs it
-    ScriptStopWindow stopWindow(300);
-    ScriptEngine::setDefaultRunMonitor(&stopWindow);
-    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    InstalledStopWindow stopWindow;
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     ASSERT_NE(companies, nullptr);
@@ -1923,9 +1933,7 @@ TEST_F(ProgramStartupTest, QuittingWhileAScriptRunsStopsTheScript)
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
-    ScriptStopWindow stopWindow(300);
-    ScriptEngine::setDefaultRunMonitor(&stopWindow);
-    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    InstalledStopWindow stopWindow;
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     ASSERT_NE(companies, nullptr);
@@ -1959,9 +1967,7 @@ TEST_F(ProgramStartupTest, TheStopWindowLeavesTheQuestionsOfARunningScriptUncove
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
-    ScriptStopWindow stopWindow(300);
-    ScriptEngine::setDefaultRunMonitor(&stopWindow);
-    const auto restore = qScopeGuard([] { ScriptEngine::setDefaultRunMonitor(nullptr); });
+    InstalledStopWindow stopWindow;
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     ASSERT_NE(companies, nullptr);
