@@ -113,8 +113,12 @@ struct BenchDb
     QString file() const { return dir.filePath(QStringLiteral("bench.db")); }
 };
 
+// What stays resident once the window has handled what the last step
+// posted (a large list gives its freed memory back then, as it does for the
+// user between two clicks).
 double residentMb()
 {
+    QCoreApplication::processEvents();
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
