@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vcrm {
 
@@ -486,30 +487,6 @@ QSet<qint64> linkedSubjects(Connection& c, const QString& linkTable, qint64 mess
     return ids;
 }
 
-// Links every subject of `found` (first column of its rows) not linked yet.
-// Finding and inserting are separate statements: an INSERT that reads its own
-// table would copy the rows it reads aside first.
-void linkFound(Connection& c, const QString& linkTable, qint64 messageId, SqlQuery& found, QSet<qint64>& linked)
-{
-    std::unique_ptr<SqlQuery> insert;
-    for (found.open(); !found.eof(); found.next()) {
-        if (found.field(0).isNull())
-            continue;
-        const qint64 subject = found.field(0).asInteger();
-        if (linked.contains(subject))
-            continue;
-        if (!insert) {
-            insert = std::make_unique<SqlQuery>(&c);
-            insert->setSql(QStringLiteral("INSERT INTO %1 (Subj_id, Message_id) VALUES (:subj, :msg)").arg(linkTable));
-        }
-        insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
-        insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
-        insert->execSql();
-        linked.insert(subject);
-    }
-    found.close();
-}
-
 // The links already stored for a message, per link table; a new message
 // starts with none, so nothing needs reading for it.
 struct KnownLinks
@@ -524,7 +501,58 @@ QSet<qint64>& known(std::optional<QSet<qint64>>& set, Connection& c, const QStri
     return *set;
 }
 
-void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, KnownLinks& links)
+// Where the subjects of one kind are linked: 0 contacts, 1 companies.
+struct LinkTarget
+{
+    QString subjectTable;
+    QStringList addressColumns;
+    QSet<qint64>* linked = nullptr;
+    std::unique_ptr<SqlQuery> insert;
+};
+
+LinkTarget linkTarget(int Kind, KnownLinks& links, Connection& c, qint64 messageId)
+{
+    LinkTarget target;
+    target.subjectTable = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
+    target.addressColumns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
+                                      : QStringList{QStringLiteral("EMailAddress")};
+    target.linked = &known(Kind == 0 ? links.contacts : links.companies, c,
+                           target.subjectTable + QStringLiteral("InMessage"), messageId);
+    return target;
+}
+
+// Links every subject `found` names not linked yet: its rows give the index
+// of their target in the first column and the subject in the second, or the
+// subject alone in the first where there is one target. Finding and
+// inserting are separate statements: an INSERT that reads its own table would
+// copy the rows it reads aside first.
+void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<LinkTarget>& targets)
+{
+    const bool byTarget = targets.size() > 1;
+    for (found.open(); !found.eof(); found.next()) {
+        const Field& subjectField = found.field(byTarget ? 1 : 0);
+        if (subjectField.isNull())
+            continue;
+        LinkTarget& target = targets.at(byTarget ? size_t(found.field(0).asInteger()) : 0);
+        const qint64 subject = subjectField.asInteger();
+        if (target.linked->contains(subject))
+            continue;
+        if (!target.insert) {
+            target.insert = std::make_unique<SqlQuery>(&c);
+            target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
+                                      .arg(target.subjectTable));
+        }
+        target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+        target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+        target.insert->execSql();
+        target.linked->insert(subject);
+    }
+    found.close();
+}
+
+// Links the subjects of the given kinds whose address is among `Addresses`,
+// all kinds found by one select per slice of addresses.
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links)
 {
     QStringList wanted;
     QSet<QString> seen;
@@ -538,39 +566,46 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, int Kind, Know
     if (wanted.isEmpty())
         return;
     Connection& c = module().connection();
-    const QString table = Kind == 0 ? QStringLiteral("cm_Contact") : QStringLiteral("cm_Company");
-    const QString linkTable = table + QStringLiteral("InMessage");
-    // one select per slice: a part per address column, each finding its rows
-    // by its index, joined by UNION
-    const QStringList columns = Kind == 0 ? QStringList{QStringLiteral("EMailAddress1"), QStringLiteral("EMailAddress2")}
-                                          : QStringList{QStringLiteral("EMailAddress")};
-    QSet<qint64>& linked = known(Kind == 0 ? links.contacts : links.companies, c, linkTable, MessageId);
+    std::vector<LinkTarget> targets;
+    for (int kind : Kinds)
+        targets.push_back(linkTarget(kind, links, c, MessageId));
+    const bool byTarget = targets.size() > 1;
+    qsizetype columnCount = 0;
+    for (const LinkTarget& t : targets)
+        columnCount += t.addressColumns.size();
     // in slices: the engines bound the number of parameters of one statement
-    constexpr qsizetype kSlice = 400;
-    for (qsizetype from = 0; from < wanted.size(); from += kSlice) {
-        const qsizetype n = std::min(kSlice, wanted.size() - from);
+    // (999 on an older SQLite); a part per address column, each finding its
+    // rows by its index, joined by UNION
+    const qsizetype slice = 900 / columnCount;
+    for (qsizetype from = 0; from < wanted.size(); from += slice) {
+        const qsizetype n = std::min(slice, wanted.size() - from);
         QStringList parts;
-        for (qsizetype k = 0; k < columns.size(); ++k) {
-            QStringList params;
-            for (qsizetype i = 0; i < n; ++i)
-                params << QStringLiteral(":a%1_%2").arg(k).arg(i);
-            parts << QStringLiteral("SELECT id FROM %1 WHERE lower(trim(%2)) IN (%3)")
-                         .arg(table, columns.at(k), params.join(QStringLiteral(", ")));
+        QList<QString> names;
+        for (size_t t = 0; t < targets.size(); ++t) {
+            for (const QString& column : std::as_const(targets[t].addressColumns)) {
+                QStringList params;
+                for (qsizetype i = 0; i < n; ++i) {
+                    names << QStringLiteral("a%1_%2").arg(names.size() / n).arg(i);
+                    params << u':' + names.last();
+                }
+                const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
+                parts << QStringLiteral("SELECT %1id FROM %2 WHERE lower(trim(%3)) IN (%4)")
+                             .arg(kind, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
+            }
         }
         SqlQuery found(&c);
-        found.setSql(parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY id"));
-        for (qsizetype k = 0; k < columns.size(); ++k)
-            for (qsizetype i = 0; i < n; ++i)
-                found.paramByName(QStringLiteral("a%1_%2").arg(k).arg(i)).setAsString(wanted.at(from + i));
-        linkFound(c, linkTable, MessageId, found, linked);
+        found.setSql(parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2") : QStringLiteral(" ORDER BY id")));
+        for (qsizetype k = 0; k < names.size(); ++k)
+            found.paramByName(names.at(k)).setAsString(wanted.at(from + k % n));
+        linkFound(c, MessageId, found, targets);
     }
 }
 
 void linkContactCompanies(qint64 MessageId, KnownLinks& links)
 {
     Connection& c = module().connection();
-    const QString linkTable = QStringLiteral("cm_CompanyInMessage");
-    QSet<qint64>& linked = known(links.companies, c, linkTable, MessageId);
+    std::vector<LinkTarget> targets;
+    targets.push_back(linkTarget(1, links, c, MessageId));
     if (links.contacts && links.contacts->isEmpty())
         return; // no contact linked: no company through one
     SqlQuery found(&c);
@@ -578,7 +613,7 @@ void linkContactCompanies(qint64 MessageId, KnownLinks& links)
                                 "ON cm_Contact.id = cm_ContactInMessage.Subj_id WHERE cm_ContactInMessage.Message_id = :msg "
                                 "ORDER BY cm_Contact.Company_id"));
     found.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
-    linkFound(c, linkTable, MessageId, found, linked);
+    linkFound(c, MessageId, found, targets);
 }
 
 } // namespace
@@ -646,8 +681,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
         KnownLinks links;
         if (Header.id == 0)
             links.contacts = links.companies = QSet<qint64>(); // a new message has no links yet
-        linkSubjects(id, addresses, 0, links);
-        linkSubjects(id, addresses, 1, links);
+        linkSubjects(id, addresses, {0, 1}, links);
         linkContactCompanies(id, links);
 
         for (const TMessageAttachment& a : Attachments) {
@@ -708,7 +742,7 @@ void DeleteAllAttachments(qint64 MessageId)
 void LinkMessageToSubjects(qint64 MessageId, const QStringList& Addresses, int Kind)
 {
     KnownLinks links;
-    linkSubjects(MessageId, Addresses, Kind, links);
+    linkSubjects(MessageId, Addresses, {Kind}, links);
 }
 
 void LinkMessageToContactCompanies(qint64 MessageId)

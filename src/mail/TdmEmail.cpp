@@ -479,17 +479,20 @@ void TdmEmail::cdSingleMessageBeforePost(DataSet& d)
     const bool inserting = d.state() == DataSet::State::Insert;
     if (inserting)
         d.fieldByName(QStringLiteral("owner_id")).setValue(GetCurrentUserID());
-    // the row and its first rights are one piece of work
-    Transaction transaction(m_connection);
-    dmModify->SaveRecord(QStringLiteral("cm_MailMessage"), d);
+    if (inserting && !dmAdmin)
+        throw Error(QStringLiteral("The rights module has not been created"));
+    // the row and its first rights are one piece of work: written within the
+    // row's own transaction rather than one more nested around it (a stored
+    // message is on the receiving run's hot path)
+    TdmModify::AlsoWriteCallback firstRights;
     if (inserting) {
-        const qint64 id = idOf(d);
-        if (!dmAdmin)
-            throw Error(QStringLiteral("The rights module has not been created"));
-        dmAdmin->InsertRight(kMessageRights, id, QVariant(), GetCurrentUserID(), true, true);
-        dmAdmin->CopyDefaultRights(kMessageRights, id, MailRightsDataType, 0);
+        firstRights = [&d] {
+            const qint64 id = idOf(d);
+            dmAdmin->InsertRight(kMessageRights, id, QVariant(), GetCurrentUserID(), true, true);
+            dmAdmin->CopyDefaultRights(kMessageRights, id, MailRightsDataType, 0);
+        };
     }
-    transaction.commit();
+    dmModify->SaveRecord(QStringLiteral("cm_MailMessage"), d, {}, firstRights);
 }
 
 qint64 TdmEmail::storedDefaultFlag(qint64 accountId) const
