@@ -1,5 +1,6 @@
 #include "app/ProgramModules.h"
 #include "app/ModalDriver.h"
+#include "app/StartupRun.h"
 #include "../site/LoopbackSite.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/addinfo/RichTextEdit.h"
@@ -324,19 +325,7 @@ protected:
     }
 
     // Runs start-up to its end; true when it finished with the main window up.
-    bool runStartup(TProgramObjects&)
-    {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
-        QTest::qWait(20); // the queued close of an early end
-        return finished;
-    }
+    bool runStartup(TProgramObjects&) { return RunProgramStartup(30000); }
     int count(const QString& sql)
     {
         QSqlQuery q(m_db.connection().database());

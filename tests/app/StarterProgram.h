@@ -3,6 +3,7 @@
 // The program's start-up on a temporary database with an administrator, and
 // the same on a new database in each language (what create-db writes).
 #include "app/ModalDriver.h"
+#include "app/StartupRun.h"
 #include "app/ProgramModules.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
@@ -62,19 +63,7 @@ protected:
         Dictionary::instance().setLanguage(Dictionary::English);
     }
 
-    bool runStartup()
-    {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
-        QTest::qWait(20); // the queued close of an early end
-        return finished;
-    }
+    bool runStartup() { return RunProgramStartup(60000); }
     static void logIn(TfrmLogin& login)
     {
         login.edtPassword()->setText(QStringLiteral("secret"));

@@ -3,6 +3,7 @@
 // headers of its grids and the items of its menus are Russian texts, never a
 // raw key, a field's name or an English text the dictionary translates.
 #include "app/ModalDriver.h"
+#include "app/StartupRun.h"
 #include "tasks/TfrmReminder.h"
 #include "customers/TdictCheckContact.h"
 #include "controls/TWebStyleLabel.h"
@@ -264,19 +265,7 @@ protected:
         Dictionary::instance().setLanguage(Dictionary::English);
     }
 
-    bool runStartup()
-    {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 120000));
-        QTest::qWait(20);
-        return finished;
-    }
+    bool runStartup() { return RunProgramStartup(120000); }
 
     // Opens every section the main window has a button for, in turn, and
     // hands each to visit while it is the current one.

@@ -4,6 +4,7 @@
 // session's connector on the session bus (the test runs under
 // dbus-run-session).
 #include "app/ModalDriver.h"
+#include "app/StartupRun.h"
 #include "app/ProgramModules.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
@@ -100,19 +101,7 @@ protected:
         PluginsEnabled = true;
     }
 
-    bool runStartup()
-    {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
-        QTest::qWait(20);
-        return finished;
-    }
+    bool runStartup() { return RunProgramStartup(30000); }
     QVariant scalar(const QString& sql)
     {
         QSqlQuery q(m_db.connection().database());
