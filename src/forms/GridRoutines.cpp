@@ -11,7 +11,6 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/ColorContrast.h"
 #include "platform/util/Colors.h"
-#include "platform/util/DateMask.h"
 #include "platform/util/Error.h"
 
 #include <QAction>
@@ -309,12 +308,6 @@ void DrawSaleGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
 void DrawTaskGridCell(const CustomGrid& Grid, GridCellStyle& Cell)
 {
     GetGridRowColor(Grid, Cell, Cell.background);
-    if (Cell.column >= 0 && Cell.column < Grid.columnCount() && Grid.column(Cell.column).tag == 1
-        && Cell.rowKind == GridRowKind::Data) {
-        const QVariant date = Grid.valueAt(Cell.sourceRow, Grid.column(Cell.column).fieldName);
-        if (date.isValid() && !date.isNull())
-            Cell.text = formatDateMask(QStringLiteral("ddddd t"), date.toDateTime());
-    }
     if (Cell.rowKind == GridRowKind::Data) {
         const QVariant counter = Grid.valueAt(Cell.sourceRow, QStringLiteral("StartCounter"));
         if (counter.isValid() && !counter.isNull())

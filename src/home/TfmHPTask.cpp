@@ -53,7 +53,6 @@ std::vector<GridColumn> taskColumns()
         GridColumn& moment = c[size_t(i)];
         moment.kind = ColumnKind::DateTime;
         moment.displayFormat = QStringLiteral("ddddd t");
-        moment.tag = 1;
     }
     return c;
 }

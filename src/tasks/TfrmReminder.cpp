@@ -143,7 +143,6 @@ void TfrmReminder::buildGrid()
         if (c.fieldName.endsWith(QLatin1String("DateTime"))) {
             c.kind = ColumnKind::DateTime;
             c.displayFormat = QStringLiteral("ddddd t");
-            c.tag = 1; // drawn as a date and time
         }
         if (c.fieldName == QLatin1String("isFinish") || c.fieldName == QLatin1String("isStart")
             || c.fieldName == QLatin1String("Color"))
