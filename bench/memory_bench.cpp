@@ -2,10 +2,11 @@
 // program started as a user starts it (logged in as the administrator, the
 // lists read at start-up finished), then in Companies, in Contacts and back
 // on the home page, once over a database with 1,000,000 companies and once
-// over an empty one. Each runs in a process of its own (this program again),
-// so that neither inherits the other's heap; the goal is on the difference.
-// A third run over the large database reads the company lookup whole, as the
-// program did before long lookups were read as needed, for comparison.
+// over an empty one, and once over a database with 1,000,000 contacts. Each
+// runs in a process of its own (this program again), so that none inherits
+// another's heap; the goal is on the difference. A run over each large
+// database reads the lookups whole, as the program did before long lookups
+// were read as needed, for comparison.
 #include "app/ProgramModules.h"
 #include "BenchProgram.h"
 
@@ -32,6 +33,7 @@ using namespace vcrm;
 namespace {
 
 constexpr int kCompanies = 1000000;
+constexpr int kContacts = 1000000;
 constexpr double kGoalMb = 50;
 const char* const kStages[] = {"login", "bCompany", "bContact", "bHome"};
 
@@ -56,10 +58,19 @@ void settle()
     loop.exec();
 }
 
-// The schema, the administrator and `companies` companies.
-void fillDatabase(const QString& file, int companies)
+// The schema, the administrator, `companies` companies and `contacts`
+// contacts (one in a thousand a worker).
+void fillDatabase(const QString& file, int companies, int contacts)
 {
     sqlite3* db = bench::beginProgramDatabase(file);
+    if (contacts > 0) {
+        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                + QByteArray::number(contacts)
+                                + ") INSERT INTO cm_Contact (Name, isWorker, IsAdmin, EMailAddress1, Phone1) "
+                                  "SELECT 'Contact ' || i, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
+                                  "'c' || i || '@example.org', '555-' || i FROM n";
+        bench::execRaw(db, fill.constData());
+    }
     if (companies > 0) {
         const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                                 + QByteArray::number(companies)
@@ -74,8 +85,8 @@ void fillDatabase(const QString& file, int companies)
 }
 
 // The child: the program in `folder`, its size after each stage; with
-// `lookupsWhole` the company lookup is read whole however long it is (as
-// the program did before it read long lookups as needed), for comparison.
+// `lookupsWhole` the lookups are read whole however long they are (as the
+// program did before it read long lookups as needed), for comparison.
 int runChild(const QString& folder, bool lookupsWhole)
 {
     if (lookupsWhole)
@@ -99,6 +110,9 @@ int runChild(const QString& folder, bool lookupsWhole)
                 lookup->open();
         settle();
         std::printf("RSS login %.1f\n", residentMb());
+        for (const ClientDataSet* lookup : {&dmMain->cdCompanyLookup(), &dmMain->cdContactLookup()})
+            std::fprintf(stderr, "  login: %s holds %d rows, %d pages read\n", qPrintable(lookup->objectName()),
+                         lookup->recordCount(), lookup->pageReads());
         std::fflush(stdout);
         for (const char* stage : kStages) {
             if (QLatin1String(stage) == QLatin1String("login"))
@@ -121,18 +135,18 @@ int runChild(const QString& folder, bool lookupsWhole)
     return 0;
 }
 
-// The program's folder with a database of `companies` companies.
-void prepareFolder(const QTemporaryDir& dir, int companies)
+// The program's folder with a database of `companies` companies and
+// `contacts` contacts.
+void prepareFolder(const QTemporaryDir& dir, int companies, int contacts = 0)
 {
-    std::printf("filling a database with %d companies ...\n", companies);
+    std::printf("filling a database with %d companies and %d contacts ...\n", companies, contacts);
     std::fflush(stdout);
-    fillDatabase(dir.filePath(QStringLiteral("VantorellCRM.db")), companies);
+    fillDatabase(dir.filePath(QStringLiteral("VantorellCRM.db")), companies, contacts);
     QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
 }
 
 // Runs the child in the folder; the sizes by stage.
-QHash<QString, double> measure(const QString& program, const QTemporaryDir& dir, int companies,
-                               bool lookupsWhole = false)
+QHash<QString, double> measure(const QString& program, const QTemporaryDir& dir, bool lookupsWhole = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -141,7 +155,7 @@ QHash<QString, double> measure(const QString& program, const QTemporaryDir& dir,
         arguments << QStringLiteral("--lookups-whole");
     child.start(program, arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "the program over %d companies failed\n", companies);
+        std::fprintf(stderr, "the program over %s failed\n", qPrintable(dir.path()));
         std::exit(1);
     }
     QHash<QString, double> sizes;
@@ -167,27 +181,38 @@ int main(int argc, char** argv)
                         argc > 3 && QLatin1String(argv[3]) == QLatin1String("--lookups-whole"));
 
     const QString program = QCoreApplication::applicationFilePath();
-    QTemporaryDir emptyDir, largeDir;
+    QTemporaryDir emptyDir, largeDir, contactsDir;
     prepareFolder(emptyDir, 0);
     prepareFolder(largeDir, kCompanies);
-    const QHash<QString, double> empty = measure(program, emptyDir, 0);
-    const QHash<QString, double> large = measure(program, largeDir, kCompanies);
-    // for comparison, not the goal: the company lookup read whole
-    const QHash<QString, double> whole = measure(program, largeDir, kCompanies, true);
+    prepareFolder(contactsDir, 0, kContacts);
+    const QHash<QString, double> empty = measure(program, emptyDir);
+    const QHash<QString, double> large = measure(program, largeDir);
+    const QHash<QString, double> contacts = measure(program, contactsDir);
+    // for comparison, not the goal: the lookups read whole
+    const QHash<QString, double> whole = measure(program, largeDir, true);
+    const QHash<QString, double> contactsWhole = measure(program, contactsDir, true);
     double worst = 0;
+    double worstContacts = 0;
     for (const char* stage : kStages) {
         const QString name = QString::fromLatin1(stage);
-        if (!empty.contains(name) || !large.contains(name)) {
+        if (!empty.contains(name) || !large.contains(name) || !contacts.contains(name)) {
             std::fprintf(stderr, "no size for %s\n", stage);
             return 1;
         }
         const double extra = large.value(name) - empty.value(name);
+        const double extraContacts = contacts.value(name) - empty.value(name);
         worst = std::max(worst, extra);
-        std::printf("resident size %-8s: %8.1f MB with %d companies, %8.1f MB empty (lookup read whole: %.1f MB)\n",
+        worstContacts = std::max(worstContacts, extraContacts);
+        std::printf("resident size %-8s: %8.1f MB with %d companies, %8.1f MB empty (lookups read whole: %.1f MB)\n",
                     stage, large.value(name), kCompanies, empty.value(name), whole.value(name));
+        std::printf("resident size %-8s: %8.1f MB with %d contacts (lookups read whole: %.1f MB)\n", stage,
+                    contacts.value(name), kContacts, contactsWhole.value(name));
         std::printf("MEMORY_EXTRA_MB_%s: %.1f (goal <= %.0f)\n", stage, extra, kGoalMb);
+        std::printf("MEMORY_EXTRA_MB_CONTACTS_%s: %.1f (goal <= %.0f)\n", stage, extraContacts, kGoalMb);
     }
     std::printf("MEMORY_EXTRA_MB: %.1f (goal <= %.0f; the most in any stage, %d companies against none)\n", worst,
                 kGoalMb, kCompanies);
-    return worst <= kGoalMb ? 0 : 1;
+    std::printf("MEMORY_EXTRA_MB_CONTACTS: %.1f (goal <= %.0f; the most in any stage, %d contacts against none)\n",
+                worstContacts, kGoalMb, kContacts);
+    return worst <= kGoalMb && worstContacts <= kGoalMb ? 0 : 1;
 }

@@ -75,6 +75,15 @@ qint64 tableRows(Connection& connection, const QString& table)
     return count.isEmpty() ? 0 : count.field(0).asInteger();
 }
 
+// A lookup over a table too long to keep is read a page at a time in name
+// order (its key breaking ties), and a row is found by its key without
+// reading the pages; a shorter one is read whole.
+void pageWhenLarge(SqlQuery& query, const QString& table, const QString& keyColumn)
+{
+    if (LargeLookupRows > 0 && tableRows(*query.connection(), table) > LargeLookupRows)
+        query.setPartialLoad(kLookupPageRows, keyColumn, kLookupCachedPages, {{QStringLiteral("Name"), false}});
+}
+
 } // namespace
 
 TdmMain::TdmMain(QObject* parent)
@@ -375,14 +384,17 @@ void TdmMain::buildLookups()
                               latin(mainsql::kContactLookupColumns) + QStringLiteral("ORDER BY Name"));
     m_lookupSteps[QStringLiteral("ContactLookup")] = [this](SqlQuery& query) {
         // decided at the first opening, for the run
-        if (!m_contactLookupDecided && !CurrentUserIsAdmin) {
-            const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Contact.id"),
-                                                                 QStringLiteral("cm_admContactRight"));
-            query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ") + readable.Text
-                         + QStringLiteral("\r\nUNION\r\n") + latin(mainsql::kContactLookupNoAccess)
-                         + QStringLiteral("WHERE NOT (") + readable.Text + QStringLiteral(")\r\nORDER BY Name"));
+        if (!m_contactLookupDecided) {
+            if (!CurrentUserIsAdmin) {
+                const TSQLBoundText readable = CurrentUserReadRights(QStringLiteral("cm_Contact.id"),
+                                                                     QStringLiteral("cm_admContactRight"));
+                query.setSql(latin(mainsql::kContactLookupColumns) + QStringLiteral("WHERE ") + readable.Text
+                             + QStringLiteral("\r\nUNION\r\n") + latin(mainsql::kContactLookupNoAccess)
+                             + QStringLiteral("WHERE NOT (") + readable.Text + QStringLiteral(")\r\nORDER BY Name"));
+            }
+            pageWhenLarge(query, QStringLiteral("cm_Contact"), QStringLiteral("ID"));
+            m_contactLookupDecided = true;
         }
-        m_contactLookupDecided = true;
         // the text is decided once; the user it names is the one of this open
         BindSQLParams(query, userRights(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight")));
         if (Param* p = query.params().find(QStringLiteral("NoAccess")))
@@ -400,11 +412,7 @@ void TdmMain::buildLookups()
             if (!readable.IsEmpty())
                 sql += QStringLiteral("\r\n WHERE ") + readable.Text;
             query.setSql(sql + QStringLiteral("\r\nORDER BY cm_Company.Name"));
-            // a list too long to keep is read a page at a time in the same
-            // order; a company is found by its id without reading the pages
-            if (LargeLookupRows > 0 && tableRows(*query.connection(), QStringLiteral("cm_Company")) > LargeLookupRows)
-                query.setPartialLoad(kLookupPageRows, QStringLiteral("id"), kLookupCachedPages,
-                                     {{QStringLiteral("Name"), false}});
+            pageWhenLarge(query, QStringLiteral("cm_Company"), QStringLiteral("id"));
             m_companyLookupDecided = true;
         }
         BindSQLParams(query, userRights(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight")));

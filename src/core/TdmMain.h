@@ -103,8 +103,9 @@ private:
 // The program's one instance, set by the program body (and by test fixtures).
 extern TdmMain* dmMain;
 
-// A company lookup over a table of more rows than this is read a page at a
-// time as it is used instead of whole (0: always whole); tests lower it.
+// A contact or company lookup over a table of more rows than this is read a
+// page at a time as it is used instead of whole (0: always whole); tests
+// lower it.
 extern int LargeLookupRows;
 
 } // namespace vcrm

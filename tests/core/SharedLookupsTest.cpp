@@ -2,10 +2,15 @@
 #include "RightsFixture.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/bindings/LookupComboBoxBinding.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/PasswordHash.h"
+
+#include <QComboBox>
 
 namespace vcrm::test {
 namespace {
@@ -52,6 +57,14 @@ protected:
             cd.open();
         return cd;
     }
+
+    // Lowers the large-list limit for one test.
+    struct LookupLimit
+    {
+        int saved = LargeLookupRows;
+        explicit LookupLimit(int rows) { LargeLookupRows = rows; }
+        ~LookupLimit() { LargeLookupRows = saved; }
+    };
 
     QString storedPassword(int id)
     {
@@ -135,12 +148,7 @@ TEST_F(SharedLookups, CompanyLookupShowsReadableCompaniesInNameOrder)
 // name shown for an id, a record located) reading no page but the company's.
 TEST_F(SharedLookups, CompanyLookupOfALargeTableReadsAsNeededAndFindsByIdReadingOnlyItsPage)
 {
-    struct LookupLimit
-    {
-        int saved = LargeLookupRows;
-        explicit LookupLimit(int rows) { LargeLookupRows = rows; }
-        ~LookupLimit() { LargeLookupRows = saved; }
-    } limit(100);
+    LookupLimit limit(100);
     login(5, true);
     // names run the other way from the ids: id 1001 is 'Company 4999', id
     // 2200 'Company 3800'
@@ -178,6 +186,82 @@ TEST_F(SharedLookups, CompanyLookupOfALargeTableReadsAsNeededAndFindsByIdReading
     sorted.sort();
     EXPECT_EQ(names, sorted);
     EXPECT_LE(companies.cachedPageCount(), 8);
+}
+
+// The contact lookup of a table too large to keep is not read at start-up
+// either, also for a user who reads only some contacts (the list of two
+// statements and a translated value): a contact's name and rights are found
+// by its id reading only its page, a combo box bound to a contact id shows
+// the name, and a contact this program adds or renames afterwards is found
+// once the lookup follows the change.
+TEST_F(SharedLookups, ContactLookupOfALargeTableReadsAsNeededAndFollowsChanges)
+{
+    LookupLimit limit(100);
+    // names run the other way from the ids: id 1001 is 'Contact 4999', id
+    // 2200 'Contact 3800'; none of them is readable for the user
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) "
+         "insert into cm_Contact (id, Name, isWorker) select 1000 + i, 'Contact ' || (5000 - i), 0 from n");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    dmMain->LoadLookupsInBackground();
+    EXPECT_FALSE(dmMain->ListDataSet(QStringLiteral("ContactLookup"))->backgroundReadPending());
+    ClientDataSet& lookup = dmMain->cdContactLookup();
+    EXPECT_FALSE(lookup.isActive());
+    lookup.open();
+    // Admin, the 1,200 contacts, Customer, Other, Third, User
+    ASSERT_EQ(lookup.recordCount(), 1205);
+    EXPECT_EQ(lookup.pageReads(), 1);
+
+    struct Case { const char* name; qint64 id; QString expected; int pageReads; };
+    const Case cases[] = {
+        {"on the first page, in memory", 2200, QStringLiteral("Contact 3800:0:no access:no access"), 1},
+        {"readable, on the last page, read for it", 16, QStringLiteral("Other:1::other@example.org"), 2},
+        {"on the last page, in memory now", 1001, QStringLiteral("Contact 4999:0:no access:no access"), 2},
+        {"no such contact", 99999, QStringLiteral(":::"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantList row =
+            lookup.lookup(QStringLiteral("ID"), c.id, QStringLiteral("Name;AccessRights;CompanyName;EMailAddress1"))
+                .toList();
+        QStringList cells;
+        for (int i = 0; i < 4; ++i)
+            cells << row.value(i).toString();
+        EXPECT_EQ(cells.join(u':'), c.expected);
+        EXPECT_EQ(lookup.pageReads(), c.pageReads);
+    }
+
+    // a combo box bound to a contact id shows the contact's name
+    MemTable task;
+    task.createDataSet({{QStringLiteral("Contact_id"), FieldType::Integer}});
+    task.append();
+    task.fieldByName(QStringLiteral("Contact_id")).setAsInteger(1500);
+    DataSource source(&task);
+    QComboBox box;
+    new LookupComboBoxBinding(&box, &source, QStringLiteral("Contact_id"), &lookup, QStringLiteral("ID"),
+                              QStringLiteral("Name"));
+    EXPECT_EQ(box.currentText(), QStringLiteral("Contact 4500"));
+    EXPECT_EQ(box.currentIndex(), 701); // after Admin and Contact 3800 ... 4499
+
+    // a contact added by this program, then renamed, is found under its name
+    ClientDataSet& cd = contacts();
+    cd.append();
+    cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Aaron"));
+    cd.post();
+    const qint64 added = cd.fieldByName(QStringLiteral("id")).asInteger();
+    dmMain->RefreshLookups();
+    ASSERT_TRUE(lookup.isActive());
+    EXPECT_EQ(lookup.recordCount(), 1206);
+    EXPECT_EQ(lookup.lookup(QStringLiteral("ID"), added, QStringLiteral("Name;AccessRights")),
+              (QVariantList{QStringLiteral("Aaron"), QStringLiteral("1")}));
+    EXPECT_EQ(lookup.rowOf(QStringLiteral("ID"), added), 0);
+    ASSERT_TRUE(cd.locate(QStringLiteral("id"), added));
+    cd.edit();
+    cd.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Zed"));
+    cd.post();
+    dmMain->RefreshLookups();
+    EXPECT_EQ(lookup.lookup(QStringLiteral("ID"), added, QStringLiteral("Name")).toString(), QStringLiteral("Zed"));
+    EXPECT_EQ(lookup.rowOf(QStringLiteral("ID"), added), 1205);
+    EXPECT_LE(lookup.cachedPageCount(), 8);
 }
 
 TEST_F(SharedLookups, OnlyAdministratorsWriteUserFlagsAndPasswords)
