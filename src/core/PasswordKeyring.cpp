@@ -73,7 +73,7 @@ JobAnswer runJob(QKeychain::Job* job, int timeoutMs)
 
 [[noreturn]] void refuse(const JobAnswer& answer)
 {
-    throw Error(TranslateText(QStringLiteral("msgKeyringRefused")).arg(answer.errorText));
+    throw Error(TranslateText(QStringLiteral("msgKeyringRefused"), answer.errorText));
 }
 
 class DesktopKeyring final : public IPasswordKeyring
@@ -94,7 +94,7 @@ public:
         const JobAnswer answer = runJob(probe, m_timeoutMs);
         m_checked = true;
         if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound)
-            m_reason = TranslateText(QStringLiteral("msgKeyringUnavailable")).arg(answer.errorText);
+            m_reason = TranslateText(QStringLiteral("msgKeyringUnavailable"), answer.errorText);
         return m_reason;
     }
 

@@ -26,14 +26,13 @@ constexpr QLatin1StringView kPublishedText("VantorellQRSecureKey");
 
 [[noreturn]] void badSeed(const IniFile& settings, const QString& key)
 {
-    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionBadKey"))
-                    .arg(settings.fileName(), kSection, key));
+    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionBadKey"), settings.fileName(), kSection, key));
 }
 
 [[noreturn]] void refuseTooLarge(const QString& path)
 {
-    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionTooLarge"))
-                    .arg(QDir::toNativeSeparators(path), QString::number(kSecuredConnectionMaxSize)));
+    throw Error(TranslateText(QStringLiteral("msgSecuredConnectionTooLarge"),
+                              QDir::toNativeSeparators(path), QString::number(kSecuredConnectionMaxSize)));
 }
 
 RsaBlockCipher cipherFor(const IniFile& settings)
@@ -56,7 +55,7 @@ SecuredConnectionSeeds ReadSecuredConnectionSeeds(const IniFile& settings)
     if (text.size() != kTextSeedLength || !singleBytes)
         badSeed(settings, QStringLiteral("KeyText"));
     if (number == kPublishedNumber || text == kPublishedText)
-        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionPublishedKey")).arg(settings.fileName(), kSection));
+        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionPublishedKey"), settings.fileName(), kSection));
     return {number.toLatin1(), text.toLatin1()};
 }
 
@@ -78,13 +77,13 @@ void WriteSecuredConnectionFile(const QString& file, const QString& connectionSt
 {
     const QByteArray cipher = cipherFor(settings).encrypt(connectionString.toUtf8());
     if (cipher.size() > kSecuredConnectionMaxSize)
-        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionStringTooLong"))
-                        .arg(QString::number(cipher.size()), QString::number(kSecuredConnectionMaxSize)));
+        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionStringTooLong"),
+                                  QString::number(cipher.size()), QString::number(kSecuredConnectionMaxSize)));
     // the file opens the database: only its owner may read it
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || out.write(cipher) != cipher.size() || !out.commit())
-        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionCantWrite")).arg(file, out.errorString()));
+        throw Error(TranslateText(QStringLiteral("msgSecuredConnectionCantWrite"), file, out.errorString()));
 }
 
 } // namespace vcrm

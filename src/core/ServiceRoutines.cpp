@@ -240,7 +240,7 @@ QString GetTempFileName(const QString& Name)
         return QString();
     const QString name = plainFileName(Name);
     if (name.isEmpty() || name == u"." || name == u"..")
-        throw Error(TranslateText(QStringLiteral("msgInvalidTempFileName")).arg(Name));
+        throw Error(TranslateText(QStringLiteral("msgInvalidTempFileName"), Name));
 
     QString folder = ServiceOptions->TempPath();
     if (!folder.endsWith(u'/')) {
@@ -301,7 +301,7 @@ void GetFileCrc(const QString& FileName, quint32& Crc, qint64& Size, int& ReadEr
     refuseLiveDatabaseFile(FileName);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(FileName, file.errorString()));
+        throw Error(TranslateText(QStringLiteral("msgCantOpenFile"), FileName, file.errorString()));
     Crc = 0xFFFFFFFFu;
     Size = 0;
     ReadError = 0;

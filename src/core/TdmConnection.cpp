@@ -56,8 +56,8 @@ ConnectionTimeouts readTimeouts(const IniFile& settings)
         const int value = settings.readInteger(section, name, 0);
         if (value >= 1 && value <= kLongestTimeoutSeconds)
             return value;
-        refused << TranslateText(QStringLiteral("msgConnectionTimeoutRefused"))
-                       .arg(name, text, QString::number(kLongestTimeoutSeconds), QString::number(defaultValue));
+        refused << TranslateText(QStringLiteral("msgConnectionTimeoutRefused"),
+                                 name, text, QString::number(kLongestTimeoutSeconds), QString::number(defaultValue));
         return defaultValue;
     };
     const ConnectionTimeouts timeouts{seconds("CommandTimeout", kCommandTimeoutSeconds),
@@ -115,7 +115,7 @@ TdmConnection::ConnectResult TdmConnection::Connect()
         if (connectionString.toUpper() == QLatin1String("SECURED"))
             connectionString = ReadSecuredConnectionString();
         if (connectionString == QLatin1String("ERROR"))
-            throw Error(TranslateText(QStringLiteral("msgfrmMainCantreadConnectionstring")).arg(settings.fileName()));
+            throw Error(TranslateText(QStringLiteral("msgfrmMainCantreadConnectionstring"), settings.fileName()));
         const ConnectionTimeouts timeouts = readTimeouts(settings);
         // the connections background work opens keep them too
         setDefaultConnectionTimeouts(timeouts);
@@ -134,7 +134,7 @@ TdmConnection::ConnectResult TdmConnection::Connect()
     }
     m_qrVersion->close();
     m_connection->close(); // the connection opened for the check is not used further
-    ShowMessageDlg(TranslateText(QStringLiteral("msgfrmMainCantConnectToDB")).arg(failure), mtWarning, MsgButtons::OK,
+    ShowMessageDlg(TranslateText(QStringLiteral("msgfrmMainCantConnectToDB"), failure), mtWarning, MsgButtons::OK,
                    0, mbOK);
     return ConnectResult::Failed;
 }
@@ -158,14 +158,16 @@ void TdmConnection::ADOConnectionAfterConnect()
     const int expectedType = m_connection->dialect().databaseType();
     const int type = int(typeField.asInteger());
     if (type != expectedType) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType")).arg(databaseTypeName(expectedType), databaseTypeName(type)),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBType"),
+                                     databaseTypeName(expectedType), databaseTypeName(type)),
                        mtError, MsgButtons::OK, 0, mbOK);
         failed = true;
     }
     // kProgramVersion is the value ProgramVersion holds once the version
     // caption is built; the check must not depend on that having run first
     if (bankersRound(versionField.asFloat() * 100) != bankersRound(kProgramVersion * 100)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBVersion")).arg(QString::number(kProgramVersion), versionField.asString()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgErrorDBVersion"),
+                                     QString::number(kProgramVersion), versionField.asString()),
                        mtError, MsgButtons::OK, 0, mbOK);
         failed = true;
     }

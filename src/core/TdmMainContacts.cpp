@@ -215,11 +215,11 @@ void TdmMain::deleteContact(DataSet& d)
     const qint64 id = d.fieldByName(QStringLiteral("id")).asInteger();
     if (!CurrentUserIsAdmin
         && (!dmAdmin || dmAdmin->GetRights(QString::fromLatin1(kContactRights), id, CurrentUserID) <= kRightRead)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgNotEnoughtRightToDeleteContact")).arg(name), mtWarning,
+        ShowMessageDlg(TranslateText(QStringLiteral("msgNotEnoughtRightToDeleteContact"), name), mtWarning,
                        MsgButtons::OK, 0);
         abortOperation();
     }
-    dmModify->DeleteRecord(QStringLiteral("cm_Contact"), d, TranslateText(QStringLiteral("msgDeleteContact")).arg(name));
+    dmModify->DeleteRecord(QStringLiteral("cm_Contact"), d, TranslateText(QStringLiteral("msgDeleteContact"), name));
     markChanged(QStringLiteral("Contact"));
     Q_EMIT contactsChanged();
 }

@@ -150,10 +150,8 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                     + QStringLiteral("\" СИСТЕМНАЯ ОШИБКА: Не найдено ни одного поля для обновления. "
                                      "(Проверяется второй бит - должен быть равен 1)."));
     if (fields.size() > kMaxWrittenFields)
-        throw Error(TranslateText(QStringLiteral("msgTooManyWrittenFields"))
-                        .arg(TableName)
-                        .arg(fields.size())
-                        .arg(kMaxWrittenFields));
+        throw Error(TranslateText(QStringLiteral("msgTooManyWrittenFields"),
+                                  TableName, fields.size(), kMaxWrittenFields));
     if (!CurrentWriterSession().CurrentUserIsAdmin && writesPrivilegedContactColumns(TableName, DataSet, fields)) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgOnlyAdminCanChangeUserRights")), mtWarning, MsgButtons::OK, 0,
                        mbOK);
@@ -277,10 +275,8 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         const QString text = f->asString();
         const qsizetype length = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
         if (length > size)
-            throw Error(TranslateText(QStringLiteral("msgFieldValueTooLong"))
-                            .arg(TranslateText(f->fieldName()))
-                            .arg(length)
-                            .arg(size));
+            throw Error(TranslateText(QStringLiteral("msgFieldValueTooLong"),
+                                      TranslateText(f->fieldName()), length, size));
     }
 }
 
@@ -500,7 +496,7 @@ int TdmModify::askAboutConflict(const QString& table, const RowConflict& conflic
         if (!contact.isEmpty())
             who = contact.field(0).asString();
         if (conflict.modifierId.toLongLong() == CurrentWriterSession().CurrentUserID)
-            who = TranslateText(QStringLiteral("msgYouInAnotherWindow")).arg(who);
+            who = TranslateText(QStringLiteral("msgYouInAnotherWindow"), who);
     }
     if (conflict.modifiedAt.isValid()) {
         const QDateTime at = conflict.modifiedAt.toDateTime();
@@ -508,7 +504,7 @@ int TdmModify::askAboutConflict(const QString& table, const RowConflict& conflic
             who += QStringLiteral(" (") + QLocale().toString(at, QLocale::ShortFormat) + u')';
     }
     Q_UNUSED(table);
-    return ShowMessageDlg(TranslateText(QStringLiteral("msgRecordChangedMeanwhile")).arg(who), mtConfirmation,
+    return ShowMessageDlg(TranslateText(QStringLiteral("msgRecordChangedMeanwhile"), who), mtConfirmation,
                           MsgButtons::YesNoCancel, 0, mbCancel);
 }
 

@@ -478,7 +478,7 @@ void TfmContact::OfferGroupMembership(qint64 ContactId)
         || m_groups->GetIsFiltered())
         return;
     const QString name = dmMain->cdContact().fieldByName(QStringLiteral("Name")).asString();
-    if (ShowMessageDlg(TranslateText(QStringLiteral("msgUserIsNotAMemberOfGroup")).arg(name, m_groups->GetGroupName()),
+    if (ShowMessageDlg(TranslateText(QStringLiteral("msgUserIsNotAMemberOfGroup"), name, m_groups->GetGroupName()),
                        mtConfirmation, MsgButtons::YesNo, 0)
         != ModalResult::mrYes)
         return;

@@ -389,10 +389,8 @@ bool DeleteGridRecords(CustomGrid* Grid, const QString& ConfirmText, TGridDelete
         }
     }
     if (report.Selected > 1 && !report.RefusedKeys.isEmpty())
-        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordsDeletedOfSelected"))
-                           .arg(report.Deleted)
-                           .arg(report.Selected)
-                           .arg(report.RefusedKeys.size()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgRecordsDeletedOfSelected"),
+                                     report.Deleted, report.Selected, report.RefusedKeys.size()),
                        mtInformation, MsgButtons::OK, 0);
     if (Report)
         *Report = report;

@@ -17,10 +17,8 @@ void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Erro
         if (const std::optional<ScriptSyntaxError> syntax = engine.checkSyntax()) {
             if (std::exchange(compileErrorTold, true))
                 return;
-            ShowMessageDlg(TranslateText(QStringLiteral("msgScriptDoesNotCompile"))
-                               .arg(syntax->line)
-                               .arg(syntax->column)
-                               .arg(syntax->message),
+            ShowMessageDlg(TranslateText(QStringLiteral("msgScriptDoesNotCompile"),
+                                         syntax->line, syntax->column, syntax->message),
                            mtError, MsgButtons::OK, 0, mbOK);
             return;
         }

@@ -286,12 +286,12 @@ void TfmRightsFrame::AddRights()
     RefreshKeepPosition();
     const int skipped = withoutRight + present;
     if (skipped > 0) {
-        QString text = TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects")).arg(skipped).arg(handled)
+        QString text = TranslateText(QStringLiteral("msgCantSetAccessRightforXforYObjects"), skipped, handled)
                        + QStringLiteral("\n") + TranslateText(QStringLiteral("Reason:")) + QStringLiteral(" \n");
         if (withoutRight > 0)
-            text += TranslateText(QStringLiteral("msgNotHaveFullAccessRight")).arg(withoutRight) + QStringLiteral("\n");
+            text += TranslateText(QStringLiteral("msgNotHaveFullAccessRight"), withoutRight) + QStringLiteral("\n");
         if (present > 0)
-            text += TranslateText(QStringLiteral("msgAlreadyHaveRights")).arg(present);
+            text += TranslateText(QStringLiteral("msgAlreadyHaveRights"), present);
         ShowMessageDlg(text.trimmed(), mtWarning, MsgButtons::OK, 0);
     }
 }

@@ -146,7 +146,7 @@ void TfrmGridOptions::btnExportClick()
     } else if (suffix == QStringLiteral("html") || suffix == QStringLiteral("htm")) {
         m_grid->exportToHtml(chosen);
     } else {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgExportFileTypeUnknown")).arg(QFileInfo(chosen).fileName()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgExportFileTypeUnknown"), QFileInfo(chosen).fileName()),
                        mtWarning, MsgButtons::OK, 0);
         return;
     }

@@ -369,10 +369,8 @@ void TfrmScriptEdit::btnOKClick()
     // section or dialog then fails: the administrator is told where, and asked.
     if (Scripter) {
         if (const std::optional<ScriptSyntaxError> error = Scripter->checkSyntaxOf(m_memo->toPlainText())) {
-            const QString question = TranslateText(QStringLiteral("msgScriptStoreWithError"))
-                                         .arg(error->line)
-                                         .arg(error->column)
-                                         .arg(error->message);
+            const QString question = TranslateText(QStringLiteral("msgScriptStoreWithError"),
+                                                   error->line, error->column, error->message);
             if (ShowMessageDlg(question, mtWarning, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
                 return;
         }

@@ -113,9 +113,7 @@ TMassEmail::Result RunMassEmail(QWidget* Parent, TMassEmail& Run, const QList<TM
     // the members without an address, once, at the end
     if (!result.WithoutAddress.isEmpty()) {
         const QString names = result.WithoutAddress.join(QStringLiteral(", "));
-        const QString text = TranslateText(NoAddressKey);
-        ShowMessageDlg(text.contains(QLatin1String("%1")) ? text.arg(names) : text + u'\n' + names, mtWarning,
-                       MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(NoAddressKey, names), mtWarning, MsgButtons::OK, 0);
     }
     return result;
 }

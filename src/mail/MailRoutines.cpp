@@ -631,7 +631,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
     const auto partBytes = [](const TMessageAttachment& a) {
         const std::optional<QByteArray> bytes = readChosenFile(a.path);
         if (!bytes)
-            throw Error(TranslateText(QStringLiteral("msgMailPartNotKept")).arg(a.name.isEmpty() ? a.path : a.name));
+            throw Error(TranslateText(QStringLiteral("msgMailPartNotKept"), a.name.isEmpty() ? a.path : a.name));
         return *bytes;
     };
     TdmEmail& m = module();
@@ -644,7 +644,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
         row.open();
         if (Header.id != 0) {
             if (row.isEmpty())
-                throw Error(TranslateText(QStringLiteral("msgMailMessageNotFound")).arg(Header.id));
+                throw Error(TranslateText(QStringLiteral("msgMailMessageNotFound"), Header.id));
             row.edit();
         } else {
             row.append();

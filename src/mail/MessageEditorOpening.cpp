@@ -192,7 +192,7 @@ void OpenMessageEditor(qint64 MessageId, qint64 TemplateId, bool BrowseOnly, boo
     if (MessageId != 0) {
         stored = readMessage(MessageId);
         if (!stored) {
-            ShowMessageDlg(TranslateText(QStringLiteral("msgMailMessageNotFound")).arg(MessageId), mtError,
+            ShowMessageDlg(TranslateText(QStringLiteral("msgMailMessageNotFound"), MessageId), mtError,
                            MsgButtons::OK, 0, mbOK);
             return;
         }

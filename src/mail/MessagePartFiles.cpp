@@ -140,7 +140,7 @@ PartFolder::PartFolder(const QString& name)
     if (!openPrivate(base, &baseFd)) {
         if (baseFd >= 0)
             ::close(baseFd);
-        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate")).arg(base));
+        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate"), base));
     }
     if (name.isEmpty()) {
         m_fd = baseFd;
@@ -150,7 +150,7 @@ PartFolder::PartFolder(const QString& name)
     const QByteArray sub = QFile::encodeName(name);
     if (::mkdirat(baseFd, sub.constData(), 0700) != 0 && errno != EEXIST) {
         ::close(baseFd);
-        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(QDir(base).filePath(name)));
+        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder"), QDir(base).filePath(name)));
     }
     m_fd = ::openat(baseFd, sub.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(baseFd);
@@ -160,7 +160,7 @@ PartFolder::PartFolder(const QString& name)
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
-        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate")).arg(m_path));
+        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate"), m_path));
     }
 }
 

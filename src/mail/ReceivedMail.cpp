@@ -123,7 +123,7 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
     QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mail.folder = std::make_shared<QTemporaryDir>(QDir(base).filePath(QStringLiteral("recv-XXXXXX")));
     if (!mail.folder->isValid())
-        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(base));
+        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder"), base));
     const QDir dir(mail.folder->path());
     int n = 0;
     for (const ReceivedPart& part : message.parts()) {

@@ -722,7 +722,7 @@ bool TdmEmail::SetAccountPassword(qint64 accountId, MailPasswordKind kind, const
     bindUser(own, "user");
     own.open();
     if (own.field(0).asInteger() != 1)
-        throw Error(TranslateText(QStringLiteral("msgMailAccountNotFound")).arg(accountId));
+        throw Error(TranslateText(QStringLiteral("msgMailAccountNotFound"), accountId));
 
     const QString key = PasswordKey(accountId, kind);
     bool saved = false;

@@ -697,7 +697,7 @@ QStringList TdmEmail::ExtractTemplateParts(qint64 templateId, const QString& fol
     FdGuard dir{::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     struct stat st {};
     if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
-        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate")).arg(folder));
+        throw Error(TranslateText(QStringLiteral("msgMailFolderNotPrivate"), folder));
 
     SqlQuery q(&m_connection);
     q.setSql(QStringLiteral("select FileName, FileContent, IsInner from cm_MailMessageTemplatePart "

@@ -364,7 +364,7 @@ void TfmEmailContent::LoadMessage(qint64 messageId, QWidget* grid, bool writeFil
                 content.open();
                 path = folder->write(name, content.fieldByName(QStringLiteral("filecontent")).asBytes());
                 if (path.isEmpty())
-                    throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(name));
+                    throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), name));
             }
             AddAttachment(path, id);
         }
@@ -499,7 +499,7 @@ bool TfmEmailContent::CheckAttachments()
             continue;
         const QString path = item->data(kPathRole).toString();
         if (!QFileInfo::exists(path)) {
-            showError(TranslateText(QStringLiteral("msgMailFileNotExists")).arg(path), mtWarning);
+            showError(TranslateText(QStringLiteral("msgMailFileNotExists"), path), mtWarning);
             return false;
         }
     }
@@ -516,7 +516,7 @@ bool TfmEmailContent::openFile(const QString& path)
     // Opening a program or a desktop entry runs it: always asked, as the
     // files page does.
     if (FileStore::isExecutableType(path)
-        && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path)))
+        && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile"), path)))
         return false;
     return openWithDesktop(QUrl::fromLocalFile(path));
 }
@@ -548,7 +548,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
             return true;
         QFile::remove(target);
         if (!QFile::copy(path, target)) {
-            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(target), mtError);
+            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target), mtError);
             return false;
         }
         return true;
@@ -582,7 +582,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
     if (action == 1) {
         QFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(target), mtError);
+            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target), mtError);
             return false;
         }
         file.setPermissions(file.permissions() & ~(QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
@@ -596,7 +596,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
         return false;
     }
     if (target.isEmpty()) {
-        showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(name), mtError);
+        showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), name), mtError);
         return false;
     }
     return openFile(target);
@@ -649,7 +649,7 @@ void TfmEmailContent::linkClicked(const QUrl& url)
                 return;
             }
     }
-    showError(TranslateText(QStringLiteral("msgMailLinkRefused")).arg(url.toDisplayString()), mtWarning);
+    showError(TranslateText(QStringLiteral("msgMailLinkRefused"), url.toDisplayString()), mtWarning);
 }
 
 void TfmEmailContent::runCommand(int commandId)

@@ -798,7 +798,7 @@ void TfrmEmailMessageEdit::btnSendClick()
     for (QComboBox* box : {m_to, m_copy, m_blindCopy})
         for (const QString& address : splitBox(box->currentText()))
             if (!ParseMailRecipient(address)) {
-                ShowMessageDlg(TranslateText(QStringLiteral("msgMailRecipientNotAddress")).arg(address), mtWarning,
+                ShowMessageDlg(TranslateText(QStringLiteral("msgMailRecipientNotAddress"), address), mtWarning,
                                MsgButtons::OK, 0, mbOK);
                 box->setFocus();
                 return;

@@ -267,7 +267,7 @@ void TfrmMailAcountEdit::btnOKClick()
         for (const char* name : {"pop3port", "smtpport"}) {
             const Field& port = row->fieldByName(QLatin1String(name));
             if (!port.isNull() && (port.asInteger() < 1 || port.asInteger() > kMaxPort)) {
-                ShowMessageDlg(TranslateText(QStringLiteral("msgMailPortOutOfRange")).arg(port.asInteger()), mtWarning,
+                ShowMessageDlg(TranslateText(QStringLiteral("msgMailPortOutOfRange"), port.asInteger()), mtWarning,
                                MsgButtons::OK, 0, mbOK);
                 return; // stays open
             }

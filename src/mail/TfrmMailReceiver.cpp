@@ -597,7 +597,7 @@ TfrmMailReceiver::OutboxMessage TfrmMailReceiver::readOutboxMessage(const QStrin
     // two parts of one name, or of two messages, never meet
     out.folder = std::make_shared<QTemporaryDir>(QDir(folderBase).filePath(QStringLiteral("send-XXXXXX")));
     if (!out.folder->isValid())
-        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder")).arg(folderBase));
+        throw Error(TranslateText(QStringLiteral("msgCantCreateFolder"), folderBase));
     const QDir dir(out.folder->path());
 
     QString html = content.isNull() ? QString::fromLatin1(kEmptyBody) : content.toString();
@@ -1025,7 +1025,7 @@ QMediaPlayer& newMailPlayer()
         auto* p = new QMediaPlayer(QCoreApplication::instance());
         p->setAudioOutput(new QAudioOutput(p));
         QObject::connect(p, &QMediaPlayer::errorOccurred, p, [](QMediaPlayer::Error, const QString& text) {
-            ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage")).arg(QString(), text), mtWarning,
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage"), QString(), text), mtWarning,
                            MsgButtons::OK, 0);
         });
         return p;
@@ -1053,8 +1053,8 @@ void TfrmMailReceiver::PlayNewMailSound()
         return;
     const QString file = dmEmail->NewMailAlarmFileName.trimmed();
     if (!QFileInfo(file).isReadable()) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage"))
-                           .arg(file, TranslateText(QStringLiteral("msgMailSoundFileMissing"))),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantPlayNewMessage"),
+                                     file, TranslateText(QStringLiteral("msgMailSoundFileMissing"))),
                        mtWarning, MsgButtons::OK, 0);
         return;
     }
@@ -1082,7 +1082,7 @@ bool TfrmMailReceiver::ApproveCertificate(qint64 AccountId, bool Smtp, const QSt
 {
     if (!dmEmail)
         return false;
-    const QString text = TranslateText(QStringLiteral("msgMailApproveCertificate")).arg(Server, Fingerprint);
+    const QString text = TranslateText(QStringLiteral("msgMailApproveCertificate"), Server, Fingerprint);
     if (ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != msgDlgModalResult(mbYes))
         return false;
     // stored through the account list, so that its rows and the next run see it

@@ -213,7 +213,7 @@ void TfrmProcessItemEdit::storeOrWarn(QComboBox* NumberEdit, QComboBox* UnitEdit
     if (m_showing || !row || !row->isEditing())
         return;
     if (!StoreInterval(NumberEdit, UnitEdit, row->fieldByName(QString::fromLatin1(FieldName))))
-        ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber")).arg(NumberEdit->currentText()), mtWarning,
+        ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber"), NumberEdit->currentText()), mtWarning,
                        MsgButtons::OK, 0);
 }
 
@@ -226,15 +226,15 @@ bool TfrmProcessItemEdit::AttachFile(const QString& Path)
     const qint64 limit = qMin(FileStore::sizeLimitFrom(IniFile(applicationFilePath(QStringLiteral("Settings.ini")))),
                               FileStore::kLargestLimit);
     if (info.size() > limit) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgFileTooLarge"))
-                           .arg(info.fileName(), megabytes(info.size()), megabytes(limit)),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgFileTooLarge"),
+                                     info.fileName(), megabytes(info.size()), megabytes(limit)),
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }
     refuseLiveDatabaseFile(Path);
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile")).arg(Path), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile"), Path), mtWarning, MsgButtons::OK, 0);
         return false;
     }
     row->fieldByName(QStringLiteral("FileImage")).setAsBytes(file.readAll());

@@ -49,7 +49,7 @@ TDecodedPicture DecodePicture(const QByteArray& Bytes, const QString& Name)
 {
     TDecodedPicture result;
     const auto unreadable = [&] {
-        result.Error = TranslateText(QStringLiteral("msgPictureUnreadable")).arg(Name);
+        result.Error = TranslateText(QStringLiteral("msgPictureUnreadable"), Name);
         return result;
     };
     if (Bytes.isEmpty())
@@ -67,11 +67,8 @@ TDecodedPicture DecodePicture(const QByteArray& Bytes, const QString& Name)
     if (!stated.isValid() || stated.isEmpty())
         return unreadable();
     if (qint64(stated.width()) * qint64(stated.height()) > kMaxPicturePixels) {
-        result.Error = TranslateText(QStringLiteral("msgPictureTooManyPixels"))
-                           .arg(Name)
-                           .arg(stated.width())
-                           .arg(stated.height())
-                           .arg(kMaxPicturePixels / 1000000);
+        result.Error = TranslateText(QStringLiteral("msgPictureTooManyPixels"),
+                                     Name, stated.width(), stated.height(), kMaxPicturePixels / 1000000);
         return result;
     }
     if (isJpeg(Bytes) && !jpegComplete(Bytes))
@@ -235,24 +232,24 @@ bool TfmPicture::LoadFile(const QString& Path)
     const QFileInfo info(Path);
     const QString name = info.fileName();
     if (!info.isFile()) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable")).arg(name), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable"), name), mtWarning, MsgButtons::OK, 0);
         return false;
     }
     if (info.size() > kMaxPictureBytes) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge")).arg(name).arg(kMaxPictureBytes / (1024 * 1024)),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge"), name, kMaxPictureBytes / (1024 * 1024)),
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }
     refuseLiveDatabaseFile(Path);
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable")).arg(name), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureUnreadable"), name), mtWarning, MsgButtons::OK, 0);
         return false;
     }
     // the file may have grown since it was looked at: never more than the limit is read
     const QByteArray bytes = file.read(kMaxPictureBytes + 1);
     if (bytes.size() > kMaxPictureBytes) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge")).arg(name).arg(kMaxPictureBytes / (1024 * 1024)),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgPictureTooLarge"), name, kMaxPictureBytes / (1024 * 1024)),
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }

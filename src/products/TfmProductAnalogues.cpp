@@ -304,7 +304,7 @@ void TfmProductAnalogues::AddAnalogues()
             refused.append(productName(id));
     UpdateButtons();
     if (!refused.isEmpty())
-        ShowMessageDlg(TranslateText(QStringLiteral("msgAnaloguesNotAdded")).arg(refused.join(QStringLiteral(", "))),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgAnaloguesNotAdded"), refused.join(QStringLiteral(", "))),
                        mtInformation, MsgButtons::OK, 0);
 }
 

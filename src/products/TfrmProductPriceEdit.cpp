@@ -102,7 +102,7 @@ void TfrmProductPriceEdit::ValidatePrice()
             value = text.toDouble(&number); // a point is accepted whatever the locale
     }
     if (!number) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber")).arg(text), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber"), text), mtWarning, MsgButtons::OK, 0);
         edtPrice->setText(QStringLiteral("0"));
         value = 0;
     }

@@ -275,7 +275,7 @@ void TfrmProductsInEdit::UpdateCurrencyRate()
         QVariant name;
         SelectTopValue(*db, QStringLiteral("Name"), QStringLiteral("cm_Currency"), QStringLiteral("id = :id"),
                        QString(), name, {{QStringLiteral("id"), currency.asInteger()}});
-        ShowMessageDlg(TranslateText(QStringLiteral("msgThereIsNoRateForCurrency")).arg(name.toString()), mtWarning,
+        ShowMessageDlg(TranslateText(QStringLiteral("msgThereIsNoRateForCurrency"), name.toString()), mtWarning,
                        MsgButtons::OK, 0);
     }
     SetFieldMoney(GetDataSet().fieldByName(QStringLiteral("CurrencyRate")),

@@ -63,14 +63,14 @@ int flag(const DataSet& row, const char* name, int defaultValue)
     bool ok = false;
     const int value = f.value().toInt(&ok);
     if (!ok || (value != 0 && value != 1))
-        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue")).arg(QLatin1String(name)));
+        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue"), QLatin1String(name)));
     return value;
 }
 
 void checkText(const QString& value, const char* name, int size, bool required)
 {
     if ((required && value.trimmed().isEmpty()) || value.size() > size)
-        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue")).arg(QLatin1String(name)));
+        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue"), QLatin1String(name)));
 }
 
 } // namespace
@@ -144,7 +144,7 @@ TReportDefinition Read(const QByteArray& Data)
         throw fileError("msgReportFileDamaged");
     for (const Column& c : kColumns)
         if (!table.findField(QLatin1String(c.name)))
-            throw Error(TranslateText(QStringLiteral("msgReportFileMissingColumn")).arg(QLatin1String(c.name)));
+            throw Error(TranslateText(QStringLiteral("msgReportFileMissingColumn"), QLatin1String(c.name)));
     if (table.recordCount() != 1)
         throw fileError("msgReportFileDamaged");
     table.first();
@@ -161,7 +161,7 @@ TReportDefinition Read(const QByteArray& Data)
     bool chapterOk = true;
     d.Chapter = chapter.isNull() ? 0 : chapter.value().toInt(&chapterOk);
     if (!chapterOk || d.Chapter < 0)
-        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue")).arg(QStringLiteral("Chapter")));
+        throw Error(TranslateText(QStringLiteral("msgReportFileBadValue"), QStringLiteral("Chapter")));
     // an internal report is run from its section only: it needs one
     if (d.IsInternal == 1 && d.Chapter <= 0)
         throw fileError("You must select report chapter");
@@ -171,10 +171,7 @@ TReportDefinition Read(const QByteArray& Data)
         try {
             ReportTemplate::parse(d.Body);
         } catch (const ReportTemplateError& e) {
-            throw Error(TranslateText(QStringLiteral("msgReportFileBadTemplate"))
-                            .arg(e.line())
-                            .arg(e.column())
-                            .arg(e.reason()));
+            throw Error(TranslateText(QStringLiteral("msgReportFileBadTemplate"), e.line(), e.column(), e.reason()));
         }
     }
     d.FilterSet = table.fieldByName(QStringLiteral("FilterSet")).value().toByteArray();
@@ -195,7 +192,7 @@ void Save(const QString& FileName, const TReportDefinition& Definition)
     const QByteArray data = Write(Definition);
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(FileName));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), FileName));
 }
 
 TReportDefinition Load(const QString& FileName)
@@ -204,7 +201,7 @@ TReportDefinition Load(const QString& FileName)
     QFile file(FileName);
     // the size is known before anything is read: a huge file is never loaded
     if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
-        throw Error(TranslateText(QStringLiteral("msgReportFileCantRead")).arg(FileName));
+        throw Error(TranslateText(QStringLiteral("msgReportFileCantRead"), FileName));
     if (file.size() > kMaxFileSize)
         throw fileError("msgReportFileTooLarge");
     return Read(file.read(kMaxFileSize + 1));

@@ -80,7 +80,7 @@ constexpr qint64 kWordsLimit = 1000LL * kBillion; // the tables end with billion
 QString tripletToWords(const WordTables& t, int value, bool feminine, int& form)
 {
     if (value < 0 || value > 999)
-        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords")).arg(QString::number(value)));
+        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords"), QString::number(value)));
     QString words;
     int v = value;
     if (v >= 100) {
@@ -102,7 +102,7 @@ QString numberToWords(const WordTables& t, qint64 amount, const QString& currenc
     if (amount == 0)
         return QString();
     if (amount <= -kWordsLimit || amount >= kWordsLimit)
-        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords")).arg(QString::number(amount)));
+        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords"), QString::number(amount)));
     QString words = amount < 0 ? QString::fromUtf8(t.minus) : QString();
     qint64 a = amount < 0 ? -amount : amount;
     int form = 3;
@@ -130,9 +130,9 @@ qint64 toCurrencyUnits(const QVariant& amount)
     if (!ok && amount.typeId() == QMetaType::QString)
         value = QLocale().toDouble(amount.toString().trimmed(), &ok);
     if (!ok || !std::isfinite(value))
-        throw Error(TranslateText(QStringLiteral("msgNotANumber")).arg(amount.toString()));
+        throw Error(TranslateText(QStringLiteral("msgNotANumber"), amount.toString()));
     if (std::fabs(value) >= double(kWordsLimit))
-        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords")).arg(amount.toString()));
+        throw Error(TranslateText(QStringLiteral("msgAmountTooLargeForWords"), amount.toString()));
     return std::llround(bankersRound(value, 4) * 10000.0);
 }
 
@@ -205,11 +205,11 @@ QString MonthByNumber(const QVariant& Number)
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok)
-        throw Error(TranslateText(QStringLiteral("msgNotANumber")).arg(text));
+        throw Error(TranslateText(QStringLiteral("msgNotANumber"), text));
     if (n == 0)
         return QString();
     if (n < 1 || n > 12)
-        throw Error(TranslateText(QStringLiteral("msgInvalidMonthNumber")).arg(text));
+        throw Error(TranslateText(QStringLiteral("msgInvalidMonthNumber"), text));
     return QLocale().standaloneMonthName(n, QLocale::LongFormat);
 }
 

@@ -40,9 +40,9 @@ QString UnreadableDateMessage(const QString& typed)
 {
     const QDate today = QDate::currentDate();
     const QLocale locale;
-    return TranslateText(QStringLiteral("msgReportFilterDateUnreadable"))
-        .arg(typed, locale.toString(today, shortDateFormat()),
-             locale.toString(today, shortestTypedFormat(shortDateFormat())));
+    return TranslateText(QStringLiteral("msgReportFilterDateUnreadable"), typed,
+                         locale.toString(today, shortDateFormat()),
+                         locale.toString(today, shortestTypedFormat(shortDateFormat())));
 }
 
 struct WaitCursor

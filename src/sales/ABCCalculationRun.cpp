@@ -288,8 +288,8 @@ TABCRunResult RunABCCalculation(const TSQLBoundText& Condition)
     calc.locate(QStringLiteral("id"), id);
     // the message names the section whose tab shows the classes
     if (result.Ran)
-        ShowMessageDlg(TranslateText(QStringLiteral("msgABCCalculationFinished"))
-                           .arg(TranslateText(dataType == 2 ? QStringLiteral("Products") : QStringLiteral("Companies"))),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgABCCalculationFinished"),
+            TranslateText(dataType == 2 ? QStringLiteral("Products") : QStringLiteral("Companies"))),
                        mtInformation, MsgButtons::OK, 0);
     return result;
 }

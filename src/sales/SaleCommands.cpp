@@ -204,8 +204,8 @@ void TfmSales::calcSaleSum(bool Planned)
     if (Planned) {
         const QStringList missing = PlannedLinesWithoutAmount(dmConnection->ADOConnection(), GetCurrentId());
         if (!missing.isEmpty()
-            && ShowMessageDlg(TranslateText(QStringLiteral("msgSaleLinesWithoutAmount"))
-                                  .arg(QStringLiteral("\"") + missing.join(QStringLiteral("\", \"")) + u'"'),
+            && ShowMessageDlg(TranslateText(QStringLiteral("msgSaleLinesWithoutAmount"),
+                                            QStringLiteral("\"") + missing.join(QStringLiteral("\", \"")) + u'"'),
                               mtConfirmation, MsgButtons::YesNo, 0)
                    != ModalResult::mrYes)
             return;

@@ -152,7 +152,7 @@ void refuseSecondDefault(DataSet& d, const QString& table, const QString& flag, 
         return;
     const QString name = q.field(0).asString();
     q.close();
-    ShowMessageDlg(TranslateText(messageKey).arg(name), mtWarning, MsgButtons::OK, 0);
+    ShowMessageDlg(TranslateText(messageKey, name), mtWarning, MsgButtons::OK, 0);
     abortOperation();
 }
 
@@ -383,13 +383,14 @@ void TdmSales::buildSales()
             return;
         if (dmAdmin->GetRights(kSaleRights, d.fieldByName(QStringLiteral("id")).asInteger(), CurrentUserID) >= 2)
             return;
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteProject")).arg(d.fieldByName(QStringLiteral("Name")).asString()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteProject"),
+                                     d.fieldByName(QStringLiteral("Name")).asString()),
                        mtWarning, MsgButtons::OK, 0);
         abortOperation();
     };
     hooks.DeleteText = [](DataSet& d) {
-        return TranslateText(QStringLiteral("msgCantDeleteProjectInHandler"))
-            .arg(d.fieldByName(QStringLiteral("Name")).asString());
+        return TranslateText(QStringLiteral("msgCantDeleteProjectInHandler"),
+                             d.fieldByName(QStringLiteral("Name")).asString());
     };
     hooks.AfterDelete = [this](DataSet&) { markSaleChanged(); };
     WireRecordWriter(sale, QStringLiteral("cm_Sale"),
@@ -561,8 +562,8 @@ void TdmSales::buildProductLists()
         if (!PriceTypeTaken(dmConnection->ADOConnection(), product.asInteger(), type.asInteger(),
                             id.isNull() ? 0 : id.asInteger()))
             return;
-        ShowMessageDlg(TranslateText(QStringLiteral("msgProductPriceTypeExists"))
-                           .arg(d.fieldByName(QStringLiteral("PriceTypeName")).asString()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgProductPriceTypeExists"),
+                                     d.fieldByName(QStringLiteral("PriceTypeName")).asString()),
                        mtWarning, MsgButtons::OK, 0);
         abortOperation();
     };
@@ -633,8 +634,8 @@ void TdmSales::buildRates()
             return;
         // the message names the dates the user gave: one day, or the period
         const QString text = begin == end
-            ? TranslateText(QStringLiteral("msgRateForDateExists")).arg(FormatShortDate(begin))
-            : TranslateText(QStringLiteral("msgRateForDateRangeExists")).arg(FormatShortDate(begin), FormatShortDate(end));
+            ? TranslateText(QStringLiteral("msgRateForDateExists"), FormatShortDate(begin))
+            : TranslateText(QStringLiteral("msgRateForDateRangeExists"), FormatShortDate(begin), FormatShortDate(end));
         ShowMessageDlg(text, mtWarning, MsgButtons::OK, 0);
         abortOperation();
     };

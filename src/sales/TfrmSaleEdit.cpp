@@ -244,7 +244,7 @@ void TfrmSaleEdit::validateNumber(QLineEdit* box)
     const QString text = box->text().trimmed();
     if (text.isEmpty() || parseBox(text))
         return;
-    ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber")).arg(text), mtWarning, MsgButtons::OK, 0);
+    ShowMessageDlg(TranslateText(QStringLiteral("msgInvalidNumber"), text), mtWarning, MsgButtons::OK, 0);
     box->setText(QStringLiteral("0"));
     if (rowEditing())
         SetFieldMoney(MainDataSet()->fieldByName(m_moneyFields.value(box)), Money());
@@ -322,8 +322,8 @@ void TfrmSaleEdit::UpdateCurrencyRate()
         return;
     const std::optional<Money> rate = dmSales->GetCurrencyRate(currency.asInteger(), QDate::currentDate());
     if (!rate) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgThereIsNoRateForCurrency"))
-                           .arg(row->fieldByName(QStringLiteral("CurrencyName")).asString()),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgThereIsNoRateForCurrency"),
+                                     row->fieldByName(QStringLiteral("CurrencyName")).asString()),
                        mtWarning, MsgButtons::OK, 0);
     }
     if (row->isEditing())

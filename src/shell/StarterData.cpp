@@ -505,7 +505,7 @@ StarterData::Upgrade StarterData::upgrade(Connection& connection, int language)
 {
     const auto refuseNewer = [](int version) {
         if (version > kDataVersion)
-            throw Error(TranslateText(QStringLiteral("msgDataVersionNewer")).arg(version).arg(kDataVersion));
+            throw Error(TranslateText(QStringLiteral("msgDataVersionNewer"), version, kDataVersion));
     };
     int version = dataVersion(connection);
     refuseNewer(version);

@@ -182,7 +182,7 @@ void TfrmLogin::updateWait()
         return;
     }
     btnOK()->setEnabled(false);
-    m_wait->setText(TranslateText(QStringLiteral("msgfrmLoginWait")).arg((remaining + 999) / 1000));
+    m_wait->setText(TranslateText(QStringLiteral("msgfrmLoginWait"), (remaining + 999) / 1000));
     m_wait->show();
     if (!m_waitTimer->isActive())
         m_waitTimer->start();

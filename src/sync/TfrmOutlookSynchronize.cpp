@@ -296,7 +296,7 @@ bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a, boo
     if (!ask)
         return false;
     const QString text =
-        TranslateText(QStringLiteral("msgSyncApproveCertificate")).arg(a.url.host(), r.peerFingerprint);
+        TranslateText(QStringLiteral("msgSyncApproveCertificate"), a.url.host(), r.peerFingerprint);
     if (ShowMessageDlg(text, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != msgDlgModalResult(mbYes))
         return false;
     IniFile ini(settingsFile());

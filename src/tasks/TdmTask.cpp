@@ -562,7 +562,8 @@ void TdmTask::buildTasks()
             dmTask->LastChangeKind = 3;
         if (!CurrentUserIsAdmin && dmAdmin
             && dmAdmin->GetRights(kTaskRights, idOf(d.fieldByName(QStringLiteral("ID"))), CurrentUserID) < 2) {
-            ShowMessageDlg(TranslateText(QStringLiteral("cmdCantDeleteTask")).arg(d.fieldByName(QStringLiteral("Name")).asString()),
+            ShowMessageDlg(TranslateText(QStringLiteral("cmdCantDeleteTask"),
+                                         d.fieldByName(QStringLiteral("Name")).asString()),
                            mtWarning, MsgButtons::OK, 0);
             abortOperation();
         }

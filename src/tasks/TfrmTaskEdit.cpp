@@ -621,7 +621,8 @@ void TfrmTaskEdit::UpdateDurationInfo()
     MinutesToHoursText(std::max(0, minutes), hours, mins, text);
     lblWorkedTime->setText(text);
     if (wanted)
-        lblDuration->setText(TranslateText(QStringLiteral("msgTaskExecutionRecommendedTime")).arg(IntervalToText(int(duration))));
+        lblDuration->setText(TranslateText(QStringLiteral("msgTaskExecutionRecommendedTime"),
+                                           IntervalToText(int(duration))));
     pnlDateChange->setVisible(wanted);
 }
 

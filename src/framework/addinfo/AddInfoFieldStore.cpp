@@ -222,7 +222,7 @@ int AddInfoFieldStore::storedType(qint64 rowId, qint64 subjId) const
 void AddInfoFieldStore::checkWritable(int typeId, const QString& name) const
 {
     if (rightsOf(typeId) < 2)
-        throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(name));
+        throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute"), name));
 }
 
 AddInfoFieldStore::RightsOf AddInfoFieldStore::CurrentUserRights()

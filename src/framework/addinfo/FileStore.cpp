@@ -85,8 +85,8 @@ qint64 FileStore::sizeLimitFrom(const IniFile& settings)
 void FileStore::checkSize(qint64 size, const QString& name) const
 {
     if (size > std::min(m_sizeLimit, kLargestLimit))
-        throw Error(TranslateText(QStringLiteral("msgFileTooLarge"))
-                        .arg(name, megabytes(size), megabytes(std::min(m_sizeLimit, kLargestLimit))));
+        throw Error(TranslateText(QStringLiteral("msgFileTooLarge"),
+                                  name, megabytes(size), megabytes(std::min(m_sizeLimit, kLargestLimit))));
 }
 
 void FileStore::report(qint64 done, qint64 total) const
@@ -105,7 +105,7 @@ void FileStore::writeContent(qint64 id, QIODevice& source, qint64 size, const QS
         [&](qint64, qint64 want) {
             const QByteArray piece = source.read(want);
             if (piece.isEmpty()) // shorter than it was, or a read error
-                throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(sourceName, source.errorString()));
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"), sourceName, source.errorString()));
             return piece;
         },
         [&](qint64 done, qint64 total) { report(done, total); });
@@ -122,7 +122,7 @@ void FileStore::readContent(qint64 id, QIODevice& target) const
             report(0, total);
         }
         if (target.write(piece) != piece.size())
-            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(target.errorString()));
+            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target.errorString()));
         report(done, total);
     });
     if (!found)
@@ -133,10 +133,10 @@ void FileStore::saveContentTo(qint64 id, const QString& path) const
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     readContent(id, out); // an abort or error drops the unfinished file
     if (!out.commit())
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
 }
 
 FileStore::~FileStore() = default;
@@ -179,7 +179,7 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
         } else {
             refuseLiveDatabaseFile(path);
             if (!file.open(QIODevice::ReadOnly))
-                throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(path, file.errorString()));
+                throw Error(TranslateText(QStringLiteral("msgCantOpenFile"), path, file.errorString()));
             source = &file;
             size = file.size();
         }
@@ -258,10 +258,10 @@ qint64 FileStore::saveChangedFile(const QString& tempFile, qint64 fileId, const 
     const QString table = checkedLinkTable(linkTable);
     const std::optional<StoredFile> stored = file(fileId);
     if (!stored)
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDataBase")).arg(tempFile));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDataBase"), tempFile));
     QFile copy(tempFile);
     if (!copy.open(QIODevice::ReadOnly))
-        throw Error(TranslateText(QStringLiteral("msgCantOpenFile")).arg(tempFile, copy.errorString()));
+        throw Error(TranslateText(QStringLiteral("msgCantOpenFile"), tempFile, copy.errorString()));
     const qint64 size = copy.size();
     checkSize(size, tempFile);
 
@@ -310,7 +310,7 @@ QString FileStore::temporaryFolder()
         // QTemporaryDir makes the folder readable by its owner only
         m_tempDir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("vcrm-files-XXXXXX")));
         if (!m_tempDir->isValid())
-            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(base));
+            throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), base));
     }
     return m_tempDir->path();
 }
@@ -324,21 +324,21 @@ QString FileStore::writeTemporaryCopy(qint64 id)
     // by it) without ever meeting another opened file of that name
     QTemporaryDir folder(QDir(temporaryFolder()).filePath(QStringLiteral("open-XXXXXX")));
     if (!folder.isValid())
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(folder.errorString()));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), folder.errorString()));
     const QString path = QDir(folder.path()).filePath(plainName(stored->name));
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600);
     if (fd < 0)
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     QFile out;
     if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     }
     readContent(id, out); // on any failure the folder goes with `folder`
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     folder.setAutoRemove(false); // kept while the store lives: the desktop program has it open
     return path;
 }

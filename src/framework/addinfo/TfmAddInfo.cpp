@@ -398,7 +398,7 @@ void TfmAddInfo::writeRow(DataSet& row)
         const int typeId = static_cast<int>(row.fieldByName(QStringLiteral("InfoType_id")).asInteger());
         std::optional<AddInfoField> field = Store().typeField(typeId);
         if (!field)
-            throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(QString::number(typeId)));
+            throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute"), QString::number(typeId)));
         const Field& id = row.fieldByName(QStringLiteral("id"));
         field->rowId = row.state() == DataSet::State::Insert || id.isNull() ? 0 : id.asInteger();
         const Field* value = row.findField(AddInfoFieldStore::valueColumn(field->fieldDataType));
@@ -571,7 +571,7 @@ void TfrmAddInfoEdit::typeChosen(int typeId)
     if (typeId)
         f = m_frame->Store().typeField(typeId);
     if (typeId && (!f || !f->canWrite())) {
-        warn(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(f ? f->name : QString::number(typeId)));
+        warn(TranslateText(QStringLiteral("msgCantWriteAttribute"), f ? f->name : QString::number(typeId)));
         m_loading = true;
         m_type->setCurrentIndex(std::max(0, m_type->findData(row->fieldByName(QStringLiteral("InfoType_id")).value())));
         m_loading = false;
@@ -668,7 +668,7 @@ void TfrmAddInfoEdit::btnOKClick()
     // the right may have changed since the list was filled
     const std::optional<AddInfoField> f = m_frame->Store().typeField(static_cast<int>(type.asInteger()));
     if (!f || !f->canWrite()) {
-        warn(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(f ? f->name : type.asString()));
+        warn(TranslateText(QStringLiteral("msgCantWriteAttribute"), f ? f->name : type.asString()));
         SetModalResult(ModalResult::mrNone);
         return;
     }

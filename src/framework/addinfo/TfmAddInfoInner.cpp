@@ -474,7 +474,7 @@ void TfmAddInfoInner::SetFieldValue(const QString& Code, const QVariant& Value)
             continue;
         // a script writes only what the user may write
         if (!m_fields[i].canWrite())
-            throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute")).arg(m_fields[i].name));
+            throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute"), m_fields[i].name));
         setEditorValue(i, Value);
         return;
     }

@@ -401,7 +401,7 @@ qint64 TfmFile::StoreFile(const QString& FileName, bool IsLink, bool ArchiveOld,
     SetLinkTable(LinkTable);
     m_subjId = SubjId;
     TransferProgress progress(this, store(),
-                              TranslateText(QStringLiteral("msgStoringFile")).arg(QFileInfo(FileName).fileName()));
+                              TranslateText(QStringLiteral("msgStoringFile"), QFileInfo(FileName).fileName()));
     const qint64 id = store().storeFile(FileName, IsLink, ArchiveOld, LinkTable, SubjId, IsCurrent, CurrentUserID);
     refreshKeepPosition(id);
     return id;
@@ -425,7 +425,7 @@ void TfmFile::SaveChangedFile(const QString& TempFileName, qint64 FileId, const 
 {
     const bool history = MainWindow() && MainWindow()->SystemSettings().SaveFileHistrory;
     TransferProgress progress(this, store(),
-                              TranslateText(QStringLiteral("msgStoringFile")).arg(QFileInfo(TempFileName).fileName()));
+                              TranslateText(QStringLiteral("msgStoringFile"), QFileInfo(TempFileName).fileName()));
     store().saveChangedFile(TempFileName, FileId, LinkTable, SubjId, history, CurrentUserID);
     if (m_qrFile->isActive() && m_linkTable == LinkTable && m_subjId == SubjId)
         refreshKeepPosition();
@@ -443,26 +443,27 @@ void TfmFile::OpenCurrent(bool fromButton)
         // a link opens only as an existing local file or a web address
         const QUrl target = FileStore::linkTarget(file->name);
         if (!target.isValid() || (target.isLocalFile() && FileStore::isExecutableType(target.toLocalFile())
-                                  && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(file->name)))) {
+                                  && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile"), file->name)))) {
             if (!target.isValid())
-                warn(TranslateText(QStringLiteral("msgCantOpenFileLink")).arg(file->name, TranslateText(QStringLiteral("The link is neither a local file nor a web address."))));
+                warn(TranslateText(QStringLiteral("msgCantOpenFileLink"),
+                    file->name, TranslateText(QStringLiteral("The link is neither a local file nor a web address."))));
             return;
         }
         if (!openWithDesktop(target))
-            warn(TranslateText(QStringLiteral("msgCantOpenFileLink")).arg(file->name, QString()));
+            warn(TranslateText(QStringLiteral("msgCantOpenFileLink"), file->name, QString()));
         return;
     }
     if (FileStore::isExecutableType(file->name)
-        && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(file->name)))
+        && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile"), file->name)))
         return;
     QString copy;
     {
-        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile")).arg(file->name));
+        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile"), file->name));
         copy = store().writeTemporaryCopy(id);
     }
     if (!openWithDesktop(QUrl::fromLocalFile(copy))) {
         // nothing on this desktop opens the type: there is no copy to watch
-        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile")).arg(file->name));
+        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile"), file->name));
         return;
     }
     if (!file->isArchive && Editable && (fromButton || EditFileOnDoubleClickOption())) {
@@ -506,17 +507,17 @@ void TfmFile::saveToFileClicked()
     if (path.isEmpty())
         return;
     try {
-        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile")).arg(file->name));
+        TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile"), file->name));
         store().saveContentTo(id, path);
     } catch (const Error&) {
-        warn(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(path));
+        warn(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
         return;
     }
-    if (confirmed(TranslateText(QStringLiteral("msgFileSavedAndOpen")).arg(path))
+    if (confirmed(TranslateText(QStringLiteral("msgFileSavedAndOpen"), path))
         && !(FileStore::isExecutableType(path)
-             && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile")).arg(path)))
+             && !confirmed(TranslateText(QStringLiteral("msgOpenExecutableFile"), path)))
         && !openWithDesktop(QUrl::fromLocalFile(path)))
-        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile")).arg(path));
+        warn(TranslateText(QStringLiteral("msgNoProgramOpensFile"), path));
 }
 
 } // namespace vcrm

@@ -223,10 +223,10 @@ void TfmGraphTemplate::ExportChart(const QString& FileName) const
         : suffix == QLatin1String("bmp")                                                  ? "BMP"
                                                                                           : nullptr;
     if (!format)
-        throw Error(TranslateText(QStringLiteral("msgUnknownPictureType")).arg(FileName));
+        throw Error(TranslateText(QStringLiteral("msgUnknownPictureType"), FileName));
     const QPixmap picture = m_chartView->grab();
     if (!picture.save(FileName, format, 100))
-        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(FileName));
+        throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), FileName));
 }
 
 void TfmGraphTemplate::exportClicked()
@@ -238,7 +238,7 @@ void TfmGraphTemplate::exportClicked()
     if (file.isEmpty())
         return;
     if (QFile::exists(file) && !QFile::remove(file)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveFileToDisk")).arg(file), mtWarning, MsgButtons::OK, 0);
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), file), mtWarning, MsgButtons::OK, 0);
         return;
     }
     ExportChart(file);

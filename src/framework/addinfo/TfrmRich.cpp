@@ -437,7 +437,7 @@ bool TfrmRich::Post()
         if (m_record->isEditing())
             m_record->cancel();
         // the text stays bound and changed: saved later or discarded, never lost quietly
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveDescription")).arg(QString::fromUtf8(e.what())),
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveDescription"), QString::fromUtf8(e.what())),
                        mtError, MsgButtons::OK, 0);
         return false;
     }

@@ -634,7 +634,7 @@ bool TfmGroupsTemplate::DeleteGroup()
     // public group below a private one) keeps the whole tree
     for (const TGroupRow& group : subgroups) {
         if (!m_rules->CanChange(group)) {
-            ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteGroupWithOthersSubgroups")).arg(name),
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantDeleteGroupWithOthersSubgroups"), name),
                            mtWarning, MsgButtons::OK, 0, mbOK);
             return false;
         }
@@ -657,9 +657,9 @@ bool TfmGroupsTemplate::DeleteGroup()
     const qint64 memberships = members.isEmpty() ? 0 : members.field(0).asInteger();
     members.close();
     if (!subgroups.isEmpty() || memberships > 0)
-        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupWhatGoes")).arg(subgroups.size()).arg(memberships);
+        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupWhatGoes"), subgroups.size(), memberships);
     if (othersPrivate > 0)
-        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupOthersPrivate")).arg(othersPrivate);
+        question += u'\n' + TranslateText(QStringLiteral("msgDeleteGroupOthersPrivate"), othersPrivate);
     if (ShowMessageDlg(question, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
         return false;
     DeleteCurrentGroupTree(subgroups);

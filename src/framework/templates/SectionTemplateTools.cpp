@@ -332,7 +332,7 @@ void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(
         if (!grid || !grid->property(kSimpleForLargeList).toBool())
             return;
         if (simple) {
-            Show(TranslateText(QStringLiteral("msgLargeListSimpleMode")).arg(LargeListRows));
+            Show(TranslateText(QStringLiteral("msgLargeListSimpleMode"), LargeListRows));
             return;
         }
         grid->setProperty(kSimpleForLargeList, false);

@@ -199,7 +199,7 @@ void TfmExtraFile::btnSaveClick()
             removeEntry(row);
         } catch (const Error& error) {
             // the file stays listed; the other selected files are still stored
-            ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile")).arg(path, error.message()), mtWarning,
+            ShowMessageDlg(TranslateText(QStringLiteral("msgCantOpenFile"), path, error.message()), mtWarning,
                            MsgButtons::OK, 0, mbOK);
         }
     }

@@ -802,7 +802,7 @@ FailureInfo classify(const OperationGuard& guard)
         const QString verb = info.command.section(QLatin1Char(' '), 0, 0).toUpper();
         if (verb == QLatin1String("STARTTLS") || verb == QLatin1String("STLS")) {
             info.kind = Failure::Tls;
-            info.text = TranslateText(QStringLiteral("msgMailTlsRefused")).arg(answer);
+            info.text = TranslateText(QStringLiteral("msgMailTlsRefused"), answer);
         }
     } catch (const vmime::exceptions::invalid_response& e) {
         info.kind = Failure::Protocol;

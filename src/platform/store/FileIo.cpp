@@ -111,7 +111,7 @@ bool isLiveDatabaseFile(const QString& fileName)
 void refuseLiveDatabaseFile(const QString& fileName)
 {
     if (isLiveDatabaseFile(fileName))
-        throw Error(TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(fileName)));
+        throw Error(TranslateText(QStringLiteral("msgLiveDatabaseFile"), QDir::toNativeSeparators(fileName)));
 }
 
 FileStamp FileStamp::of(const QString& fileName)

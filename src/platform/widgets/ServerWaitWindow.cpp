@@ -30,13 +30,6 @@ namespace {
 // event goes through meanwhile, so the work of others waits its turn
 // instead of finding the connection busy.
 constexpr qint64 kQuietMs = 500;
-// The window's text naming the database; without a dictionary (the key
-// itself comes back) the key stays as it is.
-QString serverNotAnsweredText(const QString& database)
-{
-    const QString text = TranslateText(QStringLiteral("msgServerNotAnsweredYet"));
-    return text.contains(QLatin1String("%1")) ? text.arg(database) : text;
-}
 
 } // namespace
 
@@ -72,7 +65,7 @@ bool ServerWaitWindow::waiting(qint64 silentMs, qint64 unansweredMs, const QStri
         layout->addWidget(cancel);
         QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
         QObject::connect(window, &QDialog::rejected, window, [this] { m_cancel = true; });
-        m_text->setText(serverNotAnsweredText(database));
+        m_text->setText(TranslateText(QStringLiteral("msgServerNotAnsweredYet"), database));
         window->adjustSize();
         // over the window the user works in, else in the middle of the screen
         const QWidget* over = QApplication::activeWindow();

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace vcrm;
@@ -146,6 +148,50 @@ TEST_F(ProgramDictionary, TranslateTextFollowsTheLanguageAndFallsBackToTheSource
     dictionary.setLanguage(Dictionary::Russian);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(dictionary.language(), int(Dictionary::Russian));
+}
+
+// A text is never formatted where it has no place for a value: a key the
+// dictionary lacks (no file beside a benchmark) shows its values after it,
+// and no QString::arg warning is printed.
+TEST_F(ProgramDictionary, FormattedTextsFillTheirPlacesAndShowValuesTheyHaveNoPlaceFor)
+{
+    Dictionary& dictionary = Dictionary::instance();
+    dictionary.load(m_dir.writeFile(QStringLiteral("VantorellCRM.mld"),
+                                    "msgRows\n  en: More than %1 rows\n  ru: Больше %1 строк\n"
+                                    "msgLost\n  en: No place here\n  ru: Здесь места нет %1\n"));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    struct Case { const char* name; int language; std::function<QString()> text; QString expected; };
+    const Case cases[] = {
+        {"in the dictionary", Dictionary::English, [] { return TranslateText(QStringLiteral("msgRows"), 100000); },
+         QStringLiteral("More than 100000 rows")},
+        {"in the other language", Dictionary::Russian, [] { return TranslateText(QStringLiteral("msgRows"), 5); },
+         QStringLiteral("Больше 5 строк")},
+        {"a key the dictionary lacks", Dictionary::English,
+         [] { return TranslateText(QStringLiteral("msgMissing"), 7, QStringLiteral("db")); },
+         QStringLiteral("msgMissing 7 db")},
+        {"a translation without the place", Dictionary::English,
+         [] { return TranslateText(QStringLiteral("msgLost"), QStringLiteral("x")); }, QStringLiteral("No place here x")},
+        {"lowest place first, each filled once", Dictionary::English,
+         [] { return FillPlaces(QStringLiteral("%3 of %2, %3"), {QStringLiteral("%2"), QStringLiteral("b")}); },
+         QStringLiteral("b of %2, b")},
+        {"a place without a value stays", Dictionary::English,
+         [] { return FillPlaces(QStringLiteral("%1 and %2; 100%"), {QStringLiteral("a")}); },
+         QStringLiteral("a and %2; 100%")},
+        {"an empty value without a place adds nothing", Dictionary::English,
+         [] { return FillPlaces(QStringLiteral("key"), {QString()}); }, QStringLiteral("key")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dictionary.setLanguage(c.language);
+        EXPECT_EQ(c.text(), c.expected);
+    }
+    dictionary.setLanguage(Dictionary::English);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
