@@ -193,14 +193,16 @@ TEST_F(SharedLookups, CompanyLookupOfALargeTableReadsAsNeededAndFindsByIdReading
 // statements and a translated value): a contact's name and rights are found
 // by its id reading only its page, a combo box bound to a contact id shows
 // the name, and a contact this program adds or renames afterwards is found
-// once the lookup follows the change.
+// once the lookup follows the change. Filtered (a form's workers) it reads
+// the list once instead of page by page.
 TEST_F(SharedLookups, ContactLookupOfALargeTableReadsAsNeededAndFollowsChanges)
 {
     LookupLimit limit(100);
     // names run the other way from the ids: id 1001 is 'Contact 4999', id
     // 2200 'Contact 3800'; none of them is readable for the user
     exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200) "
-         "insert into cm_Contact (id, Name, isWorker) select 1000 + i, 'Contact ' || (5000 - i), 0 from n");
+         "insert into cm_Contact (id, Name, isWorker) select 1000 + i, 'Contact ' || (5000 - i), "
+         "case when i % 300 = 0 then 1 else 0 end from n");
     SchemaInstaller::moveIdentitiesPastRows(db());
     dmMain->LoadLookupsInBackground();
     EXPECT_FALSE(dmMain->ListDataSet(QStringLiteral("ContactLookup"))->backgroundReadPending());
@@ -229,6 +231,35 @@ TEST_F(SharedLookups, ContactLookupOfALargeTableReadsAsNeededAndFollowsChanges)
         EXPECT_EQ(cells.join(u':'), c.expected);
         EXPECT_EQ(lookup.pageReads(), c.pageReads);
     }
+
+    // the workers, as a form filters them for its responsible: one reading
+    // of the list, not a statement for each page; their rows stay in memory
+    // while the filter holds, and the list reads as before without it
+    const auto names = [&lookup] {
+        QStringList shown;
+        for (lookup.first(); !lookup.eof(); lookup.next())
+            shown << lookup.fieldByName(QStringLiteral("Name")).asString();
+        return shown;
+    };
+    lookup.setFilter(QStringLiteral("IsWorker=1"));
+    lookup.setFiltered(true);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Admin"), QStringLiteral("Contact 3800"),
+                                    QStringLiteral("Contact 4100"), QStringLiteral("Contact 4400"),
+                                    QStringLiteral("Contact 4700"), QStringLiteral("Other"), QStringLiteral("Third"),
+                                    QStringLiteral("User")}));
+    EXPECT_EQ(lookup.lookup(QStringLiteral("ID"), 1600, QStringLiteral("Name")).toString(),
+              QStringLiteral("Contact 4400"));
+    EXPECT_EQ(lookup.pageReads(), 2);
+    lookup.setFilter(QStringLiteral("Name = 'Contact 4999'"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Contact 4999")});
+    lookup.setFiltered(false);
+    const QStringList all = names();
+    ASSERT_EQ(all.size(), 1205);
+    EXPECT_EQ(all.mid(1, 3), (QStringList{QStringLiteral("Contact 3800"), QStringLiteral("Contact 3801"),
+                                          QStringLiteral("Contact 3802")}));
+    EXPECT_EQ(all.at(1200), QStringLiteral("Contact 4999"));
+    EXPECT_EQ(all.count(QStringLiteral("Contact 4400")), 1);
+    EXPECT_LE(lookup.cachedPageCount(), 8);
 
     // a combo box bound to a contact id shows the contact's name
     MemTable task;

@@ -110,6 +110,11 @@ std::optional<int> ClientDataSet::keyedStoreRow(int field, const QVariant& value
     return m_loader.rowOfKey(value);
 }
 
+std::optional<std::vector<int>> ClientDataSet::storeRowsPassing(const std::function<bool(const QVariant*)>& passes)
+{
+    return m_loader.rowsPassing(passes);
+}
+
 void ClientDataSet::fillRowsFrom(DataSet& source, bool take)
 {
     QList<FieldDef> columns;

@@ -55,6 +55,7 @@ protected:
     bool rereadsRows() const override { return m_provider != nullptr; }
     QVariant* loadRow(int storeIndex) override;
     std::optional<int> keyedStoreRow(int field, const QVariant& value) override;
+    std::optional<std::vector<int>> storeRowsPassing(const std::function<bool(const QVariant*)>& passes) override;
     void storeRowsMoving() override { m_loader.dropPages(); }
     void finishRowCount() override { m_loader.finishCount(); }
 

@@ -13,12 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace vcrm {
 
@@ -49,43 +44,6 @@ public:
 private:
     const DataSet* m_data;
 };
-
-// A list of this many rows or more gives its memory back to the system when
-// its rows are freed.
-constexpr int kGiveBackRows = 100000;
-
-// glibc keeps freed small blocks in the process for later use: the rows of a
-// closed list of a million records would stay resident for good. A large
-// list's rows are freed seldom, so handing the free pages back is cheap, but
-// not at once: the pages go back when the event loop next runs. A list
-// closed and read again in one go (a reopen, a master record's change) then
-// reads into the memory its old rows left instead of faulting in fresh pages
-// for every row, and the trim gives back only what stayed free. Without an
-// application no loop will run, and the pages go back at once.
-void giveBackFreedRows(int rows)
-{
-#if defined(__GLIBC__)
-    if (rows < kGiveBackRows)
-        return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        malloc_trim(0);
-        return;
-    }
-    static std::atomic<bool> pending{false};
-    if (pending.exchange(true))
-        return; // the trim already asked for gives these pages back too
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            pending = false;
-            malloc_trim(0);
-        },
-        Qt::QueuedConnection);
-#else
-    (void)rows;
-#endif
-}
 
 } // namespace
 
@@ -511,6 +469,11 @@ QVariant* DataSet::loadRow(int)
 }
 
 std::optional<int> DataSet::keyedStoreRow(int, const QVariant&)
+{
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> DataSet::storeRowsPassing(const std::function<bool(const QVariant*)>&)
 {
     return std::nullopt;
 }

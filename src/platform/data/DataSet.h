@@ -239,6 +239,11 @@ protected:
     // (-1: none), when the rows' source finds it without reading the rows
     // (a long list read a page at a time); nothing otherwise.
     virtual std::optional<int> keyedStoreRow(int field, const QVariant& value);
+    // The store positions of the rows `passes` accepts, in order, with those
+    // rows kept in memory, when the rows' source tells them in one pass
+    // instead of bringing every page in (a long list read a page at a time);
+    // nothing otherwise.
+    virtual std::optional<std::vector<int>> storeRowsPassing(const std::function<bool(const QVariant*)>& passes);
     // Waits for a count still pending (rowCountPending) and adds its rows.
     virtual void finishRowCount() {}
     // Rows were added at the end of the store (placeholders of rows counted

@@ -92,6 +92,14 @@ void DataSet::rebuildView()
         return;
     if (m_filterExpr)
         m_filterExpr->bind(*this);
+    // a long list read a page at a time is filtered in one reading, not a
+    // statement for each of its pages
+    if (std::optional<std::vector<int>> passing =
+            storeRowsPassing([this](const QVariant* cells) { return rowPasses(cells); })) {
+        m_view = std::move(*passing);
+        m_viewActive = true;
+        return;
+    }
     std::vector<int> view;
     view.reserve(size_t(m_store.count()));
     for (int i = 0; i < m_store.count(); ++i) {

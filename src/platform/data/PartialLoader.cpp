@@ -32,6 +32,8 @@ void PartialLoader::setSettings(Settings settings)
 void PartialLoader::clear()
 {
     m_counting.reset(); // a count still running is stopped
+    m_pinned = RowStore();
+    m_pinnedAt.clear();
     m_pages.clear();
     m_pageOrder.clear();
     m_firstEdge.clear();
@@ -203,6 +205,7 @@ void PartialLoader::dropPages()
 {
     if (!m_store)
         return;
+    unpinRows();
     while (!m_pageOrder.empty())
         dropPage(m_pageOrder.front());
     // the edges belonged to the rows' old places; pages are found by offset until new ones are read
@@ -225,6 +228,61 @@ std::optional<int> PartialLoader::rowInMemory(int keyField, const QVariant& key)
         }
     }
     return std::nullopt;
+}
+
+void PartialLoader::unpinRows()
+{
+    for (int at : m_pinnedAt) {
+        if (at < m_store->count())
+            m_store->detach(at);
+        // a page in memory took its row off for the pinned one: it is read again
+        dropPage(at / m_settings.pageRows);
+    }
+    m_pinnedAt.clear();
+    m_pinned = RowStore();
+}
+
+std::optional<std::vector<int>> PartialLoader::rowsPassing(const std::function<bool(const QVariant*)>& passes)
+{
+    if (!enabled() || !m_store || m_edgeFields.empty())
+        return std::nullopt;
+    finishCount();
+    if (m_store->count() != m_total)
+        return std::nullopt;
+    unpinRows();
+    std::vector<int> passing;
+    if (m_total == 0)
+        return passing;
+    // every row once, in the order of the pages; only the passing ones stay
+    const Settings& s = m_settings;
+    const SqlDialect& dialect = m_connection->dialect();
+    const QString text =
+        s.order.isEmpty() ? dialect.keysetPage(m_sql, s.keyColumn, SqlDialect::KeysetPage::First, m_total)
+                          : dialect.sortedPage(m_sql, s.order, s.keyColumn, SqlDialect::KeysetPage::First, m_total);
+    RowStore all(m_store->width());
+    SqlStatement(*m_connection, text, m_owner).fetch(m_params, all, [this](const QList<FieldDef>&) {
+        return m_targets;
+    });
+    const int rows = std::min(all.count(), m_total);
+    for (int r = 0; r < rows; ++r) {
+        QVariant* cells = all.row(r);
+        if (m_host.calculate)
+            m_host.calculate(cells);
+        if (passes(cells))
+            passing.push_back(r);
+    }
+    m_pinned.reset(m_store->width());
+    m_pinned.reserve(int(passing.size()));
+    for (int r : passing) {
+        const QVariant* from = all.row(r);
+        std::copy(from, from + m_store->width(), m_pinned.appendRow());
+    }
+    all = RowStore(); // the rows that did not pass go before the kept ones are attached
+    giveBackFreedRows(m_total);
+    for (size_t i = 0; i < passing.size(); ++i)
+        m_store->attach(passing[i], m_pinned.row(int(i)));
+    m_pinnedAt = passing;
+    return passing;
 }
 
 std::optional<int> PartialLoader::rowOfKey(const QVariant& key)

@@ -80,6 +80,12 @@ public:
     // rows added or removed since the open. Throws Error.
     std::optional<int> rowOfKey(const QVariant& key);
     const QString& keyColumn() const { return m_settings.keyColumn; }
+    // The store positions of the rows `passes` accepts (a filter), read in
+    // one statement instead of page by page; those rows stay in memory until
+    // the next call, the rows moving or the result closing, the others are
+    // not kept. Nothing when that cannot tell: no key column, or rows added
+    // or removed since the open. Throws Error.
+    std::optional<std::vector<int>> rowsPassing(const std::function<bool(const QVariant*)>& passes);
     // The count after the first page has not come yet.
     bool countPending() const { return m_counting != nullptr; }
     // Waits for a count still running (counts on the open's connection when
@@ -104,6 +110,7 @@ private:
     int countNow() const;
     // The store position of the row with this key among the pages read.
     std::optional<int> rowInMemory(int keyField, const QVariant& key) const;
+    void unpinRows();
 
     Settings m_settings;
     const Connection* m_connection = nullptr; // not owned
@@ -121,6 +128,8 @@ private:
     std::map<int, std::unique_ptr<RowStore>> m_pages; // page -> its rows (attached to the store)
     std::vector<int> m_pageOrder;                     // pages in the order they were read
     std::vector<QVariantList> m_firstEdge, m_lastEdge; // edge values at each page's ends, once read
+    RowStore m_pinned;                                  // the rows a filter passed, attached for good
+    std::vector<int> m_pinnedAt;                        // their store positions
     std::unique_ptr<BackgroundRead> m_counting;         // the count after the first page, while it runs
     quint64 m_countSerial = 0;                          // tells a count's late news from the present one's
 };

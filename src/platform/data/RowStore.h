@@ -127,4 +127,8 @@ private:
     std::vector<std::unique_ptr<QVariant*[]>> m_tailChunks;
 };
 
+// Hands the memory of `rows` rows just freed back to the system when they
+// were many (a large list's), when the event loop next runs.
+void giveBackFreedRows(int rows);
+
 } // namespace vcrm
