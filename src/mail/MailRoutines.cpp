@@ -550,6 +550,36 @@ void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<Lin
     found.close();
 }
 
+// The select finding the subjects of `targets` (of `kinds`) by `n`
+// addresses: a part per address column, each finding its rows by its index,
+// joined by UNION; the parameters of each part name the addresses in order.
+// Built once per shape: a receiving run asks for the same few again and again.
+QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& targets, qsizetype n)
+{
+    thread_local QHash<QString, QString> built;
+    QString key = QString::number(n);
+    for (int kind : kinds)
+        key += u' ' + QString::number(kind);
+    if (const auto it = built.constFind(key); it != built.constEnd())
+        return *it;
+    const bool byTarget = targets.size() > 1;
+    QStringList parts;
+    int part = 0;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        for (const QString& column : std::as_const(targets[t].addressColumns)) {
+            QStringList params;
+            for (qsizetype i = 0; i < n; ++i)
+                params << QStringLiteral(":a%1_%2").arg(part).arg(i);
+            ++part;
+            const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
+            parts << QStringLiteral("SELECT %1id FROM %2 WHERE lower(trim(%3)) IN (%4)")
+                         .arg(kind, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
+        }
+    }
+    return *built.insert(key, parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2")
+                                                                                : QStringLiteral(" ORDER BY id")));
+}
+
 // Links the subjects of the given kinds whose address is among `Addresses`,
 // all kinds found by one select per slice of addresses.
 void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links)
@@ -569,34 +599,20 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
     std::vector<LinkTarget> targets;
     for (int kind : Kinds)
         targets.push_back(linkTarget(kind, links, c, MessageId));
-    const bool byTarget = targets.size() > 1;
     qsizetype columnCount = 0;
     for (const LinkTarget& t : targets)
         columnCount += t.addressColumns.size();
     // in slices: the engines bound the number of parameters of one statement
-    // (999 on an older SQLite); a part per address column, each finding its
-    // rows by its index, joined by UNION
+    // (999 on an older SQLite)
     const qsizetype slice = 900 / columnCount;
     for (qsizetype from = 0; from < wanted.size(); from += slice) {
         const qsizetype n = std::min(slice, wanted.size() - from);
-        QStringList parts;
-        QList<QString> names;
-        for (size_t t = 0; t < targets.size(); ++t) {
-            for (const QString& column : std::as_const(targets[t].addressColumns)) {
-                QStringList params;
-                for (qsizetype i = 0; i < n; ++i) {
-                    names << QStringLiteral("a%1_%2").arg(names.size() / n).arg(i);
-                    params << u':' + names.last();
-                }
-                const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
-                parts << QStringLiteral("SELECT %1id FROM %2 WHERE lower(trim(%3)) IN (%4)")
-                             .arg(kind, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
-            }
-        }
         SqlQuery found(&c);
-        found.setSql(parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2") : QStringLiteral(" ORDER BY id")));
-        for (qsizetype k = 0; k < names.size(); ++k)
-            found.paramByName(names.at(k)).setAsString(wanted.at(from + k % n));
+        found.setSql(findStatement(Kinds, targets, n));
+        // the parameters stand in the text's order: address i of each part
+        Params& params = found.params();
+        for (int k = 0; k < params.count(); ++k)
+            params.at(k).setAsString(wanted.at(from + k % n));
         linkFound(c, MessageId, found, targets);
     }
 }
@@ -641,12 +657,14 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
     m.qrSingleMessage.paramByName(QStringLiteral("id")).setAsInteger(Header.id);
     Transaction transaction(c);
     try {
-        row.open();
         if (Header.id != 0) {
+            row.open();
             if (row.isEmpty())
                 throw Error(TranslateText(QStringLiteral("msgMailMessageNotFound")).arg(Header.id));
             row.edit();
         } else {
+            // a new message needs the row's fields only: nothing is read
+            row.openWithoutRows();
             row.append();
         }
         writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredMessageContent(Header, Attachments));
@@ -787,28 +805,35 @@ bool IsNotBlank(const QString& Text)
 QString TextToHtml(const QString& Text)
 {
     // one pass over the body, the plain runs copied whole: a received body
-    // is tens of kilobytes and each replace of its own would copy it again
+    // is tens of kilobytes and each replace of its own would copy it again.
+    // The characters that change are found by the vectorised character
+    // search, one search per character resumed only once it is passed:
+    // testing every character of the body in turn costs several times more.
+    static constexpr char16_t kSigns[] = {u'<', u'>', u'\n'};
+    const QStringView text(Text);
     QString html;
     html.reserve(Text.size() + Text.size() / 16);
-    const QStringView text(Text);
+    qsizetype next[3];
+    for (int k = 0; k < 3; ++k)
+        next[k] = text.indexOf(QChar(kSigns[k]));
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
-            continue;
-        if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
-            continue; // a CR alone stays
-        html += text.mid(copied, i - copied);
-        if (c == u'<') {
-            html += QLatin1String("&lt;");
-        } else if (c == u'>') {
-            html += QLatin1String("&gt;");
-        } else {
-            html += QLatin1String("<br>"); // CRLF, or LF alone as bodies read from the wire may end their lines
-            if (c == u'\r')
-                ++i;
-        }
-        copied = i + 1;
+    for (;;) {
+        int sign = -1;
+        for (int k = 0; k < 3; ++k)
+            if (next[k] >= 0 && (sign < 0 || next[k] < next[sign]))
+                sign = k;
+        if (sign < 0)
+            break;
+        const qsizetype at = next[sign];
+        // CRLF, or LF alone as bodies read from the wire may end their
+        // lines, is a break; a CR alone stays
+        const qsizetype runEnd = kSigns[sign] == u'\n' && at > copied && text[at - 1] == u'\r' ? at - 1 : at;
+        html += text.mid(copied, runEnd - copied);
+        html += kSigns[sign] == u'<'   ? QLatin1String("&lt;")
+                : kSigns[sign] == u'>' ? QLatin1String("&gt;")
+                                       : QLatin1String("<br>");
+        copied = at + 1;
+        next[sign] = text.indexOf(QChar(kSigns[sign]), copied);
     }
     html += text.mid(copied);
     return html;

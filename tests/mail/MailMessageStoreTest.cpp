@@ -341,6 +341,7 @@ TEST_F(MailMessageStore, TextRoutines)
         {"one\r\ntwo\nthree\r", "one<br>two<br>three\r"},
         {"\r\r\n<", "\r<br>&lt;"},
         {"\n\n", "<br><br>"},
+        {"a\n<>\r\n>b\r", "a<br>&lt;&gt;<br>&gt;b\r"},
     };
     for (const auto& [text, converted] : plain)
         EXPECT_EQ(TextToHtml(QString::fromUtf8(text)), QString::fromUtf8(converted)) << text;
