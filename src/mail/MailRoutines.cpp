@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -173,7 +175,7 @@ QString fittedRecipients(const QString& text)
     return end < 0 ? QString() : text.left(end + 1);
 }
 
-void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipients, const QString& content)
+void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipients, const QByteArray& content)
 {
     const SqlDialect& dialect = module().connection().dialect();
     const auto set = [&row](const char* name, const QVariant& value) {
@@ -196,7 +198,7 @@ void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipient
     set("mark", h.mark);
     set("files", h.files);
     set("Recipients", recipients);
-    set("content", content.toUtf8());
+    set("content", content);
 }
 
 } // namespace
@@ -450,7 +452,11 @@ QString RecipientsText(const QList<TMessageRecipient>& Recipients)
     return text;
 }
 
-QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+namespace {
+
+// The body with its inline parts' references and a KOI8-R or ISO-8859-5
+// declaration rewritten: still plain text or HTML.
+QString rewrittenContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
 {
     const QString macro = QLatin1String(kTempPathMacro);
     QList<std::pair<QString, QString>> references;
@@ -469,6 +475,80 @@ QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageA
     else if (charset == QLatin1String("iso-8859-5"))
         content = replaceInOnePass(content,
                                    {{QStringLiteral("charset=iso-8859-5"), QStringLiteral("charset=windows-1251")}});
+    return content;
+}
+
+// Plain text as HTML: "<" and ">" escaped; CRLF, or LF alone as bodies read
+// from the wire may end their lines, a break; a CR alone kept. `run` gets
+// the text between the characters that change, `sign` what stands for each.
+// The characters that change are found by the vectorised character search,
+// one search per character resumed only once it is passed: testing every
+// character of a body of tens of kilobytes in turn costs several times more.
+template <typename Run, typename Sign>
+void convertTextToHtml(QStringView text, Run&& run, Sign&& sign)
+{
+    static constexpr char16_t kSigns[] = {u'<', u'>', u'\n'};
+    qsizetype next[3];
+    for (int k = 0; k < 3; ++k)
+        next[k] = text.indexOf(QChar(kSigns[k]));
+    qsizetype copied = 0;
+    for (;;) {
+        int found = -1;
+        for (int k = 0; k < 3; ++k)
+            if (next[k] >= 0 && (found < 0 || next[k] < next[found]))
+                found = k;
+        if (found < 0)
+            break;
+        const qsizetype at = next[found];
+        const bool lineEnd = kSigns[found] == u'\n';
+        run(text.mid(copied, (lineEnd && at > copied && text[at - 1] == u'\r' ? at - 1 : at) - copied));
+        sign(kSigns[found] == u'<' ? QLatin1String("&lt;") : lineEnd ? QLatin1String("<br>") : QLatin1String("&gt;"));
+        copied = at + 1;
+        next[found] = text.indexOf(QChar(kSigns[found]), copied);
+    }
+    run(text.mid(copied));
+}
+
+// StoredMessageContent in UTF-8, as the row keeps it: plain text is turned
+// into HTML straight into the bytes, with no HTML copy of the body between.
+QByteArray storedContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    const QString content = rewrittenContent(Header, Attachments);
+    if (LooksLikeHtml(content))
+        return content.toUtf8();
+    // stateless: a surrogate left alone before a sign is invalid at once
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes;
+    qsizetype used = 0;
+    const auto room = [&](qsizetype needed) {
+        if (bytes.size() - used < needed)
+            bytes.resize(std::max(used + needed, bytes.size() * 2));
+    };
+    bytes.resize(content.size() + content.size() / 16 + 64);
+    convertTextToHtml(
+        content,
+        [&](QStringView run) {
+            room(encoder.requiredSpace(run.size()));
+            used = encoder.appendToBuffer(bytes.data() + used, run) - bytes.constData();
+        },
+        [&](QLatin1String sign) {
+            room(sign.size());
+            std::memcpy(bytes.data() + used, sign.data(), size_t(sign.size()));
+            used += sign.size();
+        });
+    // the encoder writes U+FFFD for a surrogate left alone, the text's own
+    // conversion "?": such a body is converted as before
+    if (encoder.hasError())
+        return TextToHtml(content).toUtf8();
+    bytes.truncate(used);
+    return bytes;
+}
+
+} // namespace
+
+QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    const QString content = rewrittenContent(Header, Attachments);
     return LooksLikeHtml(content) ? content : TextToHtml(content);
 }
 
@@ -667,7 +747,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
             row.openWithoutRows();
             row.append();
         }
-        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredMessageContent(Header, Attachments));
+        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), storedContentBytes(Header, Attachments));
         row.post();
         const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
         m.AddToReceivedRegister(ServerMessageId);
@@ -804,38 +884,12 @@ bool IsNotBlank(const QString& Text)
 
 QString TextToHtml(const QString& Text)
 {
-    // one pass over the body, the plain runs copied whole: a received body
-    // is tens of kilobytes and each replace of its own would copy it again.
-    // The characters that change are found by the vectorised character
-    // search, one search per character resumed only once it is passed:
-    // testing every character of the body in turn costs several times more.
-    static constexpr char16_t kSigns[] = {u'<', u'>', u'\n'};
-    const QStringView text(Text);
+    // the plain runs copied whole: each replace of its own would copy the
+    // body again
     QString html;
     html.reserve(Text.size() + Text.size() / 16);
-    qsizetype next[3];
-    for (int k = 0; k < 3; ++k)
-        next[k] = text.indexOf(QChar(kSigns[k]));
-    qsizetype copied = 0;
-    for (;;) {
-        int sign = -1;
-        for (int k = 0; k < 3; ++k)
-            if (next[k] >= 0 && (sign < 0 || next[k] < next[sign]))
-                sign = k;
-        if (sign < 0)
-            break;
-        const qsizetype at = next[sign];
-        // CRLF, or LF alone as bodies read from the wire may end their
-        // lines, is a break; a CR alone stays
-        const qsizetype runEnd = kSigns[sign] == u'\n' && at > copied && text[at - 1] == u'\r' ? at - 1 : at;
-        html += text.mid(copied, runEnd - copied);
-        html += kSigns[sign] == u'<'   ? QLatin1String("&lt;")
-                : kSigns[sign] == u'>' ? QLatin1String("&gt;")
-                                       : QLatin1String("<br>");
-        copied = at + 1;
-        next[sign] = text.indexOf(QChar(kSigns[sign]), copied);
-    }
-    html += text.mid(copied);
+    convertTextToHtml(
+        Text, [&](QStringView run) { html += run; }, [&](QLatin1String sign) { html += sign; });
     return html;
 }
 

@@ -143,17 +143,20 @@ QStringList foldedPatterns(const QString& joined)
 // steps through it a character at a time.
 bool containsFolded(QStringView text, QStringView pattern)
 {
-    // A longer pattern in a long text: the engine's own search skips ahead
-    // by the pattern's length (Boyer-Moore), where a text made mostly of the
-    // pattern's first character would be stepped through one place at a time.
-    if (text.size() > 500 && pattern.size() > 5)
-        return text.indexOf(pattern) >= 0;
     const QChar first = pattern.front();
     const QStringView rest = pattern.mid(1);
     const qsizetype last = text.size() - pattern.size();
-    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+    int misses = 0;
+    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1)) {
         if (text.mid(at + 1, rest.size()) == rest)
             return true;
+        // a text full of the first character (a line of "nnnn" against
+        // "not ...") would be stepped through one place at a time: the
+        // engine's own search of the whole pattern takes the rest, skipping
+        // ahead by the pattern's length where it is long
+        if (++misses == 64)
+            return text.indexOf(pattern, at + 1) >= 0;
+    }
     return false;
 }
 
