@@ -601,31 +601,40 @@ LinkTarget linkTarget(int Kind, KnownLinks& links, Connection& c, qint64 message
     return target;
 }
 
+// Links the subject to the message unless it is linked already.
+void linkOne(Connection& c, qint64 messageId, LinkTarget& target, qint64 subject)
+{
+    if (target.linked->contains(subject))
+        return;
+    if (!target.insert) {
+        target.insert = std::make_unique<SqlQuery>(&c);
+        target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
+                                  .arg(target.subjectTable));
+    }
+    target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+    target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+    target.insert->execSql();
+    target.linked->insert(subject);
+}
+
 // Links every subject `found` names not linked yet: its rows give the index
 // of their target in the first column and the subject in the second, or the
-// subject alone in the first where there is one target. Finding and
-// inserting are separate statements: an INSERT that reads its own table would
-// copy the rows it reads aside first.
-void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<LinkTarget>& targets)
+// subject alone in the first where there is one target. With
+// `contactCompanies` the third column holds a found contact's company, kept
+// there. Finding and inserting are separate statements: an INSERT that reads
+// its own table would copy the rows it reads aside first.
+void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<LinkTarget>& targets,
+               QList<qint64>* contactCompanies = nullptr)
 {
     const bool byTarget = targets.size() > 1;
     for (found.open(); !found.eof(); found.next()) {
         const Field& subjectField = found.field(byTarget ? 1 : 0);
         if (subjectField.isNull())
             continue;
-        LinkTarget& target = targets.at(byTarget ? size_t(found.field(0).asInteger()) : 0);
-        const qint64 subject = subjectField.asInteger();
-        if (target.linked->contains(subject))
-            continue;
-        if (!target.insert) {
-            target.insert = std::make_unique<SqlQuery>(&c);
-            target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
-                                      .arg(target.subjectTable));
-        }
-        target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
-        target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
-        target.insert->execSql();
-        target.linked->insert(subject);
+        const int kind = byTarget ? int(found.field(0).asInteger()) : 0;
+        if (contactCompanies && kind == 0 && !found.field(2).isNull())
+            contactCompanies->append(found.field(2).asInteger());
+        linkOne(c, messageId, targets.at(size_t(kind)), subjectField.asInteger());
     }
     found.close();
 }
@@ -633,11 +642,13 @@ void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<Lin
 // The select finding the subjects of `targets` (of `kinds`) by `n`
 // addresses: a part per address column, each finding its rows by its index,
 // joined by UNION; the parameters of each part name the addresses in order.
+// `withCompany` adds a contact's company (NULL for a company) as a third
+// column.
 // Built once per shape: a receiving run asks for the same few again and again.
-QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& targets, qsizetype n)
+QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& targets, qsizetype n, bool withCompany)
 {
     thread_local QHash<QString, QString> built;
-    QString key = QString::number(n);
+    QString key = QString::number(n) + (withCompany ? QStringLiteral(" c") : QString());
     for (int kind : kinds)
         key += u' ' + QString::number(kind);
     if (const auto it = built.constFind(key); it != built.constEnd())
@@ -652,8 +663,11 @@ QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& ta
                 params << QStringLiteral(":a%1_%2").arg(part).arg(i);
             ++part;
             const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
-            parts << QStringLiteral("SELECT %1id FROM %2 WHERE lower(trim(%3)) IN (%4)")
-                         .arg(kind, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
+            const QString company = !withCompany ? QString()
+                                    : kinds.at(qsizetype(t)) == 0 ? QStringLiteral(", Company_id")
+                                                                  : QStringLiteral(", NULL");
+            parts << QStringLiteral("SELECT %1id%2 FROM %3 WHERE lower(trim(%4)) IN (%5)")
+                         .arg(kind, company, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
         }
     }
     return *built.insert(key, parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2")
@@ -661,8 +675,11 @@ QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& ta
 }
 
 // Links the subjects of the given kinds whose address is among `Addresses`,
-// all kinds found by one select per slice of addresses.
-void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links)
+// all kinds found by one select per slice of addresses. With
+// `contactCompanies` (kinds 0 and 1) the companies of the contacts found are
+// linked too, read by the same select.
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links,
+                  bool contactCompanies = false)
 {
     QStringList wanted;
     QSet<QString> seen;
@@ -685,16 +702,20 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
     // in slices: the engines bound the number of parameters of one statement
     // (999 on an older SQLite)
     const qsizetype slice = 900 / columnCount;
+    QList<qint64> companies;
     for (qsizetype from = 0; from < wanted.size(); from += slice) {
         const qsizetype n = std::min(slice, wanted.size() - from);
         SqlQuery found(&c);
-        found.setSql(findStatement(Kinds, targets, n));
+        found.setSql(findStatement(Kinds, targets, n, contactCompanies));
         // the parameters stand in the text's order: address i of each part
         Params& params = found.params();
         for (int k = 0; k < params.count(); ++k)
             params.at(k).setAsString(wanted.at(from + k % n));
-        linkFound(c, MessageId, found, targets);
+        linkFound(c, MessageId, found, targets, contactCompanies ? &companies : nullptr);
     }
+    std::sort(companies.begin(), companies.end());
+    for (qint64 company : std::as_const(companies))
+        linkOne(c, MessageId, targets.at(size_t(Kinds.indexOf(1))), company);
 }
 
 void linkContactCompanies(qint64 MessageId, KnownLinks& links)
@@ -777,10 +798,15 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
                 addresses << MailAddressOf(r.address);
         }
         KnownLinks links;
-        if (Header.id == 0)
-            links.contacts = links.companies = QSet<qint64>(); // a new message has no links yet
-        linkSubjects(id, addresses, {0, 1}, links);
-        linkContactCompanies(id, links);
+        if (Header.id == 0) {
+            // a new message has no links yet: its contacts are those found
+            // now, and their companies come with them
+            links.contacts = links.companies = QSet<qint64>();
+            linkSubjects(id, addresses, {0, 1}, links, true);
+        } else {
+            linkSubjects(id, addresses, {0, 1}, links);
+            linkContactCompanies(id, links);
+        }
 
         for (const TMessageAttachment& a : Attachments) {
             if (a.kind != TMessageAttachment::Inline)
