@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -173,7 +175,7 @@ QString fittedRecipients(const QString& text)
     return end < 0 ? QString() : text.left(end + 1);
 }
 
-void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipients, const QString& content)
+void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipients, const QByteArray& content)
 {
     const SqlDialect& dialect = module().connection().dialect();
     const auto set = [&row](const char* name, const QVariant& value) {
@@ -196,7 +198,7 @@ void writeHeader(DataSet& row, const TMessageHeader& h, const QString& recipient
     set("mark", h.mark);
     set("files", h.files);
     set("Recipients", recipients);
-    set("content", content.toUtf8());
+    set("content", content);
 }
 
 } // namespace
@@ -450,7 +452,11 @@ QString RecipientsText(const QList<TMessageRecipient>& Recipients)
     return text;
 }
 
-QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+namespace {
+
+// The body with its inline parts' references and a KOI8-R or ISO-8859-5
+// declaration rewritten: still plain text or HTML.
+QString rewrittenContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
 {
     const QString macro = QLatin1String(kTempPathMacro);
     QList<std::pair<QString, QString>> references;
@@ -469,6 +475,80 @@ QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageA
     else if (charset == QLatin1String("iso-8859-5"))
         content = replaceInOnePass(content,
                                    {{QStringLiteral("charset=iso-8859-5"), QStringLiteral("charset=windows-1251")}});
+    return content;
+}
+
+// Plain text as HTML: "<" and ">" escaped; CRLF, or LF alone as bodies read
+// from the wire may end their lines, a break; a CR alone kept. `run` gets
+// the text between the characters that change, `sign` what stands for each.
+// The characters that change are found by the vectorised character search,
+// one search per character resumed only once it is passed: testing every
+// character of a body of tens of kilobytes in turn costs several times more.
+template <typename Run, typename Sign>
+void convertTextToHtml(QStringView text, Run&& run, Sign&& sign)
+{
+    static constexpr char16_t kSigns[] = {u'<', u'>', u'\n'};
+    qsizetype next[3];
+    for (int k = 0; k < 3; ++k)
+        next[k] = text.indexOf(QChar(kSigns[k]));
+    qsizetype copied = 0;
+    for (;;) {
+        int found = -1;
+        for (int k = 0; k < 3; ++k)
+            if (next[k] >= 0 && (found < 0 || next[k] < next[found]))
+                found = k;
+        if (found < 0)
+            break;
+        const qsizetype at = next[found];
+        const bool lineEnd = kSigns[found] == u'\n';
+        run(text.mid(copied, (lineEnd && at > copied && text[at - 1] == u'\r' ? at - 1 : at) - copied));
+        sign(kSigns[found] == u'<' ? QLatin1String("&lt;") : lineEnd ? QLatin1String("<br>") : QLatin1String("&gt;"));
+        copied = at + 1;
+        next[found] = text.indexOf(QChar(kSigns[found]), copied);
+    }
+    run(text.mid(copied));
+}
+
+// StoredMessageContent in UTF-8, as the row keeps it: plain text is turned
+// into HTML straight into the bytes, with no HTML copy of the body between.
+QByteArray storedContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    const QString content = rewrittenContent(Header, Attachments);
+    if (LooksLikeHtml(content))
+        return content.toUtf8();
+    // stateless: a surrogate left alone before a sign is invalid at once
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes;
+    qsizetype used = 0;
+    const auto room = [&](qsizetype needed) {
+        if (bytes.size() - used < needed)
+            bytes.resize(std::max(used + needed, bytes.size() * 2));
+    };
+    bytes.resize(content.size() + content.size() / 16 + 64);
+    convertTextToHtml(
+        content,
+        [&](QStringView run) {
+            room(encoder.requiredSpace(run.size()));
+            used = encoder.appendToBuffer(bytes.data() + used, run) - bytes.constData();
+        },
+        [&](QLatin1String sign) {
+            room(sign.size());
+            std::memcpy(bytes.data() + used, sign.data(), size_t(sign.size()));
+            used += sign.size();
+        });
+    // the encoder writes U+FFFD for a surrogate left alone, the text's own
+    // conversion "?": such a body is converted as before
+    if (encoder.hasError())
+        return TextToHtml(content).toUtf8();
+    bytes.truncate(used);
+    return bytes;
+}
+
+} // namespace
+
+QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    const QString content = rewrittenContent(Header, Attachments);
     return LooksLikeHtml(content) ? content : TextToHtml(content);
 }
 
@@ -521,38 +601,85 @@ LinkTarget linkTarget(int Kind, KnownLinks& links, Connection& c, qint64 message
     return target;
 }
 
+// Links the subject to the message unless it is linked already.
+void linkOne(Connection& c, qint64 messageId, LinkTarget& target, qint64 subject)
+{
+    if (target.linked->contains(subject))
+        return;
+    if (!target.insert) {
+        target.insert = std::make_unique<SqlQuery>(&c);
+        target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
+                                  .arg(target.subjectTable));
+    }
+    target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
+    target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
+    target.insert->execSql();
+    target.linked->insert(subject);
+}
+
 // Links every subject `found` names not linked yet: its rows give the index
 // of their target in the first column and the subject in the second, or the
-// subject alone in the first where there is one target. Finding and
-// inserting are separate statements: an INSERT that reads its own table would
-// copy the rows it reads aside first.
-void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<LinkTarget>& targets)
+// subject alone in the first where there is one target. With
+// `contactCompanies` the third column holds a found contact's company, kept
+// there. Finding and inserting are separate statements: an INSERT that reads
+// its own table would copy the rows it reads aside first.
+void linkFound(Connection& c, qint64 messageId, SqlQuery& found, std::vector<LinkTarget>& targets,
+               QList<qint64>* contactCompanies = nullptr)
 {
     const bool byTarget = targets.size() > 1;
     for (found.open(); !found.eof(); found.next()) {
         const Field& subjectField = found.field(byTarget ? 1 : 0);
         if (subjectField.isNull())
             continue;
-        LinkTarget& target = targets.at(byTarget ? size_t(found.field(0).asInteger()) : 0);
-        const qint64 subject = subjectField.asInteger();
-        if (target.linked->contains(subject))
-            continue;
-        if (!target.insert) {
-            target.insert = std::make_unique<SqlQuery>(&c);
-            target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
-                                      .arg(target.subjectTable));
-        }
-        target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
-        target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
-        target.insert->execSql();
-        target.linked->insert(subject);
+        const int kind = byTarget ? int(found.field(0).asInteger()) : 0;
+        if (contactCompanies && kind == 0 && !found.field(2).isNull())
+            contactCompanies->append(found.field(2).asInteger());
+        linkOne(c, messageId, targets.at(size_t(kind)), subjectField.asInteger());
     }
     found.close();
 }
 
+// The select finding the subjects of `targets` (of `kinds`) by `n`
+// addresses: a part per address column, each finding its rows by its index,
+// joined by UNION; the parameters of each part name the addresses in order.
+// `withCompany` adds a contact's company (NULL for a company) as a third
+// column.
+// Built once per shape: a receiving run asks for the same few again and again.
+QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& targets, qsizetype n, bool withCompany)
+{
+    thread_local QHash<QString, QString> built;
+    QString key = QString::number(n) + (withCompany ? QStringLiteral(" c") : QString());
+    for (int kind : kinds)
+        key += u' ' + QString::number(kind);
+    if (const auto it = built.constFind(key); it != built.constEnd())
+        return *it;
+    const bool byTarget = targets.size() > 1;
+    QStringList parts;
+    int part = 0;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        for (const QString& column : std::as_const(targets[t].addressColumns)) {
+            QStringList params;
+            for (qsizetype i = 0; i < n; ++i)
+                params << QStringLiteral(":a%1_%2").arg(part).arg(i);
+            ++part;
+            const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
+            const QString company = !withCompany ? QString()
+                                    : kinds.at(qsizetype(t)) == 0 ? QStringLiteral(", Company_id")
+                                                                  : QStringLiteral(", NULL");
+            parts << QStringLiteral("SELECT %1id%2 FROM %3 WHERE lower(trim(%4)) IN (%5)")
+                         .arg(kind, company, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
+        }
+    }
+    return *built.insert(key, parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2")
+                                                                                : QStringLiteral(" ORDER BY id")));
+}
+
 // Links the subjects of the given kinds whose address is among `Addresses`,
-// all kinds found by one select per slice of addresses.
-void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links)
+// all kinds found by one select per slice of addresses. With
+// `contactCompanies` (kinds 0 and 1) the companies of the contacts found are
+// linked too, read by the same select.
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links,
+                  bool contactCompanies = false)
 {
     QStringList wanted;
     QSet<QString> seen;
@@ -569,36 +696,26 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
     std::vector<LinkTarget> targets;
     for (int kind : Kinds)
         targets.push_back(linkTarget(kind, links, c, MessageId));
-    const bool byTarget = targets.size() > 1;
     qsizetype columnCount = 0;
     for (const LinkTarget& t : targets)
         columnCount += t.addressColumns.size();
     // in slices: the engines bound the number of parameters of one statement
-    // (999 on an older SQLite); a part per address column, each finding its
-    // rows by its index, joined by UNION
+    // (999 on an older SQLite)
     const qsizetype slice = 900 / columnCount;
+    QList<qint64> companies;
     for (qsizetype from = 0; from < wanted.size(); from += slice) {
         const qsizetype n = std::min(slice, wanted.size() - from);
-        QStringList parts;
-        QList<QString> names;
-        for (size_t t = 0; t < targets.size(); ++t) {
-            for (const QString& column : std::as_const(targets[t].addressColumns)) {
-                QStringList params;
-                for (qsizetype i = 0; i < n; ++i) {
-                    names << QStringLiteral("a%1_%2").arg(names.size() / n).arg(i);
-                    params << u':' + names.last();
-                }
-                const QString kind = byTarget ? QString::number(t) + QStringLiteral(" AS kind, ") : QString();
-                parts << QStringLiteral("SELECT %1id FROM %2 WHERE lower(trim(%3)) IN (%4)")
-                             .arg(kind, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
-            }
-        }
         SqlQuery found(&c);
-        found.setSql(parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2") : QStringLiteral(" ORDER BY id")));
-        for (qsizetype k = 0; k < names.size(); ++k)
-            found.paramByName(names.at(k)).setAsString(wanted.at(from + k % n));
-        linkFound(c, MessageId, found, targets);
+        found.setSql(findStatement(Kinds, targets, n, contactCompanies));
+        // the parameters stand in the text's order: address i of each part
+        Params& params = found.params();
+        for (int k = 0; k < params.count(); ++k)
+            params.at(k).setAsString(wanted.at(from + k % n));
+        linkFound(c, MessageId, found, targets, contactCompanies ? &companies : nullptr);
     }
+    std::sort(companies.begin(), companies.end());
+    for (qint64 company : std::as_const(companies))
+        linkOne(c, MessageId, targets.at(size_t(Kinds.indexOf(1))), company);
 }
 
 void linkContactCompanies(qint64 MessageId, KnownLinks& links)
@@ -641,15 +758,17 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
     m.qrSingleMessage.paramByName(QStringLiteral("id")).setAsInteger(Header.id);
     Transaction transaction(c);
     try {
-        row.open();
         if (Header.id != 0) {
+            row.open();
             if (row.isEmpty())
                 throw Error(TranslateText(QStringLiteral("msgMailMessageNotFound"), Header.id));
             row.edit();
         } else {
+            // a new message needs the row's fields only: nothing is read
+            row.openWithoutRows();
             row.append();
         }
-        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredMessageContent(Header, Attachments));
+        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), storedContentBytes(Header, Attachments));
         row.post();
         const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
         m.AddToReceivedRegister(ServerMessageId);
@@ -679,10 +798,15 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
                 addresses << MailAddressOf(r.address);
         }
         KnownLinks links;
-        if (Header.id == 0)
-            links.contacts = links.companies = QSet<qint64>(); // a new message has no links yet
-        linkSubjects(id, addresses, {0, 1}, links);
-        linkContactCompanies(id, links);
+        if (Header.id == 0) {
+            // a new message has no links yet: its contacts are those found
+            // now, and their companies come with them
+            links.contacts = links.companies = QSet<qint64>();
+            linkSubjects(id, addresses, {0, 1}, links, true);
+        } else {
+            linkSubjects(id, addresses, {0, 1}, links);
+            linkContactCompanies(id, links);
+        }
 
         for (const TMessageAttachment& a : Attachments) {
             if (a.kind != TMessageAttachment::Inline)
@@ -786,31 +910,12 @@ bool IsNotBlank(const QString& Text)
 
 QString TextToHtml(const QString& Text)
 {
-    // one pass over the body, the plain runs copied whole: a received body
-    // is tens of kilobytes and each replace of its own would copy it again
+    // the plain runs copied whole: each replace of its own would copy the
+    // body again
     QString html;
     html.reserve(Text.size() + Text.size() / 16);
-    const QStringView text(Text);
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
-            continue;
-        if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
-            continue; // a CR alone stays
-        html += text.mid(copied, i - copied);
-        if (c == u'<') {
-            html += QLatin1String("&lt;");
-        } else if (c == u'>') {
-            html += QLatin1String("&gt;");
-        } else {
-            html += QLatin1String("<br>"); // CRLF, or LF alone as bodies read from the wire may end their lines
-            if (c == u'\r')
-                ++i;
-        }
-        copied = i + 1;
-    }
-    html += text.mid(copied);
+    convertTextToHtml(
+        Text, [&](QStringView run) { html += run; }, [&](QLatin1String sign) { html += sign; });
     return html;
 }
 

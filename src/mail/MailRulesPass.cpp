@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace vcrm {
@@ -29,12 +30,28 @@ QStringList splitPatterns(const QString& text)
 }
 
 // Only A to Z: the rules compare other letters, Cyrillic ones too, as written.
+// A text without a capital (most bodies) is shared, not copied; the capitals
+// are looked for a block at a time, a loop the compiler vectorises.
 QString asciiLower(const QString& text)
 {
+    const QStringView view(text);
+    constexpr qsizetype kBlock = 256;
+    qsizetype first = view.size();
+    for (qsizetype from = 0; from < view.size() && first == view.size(); from += kBlock) {
+        const qsizetype end = std::min(view.size(), from + kBlock);
+        bool capital = false;
+        for (qsizetype i = from; i < end; ++i)
+            capital |= char16_t(view[i].unicode() - u'A') < 26;
+        if (capital)
+            first = from;
+    }
+    if (first == view.size())
+        return text;
     QString lower = text;
-    for (QChar& c : lower)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+    QChar* c = lower.data();
+    for (qsizetype i = first; i < lower.size(); ++i)
+        if (c[i] >= u'A' && c[i] <= u'Z')
+            c[i] = QChar(c[i].unicode() + 32);
     return lower;
 }
 
@@ -129,9 +146,17 @@ bool containsFolded(QStringView text, QStringView pattern)
     const QChar first = pattern.front();
     const QStringView rest = pattern.mid(1);
     const qsizetype last = text.size() - pattern.size();
-    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+    int misses = 0;
+    for (qsizetype at = text.indexOf(first); at >= 0 && at <= last; at = text.indexOf(first, at + 1)) {
         if (text.mid(at + 1, rest.size()) == rest)
             return true;
+        // a text full of the first character (a line of "nnnn" against
+        // "not ...") would be stepped through one place at a time: the
+        // engine's own search of the whole pattern takes the rest, skipping
+        // ahead by the pattern's length where it is long
+        if (++misses == 64)
+            return text.indexOf(pattern, at + 1) >= 0;
+    }
     return false;
 }
 

@@ -160,17 +160,26 @@ TEST_F(MailMessageStore, BodiesAreStoredAsHtml)
         {"KOI8-R", "<HTML><meta charset=koi8-r><meta charset=KOI8-R>", "<HTML><meta charset=windows-1251><meta charset=KOI8-R>"},
         {"iso-8859-5", "<body>charset=iso-8859-5</body>", "<body>charset=windows-1251</body>"},
         {"windows-1251", "<body>charset=koi8-r</body>", "<body>charset=koi8-r</body>"},
+        {"utf-8", "Привет, <мир>\r\n", "Привет, &lt;мир&gt;<br>"},
+    };
+    const auto stored = [&](const TMessageHeader& h) {
+        const qint64 id = SaveMailMessage(h, {}, {}, QString());
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)) && q.next());
+        return q.value(0).toByteArray();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         TMessageHeader h = received();
         h.charset = QString::fromUtf8(c.charset);
         h.content = QString::fromUtf8(c.body);
-        const qint64 id = SaveMailMessage(h, {}, {}, QString());
-        QSqlQuery q(db().database());
-        ASSERT_TRUE(q.exec(QStringLiteral("select content from cm_MailMessage where id = %1").arg(id)) && q.next());
-        EXPECT_EQ(QString::fromUtf8(q.value(0).toByteArray()), QString::fromUtf8(c.stored));
+        EXPECT_EQ(QString::fromUtf8(stored(h)), QString::fromUtf8(c.stored));
     }
+    // the bytes are the HTML's own UTF-8: a long body of two-byte letters,
+    // and a surrogate left alone before a sign
+    TMessageHeader h = received();
+    h.content = QString::fromUtf8("Ж<ж\n").repeated(3000) + QChar(0xD800) + QStringLiteral("<x") + QChar(0xDC00);
+    EXPECT_EQ(stored(h), TextToHtml(h.content).toUtf8());
     EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), 0); // no server id: no register entry
 }
 
@@ -341,6 +350,7 @@ TEST_F(MailMessageStore, TextRoutines)
         {"one\r\ntwo\nthree\r", "one<br>two<br>three\r"},
         {"\r\r\n<", "\r<br>&lt;"},
         {"\n\n", "<br><br>"},
+        {"a\n<>\r\n>b\r", "a<br>&lt;&gt;<br>&gt;b\r"},
     };
     for (const auto& [text, converted] : plain)
         EXPECT_EQ(TextToHtml(QString::fromUtf8(text)), QString::fromUtf8(converted)) << text;

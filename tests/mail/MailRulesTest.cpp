@@ -46,6 +46,13 @@ TEST(MailRulePatterns, OnlyLatinLettersFoldTheirCase)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MailRulesPass::TextContainsPattern(QString::fromUtf8(c.text), c.patterns), c.matches);
     }
+    // a long body made of a pattern's first letter, a capital only at its end
+    const QString body = QString(2000, u'n');
+    EXPECT_FALSE(MailRulesPass::TextContainsPattern(body, {"not in any body", "nnnnnnx"}));
+    EXPECT_TRUE(MailRulesPass::TextContainsPattern(body + QStringLiteral("Not In Any Body."), {"NOT IN ANY BODY"}));
+    EXPECT_TRUE(MailRulesPass::TextContainsPattern(body + QStringLiteral("X"), {"nnnnnnx"}));
+    EXPECT_TRUE(MailRulesPass::TextContainsPattern(body + QString::fromUtf8("Ж"), {QString::fromUtf8("nnnnnnЖ")}));
+    EXPECT_FALSE(MailRulesPass::TextContainsPattern(body + QString::fromUtf8("Ж"), {QString::fromUtf8("nnnnnnж")}));
 }
 
 ReceivedMail sampleMail()

@@ -48,8 +48,27 @@ Param& ClientDataSet::paramByName(const QString& name)
     return *p;
 }
 
+void ClientDataSet::openWithoutRows()
+{
+    if (!m_provider)
+        throw Error(dataText("Dataset \"%1\" has no provider").arg(displayName()));
+    m_withoutRows = true;
+    try {
+        open();
+    } catch (...) {
+        m_withoutRows = false;
+        throw;
+    }
+    m_withoutRows = false;
+}
+
 void ClientDataSet::doOpen()
 {
+    if (m_withoutRows) {
+        m_loader.clear();
+        bindColumns(m_provider->resultColumns());
+        return;
+    }
     if (m_background) {
         const std::unique_ptr<BackgroundRead> read = std::move(m_background);
         if (DataSet* rows = read->wait()) {

@@ -36,6 +36,12 @@ public:
     int cachedPageCount() const { return m_loader.cachedPageCount(); }
     bool rowCountPending() const override { return m_loader.countPending(); }
 
+    // Opens with the provider's fields and no rows, without running its
+    // statement (SqlQuery::resultColumns): for a row about to be appended.
+    // The open's hooks run as for open(); a refresh reads the rows. Throws
+    // Error without a provider.
+    void openWithoutRows();
+
     // The provider query's parameters; throws Error without a provider.
     Params& params();
     Param& paramByName(const QString& name);
@@ -68,6 +74,7 @@ private:
     QPointer<SqlQuery> m_provider; // not owned
     std::unique_ptr<BackgroundRead> m_background;
     PartialLoader m_loader;
+    bool m_withoutRows = false; // openWithoutRows is opening
 };
 
 } // namespace vcrm

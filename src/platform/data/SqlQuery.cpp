@@ -29,11 +29,14 @@ void SqlQuery::setConnection(Connection* connection)
 {
     close();
     m_connection = connection;
+    m_resultColumns.reset();
 }
 
 void SqlQuery::setSql(const QString& sql)
 {
     close();
+    if (sql != m_sql)
+        m_resultColumns.reset();
     m_sql = sql;
     m_params.parseSql(sql);
 }
@@ -134,6 +137,14 @@ qint64 SqlQuery::execSql()
     const Runnable run = runnable();
     SqlStatement statement(*m_connection, run.sql, displayName());
     return statement.execute(run.params);
+}
+
+const QList<FieldDef>& SqlQuery::resultColumns()
+{
+    requireConnection();
+    if (!m_resultColumns)
+        m_resultColumns = SqlStatement(*m_connection, m_sql, displayName()).describe();
+    return *m_resultColumns;
 }
 
 // --- partial loading

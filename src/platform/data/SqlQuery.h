@@ -42,6 +42,14 @@ public:
     // Runs the text as a command; returns the number of rows changed.
     qint64 execSql();
 
+    // The fields of the text's result, told by the prepared statement
+    // without running it (SqlStatement::describe: no parameter needs a
+    // value, a computed column is a String). Kept for the text and the
+    // connection: asking again, as a dataset that opens for a new row each
+    // time does, reads nothing. A column added to a table later is not among
+    // them until the text or the connection is set again.
+    const QList<FieldDef>& resultColumns();
+
     // The text and parameters to run: the query's own, or, when occurrences
     // of a name carry different values, the occurrences renamed apart.
     struct Runnable
@@ -98,6 +106,7 @@ private:
     Params m_params;
     PartialLoader m_loader;
     std::optional<std::pair<QString, qint64>> m_counted; // the runnable's key and its count
+    std::optional<QList<FieldDef>> m_resultColumns; // of m_sql on m_connection
 };
 
 } // namespace vcrm

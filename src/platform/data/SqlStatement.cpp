@@ -66,6 +66,26 @@ FieldType typeOfValue(int sqliteType)
     }
 }
 
+// The columns of a prepared statement; with `hasRow` (stepped onto its first
+// row) an expression's column takes the type of its first value.
+QList<FieldDef> columnDefs(sqlite3_stmt* stmt, bool hasRow)
+{
+    const int columns = sqlite3_column_count(stmt);
+    QList<FieldDef> defs;
+    defs.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        FieldDef def;
+        def.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        const char* declared = sqlite3_column_decltype(stmt, c);
+        if (declared)
+            def.type = SqlStatement::typeOfDeclared(QByteArray(declared), &def.size);
+        else if (hasRow) // an expression: its first value tells
+            def.type = typeOfValue(sqlite3_column_type(stmt, c));
+        defs.append(def);
+    }
+    return defs;
+}
+
 } // namespace
 
 SqlStatement::SqlStatement(const Connection& connection, const QString& sql, const QString& owner)
@@ -217,17 +237,7 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
 
-    QList<FieldDef> defs;
-    for (int c = 0; c < columns; ++c) {
-        FieldDef def;
-        def.name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
-        const char* declared = sqlite3_column_decltype(m_stmt, c);
-        if (declared)
-            def.type = typeOfDeclared(QByteArray(declared), &def.size);
-        else if (rc == SQLITE_ROW) // an expression: its first value tells
-            def.type = typeOfValue(sqlite3_column_type(m_stmt, c));
-        defs.append(def);
-    }
+    const QList<FieldDef> defs = columnDefs(m_stmt, rc == SQLITE_ROW);
     std::vector<ColumnTarget> targets = binder(defs);
     // computed columns: the widest type their values have shown so far
     std::vector<int> computed;
@@ -285,6 +295,17 @@ void SqlStatement::fetch(const Params& params, RowStore& store, const ColumnBind
         if (retype && seen[i] != FieldType::Boolean && seen[i] != defs[computed[i]].type)
             retype(t.field, seen[i]);
     }
+}
+
+QList<FieldDef> SqlStatement::describe()
+{
+    if (!m_db)
+        return describeOnServer();
+    if (!prepareNext() || sqlite3_column_count(m_stmt) == 0)
+        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+    const QList<FieldDef> defs = columnDefs(m_stmt, false);
+    finalize();
+    return defs;
 }
 
 qint64 SqlStatement::execute(const Params& params)

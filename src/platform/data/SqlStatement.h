@@ -59,6 +59,11 @@ public:
                const ColumnRetyper& retype = {});
     // Runs every statement of the text; returns the rows they changed.
     qint64 execute(const Params& params);
+    // The columns the (single) query returns, without running it: the
+    // engine's prepared statement tells them (no parameter needs a value).
+    // A computed column (no declared type) is a String here, no value telling
+    // its type. Throws as fetch does when the text returns no rows.
+    QList<FieldDef> describe();
 
     // The column targets for a dataset whose bindColumns gave `fieldOfColumn`.
     static std::vector<ColumnTarget> targets(const DataSet& dataSet, const std::vector<int>& fieldOfColumn);
@@ -69,6 +74,7 @@ public:
 private:
     void fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder);
     qint64 executeOnServer(const Params& params);
+    QList<FieldDef> describeOnServer();
     bool prepareNext(); // false when the text has no further statement
     void bind(const Params& params);
     [[noreturn]] void fail(int code) const;

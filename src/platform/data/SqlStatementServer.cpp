@@ -304,4 +304,36 @@ qint64 SqlStatement::executeOnServer(const Params& params)
     return changed;
 }
 
+QList<FieldDef> SqlStatement::describeOnServer()
+{
+    pg_conn* conn = m_connection.pgHandle();
+    if (!conn)
+        throw Error(dataText("Dataset \"%1\" has no open connection").arg(m_owner));
+    m_connection.ensureSession();
+    PgStatementCache& cache = m_connection.pgStatements();
+    const QStringList statements = cache.statementsOf(m_sql); // a copy: preparing may trim the cache
+    if (statements.isEmpty())
+        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+    std::shared_ptr<const PgPrepared> prepared;
+    try {
+        prepared = cache.prepare(conn, statements.first(), m_connection.answerWait());
+    } catch (const ServerSilentError&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
+    } catch (const Error& e) {
+        throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
+    }
+    if (prepared->columns.empty())
+        throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
+    QList<FieldDef> defs;
+    for (const PgPrepared::Column& column : prepared->columns) {
+        FieldDef def;
+        def.name = column.name;
+        def.type = typeOfServerColumn(column, &def.size);
+        defs.append(def);
+    }
+    return defs;
+}
+
 } // namespace vcrm

@@ -161,13 +161,15 @@ QByteArray TextLines::join() const
     return out;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes)
+namespace {
+
+// readWholeFile after the live database check (its callers make it once).
+std::optional<QByteArray> readCheckedFile(const QString& fileName, qint64 maxBytes)
 {
     const auto fail = [&](const QString& reason) {
         throw Error(TranslateText(QStringLiteral("The file %1 cannot be read: %2"))
                         .arg(QDir::toNativeSeparators(fileName), reason));
     };
-    refuseLiveDatabaseFile(fileName);
     // Opened without waiting and checked on the open descriptor: a FIFO under
     // the name would otherwise block the open until some writer appears, and a
     // device would never end; checking the name first would leave a gap in
@@ -195,11 +197,19 @@ std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes
     return content;
 }
 
-std::optional<QByteArray> readChosenFile(const QString& fileName, qint64 maxBytes)
+} // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& fileName, qint64 maxBytes)
 {
     refuseLiveDatabaseFile(fileName);
+    return readCheckedFile(fileName, maxBytes);
+}
+
+std::optional<QByteArray> readChosenFile(const QString& fileName, qint64 maxBytes)
+{
+    refuseLiveDatabaseFile(fileName); // an error of its own, not "cannot be read"
     try {
-        return readWholeFile(fileName, maxBytes);
+        return readCheckedFile(fileName, maxBytes);
     } catch (const Error&) {
         return std::nullopt;
     }

@@ -181,6 +181,75 @@ TEST(ClientDataSets, PostChangesMemoryOnlyUnlessAHookWrites)
     EXPECT_EQ(cd.fieldByName("Name").asString(), "Alpha");
 }
 
+// A dataset opened for a new row gets the provider's fields without running
+// its statement: no parameter needs a value and no row comes; the row
+// appended is written as after a plain open, and a command is refused
+// without being run.
+TEST(ClientDataSets, OpenWithoutRowsHasTheProvidersFieldsAndTakesANewRow)
+{
+    DataTestDb db;
+    SqlQuery plain(db.connection());
+    plain.setSql("select * from company where id = 1");
+    plain.open();
+    SqlQuery provider(db.connection());
+    provider.setSql("select * from company where id = :id"); // :id has no value
+    ClientDataSet cd;
+    cd.setObjectName("cdCompany");
+    cd.setProvider(&provider);
+    int opened = 0;
+    cd.setAfterOpen([&](DataSet&) { ++opened; });
+    for (int round = 0; round < 2; ++round) { // the second time from the kept fields
+        SCOPED_TRACE(round);
+        cd.close();
+        cd.openWithoutRows();
+        EXPECT_EQ(opened, round + 1);
+        EXPECT_TRUE(cd.isActive());
+        EXPECT_TRUE(cd.isEmpty());
+        ASSERT_EQ(cd.fieldCount(), plain.fieldCount());
+        for (int i = 0; i < plain.fieldCount(); ++i) {
+            EXPECT_EQ(cd.field(i).fieldName(), plain.field(i).fieldName());
+            EXPECT_EQ(cd.field(i).dataType(), plain.field(i).dataType()) << plain.field(i).fieldName().toStdString();
+            EXPECT_EQ(cd.field(i).size(), plain.field(i).size()) << plain.field(i).fieldName().toStdString();
+        }
+    }
+
+    SqlQuery insert(db.connection());
+    insert.setSql("insert into company (Name, Rating) values (:Name, :Rating)");
+    cd.setBeforePost([&](DataSet& d) {
+        insert.paramByName("Name").setValue(d.fieldByName("Name").value());
+        insert.paramByName("Rating").setValue(d.fieldByName("Rating").value());
+        insert.execSql();
+        d.fieldByName("id").setAsInteger(db.connection()->lastInsertId());
+    });
+    cd.append();
+    cd.fieldByName("Name").setAsString("Delta");
+    cd.fieldByName("Rating").setAsFloat(2.5);
+    cd.post();
+    EXPECT_EQ(cd.fieldByName("id").asInteger(), 4);
+    EXPECT_EQ(cd.recordCount(), 1);
+    SqlQuery check(db.connection());
+    check.setSql("select Name, Rating from company where id = 4");
+    check.open();
+    EXPECT_EQ(check.fieldByName("Name").asString(), "Delta");
+    EXPECT_EQ(check.fieldByName("Rating").asFloat(), 2.5);
+
+    // another text brings its own fields
+    provider.setSql("select id, Name from contact where Company_id = :company");
+    cd.close();
+    cd.openWithoutRows();
+    ASSERT_EQ(cd.fieldCount(), 2);
+    EXPECT_EQ(cd.field(1).fieldName(), "Name");
+    EXPECT_EQ(cd.field(1).size(), 40);
+
+    provider.setSql("delete from contact");
+    cd.close();
+    EXPECT_THROW(cd.openWithoutRows(), Error);
+    EXPECT_FALSE(cd.isActive());
+    check.setSql("select count(*) as n from contact");
+    check.open();
+    EXPECT_EQ(check.fieldByName("n").asInteger(), 3);
+}
+
 // Texts that repeat down a column are read into one shared string; each row
 // must still read back exactly what is stored (an empty text is not Null, a
 // long or multi-byte text is whole) and change alone when edited, also after
