@@ -91,6 +91,12 @@ struct MailDb
         c.execute(QStringLiteral("insert into cm_MailAccount (Contact_id, address, sendername, pop3server, pop3username, "
                                  "pop3port, smtpserver, smtpport, isdefault) values (1, 'me@example.org', 'Me', 'p', 'u', 110, 's', 25, 1)"));
         t.commit();
+        // a server's planner sees the rows just filled in as a database in
+        // use has them (its autovacuum analyses a table after such a fill
+        // within the minute): without statistics it scans the 1,000
+        // companies for the sender's address instead of using the index
+        if (!server.isEmpty())
+            c.execute(QStringLiteral("ANALYZE"));
         account = 1;
         inbox = email->GetSystemFolderId(MailGroupInbox);
         inlinePath = dir.filePath(QStringLiteral("logo.png"));
