@@ -249,7 +249,9 @@ void TfmContact::Start()
     m_groups->GetDispatcher().AddListener(this);
     Loading = false;
     RefreshContactList();
-    CurrentRowChanged(true);
+    // opening the list told the hook its first row (rights, the detail page);
+    // an empty list changed no row, so the hook is told of it once more
+    CurrentRowChanged(dmMain->cdContact().isEmpty());
 }
 
 void TfmContact::groupChanged()

@@ -91,6 +91,11 @@ void TfmContactGroups::ShowContact(bool Editable, qint64 ContactId)
     m_editable = Editable;
     m_contactId = ContactId;
     m_cdGroups->close();
+    if (ContactId <= 0) {
+        // no contact (an empty or unopened list): no groups to read
+        UpdateButtons();
+        return;
+    }
     m_qrGroups->paramByName(QStringLiteral("Contact_id")).setAsInteger(ContactId);
     m_qrGroups->paramByName(QStringLiteral("User_id")).setAsInteger(CurrentUserID);
     m_cdGroups->open();

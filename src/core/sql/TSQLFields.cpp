@@ -7,12 +7,12 @@
 #include "core/sql/TSQLEngine.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DatabaseError.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <memory>
 
 namespace vcrm {
 
@@ -83,20 +83,17 @@ TSQLFieldItem* addDictField(TSQLFields& fields, const char* columns, const char*
     return item;
 }
 
-QSqlQuery runQuery(Connection& connection, const QString& sql,
-                   std::initializer_list<std::pair<const char*, QVariant>> params)
+// A small read on the data layer, every row fetched at once: on a server it
+// runs as the connection's cached prepared statement (one round trip once
+// prepared), and a caller may run another read per row meanwhile.
+std::unique_ptr<SqlQuery> openQuery(Connection& connection, const QString& sql,
+                                    std::initializer_list<std::pair<const char*, QVariant>> params)
 {
-    QSqlQuery query(connection.database());
-    // The server's driver reads a forward-only result row by row off the
-    // session, and a second query run meanwhile (the callers ask one per row)
-    // would discard the rest; there the whole result is read at once.
-    query.setForwardOnly(!connection.dialect().isServer());
-    if (!query.prepare(sql))
-        throw DatabaseError::fromQt(query.lastError(), sql);
+    auto query = std::make_unique<SqlQuery>(&connection);
+    query->setSql(sql);
     for (const auto& [name, value] : params)
-        query.bindValue(QString::fromLatin1(name), value);
-    if (!query.exec())
-        throw DatabaseError::fromQt(query.lastError(), sql);
+        query->paramByName(QString::fromLatin1(name)).setValue(value);
+    query->open();
     return query;
 }
 
@@ -251,16 +248,16 @@ TSQLFieldItem* TSQLFields::AddAddInfoSystemDictField(const QString& ValuesTable,
 void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, const QString& SubjectTable,
                                   const QString& TypeTable, int SubjTypeId)
 {
-    QSqlQuery query = runQuery(
+    const std::unique_ptr<SqlQuery> types = openQuery(
         Engine()->GetConnection(),
         QStringLiteral("select id, Code, Name, FieldDataType, IsDefault, CustomDictionary_id, "
                        "SystemDictionary from cm_AddInfoType where DataType = :DataType"),
-        {{":DataType", DataType}});
+        {{"DataType", DataType}});
     int n = 1;
-    while (query.next()) {
-        const int id = query.value(0).toInt();
-        const bool applies =
-            query.value(4).toInt() == 1 || AddInfoTypeApplies(id, TypeTable, SubjTypeId);
+    for (SqlQuery& type = *types; !type.eof(); type.next()) {
+        const auto value = [&type](const char* name) { return type.fieldByName(QString::fromLatin1(name)).value(); };
+        const int id = value("id").toInt();
+        const bool applies = value("IsDefault").toInt() == 1 || AddInfoTypeApplies(id, TypeTable, SubjTypeId);
         if (!applies)
             continue; // takes no number
         // An unreadable field still takes its number, so a field keeps its alias
@@ -268,13 +265,13 @@ void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, cons
         const QString alias = QStringLiteral("AddInfo%1").arg(n++);
         if (!CurrentUserIsAdmin && !CanReadAddInfoType(id, CurrentUserID))
             continue;
-        const QString code = query.value(1).toString();
-        const QString caption = query.value(2).toString();
+        const QString code = value("Code").toString();
+        const QString caption = value("Name").toString();
         // Field data types 1 to 4 read a value column; 5 and 6 a dictionary.
         static const struct { const char* column; quint8 type; } kValueKinds[] = {
             {"StringValue", dtString}, {"IntValue", dtInteger}, {"FloatValue", dtFloat},
             {"DateValue", dtDate}};
-        const int fieldDataType = query.value(3).toInt();
+        const int fieldDataType = value("FieldDataType").toInt();
         TSQLFieldItem* field = nullptr;
         if (fieldDataType >= 1 && fieldDataType <= 4) {
             const auto& kind = kValueKinds[fieldDataType - 1];
@@ -282,10 +279,10 @@ void TSQLFields::AddAddInfoFields(int DataType, const QString& ValuesTable, cons
                                          SubjectTable, alias, caption, kind.type, false, false);
         } else if (fieldDataType == 5) {
             field = AddAddInfoUserDictField(ValuesTable, code, SubjectTable, alias, caption, false,
-                                            false, query.value(5).toInt());
+                                            false, value("CustomDictionary_id").toInt());
         } else if (fieldDataType == 6) {
             field = AddAddInfoSystemDictField(ValuesTable, code, SubjectTable, alias, caption, false,
-                                              false, query.value(6).toInt());
+                                              false, value("SystemDictionary").toInt());
         }
         if (field)
             field->AddInfoTypeId = id;
@@ -308,30 +305,27 @@ bool TSQLFields::AddInfoTypeApplies(int TypeId, const QString& TypeTable, int Su
     if (SubjTypeId == -1)
         return true;
     // TypeTable is the section's binding table, named in code.
-    QSqlQuery query = runQuery(Engine()->GetConnection(),
-                               Engine()->Dialect().selectFirstRow(
-                                   QStringLiteral("id"),
-                                   QStringLiteral("from ") + TypeTable
-                                       + QStringLiteral(" where AddInfoType_id = :TypeId and SubjType_id = :SubjTypeId")),
-                               {{":TypeId", TypeId}, {":SubjTypeId", SubjTypeId}});
-    return query.next();
+    const std::unique_ptr<SqlQuery> query =
+        openQuery(Engine()->GetConnection(),
+                  Engine()->Dialect().selectFirstRow(
+                      QStringLiteral("id"),
+                      QStringLiteral("from ") + TypeTable
+                          + QStringLiteral(" where AddInfoType_id = :TypeId and SubjType_id = :SubjTypeId")),
+                  {{"TypeId", TypeId}, {"SubjTypeId", SubjTypeId}});
+    return !query->isEmpty();
 }
 
 bool TSQLFields::CanReadAddInfoType(int TypeId, int ContactId) const
 {
     const TSQLBoundText readable = RightsCondition(QStringLiteral("cm_AddInfoType.id"),
                                                    QStringLiteral("cm_admAddInfoTypeRight"), ContactId, false);
-    QSqlQuery query(Engine()->GetConnection().database());
-    const QString sql = QStringLiteral("select cm_AddInfoType.id from cm_AddInfoType where (cm_AddInfoType.id = :TypeId) and ")
-                        + readable.Text;
-    if (!query.prepare(sql))
-        throw DatabaseError::fromQt(query.lastError(), sql);
-    query.bindValue(QStringLiteral(":TypeId"), TypeId);
-    for (const auto& [name, value] : readable.Params)
-        query.bindValue(u':' + name, value);
-    if (!query.exec())
-        throw DatabaseError::fromQt(query.lastError(), sql);
-    return query.next();
+    SqlQuery query(&Engine()->GetConnection());
+    query.setSql(QStringLiteral("select cm_AddInfoType.id from cm_AddInfoType where (cm_AddInfoType.id = :TypeId) and ")
+                 + readable.Text);
+    query.paramByName(QStringLiteral("TypeId")).setValue(TypeId);
+    BindSQLParams(query, readable.Params);
+    query.open();
+    return !query.isEmpty();
 }
 
 void TSQLFields::EnableGridFields(const ISQLGrid& grid)

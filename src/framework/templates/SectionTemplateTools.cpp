@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <map>
+
 namespace vcrm {
 
 Connection& TemplateConnection()
@@ -74,12 +76,35 @@ TWebStyleButton* NewRowButton(QWidget* Parent, const char* Name, const char* Cap
     return b;
 }
 
+namespace {
+
+// A style's standard picture, read once per style: the style reads and
+// decodes the picture's files each time it is asked, and every opening of a
+// section asks again for each of its buttons.
+QIcon standardIconOf(QStyle* Style, QStyle::StandardPixmap Which)
+{
+    struct Cached
+    {
+        QPointer<QStyle> style; // null once that style is gone
+        QIcon icon;
+    };
+    static std::map<int, Cached> cache;
+    Cached& cached = cache[int(Which)];
+    if (cached.style != Style) {
+        cached.style = Style;
+        cached.icon = Style->standardIcon(Which);
+    }
+    return cached.icon;
+}
+
+} // namespace
+
 QToolButton* NewImageButton(QWidget* Parent, const char* Name, const char* Hint, QStyle::StandardPixmap Icon)
 {
     auto* button = new QToolButton(Parent);
     button->setObjectName(QString::fromLatin1(Name));
     button->setToolTip(TranslateText(QString::fromLatin1(Hint)));
-    button->setIcon(Parent->style()->standardIcon(Icon));
+    button->setIcon(standardIconOf(Parent->style(), Icon));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -116,7 +141,7 @@ void ShowGridModeButton(QToolButton* Button, bool Simple)
 {
     Button->setToolTip(TranslateText(Simple ? QStringLiteral("Set Advanced mode") : QStringLiteral("Set Simple mode")));
     Button->setIcon(
-        Button->style()->standardIcon(Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
+        standardIconOf(Button->style(), Simple ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogDetailedView));
 }
 
 int LargeListRows = 100000;

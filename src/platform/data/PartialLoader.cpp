@@ -6,6 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/util/Error.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace vcrm {
@@ -31,6 +33,7 @@ void PartialLoader::setSettings(Settings settings)
 
 void PartialLoader::clear()
 {
+    m_countStart.reset(); // a count not begun is not begun
     m_counting.reset(); // a count still running is stopped
     m_pinned = RowStore();
     m_pinnedAt.clear();
@@ -98,13 +101,17 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
         // a short first page is every row; a full one is counted while it shows
         m_total = first->count();
         if (first->count() >= s.pageRows) {
-            m_counting = std::make_unique<BackgroundRead>(connection.connectionString(), dialect.countRows(sql),
-                                                          params, owner);
+            // begun once the events the opening posted are handled (a shown
+            // list paints its first page among them): connecting for the
+            // count does not compete with the first screen
             const quint64 serial = ++m_countSerial;
-            m_counting->whenFinished(m_host.context, [this, serial] {
-                if (serial == m_countSerial && m_counting)
-                    finishCount();
+            m_countStart = std::make_unique<QTimer>();
+            m_countStart->setSingleShot(true);
+            QObject::connect(m_countStart.get(), &QTimer::timeout, m_host.context, [this, serial] {
+                if (serial == m_countSerial)
+                    startCount();
             });
+            m_countStart->start(0);
         }
     }
     const int pages = (m_total + s.pageRows - 1) / s.pageRows;
@@ -134,14 +141,40 @@ int PartialLoader::countNow() const
     return counted.count() > 0 ? int(counted.row(0)[0].toLongLong()) : 0;
 }
 
+void PartialLoader::startCount()
+{
+    m_counting = std::make_unique<BackgroundRead>(m_connection->connectionString(),
+                                                  m_connection->dialect().countRows(m_sql), m_params, m_owner);
+    const quint64 serial = m_countSerial;
+    m_counting->whenFinished(m_host.context, [this, serial] {
+        if (serial == m_countSerial && m_counting)
+            finishCount();
+    });
+}
+
+bool PartialLoader::countPending() const
+{
+    return m_counting || (m_countStart && m_countStart->isActive());
+}
+
 void PartialLoader::finishCount()
 {
+    if (m_countStart && m_countStart->isActive()) {
+        // wanted before it began: counted here at once
+        m_countStart->stop();
+        addCounted(countNow());
+        return;
+    }
     if (!m_counting)
         return;
     const std::unique_ptr<BackgroundRead> read = std::move(m_counting);
     const DataSet* rows = read->wait();
     // a count the other connection could not make is made here
-    const int total = rows && rows->recordCount() > 0 ? int(rows->storedValue(0, 0).toLongLong()) : countNow();
+    addCounted(rows && rows->recordCount() > 0 ? int(rows->storedValue(0, 0).toLongLong()) : countNow());
+}
+
+void PartialLoader::addCounted(int total)
+{
     const int first = m_store->count();
     const int added = std::max(0, total - first); // none when rows went since the first page
     m_total = first + added;
@@ -293,7 +326,7 @@ std::optional<int> PartialLoader::rowOfKey(const QVariant& key)
     // a page in memory answers without the server
     if (const std::optional<int> held = rowInMemory(keyField, key))
         return held;
-    if (m_counting) {
+    if (countPending()) {
         // where a row lies past the first page needs every row counted
         finishCount();
         if (m_store->count() != m_total)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 
 namespace vcrm {
 
@@ -86,11 +87,11 @@ public:
     // not kept. Nothing when that cannot tell: no key column, or rows added
     // or removed since the open. Throws Error.
     std::optional<std::vector<int>> rowsPassing(const std::function<bool(const QVariant*)>& passes);
-    // The count after the first page has not come yet.
-    bool countPending() const { return m_counting != nullptr; }
+    // The count after the first page has not come yet (begun or not).
+    bool countPending() const;
     // Waits for a count still running (counts on the open's connection when
-    // that count failed) and adds its rows through Host::counted; nothing
-    // when none runs. Throws Error.
+    // that count failed or has not begun) and adds its rows through
+    // Host::counted; nothing when none is pending. Throws Error.
     void finishCount();
     // Detaches every page from the store and forgets them: before the store's
     // rows move (a row inserted or removed), which would leave the pages
@@ -108,6 +109,8 @@ private:
     void dropPage(int page);
     QVariantList edgeOf(const QVariant* cells) const;
     int countNow() const;
+    void startCount();
+    void addCounted(int total);
     // The store position of the row with this key among the pages read.
     std::optional<int> rowInMemory(int keyField, const QVariant& key) const;
     void unpinRows();
@@ -130,6 +133,7 @@ private:
     std::vector<QVariantList> m_firstEdge, m_lastEdge; // edge values at each page's ends, once read
     RowStore m_pinned;                                  // the rows a filter passed, attached for good
     std::vector<int> m_pinnedAt;                        // their store positions
+    std::unique_ptr<QTimer> m_countStart;               // begins the count once the opening's events are handled
     std::unique_ptr<BackgroundRead> m_counting;         // the count after the first page, while it runs
     quint64 m_countSerial = 0;                          // tells a count's late news from the present one's
 };

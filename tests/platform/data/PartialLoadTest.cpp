@@ -5,6 +5,9 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using namespace vcrm;
@@ -166,4 +169,39 @@ TEST(PartialLoad, ACountJustMadeIsTakenOnceForTheSameStatementAndValues)
     q.setPartialLoad(50, "id");
     q.open();
     EXPECT_EQ(q.recordCount(), 500);
+}
+
+// The rows after a full first page are counted once the events of the
+// opening are handled; a count wanted before then is made at once, and a list
+// closed before then leaves nothing pending.
+TEST(PartialLoad, TheCountAfterTheFirstPageComesWithTheEventsOrWhenWanted)
+{
+    DataTestDb db;
+    fillNumbers(db.connection());
+    SqlQuery q(db.connection());
+    q.setSql("select id, Name from numbers order by id");
+    q.setPartialLoad(50, QStringLiteral("id"));
+    q.setCountAfterFirstPage(true);
+    enum class Then { EventsRun, Wanted, Closed };
+    for (const Then then : {Then::EventsRun, Then::Wanted, Then::Closed}) {
+        SCOPED_TRACE(int(then));
+        q.open();
+        EXPECT_EQ(q.recordCount(), 50);
+        ASSERT_TRUE(q.rowCountPending()) << "no event has been handled: the count cannot have come";
+        if (then == Then::Closed) {
+            q.close();
+            EXPECT_FALSE(q.rowCountPending());
+            QCoreApplication::processEvents();
+            continue;
+        }
+        if (then == Then::Wanted)
+            q.waitForRowCount();
+        const QDeadlineTimer patience(60000); // the count's thread ends with an event
+        while (q.rowCountPending() && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(q.rowCountPending());
+        EXPECT_EQ(q.recordCount(), kRows);
+        EXPECT_EQ(q.storedValue(kRows - 1, 0).toLongLong(), 2 * kRows);
+        q.close();
+    }
 }
