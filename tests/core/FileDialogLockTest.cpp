@@ -209,7 +209,7 @@ TEST(ChosenFiles, TheOpenDatabaseAndItsOwnFilesAreRefusedAndOthersRead)
             ADD_FAILURE() << "read";
         } catch (const Error& e) {
             EXPECT_EQ(e.message(),
-                      TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(refused)));
+                      TranslateText(QStringLiteral("msgLiveDatabaseFile"), QDir::toNativeSeparators(refused)));
         }
         EXPECT_THROW(readWholeFile(refused), Error);
         EXPECT_EQ(locksHeldOn(file), held);

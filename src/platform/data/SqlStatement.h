@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -16,6 +18,7 @@ namespace vcrm {
 
 class Connection;
 class DataSet;
+struct PgPrepared;
 class Params;
 class RowStore;
 class StatementCache;
@@ -75,6 +78,12 @@ private:
     void fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder);
     qint64 executeOnServer(const Params& params);
     QList<FieldDef> describeOnServer();
+    // The statements of the text on the server's open session; throws when
+    // there is no connection.
+    QStringList serverStatements();
+    // The server's prepared form of one statement of the text, its errors
+    // named by the data set.
+    std::shared_ptr<const PgPrepared> prepareOnServer(const QString& statement);
     bool prepareNext(); // false when the text has no further statement
     void bind(const Params& params);
     [[noreturn]] void fail(int code) const;

@@ -67,6 +67,18 @@ FieldType typeOfServerColumn(const PgPrepared::Column& column, int* size)
     }
 }
 
+QList<FieldDef> fieldsOf(const PgPrepared& prepared)
+{
+    QList<FieldDef> defs;
+    for (const PgPrepared::Column& column : prepared.columns) {
+        FieldDef def;
+        def.name = column.name;
+        def.type = typeOfServerColumn(column, &def.size);
+        defs.append(def);
+    }
+    return defs;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -192,19 +204,36 @@ static pg::Result runPrepared(const Connection& connection, const PgPrepared& pr
     }
 }
 
-void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder)
+QStringList SqlStatement::serverStatements()
 {
-    pg_conn* conn = m_connection.pgHandle();
-    if (!conn)
+    if (!m_connection.pgHandle())
         throw Error(dataText("Dataset \"%1\" has no open connection").arg(m_owner));
     m_connection.ensureSession();
-    PgStatementCache& cache = m_connection.pgStatements();
+    return m_connection.pgStatements().statementsOf(m_sql); // a copy: preparing may trim the cache
+}
+
+std::shared_ptr<const PgPrepared> SqlStatement::prepareOnServer(const QString& statement)
+{
+    try {
+        return m_connection.pgStatements().prepare(m_connection.pgHandle(), statement, m_connection.answerWait());
+    } catch (const ServerSilentError&) {
+        throw; // the caller tells a silent server apart
+    } catch (const DatabaseError& e) {
+        throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
+    } catch (const Error& e) {
+        throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
+    }
+}
+
+void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder)
+{
     const QString statement = [&] {
-        const QStringList& statements = cache.statementsOf(m_sql);
+        const QStringList statements = serverStatements();
         if (statements.isEmpty())
             throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
         return statements.first();
     }();
+    pg_conn* conn = m_connection.pgHandle();
     std::shared_ptr<const PgPrepared> prepared;
     std::optional<pg::Result> result;
     // a list's query may wait for an earlier statement's answer (ReadScope)
@@ -216,15 +245,7 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     // Inside a transaction the lost session took the transaction with it.
     for (int attempt = 0; !result; ++attempt) {
         try {
-            try {
-                prepared = cache.prepare(conn, statement, m_connection.answerWait());
-            } catch (const ServerSilentError&) {
-                throw;
-            } catch (const DatabaseError& e) {
-                throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
-            } catch (const Error& e) {
-                throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
-            }
+            prepared = prepareOnServer(statement);
             if (prepared->columns.empty()) // checked before running: a command must not run from Open
                 throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
             m_connection.setReturnedIdentity(std::nullopt);
@@ -238,15 +259,10 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
         }
     }
 
-    QList<FieldDef> defs;
+    const QList<FieldDef> defs = fieldsOf(*prepared);
     std::vector<CellKind> kinds;
-    for (const PgPrepared::Column& column : prepared->columns) {
-        FieldDef def;
-        def.name = column.name;
-        def.type = typeOfServerColumn(column, &def.size);
-        defs.append(def);
+    for (const PgPrepared::Column& column : prepared->columns)
         kinds.push_back(kindOf(column.type));
-    }
     const std::vector<ColumnTarget> targets = binder(defs);
 
     pg_result* rows = result->get();
@@ -277,22 +293,10 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
 
 qint64 SqlStatement::executeOnServer(const Params& params)
 {
-    pg_conn* conn = m_connection.pgHandle();
-    if (!conn)
-        throw Error(dataText("Dataset \"%1\" has no open connection").arg(m_owner));
-    m_connection.ensureSession();
-    PgStatementCache& cache = m_connection.pgStatements();
-    const QStringList statements = cache.statementsOf(m_sql); // a copy: preparing may trim the cache
+    const QStringList statements = serverStatements();
     qint64 changed = 0;
     for (const QString& statement : statements) {
-        std::shared_ptr<const PgPrepared> prepared;
-        try {
-            prepared = cache.prepare(conn, statement, m_connection.answerWait());
-        } catch (const DatabaseError& e) {
-            throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
-        } catch (const Error& e) {
-            throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
-        }
+        const std::shared_ptr<const PgPrepared> prepared = prepareOnServer(statement);
         m_connection.setReturnedIdentity(std::nullopt);
         const pg::Result result = runPrepared(m_connection, *prepared, params, m_owner, statement);
         changed += std::strtoll(PQcmdTuples(result.get()), nullptr, 10);
@@ -306,34 +310,13 @@ qint64 SqlStatement::executeOnServer(const Params& params)
 
 QList<FieldDef> SqlStatement::describeOnServer()
 {
-    pg_conn* conn = m_connection.pgHandle();
-    if (!conn)
-        throw Error(dataText("Dataset \"%1\" has no open connection").arg(m_owner));
-    m_connection.ensureSession();
-    PgStatementCache& cache = m_connection.pgStatements();
-    const QStringList statements = cache.statementsOf(m_sql); // a copy: preparing may trim the cache
+    const QStringList statements = serverStatements();
     if (statements.isEmpty())
         throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
-    std::shared_ptr<const PgPrepared> prepared;
-    try {
-        prepared = cache.prepare(conn, statements.first(), m_connection.answerWait());
-    } catch (const ServerSilentError&) {
-        throw;
-    } catch (const DatabaseError& e) {
-        throw e.in(QStringLiteral("Dataset \"%1\"").arg(m_owner));
-    } catch (const Error& e) {
-        throw Error(dataText("Dataset \"%1\": %2").arg(m_owner, e.message()));
-    }
+    const std::shared_ptr<const PgPrepared> prepared = prepareOnServer(statements.first());
     if (prepared->columns.empty())
         throw Error(dataText("Dataset \"%1\": the statement returns no rows\n%2").arg(m_owner, m_sql));
-    QList<FieldDef> defs;
-    for (const PgPrepared::Column& column : prepared->columns) {
-        FieldDef def;
-        def.name = column.name;
-        def.type = typeOfServerColumn(column, &def.size);
-        defs.append(def);
-    }
-    return defs;
+    return fieldsOf(*prepared);
 }
 
 } // namespace vcrm
