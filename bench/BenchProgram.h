@@ -74,20 +74,28 @@ inline sqlite3* beginProgramDatabase(const QString& file)
     return db;
 }
 
+// Runs `insertSelect` (an INSERT ... SELECT whose values are made from i,
+// without its FROM) once for every i from 1 to `rows`, in one statement.
+inline void insertNumbered(sqlite3* db, int rows, const char* insertSelect)
+{
+    const QByteArray sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                           + QByteArray::number(rows) + ") " + insertSelect + " FROM n";
+    execRaw(db, sql.constData());
+}
+
 inline void fillProgramDatabase(const QString& file)
 {
     sqlite3* db = beginProgramDatabase(file);
     execRaw(db, "INSERT INTO cm_TaskType (Name) VALUES ('Call')");
-    execRaw(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                "INSERT INTO cm_Company (Name, Phone1) SELECT 'Company ' || i, '555-' || i FROM n");
-    execRaw(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
-                "INSERT INTO cm_Contact (Name, Company_id, isWorker, IsAdmin, EMailAddress1) "
-                "SELECT 'Contact ' || i, 1 + i % 10000, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
-                "'c' || i || '@example.org' FROM n");
-    execRaw(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime) "
-                "SELECT 'Task ' || i, (SELECT min(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), 1, "
-                "'2026-01-01 09:00:00', '2026-01-01 10:00:00' FROM n");
+    insertNumbered(db, 10000, "INSERT INTO cm_Company (Name, Phone1) SELECT 'Company ' || i, '555-' || i");
+    insertNumbered(db, 50000,
+                   "INSERT INTO cm_Contact (Name, Company_id, isWorker, IsAdmin, EMailAddress1) "
+                   "SELECT 'Contact ' || i, 1 + i % 10000, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
+                   "'c' || i || '@example.org'");
+    insertNumbered(db, 100000,
+                   "INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime) "
+                   "SELECT 'Task ' || i, (SELECT min(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), 1, "
+                   "'2026-01-01 09:00:00', '2026-01-01 10:00:00'");
     execRaw(db, "COMMIT");
     sqlite3_close(db);
 }

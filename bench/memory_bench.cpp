@@ -63,22 +63,16 @@ void settle()
 void fillDatabase(const QString& file, int companies, int contacts)
 {
     sqlite3* db = bench::beginProgramDatabase(file);
-    if (contacts > 0) {
-        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                + QByteArray::number(contacts)
-                                + ") INSERT INTO cm_Contact (Name, isWorker, IsAdmin, EMailAddress1, Phone1) "
-                                  "SELECT 'Contact ' || i, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
-                                  "'c' || i || '@example.org', '555-' || i FROM n";
-        bench::execRaw(db, fill.constData());
-    }
-    if (companies > 0) {
-        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                + QByteArray::number(companies)
-                                + ") INSERT INTO cm_Company (Name, FullName, Phone1, Address, City_id, Country_id) "
-                                  "SELECT 'Company ' || i, 'Company ' || i || ' Limited', '555-' || i, "
-                                  "'Street ' || i, NULL, NULL FROM n";
-        bench::execRaw(db, fill.constData());
-    }
+    if (contacts > 0)
+        bench::insertNumbered(db, contacts,
+                              "INSERT INTO cm_Contact (Name, isWorker, IsAdmin, EMailAddress1, Phone1) "
+                              "SELECT 'Contact ' || i, CASE WHEN i % 1000 = 0 THEN 1 ELSE 0 END, 0, "
+                              "'c' || i || '@example.org', '555-' || i");
+    if (companies > 0)
+        bench::insertNumbered(db, companies,
+                              "INSERT INTO cm_Company (Name, FullName, Phone1, Address, City_id, Country_id) "
+                              "SELECT 'Company ' || i, 'Company ' || i || ' Limited', '555-' || i, "
+                              "'Street ' || i, NULL, NULL");
     bench::execRaw(db, "COMMIT");
     bench::execRaw(db, "ANALYZE");
     sqlite3_close(db);
