@@ -460,6 +460,16 @@ int main(int argc, char** argv)
         session.CurrentUserID = kUser;
         return session;
     });
+    // VCRM_MAILBENCH_ONLY=receiving runs the receiving run on the SQLite
+    // file alone (on the RAM disk where there is one), for working on it
+    if (qEnvironmentVariable("VCRM_MAILBENCH_ONLY") == QLatin1String("receiving")) {
+        const bool ramDisk = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+        MailDb db(ramDisk ? QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX")
+                          : QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
+        compareReceiveRun(db);
+        dmEmail = nullptr;
+        return 0;
+    }
     MailDb disk(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
     compareSave("disk", disk);
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {

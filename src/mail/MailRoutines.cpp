@@ -670,7 +670,10 @@ QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& ta
                          .arg(kind, company, targets[t].subjectTable, column, params.join(QStringLiteral(", ")));
         }
     }
-    return *built.insert(key, parts.join(QStringLiteral(" UNION ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2")
+    // UNION ALL: a subject found twice (by both its addresses) is linked once
+    // all the same, and the engine then keeps no table of the rows it has
+    // given to leave the repeated ones out
+    return *built.insert(key, parts.join(QStringLiteral(" UNION ALL ")) + (byTarget ? QStringLiteral(" ORDER BY 1, 2")
                                                                                 : QStringLiteral(" ORDER BY id")));
 }
 

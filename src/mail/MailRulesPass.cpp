@@ -29,23 +29,41 @@ QStringList splitPatterns(const QString& text)
     return list;
 }
 
+// Whether a block of kCapitalBlock characters holds one of A to Z: a loop of
+// a fixed count that ORs a number, which the compiler turns into vector
+// instructions (it leaves a loop of a varying count, or one ORing a bool,
+// a character at a time).
+constexpr qsizetype kCapitalBlock = 256;
+
+bool blockHasCapital(const QChar* block)
+{
+    unsigned capital = 0;
+    for (qsizetype i = 0; i < kCapitalBlock; ++i)
+        capital |= unsigned(char16_t(block[i].unicode() - u'A') < 26);
+    return capital != 0;
+}
+
 // Only A to Z: the rules compare other letters, Cyrillic ones too, as written.
 // A text without a capital (most bodies) is shared, not copied; the capitals
-// are looked for a block at a time, a loop the compiler vectorises.
+// are looked for a block at a time.
 QString asciiLower(const QString& text)
 {
-    const QStringView view(text);
-    constexpr qsizetype kBlock = 256;
-    qsizetype first = view.size();
-    for (qsizetype from = 0; from < view.size() && first == view.size(); from += kBlock) {
-        const qsizetype end = std::min(view.size(), from + kBlock);
-        bool capital = false;
-        for (qsizetype i = from; i < end; ++i)
-            capital |= char16_t(view[i].unicode() - u'A') < 26;
-        if (capital)
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = size;
+    qsizetype from = 0;
+    for (; from + kCapitalBlock <= size; from += kCapitalBlock)
+        if (blockHasCapital(chars + from)) {
             first = from;
-    }
-    if (first == view.size())
+            break;
+        }
+    if (first == size)
+        for (qsizetype i = from; i < size; ++i)
+            if (char16_t(chars[i].unicode() - u'A') < 26) {
+                first = i;
+                break;
+            }
+    if (first == size)
         return text;
     QString lower = text;
     QChar* c = lower.data();

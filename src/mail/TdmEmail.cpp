@@ -686,10 +686,12 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
         return;
-    // one statement: storing a message is on the receiving run's hot path
+    // one statement, on the receiving run's hot path: the unique index tells
+    // an id registered already. An insert that selected from its own table
+    // would have the engine copy the rows it read aside first.
     SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) select :sid where not exists "
-                            "(select 1 from cm_ReceivedMail where ServerMessage_id = :sid)"));
+    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
+                            "on conflict (ServerMessage_id) do nothing"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
     q.execSql();
 }

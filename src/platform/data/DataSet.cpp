@@ -399,6 +399,20 @@ QList<FieldDef> DataSet::fieldDefs() const
 
 std::vector<int> DataSet::bindColumns(const QList<FieldDef>& columns)
 {
+    // opened again on the same columns (a statement run once per row saved
+    // or looked up): the fields made last time are theirs, one for one
+    if (!m_ownFields && fieldCount() == columns.size()) {
+        bool same = true;
+        for (int c = 0; same && c < columns.size(); ++c)
+            same = field(c).fieldName() == columns[c].name && field(c).dataType() == columns[c].type;
+        if (same) {
+            std::vector<int> identity(size_t(columns.size()));
+            for (int c = 0; c < columns.size(); ++c)
+                identity[size_t(c)] = c;
+            m_store.reset(fieldCount());
+            return identity;
+        }
+    }
     std::vector<int> map(size_t(columns.size()), -1);
     // the columns that get fields of their own, named apart the platform's
     // way (a second "Name" is "Name_1") from each other and the declared fields

@@ -479,6 +479,10 @@ bool Connection::isOpen() const
     // the driver counts a dropped server session as closed; ours opens again
     if (m_pgHandle)
         return true;
+    // the handle is kept only while the file is open (see handle()): every
+    // statement asks, and the Qt lookup by name takes a global lock
+    if (m_handle)
+        return true;
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
