@@ -146,6 +146,25 @@ TEST_F(MailMessageStore, FailureStoresNothing)
     EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), 1);
 }
 
+// A contact found by both of his addresses is linked once, his company too;
+// an id registered again is no error and stays one entry.
+TEST_F(MailMessageStore, AContactFoundByBothAddressesIsLinkedOnceAndAnIdIsRegisteredOnce)
+{
+    exec("update cm_Contact set EMailAddress1 = 'ann.one@example.org' where id = 16");
+    TMessageHeader h = received();
+    h.senderaddress = QStringLiteral("Ann.One@example.org");
+    const qint64 id = SaveMailMessage(h, {}, {{TMessageRecipient::To, QStringLiteral("ann.two@example.org")}},
+                                      QStringLiteral("uid-twice"));
+    EXPECT_EQ(rows(QStringLiteral("select Subj_id from cm_ContactInMessage where Message_id = %1").arg(id)),
+              QStringList{QStringLiteral("16")});
+    EXPECT_EQ(rows(QStringLiteral("select Subj_id from cm_CompanyInMessage where Message_id = %1").arg(id)),
+              QStringList{QStringLiteral("101")});
+
+    email().AddToReceivedRegister(QStringLiteral("uid-twice"));
+    EXPECT_EQ(rows(QStringLiteral("select ServerMessage_id from cm_ReceivedMail")), QStringList{QStringLiteral("uid-twice")});
+    EXPECT_TRUE(email().IsMessageRegistered(QStringLiteral("uid-twice")));
+}
+
 TEST_F(MailMessageStore, BodiesAreStoredAsHtml)
 {
     struct Case

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 
 // The rule rows are written with designated initializers that leave the
 // other members at their defaults, which GCC 12 reports as missing.
@@ -53,6 +54,15 @@ TEST(MailRulePatterns, OnlyLatinLettersFoldTheirCase)
     EXPECT_TRUE(MailRulesPass::TextContainsPattern(body + QStringLiteral("X"), {"nnnnnnx"}));
     EXPECT_TRUE(MailRulesPass::TextContainsPattern(body + QString::fromUtf8("Ж"), {QString::fromUtf8("nnnnnnЖ")}));
     EXPECT_FALSE(MailRulesPass::TextContainsPattern(body + QString::fromUtf8("Ж"), {QString::fromUtf8("nnnnnnж")}));
+    // a single capital anywhere in a long text, at the edges of the blocks
+    // it is looked for in among them, is folded
+    for (const int at : {0, 1, 255, 256, 257, 511, 512, 700, 767}) {
+        SCOPED_TRACE(at);
+        QString text(768, u'a');
+        text[at] = u'B';
+        const QString folded = text.mid(std::max(0, at - 2), 5).toLower();
+        EXPECT_TRUE(MailRulesPass::TextContainsPattern(text, {folded}));
+    }
 }
 
 ReceivedMail sampleMail()
