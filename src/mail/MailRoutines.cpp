@@ -587,7 +587,7 @@ struct LinkTarget
     QString subjectTable;
     QStringList addressColumns;
     QSet<qint64>* linked = nullptr;
-    std::unique_ptr<SqlQuery> insert;
+    SqlQuery* insert = nullptr; // kept by the mail module
 };
 
 LinkTarget linkTarget(int Kind, KnownLinks& links, Connection& c, qint64 messageId)
@@ -606,11 +606,9 @@ void linkOne(Connection& c, qint64 messageId, LinkTarget& target, qint64 subject
 {
     if (target.linked->contains(subject))
         return;
-    if (!target.insert) {
-        target.insert = std::make_unique<SqlQuery>(&c);
-        target.insert->setSql(QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)")
-                                  .arg(target.subjectTable));
-    }
+    if (!target.insert)
+        target.insert = &module().KeptStatement(
+            QStringLiteral("INSERT INTO %1InMessage (Subj_id, Message_id) VALUES (:subj, :msg)").arg(target.subjectTable));
     target.insert->paramByName(QStringLiteral("subj")).setAsInteger(subject);
     target.insert->paramByName(QStringLiteral("msg")).setAsInteger(messageId);
     target.insert->execSql();
@@ -708,8 +706,7 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
     QList<qint64> companies;
     for (qsizetype from = 0; from < wanted.size(); from += slice) {
         const qsizetype n = std::min(slice, wanted.size() - from);
-        SqlQuery found(&c);
-        found.setSql(findStatement(Kinds, targets, n, contactCompanies));
+        SqlQuery& found = module().KeptStatement(findStatement(Kinds, targets, n, contactCompanies));
         // the parameters stand in the text's order: address i of each part
         Params& params = found.params();
         for (int k = 0; k < params.count(); ++k)

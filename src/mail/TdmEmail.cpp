@@ -682,6 +682,17 @@ bool TdmEmail::IsMessageRegistered(const QString& serverMessageId) const
     }
 }
 
+SqlQuery& TdmEmail::KeptStatement(const QString& sql)
+{
+    std::unique_ptr<SqlQuery>& kept = m_keptStatements[sql];
+    if (!kept) {
+        kept = std::make_unique<SqlQuery>(&m_connection);
+        kept->setSql(sql);
+    }
+    kept->close(); // rows an interrupted use left behind are never read again
+    return *kept;
+}
+
 void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
@@ -689,9 +700,8 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
     // one statement, on the receiving run's hot path: the unique index tells
     // an id registered already. An insert that selected from its own table
     // would have the engine copy the rows it read aside first.
-    SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
-                            "on conflict (ServerMessage_id) do nothing"));
+    SqlQuery& q = KeptStatement(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
+                                               "on conflict (ServerMessage_id) do nothing"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
     q.execSql();
 }

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -293,6 +294,11 @@ public:
     QString MailListSql(const QString& filterText) const;
 
     // --- what the write rules and the mail routines use
+    // A statement of the mail routines kept with the module, made the first
+    // time its text is asked for: storing a message runs the same few
+    // statements for every message of a receiving run. Its parameters keep
+    // the values last set; a kept statement left open is closed here.
+    SqlQuery& KeptStatement(const QString& sql);
     // The id of the first group of a kind; -1 when there is none.
     qint64 GetSystemFolderId(int sysCode);
     qint64 GetMessageGroupId(qint64 messageId) const;
@@ -357,6 +363,7 @@ private:
     std::unique_ptr<PasswordStore> m_sessionPasswords;
     qint64 m_deletedAccountId = 0;
     qint64 m_lastPostedAccountId = 0;
+    std::map<QString, std::unique_ptr<SqlQuery>> m_keptStatements;
 };
 
 extern TdmEmail* dmEmail;
