@@ -686,10 +686,13 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
         return;
-    // one statement: storing a message is on the receiving run's hot path
+    // one statement: storing a message is on the receiving run's hot path.
+    // The unique index finds a duplicate as the row goes in: no lookup of
+    // its own, whose plan a server may have made while the register was
+    // small and keep as a scan of the whole register for the session
     SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) select :sid where not exists "
-                            "(select 1 from cm_ReceivedMail where ServerMessage_id = :sid)"));
+    q.setSql(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
+                            "on conflict (ServerMessage_id) do nothing"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
     q.execSql();
 }

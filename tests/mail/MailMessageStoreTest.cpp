@@ -124,6 +124,12 @@ TEST_F(MailMessageStore, ReceivedMessageIsSavedAndReadBackWhole)
     EXPECT_EQ(companies, (QStringList{"Beta", "Gamma"}));
 
     EXPECT_TRUE(m.IsMessageRegistered(QStringLiteral("user@example.orgUID-1")));
+    // an id registered again stays one row, without an error; the ids are
+    // case-sensitive
+    const int registered = count(QStringLiteral("cm_ReceivedMail"));
+    m.AddToReceivedRegister(QStringLiteral("user@example.orgUID-1"));
+    m.AddToReceivedRegister(QStringLiteral("user@example.orguid-1"));
+    EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), registered + 1);
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id), QStringList{QStringLiteral("c15:1/1")});
     // and the user sees it in his Inbox
     m.OpenMailList(systemGroup(MailGroupInbox));
