@@ -254,6 +254,12 @@ void Connection::prepareServerSession() const
     if (!zone.isEmpty())
         executeServer(QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone)));
     executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+    // Long values (message bodies, files) are compressed with lz4 where the
+    // server has it: the server's default method takes about ten times as
+    // long for the same body, on every message stored. Values stored either
+    // way read back the same; a server without lz4 keeps its default.
+    executeServer(QStringLiteral("SELECT set_config('default_toast_compression', 'lz4', false) FROM pg_settings "
+                                 "WHERE name = 'default_toast_compression' AND 'lz4' = ANY (enumvals)"));
     if (m_readOnlySession)
         beginReadOnlySession();
 }
