@@ -136,6 +136,27 @@ TEST_F(MailMessageStore, ReceivedMessageIsSavedAndReadBackWhole)
     EXPECT_EQ(m.cdMailList.recordCount(), 1);
 }
 
+// Recipients are written several to a statement: a long list (more than one
+// statement's worth) and lists of one and of none keep every address, type
+// and the order.
+TEST_F(MailMessageStore, EveryRecipientOfALongListIsKeptInOrder)
+{
+    for (const int n : {0, 1, 16, 37}) {
+        QList<TMessageRecipient> to;
+        QStringList expected;
+        for (int i = 0; i < n; ++i) {
+            const int type = 1 + i % 3;
+            to << TMessageRecipient{type, QStringLiteral("r%1@example.org").arg(i)};
+            expected << QStringLiteral("%1 r%2@example.org").arg(type).arg(i);
+        }
+        const qint64 id = SaveMailMessage(received(), {}, to, QStringLiteral("uid-list-%1").arg(n));
+        EXPECT_EQ(rows(QStringLiteral("select recipttype || ' ' || emailaddress from cm_MailMessageRecipient "
+                                      "where mailmessage_id = %1 order by id").arg(id)),
+                  expected)
+            << n << " recipients";
+    }
+}
+
 TEST_F(MailMessageStore, FailureStoresNothing)
 {
     TMessageHeader h = received();
