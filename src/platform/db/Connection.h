@@ -169,7 +169,7 @@ private:
     void checkDatabaseFile(const QString& file, OpenMode mode) const;
     void prepareOpenedDatabase();
     void prepareServerSession() const;
-    void beginReadOnlySession() const;
+    void beginReadOnlyTransaction() const;
     void executeServer(const QString& sql) const;
 
     QString m_name; // the unique Qt connection name
