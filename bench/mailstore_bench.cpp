@@ -10,6 +10,10 @@
 //   mail rules (half of them matching), rules and storing included, against
 //   the download alone (goal <= 2x); download, rules and storing per message;
 //   on the SQLite file and again on a private PostgreSQL server.
+// VCRM_BENCH_ONLY=receive-pg runs the last line alone (the PostgreSQL
+// receiving run), VCRM_BENCH_ONLY=receive-sqlite the receiving run on the
+// SQLite file alone (on the RAM disk where there is one); by default every
+// line runs.
 #include "Alternating.h"
 #include "PgBenchServer.h"
 #include "RawSqliteRow.h"
@@ -94,9 +98,15 @@ struct MailDb
         // a server's planner sees the rows just filled in as a database in
         // use has them (its autovacuum analyses a table after such a fill
         // within the minute): without statistics it scans the 1,000
-        // companies for the sender's address instead of using the index
+        // companies for the sender's address instead of using the index.
+        // Only the filled tables: statistics saying that the mail tables are
+        // empty, which a database receiving mail never keeps, would make the
+        // server plan each key check of a message's rows against its message
+        // as a scan of cm_MailMessage, kept for the session while the run
+        // fills the table (a database whose tables were never analysed
+        // assumes some rows and uses the key's index)
         if (!server.isEmpty())
-            c.execute(QStringLiteral("ANALYZE"));
+            c.execute(QStringLiteral("ANALYZE cm_Contact, cm_Company, cm_Group, cm_ContactInGroup, cm_MailAccount"));
         account = 1;
         inbox = email->GetSystemFolderId(MailGroupInbox);
         inlinePath = dir.filePath(QStringLiteral("logo.png"));
@@ -460,9 +470,8 @@ int main(int argc, char** argv)
         session.CurrentUserID = kUser;
         return session;
     });
-    // VCRM_MAILBENCH_ONLY=receiving runs the receiving run on the SQLite
-    // file alone (on the RAM disk where there is one), for working on it
-    if (qEnvironmentVariable("VCRM_MAILBENCH_ONLY") == QLatin1String("receiving")) {
+    const QString only = qEnvironmentVariable("VCRM_BENCH_ONLY");
+    if (only == QLatin1String("receive-sqlite")) {
         const bool ramDisk = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
         MailDb db(ramDisk ? QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX")
                           : QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
@@ -470,16 +479,18 @@ int main(int argc, char** argv)
         dmEmail = nullptr;
         return 0;
     }
-    MailDb disk(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
-    compareSave("disk", disk);
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
-        MailDb ram(QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX"));
-        compareSave("ramdisk", ram);
-        compareGroupTree(ram);
-        compareReceiveRun(ram);
-    } else {
-        compareReceiveRun(disk);
-        compareGroupTree(disk);
+    if (only != QLatin1String("receive-pg")) {
+        MailDb disk(QCoreApplication::applicationDirPath() + QStringLiteral("/mailbench-XXXXXX"));
+        compareSave("disk", disk);
+        if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+            MailDb ram(QStringLiteral("/dev/shm/vcrm-mailbench-XXXXXX"));
+            compareSave("ramdisk", ram);
+            compareGroupTree(ram);
+            compareReceiveRun(ram);
+        } else {
+            compareReceiveRun(disk);
+            compareGroupTree(disk);
+        }
     }
     bench::PgBenchServer server;
     if (server.available()) {

@@ -456,8 +456,10 @@ void TWebPageControl::recalcTabs()
         if (!sheet->tabShowing())
             continue;
         const QString caption = sheet->caption().isEmpty() ? QStringLiteral(" ") : sheet->caption();
-        lengths.push_back(
-            m_buttons->tabLength(metrics.horizontalAdvance(caption), m_tabWidth, imageWidth, sheet->imageIndex()));
+        auto width = m_captionWidths.constFind(caption);
+        if (width == m_captionWidths.cend())
+            width = m_captionWidths.insert(caption, metrics.horizontalAdvance(caption));
+        lengths.push_back(m_buttons->tabLength(*width, m_tabWidth, imageWidth, sheet->imageIndex()));
     }
     m_buttons->setTabLengths(lengths);
 
@@ -550,6 +552,8 @@ void TWebPageControl::fitStripToSize()
 void TWebPageControl::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_captionWidths.clear();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange)
         recalcTabs();

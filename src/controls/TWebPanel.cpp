@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 
 
 namespace vcrm {
@@ -39,7 +40,7 @@ namespace {
 
 // The chevron button's pictures: a white round button with a double chevron,
 // pointing up while the panel is open ("WSCLOSE"), down while folded ("WSOPEN").
-QPixmap chevronPixmap(bool pointsUp)
+QPixmap drawChevron(bool pointsUp)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -59,6 +60,18 @@ QPixmap chevronPixmap(bool pointsUp)
         path.lineTo(11.5, y);
         painter.drawPath(path);
     }
+    return pixmap;
+}
+
+// Drawn once for each direction: every section's opening makes several panels.
+QPixmap chevronPixmap(bool pointsUp)
+{
+    const QString key = pointsUp ? QStringLiteral("vcrm-chevron-up") : QStringLiteral("vcrm-chevron-down");
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = drawChevron(pointsUp);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -9,8 +9,6 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace vcrm {
@@ -62,7 +60,9 @@ struct WrittenEntry
 WrittenEntry parseWrittenEntry(const QString& entry)
 {
     WrittenEntry e;
-    const qsizetype mark = entry.indexOf(QRegularExpression(QStringLiteral("[!:]")));
+    // a plain scan: every opening of a list parses its entries again
+    const auto found = std::find_if(entry.cbegin(), entry.cend(), [](QChar c) { return c == u'!' || c == u':'; });
+    const qsizetype mark = found == entry.cend() ? -1 : qsizetype(found - entry.cbegin());
     e.name = mark < 0 ? entry : entry.left(mark);
     e.required = mark >= 0 && entry.at(mark) == u'!';
     e.size = mark < 0 ? 0 : entry.mid(mark + 1).toInt(&e.sized);

@@ -195,8 +195,7 @@ void registerContactsSection()
     TSectionOpener opener;
     opener.button = QStringLiteral("bContact");
     opener.create = [](QWidget* parent) {
-        auto* frame = new TfmContact(parent);
-        frame->EditForm = CreateContactCard(frame);
+        auto* frame = new TfmContact(parent); // its card is made on first use
         frame->AddCaption = TranslateText(QStringLiteral("Add contact"));
         frame->EditCaption = TranslateText(QStringLiteral("Edit contact"));
         frame->CopyCaption = TranslateText(QStringLiteral("Copy contact"));

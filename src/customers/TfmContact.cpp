@@ -11,6 +11,7 @@
 #include "core/TdmMain.h"
 #include "core/services/IMainWindow.h"
 #include "callcentre/TdmCallCenter.h"
+#include "customers/ContactCard.h"
 #include "customers/ContactRoutines.h"
 #include "customers/RecordLinkPages.h"
 #include "customers/TContactGroupRules.h"
@@ -398,11 +399,21 @@ bool companyDataCopied(const TfrmEditTemplate* Card)
 
 } // namespace
 
+TfrmEditTemplate* TfmContact::ContactCard()
+{
+    // the card is no part of the first screen: it is made when a command
+    // first needs it, bound to the list as it then stands
+    if (!EditForm)
+        EditForm = CreateContactCard(this);
+    return EditForm;
+}
+
 void TfmContact::AddRecord()
 {
     ClientDataSet& list = dmMain->cdContact();
     if (!list.isActive())
         return;
+    TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     // a row another command already began (call registration names the
     // contact first) is the one the card shows
@@ -410,12 +421,12 @@ void TfmContact::AddRecord()
         list.insert();
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
-    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    auto* card = qobject_cast<TfrmContactEdit*>(form);
     if (!(card ? card->AddContact(grdData(), AddCaption, notify)
-               : EditWithEditForm(EditForm, AddCaption, grdData(), notify, false)))
+               : EditWithEditForm(form, AddCaption, grdData(), notify, false)))
         return; // a cancelled card leaves no trace
     OfferGroupMembership(GetCurrentId());
-    afterCardSaved({}, companyDataCopied(EditForm));
+    afterCardSaved({}, companyDataCopied(form));
     RunScriptMethod(QStringLiteral("OnAfterInsert"), {});
     CurrentRowChanged(true);
 }
@@ -424,12 +435,13 @@ void TfmContact::CopyRecord()
 {
     if (!dmMain->cdContact().isActive())
         return;
+    TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
-    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    auto* card = qobject_cast<TfrmContactEdit*>(form);
     if (!(card ? card->CopyContact(grdData(), CopyCaption, notify)
-               : CopyWithEditForm(EditForm, CopyCaption, grdData(), notify, false, false)))
+               : CopyWithEditForm(form, CopyCaption, grdData(), notify, false, false)))
         return;
     OfferGroupMembership(GetCurrentId());
     afterCardSaved({}, false);
@@ -440,15 +452,16 @@ void TfmContact::CopyRecord()
 void TfmContact::EditRecord()
 {
     const QStringList oldPhones = currentPhones();
+    TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
-    auto* card = qobject_cast<TfrmContactEdit*>(EditForm);
+    auto* card = qobject_cast<TfrmContactEdit*>(form);
     if (!(card ? card->EditContact(grdData(), EditCaption, !RecordEditable, notify)
-               : EditWithEditForm(EditForm, EditCaption, grdData(), notify, !RecordEditable)))
+               : EditWithEditForm(form, EditCaption, grdData(), notify, !RecordEditable)))
         return;
     if (RecordEditable)
-        afterCardSaved(oldPhones, companyDataCopied(EditForm));
+        afterCardSaved(oldPhones, companyDataCopied(form));
     RunScriptMethod(QStringLiteral("OnAfterUpdate"), {});
     CurrentRowChanged(true);
 }

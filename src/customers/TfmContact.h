@@ -16,6 +16,7 @@ class QLabel;
 namespace vcrm {
 
 class TWebTabSheet;
+class TfrmEditTemplate;
 class TfmGroupsTemplate;
 class TfmSectionFilterTemplate;
 class TfmSectionReportsTemplate;
@@ -66,6 +67,9 @@ public:
     void RecordChanged() override;
     void UpdateButtons() override;
 
+    // The contact card the record commands edit in (EditForm), made on its
+    // first use; nullptr while no card is installed.
+    TfrmEditTemplate* ContactCard();
     // The record commands, with the section script's events around them.
     void AddRecord() override;
     void EditRecord() override;

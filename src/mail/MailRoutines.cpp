@@ -166,6 +166,35 @@ void insertPart(Connection& c, qint64 messageId, const QString& fileName, const 
     insert.execSql();
 }
 
+// Writes the recipient rows of a message, several rows to a statement: on a
+// server each statement is a round trip. The rows go in slices of at most
+// kRecipientRows, so that the texts (each prepared once) stay few.
+void insertRecipients(Connection& c, qint64 messageId, const QList<TMessageRecipient>& recipients)
+{
+    constexpr qsizetype kRecipientRows = 16;
+    thread_local QHash<qsizetype, QString> texts;
+    for (qsizetype from = 0; from < recipients.size(); from += kRecipientRows) {
+        const qsizetype n = std::min(kRecipientRows, recipients.size() - from);
+        QString& sql = texts[n];
+        if (sql.isEmpty()) {
+            QStringList rows;
+            for (qsizetype i = 0; i < n; ++i)
+                rows << QStringLiteral("(:id, :type%1, :address%1)").arg(i);
+            sql = QStringLiteral("INSERT INTO cm_MailMessageRecipient (mailmessage_id, recipttype, emailaddress) VALUES ")
+                  + rows.join(QStringLiteral(", "));
+        }
+        SqlQuery insert(&c);
+        insert.setSql(sql);
+        insert.paramByName(QStringLiteral("id")).setAsInteger(messageId);
+        for (qsizetype i = 0; i < n; ++i) {
+            const TMessageRecipient& r = recipients.at(from + i);
+            insert.paramByName(QStringLiteral("type%1").arg(i)).setAsInteger(r.type);
+            insert.paramByName(QStringLiteral("address%1").arg(i)).setAsString(cut(r.address, kTextColumnSize));
+        }
+        insert.execSql();
+    }
+}
+
 // The recipients text cut at the last whole address that fits the column.
 QString fittedRecipients(const QString& text)
 {
@@ -783,18 +812,11 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
                 reset->execSql();
             }
         }
-        SqlQuery insertRecipient(&c);
-        insertRecipient.setSql(QStringLiteral("INSERT INTO cm_MailMessageRecipient (mailmessage_id, recipttype, "
-                                              "emailaddress) VALUES (:id, :type, :address)"));
+        insertRecipients(c, id, Recipients);
         QStringList addresses;
-        if (linked)
+        if (linked) {
             addresses << Header.senderaddress;
-        for (const TMessageRecipient& r : Recipients) {
-            insertRecipient.paramByName(QStringLiteral("id")).setAsInteger(id);
-            insertRecipient.paramByName(QStringLiteral("type")).setAsInteger(r.type);
-            insertRecipient.paramByName(QStringLiteral("address")).setAsString(cut(r.address, kTextColumnSize));
-            insertRecipient.execSql();
-            if (linked)
+            for (const TMessageRecipient& r : std::as_const(Recipients))
                 addresses << MailAddressOf(r.address);
         }
         KnownLinks links;

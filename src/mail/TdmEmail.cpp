@@ -697,9 +697,11 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
         return;
-    // one statement, on the receiving run's hot path: the unique index tells
-    // an id registered already. An insert that selected from its own table
-    // would have the engine copy the rows it read aside first.
+    // one statement: storing a message is on the receiving run's hot path.
+    // The unique index finds a duplicate as the row goes in: no lookup of
+    // its own, whose plan a server may have made while the register was
+    // small and keep as a scan of the whole register for the session, and
+    // no read of its own table that the engine would copy aside first
     SqlQuery& q = KeptStatement(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
                                                "on conflict (ServerMessage_id) do nothing"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);

@@ -16,6 +16,7 @@
 #include "customers/CustomersModule.h"
 #include "customers/TfmContact.h"
 #include "customers/TfmContactGraph.h"
+#include "customers/TfrmContactEdit.h"
 #include "forms/GridRoutines.h"
 #include "forms/TfmSubjectRights.h"
 #include "framework/dictionaries/LookupDictionaries.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -503,6 +505,61 @@ TEST_F(ContactSection, SavedPhonesFollowTheirOldNumbers)
     SaveContactPhones(dmMain->cdContact(), {QStringLiteral("555-0001"), QStringLiteral("555-0002")});
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '5550003'")), 1);
+}
+
+// The contact card is made by the first command that needs it, not with the
+// section: it then shows the contact the user chose and saves him, and the
+// next command uses the same card.
+TEST_F(ContactSection, TheCardMadeOnFirstEditShowsTheChosenContactAndSaves)
+{
+    MessageBoxRecorder boxes;
+    login(5, true);
+    TfmContact& f = open();
+    host->layout()->addWidget(&f);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    EXPECT_EQ(f.findChild<TfrmContactEdit*>(), nullptr);
+    ClientDataSet& list = dmMain->cdContact();
+    DataGrid& grid = *f.grdData();
+    ASSERT_TRUE(grid.locateKey(31));
+    const QModelIndex ohara = grid.view()->currentIndex().siblingAtColumn(grid.columnOfField(QStringLiteral("Name")));
+    ASSERT_TRUE(grid.locateKey(30));
+    // the user clicks O'Hara's row
+    const QRect cell = grid.view()->visualRect(ohara);
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(list.fieldByName(QStringLiteral("id")).asInteger(), 31);
+
+    const auto editWith = [&](const QString& name) {
+        QString shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* card = qobject_cast<TfrmContactEdit*>(QApplication::activeModalWidget());
+            if (!card)
+                return;
+            watch.stop();
+            shown = card->edtName()->text();
+            card->edtName()->selectAll();
+            QTest::keyClicks(card->edtName(), name);
+            QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+            if (card->isVisible())
+                card->reject();
+        });
+        watch.start(10);
+        QTest::mouseClick(f.btnEdit(), Qt::LeftButton);
+        return shown;
+    };
+    EXPECT_EQ(editWith(QStringLiteral("O'Hara Junior")), QStringLiteral("O'Hara"));
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Contact where id = 31")).toString(),
+              QStringLiteral("O'Hara Junior"));
+    auto* card = f.findChild<TfrmContactEdit*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(f.EditForm, card);
+
+    // Ann next: the same card, on her row
+    ASSERT_TRUE(grid.locateKey(30));
+    EXPECT_EQ(editWith(QStringLiteral("Ann Lee")), QStringLiteral("Ann"));
+    EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Contact where id = 30")).toString(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(f.findChildren<TfrmContactEdit*>().size(), 1);
 }
 
 // Who receives rights is picked in the contacts-and-groups list the module

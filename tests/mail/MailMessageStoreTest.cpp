@@ -124,10 +124,37 @@ TEST_F(MailMessageStore, ReceivedMessageIsSavedAndReadBackWhole)
     EXPECT_EQ(companies, (QStringList{"Beta", "Gamma"}));
 
     EXPECT_TRUE(m.IsMessageRegistered(QStringLiteral("user@example.orgUID-1")));
+    // an id registered again stays one row, without an error; the ids are
+    // case-sensitive
+    const int registered = count(QStringLiteral("cm_ReceivedMail"));
+    m.AddToReceivedRegister(QStringLiteral("user@example.orgUID-1"));
+    m.AddToReceivedRegister(QStringLiteral("user@example.orguid-1"));
+    EXPECT_EQ(count(QStringLiteral("cm_ReceivedMail")), registered + 1);
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id), QStringList{QStringLiteral("c15:1/1")});
     // and the user sees it in his Inbox
     m.OpenMailList(systemGroup(MailGroupInbox));
     EXPECT_EQ(m.cdMailList.recordCount(), 1);
+}
+
+// Recipients are written several to a statement: a long list (more than one
+// statement's worth) and lists of one and of none keep every address, type
+// and the order.
+TEST_F(MailMessageStore, EveryRecipientOfALongListIsKeptInOrder)
+{
+    for (const int n : {0, 1, 16, 37}) {
+        QList<TMessageRecipient> to;
+        QStringList expected;
+        for (int i = 0; i < n; ++i) {
+            const int type = 1 + i % 3;
+            to << TMessageRecipient{type, QStringLiteral("r%1@example.org").arg(i)};
+            expected << QStringLiteral("%1 r%2@example.org").arg(type).arg(i);
+        }
+        const qint64 id = SaveMailMessage(received(), {}, to, QStringLiteral("uid-list-%1").arg(n));
+        EXPECT_EQ(rows(QStringLiteral("select recipttype || ' ' || emailaddress from cm_MailMessageRecipient "
+                                      "where mailmessage_id = %1 order by id").arg(id)),
+                  expected)
+            << n << " recipients";
+    }
 }
 
 TEST_F(MailMessageStore, FailureStoresNothing)

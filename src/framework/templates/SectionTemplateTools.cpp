@@ -19,6 +19,7 @@
 #include "platform/util/Error.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QObject>
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -46,6 +47,17 @@ TWebStyleLabel* NewLinkLabel()
     return label;
 }
 
+namespace {
+
+void setLabelTextColor(QWidget* Widget, const QColor& Color)
+{
+    QPalette palette = Widget->palette();
+    palette.setColor(QPalette::WindowText, Color);
+    Widget->setPalette(palette);
+}
+
+} // namespace
+
 void BuildFrameCaption(QWidget* Panel, QLabel*& Icon, QLabel*& Caption, QLabel*& Shadow)
 {
     Panel->setObjectName(QStringLiteral("pnlCaption"));
@@ -59,12 +71,14 @@ void BuildFrameCaption(QWidget* Panel, QLabel*& Icon, QLabel*& Caption, QLabel*&
     Shadow = new QLabel(QStringLiteral("--"), Panel);
     Shadow->setObjectName(QStringLiteral("lblFrameCaptionShadow"));
     Shadow->setFont(font);
-    Shadow->setStyleSheet(QStringLiteral("color: #D3D3D3;"));
+    // colours through the palette: a style sheet costs every opening a style
+    // of its own for the label
+    setLabelTextColor(Shadow, QColor(0xD3, 0xD3, 0xD3));
     Shadow->setGeometry(40, 7, 400, 26);
     Caption = new QLabel(QStringLiteral("--"), Panel);
     Caption->setObjectName(QStringLiteral("lblFrameCaption"));
     Caption->setFont(font);
-    Caption->setStyleSheet(QStringLiteral("color: navy;"));
+    setLabelTextColor(Caption, QColor(0x00, 0x00, 0x80));
     Caption->setGeometry(38, 5, 400, 26);
 }
 
@@ -390,6 +404,7 @@ void StoreGridLayout(const DataGrid& Grid, const QString& Key)
 void RestoreGridLayout(DataGrid& Grid, const QString& Key)
 {
     Registry registry;
+    const RegistryReadHold hold(registry);
     if (!registry.openKey(layoutKey(Key), false))
         return;
     if (registry.valueExists(kSimpleModeValue)) {

@@ -246,16 +246,27 @@ void Connection::openPostgreSql(const QString& connectionString)
 // The stored dates are the workstation's local time, and the server's own
 // clock (now()) must write the same; every statement gets the command
 // timeout. Quiet notices: the server's "there is no transaction in progress"
-// and the like are no concern of the user's.
+// and the like are no concern of the user's. The settings go in one round
+// trip: a session opened for a single read (a count in the background) or
+// opened again after a drop waits for the server once, not once a setting.
 void Connection::prepareServerSession() const
 {
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    executeServer(QStringLiteral("SET client_min_messages = warning"));
+    QStringList settings = {QStringLiteral("SET client_min_messages = warning")};
     if (!zone.isEmpty())
-        executeServer(QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone)));
-    executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000));
+        settings << QStringLiteral("SET TimeZone = ") + m_dialect.stringLiteral(QString::fromUtf8(zone));
+    settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(m_commandTimeout) * 1000);
+    // Long values (message bodies, files) are compressed with lz4 where the
+    // server has it: the server's default method takes about ten times as
+    // long for the same body, on every message stored. Values stored either
+    // way read back the same; a server without lz4 keeps its default.
+    settings << QStringLiteral("SELECT set_config('default_toast_compression', 'lz4', false) FROM pg_settings "
+                               "WHERE name = 'default_toast_compression' AND 'lz4' = ANY (enumvals)");
     if (m_readOnlySession)
-        beginReadOnlySession();
+        settings << m_dialect.readOnlySessionStatement();
+    executeServer(settings.join(QStringLiteral("; ")));
+    if (m_readOnlySession)
+        beginReadOnlyTransaction();
 }
 
 void Connection::setReadOnlySession()
@@ -266,18 +277,19 @@ void Connection::setReadOnlySession()
         return;
     }
     m_readOnlySession = true;
-    beginReadOnlySession();
+    executeServer(m_dialect.readOnlySessionStatement());
+    beginReadOnlyTransaction();
 }
 
 // The session's default keeps a statement run outside the transaction
 // read-only too; the transaction is what a template cannot undo: the first
 // read fixes it read-only (PostgreSQL refuses to switch a transaction to
-// read-write once it has taken its snapshot).
-void Connection::beginReadOnlySession() const
+// read-write once it has taken its snapshot). The session's default is set
+// apart from the transaction: a setting sent with the BEGIN would belong to
+// the transaction and go if it were rolled back.
+void Connection::beginReadOnlyTransaction() const
 {
-    executeServer(m_dialect.readOnlySessionStatement());
-    executeServer(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    executeServer(QStringLiteral("SELECT 1"));
+    executeServer(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"));
 }
 
 QString Connection::serverConnectOptions(const QString& connectionString) const

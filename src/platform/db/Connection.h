@@ -169,7 +169,7 @@ private:
     void checkDatabaseFile(const QString& file, OpenMode mode) const;
     void prepareOpenedDatabase();
     void prepareServerSession() const;
-    void beginReadOnlySession() const;
+    void beginReadOnlyTransaction() const;
     void executeServer(const QString& sql) const;
 
     QString m_name; // the unique Qt connection name
@@ -188,6 +188,12 @@ private:
     mutable int m_generation = 0;
     mutable std::optional<qint64> m_returnedIdentity; // a cache of the last statement's result
     int m_openTransactions = 0;
+    // On a server, the savepoints of nested transactions that committed but
+    // were not released yet (see Transaction): the lowest depth among them
+    // (-1: none; the deeper ones lie inside it), on the session of
+    // m_unreleasedGeneration.
+    int m_unreleasedFrom = -1;
+    int m_unreleasedGeneration = 0;
     bool m_readOnlySession = false;
     std::vector<std::function<void()>> m_afterCommit; // waiting for the outermost commit
 };

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -22,6 +24,15 @@ namespace {
 QString savepointName(int depth)
 {
     return QStringLiteral("vcrm_savepoint_%1").arg(depth);
+}
+
+// The depth from which committed savepoints were left unreleased on the
+// connection's current session and transaction (-1: none).
+int unreleasedFrom(const Connection& connection, int unreleased, int generation)
+{
+    if (unreleased < 0 || generation != connection.sessionGeneration() || !connection.inTransaction())
+        return -1;
+    return unreleased;
 }
 } // namespace
 
@@ -50,9 +61,24 @@ Transaction::Transaction(Connection& connection)
         } else {
             m_connection.execute(connection.dialect().beginTransactionStatement());
         }
+        connection.m_unreleasedFrom = -1;
     } else {
-        m_savepoint = savepointName(m_connection.m_openTransactions);
-        m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        const int depth = m_connection.m_openTransactions;
+        m_savepoint = savepointName(depth);
+        const int unreleased = unreleasedFrom(connection, connection.m_unreleasedFrom, connection.m_unreleasedGeneration);
+        if (unreleased >= depth) {
+            // the earlier savepoints of this depth and deeper go now, in the
+            // same round trip: the server never holds more than one per depth
+            const QString sql = QStringLiteral("RELEASE ") + savepointName(unreleased) + QStringLiteral("; SAVEPOINT ")
+                                + m_savepoint;
+            m_connection.ensureSession();
+            const pg::Result done = pg::exec(connection.pgHandle(), sql.toUtf8(), connection.answerWait());
+            if (!done.succeeded())
+                throw DatabaseError::fromServer(connection.pgHandle(), done.get(), connection.databaseName(), sql);
+            connection.m_unreleasedFrom = -1;
+        } else {
+            m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        }
     }
     m_generation = connection.sessionGeneration();
     ++m_connection.m_openTransactions;
@@ -81,8 +107,25 @@ void Transaction::commit()
             throw DatabaseError(DatabaseError::Kind::ConnectionLost,
                                 QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back")
                                     .arg(m_connection.databaseName()));
-        if (!m_savepoint.isEmpty())
-            m_connection.execute(QStringLiteral("RELEASE ") + m_savepoint);
+        if (!m_savepoint.isEmpty()) {
+            const int depth = m_connection.m_openTransactions - 1;
+            if (m_connection.pgHandle() && depth >= 1) {
+                // On a server the RELEASE waits for the end of the enclosing
+                // transaction of ours, which releases the savepoint with it
+                // (a round trip less for each nested unit of work), or for
+                // the next savepoint of this depth: the statements in between
+                // belong to the enclosing transaction as before, and its
+                // rollback undoes them all the same. (The outermost savepoint
+                // may be inside a transaction not ours: released at once.)
+                const int unreleased =
+                    unreleasedFrom(m_connection, m_connection.m_unreleasedFrom, m_connection.m_unreleasedGeneration);
+                m_connection.m_unreleasedFrom = unreleased < 0 ? depth : std::min(unreleased, depth);
+                m_connection.m_unreleasedGeneration = m_generation;
+            } else {
+                m_connection.execute(QStringLiteral("RELEASE ") + m_savepoint);
+                m_connection.m_unreleasedFrom = -1; // released with it
+            }
+        }
     } catch (const Error&) {
         rollback();
         throw;
@@ -100,6 +143,7 @@ void Transaction::commitOutermost()
 {
     pg_conn* conn = m_connection.pgHandle();
     const QByteArray& transactionId = m_serverTransactionId;
+    m_connection.m_unreleasedFrom = -1; // the transaction's end releases every savepoint
     try {
         m_connection.execute(QStringLiteral("COMMIT"));
         return;
@@ -205,6 +249,10 @@ void Transaction::rollback()
     // session reports no transaction); then there is nothing left to undo.
     if (m_connection.sessionGeneration() != m_generation || !m_connection.inTransaction())
         return;
+    // the savepoints left unreleased inside this one go with it
+    const int depth = m_connection.m_openTransactions;
+    if (m_connection.m_unreleasedFrom >= depth)
+        m_connection.m_unreleasedFrom = -1;
     if (m_savepoint.isEmpty()) {
         m_connection.execute(QStringLiteral("ROLLBACK"));
     } else {

@@ -90,6 +90,8 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
 
 void CustomGrid::restoreLayout(Registry& registry, const QString& key)
 {
+    // one look at the file for the whole layout, not one per value
+    const RegistryReadHold hold(registry);
     const QString root = absoluteKey(key);
     if (!registry.openKey(root, false))
         return;

@@ -13,6 +13,9 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <map>
+#include <mutex>
+
 namespace vcrm {
 
 namespace {
@@ -41,6 +44,42 @@ bool isWithin(const QStringList& path, const QStringList& top)
     }
     return true;
 }
+
+// The tree last read from each file, with the file's stamp then. Every
+// section's opening makes several Registry objects over the same unchanged
+// file; copying the tree costs a fraction of reading and parsing the file.
+// A file whose stamp differs is read again, as refresh() trusts the stamp.
+class ReadTrees
+{
+public:
+    static ReadTrees& instance()
+    {
+        static ReadTrees trees;
+        return trees;
+    }
+    std::optional<RegistryTree> find(const QString& fileName, const FileStamp& stamp)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_trees.find(fileName);
+        if (it == m_trees.end() || !(it->second.stamp == stamp))
+            return std::nullopt;
+        return it->second.tree.clone();
+    }
+    void remember(const QString& fileName, const FileStamp& stamp, const RegistryTree& tree)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_trees.insert_or_assign(fileName, Entry{stamp, tree.clone()});
+    }
+
+private:
+    struct Entry
+    {
+        FileStamp stamp;
+        RegistryTree tree;
+    };
+    std::mutex m_mutex;
+    std::map<QString, Entry> m_trees;
+};
 
 } // namespace
 
@@ -86,6 +125,12 @@ void Registry::load() const
     *m_tree = RegistryTree();
     m_loadError.clear();
     m_writesRefused = false;
+    if (m_stamp->exists) {
+        if (std::optional<RegistryTree> known = ReadTrees::instance().find(m_fileName, *m_stamp)) {
+            *m_tree = std::move(*known);
+            return;
+        }
+    }
     std::optional<QByteArray> content;
     try {
         content = readWholeFile(m_fileName);
@@ -100,6 +145,8 @@ void Registry::load() const
     QString why;
     std::optional<RegistryTree> tree = RegistryTree::fromText(*content, &why);
     if (tree) {
+        if (m_stamp->exists)
+            ReadTrees::instance().remember(m_fileName, *m_stamp, *tree);
         *m_tree = std::move(*tree);
         return;
     }
@@ -120,6 +167,16 @@ void Registry::load() const
 }
 
 void Registry::refresh() const
+{
+    if (m_readHolds > 0) {
+        if (m_checkedInReadHold)
+            return;
+        m_checkedInReadHold = true;
+    }
+    reloadIfChanged();
+}
+
+void Registry::reloadIfChanged() const
 {
     if (FileStamp::of(m_fileName) == *m_stamp)
         return;
@@ -162,7 +219,7 @@ void Registry::flush()
             throw Error(TranslateText(QStringLiteral("The settings file %1 is locked by another program"))
                             .arg(native(m_fileName)));
         }
-        refresh();
+        reloadIfChanged(); // also in a read hold: another write is never lost
         if (m_writesRefused)
             throw Error(m_loadError);
         // private to the user, as the user's part of the registry is
@@ -194,6 +251,18 @@ const QStringList& Registry::requireOpenKey() const
 void Registry::holdWrites()
 {
     ++m_writeHolds;
+}
+
+void Registry::holdReads()
+{
+    if (m_readHolds++ == 0)
+        m_checkedInReadHold = false;
+}
+
+void Registry::releaseReads()
+{
+    if (m_readHolds > 0)
+        --m_readHolds;
 }
 
 void Registry::releaseWrites()

@@ -108,10 +108,20 @@ public:
     void releaseWrites();
     bool writesHeld() const { return m_writeHolds > 0; }
 
+    // While reads are held, whether another object or process changed the
+    // file is looked at once, by the first call in the hold, instead of by
+    // every call: a caller reading many values at once (a grid's layout, ten
+    // values per column) reads them from one state of the file, without a
+    // look at the disk for each. Writing still reads a changed file again
+    // first. Holds nest; RegistryReadHold does it in a scope.
+    void holdReads();
+    void releaseReads();
+
 private:
     using Change = std::function<void(RegistryTree&)>;
 
     void refresh() const;
+    void reloadIfChanged() const;
     void load() const;
     void change(Change change);
     QStringList resolve(const QString& key) const;
@@ -130,6 +140,8 @@ private:
     std::vector<Change> m_pending;        // changes not yet in the file
     std::optional<QStringList> m_currentKey;
     int m_writeHolds = 0;
+    int m_readHolds = 0;
+    mutable bool m_checkedInReadHold = false; // the file was looked at in this hold
 
     friend class RegistryWriteHold;
 };
@@ -162,6 +174,23 @@ public:
 private:
     Registry& m_registry;
     bool m_released = false;
+};
+
+// Holds a registry's reads for a scope (see Registry::holdReads).
+class RegistryReadHold
+{
+public:
+    explicit RegistryReadHold(Registry& registry)
+        : m_registry(registry)
+    {
+        m_registry.holdReads();
+    }
+    ~RegistryReadHold() { m_registry.releaseReads(); }
+    RegistryReadHold(const RegistryReadHold&) = delete;
+    RegistryReadHold& operator=(const RegistryReadHold&) = delete;
+
+private:
+    Registry& m_registry;
 };
 
 } // namespace vcrm

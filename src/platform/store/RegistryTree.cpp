@@ -221,6 +221,27 @@ RegistryTree::~RegistryTree() = default;
 RegistryTree::RegistryTree(RegistryTree&&) noexcept = default;
 RegistryTree& RegistryTree::operator=(RegistryTree&&) noexcept = default;
 
+namespace {
+
+std::unique_ptr<RegistryNode> copyNode(const RegistryNode& node)
+{
+    auto copy = std::make_unique<RegistryNode>();
+    copy->name = node.name;
+    copy->values = node.values;
+    for (const auto& [key, sub] : node.subKeys)
+        copy->subKeys.emplace_hint(copy->subKeys.end(), key, copyNode(*sub));
+    return copy;
+}
+
+} // namespace
+
+RegistryTree RegistryTree::clone() const
+{
+    RegistryTree copy;
+    copy.m_root = copyNode(*m_root);
+    return copy;
+}
+
 QStringList RegistryTree::splitPath(const QString& path)
 {
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);

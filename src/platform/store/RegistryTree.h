@@ -67,6 +67,9 @@ public:
     RegistryTree(RegistryTree&&) noexcept;
     RegistryTree& operator=(RegistryTree&&) noexcept;
 
+    // A copy of the whole tree.
+    RegistryTree clone() const;
+
     // Splits a key path on backslashes; leading, trailing and doubled ones
     // are dropped.
     static QStringList splitPath(const QString& path);

@@ -248,3 +248,23 @@ TEST(SqlDialect, LikeFoldsCaseAndEscapedPatternsMatchLiterally)
                   k.matches);
     }
 }
+
+// A server's session compresses long values (message bodies, files) with lz4
+// where the server has it, and they read back as written.
+TEST(ConnectionServer, LongValuesAreCompressedWithLz4AndReadBackWhole)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "the server's own compression; runs in the pg. run";
+    test::TempDatabase db;
+    Connection& c = db.connection();
+    if (scalar(c, QStringLiteral("SELECT count(*) FROM pg_settings WHERE name = 'default_toast_compression' "
+                                 "AND 'lz4' = ANY (enumvals)")).toInt() == 0)
+        GTEST_SKIP() << "the server has no lz4";
+    c.execute(QStringLiteral("CREATE TEMPORARY TABLE long_values (value BYTEA)"));
+    c.execute(QStringLiteral("INSERT INTO long_values SELECT convert_to(repeat('body line ' || n, 2000), 'UTF8') "
+                             "FROM generate_series(1, 3) AS n"));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT string_agg(DISTINCT pg_column_compression(value), ',') FROM long_values")).toString(),
+              QStringLiteral("lz4"));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM long_values v, generate_series(1, 3) AS n WHERE "
+                                       "v.value = convert_to(repeat('body line ' || n, 2000), 'UTF8')")).toInt(), 3);
+}

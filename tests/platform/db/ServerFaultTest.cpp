@@ -13,6 +13,7 @@
 #include "support/TempDatabase.h"
 
 #include <QElapsedTimer>
+#include <QTimeZone>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -145,6 +146,59 @@ TEST(ServerFaults, ADroppedSessionRollsBackKeepsTheInputAndReconnects)
     // the next action works on a new session
     regions.post();
     EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("2"));
+}
+
+// A session's settings, and a reader's read-only snapshot, are what every
+// statement on it relies on: they hold from the open and again on the new
+// session opened after the server dropped the first.
+TEST(ServerFaults, ASessionKeepsItsSettingsAndAReaderItsSnapshotAcrossADrop)
+{
+    SERVER_ONLY();
+    test::TempDatabase database;
+    OtherSession other(database.connectionString());
+    Connection session;
+    session.setCommandTimeout(17);
+    session.open(database.connectionString());
+    Connection reader;
+    reader.open(database.connectionString());
+    reader.setReadOnlySession();
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const auto setting = [](Connection& c, const char* name) {
+        SqlQuery read(&c);
+        read.setSql(QStringLiteral("SELECT current_setting(:name) AS v"));
+        read.paramByName(QStringLiteral("name")).setAsString(QLatin1String(name));
+        read.open();
+        return read.field(0).asString();
+    };
+    for (const char* when : {"at the open", "after the drop"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(setting(session, "client_min_messages"), QStringLiteral("warning"));
+        EXPECT_EQ(setting(session, "statement_timeout"), QStringLiteral("17s"));
+        if (!zone.isEmpty()) {
+            EXPECT_EQ(setting(session, "TimeZone"), zone);
+        }
+        EXPECT_EQ(setting(session, "transaction_read_only"), QStringLiteral("off"));
+        EXPECT_EQ(setting(reader, "statement_timeout"), QStringLiteral("30s"));
+        EXPECT_EQ(setting(reader, "transaction_read_only"), QStringLiteral("on"));
+        EXPECT_EQ(PQtransactionStatus(reader.pgHandle()), PQTRANS_INTRANS) << "the reader's snapshot is taken";
+
+        // a row another workstation adds now is not in the reader's snapshot
+        const qint64 before = scalar(reader, QStringLiteral("SELECT count(*) FROM cm_Region")).toLongLong();
+        other.run("INSERT INTO cm_Region (Name) VALUES ('added meanwhile')");
+        EXPECT_EQ(scalar(reader, QStringLiteral("SELECT count(*) FROM cm_Region")).toLongLong(), before);
+        SqlQuery write(&reader);
+        write.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('by the reader')"));
+        EXPECT_THROW(write.execSql(), Error);
+
+        // the server drops both sessions; their next statements open new ones
+        for (Connection* c : {&session, &reader})
+            other.run(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(c->pgHandle())).toUtf8().constData());
+        for (Connection* c : {&session, &reader}) {
+            SqlQuery read(c);
+            read.setSql(QStringLiteral("SELECT count(*) AS n FROM cm_Region"));
+            ASSERT_NO_THROW(read.open());
+        }
+    }
 }
 
 TEST(ServerFaults, AStatementOverTheCommandTimeoutIsCancelled)

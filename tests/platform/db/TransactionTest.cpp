@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vcrm;
 using vcrm::test::scalar;
 
@@ -111,4 +113,78 @@ TEST_F(TransactionTest, ClosedConnectionRefusesToBegin)
 {
     Connection closed;
     EXPECT_THROW(Transaction t(closed), Error);
+}
+
+// Units of work one after another in the same transaction, committed ones
+// followed by one that rolls back and one whose statement fails: each undoes
+// only its own work, however deep, and the enclosing one goes on.
+TEST_F(TransactionTest, SiblingUnitsAfterCommittedOnesUndoOnlyTheirOwnWork)
+{
+    Connection& c = m_db.connection();
+    Transaction outer(c);
+    for (const auto& [name, deep] : {std::pair{"first", "first deep"}, std::pair{"second", "second deep"}}) {
+        Transaction inner(c);
+        {
+            Transaction deeper(c);
+            insert(deep);
+            deeper.commit();
+        }
+        insert(name);
+        inner.commit();
+    }
+    {
+        Transaction inner(c);
+        {
+            Transaction deeper(c);
+            insert("dropped deep");
+            deeper.commit();
+        }
+        insert("dropped");
+    }
+    {
+        Transaction inner(c);
+        insert("failed");
+        EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO cm_NoSuchTable (Name) VALUES ('x')")), Error);
+    }
+    {
+        Transaction inner(c);
+        insert("after the failure");
+        inner.commit();
+    }
+    insert("outer");
+    outer.commit();
+    const QStringList kept = {"first deep", "first", "second deep", "second", "after the failure", "outer"};
+    EXPECT_EQ(regions(), kept);
+    EXPECT_EQ(committedRegions(), kept.size());
+}
+
+// Units nested in a transaction begun through Qt end with their own commit:
+// nothing of theirs is left to a later transaction on the connection.
+TEST_F(TransactionTest, UnitsInsideAQtTransactionLeaveNothingBehind)
+{
+    Connection& c = m_db.connection();
+    for (const char* name : {"one", "two"}) {
+        ASSERT_TRUE(c.database().transaction());
+        {
+            Transaction nested(c);
+            {
+                Transaction deeper(c);
+                insert(name);
+                deeper.commit();
+            }
+            nested.commit();
+        }
+        ASSERT_TRUE(c.database().commit());
+    }
+    {
+        Transaction t(c);
+        {
+            Transaction inner(c);
+            insert("three");
+            inner.commit();
+        }
+        t.commit();
+    }
+    EXPECT_EQ(regions(), QStringList({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    EXPECT_EQ(committedRegions(), 3);
 }

@@ -262,6 +262,53 @@ TEST_F(RegistryTest, HeldWritesReachTheFileOnceWhenTheLastHoldEnds)
     EXPECT_TRUE(content(file()).contains("Footer"));
 }
 
+TEST_F(RegistryTest, HeldReadsSeeOneStateOfTheFileAndLoseNoOtherWrite)
+{
+    const QString grid = kRoot + QStringLiteral("\\Grid");
+    {
+        Registry seed(file());
+        ASSERT_TRUE(seed.openKey(grid, true));
+        seed.writeInteger(QStringLiteral("Width"), 80);
+    }
+    Registry reg(file());
+    Registry other(file());
+    {
+        RegistryReadHold hold(reg);
+        ASSERT_TRUE(reg.openKey(grid, false));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("Width")), 80);
+        ASSERT_TRUE(other.openKey(grid, false));
+        other.writeInteger(QStringLiteral("Width"), 90);
+        other.writeInteger(QStringLiteral("Other"), 1);
+        other.flush();
+        // read from the state the hold first looked at
+        EXPECT_EQ(reg.readInteger(QStringLiteral("Width")), 80);
+        EXPECT_FALSE(reg.valueExists(QStringLiteral("Other")));
+        // a write in the hold still reads the changed file first
+        reg.writeInteger(QStringLiteral("Footer"), 1);
+        reg.flush();
+    }
+    Registry fresh(file());
+    ASSERT_TRUE(fresh.openKey(grid, false));
+    EXPECT_EQ(fresh.readInteger(QStringLiteral("Width")), 90);
+    EXPECT_EQ(fresh.readInteger(QStringLiteral("Other")), 1);
+    EXPECT_EQ(fresh.readInteger(QStringLiteral("Footer")), 1);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("Other")), 1);
+
+    // a registry made over the unchanged file has a tree of its own: changes
+    // another object holds back are not in it
+    {
+        RegistryWriteHold writes(fresh);
+        fresh.writeInteger(QStringLiteral("Width"), 100);
+        Registry same(file());
+        ASSERT_TRUE(same.openKey(grid, false));
+        EXPECT_EQ(same.readInteger(QStringLiteral("Width")), 90);
+        writes.release();
+    }
+    Registry after(file());
+    ASSERT_TRUE(after.openKey(grid, false));
+    EXPECT_EQ(after.readInteger(QStringLiteral("Width")), 100);
+}
+
 TEST_F(RegistryTest, AChangeThatLeavesTheFileAsItIsReplacesNothing)
 {
     const auto inode = [this] {
