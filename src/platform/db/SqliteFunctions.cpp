@@ -10,6 +10,7 @@
 #include <unicode/uloc.h>
 #include <unicode/uvernum.h>
 
+#include <memory>
 #include <vector>
 
 namespace vcrm {
@@ -57,6 +58,25 @@ std::vector<char32_t> foldedCodePoints(const QString& text)
     for (const char32_t c : text.toUcs4())
         result.push_back(QChar::toCaseFolded(c));
     return result;
+}
+
+// The folded code points of a text argument into `into` (kept by the caller
+// from row to row): an ASCII text, the usual case in a LIKE over a column,
+// is folded byte by byte without making a QString.
+void foldedArgument(sqlite3_value* value, std::vector<char32_t>& into)
+{
+    const auto* text = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
+    into.clear();
+    into.reserve(size_t(size));
+    for (int i = 0; i < size; ++i) {
+        const unsigned char c = text[i];
+        if (c >= 0x80) {
+            into = foldedCodePoints(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
+            return;
+        }
+        into.push_back(c >= 'A' && c <= 'Z' ? char32_t(c - 'A' + 'a') : char32_t(c));
+    }
 }
 
 // Returns false when the pattern ends with a lone escape character, which
@@ -112,6 +132,14 @@ bool matchPattern(const std::vector<PatternItem>& pattern, const std::vector<cha
 
 // like(pattern, text [, escape]): what "text LIKE pattern [ESCAPE escape]"
 // calls once this function replaces SQLite's own.
+// A parsed LIKE pattern, kept by SQLite with a constant pattern argument
+// for the whole statement instead of being parsed again for every row.
+struct ParsedPattern
+{
+    bool matchesSomething = true;
+    std::vector<PatternItem> items;
+};
+
 void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i) {
@@ -125,10 +153,24 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
             return sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
         escape = e.first();
     }
-    std::vector<PatternItem> pattern;
-    if (!parsePattern(textArgument(argv[0]), escape, argc == 3, pattern))
-        return sqlite3_result_int(context, 0);
-    sqlite3_result_int(context, matchPattern(pattern, foldedCodePoints(textArgument(argv[1]))) ? 1 : 0);
+    // only a pattern without ESCAPE is kept: the escape may change while
+    // the pattern stays
+    auto* parsed = argc == 2 ? static_cast<ParsedPattern*>(sqlite3_get_auxdata(context, 0)) : nullptr;
+    std::unique_ptr<ParsedPattern> made;
+    if (!parsed) {
+        made = std::make_unique<ParsedPattern>();
+        made->matchesSomething = parsePattern(textArgument(argv[0]), escape, argc == 3, made->items);
+        parsed = made.get();
+    }
+    bool matched = false;
+    if (parsed->matchesSomething) {
+        thread_local std::vector<char32_t> text;
+        foldedArgument(argv[1], text);
+        matched = matchPattern(parsed->items, text);
+    }
+    if (made && argc == 2) // SQLite owns it from here, and may free it at once
+        sqlite3_set_auxdata(context, 0, made.release(), [](void* p) { delete static_cast<ParsedPattern*>(p); });
+    sqlite3_result_int(context, matched ? 1 : 0);
 }
 
 // The ICU collator of kUnoCaseLocale, opened once; comparing through a

@@ -78,6 +78,30 @@ TEST(SqliteFunctions, LikeSearchesTheSchemaColumns)
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name LIKE ?"), {QStringLiteral("% IVAN")}).toInt(), 1);
 }
 
+// A statement's pattern is parsed once and kept from row to row; the rows'
+// texts, ASCII or not, are each folded afresh, and a pattern that changes from
+// row to row is matched as it stands on each.
+TEST(SqliteFunctions, APatternKeptAcrossRowsMatchesEachRowsOwnText)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's registered functions; the server's case-insensitive LIKE is SqlDialect::like, tested on both engines");
+    test::TempDatabase database;
+    Connection& c = database.connection();
+    for (const char* phone : {"74950054321", "84950054321", "4950054320", "ИВАН4950054321", "Ivan", "IVANOV", "иван"})
+        EXPECT_TRUE(test::tryExec(c, QStringLiteral("INSERT INTO cm_Contact (Name) VALUES (?)"), {QString::fromUtf8(phone)}).isEmpty());
+    const struct
+    {
+        const char* pattern;
+        int rows;
+    } cases[] = {{"%4950054321", 3}, {"ivan%", 2}, {"%ВАН%", 2}, {"_4950054321", 2}, {"", 0}};
+    for (const auto& k : cases)
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name LIKE ?"), {QString::fromUtf8(k.pattern)}).toInt(),
+                  k.rows)
+            << k.pattern;
+    // each row its own pattern: its own name, then its name's first letter
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name LIKE Name")).toInt(), 7);
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT count(*) FROM cm_Contact WHERE 'i' LIKE substr(Name, 1, 1)")).toInt(), 2);
+}
+
 TEST(SqliteFunctions, UnocaseCollationComparesAndSortsWithoutCase)
 {
     test::TempDatabase database;
