@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace vcrm {
@@ -397,21 +398,26 @@ QList<FieldDef> DataSet::fieldDefs() const
     return defs;
 }
 
+bool DataSet::fieldsFrom(int first, const QList<FieldDef>& defs) const
+{
+    if (fieldCount() - first != defs.size())
+        return false;
+    for (int i = 0; i < defs.size(); ++i) {
+        if (field(first + i).fieldName() != defs[i].name || field(first + i).dataType() != defs[i].type)
+            return false;
+    }
+    return true;
+}
+
 std::vector<int> DataSet::bindColumns(const QList<FieldDef>& columns)
 {
     // opened again on the same columns (a statement run once per row saved
     // or looked up): the fields made last time are theirs, one for one
-    if (!m_ownFields && fieldCount() == columns.size()) {
-        bool same = true;
-        for (int c = 0; same && c < columns.size(); ++c)
-            same = field(c).fieldName() == columns[c].name && field(c).dataType() == columns[c].type;
-        if (same) {
-            std::vector<int> identity(size_t(columns.size()));
-            for (int c = 0; c < columns.size(); ++c)
-                identity[size_t(c)] = c;
-            m_store.reset(fieldCount());
-            return identity;
-        }
+    if (!m_ownFields && fieldsFrom(0, columns)) {
+        std::vector<int> identity(size_t(columns.size()));
+        std::iota(identity.begin(), identity.end(), 0);
+        m_store.reset(fieldCount());
+        return identity;
     }
     std::vector<int> map(size_t(columns.size()), -1);
     // the columns that get fields of their own, named apart the platform's
@@ -447,10 +453,7 @@ std::vector<int> DataSet::bindColumns(const QList<FieldDef>& columns)
         columnOfDef.push_back(c);
     }
     const int first = m_ownFields ? m_declaredCount : 0;
-    bool same = fieldCount() - first == defs.size();
-    for (int i = 0; same && i < defs.size(); ++i)
-        same = field(first + i).fieldName() == defs[i].name && field(first + i).dataType() == defs[i].type;
-    if (!same) { // the same columns keep their fields, with their tags and flags
+    if (!fieldsFrom(first, defs)) { // the same columns keep their fields, with their tags and flags
         m_fields.resize(size_t(first));
         for (const FieldDef& d : defs)
             m_fields.push_back(std::make_unique<Field>(this, fieldCount(), d));

@@ -223,6 +223,8 @@ protected:
     // (one without a column throws Error); otherwise the fields are the
     // columns. The store gets one value per field.
     std::vector<int> bindColumns(const QList<FieldDef>& columns);
+    // Whether the fields from `first` on are these, name and type, one for one.
+    bool fieldsFrom(int first, const QList<FieldDef>& defs) const;
     // Runs OnCalcFields for every row after the rows were filled.
     void calculateAllRows();
     // The values of a stored row; a row not in memory yet (partial loading)

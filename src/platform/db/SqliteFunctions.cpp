@@ -130,8 +130,6 @@ bool matchPattern(const std::vector<PatternItem>& pattern, const std::vector<cha
     return p == pattern.size();
 }
 
-// like(pattern, text [, escape]): what "text LIKE pattern [ESCAPE escape]"
-// calls once this function replaces SQLite's own.
 // A parsed LIKE pattern, kept by SQLite with a constant pattern argument
 // for the whole statement instead of being parsed again for every row.
 struct ParsedPattern
@@ -140,6 +138,8 @@ struct ParsedPattern
     std::vector<PatternItem> items;
 };
 
+// like(pattern, text [, escape]): what "text LIKE pattern [ESCAPE escape]"
+// calls once this function replaces SQLite's own.
 void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i) {

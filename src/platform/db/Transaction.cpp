@@ -69,12 +69,8 @@ Transaction::Transaction(Connection& connection)
         if (unreleased >= depth) {
             // the earlier savepoints of this depth and deeper go now, in the
             // same round trip: the server never holds more than one per depth
-            const QString sql = QStringLiteral("RELEASE ") + savepointName(unreleased) + QStringLiteral("; SAVEPOINT ")
-                                + m_savepoint;
-            m_connection.ensureSession();
-            const pg::Result done = pg::exec(connection.pgHandle(), sql.toUtf8(), connection.answerWait());
-            if (!done.succeeded())
-                throw DatabaseError::fromServer(connection.pgHandle(), done.get(), connection.databaseName(), sql);
+            m_connection.executeServer(QStringLiteral("RELEASE ") + savepointName(unreleased) + QStringLiteral("; SAVEPOINT ")
+                                       + m_savepoint);
             connection.m_unreleasedFrom = -1;
         } else {
             m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
