@@ -9,7 +9,9 @@
 // - a receiving run of 1,000 messages of 20 KB from a local dovecot with 20
 //   mail rules (half of them matching), rules and storing included, against
 //   the download alone (goal <= 2x); download, rules and storing per message;
-//   on the SQLite file and again on a private PostgreSQL server.
+//   on the SQLite file and again on a private PostgreSQL server. As in the
+//   program's receiving run, a download thread hands each message over to
+//   the main thread, which stores it while the next one downloads.
 // VCRM_BENCH_ONLY=receive-pg runs the last line alone (the PostgreSQL
 // receiving run), VCRM_BENCH_ONLY=receive-sqlite the receiving run on the
 // SQLite file alone (on the RAM disk where there is one); by default every
@@ -28,6 +30,7 @@
 #include "mail/MailPasswordStore.h"
 #include "mail/MailRoutines.h"
 #include "mail/MailRulesPass.h"
+#include "mail/OneAheadHandOver.h"
 #include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
@@ -39,6 +42,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +53,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace vcrm;
 
@@ -423,22 +428,43 @@ void compareReceiveRun(MailDb& db, const char* engine = nullptr)
         [&] {
             ++round;
             ++oursRuns;
-            Pop3Client client;
-            connect(client);
-            for (int n = 1; n <= kRunMessages; ++n) {
-                QElapsedTimer t;
-                t.start();
-                const int index = client.download(n);
-                if (index < 1)
-                    std::abort();
-                const ReceivedMessage& message = client.downloaded(index);
-                downloadNs += t.nsecsElapsed();
-                ReceivedMail mail = ReceivedMail::From(message, db.account, db.inbox,
-                                                       QStringLiteral("me@example.org r%1 %2").arg(round).arg(n));
-                if (!pass.Apply(account, mail).stored)
-                    std::abort();
-            }
-            client.disconnect();
+            // as the program receives: a download thread hands each message
+            // to this (the main) thread, which stores it while the next one
+            // downloads
+            QEventLoop storing;
+            std::thread downloading([&] {
+                Pop3Client client;
+                connect(client);
+                {
+                    OneAheadHandOver handOver(
+                        [](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); },
+                        [] { return false; });
+                    for (int n = 1; n <= kRunMessages; ++n) {
+                        QElapsedTimer t;
+                        t.start();
+                        const int index = client.download(n);
+                        if (index < 1)
+                            std::abort();
+                        ReceivedMessage message = client.downloaded(index);
+                        downloadNs += t.nsecsElapsed();
+                        handOver.handOver(
+                            [&, n, message = std::move(message)] {
+                                ReceivedMail mail = ReceivedMail::From(message, db.account, db.inbox,
+                                                                       QStringLiteral("me@example.org r%1 %2").arg(round).arg(n));
+                                return pass.Apply(account, mail).stored;
+                            },
+                            [](bool stored) {
+                                if (!stored)
+                                    std::abort();
+                            });
+                    }
+                    handOver.finish();
+                }
+                client.disconnect();
+                QMetaObject::invokeMethod(&storing, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            storing.exec();
+            downloading.join();
         },
         [&] {
             Pop3Client client;

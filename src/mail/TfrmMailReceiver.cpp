@@ -6,6 +6,7 @@
 #include "mail/MailRoutines.h"
 #include "mail/MailRefresh.h"
 #include "mail/MailRulesPass.h"
+#include "mail/OneAheadHandOver.h"
 #include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
 #include "core/ServiceRoutines.h"
@@ -23,7 +24,6 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <climits>
-#include <condition_variable>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -825,28 +825,13 @@ QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
 
 bool TfrmMailReceiver::askMain(std::function<bool()> fn)
 {
-    struct Answer
-    {
-        std::mutex mutex;
-        std::condition_variable ready;
-        bool done = false;
-        bool result = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    post([answer, fn = std::move(fn)] {
-        const bool result = fn();
-        std::lock_guard lock(answer->mutex);
-        answer->result = result;
-        answer->done = true;
-        answer->ready.notify_all();
-    });
-    std::unique_lock lock(answer->mutex);
-    while (!answer->done) {
-        if (m_closing)
-            return false; // the window is going: what it did not store stays on the server
-        answer->ready.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    return answer->result;
+    // a window going away never answers: what it did not store stays on the server
+    return OneAheadHandOver::ask(mainQueue(), [this] { return m_closing.load(); }, std::move(fn));
+}
+
+OneAheadHandOver::Queue TfrmMailReceiver::mainQueue()
+{
+    return [this](std::function<void()> fn) { post(std::move(fn)); };
 }
 
 void TfrmMailReceiver::receiveProgress(qint64 bytes)
@@ -973,8 +958,10 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                     Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
                 Progress->setValue(0);
             });
+            // message k+1 downloads while the main thread stores message k
+            OneAheadHandOver storing(mainQueue(), [this] { return m_closing.load(); });
             const int n = int(numbers.size());
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0; k < n && !m_cancelled; ++k) {
                 post([this, k, n] {
                     const QString status = tt("Receiving message") + QStringLiteral(" %1 ").arg(k + 1) + tt("of")
                                            + QStringLiteral(" %1").arg(n);
@@ -992,15 +979,24 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                         });
                     continue;
                 }
-                const ReceivedMessage& message = pop3.downloaded(index);
+                // a copy: the client's list of downloaded messages grows with
+                // the next download while this one is stored
+                ReceivedMessage message = pop3.downloaded(index);
                 // every fetched message is registered, with the delete flag too:
-                // a drop before QUIT must not fetch it twice
-                const QString serverId = ids[k];
-                const bool stored = askMain([&] { return storeReceived(account, message, serverId); });
-                // deleted on the server only once it and its register entry are committed
-                if (stored && account.deleteFromServer)
-                    pop3.deleteMessage(numbers[k]);
+                // a drop before QUIT must not fetch it twice. A store the
+                // cancel came before is not made: the message stays on the
+                // server, unregistered
+                storing.handOver(
+                    [this, account, message = std::move(message), serverId = ids[k]] {
+                        return !m_cancelled && storeReceived(account, message, serverId);
+                    },
+                    // deleted on the server only once it and its register entry are committed
+                    [&pop3, number = numbers[k], remove = account.deleteFromServer](bool stored) {
+                        if (stored && remove)
+                            pop3.deleteMessage(number);
+                    });
             }
+            storing.finish();
         }
         pop3.disconnect();
         post([this] {

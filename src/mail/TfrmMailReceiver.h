@@ -140,6 +140,8 @@ private:
     // Runs `fn` on the main thread and waits for its answer; false when the
     // window goes away meanwhile.
     bool askMain(std::function<bool()> fn);
+    // Queues functions to this window on the main thread (see post()).
+    std::function<void(std::function<void()>)> mainQueue();
     // Main thread: stores one downloaded message with its register entry.
     bool storeReceived(const PopAccount& account, const ReceivedMessage& message, const QString& serverId);
     void receiveProgress(qint64 bytes);

@@ -28,6 +28,8 @@
 
 #include <gmock/gmock.h>
 
+#include <utility>
+
 namespace vcrm {
 namespace {
 
@@ -304,6 +306,17 @@ protected:
             subjects << q.value(0).toString();
         return subjects;
     }
+    // The subjects of the received messages in the order they were stored.
+    QStringList receivedInOrder()
+    {
+        QStringList subjects;
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select messagesubject from cm_MailMessage where messagetype = %1 order by id")
+                   .arg(MessageReceived));
+        while (q.next())
+            subjects << q.value(0).toString();
+        return subjects;
+    }
     static QByteArray mail(const char* subject, const char* date = "Tue, 5 Mar 2024 10:20:30 +0300")
     {
         return QByteArray("From: Sender <sender@example.net>\r\nTo: me@example.org\r\nCc: other@example.net\r\n"
@@ -555,6 +568,104 @@ TEST_F(MailReceiving, TheWindowSaysWhatItWaitsForAndWhichAccountWasCancelled)
         rows << w->Log->topLevelItem(i)->text(1) + u'|' + w->Log->topLevelItem(i)->text(2);
     EXPECT_TRUE(rows.last().endsWith(u'|' + TranslateText(QStringLiteral("Cancelled")))) << rows.join(u'\n').toStdString();
     EXPECT_FALSE(rows.join(u'\n').contains(TranslateText(QStringLiteral("Complete"))));
+}
+
+// The receiving run downloads the next message while the last one is stored:
+// the messages are still stored one by one in the server's order, and each
+// leaves the server only once stored.
+TEST_F(MailReceiving, SeveralMessagesAreStoredInServerOrderAndLeaveTheServer)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    QStringList sent;
+    for (int i = 1; i <= 7; ++i) {
+        sent << QStringLiteral("Message %1").arg(i);
+        server.addMessage(mail(sent.last().toUtf8().constData()));
+    }
+    popAccount(server, 1);
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(receivedInOrder(), sent);
+    EXPECT_EQ(server.messagesInMailbox(), 0);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 7);
+}
+
+// A store the database refuses (the rule's folder was deleted after the run
+// read the rules) leaves that message on the server and unregistered; the
+// messages around it are stored and deleted, and the window shows the error.
+TEST_F(MailReceiving, AMessageWhoseStoreFailsStaysOnTheServerWhileTheOthersGo)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    const qint64 folder = addGroup(QStringLiteral("Refunds"), QVariant(), 0, 15);
+    const qint64 rule = insert(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, "
+                                              "folder_id, execorder) values ('r', 15, 0, 1, ?, 1)"),
+                               {folder});
+    insert(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (?, 4, 'REFUND')"),
+           {rule});
+    for (const char* subject : {"First", "Refund asked", "Third", "Fourth"})
+        server.addMessage(mail(subject));
+    popAccount(server, 1);
+
+    StartSendReceive(true, true, false);
+    TfrmMailReceiver* w = MailReceiverWindow();
+    ASSERT_NE(w, nullptr);
+    bool deleted = false;
+    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] {
+        if (!std::exchange(deleted, true))
+            exec(QStringLiteral("delete from cm_MailGroup where id = %1").arg(folder));
+    });
+    ASSERT_TRUE(waitForRun());
+    ASSERT_NE(MailReceiverWindow(), nullptr) << "the error keeps the window open";
+    EXPECT_THAT(logText(), ::testing::HasSubstr(TranslateText(QStringLiteral("Message saving error")).toStdString()));
+    EXPECT_EQ(receivedInOrder(), (QStringList{"First", "Third", "Fourth"}));
+    EXPECT_EQ(server.messagesInMailbox(), 1);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 3) << "the refused one is not registered";
+    EXPECT_EQ(scalar("select count(*) from cm_MailMessageRecipient").toInt(), 6);
+
+    // the next run (the rule now files nowhere) fetches the one left
+    delete MailReceiverWindow();
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(receivedInOrder(), (QStringList{"First", "Third", "Fourth", "Refund asked"}));
+    EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
+// The user cancels while a message is being stored: that one is stored whole,
+// the one downloaded meanwhile is not stored, nothing is deleted on the
+// server, and the next run stores the rest once each and deletes them all.
+TEST_F(MailReceiving, ACancelInTheMiddleStoresWholeMessagesAndDeletesNoneUnstored)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    QStringList sent;
+    for (int i = 1; i <= 8; ++i) {
+        sent << QStringLiteral("Message %1").arg(i);
+        server.addMessage(mail(sent.last().toUtf8().constData()));
+    }
+    popAccount(server, 1);
+
+    StartSendReceive(false, true, false);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    int stored = 0;
+    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] {
+        if (++stored == 3)
+            QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    });
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(receivedInOrder(), sent.mid(0, 3));
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 3);
+    EXPECT_EQ(scalar("select count(*) from cm_MailMessageRecipient").toInt(), 6) << "each stored whole";
+    EXPECT_EQ(server.messagesInMailbox(), 8) << "the cancelled run deleted nothing";
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(receivedInOrder(), sent);
+    EXPECT_EQ(server.messagesInMailbox(), 0);
 }
 
 TEST_F(MailReceiving, DatesAndPriorities)
