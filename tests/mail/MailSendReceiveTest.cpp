@@ -668,6 +668,43 @@ TEST_F(MailReceiving, ACancelInTheMiddleStoresWholeMessagesAndDeletesNoneUnstore
     EXPECT_EQ(server.messagesInMailbox(), 0);
 }
 
+// The window goes away in the middle of a run (the program is quitting): the
+// receiving thread stops waiting for answers that will not come, what was
+// stored is whole, and nothing is deleted on the server.
+TEST_F(MailReceiving, TheWindowGoingAwayMidRunEndsTheRunAndDeletesNothing)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    QStringList sent;
+    for (int i = 1; i <= 6; ++i) {
+        sent << QStringLiteral("Message %1").arg(i);
+        server.addMessage(mail(sent.last().toUtf8().constData()));
+    }
+    popAccount(server, 1);
+
+    StartSendReceive(false, true, false);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    int stored = 0;
+    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] {
+        if (++stored == 2)
+            w->deleteLater();
+    });
+    ASSERT_TRUE(waitForRun());
+    ASSERT_FALSE(w);
+    const QStringList kept = receivedInOrder();
+    EXPECT_EQ(kept, sent.mid(0, kept.size()));
+    EXPECT_GE(kept.size(), 2);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), kept.size());
+    EXPECT_EQ(scalar("select count(*) from cm_MailMessageRecipient").toInt(), 2 * kept.size());
+    EXPECT_EQ(server.messagesInMailbox(), 6);
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(receivedInOrder(), sent);
+    EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
 TEST_F(MailReceiving, DatesAndPriorities)
 {
     const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone(3 * 3600)).toLocalTime();
