@@ -345,6 +345,8 @@ std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count
         return std::nullopt;
     const std::shared_ptr<EarlySent> sent = found->second;
     settleEarly(conn);
+    if (!sent->pending.answered)
+        return std::nullopt; // awaited further down the stack: this run goes as a read during that wait does
     forgetEarly(conn, sent);
     throwFailure(sent->pending);
     return std::move(sent->pending.answer);

@@ -210,7 +210,7 @@ TEST(PartialLoad, TheCountAfterTheFirstPageComesWithTheEventsOrWhenWanted)
 // A list opened while other work runs (its window being built): on a server
 // its first page is on its way before the work begins, statements the work
 // starts on the same connection wait for it and run, and the open takes the
-// answer; work that fails leaves the list closed and no answer behind for a
+// answer (the rows as the server read them then); work that fails leaves the list closed and no answer behind for a
 // later open; a failure of the statement itself shows at the open.
 TEST(PartialLoad, AListOpenedWhileOtherWorkRunsIsReadMeanwhile)
 {
@@ -244,6 +244,8 @@ TEST(PartialLoad, AListOpenedWhileOtherWorkRunsIsReadMeanwhile)
         }
         readMeanwhile = value(db.connection(), QStringLiteral("select count(*) from numbers where id > 1000"));
         db.connection()->execute(QStringLiteral("update company set Rating = 5 where id = 1"));
+        // read by the server before this change, the rows stay as they were read
+        watcher.execute(QStringLiteral("update numbers set Name = 'later' where id = 6"));
     });
     if (server) {
         EXPECT_TRUE(sessionMeanwhile.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)) << sessionMeanwhile.toStdString();
@@ -254,6 +256,7 @@ TEST(PartialLoad, AListOpenedWhileOtherWorkRunsIsReadMeanwhile)
     EXPECT_EQ(list.recordCount(), 50);
     EXPECT_EQ(list.storedValue(49, 0).toLongLong(), 2 * 99);
     EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("n1"));
+    EXPECT_EQ(list.storedValue(1, 1).toString(), server ? QStringLiteral("n3") : QStringLiteral("later"));
     list.close();
 
     // the work fails: the list stays closed, and a row changed afterwards
