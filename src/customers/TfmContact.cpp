@@ -91,7 +91,6 @@ TfmContact::TfmContact(QWidget* Owner)
     });
 
     m_startGroupId = ReadRegistryInteger(kSettingsKey, kStartGroupValue, 0);
-    buildDetailPages();
 }
 
 TfmContact::~TfmContact()
@@ -154,6 +153,8 @@ void TfmContact::buildColumns()
 
 void TfmContact::buildDetailPages()
 {
+    if (DetailsPanel())
+        return;
     const auto page = [](const char* key, const char* caption, int order, DetailPageMaker create) {
         return SectionDetailPage(kContactsSection, QString::fromLatin1(key), QString::fromLatin1(caption), order,
                                  std::move(create));
@@ -249,7 +250,9 @@ void TfmContact::Start()
     m_currentGroupId = m_groups->GetGroupId();
     m_groups->GetDispatcher().AddListener(this);
     Loading = false;
-    RefreshContactList();
+    // the detail pages are built while the server reads the list's first rows
+    RefreshContactList(false, [this] { buildDetailPages(); });
+    buildDetailPages(); // when the list was not read
     // opening the list told the hook its first row (rights, the detail page);
     // an empty list changed no row, so the hook is told of it once more
     CurrentRowChanged(dmMain->cdContact().isEmpty());
@@ -270,7 +273,7 @@ void TfmContact::HandleEvent(int Code, const QVariant& Value, QObject* Sender)
         groupChanged();
 }
 
-void TfmContact::RefreshContactList(bool Force)
+void TfmContact::RefreshContactList(bool Force, const std::function<void()>& WhileReading)
 {
     if (Loading)
         return;
@@ -326,7 +329,7 @@ void TfmContact::RefreshContactList(bool Force)
     BindSQLParams(*provider, m_condition.Params);
     // a list too large to read whole opens in simple mode
     OpenLargeListSimple(*grdData(), *provider, QStringLiteral("cm_Contact"));
-    list.open();
+    list.openWhile(WhileReading);
     if (m_lastContactId > 0)
         list.locate(QStringLiteral("id"), m_lastContactId);
 }

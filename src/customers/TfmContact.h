@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -44,7 +46,9 @@ public:
     // root) is made current, Loading cleared and the list built.
     void Start();
 
-    void RefreshContactList(bool Force = false);
+    // `WhileReading` is work done while the server reads the list's first
+    // rows, when the list is read.
+    void RefreshContactList(bool Force = false, const std::function<void()>& WhileReading = {});
 
     // The condition of the list last built (without WHERE), with its values:
     // what the statistics page counts over.

@@ -57,7 +57,8 @@ protected:
     TypedWindow window; // the window the user works in
 };
 
-// The server stops during a save and during a list's open and comes back
+// The server stops during a save, during a list's open and during an open
+// whose statement went to the server before it was needed, and comes back
 // after 3.2 s. Meanwhile the window answers and paints within a second, the
 // wait window shows after two seconds and goes. Work the wait lets through
 // uses the same connection: its read waits for the earlier answer and then
@@ -80,6 +81,12 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
          QStringLiteral("0")},
         {"list", [&] { countries.data().refresh(); }, [&] { other.add(QStringLiteral("Other")); },
          QStringLiteral("1")},
+        {"early list",
+         [&] {
+             countries.data().close();
+             countries.data().openWhile({});
+         },
+         [&] { other.add(QStringLiteral("Other")); }, QStringLiteral("1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +104,7 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
             }
         });
         QString sameListMeanwhile; // read into the rows half read, each row would come twice
-        if (QLatin1String(c.what) == QLatin1String("list")) {
+        if (QLatin1String(c.what).endsWith(QLatin1String("list"))) {
             server.at(1200, [&] {
                 try {
                     countries.data().refresh();
@@ -128,8 +135,10 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
         EXPECT_EQ(readMeanwhile, c.readDuringWork);
         EXPECT_TRUE(writeMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << writeMeanwhile.toStdString();
-        if (QLatin1String(c.what) == QLatin1String("list")) {
-            EXPECT_TRUE(sameListMeanwhile.contains(QStringLiteral("is still being read"))) << sameListMeanwhile.toStdString();
+        if (QLatin1String(c.what).endsWith(QLatin1String("list"))) {
+            // a list being read again is refused as such, one being opened as not open yet
+            const char* refusal = QLatin1String(c.what) == QLatin1String("list") ? "is still being read" : "is not open";
+            EXPECT_TRUE(sameListMeanwhile.contains(QLatin1String(refusal))) << sameListMeanwhile.toStdString();
             EXPECT_EQ(countries.data().recordCount(), 1);
         }
         EXPECT_TRUE(qtDriverMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))

@@ -6,6 +6,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/SqlStatement.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
 #include "platform/util/Error.h"
 
 namespace vcrm {
@@ -31,6 +32,43 @@ void ClientDataSet::readInBackground(const QString& connectionString)
     close();
     const SqlQuery::Runnable run = m_provider->runnable();
     m_background = std::make_unique<BackgroundRead>(connectionString, run.sql, run.params, displayName());
+}
+
+void ClientDataSet::openWhile(const std::function<void()>& work)
+{
+    if (isActive()) {
+        if (work)
+            work();
+        return;
+    }
+    sendOpenEarly();
+    try {
+        if (work)
+            work();
+    } catch (...) {
+        m_early.reset();
+        throw;
+    }
+    open();
+    m_early.reset(); // not taken when `work` opened the data set itself
+}
+
+void ClientDataSet::sendOpenEarly()
+{
+    m_early.reset();
+    if (!m_provider || isActive() || m_background || m_provider->isActive())
+        return;
+    const Connection* connection = m_provider->connection();
+    if (!connection || !connection->isOpen() || !connection->pgHandle())
+        return;
+    const SqlQuery::Runnable run = m_provider->runnable();
+    QString text = run.sql;
+    if (m_provider->isPartialLoad()) {
+        PartialLoader pages;
+        pages.setSettings(m_provider->partialLoad());
+        text = pages.firstPageText(connection->dialect(), run.sql);
+    }
+    m_early = SqlStatement(*connection, text, displayName()).sendEarly(run.params);
 }
 
 Params& ClientDataSet::params()
@@ -64,6 +102,8 @@ void ClientDataSet::openWithoutRows()
 
 void ClientDataSet::doOpen()
 {
+    // taken by the statement that reads the same rows, else thrown away on the way out
+    const std::unique_ptr<pg::EarlyStatement> early = std::move(m_early);
     if (m_withoutRows) {
         m_loader.clear();
         bindColumns(m_provider->resultColumns());

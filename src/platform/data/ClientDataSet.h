@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace vcrm::pg {
+class EarlyStatement;
+}
+
 namespace vcrm {
 
 class BackgroundRead;
@@ -54,6 +58,15 @@ public:
     void readInBackground(const QString& connectionString);
     bool backgroundReadPending() const { return m_background != nullptr; }
 
+    // Opens as open() does, running `work` (if any) first (the window that shows the
+    // rows being built). On a server the statement the open begins with (the
+    // first page of a paged list) goes to the server before `work`, with the
+    // provider's values as they are then, so that the server plans and runs
+    // it meanwhile; the open takes its answer, or runs its statements as
+    // usual when `work` changed the text or a value. When `work` throws, the
+    // answer is awaited and thrown away and the data set stays closed.
+    void openWhile(const std::function<void()>& work);
+
 protected:
     void doOpen() override;
     void masterChanged(const DataSet& master) override;
@@ -70,9 +83,11 @@ private:
     // copied, or with `take` (rows no one else keeps) taken over without
     // copying a value where they lie field by field as ours will.
     void fillRowsFrom(DataSet& source, bool take);
+    void sendOpenEarly();
 
     QPointer<SqlQuery> m_provider; // not owned
     std::unique_ptr<BackgroundRead> m_background;
+    std::unique_ptr<pg::EarlyStatement> m_early; // openWhile's, until its open
     PartialLoader m_loader;
     bool m_withoutRows = false; // openWithoutRows is opening
 };

@@ -67,13 +67,7 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
         m_total = int(std::max<qint64>(*counted, 0)); // the caller has just counted these rows
     else if (!countLater)
         m_total = countNow();
-    QString text;
-    if (s.keyColumn.isEmpty())
-        text = dialect.pageOf(sql, s.pageRows, 0);
-    else if (s.order.isEmpty())
-        text = dialect.keysetPage(sql, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
-    else
-        text = dialect.sortedPage(sql, s.order, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
+    const QString text = firstPageText(dialect, sql);
     auto first = std::make_unique<RowStore>();
     SqlStatement statement(connection, text, owner);
     statement.fetch(params, *first, [this, &first, &store](const QList<FieldDef>& columns) {
@@ -129,6 +123,16 @@ void PartialLoader::open(const Connection& connection, const QString& sql, const
         m_pages[0] = std::move(first);
         m_pageOrder.push_back(0);
     }
+}
+
+QString PartialLoader::firstPageText(const SqlDialect& dialect, const QString& sql) const
+{
+    const Settings& s = m_settings;
+    if (s.keyColumn.isEmpty())
+        return dialect.pageOf(sql, s.pageRows, 0);
+    if (s.order.isEmpty())
+        return dialect.keysetPage(sql, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
+    return dialect.sortedPage(sql, s.order, s.keyColumn, SqlDialect::KeysetPage::First, s.pageRows);
 }
 
 int PartialLoader::countNow() const

@@ -62,6 +62,8 @@ public:
     PartialLoader& operator=(const PartialLoader&) = delete;
 
     void setSettings(Settings settings);
+    // The statement that reads the first page of `sql`'s rows.
+    QString firstPageText(const SqlDialect& dialect, const QString& sql) const;
     const Settings& settings() const { return m_settings; }
     bool enabled() const { return m_settings.pageRows > 0; }
 

@@ -14,6 +14,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace vcrm::pg {
+class EarlyStatement;
+}
+
 namespace vcrm {
 
 class Connection;
@@ -60,6 +64,13 @@ public:
     // and typed by them; `retype` hears when that differs from the first row.
     void fetch(const Params& params, RowStore& store, const ColumnBinder& binder,
                const ColumnRetyper& retype = {});
+    // Sends the (single) query to the server now with these values, so that
+    // the server works on it while the caller does other work: the first
+    // fetch of the same text and values on the connection takes its answer
+    // (pg::EarlyStatement), and dropping the handle first throws the answer
+    // away. Null on SQLite and when it cannot be sent now; the fetch then
+    // runs the query as usual and reports what went wrong.
+    std::unique_ptr<pg::EarlyStatement> sendEarly(const Params& params);
     // Runs every statement of the text; returns the rows they changed.
     qint64 execute(const Params& params);
     // The columns the (single) query returns, without running it: the

@@ -291,6 +291,29 @@ void SqlStatement::fetchFromServer(const Params& params, RowStore& store, const 
     }
 }
 
+std::unique_ptr<pg::EarlyStatement> SqlStatement::sendEarly(const Params& params)
+{
+    if (!m_connection.pgHandle() || !m_connection.isOpen())
+        return nullptr;
+    try {
+        const QStringList statements = serverStatements();
+        if (statements.size() != 1 || !onlyReads(statements.first()))
+            return nullptr;
+        const pg::ReadScope reading;
+        const std::shared_ptr<const PgPrepared> prepared = prepareOnServer(statements.first());
+        if (prepared->columns.empty())
+            return nullptr;
+        const BoundValues bound = bindValues(*prepared, params, m_owner);
+        return pg::EarlyStatement::sendPrepared(m_connection.pgHandle(), prepared->name, int(bound.values.size()),
+                                                bound.values.data(), bound.lengths.data(), bound.formats.data(),
+                                                m_connection.answerWait());
+    } catch (const ServerSilentError&) {
+        throw; // the user gave up on the server: the open must not wait for it again
+    } catch (const Error&) {
+        return nullptr; // the fetch runs it and says what went wrong
+    }
+}
+
 qint64 SqlStatement::executeOnServer(const Params& params)
 {
     const QStringList statements = serverStatements();

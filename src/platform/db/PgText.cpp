@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <functional>
 #include <thread>
@@ -247,11 +248,118 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
         monitor->waitEnded();
 }
 
+bool onInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// An early statement's values, kept for comparing, and its answer once come.
+struct EarlySent
+{
+    QByteArray name;
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+    std::vector<int> formats;
+    AnswerWait wait;
+    PendingAnswer pending;
+
+    bool sameRun(const QByteArray& other, int count, const char* const* texts, const int* lengths,
+                 const int* kinds) const
+    {
+        if (other != name || size_t(count) != values.size())
+            return false;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int kind = kinds ? kinds[i] : 0;
+            if (kind != formats[i] || !texts[i] != nulls[i])
+                return false;
+            if (!texts[i])
+                continue;
+            const size_t length = kind && lengths ? size_t(lengths[i]) : std::strlen(texts[i]);
+            if (length != size_t(values[i].size()) || std::memcmp(texts[i], values[i].constData(), length) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// The early statements of the interface thread's connections, sent and not
+// yet taken; how many there are is read by any thread.
+std::atomic<int> g_earlyCount{0};
+std::unordered_map<pg_conn*, std::shared_ptr<EarlySent>>& earlyStatements()
+{
+    static std::unordered_map<pg_conn*, std::shared_ptr<EarlySent>> sent; // the interface thread's only
+    return sent;
+}
+
+// Awaits the answer of the connection's early statement when it has not come
+// (kept for its taker); returns it when this call awaited it.
+std::shared_ptr<EarlySent> settleEarly(pg_conn* conn)
+{
+    if (g_earlyCount.load() == 0 || !onInterfaceThread())
+        return nullptr;
+    const auto found = earlyStatements().find(conn);
+    if (found == earlyStatements().end() || found->second->pending.answered)
+        return nullptr;
+    if (connectionWaits().count(conn) > 0)
+        return nullptr; // awaited further down the stack: what starts now meets it as any statement awaited there
+    std::shared_ptr<EarlySent> sent = found->second; // lives through the events the wait lets through
+    AnswerMonitor* monitor = monitorHere();
+    ConnectionWaits* waits = nullptr;
+    if (monitor) {
+        // what the wait lets through meets the early statement as the caller of a statement on the stack
+        waits = &connectionWaits()[conn];
+        ++waits->depth;
+        waits->pending = &sent->pending;
+    }
+    const auto leave = qScopeGuard([&] {
+        if (!waits)
+            return;
+        if (waits->pending == &sent->pending)
+            waits->pending = nullptr;
+        if (--waits->depth == 0)
+            connectionWaits().erase(conn);
+    });
+    finish(sent->pending, monitor, waits);
+    return sent;
+}
+
+void forgetEarly(pg_conn* conn, const std::shared_ptr<EarlySent>& sent)
+{
+    const auto found = earlyStatements().find(conn);
+    if (found != earlyStatements().end() && found->second == sent) {
+        earlyStatements().erase(found);
+        g_earlyCount.fetch_sub(1);
+    }
+}
+
+// The answer of the connection's early statement when it is this run: awaited
+// if it has not come, and no longer the connection's.
+std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count, const char* const* values,
+                                const int* lengths, const int* formats)
+{
+    if (g_earlyCount.load() == 0 || !onInterfaceThread())
+        return std::nullopt;
+    const auto found = earlyStatements().find(conn);
+    if (found == earlyStatements().end() || !found->second->sameRun(name, count, values, lengths, formats))
+        return std::nullopt;
+    const std::shared_ptr<EarlySent> sent = found->second;
+    settleEarly(conn);
+    if (!sent->pending.answered)
+        return std::nullopt; // awaited further down the stack: this run goes as a read during that wait does
+    forgetEarly(conn, sent);
+    throwFailure(sent->pending);
+    return std::move(sent->pending.answer);
+}
+
 // Sends a statement and returns its answer. A statement started while an
 // earlier one of the connection awaits its answer further down the stack
 // waits for it first when it reads, and is refused otherwise (ReadScope).
+// An early statement's answer not come yet is awaited first in any case.
 Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send)
 {
+    if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
+        throwFailure(early->pending); // the session it waited on is closed
     AnswerMonitor* monitor = monitorHere();
     auto& all = connectionWaits();
     if (const auto it = monitor ? all.find(conn) : all.end(); it != all.end()) {
@@ -303,6 +411,9 @@ ReadScope::~ReadScope()
 
 bool awaitingAnswer(pg_conn* conn)
 {
+    // an early statement's answer is awaited here: nobody waits for it on the stack
+    if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
+        throwFailure(early->pending);
     return monitorHere() && connectionWaits().count(conn) > 0;
 }
 
@@ -381,8 +492,54 @@ Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
 Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
                     const int* formats, const AnswerWait& wait)
 {
+    if (std::optional<Result> early = takeEarly(conn, name, count, values, lengths, formats))
+        return std::move(*early);
     return run(conn, wait,
                [&] { return PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0); });
+}
+
+std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, const QByteArray& name, int count,
+                                                             const char* const* values, const int* lengths,
+                                                             const int* formats, const AnswerWait& wait)
+{
+    if (!onInterfaceThread() || connectionWaits().count(conn) > 0 || earlyStatements().count(conn) > 0
+        || (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_INTRANS))
+        return nullptr;
+    auto sent = std::make_shared<EarlySent>();
+    sent->name = name;
+    for (int i = 0; i < count; ++i) {
+        const int kind = formats ? formats[i] : 0;
+        sent->nulls.push_back(!values[i]);
+        sent->formats.push_back(kind);
+        sent->values.push_back(!values[i]            ? QByteArray()
+                                   : kind && lengths ? QByteArray(values[i], lengths[i])
+                                                     : QByteArray(values[i]));
+    }
+    sent->wait = wait;
+    if (!PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0))
+        return nullptr; // the usual run says why
+    sent->pending.conn = conn;
+    sent->pending.wait = &sent->wait;
+    sent->pending.silence.start();
+    earlyStatements()[conn] = sent;
+    g_earlyCount.fetch_add(1);
+    return std::unique_ptr<EarlyStatement>(new EarlyStatement(std::move(sent)));
+}
+
+EarlyStatement::EarlyStatement(std::shared_ptr<void> sent)
+    : m_sent(std::move(sent))
+{
+}
+
+EarlyStatement::~EarlyStatement()
+{
+    const auto sent = std::static_pointer_cast<EarlySent>(m_sent);
+    pg_conn* conn = sent->pending.conn;
+    const auto found = earlyStatements().find(conn);
+    if (found == earlyStatements().end() || found->second != sent)
+        return; // taken
+    settleEarly(conn); // its failure, if any, is for the next statement's own run to meet
+    forgetEarly(conn, sent);
 }
 
 Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,

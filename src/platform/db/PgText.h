@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 struct pg_conn;
@@ -88,6 +89,32 @@ Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char
 Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,
                const AnswerWait& wait);
 Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait);
+
+// A prepared statement sent before its caller needs the answer, so that the
+// server plans and runs it while the program does other work (a list's first
+// page while its window is built). Sent on the interface thread only, when
+// nothing else of the connection awaits an answer. Until its answer has come
+// every statement started on the connection waits for it first, watched as
+// any statement's wait is (and keeps the answer), and so do the connection's
+// checks (awaitingAnswer). The first execPrepared of the same statement with
+// the same values takes the answer, a failure included, instead of sending
+// it again; when the handle goes first, its answer is awaited and thrown
+// away, so that nothing stays pending on the session.
+class EarlyStatement
+{
+public:
+    // Null when it cannot be sent now: the caller runs the statement as usual.
+    static std::unique_ptr<EarlyStatement> sendPrepared(pg_conn* conn, const QByteArray& name, int count,
+                                                        const char* const* values, const int* lengths,
+                                                        const int* formats, const AnswerWait& wait);
+    ~EarlyStatement();
+    EarlyStatement(const EarlyStatement&) = delete;
+    EarlyStatement& operator=(const EarlyStatement&) = delete;
+
+private:
+    explicit EarlyStatement(std::shared_ptr<void> sent);
+    std::shared_ptr<void> m_sent; // what was sent, and the answer once it came (PgText.cpp)
+};
 
 // Opens the lost session of `conn` again (libpq's PQreset) within
 // wait.seconds, the connect time-out (0: no limit). On the interface thread

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/util/Error.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -204,4 +205,84 @@ TEST(PartialLoad, TheCountAfterTheFirstPageComesWithTheEventsOrWhenWanted)
         EXPECT_EQ(q.storedValue(kRows - 1, 0).toLongLong(), 2 * kRows);
         q.close();
     }
+}
+
+// A list opened while other work runs (its window being built): on a server
+// its first page is on its way before the work begins, statements the work
+// starts on the same connection wait for it and run, and the open takes the
+// answer (the rows as the server read them then); work that fails leaves the list closed and no answer behind for a
+// later open; a failure of the statement itself shows at the open.
+TEST(PartialLoad, AListOpenedWhileOtherWorkRunsIsReadMeanwhile)
+{
+    DataTestDb db;
+    fillNumbers(db.connection());
+    const bool server = db.connection()->pgHandle() != nullptr;
+    Connection watcher; // another session, as another workstation
+    watcher.open(db.connectionString());
+    const auto value = [](Connection* connection, const QString& sql) {
+        SqlQuery q(connection);
+        q.setSql(sql);
+        q.open();
+        return q.storedValue(0, 0).toString();
+    };
+    const QString backend = server ? value(db.connection(), QStringLiteral("select pg_backend_pid()")) : QString();
+    SqlQuery q(db.connection());
+    q.setSql("select id, Name from numbers where Odd = :odd");
+    q.paramByName(QStringLiteral("odd")).setValue(1);
+    q.setPartialLoad(50, QStringLiteral("id"));
+    q.setCountAfterFirstPage(true);
+    ClientDataSet list;
+    list.setProvider(&q);
+
+    QString sessionMeanwhile, readMeanwhile;
+    list.openWhile([&] {
+        if (server) {
+            // the server has the first page's statement before the work's first statement
+            const QDeadlineTimer patience(30000);
+            while (!sessionMeanwhile.contains(QLatin1String("numbers")) && !patience.hasExpired())
+                sessionMeanwhile = value(&watcher, QStringLiteral("select query from pg_stat_activity where pid = %1").arg(backend));
+        }
+        readMeanwhile = value(db.connection(), QStringLiteral("select count(*) from numbers where id > 1000"));
+        db.connection()->execute(QStringLiteral("update company set Rating = 5 where id = 1"));
+        // read by the server before this change, the rows stay as they were read
+        watcher.execute(QStringLiteral("update numbers set Name = 'later' where id = 6"));
+    });
+    if (server) {
+        EXPECT_TRUE(sessionMeanwhile.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)) << sessionMeanwhile.toStdString();
+    }
+    EXPECT_EQ(readMeanwhile, QStringLiteral("500"));
+    EXPECT_EQ(value(db.connection(), QStringLiteral("select Rating from company where id = 1")).toDouble(), 5.0);
+    ASSERT_TRUE(list.isActive());
+    EXPECT_EQ(list.recordCount(), 50);
+    EXPECT_EQ(list.storedValue(49, 0).toLongLong(), 2 * 99);
+    EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("n1"));
+    EXPECT_EQ(list.storedValue(1, 1).toString(), server ? QStringLiteral("n3") : QStringLiteral("later"));
+    list.close();
+
+    // the work fails: the list stays closed, and a row changed afterwards
+    // elsewhere is read as it is then
+    EXPECT_THROW(list.openWhile([] { throw Error(QStringLiteral("the window could not be built")); }), Error);
+    EXPECT_FALSE(list.isActive());
+    watcher.execute(QStringLiteral("update numbers set Name = 'renamed' where id = 2"));
+    list.openWhile([] {});
+    EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("renamed"));
+    list.close();
+
+    // a statement the server fails on as it runs (a division by zero) is
+    // reported by the open; the connection goes on
+    q.setSql("select id, Name, 1 / (id - :two) as r from numbers");
+    q.paramByName(QStringLiteral("two")).setValue(2);
+    if (server) {
+        try {
+            list.openWhile([] {});
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("division by zero"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(list.isActive());
+    } else {
+        list.openWhile([] {}); // SQLite's 1 / 0 is Null
+        EXPECT_EQ(list.recordCount(), 50);
+    }
+    EXPECT_EQ(value(db.connection(), QStringLiteral("select count(*) from numbers")), QStringLiteral("1000"));
 }
