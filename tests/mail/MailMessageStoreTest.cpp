@@ -229,6 +229,18 @@ TEST_F(MailMessageStore, ANewMessagesLinksAreEachSubjectOnceInTheirOrder)
     }
 }
 
+// A stored message's rights are the user's own and the user's default rights
+// for messages, in that order, and no others.
+TEST_F(MailMessageStore, ANewMessageGetsTheUsersRightAndHisDefaultRightsForMessages)
+{
+    exec(QStringLiteral("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType) values "
+                        "(15, 7, null, 1, 0, %1), (15, null, 16, 1, 1, 1), (16, null, 17, 1, 1, %1), (15, null, 17, 0, 1, %1)")
+             .arg(MailRightsDataType));
+    const qint64 id = SaveMailMessage(received(), {}, {}, QStringLiteral("uid-rights"));
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id),
+              (QStringList{QStringLiteral("c15:1/1"), QStringLiteral("g7:1/0"), QStringLiteral("c17:0/1")}));
+}
+
 TEST_F(MailMessageStore, BodiesAreStoredAsHtml)
 {
     struct Case
