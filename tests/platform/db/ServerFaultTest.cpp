@@ -536,3 +536,37 @@ TEST(ServerFaults, ASessionDroppedWhileTransactionControlWaitsFailsTheStatementT
         c.execute(QStringLiteral("DELETE FROM cm_Region WHERE id > (SELECT min(id) FROM cm_Region)"));
     }
 }
+
+// The server falls silent while a statement that carries a unit's BEGIN waits
+// for its answer: the wait gives up with the usual message, and once the
+// server answers again statements and units of work run as before.
+TEST(ServerFaults, ASilentServerIsGivenUpOnWhileAStatementCarriesTransactionControl)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    c.setCommandTimeout(1);
+    c.setNetworkTimeout(1);
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('row')"));
+    insert.execSql(); // prepared: the unit's first run carries its BEGIN
+    db.relay.setSilent(true);
+    {
+        Transaction transaction(c);
+        try {
+            insert.execSql();
+            FAIL() << "the statement should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("did not answer for 2 s"));
+        }
+    }
+    db.relay.setSilent(false);
+    insert.execSql();
+    {
+        Transaction transaction(c);
+        insert.execSql();
+        transaction.commit();
+    }
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("3"));
+}
