@@ -267,6 +267,47 @@ void TdmAdmin::CopyDefaultRights(const QString& TableName, qint64 SubjId, int Da
     q.query.execSql();
 }
 
+void TdmAdmin::InsertNewRecordRights(const QString& TableName, qint64 SubjId, qint64 ResponsibleId, int DataType,
+                                     int SubjType) const
+{
+    const QString t = CheckedRightsTable(TableName);
+    std::unique_ptr<SqlQuery>& query =
+        m_newRecordRights[t + QLatin1Char(DataType != 0 ? '1' : '0') + QLatin1Char(SubjType != 0 ? '1' : '0')];
+    if (!query) {
+        // The rows InsertRight and CopyDefaultRights would add, in their
+        // order: the user's own (none for user 0), the responsible's when
+        // another user, then the user's default rights.
+        QString sql = QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
+                                     "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:User_id AS INTEGER), 1, 1\r\n"
+                                     "WHERE CAST(:User_id AS INTEGER) <> 0\r\n"
+                                     "UNION ALL\r\n"
+                                     "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:Responsible_id AS INTEGER), 1, 1\r\n"
+                                     "WHERE CAST(:Responsible_id AS INTEGER) <> 0\r\n"
+                                     "  AND CAST(:Responsible_id AS INTEGER) <> CAST(:User_id AS INTEGER)\r\n"
+                                     "UNION ALL\r\n"
+                                     "SELECT CAST(:Subj_id AS INTEGER), Group_id, Contact_id, CanRead, CanWrite\r\n"
+                                     "FROM cm_admDefaultRight\r\n"
+                                     "WHERE (Subj_id = :User_id)")
+                          .arg(t);
+        if (DataType != 0)
+            sql += QStringLiteral(" AND (DataType = :DataType)");
+        if (SubjType != 0)
+            sql += QStringLiteral(" AND (Subj_Type = :Subj_Type)");
+        query = std::make_unique<SqlQuery>(&connection());
+        query->setSql(sql);
+    }
+    if (query->connection() != &connection())
+        query->setConnection(&connection());
+    query->paramByName(QStringLiteral("Subj_id")).setValue(SubjId);
+    query->paramByName(QStringLiteral("User_id")).setValue(CurrentUserID);
+    query->paramByName(QStringLiteral("Responsible_id")).setValue(ResponsibleId);
+    if (DataType != 0)
+        query->paramByName(QStringLiteral("DataType")).setValue(DataType);
+    if (SubjType != 0)
+        query->paramByName(QStringLiteral("Subj_Type")).setValue(SubjType);
+    query->execSql();
+}
+
 int TdmAdmin::SetRightsToResponsibleMode() const
 {
     if (!dmAddInfo)
@@ -282,10 +323,7 @@ void TdmAdmin::SetRightsAfterPost(bool IsNew, const QString& TableName, qint64 S
         return;
     const QVariant none;
     if (IsNew) {
-        InsertRight(TableName, SubjId, none, CurrentUserID, true, true);
-        if (ResponsibleId != 0 && ResponsibleId != CurrentUserID)
-            InsertRight(TableName, SubjId, none, ResponsibleId, true, true);
-        CopyDefaultRights(TableName, SubjId, DataType, SubjType);
+        InsertNewRecordRights(TableName, SubjId, ResponsibleId, DataType, SubjType);
         return;
     }
     if (ResponsibleId == 0)

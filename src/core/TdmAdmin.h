@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <QString>
 #include <QVariant>
@@ -86,6 +88,10 @@ public:
 
 private:
     Connection& connection() const;
+    // A new record's rights (the user's, the responsible's, the user's
+    // default rights) in one statement.
+    void InsertNewRecordRights(const QString& TableName, qint64 SubjId, qint64 ResponsibleId, int DataType,
+                               int SubjType) const;
 
     // Whether the responsible's question is due, and the question itself.
     bool responsibleQuestionDue(const QString& TableName, qint64 SubjId, qint64 ResponsibleId) const;
@@ -103,6 +109,8 @@ private:
         int answer = 0;
     };
     mutable std::optional<TAskedRights> m_asked;
+    // InsertNewRecordRights' statements, kept by their text: a cache.
+    mutable std::map<QString, std::unique_ptr<SqlQuery>> m_newRecordRights;
 };
 
 // The canonical spelling of a rights table that the section table names (or

@@ -704,12 +704,8 @@ QString findStatement(const QList<int>& kinds, const std::vector<LinkTarget>& ta
                                                                                 : QStringLiteral(" ORDER BY id")));
 }
 
-// Links the subjects of the given kinds whose address is among `Addresses`,
-// all kinds found by one select per slice of addresses. With
-// `contactCompanies` (kinds 0 and 1) the companies of the contacts found are
-// linked too, read by the same select.
-void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links,
-                  bool contactCompanies = false)
+// The addresses to look subjects up by: normalised, each once, in order.
+QStringList wantedAddresses(const QStringList& Addresses)
 {
     QStringList wanted;
     QSet<QString> seen;
@@ -720,6 +716,17 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
             wanted << address;
         }
     }
+    return wanted;
+}
+
+// Links the subjects of the given kinds whose address is among `Addresses`,
+// all kinds found by one select per slice of addresses. With
+// `contactCompanies` (kinds 0 and 1) the companies of the contacts found are
+// linked too, read by the same select.
+void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<int>& Kinds, KnownLinks& links,
+                  bool contactCompanies = false)
+{
+    const QStringList wanted = wantedAddresses(Addresses);
     if (wanted.isEmpty())
         return;
     Connection& c = module().connection();
@@ -745,6 +752,64 @@ void linkSubjects(qint64 MessageId, const QStringList& Addresses, const QList<in
     std::sort(companies.begin(), companies.end());
     for (qint64 company : std::as_const(companies))
         linkOne(c, MessageId, targets.at(size_t(Kinds.indexOf(1))), company);
+}
+
+// The two statements that link a message with no links yet to the contacts
+// whose address is among `n` addresses (:a0...), and then to the companies
+// found by address and those of the contacts it was linked to: each subject
+// once, in the order linkSubjects links them (contacts by id; companies found
+// by address by id, then the contacts' other companies by id).
+// Built once per number of addresses.
+const std::pair<QString, QString>& newMessageLinkStatements(qsizetype n)
+{
+    thread_local QHash<qsizetype, std::pair<QString, QString>> built;
+    if (const auto it = built.constFind(n); it != built.constEnd())
+        return *it;
+    QStringList params;
+    for (qsizetype i = 0; i < n; ++i)
+        params << QStringLiteral(":a%1").arg(i);
+    const QString in = params.join(QStringLiteral(", "));
+    const QString contacts =
+        QStringLiteral("INSERT INTO cm_ContactInMessage (Subj_id, Message_id) "
+                       "SELECT id, CAST(:msg AS INTEGER) FROM cm_Contact WHERE id IN ("
+                       "SELECT id FROM cm_Contact WHERE lower(trim(EMailAddress1)) IN (%1) UNION ALL "
+                       "SELECT id FROM cm_Contact WHERE lower(trim(EMailAddress2)) IN (%1)) ORDER BY id")
+            .arg(in);
+    const QString companies =
+        QStringLiteral("INSERT INTO cm_CompanyInMessage (Subj_id, Message_id) "
+                       "SELECT f.id, CAST(:msg AS INTEGER) FROM ("
+                       "SELECT id, 0 AS src FROM cm_Company WHERE lower(trim(EMailAddress)) IN (%1) UNION ALL "
+                       "SELECT Company_id, 1 FROM cm_Contact WHERE Company_id IS NOT NULL AND id IN "
+                       "(SELECT Subj_id FROM cm_ContactInMessage WHERE Message_id = :msg)"
+                       ") f GROUP BY f.id ORDER BY MIN(f.src), f.id")
+            .arg(in);
+    return *built.insert(n, {contacts, companies});
+}
+
+// Links a new message (one with no links yet) to its contacts and companies
+// as linkSubjects with the contacts' companies would, in two statements
+// instead of a select and an insert per subject.
+void linkNewMessage(qint64 MessageId, const QStringList& Addresses)
+{
+    const QStringList wanted = wantedAddresses(Addresses);
+    if (wanted.isEmpty())
+        return;
+    // in one slice only: the engines bound the parameters of one statement,
+    // and a subject found in two slices would be linked twice
+    if (wanted.size() > 300) {
+        KnownLinks links;
+        links.contacts = links.companies = QSet<qint64>();
+        linkSubjects(MessageId, wanted, {0, 1}, links, true);
+        return;
+    }
+    const auto& [contacts, companies] = newMessageLinkStatements(wanted.size());
+    for (const QString& sql : {contacts, companies}) {
+        SqlQuery& link = module().KeptStatement(sql);
+        link.paramByName(QStringLiteral("msg")).setAsInteger(MessageId);
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            link.paramByName(QStringLiteral("a%1").arg(i)).setAsString(wanted.at(i));
+        link.execSql();
+    }
 }
 
 void linkContactCompanies(qint64 MessageId, KnownLinks& links)
@@ -823,8 +888,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
         if (Header.id == 0) {
             // a new message has no links yet: its contacts are those found
             // now, and their companies come with them
-            links.contacts = links.companies = QSet<qint64>();
-            linkSubjects(id, addresses, {0, 1}, links, true);
+            linkNewMessage(id, addresses);
         } else {
             linkSubjects(id, addresses, {0, 1}, links);
             linkContactCompanies(id, links);

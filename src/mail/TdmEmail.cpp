@@ -487,9 +487,9 @@ void TdmEmail::cdSingleMessageBeforePost(DataSet& d)
     TdmModify::AlsoWriteCallback firstRights;
     if (inserting) {
         firstRights = [&d] {
-            const qint64 id = idOf(d);
-            dmAdmin->InsertRight(kMessageRights, id, QVariant(), GetCurrentUserID(), true, true);
-            dmAdmin->CopyDefaultRights(kMessageRights, id, MailRightsDataType, 0);
+            // the user's own right and the user's default rights; a message
+            // has no responsible
+            dmAdmin->SetRightsAfterPost(true, kMessageRights, idOf(d), 0, MailRightsDataType, 0);
         };
     }
     dmModify->SaveRecord(QStringLiteral("cm_MailMessage"), d, {}, firstRights);

@@ -128,6 +128,40 @@ TEST_F(Rights, NewRecordGetsCreatorResponsibleAndDefaultRights)
     EXPECT_EQ(count(QStringLiteral("cm_admCompanyRight"), QStringLiteral("Subj_id = 0")), 0);
 }
 
+// A new record's rows, written by one statement: the creator's own (none
+// for no user), the responsible's when another user, then the creator's
+// default rights of the section and type, in this order on both engines.
+TEST_F(Rights, NewRecordRightsRowsByCreatorResponsibleSectionAndType)
+{
+    exec("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType, Subj_Type) values "
+         "(15, 7, null, 1, 0, 1, null), (15, null, 17, 1, 1, 2, null), (15, null, 5, 0, 1, 1, 3), "
+         "(16, null, 20, 1, 1, 1, null)");
+    struct Case
+    {
+        const char* name;
+        int user;
+        qint64 responsible;
+        int dataType;
+        int subjType;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"another responsible", 15, 16, 1, 0, {"c15:1/1", "c16:1/1", "g7:1/0", "c5:0/1"}},
+        {"the creator responsible", 15, 15, 1, 0, {"c15:1/1", "g7:1/0", "c5:0/1"}},
+        {"no responsible, by type", 15, 0, 1, 3, {"c15:1/1", "c5:0/1"}},
+        {"every section", 15, 16, 0, 0, {"c15:1/1", "c16:1/1", "g7:1/0", "c17:1/1", "c5:0/1"}},
+        {"another creator", 16, 15, 1, 0, {"c16:1/1", "c15:1/1", "c20:1/1"}},
+        {"no user", 0, 16, 1, 0, {"c16:1/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_admCompanyRight where Subj_id = 101");
+        login(c.user, false);
+        dmAdmin->SetRightsAfterPost(true, kCompanyRights, 101, c.responsible, c.dataType, c.subjType);
+        EXPECT_EQ(rightsRows(kCompanyRights, 101), c.rows);
+    }
+}
+
 TEST_F(Rights, ChangedResponsibleGetsRightsByTheSystemSetting)
 {
     struct Case

@@ -192,6 +192,55 @@ TEST_F(MailMessageStore, AContactFoundByBothAddressesIsLinkedOnceAndAnIdIsRegist
     EXPECT_TRUE(email().IsMessageRegistered(QStringLiteral("uid-twice")));
 }
 
+// A new message is linked to each contact found by an address once, by id,
+// and to the companies found by address (by id) and then to the found
+// contacts' other companies (by id), each once.
+TEST_F(MailMessageStore, ANewMessagesLinksAreEachSubjectOnceInTheirOrder)
+{
+    exec("update cm_Contact set EMailAddress1 = 'bob@example.org', Company_id = 100 where id = 17");
+    exec("update cm_Contact set EMailAddress1 = 'eve@example.org', Company_id = 102 where id = 20");
+    struct Case
+    {
+        const char* name;
+        QString sender;
+        QStringList recipients;
+        QStringList contacts, companies;
+    };
+    const Case cases[] = {
+        {"nobody known", "stranger@example.net", {"someone@example.net"}, {}, {}},
+        {"a contact and his company", "ann.two@example.org", {}, {"16"}, {"101"}},
+        {"contacts by id, their companies by id", "BOB@example.org ", {"ann.two@example.org"}, {"16", "17"}, {"100", "101"}},
+        {"a company by address before a contact's", "bob@example.org", {"office@gamma.example"}, {"17"}, {"102", "100"}},
+        {"a contact's company found by address too", "eve@example.org", {"office@gamma.example", "x@example.net"}, {"20"}, {"102"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageHeader h = received();
+        h.senderaddress = c.sender;
+        QList<TMessageRecipient> recipients;
+        for (const QString& r : c.recipients)
+            recipients.append({TMessageRecipient::To, r});
+        const qint64 id = SaveMailMessage(h, {}, recipients, QStringLiteral("uid-links-%1").arg(++n));
+        EXPECT_EQ(rows(QStringLiteral("select Subj_id from cm_ContactInMessage where Message_id = %1 order by id").arg(id)),
+                  c.contacts);
+        EXPECT_EQ(rows(QStringLiteral("select Subj_id from cm_CompanyInMessage where Message_id = %1 order by id").arg(id)),
+                  c.companies);
+    }
+}
+
+// A stored message's rights are the user's own and the user's default rights
+// for messages, in that order, and no others.
+TEST_F(MailMessageStore, ANewMessageGetsTheUsersRightAndHisDefaultRightsForMessages)
+{
+    exec(QStringLiteral("insert into cm_admDefaultRight (Subj_id, Group_id, Contact_id, CanRead, CanWrite, DataType) values "
+                        "(15, 7, null, 1, 0, %1), (15, null, 16, 1, 1, 1), (16, null, 17, 1, 1, %1), (15, null, 17, 0, 1, %1)")
+             .arg(MailRightsDataType));
+    const qint64 id = SaveMailMessage(received(), {}, {}, QStringLiteral("uid-rights"));
+    EXPECT_EQ(rightsRows(QStringLiteral("cm_admMessageRight"), id),
+              (QStringList{QStringLiteral("c15:1/1"), QStringLiteral("g7:1/0"), QStringLiteral("c17:0/1")}));
+}
+
 TEST_F(MailMessageStore, BodiesAreStoredAsHtml)
 {
     struct Case

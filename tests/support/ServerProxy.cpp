@@ -24,6 +24,7 @@ struct Pair
     int server = -1;
     bool swallowAnswers = false; // the COMMIT went through; its answer must not
     qint64 closeAtMs = 0;
+    bool serverSpokeLast = true; // the program's next bytes start a round trip
 };
 
 void closePair(Pair& pair)
@@ -147,6 +148,10 @@ void ServerProxy::run()
             if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, 0);
                 open = n > 0;
+                if (open && pair.serverSpokeLast) {
+                    pair.serverSpokeLast = false;
+                    ++m_roundTrips;
+                }
                 if (open && m_loseCommitAnswer && QByteArray::fromRawData(buffer, n).contains(QByteArray("COMMIT\0", 7))) {
                     m_loseCommitAnswer = false;
                     pair.swallowAnswers = true;
@@ -157,6 +162,7 @@ void ServerProxy::run()
             if (open && (fromServer & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(pair.server, buffer, sizeof buffer, 0);
                 open = n > 0 && (pair.swallowAnswers || writeAll(pair.client, buffer, n));
+                pair.serverSpokeLast = pair.serverSpokeLast || n > 0;
             }
             if (pair.swallowAnswers && clock.elapsed() >= pair.closeAtMs)
                 open = false;

@@ -29,6 +29,10 @@ public:
     void dropConnections();
     void setSilent(bool silent) { m_silent = silent; }
     void loseNextCommitAnswer() { m_loseCommitAnswer = true; }
+    // How many times the program has sent something after the server last
+    // answered on a connection: its round trips (the session's start
+    // included), over every connection relayed so far.
+    int roundTrips() const { return m_roundTrips; }
 
 private:
     void run();
@@ -42,6 +46,7 @@ private:
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_loseCommitAnswer{false};
     std::atomic<int> m_dropRequests{0};
+    std::atomic<int> m_roundTrips{0};
     std::thread m_thread;
 };
 

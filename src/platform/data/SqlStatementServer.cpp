@@ -192,8 +192,8 @@ static pg::Result runPrepared(const Connection& connection, const PgPrepared& pr
     pg_conn* conn = connection.pgHandle();
     const BoundValues bound = bindValues(prepared, params, owner);
     for (int attempt = 0;; ++attempt) {
-        pg::Result result = pg::execPrepared(conn, prepared.name, int(bound.values.size()), bound.values.data(),
-                                             bound.lengths.data(), bound.formats.data(), connection.answerWait());
+        pg::Result result = connection.execPrepared(prepared.name, int(bound.values.size()), bound.values.data(),
+                                                    bound.lengths.data(), bound.formats.data());
         if (result.succeeded())
             return result;
         const QByteArray state = result.sqlState();
@@ -215,6 +215,10 @@ QStringList SqlStatement::serverStatements()
 std::shared_ptr<const PgPrepared> SqlStatement::prepareOnServer(const QString& statement)
 {
     try {
+        // a statement that fails to prepare fails the transaction it is in:
+        // its BEGIN or SAVEPOINT must be there first, for the rollback
+        if (!m_connection.pgStatements().isPrepared(statement))
+            m_connection.sendHeldControl();
         return m_connection.pgStatements().prepare(m_connection.pgHandle(), statement, m_connection.answerWait());
     } catch (const ServerSilentError&) {
         throw; // the caller tells a silent server apart

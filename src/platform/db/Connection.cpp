@@ -444,7 +444,8 @@ void Connection::prepareOpenedDatabase()
 bool Connection::inTransaction() const
 {
     if (pg_conn* conn = pgHandle())
-        return PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN;
+        return holdsBegin()
+               || (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN);
     sqlite3* db = handle();
     return db && !sqlite3_get_autocommit(db);
 }
@@ -469,6 +470,8 @@ void Connection::close()
         m_openFileKey.clear();
     }
     m_afterCommit.clear();
+    m_heldControl.clear();
+    m_serverTransactionId.clear();
     m_readOnlySession = false;
     m_fileName.clear();
     m_displayName.clear();
@@ -515,6 +518,9 @@ QSqlDatabase Connection::database() const
         throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet; nothing was "
                                    "done. Try again when it has answered")
                         .arg(m_displayName));
+    // the driver's statements belong to the transactions open here
+    if (m_pgHandle)
+        sendHeldControl();
     return QSqlDatabase::database(m_name, false);
 }
 
@@ -552,9 +558,63 @@ void Connection::executeServer(const QString& sql) const
     if (!conn)
         throw Error(TranslateText(QStringLiteral("The database is not open\n%1")).arg(sql));
     ensureSession();
-    pg::Result result = pg::exec(conn, sql.toUtf8(), answerWait());
+    const QByteArray text = sql.toUtf8();
+    pg::Result result = runCarrying([&](pg::Carried* carried) { return pg::exec(conn, text, answerWait(), carried); });
     if (!result.succeeded())
         throw DatabaseError::fromServer(conn, result.get(), m_displayName, sql);
+}
+
+void Connection::sendHeldControl() const
+{
+    pg_conn* conn = pgHandle();
+    if (m_heldControl.empty() || !conn)
+        return;
+    QStringList texts;
+    for (const HeldControl& held : m_heldControl)
+        texts << QString::fromUtf8(held.sql);
+    ensureSession();
+    pg::Result result = runCarrying([&](pg::Carried* carried) { return pg::exec(conn, {}, answerWait(), carried); });
+    if (!result.succeeded())
+        throw DatabaseError::fromServer(conn, result.get(), m_displayName, texts.join(QStringLiteral("; ")));
+}
+
+pg::Result Connection::execPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
+                                    const int* formats) const
+{
+    pg_conn* conn = pgHandle();
+    return runCarrying([&](pg::Carried* carried) {
+        return pg::execPrepared(conn, name, count, values, lengths, formats, answerWait(), carried);
+    });
+}
+
+pg::Result Connection::runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const
+{
+    if (m_heldControl.empty())
+        return statement(nullptr);
+    pg::Carried carried;
+    for (const HeldControl& held : m_heldControl)
+        carried.statements.append(held.sql);
+    // sent now whatever comes back: a lost session takes the transaction with it
+    const std::vector<HeldControl> held = std::exchange(m_heldControl, {});
+    pg::Result result = statement(&carried);
+    pg_conn* conn = pgHandle();
+    if (carried.failed) {
+        // A transaction whose BEGIN or SAVEPOINT failed cannot go on (the
+        // server refuses its statements): it is rolled back now, as one
+        // begun apart would be, and its Transactions find nothing to undo.
+        try {
+            if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+                pg::exec(conn, QByteArrayLiteral("ROLLBACK"), answerWait());
+        } catch (const Error&) {
+            // the session went with the transaction: nothing is left to undo
+        }
+        return result;
+    }
+    for (size_t i = 0; i < held.size() && i < carried.answers.size(); ++i) {
+        if (held[i].asksTransactionId && PQntuples(carried.answers[i].get()) == 1)
+            m_serverTransactionId = PQgetvalue(carried.answers[i].get(), 0, 0);
+    }
+    return result;
 }
 
 qint64 Connection::lastInsertId() const
@@ -563,7 +623,9 @@ qint64 Connection::lastInsertId() const
         if (m_returnedIdentity)
             return *m_returnedIdentity;
         ensureSession();
-        pg::Result result = pg::exec(conn, QByteArrayLiteral("SELECT lastval()"), answerWait());
+        pg::Result result = runCarrying([&](pg::Carried* carried) {
+            return pg::exec(conn, QByteArrayLiteral("SELECT lastval()"), answerWait(), carried);
+        });
         if (!result.succeeded() || PQntuples(result.get()) != 1)
             throw Error(TranslateText(QStringLiteral("Cannot read the identity of the last insert: %1"))
                             .arg(pg::errorMessage(conn, result.get(), m_displayName)));

@@ -138,6 +138,17 @@ public:
     // Runs one statement with no parameters and no result (schema, pragmas,
     // transaction control); throws Error with the statement on failure.
     void execute(const QString& sql);
+    // On a server: runs a prepared statement of the data layer, carrying the
+    // transaction control held for it (see Transaction) in its round trip.
+    // A failure of the held control is the statement's result, the statement
+    // not run and the server's transaction rolled back. The result as libpq
+    // gives it otherwise.
+    pg::Result execPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
+                            const int* formats) const;
+    // On a server: sends the transaction control held so far now, before
+    // work that cannot carry it (a statement being prepared, the Qt driver's
+    // statements); throws Error as a statement does. Nothing when none is held.
+    void sendHeldControl() const;
     // Makes this connection one that can read and never write, for SQL the
     // program did not write itself (report templates). On SQLite the
     // connection turns query-only. On a server every session of the
@@ -171,6 +182,8 @@ private:
     void prepareServerSession() const;
     void beginReadOnlyTransaction() const;
     void executeServer(const QString& sql) const;
+    pg::Result runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const;
+    bool holdsBegin() const { return !m_heldControl.empty() && m_heldControl.front().begins; }
 
     QString m_name; // the unique Qt connection name
     QString m_openFileKey; // the SQLite file as counted among this process's open files
@@ -194,6 +207,22 @@ private:
     // m_unreleasedGeneration.
     int m_unreleasedFrom = -1;
     int m_unreleasedGeneration = 0;
+    // On a server, BEGIN and SAVEPOINTs of open transactions that no
+    // statement has followed yet (Transaction): the next statement carries
+    // them, in the same round trip; a unit of work that ends before it sends
+    // nothing. They are the innermost of the open transactions, by depth
+    // (0: the outermost, which begins the server's transaction).
+    struct HeldControl
+    {
+        int depth = 0;
+        QByteArray sql;
+        bool begins = false;            // the BEGIN of the server's transaction
+        bool asksTransactionId = false; // its answer is the transaction's id
+    };
+    mutable std::vector<HeldControl> m_heldControl;
+    // The server's id of the outermost transaction, once its BEGIN was sent:
+    // after a lost COMMIT it tells whether the transaction committed.
+    mutable QByteArray m_serverTransactionId;
     bool m_readOnlySession = false;
     std::vector<std::function<void()>> m_afterCommit; // waiting for the outermost commit
 };

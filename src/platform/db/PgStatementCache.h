@@ -49,6 +49,8 @@ public:
     // The prepared form of one statement; throws Error with the server's
     // message and the statement when it cannot be prepared.
     std::shared_ptr<const PgPrepared> prepare(pg_conn* conn, const QString& statement, const pg::AnswerWait& wait);
+    // Whether prepare() has the statement already (sends nothing for it).
+    bool isPrepared(const QString& statement) const { return m_entries.contains(statement); }
     // Forgets every statement without telling the server (its session is
     // gone or going).
     void forget();

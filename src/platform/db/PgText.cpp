@@ -146,6 +146,8 @@ struct PendingAnswer
     LivenessProbe probe;   // whether the server answers others meanwhile
     bool answered = false;
     Result answer; // the first failure or else the last result, as PQexec gives it
+    std::vector<Result>* every = nullptr; // when given, every result in order instead
+    bool pipeline = false; // the answer ends at the pipeline's sync
     bool gaveUp = false;
     bool cancelled = false;
 };
@@ -180,6 +182,73 @@ void throwFailure(const PendingAnswer& pending)
                                     .arg(pending.wait->seconds));
 }
 
+// Takes the results that have come for `pending`; true once its whole answer
+// is in, or the session is lost (libpq then answers without waiting).
+bool takeResults(PendingAnswer& pending, bool lost)
+{
+    pg_conn* conn = pending.conn;
+    for (;;) {
+        if (!lost && PQisBusy(conn))
+            return false;
+        pg_result* next = PQgetResult(conn);
+        if (!next) {
+            // in a pipeline a null ends each statement's results, the sync the whole
+            if (!pending.pipeline || lost || PQstatus(conn) != CONNECTION_OK)
+                return true;
+            continue;
+        }
+        Result result(next);
+        if (pending.pipeline && PQresultStatus(next) == PGRES_PIPELINE_SYNC)
+            return true;
+        if (pending.every)
+            pending.every->push_back(std::move(result));
+        else if (!pending.answer.get() || pending.answer.succeeded())
+            pending.answer = std::move(result);
+    }
+}
+
+// Leaves pipeline mode after the pipeline's answer (all of it taken, or the
+// session lost: libpq then gives what is left at once).
+void leavePipeline(pg_conn* conn)
+{
+    for (int attempt = 0; attempt < 64 && PQpipelineStatus(conn) != PQ_PIPELINE_OFF; ++attempt) {
+        if (PQexitPipelineMode(conn))
+            return;
+        if (PQstatus(conn) == CONNECTION_OK)
+            return; // never wait here for an answer nobody asked for
+        PQclear(PQgetResult(conn));
+    }
+}
+
+// Splits the answer of a statement sent with `carried` ahead of it: the
+// carried statements' answers, then the statement's own (the first failure
+// or else the last result).
+Result splitCarried(pg_conn* conn, std::vector<Result>& every, Carried& carried, bool statementSent)
+{
+    const size_t count = size_t(carried.statements.size());
+    size_t i = 0;
+    for (; i < every.size() && i < count; ++i)
+        carried.answers.push_back(std::move(every[i]));
+    for (Result& answer : carried.answers) {
+        if (!answer.succeeded()) {
+            carried.failed = true;
+            return std::move(answer);
+        }
+    }
+    if (carried.answers.size() < count) { // the session was lost on the way
+        carried.failed = true;
+        return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    }
+    Result own;
+    for (; i < every.size(); ++i) {
+        if (!own.get() || own.succeeded())
+            own = std::move(every[i]);
+    }
+    if (!own.get())
+        own.reset(PQmakeEmptyPGresult(conn, statementSent ? PGRES_FATAL_ERROR : PGRES_COMMAND_OK));
+    return own;
+}
+
 // Waits until `pending` has its answer (taken here, or by a statement that
 // work run by the monitor started meanwhile).
 void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* waits)
@@ -188,6 +257,7 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
     const qint64 limit = qint64(pending.wait->seconds) * 1000;
     bool watched = false;
     while (!pending.answered) {
+        bool lost = false;
         if (PQisBusy(conn)) {
             int timeout = -1;
             if (limit > 0)
@@ -231,15 +301,16 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
                 if (!pending.cancelled && !pending.gaveUp)
                     continue;
             }
-            if (PQconsumeInput(conn) && PQisBusy(conn))
+            const bool consumed = PQconsumeInput(conn);
+            if (consumed && PQisBusy(conn))
                 continue;
             // the answer is complete, or the session is lost: the results say which
+            lost = !consumed || PQstatus(conn) != CONNECTION_OK;
         }
-        while (pg_result* next = PQgetResult(conn)) {
-            Result result(next);
-            if (!pending.answer.get() || pending.answer.succeeded())
-                pending.answer = std::move(result);
-        }
+        if (!takeResults(pending, lost))
+            continue; // more of the answer is on its way
+        if (pending.pipeline)
+            leavePipeline(conn); // before a statement the caller of a nested wait is about to send
         pending.answered = true;
         if (waits && waits->pending == &pending)
             waits->pending = nullptr;
@@ -356,7 +427,8 @@ std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count
 // earlier one of the connection awaits its answer further down the stack
 // waits for it first when it reads, and is refused otherwise (ReadScope).
 // An early statement's answer not come yet is awaited first in any case.
-Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send)
+Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send, Carried* carried = nullptr,
+           bool pipeline = false, bool statementSent = true)
 {
     if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
         throwFailure(early->pending); // the session it waited on is closed
@@ -372,11 +444,23 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
             throwFailure(*earlier); // the session it waited on is closed
         }
     }
-    if (!send())
+    if (!send()) {
+        if (pipeline)
+            leavePipeline(conn);
+        if (carried)
+            carried->failed = true;
         return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    }
+    const auto endPipeline = qScopeGuard([&] {
+        if (pipeline)
+            leavePipeline(conn);
+    });
+    std::vector<Result> every;
     PendingAnswer mine;
     mine.conn = conn;
     mine.wait = &wait;
+    mine.every = carried ? &every : nullptr;
+    mine.pipeline = pipeline;
     mine.silence.start();
     ConnectionWaits* waits = nullptr;
     if (monitor) {
@@ -394,6 +478,8 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
     });
     finish(mine, monitor, waits);
     throwFailure(mine);
+    if (carried)
+        return splitCarried(conn, every, *carried, statementSent);
     return std::move(mine.answer);
 }
 
@@ -484,18 +570,42 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
     return {};
 }
 
-Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
+Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait, Carried* carried)
 {
-    return run(conn, wait, [&] { return PQsendQuery(conn, sql.constData()); });
+    if (!carried || carried->statements.isEmpty())
+        return run(conn, wait, [&] { return PQsendQuery(conn, sql.constData()); });
+    // one text: the server stops at the first statement that fails
+    QByteArray text = carried->statements.join("; ");
+    if (!sql.trimmed().isEmpty())
+        text += "; " + sql;
+    return run(conn, wait, [&] { return PQsendQuery(conn, text.constData()); }, carried, false, !sql.trimmed().isEmpty());
 }
 
 Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
-                    const int* formats, const AnswerWait& wait)
+                    const int* formats, const AnswerWait& wait, Carried* carried)
 {
-    if (std::optional<Result> early = takeEarly(conn, name, count, values, lengths, formats))
-        return std::move(*early);
-    return run(conn, wait,
-               [&] { return PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0); });
+    const auto send = [&] { return PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0); };
+    if (!carried || carried->statements.isEmpty()) {
+        if (std::optional<Result> early = takeEarly(conn, name, count, values, lengths, formats))
+            return std::move(*early);
+        return run(conn, wait, send);
+    }
+    // A pipeline: the server runs the carried statements and the statement in
+    // order and skips the rest after a failure, up to the sync that ends it.
+    // (An early answer was read outside the transaction the carried control
+    // begins: the statement runs again inside it.)
+    return run(
+        conn, wait,
+        [&] {
+            if (!PQenterPipelineMode(conn))
+                return 0;
+            for (const QByteArray& statement : carried->statements) {
+                if (!PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                    return 0;
+            }
+            return send() && PQpipelineSync(conn) ? 1 : 0;
+        },
+        carried, true);
 }
 
 std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, const QByteArray& name, int count,

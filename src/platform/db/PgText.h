@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -78,14 +79,26 @@ public:
 void setAnswerMonitor(AnswerMonitor* monitor);
 AnswerMonitor* answerMonitor();
 
+// Statements (transaction control: BEGIN, SAVEPOINT) that go to the server
+// ahead of a statement and in its round trip, in order. Each one's answer
+// lands in `answers`. When one fails, nothing after it runs (the statement
+// neither), `failed` is set, and that failure is the statement's result.
+struct Carried
+{
+    QList<QByteArray> statements; // one statement each
+    std::vector<Result> answers;
+    bool failed = false;
+};
+
 // libpq's PQexec, PQexecPrepared, PQprepare and PQdescribePrepared, except
 // that a server silent for longer than `wait` is given up on: the socket is
 // shut (the session is lost; Connection::ensureSession opens a new one) and
 // Error says that the server did not answer. Otherwise the result as libpq's
-// call gives it (a failure included).
-Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait);
+// call gives it (a failure included). `carried` statements go first: exec
+// sends them in its text, execPrepared in a pipeline with the statement.
+Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait, Carried* carried = nullptr);
 Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char* const* values, const int* lengths,
-                    const int* formats, const AnswerWait& wait);
+                    const int* formats, const AnswerWait& wait, Carried* carried = nullptr);
 Result prepare(pg_conn* conn, const QByteArray& name, const QByteArray& text, int count, const unsigned int* types,
                const AnswerWait& wait);
 Result describePrepared(pg_conn* conn, const QByteArray& name, const AnswerWait& wait);

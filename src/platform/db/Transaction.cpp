@@ -44,26 +44,21 @@ Transaction::Transaction(Connection& connection)
     m_afterCommitMark = connection.m_afterCommit.size();
     if (!connection.inTransaction()) {
         m_connection.ensureSession();
-        if (pg_conn* conn = connection.pgHandle()) {
-            // the server's id of the transaction, in the same round trip:
-            // after a lost COMMIT it tells whether the transaction committed
-            const QString sql = connection.dialect().beginTransactionStatement()
-                                + QStringLiteral("; SELECT pg_current_xact_id()::text");
-            const pg::Result begun = pg::exec(conn, sql.toUtf8(), connection.answerWait());
-            if (!begun.succeeded() || PQntuples(begun.get()) != 1) {
-                const DatabaseError error =
-                    DatabaseError::fromServer(conn, begun.get(), connection.databaseName(), sql);
-                if (connection.inTransaction()) // begun, but the id was refused
-                    pg::exec(conn, QByteArrayLiteral("ROLLBACK"), connection.answerWait());
-                throw error;
-            }
-            m_serverTransactionId = PQgetvalue(begun.get(), 0, 0);
+        if (connection.pgHandle()) {
+            // Held for the first statement, which carries it in its round
+            // trip, with the server's id of the transaction: after a lost
+            // COMMIT the id tells whether the transaction committed.
+            connection.m_serverTransactionId.clear();
+            connection.m_heldControl.push_back({0, connection.dialect().beginTransactionStatement().toUtf8(), true, false});
+            connection.m_heldControl.push_back({0, QByteArrayLiteral("SELECT pg_current_xact_id()::text"), false, true});
+            m_held = true;
         } else {
             m_connection.execute(connection.dialect().beginTransactionStatement());
         }
         connection.m_unreleasedFrom = -1;
     } else {
         const int depth = m_connection.m_openTransactions;
+        m_depth = depth;
         m_savepoint = savepointName(depth);
         const int unreleased = unreleasedFrom(connection, connection.m_unreleasedFrom, connection.m_unreleasedGeneration);
         if (unreleased >= depth) {
@@ -72,6 +67,9 @@ Transaction::Transaction(Connection& connection)
             m_connection.executeServer(QStringLiteral("RELEASE ") + savepointName(unreleased) + QStringLiteral("; SAVEPOINT ")
                                        + m_savepoint);
             connection.m_unreleasedFrom = -1;
+        } else if (connection.pgHandle()) {
+            connection.m_heldControl.push_back({depth, (QStringLiteral("SAVEPOINT ") + m_savepoint).toUtf8()});
+            m_held = true;
         } else {
             m_connection.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
         }
@@ -105,7 +103,9 @@ void Transaction::commit()
                                     .arg(m_connection.databaseName()));
         if (!m_savepoint.isEmpty()) {
             const int depth = m_connection.m_openTransactions - 1;
-            if (m_connection.pgHandle() && depth >= 1) {
+            if (dropHeld()) {
+                // nothing followed the savepoint: there is nothing to release
+            } else if (m_connection.pgHandle() && depth >= 1) {
                 // On a server the RELEASE waits for the end of the enclosing
                 // transaction of ours, which releases the savepoint with it
                 // (a round trip less for each nested unit of work), or for
@@ -138,7 +138,9 @@ void Transaction::commit()
 void Transaction::commitOutermost()
 {
     pg_conn* conn = m_connection.pgHandle();
-    const QByteArray& transactionId = m_serverTransactionId;
+    if (dropHeld())
+        return; // the server never saw the transaction: nothing to commit
+    const QByteArray transactionId = m_connection.m_serverTransactionId;
     m_connection.m_unreleasedFrom = -1; // the transaction's end releases every savepoint
     try {
         m_connection.execute(QStringLiteral("COMMIT"));
@@ -231,6 +233,21 @@ void Transaction::finishCommit()
     }
 }
 
+bool Transaction::dropHeld()
+{
+    if (!m_held)
+        return false;
+    m_held = false;
+    // Still held when no statement has carried it since: then it is the
+    // innermost held (the units of work inside this one have ended).
+    std::vector<Connection::HeldControl>& held = m_connection.m_heldControl;
+    if (held.empty() || held.back().depth != m_depth)
+        return false;
+    while (!held.empty() && held.back().depth >= m_depth)
+        held.pop_back();
+    return true;
+}
+
 void Transaction::rollback()
 {
     if (!m_active)
@@ -240,6 +257,8 @@ void Transaction::rollback()
     // what was queued for this unit of work goes with it
     if (m_connection.m_afterCommit.size() > m_afterCommitMark)
         m_connection.m_afterCommit.resize(m_afterCommitMark);
+    if (dropHeld())
+        return; // nothing followed its BEGIN or SAVEPOINT: the server has nothing to undo
     // A failed statement may already have ended the transaction (SQLite rolls
     // back by itself on some errors, a lost server session with it: a broken
     // session reports no transaction); then there is nothing left to undo.

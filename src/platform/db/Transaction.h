@@ -54,7 +54,8 @@ public:
 private:
     Connection& m_connection; // not owned
     QString m_savepoint;      // empty for the outermost transaction
-    QByteArray m_serverTransactionId; // the outermost transaction's on a server
+    int m_depth = 0;          // how many transactions of ours this one is inside
+    bool m_held = false;      // its BEGIN or SAVEPOINT waits for a statement to carry it (server)
     int m_generation = 0;     // the connection's session it began on
     std::size_t m_afterCommitMark = 0; // actions queued before this one began
     bool m_active = true;
@@ -65,6 +66,7 @@ private:
     Outcome serverOutcome(const QByteArray& transactionId) const;
     Outcome fileOutcome() const;
     void finishCommit();
+    bool dropHeld();
 };
 
 } // namespace vcrm

@@ -455,3 +455,118 @@ TEST(ServerFaults, AServerWithoutTlsRefusesAConnectionThatRequiresIt)
         EXPECT_THAT(e.message().toStdString(), HasSubstr("SSL"));
     }
 }
+
+// A unit of work's BEGIN and SAVEPOINTs wait for its first statement and go
+// to the server in that statement's round trip; units that end having run
+// nothing send nothing at all.
+TEST(ServerFaults, TransactionControlGoesWithTheFirstStatementAndAnEmptyUnitSendsNothing)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('kept')"));
+    insert.execSql(); // prepared: the next runs are one round trip each
+
+    const int before = db.relay.roundTrips();
+    {
+        Transaction committed(c);
+        committed.commit();
+    }
+    {
+        Transaction rolledBack(c);
+    }
+    {
+        Transaction outer(c);
+        {
+            Transaction inner(c);
+            inner.commit();
+        }
+        {
+            Transaction inner(c);
+            Transaction deeper(c);
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(db.relay.roundTrips(), before);
+    EXPECT_FALSE(c.inTransaction());
+
+    {
+        Transaction outer(c);
+        Transaction inner(c);
+        insert.execSql(); // with BEGIN, the transaction's id and SAVEPOINT
+        inner.commit();
+        outer.commit(); // COMMIT
+    }
+    EXPECT_EQ(db.relay.roundTrips(), before + 2);
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("2"));
+}
+
+// The server drops the session while a unit's BEGIN (or SAVEPOINT) waits for
+// its statement: that statement fails saying so, nothing of the transaction
+// is saved, and the next action works on a new session.
+TEST(ServerFaults, ASessionDroppedWhileTransactionControlWaitsFailsTheStatementThatCarriesIt)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('row')"));
+    insert.execSql();
+    OtherSession other(db.database.connectionString());
+    for (const bool outerWrote : {false, true}) {
+        SCOPED_TRACE(outerWrote ? "a SAVEPOINT waits" : "a BEGIN waits");
+        {
+            Transaction outer(c);
+            if (outerWrote)
+                insert.execSql();
+            Transaction inner(c);
+            db.relay.dropConnections();
+            try {
+                insert.execSql();
+                FAIL() << "the statement should fail";
+            } catch (const Error& e) {
+                EXPECT_THAT(e.message().toStdString(), HasSubstr("connection to the database server"));
+            }
+        }
+        EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("1")) << "nothing half-written";
+        insert.execSql(); // a new session
+        EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("2"));
+        c.execute(QStringLiteral("DELETE FROM cm_Region WHERE id > (SELECT min(id) FROM cm_Region)"));
+    }
+}
+
+// The server falls silent while a statement that carries a unit's BEGIN waits
+// for its answer: the wait gives up with the usual message, and once the
+// server answers again statements and units of work run as before.
+TEST(ServerFaults, ASilentServerIsGivenUpOnWhileAStatementCarriesTransactionControl)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    c.setCommandTimeout(1);
+    c.setNetworkTimeout(1);
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('row')"));
+    insert.execSql(); // prepared: the unit's first run carries its BEGIN
+    db.relay.setSilent(true);
+    {
+        Transaction transaction(c);
+        try {
+            insert.execSql();
+            FAIL() << "the statement should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr("did not answer for 2 s"));
+        }
+    }
+    db.relay.setSilent(false);
+    insert.execSql();
+    {
+        Transaction transaction(c);
+        insert.execSql();
+        transaction.commit();
+    }
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("3"));
+}

@@ -1,11 +1,14 @@
 #include "DbTestUtil.h"
 
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 using namespace vcrm;
@@ -187,4 +190,66 @@ TEST_F(TransactionTest, UnitsInsideAQtTransactionLeaveNothingBehind)
     }
     EXPECT_EQ(regions(), QStringList({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
     EXPECT_EQ(committedRegions(), 3);
+}
+
+// The first statement of a unit of work fails, right after the BEGIN or
+// SAVEPOINT that opened it (on a server they go with that statement): the
+// error is that statement's, the unit rolls back, an enclosing unit goes on,
+// and the connection takes the next statement as usual. A statement that
+// runs and fails, and one that cannot even be prepared.
+TEST_F(TransactionTest, AFailingFirstStatementOfAUnitShowsItsErrorAndRollsBackOnlyThatUnit)
+{
+    Connection& c = m_db.connection();
+    SqlQuery dangling(&c);
+    dangling.setSql(QStringLiteral("INSERT INTO cm_ContactInMessage (Subj_id, Message_id) VALUES (:Subj_id, 999999)"));
+    dangling.paramByName(QStringLiteral("Subj_id")).setAsInteger(999999);
+    SqlQuery unknown(&c);
+    unknown.setSql(QStringLiteral("INSERT INTO cm_Region (NoSuchColumn) VALUES (:Name)"));
+    unknown.paramByName(QStringLiteral("Name")).setAsString(QStringLiteral("x"));
+    // prepared once already: the next run goes out with what the unit holds
+    EXPECT_THROW(dangling.execSql(), Error);
+
+    struct Case
+    {
+        const char* name;
+        bool outerWrites; // the enclosing unit has sent its BEGIN already
+        bool nested;
+    };
+    const Case cases[] = {
+        {"right after BEGIN", false, false},
+        {"right after BEGIN and SAVEPOINT", false, true},
+        {"right after a SAVEPOINT", true, true},
+    };
+    const std::pair<const char*, SqlQuery*> statements[] = {{"linked records", &dangling}, {"nosuchcolumn", &unknown}};
+    for (const Case& k : cases) {
+        for (const auto& [error, statement] : statements) {
+            SCOPED_TRACE(std::string(k.name) + ", " + error);
+            c.execute(QStringLiteral("DELETE FROM cm_Region"));
+            {
+                Transaction outer(c);
+                if (k.outerWrites)
+                    insert("before");
+                std::optional<Transaction> inner;
+                if (k.nested)
+                    inner.emplace(c);
+                try {
+                    statement->execSql();
+                    ADD_FAILURE() << "the statement should fail";
+                } catch (const Error& e) {
+                    EXPECT_THAT(e.message().toLower().toStdString(), ::testing::HasSubstr(error));
+                }
+                if (k.nested) {
+                    inner.reset();
+                    insert("after");
+                    outer.commit();
+                }
+            }
+            EXPECT_FALSE(c.inTransaction());
+            if (!k.nested)
+                insert("after");
+            EXPECT_EQ(regions(), k.outerWrites ? QStringList({QStringLiteral("before"), QStringLiteral("after")})
+                                               : QStringList({QStringLiteral("after")}));
+            EXPECT_EQ(committedRegions(), k.outerWrites ? 2 : 1);
+        }
+    }
 }
