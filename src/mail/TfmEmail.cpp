@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
@@ -652,16 +653,21 @@ void TfmEmail::RebuildMessageList()
     const bool rows = list.isActive() && !list.isEmpty() && list.state() == DataSet::State::Browse;
     ShownMessageId = rows ? qMax<qint64>(GetCurrentId(), 0) : 0;
     WaitCursor wait;
-    // Closing and opening the list tell RecordChanged, which shows the new
-    // current message; only what it did not show (the row hooks paused, the
-    // list not read) is refreshed here, so each message is read once.
+    // Opening the list tells RecordChanged, which shows the new current
+    // message; only what it did not show (the row hooks paused, the list not
+    // read or empty) is shown here, so each message is read once. The list
+    // closed on the way is no message to show: the details would be emptied
+    // only to be filled again at once.
     const auto done = qScopeGuard([this] {
         const ClientDataSet& messages = module().cdMailList;
         const qint64 current = messages.isActive() && !messages.isEmpty() ? qMax<qint64>(GetCurrentId(), 0) : 0;
         if (current != ShownMessageId)
-            RefreshDetails();
+            RecordChanged();
     });
-    list.close();
+    {
+        const QScopedValueRollback closing(m_listClosing, true);
+        list.close();
+    }
     m_listGroup = -1;
     const qint64 group = GetGroupId();
     if (group > 0 && dm.cdMailGroup.state() == DataSet::State::Browse)
@@ -716,7 +722,7 @@ void TfmEmail::RecordChanged()
     const bool rows = list.isActive() && !list.isEmpty();
     const qint64 id = rows ? qMax<qint64>(GetCurrentId(), 0) : 0;
     // the list read again on the same message: no new details, no new timer
-    if (rows && id == ShownMessageId)
+    if (m_listClosing || (rows && id == ShownMessageId))
         return;
     RefreshDetails();
     dmEmail->tmrReaded.stop();
