@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
@@ -200,7 +199,13 @@ TfmEmail* TfmEmail::Instance()
 
 QAction* TfmEmail::Action(const QString& Name) const
 {
-    return findChild<QAction*>(Name);
+    // the buttons follow every change of row, and a search of the section's
+    // whole widget tree for each of their actions cost more than reading a
+    // message: each is searched for once
+    QPointer<QAction>& found = m_actions[Name];
+    if (!found)
+        found = findChild<QAction*>(Name);
+    return found;
 }
 
 // --- construction
@@ -655,19 +660,19 @@ void TfmEmail::RebuildMessageList()
     WaitCursor wait;
     // Opening the list tells RecordChanged, which shows the new current
     // message; only what it did not show (the row hooks paused, the list not
-    // read or empty) is shown here, so each message is read once. The list
-    // closed on the way is no message to show: the details would be emptied
-    // only to be filled again at once.
+    // read or empty) is shown here, so each message is read once.
     const auto done = qScopeGuard([this] {
         const ClientDataSet& messages = module().cdMailList;
         const qint64 current = messages.isActive() && !messages.isEmpty() ? qMax<qint64>(GetCurrentId(), 0) : 0;
         if (current != ShownMessageId)
             RecordChanged();
     });
-    {
-        const QScopedValueRollback closing(m_listClosing, true);
-        list.close();
-    }
+    // The list closed on the way is no list to show: the grid, the buttons
+    // and the details would follow it only to follow the new one at once.
+    // They follow the new list (or its failure) once.
+    list.disableControls();
+    const auto enable = qScopeGuard([&list] { list.enableControls(); });
+    list.close();
     m_listGroup = -1;
     const qint64 group = GetGroupId();
     if (group > 0 && dm.cdMailGroup.state() == DataSet::State::Browse)
@@ -722,7 +727,7 @@ void TfmEmail::RecordChanged()
     const bool rows = list.isActive() && !list.isEmpty();
     const qint64 id = rows ? qMax<qint64>(GetCurrentId(), 0) : 0;
     // the list read again on the same message: no new details, no new timer
-    if (m_listClosing || (rows && id == ShownMessageId))
+    if (rows && id == ShownMessageId)
         return;
     RefreshDetails();
     dmEmail->tmrReaded.stop();
