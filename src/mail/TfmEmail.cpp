@@ -199,7 +199,13 @@ TfmEmail* TfmEmail::Instance()
 
 QAction* TfmEmail::Action(const QString& Name) const
 {
-    return findChild<QAction*>(Name);
+    // the buttons follow every change of row, and a search of the section's
+    // whole widget tree for each of their actions cost more than reading a
+    // message: each is searched for once
+    QPointer<QAction>& found = m_actions[Name];
+    if (!found)
+        found = findChild<QAction*>(Name);
+    return found;
 }
 
 // --- construction
@@ -652,15 +658,20 @@ void TfmEmail::RebuildMessageList()
     const bool rows = list.isActive() && !list.isEmpty() && list.state() == DataSet::State::Browse;
     ShownMessageId = rows ? qMax<qint64>(GetCurrentId(), 0) : 0;
     WaitCursor wait;
-    // Closing and opening the list tell RecordChanged, which shows the new
-    // current message; only what it did not show (the row hooks paused, the
-    // list not read) is refreshed here, so each message is read once.
+    // Opening the list tells RecordChanged, which shows the new current
+    // message; only what it did not show (the row hooks paused, the list not
+    // read or empty) is shown here, so each message is read once.
     const auto done = qScopeGuard([this] {
         const ClientDataSet& messages = module().cdMailList;
         const qint64 current = messages.isActive() && !messages.isEmpty() ? qMax<qint64>(GetCurrentId(), 0) : 0;
         if (current != ShownMessageId)
-            RefreshDetails();
+            RecordChanged();
     });
+    // The list closed on the way is no list to show: the grid, the buttons
+    // and the details would follow it only to follow the new one at once.
+    // They follow the new list (or its failure) once.
+    list.disableControls();
+    const auto enable = qScopeGuard([&list] { list.enableControls(); });
     list.close();
     m_listGroup = -1;
     const qint64 group = GetGroupId();

@@ -4,6 +4,9 @@
 #include "framework/groups/IGroups.h"
 #include "framework/templates/TfmInnerTemplate.h"
 
+#include <QHash>
+#include <QPointer>
+
 #include <memory>
 
 class QAction;
@@ -181,6 +184,7 @@ private:
     bool m_skipGroupChange = false;
     bool m_started = false;
     int m_groupChanging = 0;       // a group change applies its filter itself
+    mutable QHash<QString, QPointer<QAction>> m_actions; // by name, as Action() found them
     bool m_positionsLoaded = false; // nothing is stored before the user's own are shown
     QTimer* m_positionsWrite = nullptr; // a drag writes once, when it stops
 };

@@ -336,26 +336,30 @@ void TfmEmailContent::LoadMessage(qint64 messageId, QWidget* grid, bool writeFil
             // without its pictures and the files cannot be opened.
         }
         QList<QPair<QString, QString>> inlineNames; // stored name, written path
+        // The body's pictures and the attached files in one reading; the
+        // files' contents stay on the server until a file is wanted. The
+        // pictures are written before any file, as the body needs them.
+        QList<QPair<qint64, QString>> attached; // part id, stored name
         SqlQuery parts(&dmEmail->connection());
-        parts.setSql(QStringLiteral("select id, filename, filecontent from cm_MailMessagePart "
-                                    "where message_id = :id and isinner = 1 order by id"));
+        parts.setSql(QStringLiteral("select id, filename, isinner, case when isinner = 1 then filecontent end "
+                                    "as filecontent from cm_MailMessagePart "
+                                    "where message_id = :id and isinner in (0, 1) order by id"));
         parts.paramByName(QStringLiteral("id")).setAsInteger(messageId);
-        if (folder)
-            for (parts.open(); !parts.eof(); parts.next()) {
-                const QString name = parts.fieldByName(QStringLiteral("filename")).asString();
+        for (parts.open(); !parts.eof(); parts.next()) {
+            const QString name = parts.fieldByName(QStringLiteral("filename")).asString();
+            if (parts.fieldByName(QStringLiteral("isinner")).asInteger() == 0) {
+                attached.append({parts.fieldByName(QStringLiteral("id")).asInteger(), name});
+            } else if (folder) {
                 const QString path = folder->write(name, parts.fieldByName(QStringLiteral("filecontent")).asBytes());
                 if (!path.isEmpty())
                     inlineNames.append({name, path});
             }
+        }
+        parts.close();
 
-        SqlQuery files(&dmEmail->connection());
-        files.setSql(QStringLiteral("select id, filename from cm_MailMessagePart "
-                                    "where message_id = :id and isinner = 0 order by id"));
-        files.paramByName(QStringLiteral("id")).setAsInteger(messageId);
         const QString folderPath = folder ? folder->path() : QString();
-        for (files.open(); !files.eof(); files.next()) {
-            const qint64 id = files.fieldByName(QStringLiteral("id")).asInteger();
-            const QString name = CleanPartFileName(files.fieldByName(QStringLiteral("filename")).asString());
+        for (const auto& [id, storedName] : std::as_const(attached)) {
+            const QString name = CleanPartFileName(storedName);
             QString path = QDir(folderPath).filePath(name);
             if (writeFiles && folder) {
                 SqlQuery content(&dmEmail->connection());
@@ -371,13 +375,17 @@ void TfmEmailContent::LoadMessage(qint64 messageId, QWidget* grid, bool writeFil
 
         SqlQuery content(&dmEmail->connection());
         content.setSql(QStringLiteral("select id, messagedate, content, charset, Recipients, messagesubject, "
-                                      "sendername, senderaddress from cm_mailmessage where id = :message_id"));
+                                      "sendername, senderaddress, messagetype, mark from cm_mailmessage "
+                                      "where id = :message_id"));
         content.paramByName(QStringLiteral("message_id")).setAsInteger(messageId);
         content.open();
         if (!content.eof()) {
-            const QString style = content.fieldByName(QStringLiteral("sendername")).asString() + QStringLiteral("  ")
-                                  + content.fieldByName(QStringLiteral("senderaddress")).asString();
-            m_header.fullStyle = style.trimmed();
+            m_header.found = true;
+            m_header.senderName = content.fieldByName(QStringLiteral("sendername")).asString();
+            m_header.senderAddress = content.fieldByName(QStringLiteral("senderaddress")).asString();
+            m_header.fullStyle = QString(m_header.senderName + QStringLiteral("  ") + m_header.senderAddress).trimmed();
+            m_header.messageType = int(content.fieldByName(QStringLiteral("messagetype")).asInteger());
+            m_header.mark = int(content.fieldByName(QStringLiteral("mark")).asInteger());
             m_header.recipients = content.fieldByName(QStringLiteral("Recipients")).asString();
             m_header.date = content.fieldByName(QStringLiteral("messagedate")).asDateTime();
             m_header.subject = content.fieldByName(QStringLiteral("messagesubject")).asString();

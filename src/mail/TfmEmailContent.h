@@ -74,6 +74,21 @@ public:
     // The print document: the header block and the body.
     QString PrintDocumentHtml() const;
 
+    // What the shown message's row says of it, read with its body.
+    struct Header
+    {
+        bool found = false;
+        QString senderName;
+        QString senderAddress;
+        QString fullStyle; // name, two blanks, address; trimmed
+        QString recipients;
+        QDateTime date;
+        QString subject;
+        int messageType = 0;
+        int mark = 0;
+    };
+    const Header& MessageHeader() const { return m_header; }
+
     qint64 MessageId() const { return m_messageId; }
     bool browseMode() const { return m_browse; }
     EmailContentOwner* OwnerComposer = nullptr;
@@ -112,13 +127,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Header
-    {
-        QString fullStyle;
-        QString recipients;
-        QDateTime date;
-        QString subject;
-    };
     void buildControls();
     void linkClicked(const QUrl& url);
     void runCommand(int commandId);

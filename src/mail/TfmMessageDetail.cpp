@@ -66,11 +66,6 @@ TfmMessageDetail::TfmMessageDetail(TWebTabSheet& Sheet)
 
     if (dmConnection) {
         Connection* connection = &dmConnection->ADOConnection();
-        m_qrMessage = new SqlQuery(connection, this);
-        m_qrMessage->setObjectName(QStringLiteral("qrMessageHeader"));
-        m_qrMessage->setSql(QStringLiteral(
-            "select id, sendername, senderaddress, messagesubject, messagetype, mark "
-            "from cm_MailMessage where id = :id"));
         m_qrRecipients = new SqlQuery(connection, this);
         m_qrRecipients->setObjectName(QStringLiteral("qrRecipients"));
         m_qrRecipients->setSql(QStringLiteral(
@@ -103,30 +98,22 @@ bool TfmMessageDetail::IsNotSent(int MessageType, int Mark)
 void TfmMessageDetail::ShowCurrentMessage(qint64 MessageId)
 {
     m_messageId = MessageId > 0 ? MessageId : 0;
-    bool notSent = false;
     m_edtFrom->clear();
     m_edtSubject->clear();
-    if (m_messageId > 0 && m_qrMessage) {
-        m_qrMessage->close();
-        m_qrMessage->paramByName(QStringLiteral("id")).setAsInteger(m_messageId);
-        m_qrMessage->open();
-        if (!m_qrMessage->isEmpty()) {
-            const auto text = [this](const char* name) {
-                return m_qrMessage->fieldByName(QString::fromLatin1(name)).asString();
-            };
-            // the sender as the message list shows him: name, two blanks, address
-            m_edtFrom->setText(text("sendername") + QStringLiteral("  ") + text("senderaddress"));
-            m_edtSubject->setText(text("messagesubject"));
-            notSent = IsNotSent(int(m_qrMessage->fieldByName(QStringLiteral("messagetype")).asInteger()),
-                                int(m_qrMessage->fieldByName(QStringLiteral("mark")).asInteger()));
-        }
-        m_qrMessage->close();
+    m_pnlMessageEx->hide();
+    ShowRecipients(m_messageId);
+    // the header lines come from the message's row as the view reads it with
+    // the body: the row is read once
+    ShowMessageContent(m_content, nullptr, m_pnlMess, false, true, m_messageId);
+    const TfmEmailContent::Header& header = m_content->MessageHeader();
+    if (m_messageId > 0 && header.found) {
+        // the sender as the message list shows him: name, two blanks, address
+        m_edtFrom->setText(header.senderName + QStringLiteral("  ") + header.senderAddress);
+        m_edtSubject->setText(header.subject);
+        m_pnlMessageEx->setVisible(IsNotSent(header.messageType, header.mark));
     }
     m_edtFrom->setCursorPosition(0);
     m_edtSubject->setCursorPosition(0);
-    m_pnlMessageEx->setVisible(notSent);
-    ShowRecipients(m_messageId);
-    ShowMessageContent(m_content, nullptr, m_pnlMess, false, true, m_messageId);
 }
 
 void TfmMessageDetail::ShowRecipients(qint64 MessageId)

@@ -58,7 +58,6 @@ private:
     QLineEdit* m_edtCopy;          // child
     QWidget* m_pnlMess;            // child
     TfmEmailContent* m_content = nullptr; // child of m_pnlMess, on first use
-    SqlQuery* m_qrMessage = nullptr;    // child; null without a connection
     SqlQuery* m_qrRecipients = nullptr; // child; null without a connection
 };
 

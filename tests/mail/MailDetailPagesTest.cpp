@@ -369,8 +369,8 @@ TEST_F(MailDetailPages, APageReadsOnlyWhileItIsTheActiveOne)
     EXPECT_EQ(message->edtSubject()->text(), QStringLiteral("Offer"));
 
     OpenCounter reads;
-    auto* header = message->findChild<SqlQuery*>(QStringLiteral("qrMessageHeader"));
-    reads.watch(header);
+    auto* page = message->findChild<SqlQuery*>(QStringLiteral("qrRecipients"));
+    reads.watch(page);
     reads.watch(&email().cdCompanyInMessage);
     reads.watch(&email().cdContactInMessage);
     reads.watch(&email().cdSaleInMessage);
@@ -378,7 +378,7 @@ TEST_F(MailDetailPages, APageReadsOnlyWhileItIsTheActiveOne)
     // the message page follows the list; the link pages are not even made
     list->next();
     EXPECT_EQ(message->MessageId(), m4);
-    EXPECT_EQ(reads.opens(header), 1);
+    EXPECT_EQ(reads.opens(page), 1);
     EXPECT_EQ(reads.total(), 1);
     EXPECT_EQ(s.DetailsPanel()->Content(QStringLiteral("tsContact")), nullptr);
 
@@ -392,14 +392,14 @@ TEST_F(MailDetailPages, APageReadsOnlyWhileItIsTheActiveOne)
     EXPECT_EQ(ids(email().cdContactInMessage, "Subj_id"), QList<qint64>{20});
     EXPECT_EQ(reads.opens(&email().cdContactInMessage), 2);
     // the message page, no longer active, keeps what it showed
-    EXPECT_EQ(reads.opens(header), 1);
+    EXPECT_EQ(reads.opens(page), 1);
     EXPECT_EQ(message->MessageId(), m4);
     EXPECT_EQ(reads.opens(&email().cdCompanyInMessage) + reads.opens(&email().cdSaleInMessage), 0);
 
     // back on the message page: read once for the message of now
     activate("tsMessage");
     EXPECT_EQ(message->MessageId(), m1);
-    EXPECT_EQ(reads.opens(header), 2);
+    EXPECT_EQ(reads.opens(page), 2);
     EXPECT_EQ(reads.opens(&email().cdContactInMessage), 2);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
+#include "support/StatementRuns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,11 +139,15 @@ TEST_F(MailSection, TreeAndListShowOnlyOwnReadableMessages)
 
 // A switch to another group shows that group's current message in the
 // details, read once: every reading of a message's details costs the server
-// a round trip per part of it.
+// a round trip per part of it. The details are not emptied on the way, and
+// the message page reads the message's row and its parts once each.
 TEST_F(MailSection, AGroupSwitchReadsTheNewMessageDetailsOnce)
 {
     readable(inbox, 0);
     const qint64 inShared = readable(shared, 0);
+    insert(QStringLiteral("insert into cm_MailMessagePart (message_id, filename, filecontent, isinner, FileSize) "
+                          "values (?, 'offer.txt', ?, 0, 5)"),
+           {inShared, QByteArray("offer")});
     QList<qint64> shown; // the ids the details were filled for
     RegisterDetailPageProvider({{}, [&shown](int, qint64 Id, const QString&, TWebPageControl&) {
                                     shown << Id;
@@ -161,11 +166,16 @@ TEST_F(MailSection, AGroupSwitchReadsTheNewMessageDetailsOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         shown.clear();
+        const test::StatementRuns runs(db());
         chooseGroup(c.group);
         EXPECT_EQ(frame->GetCurrentId() > 0 ? frame->GetCurrentId() : 0, c.message);
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_EQ(shown.last(), c.message) << "the details follow the new list";
         EXPECT_EQ(shown.count(c.message), 1) << "the new message's details are read once";
+        EXPECT_EQ(shown, QList<qint64>{c.message}) << "nothing shown before the new list's message";
+        const int once = c.message > 0 ? 1 : 0;
+        EXPECT_EQ(runs.since(QStringLiteral("from cm_MailMessage where")), once) << "the message's row";
+        EXPECT_EQ(runs.since(QStringLiteral("from cm_MailMessagePart where message_id")), once) << "its parts";
     }
 }
 
