@@ -67,6 +67,22 @@ QVariant idOrNull(const QVariant& value)
     return value.isValid() && !value.isNull() ? QVariant(value.toLongLong()) : QVariant();
 }
 
+// The select of the user's default rights copied to a new record, limited to
+// a section (:DataType) and a type (:Subj_Type) when they are given. The new
+// id is cast so that an engine that types parameters from their use sees an
+// integer in the select list too.
+QString defaultRightsSelect(int DataType, int SubjType)
+{
+    QString sql = QStringLiteral("SELECT CAST(:Subj_id AS INTEGER), Group_id, Contact_id, CanRead, CanWrite\r\n"
+                                 "FROM cm_admDefaultRight\r\n"
+                                 "WHERE (Subj_id = :User_id)");
+    if (DataType != 0)
+        sql += QStringLiteral(" AND (DataType = :DataType)");
+    if (SubjType != 0)
+        sql += QStringLiteral(" AND (Subj_Type = :Subj_Type)");
+    return sql;
+}
+
 } // namespace
 
 QString CheckedRightsTable(const QString& TableName)
@@ -247,18 +263,8 @@ bool TdmAdmin::FindRight(const QString& TableName, qint64 SubjId, const QVariant
 void TdmAdmin::CopyDefaultRights(const QString& TableName, qint64 SubjId, int DataType, int SubjType) const
 {
     const QString t = CheckedRightsTable(TableName);
-    // the new id is cast so that an engine that types parameters from their
-    // use sees an integer in the select list too
-    QString sql = QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
-                                 "SELECT CAST(:Subj_id AS INTEGER), Group_id, Contact_id, CanRead, CanWrite\r\n"
-                                 "FROM cm_admDefaultRight\r\n"
-                                 "WHERE (Subj_id = :User_id)")
-                      .arg(t);
-    if (DataType != 0)
-        sql += QStringLiteral(" AND (DataType = :DataType)");
-    if (SubjType != 0)
-        sql += QStringLiteral(" AND (Subj_Type = :Subj_Type)");
-    WorkQuery q(connection(), sql);
+    WorkQuery q(connection(), QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n").arg(t)
+                                  + defaultRightsSelect(DataType, SubjType));
     q.bind(QStringLiteral("Subj_id"), SubjId).bind(QStringLiteral("User_id"), CurrentUserID);
     if (DataType != 0)
         q.bind(QStringLiteral("DataType"), DataType);
@@ -284,15 +290,9 @@ void TdmAdmin::InsertNewRecordRights(const QString& TableName, qint64 SubjId, qi
                                      "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:Responsible_id AS INTEGER), 1, 1\r\n"
                                      "WHERE CAST(:Responsible_id AS INTEGER) <> 0\r\n"
                                      "  AND CAST(:Responsible_id AS INTEGER) <> CAST(:User_id AS INTEGER)\r\n"
-                                     "UNION ALL\r\n"
-                                     "SELECT CAST(:Subj_id AS INTEGER), Group_id, Contact_id, CanRead, CanWrite\r\n"
-                                     "FROM cm_admDefaultRight\r\n"
-                                     "WHERE (Subj_id = :User_id)")
-                          .arg(t);
-        if (DataType != 0)
-            sql += QStringLiteral(" AND (DataType = :DataType)");
-        if (SubjType != 0)
-            sql += QStringLiteral(" AND (Subj_Type = :Subj_Type)");
+                                     "UNION ALL\r\n")
+                                .arg(t)
+                            + defaultRightsSelect(DataType, SubjType);
         query = std::make_unique<SqlQuery>(&connection());
         query->setSql(sql);
     }
