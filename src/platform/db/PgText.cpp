@@ -169,6 +169,44 @@ std::unordered_map<pg_conn*, ConnectionWaits>& connectionWaits()
     return waits;
 }
 
+// For as long as it lives, the interface thread awaits `pending` on `conn`
+// (with none, the session itself): what the watched wait lets through meets
+// it as the caller of a statement on the stack (run, awaitingAnswer). Nothing
+// is stacked without a monitor, which alone lets work through.
+class StackedWait
+{
+public:
+    StackedWait(AnswerMonitor* monitor, pg_conn* conn, PendingAnswer* pending)
+        : m_conn(conn)
+        , m_pending(pending)
+    {
+        if (!monitor)
+            return;
+        m_waits = &connectionWaits()[conn];
+        ++m_waits->depth;
+        if (pending)
+            m_waits->pending = pending;
+    }
+    ~StackedWait()
+    {
+        if (!m_waits)
+            return;
+        if (m_pending && m_waits->pending == m_pending)
+            m_waits->pending = nullptr;
+        if (--m_waits->depth == 0)
+            connectionWaits().erase(m_conn);
+    }
+    StackedWait(const StackedWait&) = delete;
+    StackedWait& operator=(const StackedWait&) = delete;
+
+    ConnectionWaits* waits() const { return m_waits; }
+
+private:
+    pg_conn* m_conn;
+    PendingAnswer* m_pending;
+    ConnectionWaits* m_waits = nullptr;
+};
+
 void throwFailure(const PendingAnswer& pending)
 {
     if (pending.cancelled)
@@ -376,22 +414,9 @@ std::shared_ptr<EarlySent> settleEarly(pg_conn* conn)
         return nullptr; // awaited further down the stack: what starts now meets it as any statement awaited there
     std::shared_ptr<EarlySent> sent = found->second; // lives through the events the wait lets through
     AnswerMonitor* monitor = monitorHere();
-    ConnectionWaits* waits = nullptr;
-    if (monitor) {
-        // what the wait lets through meets the early statement as the caller of a statement on the stack
-        waits = &connectionWaits()[conn];
-        ++waits->depth;
-        waits->pending = &sent->pending;
-    }
-    const auto leave = qScopeGuard([&] {
-        if (!waits)
-            return;
-        if (waits->pending == &sent->pending)
-            waits->pending = nullptr;
-        if (--waits->depth == 0)
-            connectionWaits().erase(conn);
-    });
-    finish(sent->pending, monitor, waits);
+    // what the wait lets through meets the early statement as the caller of a statement on the stack
+    const StackedWait stacked(monitor, conn, &sent->pending);
+    finish(sent->pending, monitor, stacked.waits());
     return sent;
 }
 
@@ -462,21 +487,8 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
     mine.every = carried ? &every : nullptr;
     mine.pipeline = pipeline;
     mine.silence.start();
-    ConnectionWaits* waits = nullptr;
-    if (monitor) {
-        waits = &all[conn];
-        ++waits->depth;
-        waits->pending = &mine;
-    }
-    const auto leave = qScopeGuard([&] {
-        if (!waits)
-            return;
-        if (waits->pending == &mine)
-            waits->pending = nullptr;
-        if (--waits->depth == 0)
-            connectionWaits().erase(conn);
-    });
-    finish(mine, monitor, waits);
+    const StackedWait stacked(monitor, conn, &mine);
+    finish(mine, monitor, stacked.waits());
     throwFailure(mine);
     if (carried)
         return splitCarried(conn, every, *carried, statementSent);
@@ -518,13 +530,7 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
     AnswerMonitor* monitor = monitorHere();
     // while the session is made again, a statement the wait lets through
     // must not start on it (awaitingAnswer)
-    ConnectionWaits* waits = monitor ? &connectionWaits()[conn] : nullptr;
-    if (waits)
-        ++waits->depth;
-    const auto leave = qScopeGuard([&] {
-        if (waits && --waits->depth == 0)
-            connectionWaits().erase(conn);
-    });
+    const StackedWait stacked(monitor, conn, nullptr);
     if (!PQresetStart(conn))
         return connectionMessage(conn);
     QElapsedTimer silence;
