@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace vcrm {
 
@@ -38,22 +39,20 @@ OneAheadHandOver::~OneAheadHandOver()
     finish();
 }
 
-bool OneAheadHandOver::settle(std::function<void(bool)>& then, bool& done)
+OneAheadHandOver::Settled OneAheadHandOver::settle()
 {
+    Settled settled;
     if (!m_pending)
-        return false;
-    done = m_pending->wait(m_abandoned);
+        return settled;
+    settled.done = m_pending->wait(m_abandoned);
     m_pending.reset();
-    then = std::move(m_then);
-    m_then = nullptr;
-    return true;
+    settled.then = std::exchange(m_then, nullptr);
+    return settled;
 }
 
 void OneAheadHandOver::handOver(std::function<bool()> work, std::function<void(bool done)> then)
 {
-    std::function<void(bool)> before;
-    bool beforeDone = false;
-    const bool hadBefore = settle(before, beforeDone);
+    const Settled before = settle();
     auto answer = std::make_shared<Answer>();
     m_queue([answer, work = std::move(work)] {
         const bool result = work();
@@ -64,16 +63,14 @@ void OneAheadHandOver::handOver(std::function<bool()> work, std::function<void(b
     });
     m_pending = std::move(answer);
     m_then = std::move(then);
-    if (hadBefore && before)
-        before(beforeDone);
+    if (before.then)
+        before.then(before.done);
 }
 
 void OneAheadHandOver::finish()
 {
-    std::function<void(bool)> then;
-    bool done = false;
-    if (settle(then, done) && then)
-        then(done);
+    if (const Settled last = settle(); last.then)
+        last.then(last.done);
 }
 
 bool OneAheadHandOver::ask(const Queue& queue, const Abandoned& abandoned, std::function<bool()> work)

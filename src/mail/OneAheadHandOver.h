@@ -40,9 +40,14 @@ public:
 
 private:
     struct Answer;
-    // The answer of the piece handed over last (false when abandoned), with
-    // its `then` taken; false when there is none.
-    bool settle(std::function<void(bool)>& then, bool& done);
+    // The piece handed over last, once its answer is in: its `then` (empty
+    // when there is none) and its answer (false when abandoned).
+    struct Settled
+    {
+        std::function<void(bool)> then;
+        bool done = false;
+    };
+    Settled settle();
 
     Queue m_queue;
     Abandoned m_abandoned;
