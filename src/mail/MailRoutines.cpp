@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
@@ -851,6 +852,8 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
     row.close();
     m.qrSingleMessage.paramByName(QStringLiteral("id")).setAsInteger(Header.id);
     Transaction transaction(c);
+    // the writes after the message's row, and a commit of its own, in one round trip
+    StatementBatch batch(c);
     try {
         if (Header.id != 0) {
             row.open();

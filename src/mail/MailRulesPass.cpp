@@ -6,6 +6,7 @@
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
 
@@ -366,6 +367,8 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     Result result;
     TdmEmail& m = module();
     Transaction transaction(m.connection());
+    // the message's writes after its row, and the commit, in one round trip
+    StatementBatch batch(m.connection());
     const bool automatic = IsAutomatic(message, m_ownAddresses);
     bool handled = false;
     FoldedMessage texts(message);

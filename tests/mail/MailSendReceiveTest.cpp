@@ -633,6 +633,40 @@ TEST_F(MailReceiving, AMessageWhoseStoreFailsStaysOnTheServerWhileTheOthersGo)
     EXPECT_EQ(server.messagesInMailbox(), 0);
 }
 
+// A write after the message's row fails (its sender's contact link is
+// refused): nothing of the message is stored or registered, it stays on the
+// server, and once the link is accepted the next run stores it whole.
+TEST_F(MailReceiving, AMessageWhoseLinkWriteFailsIsNotStoredAndStaysOnTheServer)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    const qint64 contact = insert(QStringLiteral("insert into cm_Contact (Name, EMailAddress1, Sex, Dear, isWorker) "
+                                                 "values ('Sender', 'sender@example.net', 0, '', 0)"));
+    server.addMessage(mail("Linked"));
+    popAccount(server, 1);
+    test::refuseNewRows(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_message_links"),
+                        QStringLiteral("links refused"));
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_NE(MailReceiverWindow(), nullptr) << "the error keeps the window open";
+    EXPECT_THAT(logText(), ::testing::HasSubstr("links refused"));
+    EXPECT_TRUE(receivedInOrder().isEmpty());
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from cm_MailMessageRecipient").toInt(), 0);
+    EXPECT_EQ(server.messagesInMailbox(), 1);
+
+    test::acceptNewRows(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_message_links"));
+    delete MailReceiverWindow();
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(receivedInOrder(), (QStringList{"Linked"}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_ContactInMessage where Subj_id = %1").arg(contact)).toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 1);
+    EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
 // The user cancels while a message is being stored: that one is stored whole,
 // the one downloaded meanwhile is not stored, nothing is deleted on the
 // server, and the next run stores the rest once each and deletes them all.

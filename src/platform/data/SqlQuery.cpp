@@ -131,7 +131,7 @@ void SqlQuery::doOpen()
         [this](int field, FieldType type) { retypeField(field, type); });
 }
 
-qint64 SqlQuery::execSql()
+ChangedRows SqlQuery::execSql()
 {
     requireConnection();
     const Runnable run = runnable();

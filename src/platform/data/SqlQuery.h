@@ -39,8 +39,9 @@ public:
     // throws Error naming the query when out of range.
     Param& paramAt(int index);
 
-    // Runs the text as a command; returns the number of rows changed.
-    qint64 execSql();
+    // Runs the text as a command; returns the number of rows changed (inside
+    // a StatementBatch on a server, known once the batch's answers came).
+    ChangedRows execSql();
 
     // The fields of the text's result, told by the prepared statement
     // without running it (SqlStatement::describe: no parameter needs a

@@ -308,7 +308,7 @@ QList<FieldDef> SqlStatement::describe()
     return defs;
 }
 
-qint64 SqlStatement::execute(const Params& params)
+ChangedRows SqlStatement::execute(const Params& params)
 {
     if (!m_db)
         return executeOnServer(params);

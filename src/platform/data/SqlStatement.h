@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FieldType.h"
+#include "platform/db/StatementBatch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,8 +72,10 @@ public:
     // away. Null on SQLite and when it cannot be sent now; the fetch then
     // runs the query as usual and reports what went wrong.
     std::unique_ptr<pg::EarlyStatement> sendEarly(const Params& params);
-    // Runs every statement of the text; returns the rows they changed.
-    qint64 execute(const Params& params);
+    // Runs every statement of the text; returns the rows they changed. On
+    // a server inside a StatementBatch a statement that returns no rows is
+    // sent without awaiting its answer (Connection::sendBatched).
+    ChangedRows execute(const Params& params);
     // The columns the (single) query returns, without running it: the
     // engine's prepared statement tells them (no parameter needs a value).
     // A computed column (no declared type) is a String here, no value telling
@@ -87,7 +90,7 @@ public:
 
 private:
     void fetchFromServer(const Params& params, RowStore& store, const ColumnBinder& binder);
-    qint64 executeOnServer(const Params& params);
+    ChangedRows executeOnServer(const Params& params);
     QList<FieldDef> describeOnServer();
     // The statements of the text on the server's open session; throws when
     // there is no connection.

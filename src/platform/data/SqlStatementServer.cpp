@@ -318,15 +318,29 @@ std::unique_ptr<pg::EarlyStatement> SqlStatement::sendEarly(const Params& params
     }
 }
 
-qint64 SqlStatement::executeOnServer(const Params& params)
+ChangedRows SqlStatement::executeOnServer(const Params& params)
 {
     const QStringList statements = serverStatements();
-    qint64 changed = 0;
+    ChangedRows changed;
     for (const QString& statement : statements) {
         const std::shared_ptr<const PgPrepared> prepared = prepareOnServer(statement);
         m_connection.setReturnedIdentity(std::nullopt);
+        if (prepared->columns.empty() && m_connection.inStatementBatch()) {
+            const BoundValues bound = bindValues(*prepared, params, m_owner);
+            pg_conn* conn = m_connection.pgHandle();
+            // its failure is thrown where the batch is awaited, as runPrepared would throw it
+            auto raise = [conn, database = m_connection.databaseName(), statement, owner = m_owner](pg_result* failed) {
+                throw DatabaseError::fromServer(conn, failed, database, statement, QStringLiteral("Dataset \"%1\"").arg(owner));
+            };
+            if (std::shared_ptr<pg::BatchedRows> later =
+                    m_connection.sendBatched(prepared->name, int(bound.values.size()), bound.values.data(),
+                                             bound.lengths.data(), bound.formats.data(), std::move(raise))) {
+                changed.addLater(m_connection, std::move(later));
+                continue;
+            }
+        }
         const pg::Result result = runPrepared(m_connection, *prepared, params, m_owner, statement);
-        changed += std::strtoll(PQcmdTuples(result.get()), nullptr, 10);
+        changed.add(std::strtoll(PQcmdTuples(result.get()), nullptr, 10));
         // INSERT ... RETURNING id: the identity the writer reads next
         if (PQntuples(result.get()) == 1 && PQnfields(result.get()) == 1 && !PQgetisnull(result.get(), 0, 0)
             && qstrncmp(PQcmdStatus(result.get()), "INSERT", 6) == 0)

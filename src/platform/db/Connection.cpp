@@ -366,6 +366,7 @@ void Connection::ensureSession() const
                             TranslateText(QStringLiteral("The connection to the database server \"%1\" was lost; the transaction was rolled back"))
                                 .arg(m_displayName));
     m_pgStatements->forget();
+    pg::forgetBatch(conn); // what it had pending went with the session
     ++m_generation;
     // a stopped server would hold the interface thread for the connect
     // time-out: the wait is watched as a statement's is
@@ -472,6 +473,8 @@ void Connection::close()
     m_afterCommit.clear();
     m_heldControl.clear();
     m_serverTransactionId.clear();
+    if (m_pgHandle)
+        pg::forgetBatch(m_pgHandle);
     m_readOnlySession = false;
     m_fileName.clear();
     m_displayName.clear();
@@ -585,6 +588,35 @@ pg::Result Connection::execPrepared(const QByteArray& name, int count, const cha
     return runCarrying([&](pg::Carried* carried) {
         return pg::execPrepared(conn, name, count, values, lengths, formats, answerWait(), carried);
     });
+}
+
+std::shared_ptr<pg::BatchedRows> Connection::sendBatched(const QByteArray& name, int count, const char* const* values,
+                                                         const int* lengths, const int* formats,
+                                                         pg::FailureRaiser raise) const
+{
+    pg_conn* conn = pgHandle();
+    // a held BEGIN goes with a statement whose answer is awaited: the
+    // transaction's id comes back in it, for the outcome of a lost COMMIT
+    if (m_batchScopes == 0 || !conn || holdsBegin())
+        return nullptr;
+    if (PQtransactionStatus(conn) != PQTRANS_INTRANS && !pg::batchPending(conn))
+        return nullptr; // outside a transaction each write is its own
+    QList<QByteArray> carried;
+    for (const HeldControl& held : m_heldControl)
+        carried.append(held.sql);
+    // sent now whatever comes back, as runCarrying does
+    m_heldControl.clear();
+    return pg::sendBatched(conn, name, count, values, lengths, formats, answerWait(), carried, std::move(raise));
+}
+
+void Connection::commitServerOrFile()
+{
+    pg_conn* conn = pgHandle();
+    if (!conn || !m_heldControl.empty() || !pg::batchPending(conn))
+        return execute(QStringLiteral("COMMIT"));
+    const pg::Result result = pg::execAfterBatch(conn, QByteArrayLiteral("COMMIT"), answerWait());
+    if (!result.succeeded())
+        throw DatabaseError::fromServer(conn, result.get(), m_displayName, QStringLiteral("COMMIT"));
 }
 
 pg::Result Connection::runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const

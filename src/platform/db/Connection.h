@@ -145,6 +145,17 @@ public:
     // gives it otherwise.
     pg::Result execPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
                             const int* formats) const;
+    // On a server, inside a StatementBatch and a transaction whose BEGIN
+    // went to the server: sends a prepared statement that returns no rows in
+    // the batch's pipeline (with the SAVEPOINTs held for it) without awaiting
+    // its answer, and gives the count of rows it changed, known once the
+    // batch's answers came. `raise` throws the statement's own error for its
+    // failed result, where the batch is awaited. Null when the statement
+    // cannot go in a batch now: it runs as usual (execPrepared).
+    bool inStatementBatch() const { return m_batchScopes > 0; }
+    std::shared_ptr<pg::BatchedRows> sendBatched(const QByteArray& name, int count, const char* const* values,
+                                                 const int* lengths, const int* formats,
+                                                 pg::FailureRaiser raise) const;
     // On a server: sends the transaction control held so far now, before
     // work that cannot carry it (a statement being prepared, the Qt driver's
     // statements); throws Error as a statement does. Nothing when none is held.
@@ -174,6 +185,7 @@ public:
 
 private:
     friend class Transaction; // counts the transactions open on this connection, keeps the queue of runAfterCommit in step
+    friend class StatementBatch; // counts the batch scopes open on this connection
 
     void openSqlite(const QString& connectionString, OpenMode mode);
     void openPostgreSql(const QString& connectionString);
@@ -182,6 +194,8 @@ private:
     void prepareServerSession() const;
     void beginReadOnlyTransaction() const;
     void executeServer(const QString& sql) const;
+    // Runs COMMIT: on a server after the writes of a batch, in their round trip.
+    void commitServerOrFile();
     pg::Result runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const;
     bool holdsBegin() const { return !m_heldControl.empty() && m_heldControl.front().begins; }
 
@@ -201,6 +215,7 @@ private:
     mutable int m_generation = 0;
     mutable std::optional<qint64> m_returnedIdentity; // a cache of the last statement's result
     int m_openTransactions = 0;
+    int m_batchScopes = 0; // StatementBatch scopes open on this connection
     // On a server, the savepoints of nested transactions that committed but
     // were not released yet (see Transaction): the lowest depth among them
     // (-1: none; the deeper ones lie inside it), on the session of

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -448,12 +450,11 @@ std::optional<Result> takeEarly(pg_conn* conn, const QByteArray& name, int count
     return std::move(sent->pending.answer);
 }
 
-// Sends a statement and returns its answer. A statement started while an
-// earlier one of the connection awaits its answer further down the stack
-// waits for it first when it reads, and is refused otherwise (ReadScope).
-// An early statement's answer not come yet is awaited first in any case.
-Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send, Carried* carried = nullptr,
-           bool pipeline = false, bool statementSent = true)
+// What a statement about to start on `conn` meets first: an early
+// statement's answer not come yet is awaited; an earlier statement of the
+// connection that awaits its answer further down the stack is waited for
+// when this one reads, and refuses it otherwise (ReadScope).
+void awaitEarlier(pg_conn* conn, const AnswerWait& wait)
 {
     if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
         throwFailure(early->pending); // the session it waited on is closed
@@ -469,6 +470,138 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
             throwFailure(*earlier); // the session it waited on is closed
         }
     }
+}
+
+// One write of a batch: how many results it has coming (its carried
+// control's and its own), how its failure is told, and where its row count
+// goes.
+struct BatchedWrite
+{
+    int results = 1;
+    FailureRaiser raise;
+    std::shared_ptr<BatchedRows> rows;
+};
+
+// The writes of a connection's batch sent and not yet answered, or the
+// failure the batch ended with.
+struct PendingBatch
+{
+    AnswerWait wait;
+    std::vector<BatchedWrite> writes;
+    std::exception_ptr failure;
+    bool awaiting = false; // its answers are awaited further down the stack
+};
+
+// A batch holds at most this many writes: the server's answers wait in its
+// send buffer until the batch ends, and a full buffer would stop it reading.
+constexpr size_t kBatchedWritesMax = 256;
+
+std::unordered_map<pg_conn*, PendingBatch>& batches()
+{
+    thread_local std::unordered_map<pg_conn*, PendingBatch> pending; // node-based: entries stay put
+    return pending;
+}
+
+PendingBatch* batchOf(pg_conn* conn)
+{
+    auto& all = batches();
+    if (all.empty())
+        return nullptr;
+    const auto found = all.find(conn);
+    return found == all.end() ? nullptr : &found->second;
+}
+
+// Ends the batch's pipeline (with `last` before its sync when given) and
+// awaits its answers by the usual watched wait. Throws the first failed
+// write's error, or ServerSilentError; else gives `last`'s result.
+Result settleBatch(pg_conn* conn, const QByteArray* last)
+{
+    PendingBatch* batch = batchOf(conn);
+    if (!batch || batch->awaiting)
+        return Result(); // none, or awaited further down the stack (where its failure is thrown)
+    if (batch->failure)
+        std::rethrow_exception(batch->failure);
+    std::vector<BatchedWrite> writes = std::exchange(batch->writes, {});
+    const AnswerWait wait = batch->wait; // the entry may go while the wait lets events through
+    batch->awaiting = true;
+    bool lastSent = true;
+    if (last)
+        lastSent = PQsendQueryParams(conn, last->constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    std::vector<Result> every;
+    PendingAnswer mine;
+    mine.conn = conn;
+    mine.wait = &wait;
+    mine.every = &every;
+    mine.pipeline = true;
+    mine.silence.start();
+    {
+        const auto done = qScopeGuard([conn] {
+            if (PendingBatch* b = batchOf(conn))
+                b->awaiting = false;
+        });
+        if (PQpipelineSync(conn)) {
+            AnswerMonitor* monitor = monitorHere();
+            const StackedWait stacked(monitor, conn, &mine);
+            finish(mine, monitor, stacked.waits());
+        } else {
+            leavePipeline(conn); // the session is lost: the answers missing say so
+        }
+    }
+    if (mine.cancelled || mine.gaveUp) {
+        batches().erase(conn);
+        throwFailure(mine);
+    }
+    size_t next = 0;
+    std::exception_ptr failure;
+    for (BatchedWrite& write : writes) {
+        Result own;
+        for (int i = 0; i < write.results && !failure; ++i) {
+            own = next < every.size() ? std::move(every[next++]) : Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+            if (!own.succeeded()) {
+                try {
+                    write.raise(own.get());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+        if (failure)
+            break;
+        write.rows->rows = std::strtoll(PQcmdTuples(own.get()), nullptr, 10);
+        write.rows->known = true;
+    }
+    if (failure) {
+        // the transaction is aborted on the server until the rollback, which
+        // discards the batch: every statement before it meets the failure
+        if (PQstatus(conn) == CONNECTION_OK)
+            batches()[conn].failure = failure;
+        else
+            batches().erase(conn);
+        std::rethrow_exception(failure);
+    }
+    batches().erase(conn);
+    if (!last)
+        return Result();
+    if (!lastSent || next >= every.size())
+        return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return std::move(every[next]);
+}
+
+// Awaits the connection's batch before a statement starts on it.
+void awaitBatchFirst(pg_conn* conn)
+{
+    if (const PendingBatch* batch = batchOf(conn); batch && !batch->awaiting)
+        settleBatch(conn, nullptr);
+}
+
+// Sends a statement and returns its answer, after what it must meet first
+// (awaitEarlier, the connection's batch).
+Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& send, Carried* carried = nullptr,
+           bool pipeline = false, bool statementSent = true)
+{
+    awaitEarlier(conn, wait);
+    awaitBatchFirst(conn);
+    AnswerMonitor* monitor = monitorHere();
     if (!send()) {
         if (pipeline)
             leavePipeline(conn);
@@ -512,7 +645,82 @@ bool awaitingAnswer(pg_conn* conn)
     // an early statement's answer is awaited here: nobody waits for it on the stack
     if (const std::shared_ptr<EarlySent> early = settleEarly(conn))
         throwFailure(early->pending);
-    return monitorHere() && connectionWaits().count(conn) > 0;
+    if (monitorHere() && connectionWaits().count(conn) > 0)
+        return true;
+    awaitBatchFirst(conn); // so is a batch's: its writes' callers have gone on
+    return false;
+}
+
+std::shared_ptr<BatchedRows> sendBatched(pg_conn* conn, const QByteArray& name, int count, const char* const* values,
+                                         const int* lengths, const int* formats, const AnswerWait& wait,
+                                         const QList<QByteArray>& carried, FailureRaiser raise)
+{
+    awaitEarlier(conn, wait);
+    PendingBatch* batch = batchOf(conn);
+    if (batch && batch->failure)
+        std::rethrow_exception(batch->failure);
+    if (batch && batch->writes.size() >= kBatchedWritesMax) {
+        settleBatch(conn, nullptr);
+        batch = nullptr;
+    }
+    if (!batch) {
+        batch = &batches()[conn];
+        batch->wait = wait;
+    }
+    BatchedWrite write;
+    write.results = int(carried.size()) + 1;
+    write.raise = std::move(raise);
+    write.rows = std::make_shared<BatchedRows>();
+    bool sent = PQenterPipelineMode(conn) == 1;
+    for (const QByteArray& statement : carried)
+        sent = sent && PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0) == 1;
+    // on its way now: the server works on it while the program goes on
+    sent = sent && PQflush(conn) == 0;
+    std::shared_ptr<BatchedRows> rows = write.rows;
+    batch->writes.push_back(std::move(write));
+    if (!sent)
+        settleBatch(conn, nullptr); // the answers missing fail it with the session's own message
+    return rows;
+}
+
+bool batchPending(pg_conn* conn)
+{
+    const PendingBatch* batch = batchOf(conn);
+    return batch && (batch->failure || !batch->writes.empty() || batch->awaiting);
+}
+
+void awaitBatch(pg_conn* conn)
+{
+    awaitBatchFirst(conn);
+}
+
+Result execAfterBatch(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
+{
+    const PendingBatch* batch = batchOf(conn);
+    if (!batch || batch->awaiting || (batch->writes.empty() && !batch->failure))
+        return exec(conn, sql, wait);
+    awaitEarlier(conn, wait);
+    return settleBatch(conn, &sql);
+}
+
+void discardBatch(pg_conn* conn) noexcept
+{
+    PendingBatch* batch = batchOf(conn);
+    if (!batch || batch->awaiting)
+        return;
+    batch->failure = nullptr;
+    try {
+        settleBatch(conn, nullptr);
+    } catch (...) {
+        // the rollback that follows undoes it; a lost session is the next statement's to meet
+    }
+    batches().erase(conn);
+}
+
+void forgetBatch(pg_conn* conn)
+{
+    batches().erase(conn);
 }
 
 void setAnswerMonitor(AnswerMonitor* monitor)
@@ -618,7 +826,7 @@ std::unique_ptr<EarlyStatement> EarlyStatement::sendPrepared(pg_conn* conn, cons
                                                              const char* const* values, const int* lengths,
                                                              const int* formats, const AnswerWait& wait)
 {
-    if (!onInterfaceThread() || connectionWaits().count(conn) > 0 || earlyStatements().count(conn) > 0
+    if (!onInterfaceThread() || connectionWaits().count(conn) > 0 || earlyStatements().count(conn) > 0 || batchOf(conn)
         || (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_INTRANS))
         return nullptr;
     auto sent = std::make_shared<EarlySent>();

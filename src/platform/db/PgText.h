@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -128,6 +129,48 @@ private:
     explicit EarlyStatement(std::shared_ptr<void> sent);
     std::shared_ptr<void> m_sent; // what was sent, and the answer once it came (PgText.cpp)
 };
+
+// Writes sent ahead in a pipeline without awaiting their answers (a
+// StatementBatch of the connection): the server runs them while the program
+// goes on, and the batch's answers come in the round trip of whatever next
+// needs an answer. Every statement started on the connection, the
+// connection's checks (awaitingAnswer) included, first awaits the batch (the
+// usual watched wait); so does asking a batched write how many rows it
+// changed. After a write fails the server skips the rest up to the batch's
+// end; the first failure is thrown where the batch is awaited, and again by
+// every later statement until discardBatch (the rollback). A batch's
+// statements come from the interface thread's or a worker's own connection:
+// the batches are kept per thread.
+
+// How many rows a batched write changed, once the batch's answers came.
+struct BatchedRows
+{
+    bool known = false;
+    qint64 rows = 0;
+};
+// Throws the statement's own error for its failed result.
+using FailureRaiser = std::function<void(pg_result* result)>;
+
+// Sends a prepared statement that returns no rows after `carried` (held
+// transaction control) in the pipeline of the connection's batch, and
+// returns at once. Throws as a statement does when it cannot go (an earlier
+// batched write failed, an answer is awaited further down the stack).
+std::shared_ptr<BatchedRows> sendBatched(pg_conn* conn, const QByteArray& name, int count, const char* const* values,
+                                         const int* lengths, const int* formats, const AnswerWait& wait,
+                                         const QList<QByteArray>& carried, FailureRaiser raise);
+// Whether writes of a batch await their answers on `conn` (or one failed).
+bool batchPending(pg_conn* conn);
+// Awaits the batch's answers; throws the first failure.
+void awaitBatch(pg_conn* conn);
+// Runs one statement (no parameters; COMMIT) after the batch's writes in the
+// same pipeline and round trip; a failed write's error is thrown first, the
+// statement skipped by the server. Without a batch, exec().
+Result execAfterBatch(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait);
+// Awaits what the batch still has pending and forgets it and its failure;
+// never throws (a session lost meanwhile is for the next statement to meet).
+void discardBatch(pg_conn* conn) noexcept;
+// Forgets the batch of a session that closes or is opened again.
+void forgetBatch(pg_conn* conn);
 
 // Opens the lost session of `conn` again (libpq's PQreset) within
 // wait.seconds, the connect time-out (0: no limit). On the interface thread

@@ -143,7 +143,7 @@ void Transaction::commitOutermost()
     const QByteArray transactionId = m_connection.m_serverTransactionId;
     m_connection.m_unreleasedFrom = -1; // the transaction's end releases every savepoint
     try {
-        m_connection.execute(QStringLiteral("COMMIT"));
+        m_connection.commitServerOrFile();
         return;
     } catch (const Error& failure) {
         Outcome outcome = Outcome::RolledBack;
@@ -268,6 +268,9 @@ void Transaction::rollback()
     const int depth = m_connection.m_openTransactions;
     if (m_connection.m_unreleasedFrom >= depth)
         m_connection.m_unreleasedFrom = -1;
+    // writes of a batch still pending, or failed, belong to what is undone now
+    if (pg_conn* conn = m_connection.pgHandle())
+        pg::discardBatch(conn);
     if (m_savepoint.isEmpty()) {
         m_connection.execute(QStringLiteral("ROLLBACK"));
     } else {

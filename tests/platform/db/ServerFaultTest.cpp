@@ -7,6 +7,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/util/Error.h"
 #include "support/ServerProxy.h"
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace vcrm;
@@ -569,4 +571,107 @@ TEST(ServerFaults, ASilentServerIsGivenUpOnWhileAStatementCarriesTransactionCont
     }
     OtherSession other(db.database.connectionString());
     EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("3"));
+}
+
+// A unit of work's writes in a batch: the writes after the first statement
+// and the COMMIT go to the server in one round trip.
+TEST(ServerFaults, ABatchSendsItsWritesAndTheCommitInOneRoundTrip)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES (:Name)"));
+    SqlQuery mark(&c);
+    mark.setSql(QStringLiteral("UPDATE cm_Region SET Name = Name || '!' WHERE Name = :Name"));
+    const auto unit = [&](bool batched) {
+        Transaction transaction(c);
+        std::optional<StatementBatch> batch;
+        if (batched)
+            batch.emplace(c);
+        for (const char* name : {"first", "second", "third"}) {
+            insert.paramByName(QStringLiteral("Name")).setAsString(QLatin1String(name));
+            insert.execSql(); // the first carries BEGIN and awaits the transaction's id
+        }
+        mark.paramByName(QStringLiteral("Name")).setAsString(QStringLiteral("third"));
+        mark.execSql();
+        transaction.commit();
+    };
+    unit(false); // the statements are prepared: the next units only run them
+    int before = db.relay.roundTrips();
+    unit(false);
+    EXPECT_EQ(db.relay.roundTrips(), before + 5) << "each statement and the COMMIT apart";
+    before = db.relay.roundTrips();
+    unit(true);
+    EXPECT_EQ(db.relay.roundTrips(), before + 2);
+    OtherSession other(db.database.connectionString());
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QStringLiteral("9"));
+    EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region WHERE Name = 'third!'"), QStringLiteral("3"));
+}
+
+// The server fails while a batch's answers are awaited: a dropped session
+// fails the commit (the transaction's id says it did not commit), a silent
+// server is given up on as for one statement, and a COMMIT whose answer is
+// lost is learned to have committed. Nothing is half-written, and the next
+// unit of work runs on a new session.
+TEST(ServerFaults, TheServerFailingWhileABatchIsAwaitedIsMetAsForOneStatement)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    c.setCommandTimeout(1);
+    c.setNetworkTimeout(1);
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES (:Name)"));
+    SqlQuery count(&c);
+    count.setSql(QStringLiteral("SELECT count(*) AS n FROM cm_Region"));
+    const auto add = [&](const char* name) {
+        insert.paramByName(QStringLiteral("Name")).setAsString(QLatin1String(name));
+        insert.execSql();
+    };
+    add("prepared");
+    count.open();
+    count.close();
+    OtherSession other(db.database.connectionString());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void(Transaction&)> await;
+        const char* message; // empty: the unit commits
+        int stored;
+    };
+    const std::vector<Case> cases = {
+        {"a dropped session", [&] { db.relay.dropConnections(); }, [](Transaction& t) { t.commit(); },
+         "connection to the database server", 1},
+        {"a silent server", [&] { db.relay.setSilent(true); }, [&](Transaction&) { count.open(); },
+         "did not answer for 2 s", 1},
+        {"a lost COMMIT answer", [&] { db.relay.loseNextCommitAnswer(); }, [](Transaction& t) { t.commit(); }, "", 4},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            Transaction transaction(c);
+            StatementBatch batch(c);
+            add("one");
+            add("two");
+            add("three");
+            test.fault();
+            test.await(transaction);
+            EXPECT_EQ(QString::fromLatin1(test.message), QString()) << "the unit should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr(test.message));
+        }
+        db.relay.setSilent(false);
+        EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QString::number(test.stored)) << "nothing half-written";
+        {
+            Transaction transaction(c);
+            StatementBatch batch(c);
+            add("next");
+            add("next too");
+            transaction.commit();
+        }
+        EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QString::number(test.stored + 2));
+        c.execute(QStringLiteral("DELETE FROM cm_Region WHERE Name IN ('next', 'next too')"));
+    }
 }
