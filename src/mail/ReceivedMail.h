@@ -27,9 +27,15 @@ struct ReceivedMail
     QString autoSubmitted, precedence, listId;
     std::shared_ptr<QTemporaryDir> folder; // the parts' files; not needed once stored
 
-    // Throws Error when a part cannot be kept.
+    // Throws Error when a part cannot be kept. The parts go into a folder
+    // made below TdmEmail::PrivateMailFolder().
     static ReceivedMail From(const ReceivedMessage& Message, qint64 AccountId, qint64 InboxId,
                              const QString& ServerMessageId);
+    // The same with the parts below `PartsBase` (what PrivateMailFolder()
+    // gave, read beforehand): it reads no setting, no widget and no
+    // database, so the receiving thread may convert a message it downloaded.
+    static ReceivedMail From(const ReceivedMessage& Message, qint64 AccountId, qint64 InboxId,
+                             const QString& ServerMessageId, const QString& PartsBase);
 };
 
 // A part's stored name made safe as a file name: no folders, no control
