@@ -354,7 +354,11 @@ void MailRulesPass::store(ReceivedMail& message, qint64 groupId)
     QElapsedTimer t;
     t.start();
     message.header.group_id = groupId;
-    SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId);
+    if (message.storedContent)
+        SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId,
+                        *message.storedContent);
+    else
+        SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId);
     m_storingNs += t.nsecsElapsed();
 }
 

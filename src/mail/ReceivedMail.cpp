@@ -121,8 +121,10 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
             {r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy) : int(TMessageRecipient::To),
              r.address.left(255)});
 
-    if (message.parts().isEmpty())
+    if (message.parts().isEmpty()) {
+        mail.storedContent = StoredMessageContentBytes(mail.header, mail.attachments);
         return mail;
+    }
     // the parts go into a private folder of this message, each kept
     QDir().mkpath(base);
     QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -141,6 +143,7 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
         a.path = path;
         mail.attachments.append(a);
     }
+    mail.storedContent = StoredMessageContentBytes(mail.header, mail.attachments);
     return mail;
 }
 

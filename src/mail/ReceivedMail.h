@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QDir;
 class QTemporaryDir;
@@ -26,6 +27,11 @@ struct ReceivedMail
     QString dateText;
     QString autoSubmitted, precedence, listId;
     std::shared_ptr<QTemporaryDir> folder; // the parts' files; not needed once stored
+    // The content column as stored, made by From from the header and parts
+    // above (which the rules leave as they are), so that storing needs not
+    // convert the body; none: made when stored. Whoever changes the content,
+    // charset, type or parts afterwards resets it.
+    std::optional<QByteArray> storedContent;
 
     // Throws Error when a part cannot be kept. The parts go into a folder
     // made below TdmEmail::PrivateMailFolder().
