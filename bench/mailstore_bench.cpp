@@ -10,8 +10,9 @@
 //   mail rules (half of them matching), rules and storing included, against
 //   the download alone (goal <= 2x); download, rules and storing per message;
 //   on the SQLite file and again on a private PostgreSQL server. As in the
-//   program's receiving run, a download thread hands each message over to
-//   the main thread, which stores it while the next one downloads.
+//   program's receiving run, a download thread converts each message, finds
+//   the rules that hold for it and hands it over to the main thread, which
+//   stores it while the next one downloads.
 // VCRM_BENCH_ONLY=receive-pg runs the last line alone (the PostgreSQL
 // receiving run), VCRM_BENCH_ONLY=receive-sqlite the receiving run on the
 // SQLite file alone (on the RAM disk where there is one); by default every
@@ -421,6 +422,7 @@ void compareReceiveRun(MailDb& db, const char* engine = nullptr)
     int round = 0;
     qint64 oursRuns = 0, downloadNs = 0;
     const MailRulesPass::Account account{db.account, QStringLiteral("me@example.org"), QStringLiteral("Me")};
+    const QString partsBase = TdmEmail::PrivateMailFolder();
     const QByteArray label = QByteArray("Receiving run, 1,000 messages of 20 KB, 20 rules")
                              + (engine ? QByteArray(" (") + engine + ')' : QByteArray());
     vcrm::bench::compareAlternating(
@@ -445,13 +447,16 @@ void compareReceiveRun(MailDb& db, const char* engine = nullptr)
                         const int index = client.download(n);
                         if (index < 1)
                             std::abort();
-                        ReceivedMessage message = client.downloaded(index);
                         downloadNs += t.nsecsElapsed();
+                        // converted and matched against the rules here, as
+                        // the program's receiving thread does
+                        ReceivedMail mail = ReceivedMail::From(client.downloaded(index), db.account, db.inbox,
+                                                               QStringLiteral("me@example.org r%1 %2").arg(round).arg(n),
+                                                               partsBase);
+                        QList<bool> matching = pass.Matching(account.id, mail);
                         handOver.handOver(
-                            [&, n, message = std::move(message)] {
-                                ReceivedMail mail = ReceivedMail::From(message, db.account, db.inbox,
-                                                                       QStringLiteral("me@example.org r%1 %2").arg(round).arg(n));
-                                return pass.Apply(account, mail).stored;
+                            [&, mail = std::move(mail), matching = std::move(matching)]() mutable {
+                                return pass.Apply(account, mail, matching).stored;
                             },
                             [](bool stored) {
                                 if (!stored)

@@ -830,8 +830,20 @@ void linkContactCompanies(qint64 MessageId, KnownLinks& links)
 
 } // namespace
 
+QByteArray StoredMessageContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+{
+    return storedContentBytes(Header, Attachments);
+}
+
+qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
+                       const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
+{
+    return SaveMailMessage(Header, Attachments, Recipients, ServerMessageId, storedContentBytes(Header, Attachments));
+}
+
 qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAttachment>& Attachments,
-                       const QList<TMessageRecipient>& GivenRecipients, const QString& ServerMessageId)
+                       const QList<TMessageRecipient>& GivenRecipients, const QString& ServerMessageId,
+                       const QByteArray& StoredContent)
 {
     TMessageHeader Header = GivenHeader;
     Header.senderaddress = cleanAddress(Header.senderaddress);
@@ -865,7 +877,7 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
             row.openWithoutRows();
             row.append();
         }
-        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), storedContentBytes(Header, Attachments));
+        writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredContent);
         row.post();
         const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
         m.AddToReceivedRegister(ServerMessageId);

@@ -63,6 +63,11 @@ struct TMessageRecipient
 // Returns the message id.
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId);
+// The same with the content column given: what StoredMessageContentBytes
+// made of this header and these parts beforehand (on another thread).
+qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
+                       const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId,
+                       const QByteArray& StoredContent);
 
 // The message ids kept with a message by SaveMailMessage (see
 // TMessageHeader::threading); empty when it has none.
@@ -72,6 +77,9 @@ QStringList MessageThreading(qint64 MessageId);
 // placeholder, a KOI8-R or ISO-8859-5 declaration changed to windows-1251,
 // plain text turned into HTML.
 QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments);
+// The same in UTF-8, as the content column keeps it. Pure: any thread may
+// make it.
+QByteArray StoredMessageContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments);
 
 // The recipients column: every address followed by ";" (the last one too).
 QString RecipientsText(const QList<TMessageRecipient>& Recipients);

@@ -355,11 +355,41 @@ void MailRulesPass::store(ReceivedMail& message, qint64 groupId)
     QElapsedTimer t;
     t.start();
     message.header.group_id = groupId;
-    SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId);
+    if (message.storedContent)
+        SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId,
+                        *message.storedContent);
+    else
+        SaveMailMessage(message.header, message.attachments, message.recipients, message.serverMessageId);
     m_storingNs += t.nsecsElapsed();
 }
 
+QList<bool> MailRulesPass::Matching(qint64 accountId, const ReceivedMail& message) const
+{
+    QList<bool> holds(m_rules.size(), false);
+    FoldedMessage texts(message);
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        const Rule& rule = m_rules.at(i);
+        if (!rule.enabled)
+            continue;
+        // the receiving account limits a rule for every message too
+        holds[i] = rule.entire ? rule.accountId < 1 || rule.accountId == accountId
+                               : matches(rule, m_patterns.at(i), accountId, texts);
+        if (holds[i] && rule.final)
+            break;
+    }
+    return holds;
+}
+
 MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail& message)
+{
+    QElapsedTimer t;
+    t.start();
+    const QList<bool> matching = Matching(account.id, message);
+    m_rulesNs += t.nsecsElapsed();
+    return Apply(account, message, matching);
+}
+
+MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail& message, const QList<bool>& matching)
 {
     QElapsedTimer t;
     t.start();
@@ -371,14 +401,9 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     StatementBatch batch(m.connection());
     const bool automatic = IsAutomatic(message, m_ownAddresses);
     bool handled = false;
-    FoldedMessage texts(message);
     for (qsizetype i = 0; i < m_rules.size(); ++i) {
         const Rule& rule = m_rules.at(i);
-        if (!rule.enabled)
-            continue;
-        // the receiving account limits a rule for every message too
-        if (rule.entire ? rule.accountId >= 1 && rule.accountId != account.id
-                        : !matches(rule, m_patterns.at(i), account.id, texts))
+        if (!matching.value(i))
             continue;
         if (rule.action) {
             if (rule.folderId >= 1 && !handled) {

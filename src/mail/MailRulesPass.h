@@ -63,10 +63,21 @@ public:
     // unless a rule filed or dropped it), its register entry (also when it was
     // dropped), the automatic messages. Throws Error; nothing is stored then.
     Result Apply(const Account& account, ReceivedMail& message);
+    // The same with the rules that hold for the message worked out
+    // beforehand by Matching() for this account.
+    Result Apply(const Account& account, ReceivedMail& message, const QList<bool>& matching);
+
+    // Which rules hold for a message received through `accountId`, in the
+    // rules' order, as Apply goes through them: none after the first final
+    // rule that holds. It reads only the message and what the pass was made
+    // with, which nothing changes while it lives, so the receiving thread may
+    // work it out while the interface thread stores the message before.
+    QList<bool> Matching(qint64 accountId, const ReceivedMail& message) const;
 
     // The time Apply spent storing the message itself (its commit included),
     // and the rest (rules, automatic messages), in nanoseconds since the pass
-    // was made.
+    // was made; rules matched beforehand by Matching() count where they ran,
+    // not here.
     qint64 storingNs() const { return m_storingNs; }
     qint64 rulesNs() const { return m_rulesNs; }
 

@@ -84,6 +84,12 @@ int PriorityFromHeader(const QString& Text)
 ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId, qint64 InboxId,
                                 const QString& ServerMessageId)
 {
+    return From(message, AccountId, InboxId, ServerMessageId, TdmEmail::PrivateMailFolder());
+}
+
+ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId, qint64 InboxId,
+                                const QString& ServerMessageId, const QString& base)
+{
     ReceivedMail mail;
     mail.serverMessageId = ServerMessageId;
     mail.dateText = message.dateText();
@@ -115,10 +121,11 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
             {r.type == ReceivedRecipient::Copy ? int(TMessageRecipient::Copy) : int(TMessageRecipient::To),
              r.address.left(255)});
 
-    if (message.parts().isEmpty())
+    if (message.parts().isEmpty()) {
+        mail.storedContent = StoredMessageContentBytes(mail.header, mail.attachments);
         return mail;
+    }
     // the parts go into a private folder of this message, each kept
-    const QString base = TdmEmail::PrivateMailFolder();
     QDir().mkpath(base);
     QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mail.folder = std::make_shared<QTemporaryDir>(QDir(base).filePath(QStringLiteral("recv-XXXXXX")));
@@ -136,6 +143,7 @@ ReceivedMail ReceivedMail::From(const ReceivedMessage& message, qint64 AccountId
         a.path = path;
         mail.attachments.append(a);
     }
+    mail.storedContent = StoredMessageContentBytes(mail.header, mail.attachments);
     return mail;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QDir;
 class QTemporaryDir;
@@ -26,10 +27,21 @@ struct ReceivedMail
     QString dateText;
     QString autoSubmitted, precedence, listId;
     std::shared_ptr<QTemporaryDir> folder; // the parts' files; not needed once stored
+    // The content column as stored, made by From from the header and parts
+    // above (which the rules leave as they are), so that storing needs not
+    // convert the body; none: made when stored. Whoever changes the content,
+    // charset, type or parts afterwards resets it.
+    std::optional<QByteArray> storedContent;
 
-    // Throws Error when a part cannot be kept.
+    // Throws Error when a part cannot be kept. The parts go into a folder
+    // made below TdmEmail::PrivateMailFolder().
     static ReceivedMail From(const ReceivedMessage& Message, qint64 AccountId, qint64 InboxId,
                              const QString& ServerMessageId);
+    // The same with the parts below `PartsBase` (what PrivateMailFolder()
+    // gave, read beforehand): it reads no setting, no widget and no
+    // database, so the receiving thread may convert a message it downloaded.
+    static ReceivedMail From(const ReceivedMessage& Message, qint64 AccountId, qint64 InboxId,
+                             const QString& ServerMessageId, const QString& PartsBase);
 };
 
 // A part's stored name made safe as a file name: no folders, no control

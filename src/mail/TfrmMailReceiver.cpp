@@ -24,6 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <climits>
+#include <optional>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -262,7 +263,9 @@ void TfrmMailReceiver::nextStep()
             m_rules = std::make_unique<MailRulesPass>(
                 MailRulesPass::LoadRules(dmEmail->connection(), GetCurrentUserID()), m_inboxId,
                 dmEmail->GetSystemFolderId(MailGroupOutbox), own);
-            startThread([this, accounts = std::move(accounts)]() mutable { receiveMessages(std::move(accounts)); });
+            startThread([this, accounts = std::move(accounts), partsBase = TdmEmail::PrivateMailFolder()]() mutable {
+                receiveMessages(std::move(accounts), partsBase);
+            });
             return;
         }
     } catch (const Error& e) {
@@ -848,14 +851,25 @@ void TfrmMailReceiver::receiveProgress(qint64 bytes)
         statusBarProgress(Progress->maximum(), Progress->value(), tt("Receiving messages"));
 }
 
-bool TfrmMailReceiver::storeReceived(const PopAccount& account, const ReceivedMessage& message,
-                                     const QString& serverId)
+// Converted and matched against the rules on the worker thread, so that the
+// main thread only stores it: the conversion writes the parts into a folder
+// of their own and reads no widget, setting or database; the rules are those
+// read before the run, which nothing changes while it lasts.
+struct TfrmMailReceiver::PreparedMail
+{
+    std::optional<ReceivedMail> mail;
+    QList<bool> matching;
+    QString failure; // why it could not be converted
+};
+
+bool TfrmMailReceiver::storeReceived(const PopAccount& account, PreparedMail& prepared)
 {
     try {
-        ReceivedMail mail = ReceivedMail::From(message, account.id, m_inboxId, serverId);
+        if (!prepared.mail)
+            throw Error(prepared.failure);
         if (!m_rules)
             throw Error(QStringLiteral("The mail rules have not been read"));
-        m_rules->Apply({account.id, account.address, account.senderName}, mail);
+        m_rules->Apply({account.id, account.address, account.senderName}, *prepared.mail, prepared.matching);
         Q_EMIT mailChanged();
         MailRefresh::instance().Post(MailRefresh::FromRun);
         return true;
@@ -868,8 +882,11 @@ bool TfrmMailReceiver::storeReceived(const PopAccount& account, const ReceivedMe
     }
 }
 
-void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
+void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString& partsBase)
 {
+    // set before the thread started, as the rules were
+    const qint64 inboxId = m_inboxId;
+    const MailRulesPass* rules = m_rules.get();
     Pop3Client pop3;
     pop3.setProgressCallback([this](const QString&, qint64 value1, qint64, int kind) {
         if (kind == Pop3Client::ProgressMessageBytes)
@@ -979,16 +996,22 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts)
                         });
                     continue;
                 }
-                // a copy: the client's list of downloaded messages grows with
-                // the next download while this one is stored
-                ReceivedMessage message = pop3.downloaded(index);
+                // made ready here while the main thread stores the one before
+                PreparedMail prepared;
+                try {
+                    prepared.mail = ReceivedMail::From(pop3.downloaded(index), account.id, inboxId, ids[k], partsBase);
+                    if (rules)
+                        prepared.matching = rules->Matching(account.id, *prepared.mail);
+                } catch (const Error& e) {
+                    prepared.failure = e.message();
+                }
                 // every fetched message is registered, with the delete flag too:
                 // a drop before QUIT must not fetch it twice. A store the
                 // cancel came before is not made: the message stays on the
                 // server, unregistered
                 storing.handOver(
-                    [this, account, message = std::move(message), serverId = ids[k]] {
-                        return !m_cancelled && storeReceived(account, message, serverId);
+                    [this, account, prepared = std::move(prepared)]() mutable {
+                        return !m_cancelled && storeReceived(account, prepared);
                     },
                     // deleted on the server only once it and its register entry are committed
                     [&pop3, number = numbers[k], remove = account.deleteFromServer](bool stored) {

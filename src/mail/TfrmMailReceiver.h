@@ -136,14 +136,18 @@ private:
     QList<PopAccount> readPopAccounts();
     // Runs on the worker thread.
     void sendMessages(QList<OutboxAccount> accounts);
-    void receiveMessages(QList<PopAccount> accounts);
+    // `partsBase`: where received parts go (TdmEmail::PrivateMailFolder(),
+    // read on the main thread before the run).
+    void receiveMessages(QList<PopAccount> accounts, const QString& partsBase);
     // Runs `fn` on the main thread and waits for its answer; false when the
     // window goes away meanwhile.
     bool askMain(std::function<bool()> fn);
     // Queues functions to this window on the main thread (see post()).
     std::function<void(std::function<void()>)> mainQueue();
+    // A downloaded message as the worker thread made it ready for storing.
+    struct PreparedMail;
     // Main thread: stores one downloaded message with its register entry.
-    bool storeReceived(const PopAccount& account, const ReceivedMessage& message, const QString& serverId);
+    bool storeReceived(const PopAccount& account, PreparedMail& prepared);
     void receiveProgress(qint64 bytes);
 
     // Queues `fn` to this window on the main thread; dropped when the window is gone.

@@ -1,5 +1,6 @@
 #include "mail/MailFixture.h"
 
+#include "core/ServiceRoutines.h"
 #include "core/registry/ScriptLibraryRegistry.h"
 #include "mail/MailModule.h"
 #include "mail/TfmEmail.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimeZone>
@@ -665,6 +668,52 @@ TEST_F(MailReceiving, AMessageWhoseLinkWriteFailsIsNotStoredAndStaysOnTheServer)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_ContactInMessage where Subj_id = %1").arg(contact)).toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 1);
     EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
+// The temporary folder of the settings, set to lie below a plain file: no
+// received part can be kept there.
+class UnusableTempOptions : public IServiceOptions
+{
+public:
+    UnusableTempOptions()
+    {
+        QFile file(dir.filePath(QStringLiteral("plain-file")));
+        file.open(QIODevice::WriteOnly);
+    }
+    QString TempPath() const override { return dir.filePath(QStringLiteral("plain-file")) + u'/'; }
+    void SetTempPath(const QString&) override {}
+    bool IsWorkDayChecked(int day) const override { return day <= 5; }
+    QTemporaryDir dir;
+};
+
+// A message is made ready for storing on the receiving thread, its parts
+// written there: a part that cannot be kept shows as a saving error on the
+// window, leaves that message on the server unregistered, and the run goes
+// on with the next one.
+TEST_F(MailReceiving, AMessageWhosePartsCannotBeKeptStaysOnTheServerWhileTheOthersGo)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    server.addMessage("From: Sender <sender@example.net>\r\nTo: me@example.org\r\nSubject: With a file\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                      "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee the file\r\n"
+                      "--b\r\nContent-Type: application/octet-stream; name=\"report.bin\"\r\n"
+                      "Content-Disposition: attachment; filename=\"report.bin\"\r\n\r\nbytes\r\n--b--\r\n");
+    server.addMessage(mail("Plain"));
+    popAccount(server, 1);
+    UnusableTempOptions options;
+    IServiceOptions* const saved = std::exchange(ServiceOptions, &options);
+    const auto restore = qScopeGuard([&] { ServiceOptions = saved; });
+    const QString partsBase = TdmEmail::PrivateMailFolder();
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_NE(MailReceiverWindow(), nullptr) << "the error keeps the window open";
+    EXPECT_THAT(logText(), ::testing::HasSubstr(TranslateText(QStringLiteral("Message saving error")).toStdString()));
+    EXPECT_THAT(logText(), ::testing::HasSubstr(partsBase.toStdString()));
+    EXPECT_EQ(receivedInOrder(), (QStringList{"Plain"}));
+    EXPECT_EQ(server.messagesInMailbox(), 1);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 1) << "the one not kept is not registered";
 }
 
 // The user cancels while a message is being stored: that one is stored whole,
