@@ -39,20 +39,17 @@ OneAheadHandOver::~OneAheadHandOver()
     finish();
 }
 
-OneAheadHandOver::Settled OneAheadHandOver::settle()
+void OneAheadHandOver::settleOldest()
 {
-    Settled settled;
-    if (!m_pending)
-        return settled;
-    settled.done = m_pending->wait(m_abandoned);
-    m_pending.reset();
-    settled.then = std::exchange(m_then, nullptr);
-    return settled;
+    Out oldest = std::move(m_out.front());
+    m_out.pop_front();
+    const bool done = oldest.answer->wait(m_abandoned);
+    if (oldest.then)
+        oldest.then(done);
 }
 
 void OneAheadHandOver::handOver(std::function<bool()> work, std::function<void(bool done)> then)
 {
-    const Settled before = settle();
     auto answer = std::make_shared<Answer>();
     m_queue([answer, work = std::move(work)] {
         const bool result = work();
@@ -61,16 +58,16 @@ void OneAheadHandOver::handOver(std::function<bool()> work, std::function<void(b
         answer->done = true;
         answer->ready.notify_all();
     });
-    m_pending = std::move(answer);
-    m_then = std::move(then);
-    if (before.then)
-        before.then(before.done);
+    m_out.push_back({std::move(answer), std::move(then)});
+    // one piece ahead of the one being stored, never more
+    while (m_out.size() > 1)
+        settleOldest();
 }
 
 void OneAheadHandOver::finish()
 {
-    if (const Settled last = settle(); last.then)
-        last.then(last.done);
+    while (!m_out.empty())
+        settleOldest();
 }
 
 bool OneAheadHandOver::ask(const Queue& queue, const Abandoned& abandoned, std::function<bool()> work)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -27,11 +28,13 @@ public:
     OneAheadHandOver(const OneAheadHandOver&) = delete;
     OneAheadHandOver& operator=(const OneAheadHandOver&) = delete;
 
-    // Waits for the answer of the piece handed over before, queues `work` to
-    // the storing thread, and then runs the earlier piece's `then` with its
-    // answer (so the storing thread is busy while it runs).
+    // Queues `work` to the storing thread at once, so that the storing
+    // thread finds it waiting as soon as it is done with the piece handed
+    // over before (no wake-up of this thread between the two); then waits
+    // for that earlier piece's answer and runs its `then` with it (so the
+    // storing thread is busy while it runs).
     void handOver(std::function<bool()> work, std::function<void(bool done)> then);
-    // Waits for the answer of the last piece and runs its `then`.
+    // Waits for the answers of the pieces still out and runs their `then`.
     void finish();
 
     // Runs `work` on the storing thread and waits for its answer; false when
@@ -40,19 +43,18 @@ public:
 
 private:
     struct Answer;
-    // The piece handed over last, once its answer is in: its `then` (empty
-    // when there is none) and its answer (false when abandoned).
-    struct Settled
+    // A piece handed over and not yet settled.
+    struct Out
     {
+        std::shared_ptr<Answer> answer; // shared with the queued work, which may outlive a wait given up
         std::function<void(bool)> then;
-        bool done = false;
     };
-    Settled settle();
+    // Waits for the oldest piece's answer (false when abandoned) and runs its `then`.
+    void settleOldest();
 
     Queue m_queue;
     Abandoned m_abandoned;
-    std::shared_ptr<Answer> m_pending; // shared with the queued work, which may outlive a wait given up
-    std::function<void(bool)> m_then;
+    std::deque<Out> m_out; // in the order handed over: at most the one being stored and the next
 };
 
 } // namespace vcrm
