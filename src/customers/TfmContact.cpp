@@ -42,6 +42,9 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace vcrm {
 
@@ -138,6 +141,9 @@ void TfmContact::buildColumns()
                    {"Phone2Name", "Phone type 2"},
                    {"Phone3Name", "Phone type 3"},
                    {"Phone4Name", "Phone type 4"}};
+    // set at once: one reset of the grid rather than one per column
+    std::vector<GridColumn> all;
+    all.reserve(std::size(columns));
     for (const auto& c : columns) {
         GridColumn column;
         column.fieldName = QString::fromLatin1(c.field);
@@ -147,8 +153,9 @@ void TfmContact::buildColumns()
             column.kind = ColumnKind::Check;
         if (column.fieldName == QLatin1String("Name"))
             column.width = 220; // a first name with a surname, whole
-        grdData()->addColumn(column);
+        all.push_back(std::move(column));
     }
+    grdData()->setColumns(std::move(all));
 }
 
 void TfmContact::buildDetailPages()

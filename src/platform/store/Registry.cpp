@@ -283,6 +283,7 @@ bool Registry::openKey(const QString& key, bool canCreate)
         change([path](RegistryTree& tree) { tree.create(path); });
     }
     m_currentKey = m_tree->displayPath(path);
+    m_currentKeyFolded = RegistryTree::foldPath(path);
     return true;
 }
 
@@ -358,7 +359,7 @@ const RegistryNode* Registry::currentNode() const
     if (!m_currentKey)
         return nullptr;
     refresh();
-    return m_tree->find(*m_currentKey);
+    return m_tree->findFolded(m_currentKeyFolded);
 }
 
 const RegistryValue& Registry::requireValue(const QString& name) const

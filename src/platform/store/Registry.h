@@ -139,6 +139,7 @@ private:
     mutable bool m_writesRefused = false; // the file on disk must not be replaced
     std::vector<Change> m_pending;        // changes not yet in the file
     std::optional<QStringList> m_currentKey;
+    QStringList m_currentKeyFolded; // m_currentKey's names case-folded, while it is open
     int m_writeHolds = 0;
     int m_readHolds = 0;
     mutable bool m_checkedInReadHold = false; // the file was looked at in this hold

@@ -258,6 +258,27 @@ RegistryNode* RegistryTree::find(const QStringList& path) const
     return node;
 }
 
+RegistryNode* RegistryTree::findFolded(const QStringList& foldedPath) const
+{
+    RegistryNode* node = m_root.get();
+    for (const QString& key : foldedPath) {
+        const auto found = node->subKeys.find(key);
+        if (found == node->subKeys.end())
+            return nullptr;
+        node = found->second.get();
+    }
+    return node;
+}
+
+QStringList RegistryTree::foldPath(const QStringList& path)
+{
+    QStringList keys;
+    keys.reserve(path.size());
+    for (const QString& name : path)
+        keys.append(folded(name));
+    return keys;
+}
+
 RegistryNode& RegistryTree::create(const QStringList& path)
 {
     RegistryNode* node = m_root.get();

@@ -77,6 +77,10 @@ public:
     RegistryNode& root() { return *m_root; }
     const RegistryNode& root() const { return *m_root; }
     RegistryNode* find(const QStringList& path) const;
+    // find() for a path whose names are case-folded already (foldPath): a
+    // key read value after value folds its path once, not at every read
+    RegistryNode* findFolded(const QStringList& foldedPath) const;
+    static QStringList foldPath(const QStringList& path);
     RegistryNode& create(const QStringList& path);
     // Removes the key with its subkeys; false when it does not exist or is
     // the root.

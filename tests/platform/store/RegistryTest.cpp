@@ -215,6 +215,29 @@ TEST_F(RegistryTest, TwoObjectsOnOneFileSeeEachOther)
     EXPECT_EQ(first.readInteger(QStringLiteral("StartGroupID")), 4);
 }
 
+TEST_F(RegistryTest, AnOpenKeyFollowsItsKeyInAnyCaseAcrossOtherWriters)
+{
+    Registry writer(file());
+    ASSERT_TRUE(writer.openKey(kRoot + QStringLiteral("\\Contacts\\Grid"), true));
+    writer.writeInteger(QStringLiteral("Width"), 120);
+    writer.closeKey();
+
+    Registry reader(file());
+    ASSERT_TRUE(reader.openKey(QStringLiteral("\\SOFTWARE\\vantorell\\q&r\\CONTACTS\\grid"), false));
+    EXPECT_EQ(reader.readInteger(QStringLiteral("width")), 120);
+
+    // the key deleted by another object: the open key reads nothing...
+    writer.deleteKey(kRoot + QStringLiteral("\\Contacts"));
+    EXPECT_FALSE(reader.valueExists(QStringLiteral("Width")));
+    EXPECT_THROW(reader.readInteger(QStringLiteral("Width")), Error);
+    // ...until it is made again, in another spelling, with another value
+    ASSERT_TRUE(writer.openKey(kRoot + QStringLiteral("\\contacts\\GRID"), true));
+    writer.writeInteger(QStringLiteral("Width"), 80);
+    writer.closeKey();
+    EXPECT_EQ(reader.readInteger(QStringLiteral("Width")), 80);
+    EXPECT_EQ(reader.getValueNames(), QStringList{QStringLiteral("Width")});
+}
+
 TEST_F(RegistryTest, HeldWritesReachTheFileOnceWhenTheLastHoldEnds)
 {
     {
