@@ -572,13 +572,11 @@ void Connection::sendHeldControl() const
     pg_conn* conn = pgHandle();
     if (m_heldControl.empty() || !conn)
         return;
-    QStringList texts;
-    for (const HeldControl& held : m_heldControl)
-        texts << QString::fromUtf8(held.sql);
+    const QString texts = QString::fromUtf8(heldControlTexts().join("; "));
     ensureSession();
     pg::Result result = runCarrying([&](pg::Carried* carried) { return pg::exec(conn, {}, answerWait(), carried); });
     if (!result.succeeded())
-        throw DatabaseError::fromServer(conn, result.get(), m_displayName, texts.join(QStringLiteral("; ")));
+        throw DatabaseError::fromServer(conn, result.get(), m_displayName, texts);
 }
 
 pg::Result Connection::execPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
@@ -601,9 +599,7 @@ std::shared_ptr<pg::BatchedRows> Connection::sendBatched(const QByteArray& name,
         return nullptr;
     if (PQtransactionStatus(conn) != PQTRANS_INTRANS && !pg::batchPending(conn))
         return nullptr; // outside a transaction each write is its own
-    QList<QByteArray> carried;
-    for (const HeldControl& held : m_heldControl)
-        carried.append(held.sql);
+    const QList<QByteArray> carried = heldControlTexts();
     // sent now whatever comes back, as runCarrying does
     m_heldControl.clear();
     return pg::sendBatched(conn, name, count, values, lengths, formats, answerWait(), carried, std::move(raise));
@@ -619,13 +615,20 @@ void Connection::commitServerOrFile()
         throw DatabaseError::fromServer(conn, result.get(), m_displayName, QStringLiteral("COMMIT"));
 }
 
+QList<QByteArray> Connection::heldControlTexts() const
+{
+    QList<QByteArray> texts;
+    for (const HeldControl& held : m_heldControl)
+        texts.append(held.sql);
+    return texts;
+}
+
 pg::Result Connection::runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const
 {
     if (m_heldControl.empty())
         return statement(nullptr);
     pg::Carried carried;
-    for (const HeldControl& held : m_heldControl)
-        carried.statements.append(held.sql);
+    carried.statements = heldControlTexts();
     // sent now whatever comes back: a lost session takes the transaction with it
     const std::vector<HeldControl> held = std::exchange(m_heldControl, {});
     pg::Result result = statement(&carried);

@@ -3,6 +3,8 @@
 #include "platform/db/PgText.h"
 #include "platform/db/SqlDialect.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -145,6 +147,8 @@ public:
     // gives it otherwise.
     pg::Result execPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
                             const int* formats) const;
+    // Whether a StatementBatch scope is open on this connection.
+    bool inStatementBatch() const { return m_batchScopes > 0; }
     // On a server, inside a StatementBatch and a transaction whose BEGIN
     // went to the server: sends a prepared statement that returns no rows in
     // the batch's pipeline (with the SAVEPOINTs held for it) without awaiting
@@ -152,7 +156,6 @@ public:
     // batch's answers came. `raise` throws the statement's own error for its
     // failed result, where the batch is awaited. Null when the statement
     // cannot go in a batch now: it runs as usual (execPrepared).
-    bool inStatementBatch() const { return m_batchScopes > 0; }
     std::shared_ptr<pg::BatchedRows> sendBatched(const QByteArray& name, int count, const char* const* values,
                                                  const int* lengths, const int* formats,
                                                  pg::FailureRaiser raise) const;
@@ -197,6 +200,8 @@ private:
     // Runs COMMIT: on a server after the writes of a batch, in their round trip.
     void commitServerOrFile();
     pg::Result runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const;
+    // The texts of the transaction control held so far, in order.
+    QList<QByteArray> heldControlTexts() const;
     bool holdsBegin() const { return !m_heldControl.empty() && m_heldControl.front().begins; }
 
     QString m_name; // the unique Qt connection name

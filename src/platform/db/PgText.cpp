@@ -260,6 +260,20 @@ void leavePipeline(pg_conn* conn)
     }
 }
 
+// Enters pipeline mode (staying in it when it is on already) and sends each
+// statement, without parameters, into the pipeline; false when libpq
+// refuses one (the session is lost: the answers missing say so).
+bool sendInPipeline(pg_conn* conn, const QList<QByteArray>& statements)
+{
+    if (!PQenterPipelineMode(conn))
+        return false;
+    for (const QByteArray& statement : statements) {
+        if (!PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return false;
+    }
+    return true;
+}
+
 // Splits the answer of a statement sent with `carried` ahead of it: the
 // carried statements' answers, then the statement's own (the first failure
 // or else the last result).
@@ -359,6 +373,15 @@ void finish(PendingAnswer& pending, AnswerMonitor* monitor, ConnectionWaits* wai
         monitor->waitEnded();
 }
 
+// Waits for `pending` as a statement on the interface thread's stack (see
+// StackedWait): what the watched wait lets through meets it there.
+void awaitStacked(PendingAnswer& pending)
+{
+    AnswerMonitor* monitor = monitorHere();
+    const StackedWait stacked(monitor, pending.conn, &pending);
+    finish(pending, monitor, stacked.waits());
+}
+
 bool onInterfaceThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -415,10 +438,8 @@ std::shared_ptr<EarlySent> settleEarly(pg_conn* conn)
     if (connectionWaits().count(conn) > 0)
         return nullptr; // awaited further down the stack: what starts now meets it as any statement awaited there
     std::shared_ptr<EarlySent> sent = found->second; // lives through the events the wait lets through
-    AnswerMonitor* monitor = monitorHere();
     // what the wait lets through meets the early statement as the caller of a statement on the stack
-    const StackedWait stacked(monitor, conn, &sent->pending);
-    finish(sent->pending, monitor, stacked.waits());
+    awaitStacked(sent->pending);
     return sent;
 }
 
@@ -524,9 +545,7 @@ Result settleBatch(pg_conn* conn, const QByteArray* last)
     std::vector<BatchedWrite> writes = std::exchange(batch->writes, {});
     const AnswerWait wait = batch->wait; // the entry may go while the wait lets events through
     batch->awaiting = true;
-    bool lastSent = true;
-    if (last)
-        lastSent = PQsendQueryParams(conn, last->constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    const bool lastSent = !last || sendInPipeline(conn, {*last});
     std::vector<Result> every;
     PendingAnswer mine;
     mine.conn = conn;
@@ -539,13 +558,10 @@ Result settleBatch(pg_conn* conn, const QByteArray* last)
             if (PendingBatch* b = batchOf(conn))
                 b->awaiting = false;
         });
-        if (PQpipelineSync(conn)) {
-            AnswerMonitor* monitor = monitorHere();
-            const StackedWait stacked(monitor, conn, &mine);
-            finish(mine, monitor, stacked.waits());
-        } else {
+        if (PQpipelineSync(conn))
+            awaitStacked(mine);
+        else
             leavePipeline(conn); // the session is lost: the answers missing say so
-        }
     }
     if (mine.cancelled || mine.gaveUp) {
         batches().erase(conn);
@@ -601,7 +617,6 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
 {
     awaitEarlier(conn, wait);
     awaitBatchFirst(conn);
-    AnswerMonitor* monitor = monitorHere();
     if (!send()) {
         if (pipeline)
             leavePipeline(conn);
@@ -620,8 +635,7 @@ Result run(pg_conn* conn, const AnswerWait& wait, const std::function<int()>& se
     mine.every = carried ? &every : nullptr;
     mine.pipeline = pipeline;
     mine.silence.start();
-    const StackedWait stacked(monitor, conn, &mine);
-    finish(mine, monitor, stacked.waits());
+    awaitStacked(mine);
     throwFailure(mine);
     if (carried)
         return splitCarried(conn, every, *carried, statementSent);
@@ -671,12 +685,10 @@ std::shared_ptr<BatchedRows> sendBatched(pg_conn* conn, const QByteArray& name, 
     write.results = int(carried.size()) + 1;
     write.raise = std::move(raise);
     write.rows = std::make_shared<BatchedRows>();
-    bool sent = PQenterPipelineMode(conn) == 1;
-    for (const QByteArray& statement : carried)
-        sent = sent && PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    sent = sent && PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0) == 1;
     // on its way now: the server works on it while the program goes on
-    sent = sent && PQflush(conn) == 0;
+    const bool sent = sendInPipeline(conn, carried)
+                      && PQsendQueryPrepared(conn, name.constData(), count, values, lengths, formats, 0) == 1
+                      && PQflush(conn) == 0;
     std::shared_ptr<BatchedRows> rows = write.rows;
     batch->writes.push_back(std::move(write));
     if (!sent)
@@ -810,15 +822,7 @@ Result execPrepared(pg_conn* conn, const QByteArray& name, int count, const char
     // begins: the statement runs again inside it.)
     return run(
         conn, wait,
-        [&] {
-            if (!PQenterPipelineMode(conn))
-                return 0;
-            for (const QByteArray& statement : carried->statements) {
-                if (!PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-                    return 0;
-            }
-            return send() && PQpipelineSync(conn) ? 1 : 0;
-        },
+        [&] { return sendInPipeline(conn, carried->statements) && send() && PQpipelineSync(conn) ? 1 : 0; },
         carried, true);
 }
 
