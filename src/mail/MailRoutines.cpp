@@ -539,9 +539,11 @@ void convertTextToHtml(QStringView text, Run&& run, Sign&& sign)
     run(text.mid(copied));
 }
 
+} // namespace
+
 // StoredMessageContent in UTF-8, as the row keeps it: plain text is turned
 // into HTML straight into the bytes, with no HTML copy of the body between.
-QByteArray storedContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
+QByteArray StoredMessageContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
 {
     const QString content = rewrittenContent(Header, Attachments);
     if (LooksLikeHtml(content))
@@ -573,8 +575,6 @@ QByteArray storedContentBytes(const TMessageHeader& Header, const QList<TMessage
     bytes.truncate(used);
     return bytes;
 }
-
-} // namespace
 
 QString StoredMessageContent(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
 {
@@ -830,15 +830,11 @@ void linkContactCompanies(qint64 MessageId, KnownLinks& links)
 
 } // namespace
 
-QByteArray StoredMessageContentBytes(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments)
-{
-    return storedContentBytes(Header, Attachments);
-}
-
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
 {
-    return SaveMailMessage(Header, Attachments, Recipients, ServerMessageId, storedContentBytes(Header, Attachments));
+    return SaveMailMessage(Header, Attachments, Recipients, ServerMessageId,
+                           StoredMessageContentBytes(Header, Attachments));
 }
 
 qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAttachment>& Attachments,
