@@ -277,13 +277,12 @@ void TdmAdmin::InsertNewRecordRights(const QString& TableName, qint64 SubjId, qi
                                      int SubjType) const
 {
     const QString t = CheckedRightsTable(TableName);
-    std::unique_ptr<SqlQuery>& query =
-        m_newRecordRights[t + QLatin1Char(DataType != 0 ? '1' : '0') + QLatin1Char(SubjType != 0 ? '1' : '0')];
-    if (!query) {
-        // The rows InsertRight and CopyDefaultRights would add, in their
-        // order: the user's own (none for user 0), the responsible's when
-        // another user, then the user's default rights.
-        QString sql = QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
+    // The rows InsertRight and CopyDefaultRights would add, in their order:
+    // the user's own (none for user 0), the responsible's when another user,
+    // then the user's default rights.
+    SqlQuery& query = m_newRecordRights.statement(
+        connection(),
+        QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
                                      "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:User_id AS INTEGER), 1, 1\r\n"
                                      "WHERE CAST(:User_id AS INTEGER) <> 0\r\n"
                                      "UNION ALL\r\n"
@@ -291,21 +290,16 @@ void TdmAdmin::InsertNewRecordRights(const QString& TableName, qint64 SubjId, qi
                                      "WHERE CAST(:Responsible_id AS INTEGER) <> 0\r\n"
                                      "  AND CAST(:Responsible_id AS INTEGER) <> CAST(:User_id AS INTEGER)\r\n"
                                      "UNION ALL\r\n")
-                                .arg(t)
-                            + defaultRightsSelect(DataType, SubjType);
-        query = std::make_unique<SqlQuery>(&connection());
-        query->setSql(sql);
-    }
-    if (query->connection() != &connection())
-        query->setConnection(&connection());
-    query->paramByName(QStringLiteral("Subj_id")).setValue(SubjId);
-    query->paramByName(QStringLiteral("User_id")).setValue(CurrentUserID);
-    query->paramByName(QStringLiteral("Responsible_id")).setValue(ResponsibleId);
+                .arg(t)
+            + defaultRightsSelect(DataType, SubjType));
+    query.paramByName(QStringLiteral("Subj_id")).setValue(SubjId);
+    query.paramByName(QStringLiteral("User_id")).setValue(CurrentUserID);
+    query.paramByName(QStringLiteral("Responsible_id")).setValue(ResponsibleId);
     if (DataType != 0)
-        query->paramByName(QStringLiteral("DataType")).setValue(DataType);
+        query.paramByName(QStringLiteral("DataType")).setValue(DataType);
     if (SubjType != 0)
-        query->paramByName(QStringLiteral("Subj_Type")).setValue(SubjType);
-    query->execSql();
+        query.paramByName(QStringLiteral("Subj_Type")).setValue(SubjType);
+    query.execSql();
 }
 
 int TdmAdmin::SetRightsToResponsibleMode() const

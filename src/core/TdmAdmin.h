@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/data/KeptStatements.h"
+
 #include <QObject>
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <QString>
 #include <QVariant>
@@ -110,7 +110,7 @@ private:
     };
     mutable std::optional<TAskedRights> m_asked;
     // InsertNewRecordRights' statements, kept by their text: a cache.
-    mutable std::map<QString, std::unique_ptr<SqlQuery>> m_newRecordRights;
+    mutable KeptStatements m_newRecordRights;
 };
 
 // The canonical spelling of a rights table that the section table names (or

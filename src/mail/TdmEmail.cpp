@@ -684,13 +684,7 @@ bool TdmEmail::IsMessageRegistered(const QString& serverMessageId) const
 
 SqlQuery& TdmEmail::KeptStatement(const QString& sql)
 {
-    std::unique_ptr<SqlQuery>& kept = m_keptStatements[sql];
-    if (!kept) {
-        kept = std::make_unique<SqlQuery>(&m_connection);
-        kept->setSql(sql);
-    }
-    kept->close(); // rows an interrupted use left behind are never read again
-    return *kept;
+    return m_keptStatements.statement(m_connection, sql);
 }
 
 void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)

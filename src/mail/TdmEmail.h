@@ -2,6 +2,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/KeptStatements.h"
 #include "platform/data/SqlQuery.h"
 
 #include "core/services/EmailSendOptions.h"
@@ -363,7 +364,7 @@ private:
     std::unique_ptr<PasswordStore> m_sessionPasswords;
     qint64 m_deletedAccountId = 0;
     qint64 m_lastPostedAccountId = 0;
-    std::map<QString, std::unique_ptr<SqlQuery>> m_keptStatements;
+    KeptStatements m_keptStatements;
 };
 
 extern TdmEmail* dmEmail;
