@@ -31,6 +31,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace vcrm {
@@ -326,6 +328,32 @@ protected:
                           "Subject: ")
                + subject + "\r\nDate: " + date + "\r\nX-Priority: 1 (Highest)\r\n\r\nHello there\r\n";
     }
+    // Puts `count` messages on the server, "Message 1" first; gives their
+    // subjects in the server's order.
+    static QStringList addNumberedMessages(test::DovecotServer& server, int count)
+    {
+        QStringList sent;
+        for (int i = 1; i <= count; ++i) {
+            sent << QStringLiteral("Message %1").arg(i);
+            server.addMessage(mail(sent.last().toUtf8().constData()));
+        }
+        return sent;
+    }
+    // Starts a run with its window shown and does `act` with that window as
+    // the `stored`-th message has been stored; null when no window came.
+    static QPointer<TfrmMailReceiver> startRunActingAt(int stored, std::function<void(TfrmMailReceiver*)> act)
+    {
+        StartSendReceive(false, true, false);
+        QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+        if (!w)
+            return w;
+        auto count = std::make_shared<int>(0);
+        QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [w, count, stored, act = std::move(act)] {
+            if (++*count == stored)
+                act(w);
+        });
+        return w;
+    }
 };
 
 TEST_F(MailReceiving, NewMessagesAreStoredOnceWithOrWithoutTheDeleteFlag)
@@ -580,11 +608,7 @@ TEST_F(MailReceiving, SeveralMessagesAreStoredInServerOrderAndLeaveTheServer)
 {
     test::DovecotServer server(false);
     ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
-    QStringList sent;
-    for (int i = 1; i <= 7; ++i) {
-        sent << QStringLiteral("Message %1").arg(i);
-        server.addMessage(mail(sent.last().toUtf8().constData()));
-    }
+    const QStringList sent = addNumberedMessages(server, 7);
     popAccount(server, 1);
     StartSendReceive(true, true, false);
     ASSERT_TRUE(waitForRun());
@@ -723,21 +747,12 @@ TEST_F(MailReceiving, ACancelInTheMiddleStoresWholeMessagesAndDeletesNoneUnstore
 {
     test::DovecotServer server(false);
     ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
-    QStringList sent;
-    for (int i = 1; i <= 8; ++i) {
-        sent << QStringLiteral("Message %1").arg(i);
-        server.addMessage(mail(sent.last().toUtf8().constData()));
-    }
+    const QStringList sent = addNumberedMessages(server, 8);
     popAccount(server, 1);
 
-    StartSendReceive(false, true, false);
-    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    const QPointer<TfrmMailReceiver> w =
+        startRunActingAt(3, [](TfrmMailReceiver* window) { QTest::mouseClick(window->btnCancel, Qt::LeftButton); });
     ASSERT_TRUE(w);
-    int stored = 0;
-    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] {
-        if (++stored == 3)
-            QTest::mouseClick(w->btnCancel, Qt::LeftButton);
-    });
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(receivedInOrder(), sent.mid(0, 3));
     EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 3);
@@ -758,21 +773,11 @@ TEST_F(MailReceiving, TheWindowGoingAwayMidRunEndsTheRunAndDeletesNothing)
 {
     test::DovecotServer server(false);
     ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
-    QStringList sent;
-    for (int i = 1; i <= 6; ++i) {
-        sent << QStringLiteral("Message %1").arg(i);
-        server.addMessage(mail(sent.last().toUtf8().constData()));
-    }
+    const QStringList sent = addNumberedMessages(server, 6);
     popAccount(server, 1);
 
-    StartSendReceive(false, true, false);
-    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    const QPointer<TfrmMailReceiver> w = startRunActingAt(2, [](TfrmMailReceiver* window) { window->deleteLater(); });
     ASSERT_TRUE(w);
-    int stored = 0;
-    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] {
-        if (++stored == 2)
-            w->deleteLater();
-    });
     ASSERT_TRUE(waitForRun());
     ASSERT_FALSE(w);
     const QStringList kept = receivedInOrder();
