@@ -283,6 +283,20 @@ void refuseNewRows(Connection& connection, const QString& table, const QString& 
     connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table));
 }
 
+void refuseAtCommit(Connection& connection, const QString& table, const QString& name, const QString& column,
+                    const QString& value, const QString& message)
+{
+    const SqlDialect& dialect = connection.dialect();
+    if (!dialect.isServer())
+        throw Error(QStringLiteral("Refusing a commit needs the database server"));
+    connection.execute(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                      "BEGIN RAISE EXCEPTION '%', %2; END $body$")
+                           .arg(name, dialect.stringLiteral(message)));
+    connection.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
+                                      "FOR EACH ROW WHEN (NEW.%3 = %4) EXECUTE FUNCTION %1()")
+                           .arg(name, table, column, dialect.stringLiteral(value)));
+}
+
 void acceptNewRows(Connection& connection, const QString& table, const QString& name)
 {
     if (!connection.dialect().isServer()) {

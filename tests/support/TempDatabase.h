@@ -68,5 +68,10 @@ void executeSchemaScript(Connection& connection, const QString& script);
 // the refusal away again.
 void refuseNewRows(Connection& connection, const QString& table, const QString& name, const QString& message);
 void acceptNewRows(Connection& connection, const QString& table, const QString& name);
+// On a server: makes the COMMIT of a transaction that inserted a row of
+// `table` whose `column` holds `value` fail with `message` (a deferred
+// constraint trigger named `name`): every statement before it succeeds.
+void refuseAtCommit(Connection& connection, const QString& table, const QString& name, const QString& column,
+                    const QString& value, const QString& message);
 
 } // namespace vcrm::test

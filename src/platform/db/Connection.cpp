@@ -13,8 +13,11 @@
 #include "platform/util/Error.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,6 +56,32 @@ QString readQuoted(const QString& text, qsizetype& pos)
         }
     }
     return value;
+}
+
+// Runs the actions queued for after a commit; the data is committed, so an
+// action that fails cannot undo it and is only logged.
+void runActions(const std::vector<std::function<void()>>& actions)
+{
+    for (const std::function<void()>& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            qWarning("An action after a commit failed: %s", e.what());
+        }
+    }
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace
@@ -446,13 +475,15 @@ bool Connection::inTransaction() const
 {
     if (pg_conn* conn = pgHandle())
         return holdsBegin()
-               || (PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN);
+               || (!pg::settlingPending(conn) // an ending transaction's: the session is busy with its COMMIT
+                   && PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN);
     sqlite3* db = handle();
     return db && !sqlite3_get_autocommit(db);
 }
 
 void Connection::runAfterCommit(std::function<void()> action)
 {
+    settleCommit(); // what was written so far includes a commit not known yet
     if (inTransaction()) {
         m_afterCommit.push_back(std::move(action));
         return;
@@ -470,6 +501,9 @@ void Connection::close()
         releaseLiveDatabaseFile(m_openFileKey);
         m_openFileKey.clear();
     }
+    // a commit whose answer is pending is told its outcome before the session goes
+    settleCommit();
+    m_commitWatch.reset();
     m_afterCommit.clear();
     m_heldControl.clear();
     m_serverTransactionId.clear();
@@ -613,6 +647,75 @@ void Connection::commitServerOrFile()
     const pg::Result result = pg::execAfterBatch(conn, QByteArrayLiteral("COMMIT"), answerWait());
     if (!result.succeeded())
         throw DatabaseError::fromServer(conn, result.get(), m_displayName, QStringLiteral("COMMIT"));
+}
+
+bool Connection::commitUnawaited(std::function<void(std::exception_ptr failure)> settled)
+{
+    pg_conn* conn = pgHandle();
+    // the event loop of the interface thread settles it if nothing else does
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!conn || !app || QThread::currentThread() != app->thread() || !m_heldControl.empty() || !pg::batchPending(conn))
+        return false;
+    auto actions = std::make_shared<std::vector<std::function<void()>>>(std::exchange(m_afterCommit, {}));
+    const QString database = m_displayName;
+    const auto raise = [conn, database](pg_result* failed) {
+        throw DatabaseError::fromServer(conn, failed, database, QStringLiteral("COMMIT"));
+    };
+    auto told = [conn, actions, settled = std::move(settled)](std::exception_ptr failure) {
+        if (!failure) {
+            // the actions may run statements: never inside the one that learned the outcome
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [actions] { runActions(*actions); }, Qt::QueuedConnection);
+        } else if (PQstatus(conn) != CONNECTION_OK) {
+            // the session went before the answer came: the work may be saved or not
+            failure = std::make_exception_ptr(Error(
+                QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
+                               "learned now; look at the data before saving them again.\n%1")
+                    .arg(failureText(failure))));
+        }
+        settled(failure);
+    };
+    if (!pg::sendAfterBatch(conn, QByteArrayLiteral("COMMIT"), raise, std::move(told))) {
+        m_afterCommit = std::move(*actions);
+        return false;
+    }
+    watchCommitAnswer(conn);
+    return true;
+}
+
+// While the program is idle, the commit's answer is taken as soon as it is
+// in: the socket tells. A wait on the event loop's turn instead would hold
+// the work queued meanwhile (the next message) until the server answered.
+void Connection::watchCommitAnswer(pg_conn* conn)
+{
+    const int socket = PQsocket(conn);
+    if (!m_commitWatch || m_commitWatch->socket() != socket) {
+        m_commitWatch = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+        QObject::connect(m_commitWatch.get(), &QSocketNotifier::activated, [this] {
+            pg_conn* handle = m_pgHandle;
+            if (!handle || !pg::settlingPending(handle)) {
+                m_commitWatch->setEnabled(false);
+                return;
+            }
+            // a whole answer is taken at once; a part waits for the rest
+            if (PQconsumeInput(handle) && PQisBusy(handle))
+                return;
+            m_commitWatch->setEnabled(false);
+            settleCommit();
+        });
+    }
+    m_commitWatch->setEnabled(true);
+}
+
+void Connection::settleCommit() const noexcept
+{
+    if (!m_pgHandle || !pg::settlingPending(m_pgHandle))
+        return;
+    try {
+        pg::awaitBatch(m_pgHandle);
+    } catch (...) {
+        // told to the commit's sender; a lost session is the next statement's to meet
+    }
 }
 
 QList<QByteArray> Connection::heldControlTexts() const

@@ -8,11 +8,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QSocketNotifier;
 struct sqlite3;
 struct pg_conn;
 
@@ -199,6 +201,19 @@ private:
     void executeServer(const QString& sql) const;
     // Runs COMMIT: on a server after the writes of a batch, in their round trip.
     void commitServerOrFile();
+    // On a server, on the interface thread, with a batch's writes pending:
+    // sends COMMIT after them without awaiting it (Transaction::commitThen);
+    // `settled` is told the outcome, the actions queued for after the commit
+    // go to the event loop once it succeeded, and while the program is idle
+    // the answer is taken as soon as it is in (watchCommitAnswer) if no
+    // statement took it before. False, with nothing sent, when the commit
+    // cannot go so.
+    bool commitUnawaited(std::function<void(std::exception_ptr failure)> settled);
+    // Awaits the outcome of a COMMIT sent by commitUnawaited, when one is
+    // pending; never throws (the outcome is its sender's).
+    void settleCommit() const noexcept;
+    // Settles the pending commit from the event loop once its answer is in.
+    void watchCommitAnswer(pg_conn* conn);
     pg::Result runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const;
     // The texts of the transaction control held so far, in order.
     QList<QByteArray> heldControlTexts() const;
@@ -245,6 +260,9 @@ private:
     mutable QByteArray m_serverTransactionId;
     bool m_readOnlySession = false;
     std::vector<std::function<void()>> m_afterCommit; // waiting for the outermost commit
+    // Watches the session's socket while a commit's answer is pending
+    // (commitUnawaited); owned, made on the interface thread.
+    std::unique_ptr<QSocketNotifier> m_commitWatch;
 };
 
 } // namespace vcrm

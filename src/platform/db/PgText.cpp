@@ -511,6 +511,11 @@ struct PendingBatch
     std::vector<BatchedWrite> writes;
     std::exception_ptr failure;
     bool awaiting = false; // its answers are awaited further down the stack
+    // Set once a statement sent after the writes ended the pipeline without
+    // awaiting it (sendAfterBatch): told the outcome, raises that
+    // statement's own failure.
+    Settled settled;
+    FailureRaiser raiseLast;
 };
 
 // A batch holds at most this many writes: the server's answers wait in its
@@ -532,6 +537,92 @@ PendingBatch* batchOf(pg_conn* conn)
     return found == all.end() ? nullptr : &found->second;
 }
 
+// Awaits the answers of a batch's pipeline up to its sync (sent when
+// `synced`, else sent now), the entry counting as awaited meanwhile.
+// Gives every result; gave up or cancelled as `mine` says.
+std::vector<Result> awaitPipeline(pg_conn* conn, const AnswerWait& wait, bool synced, PendingAnswer& mine)
+{
+    std::vector<Result> every;
+    mine.conn = conn;
+    mine.wait = &wait;
+    mine.every = &every;
+    mine.pipeline = true;
+    mine.silence.start();
+    const auto done = qScopeGuard([conn] {
+        if (PendingBatch* b = batchOf(conn))
+            b->awaiting = false;
+    });
+    if (synced || PQpipelineSync(conn))
+        awaitStacked(mine);
+    else
+        leavePipeline(conn); // the session is lost: the answers missing say so
+    return every;
+}
+
+// Hands each write its results from `every` (from `next` on), as far as the
+// first failure, which is given back.
+std::exception_ptr takeWrites(pg_conn* conn, std::vector<BatchedWrite>& writes, std::vector<Result>& every, size_t& next)
+{
+    for (BatchedWrite& write : writes) {
+        Result own;
+        for (int i = 0; i < write.results; ++i) {
+            own = next < every.size() ? std::move(every[next++]) : Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+            if (own.succeeded())
+                continue;
+            try {
+                write.raise(own.get());
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+        write.rows->rows = std::strtoll(PQcmdTuples(own.get()), nullptr, 10);
+        write.rows->known = true;
+    }
+    return nullptr;
+}
+
+// Awaits a batch that a statement sent by sendAfterBatch ended, and tells
+// its outcome to the one who sent it; a wait given up or cancelled is thrown
+// on to the statement that waited.
+void settleClosed(pg_conn* conn, PendingBatch& batch)
+{
+    std::vector<BatchedWrite> writes = std::exchange(batch.writes, {});
+    const Settled settled = std::exchange(batch.settled, nullptr);
+    const FailureRaiser raiseLast = std::exchange(batch.raiseLast, nullptr);
+    const AnswerWait wait = batch.wait; // the entry may go while the wait lets events through
+    batch.awaiting = true;
+    PendingAnswer mine;
+    std::vector<Result> every = awaitPipeline(conn, wait, true, mine);
+    batches().erase(conn);
+    std::exception_ptr failure;
+    try {
+        throwFailure(mine);
+        size_t next = 0;
+        failure = takeWrites(conn, writes, every, next);
+        if (!failure) {
+            Result last = next < every.size() ? std::move(every[next]) : Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+            if (!last.succeeded())
+                raiseLast(last.get());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // a write that failed left the transaction open, refusing all but its end
+    if (failure && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+        try {
+            exec(conn, QByteArrayLiteral("ROLLBACK"), wait);
+        } catch (const std::exception&) {
+            // the session went with the transaction: nothing is left to undo
+        }
+    }
+    try {
+        settled(failure);
+    } catch (const std::exception& e) {
+        qWarning("Telling the outcome of a commit failed: %s", e.what());
+    }
+    throwFailure(mine);
+}
+
 // Ends the batch's pipeline (with `last` before its sync when given) and
 // awaits its answers by the usual watched wait. Throws the first failed
 // write's error, or ServerSilentError; else gives `last`'s result.
@@ -540,53 +631,24 @@ Result settleBatch(pg_conn* conn, const QByteArray* last)
     PendingBatch* batch = batchOf(conn);
     if (!batch || batch->awaiting)
         return Result(); // none, or awaited further down the stack (where its failure is thrown)
+    if (batch->settled) {
+        settleClosed(conn, *batch); // the callers with a `last` of their own settle this first
+        return Result();
+    }
     if (batch->failure)
         std::rethrow_exception(batch->failure);
     std::vector<BatchedWrite> writes = std::exchange(batch->writes, {});
     const AnswerWait wait = batch->wait; // the entry may go while the wait lets events through
     batch->awaiting = true;
     const bool lastSent = !last || sendInPipeline(conn, {*last});
-    std::vector<Result> every;
     PendingAnswer mine;
-    mine.conn = conn;
-    mine.wait = &wait;
-    mine.every = &every;
-    mine.pipeline = true;
-    mine.silence.start();
-    {
-        const auto done = qScopeGuard([conn] {
-            if (PendingBatch* b = batchOf(conn))
-                b->awaiting = false;
-        });
-        if (PQpipelineSync(conn))
-            awaitStacked(mine);
-        else
-            leavePipeline(conn); // the session is lost: the answers missing say so
-    }
+    std::vector<Result> every = awaitPipeline(conn, wait, false, mine);
     if (mine.cancelled || mine.gaveUp) {
         batches().erase(conn);
         throwFailure(mine);
     }
     size_t next = 0;
-    std::exception_ptr failure;
-    for (BatchedWrite& write : writes) {
-        Result own;
-        for (int i = 0; i < write.results && !failure; ++i) {
-            own = next < every.size() ? std::move(every[next++]) : Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-            if (!own.succeeded()) {
-                try {
-                    write.raise(own.get());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-        }
-        if (failure)
-            break;
-        write.rows->rows = std::strtoll(PQcmdTuples(own.get()), nullptr, 10);
-        write.rows->known = true;
-    }
-    if (failure) {
+    if (std::exception_ptr failure = takeWrites(conn, writes, every, next)) {
         // the transaction is aborted on the server until the rollback, which
         // discards the batch: every statement before it meets the failure
         if (PQstatus(conn) == CONNECTION_OK)
@@ -671,6 +733,11 @@ std::shared_ptr<BatchedRows> sendBatched(pg_conn* conn, const QByteArray& name, 
 {
     awaitEarlier(conn, wait);
     PendingBatch* batch = batchOf(conn);
+    if (batch && batch->settled) {
+        // an earlier transaction's end: this write belongs to a batch of its own
+        settleBatch(conn, nullptr);
+        batch = batchOf(conn);
+    }
     if (batch && batch->failure)
         std::rethrow_exception(batch->failure);
     if (batch && batch->writes.size() >= kBatchedWritesMax) {
@@ -699,7 +766,13 @@ std::shared_ptr<BatchedRows> sendBatched(pg_conn* conn, const QByteArray& name, 
 bool batchPending(pg_conn* conn)
 {
     const PendingBatch* batch = batchOf(conn);
-    return batch && (batch->failure || !batch->writes.empty() || batch->awaiting);
+    return batch && !batch->settled && (batch->failure || !batch->writes.empty() || batch->awaiting);
+}
+
+bool settlingPending(pg_conn* conn)
+{
+    const PendingBatch* batch = batchOf(conn);
+    return batch && batch->settled;
 }
 
 void awaitBatch(pg_conn* conn)
@@ -709,6 +782,8 @@ void awaitBatch(pg_conn* conn)
 
 Result execAfterBatch(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait)
 {
+    if (settlingPending(conn))
+        settleBatch(conn, nullptr); // an earlier transaction's end
     const PendingBatch* batch = batchOf(conn);
     if (!batch || batch->awaiting || (batch->writes.empty() && !batch->failure))
         return exec(conn, sql, wait);
@@ -716,11 +791,39 @@ Result execAfterBatch(pg_conn* conn, const QByteArray& sql, const AnswerWait& wa
     return settleBatch(conn, &sql);
 }
 
+bool sendAfterBatch(pg_conn* conn, const QByteArray& sql, FailureRaiser raise, Settled settled)
+{
+    PendingBatch* batch = batchOf(conn);
+    if (!batch || batch->awaiting || batch->settled || batch->failure || batch->writes.empty())
+        return false;
+    batch->settled = std::move(settled);
+    batch->raiseLast = std::move(raise);
+    // the server works on it while the program goes on; a session lost on
+    // the way shows in the answers missing when they are awaited
+    if (!sendInPipeline(conn, {sql}) || !PQpipelineSync(conn) || PQflush(conn) != 0) {
+        try {
+            settleBatch(conn, nullptr);
+        } catch (const std::exception&) {
+            // told to `settled` already
+        }
+    }
+    return true;
+}
+
 void discardBatch(pg_conn* conn) noexcept
 {
     PendingBatch* batch = batchOf(conn);
     if (!batch || batch->awaiting)
         return;
+    if (batch->settled) {
+        // an earlier transaction's end, not this unit of work's: told as usual
+        try {
+            settleBatch(conn, nullptr);
+        } catch (...) {
+            // a lost session is the next statement's to meet
+        }
+        return;
+    }
     batch->failure = nullptr;
     try {
         settleBatch(conn, nullptr);

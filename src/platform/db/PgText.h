@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -166,6 +167,23 @@ void awaitBatch(pg_conn* conn);
 // same pipeline and round trip; a failed write's error is thrown first, the
 // statement skipped by the server. Without a batch, exec().
 Result execAfterBatch(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait);
+// Told how a statement sent after a batch without awaiting it ended: null
+// when it and every write before it succeeded, else the first failure.
+using Settled = std::function<void(std::exception_ptr failure)>;
+// Sends one statement (COMMIT) after the batch's writes, ends the pipeline
+// and returns at once, so that the program goes on while the server works.
+// Whatever next needs an answer on the connection (any statement, the
+// checks, awaitBatch) first awaits these answers and calls `settled` with
+// the outcome, which is never thrown into that statement: a failed write's
+// error, `sql`'s own (made by `raise`), a lost session or a wait given up
+// (ServerSilentError, also thrown to the statement that waited). A server
+// transaction the failure left open is rolled back before `settled` runs.
+// `settled` runs inside that other statement: it must not throw or run
+// statements itself. False, with nothing sent, when no batch's writes are
+// pending: the caller runs `sql` as usual.
+bool sendAfterBatch(pg_conn* conn, const QByteArray& sql, FailureRaiser raise, Settled settled);
+// Whether a statement sent by sendAfterBatch awaits its answer on `conn`.
+bool settlingPending(pg_conn* conn);
 // Awaits what the batch still has pending and forgets it and its failure;
 // never throws (a session lost meanwhile is for the next statement to meet).
 void discardBatch(pg_conn* conn) noexcept;

@@ -135,6 +135,25 @@ void Transaction::commit()
     finishCommit();
 }
 
+void Transaction::commitThen(const std::function<void(std::exception_ptr failure)>& settled)
+{
+    if (m_active && m_savepoint.isEmpty() && m_connection.sessionGeneration() == m_generation) {
+        m_connection.m_unreleasedFrom = -1; // the transaction's end releases every savepoint
+        if (m_connection.commitUnawaited(settled)) {
+            m_active = false;
+            --m_connection.m_openTransactions;
+            return;
+        }
+    }
+    try {
+        commit();
+    } catch (...) {
+        settled(std::current_exception());
+        return;
+    }
+    settled(nullptr);
+}
+
 void Transaction::commitOutermost()
 {
     pg_conn* conn = m_connection.pgHandle();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 
 namespace vcrm {
@@ -45,6 +46,21 @@ public:
     // When the outcome cannot be learned, Error says that the work may have
     // been saved.
     void commit();
+    // Commits as commit() does, and tells the outcome to `settled` (null:
+    // committed; else what commit() would throw) instead of throwing. On a
+    // server, for the outermost transaction whose writes went in a
+    // StatementBatch on the interface thread, the COMMIT goes after them
+    // without its answer being awaited: the program goes on (stores the next
+    // message) while the server commits, and `settled` runs once the outcome
+    // is known: when the next statement on the connection needs an answer
+    // (it awaits the outcome first), or, while the event loop is idle, once
+    // the answer is in. Then
+    // a lost answer counts as a failure (the work may be saved or not), and
+    // the actions queued for after the commit run from the event loop.
+    // `settled` may run inside another statement of the connection: it must
+    // not throw nor run statements (it queues such work). Elsewhere it runs
+    // before commitThen returns.
+    void commitThen(const std::function<void(std::exception_ptr failure)>& settled);
     // Tells, on a working session after a lost COMMIT, whether this
     // transaction's work is in the database (an inserted row is there).
     void setCommitCheck(std::function<bool()> check) { m_commitCheck = std::move(check); }

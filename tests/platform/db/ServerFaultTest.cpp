@@ -13,6 +13,7 @@
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimeZone>
 
@@ -22,6 +23,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -673,5 +675,120 @@ TEST(ServerFaults, TheServerFailingWhileABatchIsAwaitedIsMetAsForOneStatement)
         }
         EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region"), QString::number(test.stored + 2));
         c.execute(QStringLiteral("DELETE FROM cm_Region WHERE Name IN ('next', 'next too')"));
+    }
+}
+
+// A unit of work whose COMMIT goes without its answer being awaited: the
+// program goes on at once, and the next statement (a read, or the first of
+// the next unit) learns the outcome first and tells it to the unit's sender
+// there. A failed write, a COMMIT the server refuses, and a session dropped
+// before or after the COMMIT ran fail that unit only; the actions after a
+// commit run from the event loop, only for one that committed; the statement
+// that learned the outcome goes on (a unit on a session dropped under it
+// fails whole), and the next unit is stored once.
+TEST(ServerFaults, ACommitNotAwaitedIsLearnedByTheNextStatementAndFailsOnlyItsOwnUnit)
+{
+    SERVER_ONLY();
+    RelayedDatabase db;
+    Connection& c = db.connection;
+    test::refuseAtCommit(c, QStringLiteral("cm_Region"), QStringLiteral("refuse_at_commit"), QStringLiteral("Name"),
+                         QStringLiteral("refused at commit"), QStringLiteral("not at commit"));
+    SqlQuery insert(&c);
+    insert.setSql(QStringLiteral("INSERT INTO cm_Region (Name) VALUES (:Name)"));
+    SqlQuery enter(&c);
+    enter.setSql(QStringLiteral("INSERT INTO cm_ReceivedMail (ServerMessage_id) VALUES (:sid)"));
+    SqlQuery count(&c);
+    count.setSql(QStringLiteral("SELECT count(*) AS n FROM cm_Region"));
+    const auto unit = [&](const QString& region, const QString& key) {
+        insert.paramByName(QStringLiteral("Name")).setAsString(region);
+        insert.execSql(); // carries BEGIN and awaits the transaction's id
+        enter.paramByName(QStringLiteral("sid")).setAsString(key);
+        enter.execSql(); // batched
+    };
+    c.execute(QStringLiteral("INSERT INTO cm_ReceivedMail (ServerMessage_id) VALUES ('taken')"));
+    OtherSession other(db.database.connectionString());
+    enum class Fault { None, DropBeforeCommit, LoseAnswer };
+    struct Case
+    {
+        const char* name;
+        const char* region;
+        const char* key; // empty: a fresh one
+        Fault fault;
+        const char* message; // empty: the unit commits
+        bool stored;
+    };
+    const Case cases[] = {
+        {"committed", "saved", "", Fault::None, "", true},
+        {"a failed write", "write failed", "taken", Fault::None, "same value", false},
+        {"a refused COMMIT", "refused at commit", "", Fault::None, "not at commit", false},
+        {"a session dropped before the COMMIT ran", "dropped before", "", Fault::DropBeforeCommit,
+         "answer to the commit was lost", false},
+        {"a COMMIT whose answer is lost", "answer lost", "", Fault::LoseAnswer, "answer to the commit was lost", true},
+    };
+    int next = 0;
+    for (const Case& test : cases) {
+        for (const bool byUnit : {false, true}) {
+            SCOPED_TRACE(std::string(test.name) + (byUnit ? ", learned by the next unit" : ", learned by a read"));
+            c.execute(QStringLiteral("DELETE FROM cm_Region"));
+            std::optional<std::exception_ptr> told;
+            bool notified = false;
+            {
+                Transaction transaction(c);
+                StatementBatch batch(c);
+                const QString key = QLatin1String(test.key);
+                unit(QLatin1String(test.region), key.isEmpty() ? QStringLiteral("key %1").arg(++next) : key);
+                c.runAfterCommit([&] { notified = true; });
+                // the COMMIT stays with the relay until the drop
+                db.relay.setSilent(test.fault == Fault::DropBeforeCommit);
+                if (test.fault == Fault::LoseAnswer)
+                    db.relay.loseNextCommitAnswer();
+                transaction.commitThen([&](std::exception_ptr failure) { told = failure; });
+            }
+            EXPECT_FALSE(told) << "the answer is not awaited";
+            if (test.fault == Fault::DropBeforeCommit)
+                db.relay.dropConnections();
+            db.relay.setSilent(false);
+            bool nextFailed = false;
+            try {
+                if (byUnit) {
+                    Transaction transaction(c);
+                    StatementBatch batch(c);
+                    unit(QStringLiteral("next"), QStringLiteral("key %1").arg(++next));
+                    transaction.commit();
+                } else {
+                    count.close();
+                    count.open();
+                }
+            } catch (const Error& e) {
+                nextFailed = true;
+                EXPECT_THAT(e.message().toStdString(), HasSubstr("connection"));
+            }
+            // a read runs again on a new session; a unit's BEGIN went on the old one
+            EXPECT_EQ(nextFailed, byUnit && test.fault != Fault::None);
+            ASSERT_TRUE(told) << "learned before the next statement";
+            if (*told) {
+                try {
+                    std::rethrow_exception(*told);
+                } catch (const Error& e) {
+                    EXPECT_THAT(e.message().toStdString(), HasSubstr(test.message));
+                }
+            } else {
+                EXPECT_STREQ(test.message, "") << "the unit should fail";
+            }
+            EXPECT_FALSE(notified) << "the actions wait for the event loop";
+            QCoreApplication::processEvents();
+            EXPECT_EQ(notified, !*told);
+            EXPECT_EQ(other.run(QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = '%1'")
+                                    .arg(QLatin1String(test.region))
+                                    .toUtf8()
+                                    .constData()),
+                      test.stored ? QStringLiteral("1") : QStringLiteral("0"));
+            if (byUnit && nextFailed) { // its carried BEGIN met the dropped session: the retry lands once
+                Transaction transaction(c);
+                unit(QStringLiteral("next"), QStringLiteral("key %1").arg(++next));
+                transaction.commit();
+            }
+            EXPECT_EQ(other.run("SELECT count(*) FROM cm_Region WHERE Name = 'next'"), byUnit ? QStringLiteral("1") : QStringLiteral("0"));
+        }
     }
 }
