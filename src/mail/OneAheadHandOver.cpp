@@ -11,21 +11,39 @@ struct OneAheadHandOver::Answer
 {
     std::mutex mutex;
     std::condition_variable ready;
-    bool done = false;
+    bool worked = false; // the piece's work has returned
+    bool done = false;   // its answer is in
     bool result = false;
 
-    // The answer, or false once the storing side is going away.
-    bool wait(const Abandoned& abandoned)
+    // Waits until `until` holds (checked under the lock); false once the
+    // storing side is going away.
+    template<typename Until>
+    bool waitFor(const Abandoned& abandoned, Until until)
     {
         std::unique_lock lock(mutex);
-        while (!done) {
+        while (!until()) {
             // the storing side may never answer (its window is closing):
             // it is asked again after a short wait
             if (abandoned && abandoned())
                 return false;
             ready.wait_for(lock, std::chrono::milliseconds(100));
         }
-        return result;
+        return true;
+    }
+    // The answer, or false once the storing side is going away.
+    bool wait(const Abandoned& abandoned)
+    {
+        return waitFor(abandoned, [this] { return done; }) && result;
+    }
+    bool isDone()
+    {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    bool hasWorked()
+    {
+        std::lock_guard lock(mutex);
+        return worked;
     }
 };
 
@@ -50,18 +68,40 @@ void OneAheadHandOver::settleOldest()
 
 void OneAheadHandOver::handOver(std::function<bool()> work, std::function<void(bool done)> then)
 {
+    handOverThen([work = std::move(work)](const Reply& reply) { reply(work()); }, std::move(then));
+}
+
+void OneAheadHandOver::handOverThen(std::function<void(Reply reply)> work, std::function<void(bool done)> then)
+{
     auto answer = std::make_shared<Answer>();
     m_queue([answer, work = std::move(work)] {
-        const bool result = work();
+        work([answer](bool result) {
+            std::lock_guard lock(answer->mutex);
+            if (answer->done)
+                return; // answered once
+            answer->result = result;
+            answer->done = true;
+            answer->ready.notify_all();
+        });
         std::lock_guard lock(answer->mutex);
-        answer->result = result;
-        answer->done = true;
+        answer->worked = true;
         answer->ready.notify_all();
     });
     m_out.push_back({std::move(answer), std::move(then)});
-    // one piece ahead of the one being stored, never more
-    while (m_out.size() > 1)
-        settleOldest();
+    // One piece ahead of the one being stored, never more. A piece whose
+    // work is done may still await its answer (its commit's outcome, learned
+    // while the next piece is stored): the next piece is made ready meanwhile,
+    // and the follow-ups run in order once their answers are in.
+    for (;;) {
+        while (m_out.size() > 1 && m_out.front().answer->isDone())
+            settleOldest();
+        if (m_out.size() <= 1 || (m_out.size() == 2 && m_out.front().answer->hasWorked()))
+            return;
+        Answer& oldest = *m_out.front().answer;
+        const bool twoOut = m_out.size() == 2;
+        if (!oldest.waitFor(m_abandoned, [&] { return oldest.done || (twoOut && oldest.worked); }))
+            settleOldest(); // abandoned: not done
+    }
 }
 
 void OneAheadHandOver::finish()

@@ -32,8 +32,17 @@ public:
     // thread finds it waiting as soon as it is done with the piece handed
     // over before (no wake-up of this thread between the two); then waits
     // for that earlier piece's answer and runs its `then` with it (so the
-    // storing thread is busy while it runs).
+    // storing thread is busy while it runs). An earlier piece whose work is
+    // done but whose answer comes later (handOverThen) is not waited for
+    // here: its `then` runs with a later handOver or finish(), in order.
     void handOver(std::function<bool()> work, std::function<void(bool done)> then);
+    // Gives a piece's answer from the storing thread, once: with the piece's
+    // work or later (when its commit's outcome is known).
+    using Reply = std::function<void(bool done)>;
+    // The same, for work that answers through `reply`, at once or later
+    // (while the next piece is stored); the piece waits for it as for the
+    // answer of work that returns it.
+    void handOverThen(std::function<void(Reply reply)> work, std::function<void(bool done)> then);
     // Waits for the answers of the pieces still out and runs their `then`.
     void finish();
 
@@ -54,7 +63,9 @@ private:
 
     Queue m_queue;
     Abandoned m_abandoned;
-    std::deque<Out> m_out; // in the order handed over: at most the one being stored and the next
+    // in the order handed over: at most the one being stored and the next,
+    // and one stored whose answer is not in yet
+    std::deque<Out> m_out;
 };
 
 } // namespace vcrm

@@ -101,5 +101,43 @@ TEST(OneAheadHandOver, TheNextPieceWaitsQueuedWhileOneIsStoredAndEachFollowUpCom
                                                        "then 3 done", "finished"}));
 }
 
+// A piece may answer after its work returned, as a commit whose outcome is
+// learned while the next piece is stored: the handing thread goes on to the
+// next piece meanwhile (still one waiting queued, no more), the follow-up
+// waits for that answer and gets it, in order, and an answer given twice
+// counts once.
+TEST(OneAheadHandOver, APieceAnsweredAfterItsWorkIsFollowedUpOnlyOnceItsAnswerCame)
+{
+    StoringSide storing;
+    OneAheadHandOver::Reply unanswered; // the storing side's only
+    std::thread handing([&] {
+        OneAheadHandOver handOver(storing.queue(), [] { return false; });
+        for (int k = 1; k <= 3; ++k) {
+            handOver.handOverThen(
+                [&, k](const OneAheadHandOver::Reply& reply) {
+                    storing.note("store " + std::to_string(k));
+                    if (unanswered)
+                        unanswered(k != 3); // piece 2 is told it failed
+                    unanswered = reply;
+                },
+                [&, k](bool done) { storing.note("then " + std::to_string(k) + (done ? " done" : " not done")); });
+        }
+        handOver.finish();
+        storing.note("finished");
+    });
+    EXPECT_TRUE(storing.queuedAtLeast(2));
+    storing.runOldest();
+    EXPECT_TRUE(storing.queuedAtLeast(2)) << "piece 3 is handed over while piece 1's answer is not in";
+    storing.runOldest();
+    storing.awaitLogLines(3);
+    storing.runOldest();
+    storing.awaitLogLines(5);
+    unanswered(true);
+    unanswered(false);
+    handing.join();
+    EXPECT_EQ(storing.log(), (std::vector<std::string>{"store 1", "store 2", "then 1 done", "store 3", "then 2 not done",
+                                                       "then 3 done", "finished"}));
+}
+
 } // namespace
 } // namespace vcrm
