@@ -454,9 +454,12 @@ void compareReceiveRun(MailDb& db, const char* engine = nullptr)
                                                                QStringLiteral("me@example.org r%1 %2").arg(round).arg(n),
                                                                partsBase);
                         QList<bool> matching = pass.Matching(account.id, mail);
-                        handOver.handOver(
-                            [&, mail = std::move(mail), matching = std::move(matching)]() mutable {
-                                return pass.Apply(account, mail, matching).stored;
+                        handOver.handOverThen(
+                            [&, mail = std::move(mail), matching = std::move(matching)](
+                                const OneAheadHandOver::Reply& reply) mutable {
+                                // the commit's outcome may come while the next message is stored
+                                pass.ApplyThen(account, mail, matching,
+                                               [reply](std::exception_ptr failure) { reply(!failure); }, {});
                             },
                             [](bool stored) {
                                 if (!stored)

@@ -394,11 +394,42 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     QElapsedTimer t;
     t.start();
     const qint64 storingBefore = m_storingNs;
-    Result result;
-    TdmEmail& m = module();
-    Transaction transaction(m.connection());
+    Transaction transaction(module().connection());
     // the message's writes after its row, and the commit, in one round trip
-    StatementBatch batch(m.connection());
+    StatementBatch batch(module().connection());
+    const Result result = write(account, message, matching);
+    // the commit writes what was stored: it counts as storing, not as rules
+    QElapsedTimer committing;
+    committing.start();
+    transaction.commit();
+    m_storingNs += committing.nsecsElapsed();
+    m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
+    return result;
+}
+
+MailRulesPass::Result MailRulesPass::ApplyThen(const Account& account, ReceivedMail& message,
+                                               const QList<bool>& matching, const Settled& settled,
+                                               const std::function<bool()>& wanted)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 storingBefore = m_storingNs;
+    Transaction transaction(module().connection());
+    StatementBatch batch(module().connection());
+    const Result result = write(account, message, matching);
+    if (wanted && !wanted())
+        throw Abort(); // rolled back: nothing of it is stored
+    QElapsedTimer committing;
+    committing.start();
+    transaction.commitThen(settled);
+    m_storingNs += committing.nsecsElapsed();
+    m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
+    return result;
+}
+
+MailRulesPass::Result MailRulesPass::write(const Account& account, ReceivedMail& message, const QList<bool>& matching)
+{
+    Result result;
     const bool automatic = IsAutomatic(message, m_ownAddresses);
     bool handled = false;
     for (qsizetype i = 0; i < m_rules.size(); ++i) {
@@ -432,13 +463,7 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     }
     // a dropped message is registered all the same: it is not fetched again
     if (result.dropped)
-        m.AddToReceivedRegister(message.serverMessageId);
-    // the commit writes what was stored: it counts as storing, not as rules
-    QElapsedTimer committing;
-    committing.start();
-    transaction.commit();
-    m_storingNs += committing.nsecsElapsed();
-    m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
+        module().AddToReceivedRegister(message.serverMessageId);
     return result;
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 namespace vcrm {
 
 class Connection;
@@ -66,6 +69,17 @@ public:
     // The same with the rules that hold for the message worked out
     // beforehand by Matching() for this account.
     Result Apply(const Account& account, ReceivedMail& message, const QList<bool>& matching);
+    // The same, except that the commit's outcome goes to `settled` (null:
+    // stored as the result says) instead of being thrown, and on a server it
+    // may come later, while the next message is stored
+    // (Transaction::commitThen says when, and what `settled` must not do).
+    // Throws Error for what fails before the commit; `settled` is not told
+    // then. `wanted` is asked once everything is written, before the commit
+    // (the run may have been cancelled while the message was stored): when
+    // it says no, nothing is stored and Abort is thrown.
+    using Settled = std::function<void(std::exception_ptr failure)>;
+    Result ApplyThen(const Account& account, ReceivedMail& message, const QList<bool>& matching,
+                     const Settled& settled, const std::function<bool()>& wanted);
 
     // Which rules hold for a message received through `accountId`, in the
     // rules' order, as Apply goes through them: none after the first final
@@ -99,6 +113,8 @@ private:
     void forward(const Rule& rule, const QString& list, const Account& account, const ReceivedMail& message,
                  Result& result);
     void store(ReceivedMail& message, qint64 groupId);
+    // What Apply writes inside its transaction, before the commit.
+    Result write(const Account& account, ReceivedMail& message, const QList<bool>& matching);
 
     QList<Rule> m_rules;
     QList<QList<QStringList>> m_patterns; // per rule and condition, split and folded

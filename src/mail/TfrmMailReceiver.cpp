@@ -862,24 +862,56 @@ struct TfrmMailReceiver::PreparedMail
     QString failure; // why it could not be converted
 };
 
-bool TfrmMailReceiver::storeReceived(const PopAccount& account, PreparedMail& prepared)
+void TfrmMailReceiver::storeReceived(const PopAccount& account, PreparedMail& prepared,
+                                     const std::function<void(bool)>& reply)
 {
     try {
         if (!prepared.mail)
             throw Error(prepared.failure);
         if (!m_rules)
             throw Error(QStringLiteral("The mail rules have not been read"));
-        m_rules->Apply({account.id, account.address, account.senderName}, *prepared.mail, prepared.matching);
-        Q_EMIT mailChanged();
-        MailRefresh::instance().Post(MailRefresh::FromRun);
-        return true;
+        // told as soon as the commit's outcome is known, which on a server
+        // may be inside the next message's first statement: nothing here
+        // runs a statement (the section's refresh is queued); the message's
+        // deletion on the server waits for the reply
+        m_rules->ApplyThen({account.id, account.address, account.senderName}, *prepared.mail, prepared.matching,
+                           [self = QPointer<TfrmMailReceiver>(this), reply](std::exception_ptr failure) {
+                               if (!self) {
+                                   reply(!failure); // the window went first: nothing to show
+                                   return;
+                               }
+                               if (!failure) {
+                                   Q_EMIT self->mailChanged();
+                                   MailRefresh::instance().Post(MailRefresh::FromRun);
+                                   reply(true);
+                                   return;
+                               }
+                               try {
+                                   std::rethrow_exception(failure);
+                               } catch (const Error& e) {
+                                   self->showSavingError(e.message());
+                               } catch (const std::exception& e) {
+                                   self->showSavingError(QString::fromUtf8(e.what()));
+                               }
+                               reply(false);
+                           },
+                           // a cancel while it was stored (the one before was
+                           // learned committed meanwhile) leaves it on the server
+                           [this] { return !m_cancelled; });
+    } catch (const Abort&) {
+        reply(false);
     } catch (const Error& e) {
-        m_hadErrors = true;
-        setRow(m_rowBase, tt("Message saving error"), IconError);
-        Progress->setValue(0);
-        AddLogLine(tt("Error"), tt("Message saving error") + QStringLiteral(": ") + e.message());
-        return false;
+        showSavingError(e.message());
+        reply(false);
     }
+}
+
+void TfrmMailReceiver::showSavingError(const QString& text)
+{
+    m_hadErrors = true;
+    setRow(m_rowBase, tt("Message saving error"), IconError);
+    Progress->setValue(0);
+    AddLogLine(tt("Error"), tt("Message saving error") + QStringLiteral(": ") + text);
 }
 
 void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString& partsBase)
@@ -1009,9 +1041,12 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
                 // a drop before QUIT must not fetch it twice. A store the
                 // cancel came before is not made: the message stays on the
                 // server, unregistered
-                storing.handOver(
-                    [this, account, prepared = std::move(prepared)]() mutable {
-                        return !m_cancelled && storeReceived(account, prepared);
+                storing.handOverThen(
+                    [this, account, prepared = std::move(prepared)](const OneAheadHandOver::Reply& reply) mutable {
+                        if (m_cancelled)
+                            reply(false);
+                        else
+                            storeReceived(account, prepared, reply);
                     },
                     // deleted on the server only once it and its register entry are committed
                     [&pop3, number = numbers[k], remove = account.deleteFromServer](bool stored) {

@@ -85,6 +85,9 @@ public:
 
 Q_SIGNALS:
     // A message was sent or stored: the E-mail section refreshes its lists.
+    // For a received message it comes once its commit is known, on a server
+    // maybe inside the next message's first statement: a slot queues any
+    // statement of its own rather than run it there.
     void mailChanged();
 
 protected:
@@ -146,8 +149,11 @@ private:
     std::function<void(std::function<void()>)> mainQueue();
     // A downloaded message as the worker thread made it ready for storing.
     struct PreparedMail;
-    // Main thread: stores one downloaded message with its register entry.
-    bool storeReceived(const PopAccount& account, PreparedMail& prepared);
+    // Main thread: stores one downloaded message with its register entry;
+    // `reply` is told whether it is committed, at once or once its commit's
+    // outcome is known (while the next message is stored).
+    void storeReceived(const PopAccount& account, PreparedMail& prepared, const std::function<void(bool)>& reply);
+    void showSavingError(const QString& text);
     void receiveProgress(qint64 bytes);
 
     // Queues `fn` to this window on the main thread; dropped when the window is gone.

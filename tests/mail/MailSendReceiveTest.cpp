@@ -694,6 +694,40 @@ TEST_F(MailReceiving, AMessageWhoseLinkWriteFailsIsNotStoredAndStaysOnTheServer)
     EXPECT_EQ(server.messagesInMailbox(), 0);
 }
 
+// On a server the run stores the next message while the commit of the one
+// before is on its way: a commit the server refuses then leaves that message
+// on the server, unregistered, with the saving error shown; the others are
+// stored once and leave the server, and the next run fetches the one left.
+TEST_F(MailReceiving, AMessageWhoseCommitFailsWhileTheNextIsStoredStaysOnTheServerAlone)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "a file's commit is awaited where it is made";
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    for (const char* subject : {"First", "Refused at commit", "Third", "Fourth"})
+        server.addMessage(mail(subject));
+    popAccount(server, 1);
+    test::refuseAtCommit(db(), QStringLiteral("cm_MailMessage"), QStringLiteral("refuse_message_commit"),
+                         QStringLiteral("messagesubject"), QStringLiteral("Refused at commit"),
+                         QStringLiteral("not at commit"));
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_NE(MailReceiverWindow(), nullptr) << "the error keeps the window open";
+    EXPECT_THAT(logText(), ::testing::HasSubstr("not at commit"));
+    EXPECT_EQ(receivedInOrder(), (QStringList{"First", "Third", "Fourth"}));
+    EXPECT_EQ(server.messagesInMailbox(), 1);
+    EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 3) << "the refused one is not registered";
+
+    test::acceptNewRows(db(), QStringLiteral("cm_MailMessage"), QStringLiteral("refuse_message_commit"));
+    delete MailReceiverWindow();
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(receivedInOrder(), (QStringList{"First", "Third", "Fourth", "Refused at commit"}));
+    EXPECT_EQ(server.messagesInMailbox(), 0);
+}
+
 // The temporary folder of the settings, set to lie below a plain file: no
 // received part can be kept there.
 class UnusableTempOptions : public IServiceOptions
