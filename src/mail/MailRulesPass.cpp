@@ -391,6 +391,24 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
 
 MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail& message, const QList<bool>& matching)
 {
+    return writeAndCommit(account, message, matching, [](Transaction& transaction) { transaction.commit(); });
+}
+
+MailRulesPass::Result MailRulesPass::ApplyThen(const Account& account, ReceivedMail& message,
+                                               const QList<bool>& matching, const Settled& settled,
+                                               const std::function<bool()>& wanted)
+{
+    return writeAndCommit(account, message, matching, [&](Transaction& transaction) {
+        if (wanted && !wanted())
+            throw Abort(); // rolled back: nothing of it is stored
+        transaction.commitThen(settled);
+    });
+}
+
+MailRulesPass::Result MailRulesPass::writeAndCommit(const Account& account, ReceivedMail& message,
+                                                    const QList<bool>& matching,
+                                                    const std::function<void(Transaction&)>& commit)
+{
     QElapsedTimer t;
     t.start();
     const qint64 storingBefore = m_storingNs;
@@ -401,27 +419,7 @@ MailRulesPass::Result MailRulesPass::Apply(const Account& account, ReceivedMail&
     // the commit writes what was stored: it counts as storing, not as rules
     QElapsedTimer committing;
     committing.start();
-    transaction.commit();
-    m_storingNs += committing.nsecsElapsed();
-    m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
-    return result;
-}
-
-MailRulesPass::Result MailRulesPass::ApplyThen(const Account& account, ReceivedMail& message,
-                                               const QList<bool>& matching, const Settled& settled,
-                                               const std::function<bool()>& wanted)
-{
-    QElapsedTimer t;
-    t.start();
-    const qint64 storingBefore = m_storingNs;
-    Transaction transaction(module().connection());
-    StatementBatch batch(module().connection());
-    const Result result = write(account, message, matching);
-    if (wanted && !wanted())
-        throw Abort(); // rolled back: nothing of it is stored
-    QElapsedTimer committing;
-    committing.start();
-    transaction.commitThen(settled);
+    commit(transaction);
     m_storingNs += committing.nsecsElapsed();
     m_rulesNs += t.nsecsElapsed() - (m_storingNs - storingBefore);
     return result;

@@ -11,6 +11,7 @@
 namespace vcrm {
 
 class Connection;
+class Transaction;
 struct ReceivedMail;
 
 // The user's mail rules over each received message: file it into a group,
@@ -115,6 +116,9 @@ private:
     void store(ReceivedMail& message, qint64 groupId);
     // What Apply writes inside its transaction, before the commit.
     Result write(const Account& account, ReceivedMail& message, const QList<bool>& matching);
+    // write() in a transaction with its writes batched, then `commit` ends it.
+    Result writeAndCommit(const Account& account, ReceivedMail& message, const QList<bool>& matching,
+                          const std::function<void(Transaction&)>& commit);
 
     QList<Rule> m_rules;
     QList<QList<QStringList>> m_patterns; // per rule and condition, split and folded

@@ -15,6 +15,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/mail/MailResult.h"
 #include "controls/TCoolTrayIcon.h"
+#include "platform/util/CallbackErrors.h"
 #include "platform/util/Error.h"
 
 #include <QApplication>
@@ -886,13 +887,7 @@ void TfrmMailReceiver::storeReceived(const PopAccount& account, PreparedMail& pr
                                    reply(true);
                                    return;
                                }
-                               try {
-                                   std::rethrow_exception(failure);
-                               } catch (const Error& e) {
-                                   self->showSavingError(e.message());
-                               } catch (const std::exception& e) {
-                                   self->showSavingError(QString::fromUtf8(e.what()));
-                               }
+                               self->showSavingError(exceptionMessage(failure));
                                reply(false);
                            },
                            // a cancel while it was stored (the one before was

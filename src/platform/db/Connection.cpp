@@ -10,6 +10,7 @@
 #include "platform/db/StatementCache.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/AppPaths.h"
+#include "platform/util/CallbackErrors.h"
 #include "platform/util/Error.h"
 
 #include <QAtomicInt>
@@ -68,19 +69,6 @@ void runActions(const std::vector<std::function<void()>>& actions)
         } catch (const std::exception& e) {
             qWarning("An action after a commit failed: %s", e.what());
         }
-    }
-}
-
-QString failureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
     }
 }
 
@@ -671,7 +659,7 @@ bool Connection::commitUnawaited(std::function<void(std::exception_ptr failure)>
             failure = std::make_exception_ptr(Error(
                 QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
                                "learned now; look at the data before saving them again.\n%1")
-                    .arg(failureText(failure))));
+                    .arg(exceptionMessage(failure))));
         }
         settled(failure);
     };
