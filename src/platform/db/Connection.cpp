@@ -59,19 +59,6 @@ QString readQuoted(const QString& text, qsizetype& pos)
     return value;
 }
 
-// Runs the actions queued for after a commit; the data is committed, so an
-// action that fails cannot undo it and is only logged.
-void runActions(const std::vector<std::function<void()>>& actions)
-{
-    for (const std::function<void()>& action : actions) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            qWarning("An action after a commit failed: %s", e.what());
-        }
-    }
-}
-
 } // namespace
 
 // "Key=Value;Key=Value" with keys compared without regard to case; a value may
@@ -653,13 +640,10 @@ bool Connection::commitUnawaited(std::function<void(std::exception_ptr failure)>
         if (!failure) {
             // the actions may run statements: never inside the one that learned the outcome
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [actions] { runActions(*actions); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [actions] { runCommittedActions(*actions); }, Qt::QueuedConnection);
         } else if (PQstatus(conn) != CONNECTION_OK) {
             // the session went before the answer came: the work may be saved or not
-            failure = std::make_exception_ptr(Error(
-                QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
-                               "learned now; look at the data before saving them again.\n%1")
-                    .arg(exceptionMessage(failure))));
+            failure = std::make_exception_ptr(lostCommitAnswer(exceptionMessage(failure)));
         }
         settled(failure);
     };
@@ -704,6 +688,25 @@ void Connection::settleCommit() const noexcept
     } catch (...) {
         // told to the commit's sender; a lost session is the next statement's to meet
     }
+}
+
+void Connection::runCommittedActions(const std::vector<std::function<void()>>& actions)
+{
+    for (const std::function<void()>& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            // the data is committed: an action cannot make the commit fail
+            qWarning("An action after a commit failed: %s", e.what());
+        }
+    }
+}
+
+Error Connection::lostCommitAnswer(const QString& failure)
+{
+    return Error(QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
+                                "learned now; look at the data before saving them again.\n%1")
+                     .arg(failure));
 }
 
 QList<QByteArray> Connection::heldControlTexts() const

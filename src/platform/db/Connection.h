@@ -20,6 +20,7 @@ struct pg_conn;
 
 namespace vcrm {
 
+class Error;
 class PgStatementCache;
 class StatementCache;
 
@@ -215,6 +216,11 @@ private:
     // Settles the pending commit from the event loop once its answer is in.
     void watchCommitAnswer(pg_conn* conn);
     pg::Result runCarrying(const std::function<pg::Result(pg::Carried*)>& statement) const;
+    // Runs the actions queued for after a commit; the data is committed, so
+    // one that fails cannot undo it and is only logged.
+    static void runCommittedActions(const std::vector<std::function<void()>>& actions);
+    // The error of a commit whose answer was lost (`failure` says how).
+    static Error lostCommitAnswer(const QString& failure);
     // The texts of the transaction control held so far, in order.
     QList<QByteArray> heldControlTexts() const;
     bool holdsBegin() const { return !m_heldControl.empty() && m_heldControl.front().begins; }

@@ -181,9 +181,7 @@ void Transaction::commitOutermost()
         if (m_connection.m_afterCommit.size() > m_afterCommitMark)
             m_connection.m_afterCommit.resize(m_afterCommitMark);
         if (outcome == Outcome::Unknown)
-            throw Error(QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
-                                       "learned now; look at the data before saving them again.\n%1")
-                            .arg(failure.message()));
+            throw Connection::lostCommitAnswer(failure.message());
         throw;
     }
 }
@@ -242,14 +240,7 @@ void Transaction::finishCommit()
     }
     std::vector<std::function<void()>> actions;
     actions.swap(m_connection.m_afterCommit);
-    for (const std::function<void()>& action : actions) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            // the data is committed: an action cannot make the commit fail
-            qWarning("An action after a commit failed: %s", e.what());
-        }
-    }
+    Connection::runCommittedActions(actions);
 }
 
 bool Transaction::dropHeld()
