@@ -269,6 +269,18 @@ void executeSchemaScript(Connection& connection, const QString& script)
     SchemaInstaller::executeScript(connection, script);
 }
 
+namespace {
+
+// On a server: the trigger function `name` that fails its statement with `message`.
+void createRaisingTriggerFunction(Connection& connection, const QString& name, const QString& message)
+{
+    connection.execute(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                      "BEGIN RAISE EXCEPTION '%', %2; END $body$")
+                           .arg(name, connection.dialect().stringLiteral(message)));
+}
+
+} // namespace
+
 void refuseNewRows(Connection& connection, const QString& table, const QString& name, const QString& message)
 {
     const SqlDialect& dialect = connection.dialect();
@@ -277,9 +289,7 @@ void refuseNewRows(Connection& connection, const QString& table, const QString& 
                                .arg(name, table, dialect.stringLiteral(message)));
         return;
     }
-    connection.execute(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
-                                      "BEGIN RAISE EXCEPTION '%', %2; END $body$")
-                           .arg(name, dialect.stringLiteral(message)));
+    createRaisingTriggerFunction(connection, name, message);
     connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table));
 }
 
@@ -289,9 +299,7 @@ void refuseAtCommit(Connection& connection, const QString& table, const QString&
     const SqlDialect& dialect = connection.dialect();
     if (!dialect.isServer())
         throw Error(QStringLiteral("Refusing a commit needs the database server"));
-    connection.execute(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
-                                      "BEGIN RAISE EXCEPTION '%', %2; END $body$")
-                           .arg(name, dialect.stringLiteral(message)));
+    createRaisingTriggerFunction(connection, name, message);
     connection.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
                                       "FOR EACH ROW WHEN (NEW.%3 = %4) EXECUTE FUNCTION %1()")
                            .arg(name, table, column, dialect.stringLiteral(value)));
