@@ -280,20 +280,18 @@ void TdmAdmin::InsertNewRecordRights(const QString& TableName, qint64 SubjId, qi
     // The rows InsertRight and CopyDefaultRights would add, in their order:
     // the user's own (none for user 0), the responsible's when another user,
     // then the user's default rights.
-    // Kept under a short key: the text is built only the first time.
-    const QString key = t + QLatin1Char(DataType != 0 ? '1' : '0') + QLatin1Char(SubjType != 0 ? '1' : '0');
-    SqlQuery& query = m_newRecordRights.statement(connection(), key, [&]() -> QString {
-        return QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
-                              "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:User_id AS INTEGER), 1, 1\r\n"
-                              "WHERE CAST(:User_id AS INTEGER) <> 0\r\n"
-                              "UNION ALL\r\n"
-                              "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:Responsible_id AS INTEGER), 1, 1\r\n"
-                              "WHERE CAST(:Responsible_id AS INTEGER) <> 0\r\n"
-                              "  AND CAST(:Responsible_id AS INTEGER) <> CAST(:User_id AS INTEGER)\r\n"
-                              "UNION ALL\r\n")
-                   .arg(t)
-               + defaultRightsSelect(DataType, SubjType);
-    });
+    SqlQuery& query = m_newRecordRights.statement(
+        connection(),
+        QStringLiteral("INSERT INTO %1 (Subj_id, Group_id, Contact_id, CanRead, CanWrite)\r\n"
+                                     "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:User_id AS INTEGER), 1, 1\r\n"
+                                     "WHERE CAST(:User_id AS INTEGER) <> 0\r\n"
+                                     "UNION ALL\r\n"
+                                     "SELECT CAST(:Subj_id AS INTEGER), CAST(NULL AS INTEGER), CAST(:Responsible_id AS INTEGER), 1, 1\r\n"
+                                     "WHERE CAST(:Responsible_id AS INTEGER) <> 0\r\n"
+                                     "  AND CAST(:Responsible_id AS INTEGER) <> CAST(:User_id AS INTEGER)\r\n"
+                                     "UNION ALL\r\n")
+                .arg(t)
+            + defaultRightsSelect(DataType, SubjType));
     query.paramByName(QStringLiteral("Subj_id")).setValue(SubjId);
     query.paramByName(QStringLiteral("User_id")).setValue(CurrentUserID);
     query.paramByName(QStringLiteral("Responsible_id")).setValue(ResponsibleId);

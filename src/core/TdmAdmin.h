@@ -109,7 +109,7 @@ private:
         int answer = 0;
     };
     mutable std::optional<TAskedRights> m_asked;
-    // InsertNewRecordRights' statements, kept by table and the default rights' filters: a cache.
+    // InsertNewRecordRights' statements, kept by their text: a cache.
     mutable KeptStatements m_newRecordRights;
 };
 

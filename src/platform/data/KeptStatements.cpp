@@ -9,15 +9,10 @@ KeptStatements::~KeptStatements() = default;
 
 SqlQuery& KeptStatements::statement(Connection& connection, const QString& sql)
 {
-    return statement(connection, sql, [&sql] { return sql; });
-}
-
-SqlQuery& KeptStatements::statement(Connection& connection, const QString& key, const std::function<QString()>& sql)
-{
-    std::unique_ptr<SqlQuery>& kept = m_kept[key];
+    std::unique_ptr<SqlQuery>& kept = m_kept[sql];
     if (!kept) {
         kept = std::make_unique<SqlQuery>(&connection);
-        kept->setSql(sql());
+        kept->setSql(sql);
     } else if (kept->connection() != &connection) {
         kept->setConnection(&connection);
     }

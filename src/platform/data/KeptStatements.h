@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,9 +25,6 @@ public:
     // The statement of `sql` on `connection`; one an interrupted use left
     // open is closed, so that its rows are never read again.
     SqlQuery& statement(Connection& connection, const QString& sql);
-    // The same for the statement kept under `key`, its text made by `sql` the
-    // first time only: for a text that costs more to build than a short key.
-    SqlQuery& statement(Connection& connection, const QString& key, const std::function<QString()>& sql);
 
 private:
     std::map<QString, std::unique_ptr<SqlQuery>> m_kept;
