@@ -53,11 +53,25 @@ vcrm_build() {
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
   if [ ! -f "$VCRM_BUILD/build.ninja" ]; then
-    cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"
+    vcrm_build_locale cmake -S "$VCRM_ROOT" -B "$VCRM_BUILD" -G Ninja "$@"
   fi
   # An incremental build can keep a stale AUTOGEN stamp after sources that
   # include their moc file are added; moc then never writes it. Dropping the
   # stamps makes moc re-check (cheap: unchanged files are not re-run).
   find "$VCRM_BUILD" -path "*_autogen/timestamp" -delete 2>/dev/null || true
-  cmake --build "$VCRM_BUILD"
+  vcrm_build_locale cmake --build "$VCRM_BUILD"
+}
+
+# Runs a build step under one fixed locale, whatever the user's. The compiler
+# cache hashes the locale variables, so a clone built by `LANG=ru_RU.UTF-8
+# ./run.sh` would otherwise miss everything another locale compiled, and
+# ./run.sh and ./test.sh would not share their objects. Only the build sees it:
+# the program still starts in the user's locale.
+vcrm_build_locale() {
+  local unset=() v
+  for v in LANGUAGE LC_ALL LC_CTYPE LC_MESSAGES LC_COLLATE LC_NUMERIC LC_TIME LC_MONETARY \
+           LC_PAPER LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
+    unset+=(-u "$v")
+  done
+  env "${unset[@]}" LANG=C.UTF-8 "$@"
 }

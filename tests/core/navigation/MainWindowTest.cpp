@@ -1208,4 +1208,3 @@ TEST_F(MainWindowFixture, APageRegisteredForTheChangeLogIsMadeWhenShownAndFollow
 } // namespace
 } // namespace vcrm::test
 
-#include "MainWindowTest.moc"
