@@ -2,6 +2,7 @@
 
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
+#include "core/services/IMainWindow.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptError.h"
@@ -15,8 +16,14 @@ void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Erro
     const auto* script = dynamic_cast<const ScriptError*>(&error);
     if (script && script->routine().isEmpty()) {
         if (const std::optional<ScriptSyntaxError> syntax = engine.checkSyntax()) {
-            if (std::exchange(compileErrorTold, true))
+            if (std::exchange(compileErrorTold, true)) {
+                // told once in a box; every later click that the script
+                // stops still says why, or the action seems to do nothing
+                if (IMainWindow* main = MainWindow())
+                    main->SetStatusText(TranslateText(QStringLiteral("msgScriptDoesNotCompileStatus"),
+                                                      syntax->line, syntax->column));
                 return;
+            }
             ShowMessageDlg(TranslateText(QStringLiteral("msgScriptDoesNotCompile"),
                                          syntax->line, syntax->column, syntax->message),
                            mtError, MsgButtons::OK, 0, mbOK);

@@ -441,6 +441,44 @@ void TfmReport::CustomizeReportFilters()
     vcrm::CustomizeReportFilters(this, int(GetCurrentId()));
 }
 
+namespace {
+
+// The designer's window never throws a changed template away unasked: Escape,
+// its close button, and a second design that replaces it all come here.
+class DesignerWindow final : public QDialog
+{
+public:
+    DesignerWindow(QWidget* parent, const QString& reportName) : QDialog(parent, Qt::Window), m_reportName(reportName) {}
+
+    void setDesigner(ReportDesigner* designer) { m_designer = designer; }
+
+    // Save, discard or go back; true when the window may close.
+    bool mayClose()
+    {
+        if (!m_designer || !m_designer->isModified())
+            return true;
+        const int answer = ShowMessageDlg(TranslateText(QStringLiteral("msgReportTemplateChanged"), m_reportName),
+                                          mtConfirmation, MsgButtons::YesNoCancel, 0, mbYes);
+        if (answer == msgDlgModalResult(mbNo))
+            return true;
+        // a template that does not check or cannot be stored keeps the window open with its fault shown
+        return answer == msgDlgModalResult(mbYes) && m_designer->save();
+    }
+
+    // QDialog's close event comes here too.
+    void reject() override
+    {
+        if (mayClose())
+            QDialog::reject();
+    }
+
+private:
+    QString m_reportName;
+    ReportDesigner* m_designer = nullptr; // a child of the window
+};
+
+} // namespace
+
 void TfmReport::DesignReport()
 {
     if (!CurrentUserIsAdmin || !btnDelete()->isEnabled())
@@ -450,15 +488,18 @@ void TfmReport::DesignReport()
         return;
     TdmReport& dm = module();
     const qint64 id = GetCurrentId();
+    // the template open in the designer now is saved, discarded or kept open first
+    if (m_designerWindow && !m_designerWindow->close())
+        return;
     const TReportDefinition definition = ReadReportDefinition(dm, id);
 
-    delete m_designerWindow.data();
-    auto* window = new QDialog(this, Qt::Window);
+    auto* window = new DesignerWindow(this, definition.Name);
     window->setObjectName(QStringLiteral("frmReportDesigner"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(TranslateText(QStringLiteral("Report designer")) + QStringLiteral(" - ") + definition.Name);
     auto* designer = new ReportDesigner(window);
     designer->setObjectName(QStringLiteral("ReportDesigner"));
+    window->setDesigner(designer);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);

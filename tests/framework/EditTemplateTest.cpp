@@ -7,8 +7,12 @@
 #include "platform/data/DataSource.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRegistry.h"
+#include "platform/widgets/ScriptStopWindow.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -97,6 +101,59 @@ TEST_F(EditTemplateTest, ScriptEventsFireInOrderAndSeeTheTypedValue)
     EXPECT_EQ(run.result, ModalResult::mrOk);
     EXPECT_EQ(trace, QStringList({QStringLiteral("show Norway"), QStringLiteral("previous"), QStringLiteral("fName=N"),
                                   QStringLiteral("previous"), QStringLiteral("fName=No"), QStringLiteral("close")}));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+// An OnDataChange that never ends, run while its dialog is already open: the
+// Stop window answers a real click above the dialog, and the dialog keeps what
+// was typed, ready to be saved.
+TEST_F(EditTemplateTest, ARunawayOnDataChangeIsStoppedAboveItsDialogAndTheTypingIsKept)
+{
+    storeScript(QStringLiteral("frmCountryEdit"), QStringLiteral(
+        "procedure OnDataChange(FieldName: string);\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  if fName = 'Norway5' then\n"
+        "    while True do i := i + 1;\n"
+        "end;\n"));
+    ScriptStopWindow stopWindow(300);
+    ScriptEngine::setDefaultRunMonitor(&stopWindow);
+
+    bool pressedAboveTheDialog = false;
+    QElapsedTimer clock;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (stopWindow.stopRequested() || !stopWindow.isVisible())
+            return;
+        if (clock.hasExpired(20000)) { // it cannot be pressed: end the run
+            ScriptEngine::stopRunningScripts();
+            return;
+        }
+        // through the window, as the window system delivers it: a blocked
+        // window never gets the click
+        QPushButton* stop = stopWindow.stopButton();
+        QTest::mouseClick(stopWindow.windowHandle(), Qt::LeftButton, {}, stop->mapTo(&stopWindow, stop->rect().center()));
+        pressedAboveTheDialog = stopWindow.stopRequested();
+    });
+    countries->data().edit();
+    const ModalRun run = driveModal(*dialog, [&] {
+        QTest::mouseClick(dialog->edtName, Qt::LeftButton, {}, QPoint(dialog->edtName->width() - 3, 5));
+        QTest::keyClick(dialog->edtName, Qt::Key_End);
+        clock.start();
+        user.start();
+        QTest::keyClick(dialog->edtName, Qt::Key_5); // the script loops from here
+        user.stop();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->edtName->text(), QStringLiteral("Norway5"));
+        clickOk();
+    });
+    ScriptEngine::setDefaultRunMonitor(nullptr);
+    EXPECT_TRUE(pressedAboveTheDialog) << "the Stop button was blocked by the dialog";
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(stopWindow.isVisible());
+    EXPECT_EQ(run.result, ModalResult::mrOk);
+    EXPECT_EQ(countries->field("Name").asString(), QStringLiteral("Norway5"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
 }
 

@@ -356,6 +356,68 @@ TEST_F(ReportsSection, TheDesignerOpensOnTheTemplateAndItsSaveWritesTheBody)
     EXPECT_EQ(boxes.texts().last(), TranslateText(QStringLiteral("msgReportSaved")));
 }
 
+// A changed template is never thrown away unasked: Escape asks (Cancel keeps
+// the window and the text, No discards), and a second design replacing the
+// window asks too (Yes stores the first report's template).
+TEST_F(ReportsSection, TheDesignerAsksBeforeAChangedTemplateIsClosedOrReplaced)
+{
+    CurrentUserIsAdmin = true;
+    open();
+    chooseReport(alpha);
+    MessageBoxRecorder boxes;
+    frame->DesignReport();
+    ReportDesigner* designer = frame->Designer();
+    ASSERT_NE(designer, nullptr);
+    QWidget* window = designer->window();
+    window->activateWindow();
+    QPlainTextEdit* editor = designer->editor();
+    const QString changedText = QString::fromUtf8(textReport(QStringLiteral("alpha body"))).replace(
+        QStringLiteral("alpha body"), QStringLiteral("alpha body typed"));
+    const auto typeIntoTemplate = [&] {
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTextCursor at = editor->document()->find(QStringLiteral("alpha body"));
+        ASSERT_FALSE(at.isNull());
+        at.clearSelection();
+        editor->setTextCursor(at);
+        QTest::keyClicks(editor, QStringLiteral(" typed"));
+        ASSERT_TRUE(designer->isModified());
+    };
+    typeIntoTemplate();
+    const QString question = TranslateText(QStringLiteral("msgReportTemplateChanged"), QStringLiteral("Alpha"));
+
+    boxes.clear();
+    boxes.answerWith({mbCancel});
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+    ASSERT_EQ(frame->Designer(), designer) << "Cancel goes back to the designer";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(editor->toPlainText(), changedText);
+
+    boxes.clear();
+    boxes.answerWith({mbNo});
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(boxes.texts(), QStringList{question});
+    QTRY_VERIFY(frame->Designer() == nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("select Body from cm_Report where id = %1").arg(alpha)).toByteArray(),
+              textReport(QStringLiteral("alpha body")))
+        << "No discards";
+
+    frame->DesignReport();
+    designer = frame->Designer();
+    ASSERT_NE(designer, nullptr);
+    editor = designer->editor();
+    typeIntoTemplate();
+    chooseReport(beta);
+    boxes.clear();
+    boxes.answerWith({mbYes, mbYes}); // the designer's warning, then save the first template
+    frame->DesignReport();
+    ASSERT_GE(boxes.texts().size(), 2);
+    EXPECT_EQ(boxes.texts()[1], question);
+    EXPECT_EQ(scalar(QStringLiteral("select Body from cm_Report where id = %1").arg(alpha)).toString(), changedText);
+    ASSERT_NE(frame->Designer(), nullptr);
+    EXPECT_NE(frame->Designer()->templateText(), changedText.toUtf8()) << "the second report's template is open";
+}
+
 // The designer's preview has the variables a run of the report sets, also
 // before any run, and none of the selection an earlier run was given.
 TEST_F(ReportsSection, TheDesignersPreviewHasTheRunVariablesAndNoEarlierCallersSelection)

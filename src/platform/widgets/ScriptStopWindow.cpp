@@ -108,6 +108,9 @@ bool ScriptStopWindow::poll(qint64 elapsedMs)
         standClearOf(QApplication::activeModalWidget());
         show();
         raise();
+        // a dialog that was already open when the run began (an edit form's
+        // OnDataChange) blocks the window as much as one the script opens
+        keepAboveModal();
     }
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMs) {
         QCoreApplication::processEvents();
