@@ -6,6 +6,8 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
+#include "core/SystemSettings.h"
+#include "core/services/IMainWindow.h"
 #include "reports/ReportsModule.h"
 #include "reports/TdmReport.h"
 #include "framework/ScriptObjects.h"
@@ -243,6 +245,23 @@ TEST_F(SectionTemplateTest, EverySectionsScriptReadsSelectedIdAndSelectedIds)
     EXPECT_THAT(boxes.texts().first().toStdString(), ::testing::HasSubstr("SelectedID cannot be changed"));
 }
 
+// The main window's status strip, as far as the section's script errors use it.
+class StatusStrip : public IMainWindow
+{
+public:
+    QWidget* Window() override { return nullptr; }
+    const TSystemSettings& SystemSettings() const override { return m_settings; }
+    bool OpenSection(const QString&, const TSectionRequest&) override { return false; }
+    bool OpenContacts(int, int) override { return false; }
+    void SetStatusText(const QString& text) override { texts << text; }
+    void SetStatusProgress(int, int) override {}
+
+    QStringList texts;
+
+private:
+    TSystemSettings m_settings;
+};
+
 TEST_F(SectionTemplateTest, ShowMessageShowsTheProgramsBoxAndABrokenScriptIsReportedOnce)
 {
     setScript(QStringLiteral("fmTestSection"), QStringLiteral("procedure OnCreate; begin ShowMessage('hello'); end;"));
@@ -258,9 +277,18 @@ TEST_F(SectionTemplateTest, ShowMessageShowsTheProgramsBoxAndABrokenScriptIsRepo
     boxes.clear();
     section->SetScriptText(QStringLiteral("procedure OnAfterOpen; begin x := ; end;"));
     section->Activate();
+    StatusStrip strip;
+    SetMainWindow(&strip);
     for (const char* event : {"OnAfterOpen", "OnGroupChange", "OnRecordChange", "OnBeforeInsert", "OnAfterInsert"})
         section->RunScriptMethod(QString::fromLatin1(event), {QVariant(1)});
+    SetMainWindow(nullptr);
     EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    // every later action the script stops still says why, in the status strip
+    EXPECT_EQ(strip.texts.size(), 5); // the box came at the activation
+    const auto syntax = section->GetScripter().checkSyntax();
+    ASSERT_TRUE(syntax);
+    EXPECT_EQ(strip.texts.value(4),
+              TranslateText(QStringLiteral("msgScriptDoesNotCompileStatus"), syntax->line, syntax->column));
     // a new text that fails again is reported again
     section->SetScriptText(QStringLiteral("procedure OnAfterOpen; begin y := ; end;"));
     section->RunScriptMethod(QStringLiteral("OnAfterOpen"), {});
