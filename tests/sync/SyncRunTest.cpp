@@ -829,3 +829,52 @@ TEST_F(SyncRunTest, ChangesMadeDuringTheFinalWaitAreBroughtAcrossByTheNextRun)
     EXPECT_EQ(third.tasksImported + third.tasksExported + third.conflicts + third.conflictsOverwritten, 0)
         << SyncRun::summary(third).toStdString();
 }
+
+// The synchronisation dialog with a password in the keyring that the server
+// no longer takes: the refusal is told, the password forgotten, and the next
+// click asks for it, naming the account's server with its port.
+TEST_F(SyncRunTest, TheDialogForgetsARefusedPasswordAndAsksAgain)
+{
+    TempAppDir app;
+    FakeKeyring keyring;
+    const QString key = QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host());
+    keyring.entries.insert(key, QStringLiteral("changed since"));
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        ini.writeString("Main", "AccountAddress", m_server.url().toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/todo/")).toString());
+    }
+    QStringList questions;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        questions << dialog->labelText();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        QTest::keyClicks(edit, RadicaleServer::kPassword);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    answerer.start();
+    MessageBoxRecorder boxes;
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    auto* count = dialog.findChild<QPushButton*>("btnStart");
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains("refused the user name or password")) << boxes.texts().first().toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(keyring.entries.contains(key));
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(QStringLiteral("on %1:%2:").arg(m_server.url().host()).arg(m_server.url().port())))
+        << questions.first().toStdString();
+    EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
+    EXPECT_EQ(keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
+    EXPECT_EQ(boxes.texts().size(), 1);
+}
