@@ -48,6 +48,42 @@ QString sqlTime(const QDateTime& dt)
     return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Answers the calendar password questions as a user would, in the order
+// planned: true types the account's password, false cancels; with none
+// planned the password is typed.
+class PasswordQuestions
+{
+public:
+    explicit PasswordQuestions(QList<bool> answers = {}) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList asked; // the questions' texts, in order
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        asked << dialog->labelText();
+        if (m_answers.isEmpty() || m_answers.takeFirst()) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            QTest::keyClicks(edit, RadicaleServer::kPassword);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    }
+
+    QList<bool> m_answers;
+    QTimer m_timer;
+};
+
 // The rights fixture's users (15 User logged in) with a Radicale account of
 // a calendar, a task list and an address book, all taking part.
 class SyncRunTest : public RightsFixture
@@ -93,6 +129,14 @@ protected:
         SyncRun run(account, m_options, m_state);
         run.run(since);
         return run.counters();
+    }
+
+    // The account in the dialog's settings file, taking part with one of its folders.
+    void writeAccount(IniFile& ini, const char* folder)
+    {
+        ini.writeString("Main", "AccountAddress", m_server.url().toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl(folder)).toString());
     }
 
     QVariant value(const QString& sql)
@@ -448,35 +492,14 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     QString lastRun;
     {
         IniFile ini(TfrmOutlookSynchronize::settingsFile());
-        ini.writeString("Main", "AccountAddress", m_server.url().toString());
-        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
-        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/gone/")).toString());
+        writeAccount(ini, "/anna/gone/");
         for (const char* off : {"dxContactsOT", "dxTaskOT", "dxappOT"})
             ini.writeBool("Main", off, false);
         ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addDays(-2));
         lastRun = ini.readString("Main", "LastSyncTime", QString());
     }
     // the password question, answered as a user would: Cancel first, then the password
-    int asked = 0;
-    QList<bool> answers{false, true};
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        const bool give = answers.isEmpty() || answers.takeFirst();
-        ++asked;
-        if (give) {
-            auto* edit = dialog->findChild<QLineEdit*>();
-            QTest::keyClicks(edit, RadicaleServer::kPassword);
-            QTest::keyClick(edit, Qt::Key_Return);
-        } else {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-    answerer.start();
+    PasswordQuestions questions({false, true});
     MessageBoxRecorder boxes;
 
     TfrmOutlookSynchronize dialog;
@@ -485,13 +508,13 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     auto* count = dialog.findChild<QPushButton*>("btnStart");
     ASSERT_TRUE(ok && count);
     QTest::mouseClick(ok, Qt::LeftButton); // Cancel: the run stops, silently
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.asked.size(), 1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
     QTest::mouseClick(count, Qt::LeftButton); // started by the user: asked again, answered
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
     EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
     QTest::mouseClick(ok, Qt::LeftButton); // no question now; the run reaches no folder
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("No chosen folder was found")) << boxes.texts().first().toStdString();
     EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
@@ -499,7 +522,7 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     const auto folders = GetSyncFolderLister()(m_server.url().toString(), RadicaleServer::kUser, false);
     ASSERT_TRUE(folders);
     EXPECT_EQ(folders->size(), 3);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
 }
 
 TEST(SyncSummary, EveryLanguageKeepsItsNumbers)
@@ -761,9 +784,7 @@ TEST_F(SyncRunTest, ChangesMadeDuringTheFinalWaitAreBroughtAcrossByTheNextRun)
     exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (700, 15, null, 1, 1)");
     {
         IniFile ini(TfrmOutlookSynchronize::settingsFile());
-        ini.writeString("Main", "AccountAddress", m_server.url().toString());
-        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
-        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/todo/")).toString());
+        writeAccount(ini, "/anna/todo/");
         for (const char* off : {"dxContactsOT", "dxappOT", "dxappTO"})
             ini.writeBool("Main", off, false);
         const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered"};
@@ -843,24 +864,9 @@ TEST_F(SyncRunTest, TheDialogForgetsARefusedPasswordAndAsksAgain)
     const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
     {
         IniFile ini(TfrmOutlookSynchronize::settingsFile());
-        ini.writeString("Main", "AccountAddress", m_server.url().toString());
-        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
-        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/todo/")).toString());
+        writeAccount(ini, "/anna/todo/");
     }
-    QStringList questions;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        questions << dialog->labelText();
-        auto* edit = dialog->findChild<QLineEdit*>();
-        QTest::keyClicks(edit, RadicaleServer::kPassword);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    answerer.start();
+    PasswordQuestions questions;
     MessageBoxRecorder boxes;
     TfrmOutlookSynchronize dialog;
     dialog.show();
@@ -868,12 +874,13 @@ TEST_F(SyncRunTest, TheDialogForgetsARefusedPasswordAndAsksAgain)
     QTest::mouseClick(count, Qt::LeftButton);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("refused the user name or password")) << boxes.texts().first().toStdString();
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(questions.asked.isEmpty());
     EXPECT_FALSE(keyring.entries.contains(key));
     QTest::mouseClick(count, Qt::LeftButton);
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions.first().contains(QStringLiteral("on %1:%2:").arg(m_server.url().host()).arg(m_server.url().port())))
-        << questions.first().toStdString();
+    ASSERT_EQ(questions.asked.size(), 1);
+    EXPECT_TRUE(questions.asked.first().contains(
+        QStringLiteral("on %1:%2:").arg(m_server.url().host()).arg(m_server.url().port())))
+        << questions.asked.first().toStdString();
     EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
     EXPECT_EQ(keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
     EXPECT_EQ(boxes.texts().size(), 1);
