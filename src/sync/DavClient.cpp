@@ -111,6 +111,7 @@ DavClient::Reply DavClient::request(const QByteArray& verb, const QUrl& startUrl
         reply->deleteLater();
 
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_credentialsRefused = m_credentialsRefused || result.status == 401;
         if (timedOut) {
             result.error = TranslateText(QStringLiteral("The server did not answer in time."));
             return result;

@@ -92,6 +92,9 @@ public:
 
     // The text of a failed reply for the user.
     static QString describe(const Reply& reply);
+    // The server refused the user name or password (HTTP 401) in a request
+    // of this client: the password it was given is wrong.
+    bool credentialsRefused() const { return m_credentialsRefused; }
 
 private:
     bool sameOrigin(const QUrl& url) const;
@@ -102,6 +105,7 @@ private:
     // The last PROPFIND failed in a way another address on the server will
     // not mend (refused login, no connection, TLS, time-out).
     bool m_lastWasFatal = false;
+    bool m_credentialsRefused = false;
 };
 
 // SHA-256 of a certificate's DER form as colon-separated upper-case hex.

@@ -95,15 +95,16 @@ std::optional<QList<SyncItem>> SyncAccount::fetch(const SyncFolder& folder, cons
     return items;
 }
 
-std::optional<QList<SyncItem>> SyncAccount::itemsChangedAfter(const SyncFolder& folder, const QDateTime& after,
-                                                              QString& error, QStringList* broken)
+std::optional<QList<SyncItem>> SyncAccount::itemsChangedAfter(
+    const SyncFolder& folder, const QDateTime& after, QString& error, QStringList* broken,
+    const std::function<bool(const QString& href, const QString& etag)>& known)
 {
     const auto entries = m_client.list(QUrl(folder.id), error);
     if (!entries)
         return std::nullopt;
     QList<DavClient::Entry> changed;
     for (const DavClient::Entry& e : *entries)
-        if (!e.lastModified.isValid() || e.lastModified > after)
+        if ((!e.lastModified.isValid() || e.lastModified >= after) && !(known && known(e.url.toString(), e.etag)))
             changed.append(e);
     return fetch(folder, changed, error, broken);
 }

@@ -38,10 +38,13 @@ public:
     // account has none there, `missing` is set and `error` names it.
     std::optional<SyncFolder> folder(const QString& id, QString& error, bool* missing = nullptr);
 
-    // Items of the folder modified after the moment. Items that cannot be
-    // read (broken iCalendar or vCard) are left out and named in `broken`.
-    std::optional<QList<SyncItem>> itemsChangedAfter(const SyncFolder& folder, const QDateTime& after,
-                                                      QString& error, QStringList* broken = nullptr);
+    // Items of the folder modified at or after the moment (the server keeps
+    // whole seconds), but for those `known` says the caller holds already
+    // (by address and ETag). Items that cannot be read (broken iCalendar or
+    // vCard) are left out and named in `broken`.
+    std::optional<QList<SyncItem>> itemsChangedAfter(
+        const SyncFolder& folder, const QDateTime& after, QString& error, QStringList* broken = nullptr,
+        const std::function<bool(const QString& href, const QString& etag)>& known = {});
     // The item of that kind carrying the database id in one of the folders, in order.
     std::optional<SyncItem> findByDatabaseId(const QList<SyncFolder>& folders, SyncItemKind kind, qint64 id);
     // A new, unsaved item in the first folder given that takes the kind

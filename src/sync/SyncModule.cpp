@@ -32,6 +32,8 @@ void RegisterSyncModule()
         SyncAccount sync(account);
         QString error;
         const auto folders = sync.folders(error);
+        // a refused password is not sent again by the next click or F5: it is asked for
+        TfrmOutlookSynchronize::forgetRefusedPassword(sync.client());
         if (!folders)
             throw Error(error);
         QList<SyncFolderInfo> list;

@@ -144,6 +144,62 @@ QString withNumbers(QString text, std::initializer_list<qint64> numbers)
     return text;
 }
 
+// The number columns of a contact with their kind columns, in the order of
+// the phone kinds of the settings (business, fax, mobile, home).
+const std::pair<const char*, const char*> kPhones[] = {
+    {"Phone1", "PhoneType1_id"}, {"Phone2", "PhoneType2_id"}, {"Phone3", "PhoneType3_id"}, {"Phone4", "PhoneType4_id"}};
+
+// The contact's columns as a card gives them: texts ("" for none) and
+// dictionary ids (0 for none); the description only when the card has a note.
+QVariantMap contactColumns(const SyncItem& item)
+{
+    QString address = item.businessAddress;
+    for (const QString& part : {item.businessAddressStreet, item.businessAddressState})
+        if (!part.isEmpty())
+            address += (address.isEmpty() ? QString() : QStringLiteral(", ")) + part;
+    QVariantMap c{
+        {QStringLiteral("Name"), item.fileAs},
+        {QStringLiteral("Dear"), item.fullName},
+        {QStringLiteral("City_id"), idByName(QStringLiteral("cm_City"), item.businessAddressCity)},
+        {QStringLiteral("Country_id"), idByName(QStringLiteral("cm_Country"), item.businessAddressCountry)},
+        {QStringLiteral("Company_id"), idByName(QStringLiteral("cm_Company"), item.companyName)},
+        {QStringLiteral("Department_id"), idByName(QStringLiteral("cm_Department"), item.department)},
+        {QString::fromLatin1(kPhones[0].first), item.businessTelephoneNumber},
+        {QString::fromLatin1(kPhones[1].first), item.businessFaxNumber},
+        {QString::fromLatin1(kPhones[2].first), item.mobileTelephoneNumber},
+        {QString::fromLatin1(kPhones[3].first), item.homeTelephoneNumber},
+        {QStringLiteral("Address"), address},
+        {QStringLiteral("PostCode"), item.businessAddressPostalCode},
+        {QStringLiteral("EMailAddress1"), item.email1Address},
+        {QStringLiteral("EMailAddress2"), item.email2Address},
+        {QStringLiteral("WEBAddress"), item.webPage},
+        {QStringLiteral("FullPositionName"), item.jobTitle},
+        {QStringLiteral("Sex"), item.gender == 1   ? TranslateText(QStringLiteral("Female"))
+                                : item.gender == 2 ? TranslateText(QStringLiteral("Male"))
+                                                   : QString()},
+    };
+    if (!item.body.isEmpty())
+        c.insert(QStringLiteral("Description"), item.body);
+    return c;
+}
+
+// A row's column in the form contactColumns gives it.
+QVariant columnValue(DataSet& row, const QString& column, const QVariant& like)
+{
+    const Field& f = row.fieldByName(column);
+    if (like.typeId() == QMetaType::LongLong)
+        return f.isNull() ? qint64(0) : qint64(f.asInteger());
+    return f.isNull() ? QString() : f.asString();
+}
+
+void setColumn(DataSet& row, const QString& column, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        setId(row.fieldByName(column), value.toLongLong());
+    else
+        row.fieldByName(column).setAsString(value.toString());
+}
+
 } // namespace
 
 SyncRun::SyncRun(SyncAccount& account, const SyncOptions& options, SyncState& state, QObject* parent)
@@ -216,7 +272,7 @@ QPair<int, int> SyncRun::count(const QDateTime& since)
         if (!entries)
             continue;
         for (const auto& e : *entries)
-            items += !e.lastModified.isValid() || e.lastModified > since ? 1 : 0;
+            items += !e.lastModified.isValid() || e.lastModified >= since ? 1 : 0;
     }
     SqlQuery q(&db());
     q.setSql(QStringLiteral("SELECT count(*) AS cnt FROM cm_Task WHERE (cm_Task.EditDate >= :ED) AND (cm_Task.EditDate < :ED2)"));
@@ -229,6 +285,7 @@ QPair<int, int> SyncRun::count(const QDateTime& since)
 void SyncRun::run(const QDateTime& since)
 {
     m_counters = {};
+    m_start = {};
     m_folders = chosenFolders();
     m_counters.foldersReached = int(m_folders.size());
     if (m_folders.isEmpty()) {
@@ -236,7 +293,10 @@ void SyncRun::run(const QDateTime& since)
         m_counters.noFolder = true;
         return;
     }
-    const QDateTime start = QDateTime::currentDateTime();
+    // in whole seconds, as the server keeps its times: a change in this
+    // second is looked at again by the next run rather than missed
+    m_start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const QDateTime start = m_start;
     try {
         // contacts first: tasks may name them as participants
         for (const SyncFolder& f : m_folders)
@@ -259,11 +319,23 @@ void SyncRun::run(const QDateTime& since)
     m_state.save();
 }
 
+QDateTime SyncRun::resumeFrom() const
+{
+    const QDateTime& retry = m_counters.retryFrom;
+    return retry.isValid() && (!m_start.isValid() || retry < m_start) ? retry : m_start;
+}
+
 void SyncRun::importFolder(const SyncFolder& folder, const QDateTime& since)
 {
     QString error;
     progress(TranslateText(QStringLiteral("Synchronize \"%s\" folder...")).replace(QStringLiteral("%s"), folder.name));
-    auto items = m_account.itemsChangedAfter(folder, since, error, &m_counters.problems);
+    // a version both sides hold already (one this or an earlier run wrote,
+    // listed again as changed) is no change to take in
+    const auto agreed = [this](const QString& href, const QString& etag) {
+        const auto last = m_state.last(href);
+        return last && !etag.isEmpty() && last->etag == etag;
+    };
+    auto items = m_account.itemsChangedAfter(folder, since, error, &m_counters.problems, agreed);
     if (!items)
         throw Error(error);
     for (qsizetype i = 0; i < items->size(); ++i) {
@@ -315,7 +387,8 @@ bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing, b
             const QDateTime edited = m_task->fieldByName(QStringLiteral("EditDate")).asDateTime();
             if (edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime)
                 return false; // the database copy is as new or newer: the export writes it
-            m_counters.conflicts += agreed ? 1 : 0;
+            if (agreed)
+                reportConflict(item, Kept::ServerTaken);
         }
     }
     m_task->edit();
@@ -351,10 +424,7 @@ void SyncRun::importTask(SyncItem& item, bool serverWins)
     setDefaultPriority(d);
     m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
-    const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
-    if (linkItem(item, newId))
-        m_state.remember(item.href, item.etag, item.source);
-    linkParticipants(newId, item.recipients, existing);
+    finishTaskImport(item, existing, false);
     ++m_counters.tasksImported;
 }
 
@@ -388,22 +458,34 @@ void SyncRun::importAppointment(SyncItem& item, bool serverWins)
     setDefaultPriority(d);
     m_counters.seriesImported += item.recurring ? 1 : 0;
     d.post();
-    const qint64 newId = d.fieldByName(QStringLiteral("ID")).asInteger();
-    if (linkItem(item, newId))
-        m_state.remember(item.href, item.etag, item.source);
-    linkParticipants(newId, item.recipients, existing);
+    finishTaskImport(item, existing, true);
     ++m_counters.appointmentsImported;
+}
+
+void SyncRun::finishTaskImport(SyncItem& item, bool existing, bool appointment)
+{
+    const qint64 id = m_task->fieldByName(QStringLiteral("ID")).asInteger();
+    const bool agreed = linkItem(item, id);
+    linkParticipants(id, item.recipients, existing);
+    if (!agreed)
+        return;
+    // a later edit of the row is told from the row as written over the item:
+    // the import fills in what the item may leave out (a due date, an end)
+    SyncItem held = item;
+    fillFromTask(held, *m_task, appointment);
+    m_state.remember(item.href, item.etag, ICalendarMapping::write(held));
 }
 
 bool SyncRun::linkItem(SyncItem& item, qint64 id)
 {
     const QString link = QString::number(id);
+    bool readAgain = false;
     for (int attempt = 0; attempt < 2 && item.billingInformation != link; ++attempt) {
         item.billingInformation = link;
         QString error;
         switch (m_account.save(item, error)) {
         case SyncAccount::SaveResult::Saved:
-        case SyncAccount::SaveResult::Unchanged: return true;
+        case SyncAccount::SaveResult::Unchanged: return !readAgain;
         case SyncAccount::SaveResult::Gone:
         case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); return false;
         case SyncAccount::SaveResult::Conflict:
@@ -412,13 +494,14 @@ bool SyncRun::linkItem(SyncItem& item, qint64 id)
             if (item.billingInformation == link)
                 return false; // linked meanwhile, in a copy the database has not taken
             if (attempt == 1 || !item.billingInformation.trimmed().isEmpty()) {
-                ++m_counters.conflicts;
+                reportConflict(item, Kept::ServerOnly);
                 return false;
             }
+            readAgain = true;
             break;
         }
     }
-    return item.billingInformation == link;
+    return item.billingInformation == link && !readAgain;
 }
 
 qint64 SyncRun::defaultPriority()
@@ -495,44 +578,24 @@ void SyncRun::importContact(SyncItem& item)
         ++m_counters.refused;
         return;
     }
-    if (existing)
-        m_contact->edit();
-    else
-        m_contact->insert();
-    DataSet& d = *m_contact;
-    d.fieldByName(QStringLiteral("Name")).setAsString(item.fileAs);
-    d.fieldByName(QStringLiteral("Dear")).setAsString(item.fullName);
-    setId(d.fieldByName(QStringLiteral("City_id")), idByName(QStringLiteral("cm_City"), item.businessAddressCity));
-    setId(d.fieldByName(QStringLiteral("Country_id")), idByName(QStringLiteral("cm_Country"), item.businessAddressCountry));
-    setId(d.fieldByName(QStringLiteral("Company_id")), idByName(QStringLiteral("cm_Company"), item.companyName));
-    setId(d.fieldByName(QStringLiteral("Department_id")), idByName(QStringLiteral("cm_Department"), item.department));
-    const struct { const char* number; const char* type; QString value; qint64 typeId; } phones[] = {
-        {"Phone1", "PhoneType1_id", item.businessTelephoneNumber, m_options.phoneBusiness},
-        {"Phone2", "PhoneType2_id", item.businessFaxNumber, m_options.phoneFax},
-        {"Phone3", "PhoneType3_id", item.mobileTelephoneNumber, m_options.phoneMobile},
-        {"Phone4", "PhoneType4_id", item.homeTelephoneNumber, m_options.phoneHome},
-    };
-    for (const auto& p : phones) {
-        d.fieldByName(QString::fromLatin1(p.number)).setAsString(p.value);
-        setId(d.fieldByName(QString::fromLatin1(p.type)), p.typeId);
+    const QVariantMap card = contactColumns(item);
+    // a linked contact takes only what the card changed; a new one all of it
+    const QStringList columns = existing ? changedContactColumns(item, card) : card.keys();
+    if (columns.isEmpty()) {
+        // from now on the card's changes are told from this version
+        m_state.remember(item.href, item.etag, item.source);
+        return;
     }
-    QString address = item.businessAddress;
-    for (const QString& part : {item.businessAddressStreet, item.businessAddressState})
-        if (!part.isEmpty())
-            address += (address.isEmpty() ? QString() : QStringLiteral(", ")) + part;
-    d.fieldByName(QStringLiteral("Address")).setAsString(address);
-    d.fieldByName(QStringLiteral("PostCode")).setAsString(item.businessAddressPostalCode);
-    d.fieldByName(QStringLiteral("EMailAddress1")).setAsString(item.email1Address);
-    d.fieldByName(QStringLiteral("EMailAddress2")).setAsString(item.email2Address);
-    d.fieldByName(QStringLiteral("WEBAddress")).setAsString(item.webPage);
+    DataSet& d = *m_contact;
+    existing ? d.edit() : d.insert();
+    for (const QString& column : columns)
+        setColumn(d, column, card.value(column));
+    const qint64 phoneTypes[] = {m_options.phoneBusiness, m_options.phoneFax, m_options.phoneMobile, m_options.phoneHome};
+    for (size_t i = 0; i < std::size(kPhones); ++i)
+        if (!existing || columns.contains(QString::fromLatin1(kPhones[i].first)))
+            setId(d.fieldByName(QString::fromLatin1(kPhones[i].second)), phoneTypes[i]);
     if (!existing)
         d.fieldByName(QStringLiteral("AccountManager_id")).setAsInteger(CurrentUserID);
-    d.fieldByName(QStringLiteral("FullPositionName")).setAsString(item.jobTitle);
-    d.fieldByName(QStringLiteral("Sex")).setAsString(item.gender == 1 ? TranslateText(QStringLiteral("Female"))
-                                                      : item.gender == 2 ? TranslateText(QStringLiteral("Male"))
-                                                                         : QString());
-    if (!item.body.isEmpty())
-        d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
     qint64 savedId = 0;
     if (!existing && m_options.showContactEdit) {
         savedId = confirmNewContact(d);
@@ -543,8 +606,74 @@ void SyncRun::importContact(SyncItem& item)
         savedId = d.fieldByName(QStringLiteral("ID")).asInteger();
     }
     // the id on the card makes the next change of it update this contact
-    linkItem(item, savedId);
+    if (linkItem(item, savedId))
+        m_state.remember(item.href, item.etag, item.source);
     ++m_counters.contactsImported;
+}
+
+QStringList SyncRun::changedContactColumns(const SyncItem& item, const QVariantMap& card)
+{
+    DataSet& row = *m_contact;
+    const QDateTime edited = row.fieldByName(QStringLiteral("EditDate")).asDateTime();
+    const bool databaseNewer = edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime;
+    std::optional<SyncItem> agreed;
+    if (const auto last = m_state.last(item.href)) {
+        if (last->etag == item.etag)
+            return {}; // not changed on the server since both sides agreed
+        QString error;
+        agreed = ParseSyncItem(last->text, true, error);
+    }
+    if (!agreed) // nothing tells who changed what: the newer copy wins whole
+        return databaseNewer ? QStringList() : card.keys();
+    const QVariantMap was = contactColumns(*agreed);
+    QStringList theirs;
+    QStringList clashing;
+    bool oursDiffer = false; // the database holds an edit of its own the card does not show
+    for (auto it = card.cbegin(); it != card.cend(); ++it) {
+        const QVariant base = was.value(it.key(), QString());
+        const QVariant ours = columnValue(row, it.key(), it.value());
+        const bool theyChanged = it.value() != base;
+        const bool weChanged = ours != base && ours != it.value();
+        oursDiffer = oursDiffer || weChanged;
+        if (theyChanged)
+            theirs.append(it.key());
+        if (theyChanged && weChanged)
+            clashing.append(it.key());
+    }
+    if (theirs.isEmpty())
+        return {}; // the card changed nothing the contact holds
+    if (oursDiffer)
+        reportConflict(item, clashing.isEmpty() ? Kept::Merged : databaseNewer ? Kept::DatabaseValues : Kept::ServerValues);
+    if (databaseNewer)
+        for (const QString& column : clashing)
+            theirs.removeAll(column);
+    return theirs;
+}
+
+void SyncRun::reportConflict(const SyncItem& item, Kept kept)
+{
+    const char* what = "";
+    switch (kept) {
+    case Kept::ServerTaken: what = "the server's newer copy was taken into the database over the database's change"; break;
+    case Kept::ServerOnly: what = "the server's copy was kept there, the database's copy was not written"; break;
+    case Kept::DatabaseWritten: what = "the database's newer copy was written to the server over the server's change"; break;
+    case Kept::Merged:
+        what = "the server's changes were taken into the database, the database's changes of other fields were kept";
+        break;
+    case Kept::ServerValues:
+        what = "the server's newer values were taken into the database over the database's change of the same fields";
+        break;
+    case Kept::DatabaseValues:
+        what = "the database's newer values of the fields changed on both sides were kept, the server keeps its own";
+        break;
+    }
+    ++(kept == Kept::DatabaseWritten ? m_counters.conflictsOverwritten : m_counters.conflicts);
+    const bool contact = item.kind == SyncItemKind::Contact;
+    const char* kind = contact ? "Contact" : item.kind == SyncItemKind::Appointment ? "Appointment" : "Task";
+    const QString name = !contact ? item.subject : item.fileAs.isEmpty() ? item.fullName : item.fileAs;
+    m_counters.conflictLines.append(TranslateText(QStringLiteral("%1 \"%2\": changed on both sides; %3."))
+                                        .arg(TranslateText(QString::fromLatin1(kind)), name,
+                                             TranslateText(QString::fromLatin1(what))));
 }
 
 qint64 SyncRun::confirmNewContact(DataSet& prepared)
@@ -619,15 +748,14 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             if (agreed && !databaseChanged(*agreed, q, appointment)) {
                 // an edit the item does not show (or none): nothing to send;
                 // a change of the other side is the import's to take
-                if (!theirsChanged)
-                    m_state.remember(item->href, item->etag, item->source);
+                if (!theirsChanged && agreed->etag != item->etag)
+                    m_state.remember(item->href, item->etag, item->source); // the same text under a new tag
                 continue;
             }
             // changed on both sides: the newer copy wins (the server keeps the
             // time of its last write; a client may leave LAST-MODIFIED stale)
             if (theirsChanged && item->lastModificationTime.isValid() && item->lastModificationTime > edited) {
-                ++m_counters.conflicts;
-                takeServerCopy(*item, appointment);
+                reportConflict(*item, takeServerCopy(*item, appointment) ? Kept::ServerTaken : Kept::ServerOnly);
                 continue;
             }
         } else {
@@ -643,15 +771,15 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
         case SyncAccount::SaveResult::Saved:
             appointment ? ++m_counters.appointmentsExported : ++m_counters.tasksExported;
             m_counters.seriesExported += item->recurring ? 1 : 0;
-            m_counters.conflictsOverwritten += theirsChanged ? 1 : 0;
+            if (theirsChanged)
+                reportConflict(*item, Kept::DatabaseWritten);
             m_state.remember(item->href, item->etag, item->source);
             break;
         case SyncAccount::SaveResult::Unchanged: m_state.remember(item->href, item->etag, item->source); break;
         case SyncAccount::SaveResult::Conflict:
             // written by someone else between our read and our write, so
             // after this task's change: the server's copy, read again, wins
-            ++m_counters.conflicts;
-            takeServerCopy(*item, appointment);
+            reportConflict(*item, takeServerCopy(*item, appointment) ? Kept::ServerTaken : Kept::ServerOnly);
             break;
         case SyncAccount::SaveResult::Failed:
             if (!m_counters.retryFrom.isValid() || edited < m_counters.retryFrom)
@@ -754,6 +882,8 @@ QString SyncRun::summary(const SyncCounters& c)
     if (c.conflictsOverwritten > 0)
         s += TranslateText(QStringLiteral("Changed on both sides, the newer copy from the database written: %1"))
                  .arg(c.conflictsOverwritten) + u'\n';
+    for (const QString& conflict : c.conflictLines)
+        s += conflict + u'\n';
     for (const QString& p : c.problems)
         s += p + u'\n';
     return s;

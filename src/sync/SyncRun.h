@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -55,6 +56,8 @@ struct SyncCounters
     // changed on both sides since they last agreed, the database's copy
     // newer: written over the other change
     int conflictsOverwritten = 0;
+    // each change on both sides: the item named, and which copy was kept where
+    QStringList conflictLines;
     int seriesImported = 0; // repeating items taken in as one occurrence
     int seriesExported = 0; // repeating items written back without their times
     int foldersReached = 0; // chosen folders the account has
@@ -88,6 +91,13 @@ public:
     QPair<int, int> count(const QDateTime& since);
 
     const SyncCounters& counters() const { return m_counters; }
+    // Where the next run starts: the moment before this run read either
+    // side (whole seconds, as the server keeps its times), or the earliest
+    // change it could not write. Whatever changed since, also during the
+    // run or after it, is looked at again; the versions both sides agreed
+    // on tell which of those items still need anything. Invalid before a
+    // run that reached a folder.
+    QDateTime resumeFrom() const;
     // The summary the user sees, one line each, ending in "\n".
     static QString summary(const SyncCounters& counters);
 
@@ -108,11 +118,31 @@ private:
     // its import is on; true when it did.
     bool takeServerCopy(SyncItem& item, bool appointment);
     void importContact(SyncItem& item);
+    // The columns of the linked contact the card changes since the version
+    // both sides agreed on, minus those the database changed later on its
+    // side; reports a change on both sides. Empty: nothing to write.
+    QStringList changedContactColumns(const SyncItem& item, const QVariantMap& card);
+    // How a change on both sides of an item ended.
+    enum class Kept {
+        ServerTaken,     // the server's newer copy went into the database
+        ServerOnly,      // the server's copy stays there, the database's is not written
+        DatabaseWritten, // the database's newer copy was written over the server's
+        Merged,          // a contact: the card's changes taken, the database's other fields kept
+        ServerValues,    // a contact: fields changed on both sides take the server's newer values
+        DatabaseValues,  // a contact: fields changed on both sides keep the database's newer values
+    };
+    void reportConflict(const SyncItem& item, Kept kept);
     // The contact card of the Contacts section on the prepared values; the
     // new contact's id, 0 when the user cancelled.
     qint64 confirmNewContact(DataSet& prepared);
-    // Writes the record's id onto the item; true when the item carries it.
+    // Writes the record's id onto the item; true when the item carries it
+    // over the version that was taken in. False also when the link went onto
+    // another client's copy read again: the two sides do not agree on that
+    // one yet, and the next run decides it.
     bool linkItem(SyncItem& item, qint64 id);
+    // After the task row is written: the link, the participants and the
+    // version both sides now agree on.
+    void finishTaskImport(SyncItem& item, bool existing, bool appointment);
     // The first row of the priority dictionary, the one a new task gets; 0 when there is none.
     qint64 defaultPriority();
     void setDefaultPriority(DataSet& task);
@@ -129,6 +159,7 @@ private:
     ClientDataSet* m_task = nullptr;    // child
     ClientDataSet* m_contact = nullptr; // child
     std::optional<qint64> m_defaultPriority;
+    QDateTime m_start; // before the run read either side
 };
 
 } // namespace vcrm

@@ -3,6 +3,7 @@
 #include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/PasswordKeyring.h"
+#include "core/registry/SyncFolderRegistry.h"
 #include "core/services/IMainWindow.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
@@ -262,8 +263,8 @@ bool TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent
         QInputDialog question(parent);
         question.setObjectName(QStringLiteral("dlgCalendarPassword"));
         question.setWindowTitle(TranslateText(QStringLiteral("Calendar account password")));
-        const QString server = a.url.port() > 0 ? QStringLiteral("%1:%2").arg(a.url.host()).arg(a.url.port()) : a.url.host();
-        question.setLabelText(TranslateText(QStringLiteral("Password of the calendar account \"%1\" on %2:")).arg(a.user, server));
+        question.setLabelText(TranslateText(QStringLiteral("Password of the calendar account \"%1\" on %2:"))
+                                  .arg(a.user, SyncServerName(a.url)));
         question.setTextEchoMode(QLineEdit::Password);
         question.setMinimumWidth(420);
         if (question.exec() != QDialog::Accepted) {
@@ -283,6 +284,22 @@ bool TfrmOutlookSynchronize::fillPassword(DavAccountSettings& a, QWidget* parent
     }
     a.password = *password;
     return true;
+}
+
+void TfrmOutlookSynchronize::forgetRefusedPassword(const DavClient& client)
+{
+    if (!client.credentialsRefused())
+        return;
+    const QString key = keyringKey(client.settings().url, client.settings().user);
+    answeredPasswords().remove(key);
+    IPasswordKeyring& keyring = LoginKeyring();
+    if (!keyring.unavailableReason().isEmpty())
+        return;
+    try {
+        keyring.deletePassword(key);
+    } catch (const Error&) {
+        // a keyring that refuses now keeps the entry; the server refuses it again
+    }
 }
 
 bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a, bool ask)
@@ -308,6 +325,7 @@ bool TfrmOutlookSynchronize::ApproveServerCertificate(DavAccountSettings& a, boo
 void TfrmOutlookSynchronize::btnStartClick()
 {
     SyncAccount account(accountWithPassword(this));
+    const auto forget = qScopeGuard([&] { forgetRefusedPassword(account.client()); });
     SyncState state; // counting changes nothing
     SyncRun run(account, readOptions(), state);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -332,6 +350,7 @@ void TfrmOutlookSynchronize::btnOKClick()
     }
     options.showContactEdit = dxShowContactEdit->isChecked();
     SyncAccount account(accountWithPassword(this));
+    const auto forget = qScopeGuard([&] { forgetRefusedPassword(account.client()); });
     // read after the password and certificate questions, which may write the file
     SyncState state(settingsFile());
     SyncRun run(account, options, state);
@@ -366,12 +385,10 @@ void TfrmOutlookSynchronize::btnOKClick()
         return;
     }
     waitForNextMinute();
-    // a change that could not be written is looked at again by the next run
-    QDateTime next = QDateTime::currentDateTime();
-    if (run.counters().retryFrom.isValid() && run.counters().retryFrom < next)
-        next = run.counters().retryFrom;
+    // the next run starts from before this one read either side: what
+    // changed meanwhile, also during the wait, is not left behind
     IniFile ini(settingsFile());
-    ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), next);
+    ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), run.resumeFrom());
     lblStatus->setText(TranslateText(QStringLiteral("Synchronization complete")));
     statusText(lblStatus->text());
     ShowMessageDlg(SyncRun::summary(run.counters()), mtInformation, msgButtons({mbOK}), 0);

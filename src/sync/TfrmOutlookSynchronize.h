@@ -35,6 +35,10 @@ public:
     // Cancel throws Abort (the operation stops). Without `ask` nothing is
     // asked: false when no password is known.
     static bool fillPassword(DavAccountSettings& account, QWidget* parent, bool ask = true);
+    // After the server refused the password the client sent (HTTP 401): the
+    // password is forgotten, in memory and in the keyring, so that the next
+    // attempt asks for it again instead of sending it once more.
+    static void forgetRefusedPassword(const DavClient& client);
     // A secure server whose certificate no trusted root vouches for, while
     // no certificate is approved yet: shows its SHA-256 fingerprint and asks
     // whether to trust it; the approved fingerprint is kept in the INI
@@ -53,8 +57,8 @@ protected:
 private:
     void btnStartClick();
     void btnOKClick();
-    // Lets the minute of the run end, so the next run's filter does not see
-    // the items this run wrote; the window keeps painting meanwhile.
+    // Lets the minute of the run end; the window keeps painting meanwhile.
+    // What changes during the wait is the next run's to bring across.
     void waitForNextMinute();
 
     QDateEdit* edtDate;

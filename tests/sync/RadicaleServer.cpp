@@ -3,6 +3,7 @@
 #include "sync/DavClient.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -30,12 +31,18 @@ RadicaleServer::RadicaleServer() = default;
 
 RadicaleServer::~RadicaleServer()
 {
+    stop();
+}
+
+void RadicaleServer::stop()
+{
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(5000))
             m_process->kill();
         m_process->waitForFinished(2000);
     }
+    m_process.reset();
 }
 
 QString RadicaleServer::start(const QString& certificateFile, const QString& keyFile)
@@ -56,16 +63,31 @@ QString RadicaleServer::start(const QString& certificateFile, const QString& key
         return QStringLiteral("radicale is not installed");
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
+    QFile users(m_dir.filePath(QStringLiteral("users")));
+    users.open(QIODevice::WriteOnly);
+    users.write(QByteArray(kUser) + ':' + kPassword + '\n');
+    users.close();
+    // the free port is found by probing, and another test's server may take
+    // it before ours binds it: then ours stops, or the other one answers,
+    // and the next try takes another port
+    QString why;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        why = launch(program, tls);
+        if (why.isEmpty())
+            return {};
+        stop();
+    }
+    return why;
+}
+
+QString RadicaleServer::launch(const QString& program, const QString& tls)
+{
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0))
             return QStringLiteral("no free loopback port");
         m_port = probe.serverPort();
     }
-    QFile users(m_dir.filePath(QStringLiteral("users")));
-    users.open(QIODevice::WriteOnly);
-    users.write(QByteArray(kUser) + ':' + kPassword + '\n');
-    users.close();
     QFile config(m_dir.filePath(QStringLiteral("config")));
     config.open(QIODevice::WriteOnly);
     config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%4"
@@ -75,7 +97,7 @@ QString RadicaleServer::start(const QString& certificateFile, const QString& key
                                 "[rights]\ntype = owner_only\n"
                                 "[logging]\nlevel = warning\n")
                      .arg(m_port)
-                     .arg(users.fileName(), m_dir.filePath(QStringLiteral("collections")), tls)
+                     .arg(m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("collections")), tls)
                      .toUtf8());
     config.close();
     m_process = std::make_unique<QProcess>();
@@ -84,15 +106,25 @@ QString RadicaleServer::start(const QString& certificateFile, const QString& key
     if (!m_process->waitForStarted(5000))
         return QStringLiteral("radicale did not start: %1").arg(m_process->errorString());
     for (int i = 0; i < 100; ++i) {
+        if (m_process->state() == QProcess::NotRunning)
+            return QStringLiteral("radicale stopped: %1").arg(QString::fromUtf8(m_process->readAll()));
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, quint16(m_port));
         if (s.waitForConnected(100))
-            return {};
-        if (m_process->state() == QProcess::NotRunning)
-            return QStringLiteral("radicale stopped: %1").arg(QString::fromUtf8(m_process->readAll()));
+            return answersFromOurFolder() ? QString()
+                                          : QStringLiteral("another server answered on port %1").arg(m_port);
         QThread::msleep(100);
     }
     return QStringLiteral("radicale did not listen on port %1").arg(m_port);
+}
+
+bool RadicaleServer::answersFromOurFolder()
+{
+    // the user's first request makes the user's collection in the server's folder
+    DavClient c(account(url(), m_trusted));
+    const auto r = c.request("PROPFIND", url().resolved(QUrl(QStringLiteral("/%1/").arg(kUser))), {}, {{"Depth", "0"}});
+    return r.status == 207
+        && QFileInfo(m_dir.filePath(QStringLiteral("collections/collection-root/%1").arg(kUser))).isDir();
 }
 
 QUrl RadicaleServer::url() const

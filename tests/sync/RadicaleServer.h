@@ -36,6 +36,12 @@ public:
     bool rename(const QString& name, const QString& displayName);
 
 private:
+    // One try on a free port; empty when our own server listens there.
+    QString launch(const QString& program, const QString& tls);
+    // The server answering on the port keeps its collections in our folder.
+    bool answersFromOurFolder();
+    void stop();
+
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;

@@ -48,6 +48,42 @@ QString sqlTime(const QDateTime& dt)
     return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Answers the calendar password questions as a user would, in the order
+// planned: true types the account's password, false cancels; with none
+// planned the password is typed.
+class PasswordQuestions
+{
+public:
+    explicit PasswordQuestions(QList<bool> answers = {}) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList asked; // the questions' texts, in order
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        asked << dialog->labelText();
+        if (m_answers.isEmpty() || m_answers.takeFirst()) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            QTest::keyClicks(edit, RadicaleServer::kPassword);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    }
+
+    QList<bool> m_answers;
+    QTimer m_timer;
+};
+
 // The rights fixture's users (15 User logged in) with a Radicale account of
 // a calendar, a task list and an address book, all taking part.
 class SyncRunTest : public RightsFixture
@@ -93,6 +129,14 @@ protected:
         SyncRun run(account, m_options, m_state);
         run.run(since);
         return run.counters();
+    }
+
+    // The account in the dialog's settings file, taking part with one of its folders.
+    void writeAccount(IniFile& ini, const char* folder)
+    {
+        ini.writeString("Main", "AccountAddress", m_server.url().toString());
+        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
+        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl(folder)).toString());
     }
 
     QVariant value(const QString& sql)
@@ -448,35 +492,14 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     QString lastRun;
     {
         IniFile ini(TfrmOutlookSynchronize::settingsFile());
-        ini.writeString("Main", "AccountAddress", m_server.url().toString());
-        ini.writeString("Main", "AccountUser", RadicaleServer::kUser);
-        ini.writeString("Main", "SyncFolders", m_server.url().resolved(QUrl("/anna/gone/")).toString());
+        writeAccount(ini, "/anna/gone/");
         for (const char* off : {"dxContactsOT", "dxTaskOT", "dxappOT"})
             ini.writeBool("Main", off, false);
         ini.writeDateTime("Main", "LastSyncTime", QDateTime::currentDateTime().addDays(-2));
         lastRun = ini.readString("Main", "LastSyncTime", QString());
     }
     // the password question, answered as a user would: Cancel first, then the password
-    int asked = 0;
-    QList<bool> answers{false, true};
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->property("answered").toBool())
-            return;
-        dialog->setProperty("answered", true);
-        const bool give = answers.isEmpty() || answers.takeFirst();
-        ++asked;
-        if (give) {
-            auto* edit = dialog->findChild<QLineEdit*>();
-            QTest::keyClicks(edit, RadicaleServer::kPassword);
-            QTest::keyClick(edit, Qt::Key_Return);
-        } else {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-    answerer.start();
+    PasswordQuestions questions({false, true});
     MessageBoxRecorder boxes;
 
     TfrmOutlookSynchronize dialog;
@@ -485,13 +508,13 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     auto* count = dialog.findChild<QPushButton*>("btnStart");
     ASSERT_TRUE(ok && count);
     QTest::mouseClick(ok, Qt::LeftButton); // Cancel: the run stops, silently
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.asked.size(), 1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
     QTest::mouseClick(count, Qt::LeftButton); // started by the user: asked again, answered
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
     EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
     QTest::mouseClick(ok, Qt::LeftButton); // no question now; the run reaches no folder
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("No chosen folder was found")) << boxes.texts().first().toStdString();
     EXPECT_EQ(IniFile(TfrmOutlookSynchronize::settingsFile()).readString("Main", "LastSyncTime", QString()), lastRun);
@@ -499,7 +522,7 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
     const auto folders = GetSyncFolderLister()(m_server.url().toString(), RadicaleServer::kUser, false);
     ASSERT_TRUE(folders);
     EXPECT_EQ(folders->size(), 3);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions.asked.size(), 2);
 }
 
 TEST(SyncSummary, EveryLanguageKeepsItsNumbers)
@@ -639,6 +662,11 @@ TEST_F(SyncRunTest, ChangedOnBothSidesSinceTheLastRunIsAReportedConflictTheNewer
     const QString summary = SyncRun::summary(c);
     EXPECT_TRUE(summary.contains("Changed on the server meanwhile, kept there: 1")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Changed on both sides, the newer copy from the database written: 1")) << summary.toStdString();
+    // each named, with the copy kept where
+    EXPECT_TRUE(summary.contains("Appointment \"Theirs Beta\": changed on both sides; the server's newer copy was taken "
+                                 "into the database over the database's change.\n")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Appointment \"Alpha (ours)\": changed on both sides; the database's newer copy was "
+                                 "written to the server over the server's change.\n")) << summary.toStdString();
 }
 
 // A write the server fails: the next run must look from that change again.
@@ -657,4 +685,203 @@ TEST_F(SyncRunTest, AChangeThatCouldNotBeWrittenHoldsTheNextRunsStart)
     EXPECT_EQ(c.tasksExported, 0);
     ASSERT_EQ(c.problems.size(), 1);
     EXPECT_EQ(c.retryFrom.toString(Qt::ISODate), edited.toString(Qt::ISODate)) << c.problems.first().toStdString();
+}
+
+namespace {
+
+QByteArray card(const QByteArray& uid, const QByteArray& name, const QByteArray& lines)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\n" + lines + "END:VCARD\r\n";
+}
+
+} // namespace
+
+// Linked contacts changed in their cards and in the program since both sides
+// last agreed: the card's changes come in, the program's own edits stay
+// unless the card changed the same field later, and each is named in the summary.
+TEST_F(SyncRunTest, AContactChangedOnBothSidesKeepsTheProgramsEditsAndIsNamed)
+{
+    m_options.importTasks = m_options.importAppointments = false;
+    struct Card { const char* file; const char* name; const char* lines; };
+    const Card cards[] = {
+        {"berg", "Berg Anna", "TITLE:Buyer\r\nTEL;TYPE=WORK,VOICE:+1 555 1\r\nEMAIL;TYPE=INTERNET:anna@alpha.example\r\n"},
+        {"kurz", "Kurz Boris", "EMAIL;TYPE=INTERNET:boris@alpha.example\r\n"},
+        {"lenz", "Lenz Clara", "EMAIL;TYPE=INTERNET:clara@alpha.example\r\n"},
+    };
+    for (const Card& c : cards)
+        ASSERT_EQ(m_server.put(QStringLiteral("/anna/book/%1.vcf").arg(c.file), card(c.file, c.name, c.lines), "text/vcard"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    SyncCounters c = runSync(since);
+    ASSERT_EQ(c.contactsImported, 3);
+    const auto idOf = [&](const char* name) {
+        return value(QStringLiteral("select id from cm_Contact where Name = '%1'").arg(QString::fromLatin1(name))).toLongLong();
+    };
+    const auto column = [&](const char* name, const char* col) {
+        return value(QStringLiteral("select %1 from cm_Contact where id = %2").arg(QString::fromLatin1(col)).arg(idOf(name)))
+            .toString();
+    };
+    const auto edit = [&](const char* name, const char* set, const QDateTime& when) {
+        exec(QStringLiteral("update cm_Contact set %1, EditDate = '%2' where id = %3")
+                 .arg(QString::fromLatin1(set), sqlTime(when))
+                 .arg(idOf(name)));
+    };
+    const auto serverEdit = [&](const char* file, const char* from, const char* to) {
+        const QString path = QStringLiteral("/anna/book/%1.vcf").arg(QString::fromLatin1(file));
+        const int status = m_server.put(path, m_server.get(path).replace(from, to), "text/vcard");
+        ASSERT_TRUE(status == 201 || status == 204) << status;
+    };
+    // Berg: the title changed in the card, the phone in the program
+    edit("Berg Anna", "Phone1 = '+1 555 9'", QDateTime::currentDateTime().addSecs(-30));
+    serverEdit("berg", "TITLE:Buyer", "TITLE:Head buyer");
+    // Kurz: the e-mail changed in the program, later in the card
+    edit("Kurz Boris", "EMailAddress1 = 'boris@program.example'", QDateTime::currentDateTime().addSecs(-30));
+    serverEdit("kurz", "boris@alpha.example", "boris@server.example");
+    // Lenz: the e-mail changed in the card, later in the program
+    serverEdit("lenz", "clara@alpha.example", "clara@server.example");
+    edit("Lenz Clara", "EMailAddress1 = 'clara@program.example'", QDateTime::currentDateTime().addSecs(1));
+
+    c = runSync(since);
+    EXPECT_EQ(c.contactsSeen, 3);
+    EXPECT_EQ(c.contactsImported, 2); // nothing of Lenz's card is newer than the program's edit
+    EXPECT_EQ(c.conflicts, 3);
+    EXPECT_EQ(column("Berg Anna", "FullPositionName"), "Head buyer");
+    EXPECT_EQ(column("Berg Anna", "Phone1"), "+1 555 9");
+    EXPECT_EQ(column("Berg Anna", "EMailAddress1"), "anna@alpha.example");
+    EXPECT_EQ(column("Kurz Boris", "EMailAddress1"), "boris@server.example");
+    EXPECT_EQ(column("Lenz Clara", "EMailAddress1"), "clara@program.example");
+    const QString summary = SyncRun::summary(c);
+    for (const char* line : {
+             "Contact \"Berg Anna\": changed on both sides; the server's changes were taken into the database, the "
+             "database's changes of other fields were kept.\n",
+             "Contact \"Kurz Boris\": changed on both sides; the server's newer values were taken into the database "
+             "over the database's change of the same fields.\n",
+             "Contact \"Lenz Clara\": changed on both sides; the database's newer values of the fields changed on both "
+             "sides were kept, the server keeps its own.\n"})
+        EXPECT_TRUE(summary.contains(QString::fromLatin1(line))) << summary.toStdString();
+
+    // the cards are the versions both sides agreed on now: nothing is taken again
+    c = runSync(since);
+    EXPECT_EQ(c.contactsSeen + c.contactsImported + c.conflicts, 0) << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(column("Lenz Clara", "EMailAddress1"), "clara@program.example");
+}
+
+// The dialog's run ends with a wait for the next minute. Another client's
+// write and a colleague's edit made during that wait are brought across by
+// the next run, which takes nothing else again.
+TEST_F(SyncRunTest, ChangesMadeDuringTheFinalWaitAreBroughtAcrossByTheNextRun)
+{
+    TempAppDir app;
+    FakeKeyring keyring;
+    keyring.entries.insert(QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host()),
+                           RadicaleServer::kPassword);
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_EQ(m_server.put("/anna/todo/w.ics", ics("VTODO", "w", "Server task", {}, now), "text/calendar"), 201);
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, EditDate, "
+                        "StartDateTime, EndDateTime) values (700, 'Database task', 1, 1, 1, 0, 15, '%1', '%1', '%1')")
+             .arg(sqlTime(now.addSecs(-60))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (700, 15, null, 1, 1)");
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        writeAccount(ini, "/anna/todo/");
+        for (const char* off : {"dxContactsOT", "dxappOT", "dxappTO"})
+            ini.writeBool("Main", off, false);
+        const char* states[] = {"edtNotStarted", "edtInProgress", "edtComplete", "edtWaiting", "edtDeffered"};
+        for (int i = 0; i < 5; ++i)
+            ini.writeInteger("Main", states[i], i + 1);
+        ini.writeInteger("Main", "dxTaskType", 1);
+        ini.writeDateTime("Main", "LastSyncTime", now.addSecs(-3600));
+    }
+    MessageBoxRecorder boxes;
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    auto* status = dialog.findChild<QLabel*>("lblStatus");
+    ASSERT_NE(status, nullptr);
+    // during the wait: the task on the server and the one in the database are renamed
+    bool changed = false;
+    QTimer other;
+    other.setInterval(5);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (changed || !status->text().contains("Please wait"))
+            return;
+        changed = true;
+        const QByteArray linked = m_server.get("/anna/todo/w.ics");
+        const int put = m_server.put("/anna/todo/w.ics", QByteArray(linked).replace("SUMMARY:Server task", "SUMMARY:Server task 2"),
+                                     "text/calendar");
+        EXPECT_TRUE(put == 201 || put == 204) << put;
+        exec(QStringLiteral("update cm_Task set Name = 'Database task 2', EditDate = '%1' where id = 700")
+                 .arg(sqlTime(QDateTime::currentDateTime())));
+    });
+    other.start();
+    // the run and its work well before the minute ends, so the wait is long enough to be seen
+    ASSERT_TRUE(QTest::qWaitFor([] { return QTime::currentTime().second() < 40; }, 30000));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains("Tasks: 1 of 1")) << boxes.texts().first().toStdString();
+    const qint64 imported = value("select id from cm_Task where Name = 'Server task'").toLongLong();
+    ASSERT_GT(imported, 0);
+
+    // the next run, from the time the dialog kept, with the versions it kept
+    const QDateTime from = IniFile(TfrmOutlookSynchronize::settingsFile()).readDateTime("Main", "LastSyncTime", QDateTime());
+    ASSERT_TRUE(from.isValid());
+    const auto next = [&](const QDateTime& since) {
+        SyncAccount account(m_settings);
+        SyncState state(TfrmOutlookSynchronize::settingsFile());
+        auto run = std::make_unique<SyncRun>(account, TfrmOutlookSynchronize::readOptions(), state);
+        run->run(since);
+        return std::make_pair(run->counters(), run->resumeFrom());
+    };
+    const auto [second, resume] = next(from);
+    EXPECT_EQ(second.tasksImported, 1);
+    EXPECT_EQ(second.tasksExported, 1);
+    EXPECT_EQ(second.conflicts + second.conflictsOverwritten, 0);
+    EXPECT_TRUE(second.problems.isEmpty()) << second.problems.join('\n').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(imported)).toString(), "Server task 2");
+    const auto exported = SyncAccount(m_settings).findByDatabaseId(
+        {{m_server.url().resolved(QUrl("/anna/todo/")).toString(), "t", SyncItemKind::Task, false, true}},
+        SyncItemKind::Task, 700);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->subject, "Database task 2");
+
+    // and a run after it finds nothing to take in or send
+    const SyncCounters third = next(resume).first;
+    EXPECT_EQ(third.tasksImported + third.tasksExported + third.conflicts + third.conflictsOverwritten, 0)
+        << SyncRun::summary(third).toStdString();
+}
+
+// The synchronisation dialog with a password in the keyring that the server
+// no longer takes: the refusal is told, the password forgotten, and the next
+// click asks for it, naming the account's server with its port.
+TEST_F(SyncRunTest, TheDialogForgetsARefusedPasswordAndAsksAgain)
+{
+    TempAppDir app;
+    FakeKeyring keyring;
+    const QString key = QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host());
+    keyring.entries.insert(key, QStringLiteral("changed since"));
+    SetLoginKeyring(&keyring);
+    const auto restore = qScopeGuard([] { SetLoginKeyring(nullptr); });
+    {
+        IniFile ini(TfrmOutlookSynchronize::settingsFile());
+        writeAccount(ini, "/anna/todo/");
+    }
+    PasswordQuestions questions;
+    MessageBoxRecorder boxes;
+    TfrmOutlookSynchronize dialog;
+    dialog.show();
+    auto* count = dialog.findChild<QPushButton*>("btnStart");
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains("refused the user name or password")) << boxes.texts().first().toStdString();
+    EXPECT_TRUE(questions.asked.isEmpty());
+    EXPECT_FALSE(keyring.entries.contains(key));
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_EQ(questions.asked.size(), 1);
+    EXPECT_TRUE(questions.asked.first().contains(
+        QStringLiteral("on %1:%2:").arg(m_server.url().host()).arg(m_server.url().port())))
+        << questions.asked.first().toStdString();
+    EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
+    EXPECT_EQ(keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
+    EXPECT_EQ(boxes.texts().size(), 1);
 }

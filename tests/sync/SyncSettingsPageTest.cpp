@@ -41,7 +41,11 @@ protected:
         m_driver.onOtherModal = [this](QWidget* w) {
             if (auto* question = qobject_cast<QInputDialog*>(w)) {
                 m_questions << question->labelText();
-                if (!m_passwords.isEmpty() && m_passwords.takeFirst()) {
+                if (!m_typed.isEmpty()) {
+                    auto* edit = question->findChild<QLineEdit*>();
+                    QTest::keyClicks(edit, m_typed.takeFirst());
+                    QTest::keyClick(edit, Qt::Key_Return);
+                } else if (!m_passwords.isEmpty() && m_passwords.takeFirst()) {
                     auto* edit = question->findChild<QLineEdit*>();
                     QTest::keyClicks(edit, RadicaleServer::kPassword);
                     QTest::keyClick(edit, Qt::Key_Return);
@@ -80,6 +84,7 @@ protected:
     RadicaleServer m_server;
     QStringList m_questions;
     QList<bool> m_passwords;
+    QStringList m_typed; // passwords typed into the questions first, in order
     std::function<void(QWidget*)> m_script; // the other modal windows, each time one comes up
 };
 
@@ -241,4 +246,63 @@ TEST_F(SyncSettingsPageTest, TheRunNamesTheMissingSettingAndTheMissingFolderText
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QString());
     EXPECT_EQ(m_questions.size(), 1);
+}
+
+// A password the server refuses is not sent again: neither the one kept in
+// the keyring from an earlier start, nor a mistyped one. Each is forgotten,
+// and the folder list (a click, or F5) asks again, naming the account's
+// server with its port, until the right one lists the folders.
+TEST_F(SyncSettingsPageTest, ARefusedPasswordIsForgottenAndTheFolderListAndF5AskAgain)
+{
+    TfrmOptions& o = *frmOptions;
+    const QString server = QStringLiteral("%1:%2").arg(m_server.url().host()).arg(m_server.url().port());
+    const QString key = QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host());
+    m_keyring.entries.insert(key, QStringLiteral("changed since"));
+    m_typed = {QStringLiteral("mistyped"), QStringLiteral("mistyped again"), QString::fromLatin1(RadicaleServer::kPassword)};
+    const auto refusedAfter = [&](int questions) {
+        return QTest::qWaitFor([&] {
+            return m_questions.size() == questions && o.lblFolders->text().contains(QStringLiteral("refused"));
+        }, 30000);
+    };
+    bool opened = false;
+    m_script = [&](QWidget* w) {
+        if (w != &o || std::exchange(opened, true))
+            return;
+        const auto closeOnFailure = closer(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&o, 30000));
+        QTest::keyClick(o.dxEnableOutlook, Qt::Key_Space);
+        type(o.edtAccountAddress, m_server.url().toString());
+        type(o.edtAccountUser, RadicaleServer::kUser);
+        // the folder list is asked for with the kept password, asking nothing
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(refusedAfter(0)) << o.lblFolders->text().toStdString();
+        EXPECT_FALSE(m_keyring.entries.contains(key));
+        EXPECT_TRUE(o.lblFolders->text().contains(server)) << o.lblFolders->text().toStdString();
+        // the folder list asks; the mistyped password is refused and forgotten too
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(refusedAfter(1)) << o.lblFolders->text().toStdString();
+        EXPECT_FALSE(m_keyring.entries.contains(key));
+        // F5 on the list (it keeps the focus the click gave it) asks again
+        // rather than sending it once more; the window is active again once
+        // the question is gone, as the desktop makes it
+        o.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&o, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.twFolders->hasFocus(); }, 30000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        QTest::keyClick(o.twFolders, Qt::Key_F5);
+        ASSERT_TRUE(refusedAfter(2)) << o.lblFolders->text().toStdString();
+        // and a click again, with the right password, lists the folders
+        QTest::mouseClick(o.twFolders->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.twFolders->topLevelItemCount() == 2; }, 30000))
+            << o.lblFolders->text().toStdString();
+        QTest::mouseClick(o.btnOK(), Qt::LeftButton);
+    };
+    EXPECT_TRUE(frmMain->ShowOptions(TfrmOptions::pgOutlook));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(m_questions.size(), 3);
+    for (const QString& question : m_questions)
+        EXPECT_TRUE(question.contains(QStringLiteral("\"%1\" on %2:").arg(RadicaleServer::kUser, server)))
+            << question.toStdString();
+    EXPECT_EQ(m_keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }

@@ -20,4 +20,9 @@ const SyncFolderLister& GetSyncFolderLister()
     return lister();
 }
 
+QString SyncServerName(const QUrl& address)
+{
+    return address.port() > 0 ? QStringLiteral("%1:%2").arg(address.host()).arg(address.port()) : address.host();
+}
+
 } // namespace vcrm

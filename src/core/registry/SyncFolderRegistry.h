@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -25,5 +26,9 @@ using SyncFolderLister =
 void SetSyncFolderLister(SyncFolderLister lister);
 // Empty when no subsystem serves it.
 const SyncFolderLister& GetSyncFolderLister();
+
+// The account's server as the user is told it: its host, with the port when
+// the address names one (two servers on one host are two accounts).
+QString SyncServerName(const QUrl& address);
 
 } // namespace vcrm

@@ -706,7 +706,7 @@ void TfrmOptions::buildFolderTree(Listing how)
             try {
                 const auto folders = how == Listing::Not ? std::optional<QList<SyncFolderInfo>>() : lister(address, user, how == Listing::Asking);
                 if (!folders) {
-                    lblFolders->setText(listHint.arg(user, QUrl(address).host()));
+                    lblFolders->setText(listHint.arg(user, SyncServerName(QUrl(address))));
                 } else {
                     for (const SyncFolderInfo& f : *folders) {
                         auto* item = new QTreeWidgetItem(twFolders, {f.name});
@@ -725,7 +725,7 @@ void TfrmOptions::buildFolderTree(Listing how)
                 }
             } catch (const std::exception& e) {
                 // the reason under the tree, whole; the stored folders are kept
-                lblFolders->setText(QString::fromUtf8(e.what()) + u' ' + listHint.arg(user, QUrl(address).host()));
+                lblFolders->setText(QString::fromUtf8(e.what()) + u' ' + listHint.arg(user, SyncServerName(QUrl(address))));
             }
         }
     }
