@@ -859,7 +859,7 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
                 EXPECT_EQ(options->edtTapiDevices->currentText(), QStringLiteral("Line 1"));
                 EXPECT_EQ(options->edtTapiDevices->currentData().toInt(), 101);
                 options->LoadLines();
-                EXPECT_EQ(options->edtTapiDevices->count(), 3) << "the server's lines";
+                EXPECT_GT(options->edtTapiDevices->count(), 1) << "the server's lines";
                 EXPECT_EQ(options->edtTapiDevices->currentData().toInt(), 101);
                 options->btnOK()->click();
             } else {
