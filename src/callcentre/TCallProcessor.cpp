@@ -279,6 +279,9 @@ bool TCallProcessor::Connect(int LineID)
         signOffLostOperator();
     const bool lostTold = m_lostTold;
     Disconnect();
+    if (LineID != m_lineId)
+        m_lineName.clear();
+    m_lineId = LineID;
     if (!Enabled) {
         notifyConnectionChanged();
         return true;
@@ -350,9 +353,18 @@ void TCallProcessor::OpenLine(int LineID)
 {
     if (!m_session)
         return;
+    if (LineID != m_lineId)
+        m_lineName.clear();
     m_lineId = LineID;
-    m_session->OpenLine(LineID, std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_LINE_ERROR, -1),
-                        std::make_shared<TLineEvents_Impl>(m_window->postBox(), WM_CC_CALL_EVENT));
+    if (!m_session->OpenLine(LineID, std::make_shared<TBaseEvents_Impl>(m_window->postBox(), WM_CC_LINE_ERROR, -1),
+                             std::make_shared<TLineEvents_Impl>(m_window->postBox(), WM_CC_CALL_EVENT)))
+        return;
+    // the options name the line by it while its server cannot be asked
+    try {
+        const CORBA::String_var name = m_session->line->GetObjectName();
+        m_lineName = fromCorbaString(name);
+    } catch (const CORBA::Exception&) {
+    }
 }
 
 void TCallProcessor::CloseLine()
@@ -379,6 +391,7 @@ void TCallProcessor::Disconnect()
     ++m_connectionGeneration;
     m_distributed = -1;
     m_callStatus.clear();
+    forgetCallsWithoutTab();
     if (wasConnected)
         notifyConnectionChanged();
 }

@@ -47,6 +47,20 @@ public:
         QString text;
     };
 
+    // A call as the processor keeps what belongs to it: the server
+    // connection it came on (ConnectionGeneration) and the server's id of
+    // it. A restarted server gives the same ids again to other callers.
+    struct TCallKey
+    {
+        quint64 Connection = 0;
+        int CallID = 0;
+        friend bool operator==(const TCallKey&, const TCallKey&) = default;
+        friend size_t qHash(const TCallKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.Connection, key.CallID);
+        }
+    };
+
     TCallProcessor();
     ~TCallProcessor() override;
 
@@ -75,8 +89,12 @@ public:
     // remote call.
     void Disconnect();
     void OpenLine(int LineID);
-    // The id of the line opened last (kept across a loss), -1 before any.
+    // The id of the line asked for last (kept across a loss and a failed
+    // connect): the one the options' OK opens again; -1 before any.
     int LastLineID() const { return m_lineId; }
+    // The name that line had on the server when it was last opened; empty
+    // when it never opened.
+    QString LastLineName() const { return m_lineName; }
     void CloseLine();
     CallCenter::Operators_ptr GetOperators(); // nil on any failure; caller owns
     CallCenter::Lines_ptr GetLines();
@@ -123,6 +141,9 @@ public:
     bool IsCurrentCallTab(const QObject* Tab) const;
     // Changes with every connect and disconnect.
     quint64 ConnectionGeneration() const { return m_connectionGeneration; }
+    // The connection the call tab's call came on; 0 for a tab the processor
+    // did not open.
+    quint64 TabConnection(const QObject* Tab) const;
     // The call tab shown on that tab sheet of the extra panel.
     ICallDetailsFrame* FindCallDetailsBySheet(const QObject* Sheet);
     ICallDetailsFrame* FindCallDetailsByHoldType(std::initializer_list<THoldType> HoldTypes);
@@ -181,9 +202,14 @@ public:
     void AutoCompleteCall(int CallID);
 
     // ---- registration (TCallProcessorRegistration.cpp)
-    // Registers a completed call; false only for a call whose registration
-    // is already running.
+    // Registers a completed call of the connection of now; false only for a
+    // call whose registration is already running.
     bool RegisterCall(const TCallDetails& Details);
+    // The same for a call of that connection. A call of an earlier one (its
+    // tab outlived a restart or a change of server) is written from what its
+    // tab holds and what the program kept of it: no server is asked or told
+    // anything, its id there now names another call.
+    bool RegisterCall(const TCallDetails& Details, quint64 Connection);
     bool CreateCompanyFromCall(TCallDetails& Details);
     bool CreateContactFromCall(TCallDetails& Details);
     bool EnsurePhoneType(int PhoneTypeID);
@@ -228,6 +254,11 @@ private:
     void notifyConnectionChanged();
     void showBalloon(const QString& title, const QString& text);
     void forgetDeadFrames();
+    TCallKey currentCall(int CallID) const { return {m_connectionGeneration, CallID}; }
+    // What was kept of a call whose tab is gone (registered or not).
+    void forgetCall(const TCallKey& Call);
+    // The calls of ended connections that have no tab left.
+    void forgetCallsWithoutTab();
 
     CallCenterMessageWindow* m_window = nullptr; // child
     std::unique_ptr<CallCenterSession> m_session; // while started
@@ -245,21 +276,24 @@ private:
     QString m_dialPhone;
     QList<QPointer<QObject>> m_frameObjects;  // the call tabs, in the order they opened
     QList<ICallDetailsFrame*> m_frames;       // the same, through their interface
-    QHash<const QObject*, quint64> m_frameConnection; // the connection each tab's call belongs to
+    QHash<const QObject*, TCallKey> m_frameCalls; // the call of each tab, with its connection
     bool m_showingServerError = false;
     QStringList m_pendingServerErrors; // come while a server error is shown
     QStringList m_shownServerErrors;   // those in the box on screen
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
 
-    QHash<int, TCallStatus> m_callStatus; // the calls of the tabs, as last read
+    QHash<TCallKey, TCallStatus> m_callStatus; // the calls of the tabs, as last read
     QTimer* m_refreshTimer = nullptr;       // child; a refresh asked for and not yet run
     QElapsedTimer m_sinceRefresh;
     int m_lineId = -1;
+    QString m_lineName; // of m_lineId, as the server named it
     int m_distributed = -1; // the server type's answer, -1 not asked on this connection
-    QHash<int, int> m_callTasks; // the "TaskID" note of connected calls, read while the call still exists
-    QSet<int> m_registering; // calls whose registration runs now
-    QSet<int> m_completing;  // calls whose question runs now
+    // the "TaskID" note of connected calls, read while the call still
+    // exists; kept until the call's tab goes
+    QHash<TCallKey, int> m_callTasks;
+    QSet<TCallKey> m_registering; // calls whose registration runs now
+    QSet<TCallKey> m_completing;  // calls whose question runs now
     Balloon m_lastBalloon;
     std::unique_ptr<TCoolTrayIcon> m_tray;
 };

@@ -8,6 +8,8 @@
 #include "platform/i18n/TranslateText.h"
 #include "core/ServiceRoutines.h"
 
+#include <QScopeGuard>
+
 namespace vcrm {
 
 namespace {
@@ -44,7 +46,7 @@ void TCallProcessor::DoCallEvent(int EventType, int CallID)
         // the event says it all: the call is gone, nobody is asked
         for (ICallDetailsFrame* frame : CallDetailsList())
             if (frame->CallID() == CallID && IsCurrentCallTab(frame->Object()))
-                m_callStatus.insert(CallID, TCallStatus{});
+                m_callStatus.insert(currentCall(CallID), TCallStatus{});
         RequestRefresh();
         break;
     case CallState:
@@ -183,7 +185,7 @@ void TCallProcessor::HandleOutgoingCallConnected(int CallID)
     ResetDialContext();
     // the server may have dropped the call by the time it is registered
     if (const int taskId = GetCallTaskID(CallID); taskId > 0)
-        m_callTasks.insert(CallID, taskId);
+        m_callTasks.insert(currentCall(CallID), taskId);
     if (ICallDetailsFrame* frame = FindCallDetails(CallID))
         frame->Assign(details);
     else
@@ -320,18 +322,14 @@ void TCallProcessor::HandleCallFinished(int CallID)
 void TCallProcessor::AutoCompleteCall(int CallID)
 {
     ICallDetailsFrame* frame = FindCallDetails(CallID);
+    const TCallKey call = currentCall(CallID);
     // the question or the registration of this call already runs (a second
     // CallFinished arrived inside its dialog): it is not asked again
-    if (!frame || m_completing.contains(CallID) || m_registering.contains(CallID))
+    if (!frame || m_completing.contains(call) || m_registering.contains(call))
         return;
-    m_completing.insert(CallID);
-    try {
-        frame->CompleteCallDialog();
-    } catch (...) {
-        m_completing.remove(CallID);
-        throw;
-    }
-    m_completing.remove(CallID);
+    m_completing.insert(call);
+    const auto asked = qScopeGuard([this, call] { m_completing.remove(call); });
+    frame->CompleteCallDialog();
 }
 
 void TCallProcessor::HandleForwardState(int /*CallID*/)

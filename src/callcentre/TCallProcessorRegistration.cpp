@@ -24,28 +24,36 @@ QString translated(const char* source)
 class Registering
 {
 public:
-    Registering(QSet<int>& calls, int callId)
+    Registering(QSet<TCallProcessor::TCallKey>& calls, TCallProcessor::TCallKey call)
         : m_calls(calls)
-        , m_callId(callId)
+        , m_call(call)
     {
-        m_calls.insert(callId);
+        m_calls.insert(call);
     }
-    ~Registering() { m_calls.remove(m_callId); }
+    ~Registering() { m_calls.remove(m_call); }
 
 private:
-    QSet<int>& m_calls;
-    int m_callId;
+    QSet<TCallProcessor::TCallKey>& m_calls;
+    TCallProcessor::TCallKey m_call;
 };
 
 } // namespace
 
 bool TCallProcessor::RegisterCall(const TCallDetails& Details)
 {
+    return RegisterCall(Details, m_connectionGeneration);
+}
+
+bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connection)
+{
+    const TCallKey key{Connection, Details.CallID};
     // a second CallFinished inside the question or the task editor must not
     // register the call twice
-    if (m_registering.contains(Details.CallID))
+    if (m_registering.contains(key))
         return false;
-    const Registering running(m_registering, Details.CallID);
+    const Registering running(m_registering, key);
+    // asked at every step: the connection may change while an editor is open
+    const auto onItsServer = [&] { return Connection == m_connectionGeneration; };
     TCallDetails call = Details;
     if (call.CreateCompany)
         CreateCompanyFromCall(call);
@@ -56,17 +64,17 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details)
 
     // the operator is paused while he writes the task, and then gets the
     // status he had back (not Ready when he was paused before)
-    const bool switching = SwitchToPause && IsConnected(true);
+    const bool switching = onItsServer() && SwitchToPause && IsConnected(true);
     const int before = switching ? OperatorStatus() : -1;
     if (switching)
         ChangeStatusAuto(CallCenter::OperatorPause);
 
     // the call's task as the server keeps it, or as it was when the call
     // connected: a finished call may be gone from the server already
-    int taskId = GetCallTaskID(call.CallID);
+    int taskId = onItsServer() ? GetCallTaskID(call.CallID) : -1;
     if (taskId <= 0)
-        taskId = m_callTasks.value(call.CallID, -1);
-    m_callTasks.remove(call.CallID);
+        taskId = m_callTasks.value(key, -1);
+    m_callTasks.remove(key);
     bool written = false;
     if (taskId > 0) {
         const int updated = UpdateTaskFromCall(taskId, call);
@@ -81,10 +89,10 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details)
         taskId = CreateTaskFromCall(call);
         written = taskId > 0;
     }
-    if (written && !CORBA::is_nil(Line()))
+    if (written && onItsServer() && !CORBA::is_nil(Line()))
         remote([&] { Line()->WriteLog(CallCenter::LogTaskCreated, call.CallID, taskId); });
 
-    if (switching && before >= 0)
+    if (switching && before >= 0 && onItsServer())
         ChangeStatusAuto(before);
     return true;
 }

@@ -25,13 +25,23 @@ void TCallProcessor::forgetDeadFrames()
             m_frames.removeAt(i);
         }
     }
-    for (auto it = m_frameConnection.begin(); it != m_frameConnection.end();) {
-        const bool alive = std::any_of(m_frameObjects.cbegin(), m_frameObjects.cend(),
-                                       [&](const QPointer<QObject>& o) { return o.data() == it.key(); });
-        it = alive ? std::next(it) : m_frameConnection.erase(it);
-    }
     if (!m_dialObject)
         m_dial = nullptr;
+}
+
+void TCallProcessor::forgetCall(const TCallKey& Call)
+{
+    m_callTasks.remove(Call);
+    m_callStatus.remove(Call);
+}
+
+void TCallProcessor::forgetCallsWithoutTab()
+{
+    for (auto it = m_callTasks.begin(); it != m_callTasks.end();) {
+        const bool kept = it.key().Connection == m_connectionGeneration
+                          || std::find(m_frameCalls.cbegin(), m_frameCalls.cend(), it.key()) != m_frameCalls.cend();
+        it = kept ? std::next(it) : m_callTasks.erase(it);
+    }
 }
 
 QList<ICallDetailsFrame*> TCallProcessor::CallDetailsList()
@@ -52,7 +62,13 @@ void TCallProcessor::OpenCallDetails(const TCallDetails& Details)
     forgetDeadFrames();
     m_frameObjects.append(frame->Object());
     m_frames.append(frame);
-    m_frameConnection.insert(frame->Object(), m_connectionGeneration);
+    const TCallKey call = currentCall(Details.CallID);
+    m_frameCalls.insert(frame->Object(), call);
+    // what the program kept of the call goes with its tab, registered or not
+    connect(frame->Object(), &QObject::destroyed, this, [this, call](QObject* tab) {
+        m_frameCalls.remove(tab);
+        forgetCall(call);
+    });
     frame->SetTabVisible(true);
     frame->Assign(Details);
 }
@@ -67,8 +83,13 @@ ICallDetailsFrame* TCallProcessor::FindCallDetails(int CallID)
 
 bool TCallProcessor::IsCurrentCallTab(const QObject* Tab) const
 {
-    const auto it = m_frameConnection.constFind(Tab);
-    return it != m_frameConnection.cend() && *it == m_connectionGeneration;
+    return TabConnection(Tab) == m_connectionGeneration;
+}
+
+quint64 TCallProcessor::TabConnection(const QObject* Tab) const
+{
+    const auto it = m_frameCalls.constFind(Tab);
+    return it != m_frameCalls.cend() ? it->Connection : 0;
 }
 
 ICallDetailsFrame* TCallProcessor::FindCallDetailsBySheet(const QObject* Sheet)
@@ -144,7 +165,7 @@ TCallProcessor::TCallStatus TCallProcessor::CallStatus(int CallID)
 {
     if (!HasLine())
         return {};
-    if (const auto known = m_callStatus.constFind(CallID); known != m_callStatus.cend())
+    if (const auto known = m_callStatus.constFind(currentCall(CallID)); known != m_callStatus.cend())
         return *known;
     // a live call exists; the hold note is read only for a call that exists
     TCallStatus status;
@@ -166,13 +187,13 @@ TCallProcessor::TCallStatus TCallProcessor::CallStatus(int CallID)
         const int hold = fromCorbaString(note).trimmed().toInt(&ok);
         status.HoldType = ok ? hold : htNone;
     }
-    m_callStatus.insert(CallID, status);
+    m_callStatus.insert(currentCall(CallID), status);
     return status;
 }
 
 void TCallProcessor::ForgetCallStatus(int CallID)
 {
-    m_callStatus.remove(CallID);
+    m_callStatus.remove(currentCall(CallID));
 }
 
 // ---- dial panel

@@ -347,11 +347,15 @@ void TfmCallCenterDial::fillSubjects(TDialSubjectType Type, const QString& Searc
             SetMessageType(oldType == 1 ? 0 : oldType);
     });
     TCallPickEdit* edit = subjectOf(Type);
+    // the subject chosen stays chosen while its name is searched for: a
+    // namesake listed before it is another record
+    const int chosen = edit->ChosenID();
     m_updating = true;
     const auto done = qScopeGuard([this] { m_updating = false; });
     FillStringsFromSQL(edit, sql + QStringLiteral(" order by Name"), params, QStringLiteral("Name"), QStringLiteral("ID"));
-    edit->setCurrentIndex(-1);
-    edit->setEditText(SearchText);
+    if (!company)
+        ShowCompaniesOfNamesakes(edit);
+    edit->ShowText(SearchText, chosen);
 }
 
 void TfmCallCenterDial::selectSubject(TDialSubjectType Type, int Id)

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -101,12 +102,38 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, 
 
 // ---- the pick list
 
+namespace {
+
+// Draws an item of a pick list as the list shows it (with its company).
+class ShownTextDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ShownTextDelegate(TCallPickEdit* edit)
+        : QStyledItemDelegate(edit)
+        , m_edit(edit)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = m_edit->ShownText(index.row());
+    }
+
+private:
+    TCallPickEdit* m_edit;
+};
+
+} // namespace
+
 TCallPickEdit::TCallPickEdit(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    setItemDelegate(new ShownTextDelegate(this));
     lineEdit()->installEventFilter(this);
 }
 
@@ -118,13 +145,55 @@ void TCallPickEdit::showPopup()
 
 int TCallPickEdit::PickID() const
 {
-    const int index = currentIndex();
-    if (index >= 0 && itemText(index) == currentText())
-        return itemData(index).toInt();
+    if (ShowsChosenItem())
+        return itemData(currentIndex()).toInt();
     for (int i = 0; i < count(); ++i)
         if (itemText(i).compare(currentText(), Qt::CaseInsensitive) == 0)
             return itemData(i).toInt();
     return -1;
+}
+
+bool TCallPickEdit::ShowsChosenItem() const
+{
+    return currentIndex() >= 0 && itemText(currentIndex()) == currentText();
+}
+
+int TCallPickEdit::ChosenID() const
+{
+    return ShowsChosenItem() ? itemData(currentIndex()).toInt() : -1;
+}
+
+void TCallPickEdit::ShowText(const QString& Text, int KeptID)
+{
+    const int index = KeptID > 0 ? findData(qlonglong(KeptID)) : -1;
+    if (index >= 0 && itemText(index) == Text) {
+        setCurrentIndex(index);
+        return;
+    }
+    setCurrentIndex(-1);
+    setEditText(Text);
+}
+
+QString TCallPickEdit::ShownText(int Index) const
+{
+    const QString company = itemData(Index, CompanyRole).toString();
+    return company.isEmpty() ? itemText(Index) : QStringLiteral("%1 (%2)").arg(itemText(Index), company);
+}
+
+void ShowCompaniesOfNamesakes(TCallPickEdit* Contacts)
+{
+    QHash<QString, int> named;
+    for (int i = 0; i < Contacts->count(); ++i)
+        ++named[Contacts->itemText(i).toCaseFolded()];
+    // namesakes are few: each asks for its own company
+    for (int i = 0; i < Contacts->count(); ++i) {
+        if (named.value(Contacts->itemText(i).toCaseFolded()) < 2)
+            continue;
+        const QVariant company = firstValue(QStringLiteral("select cm_Company.Name from cm_Contact inner join cm_Company "
+                                                           "on cm_Company.id = cm_Contact.Company_id where cm_Contact.id = :id"),
+                                            Contacts->itemData(i).toInt(), QStringLiteral("Name"));
+        Contacts->setItemData(i, company.toString(), TCallPickEdit::CompanyRole);
+    }
 }
 
 // The box has the focus and hands keys and focus changes to its line edit
@@ -328,12 +397,17 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
         if (m_companyTyped)
             fillCompaniesByName(edtCompany->currentText());
     });
+    // the item chosen is the record, not the first of its name
     connect(edtContact, &QComboBox::activated, this, [this](int index) {
-        ResolveContact(edtContact->itemText(index), true);
+        m_contactId = edtContact->itemData(index).toInt();
+        m_contactText = edtContact->itemText(index);
+        ResolveContact(m_contactText, true);
         UpdateContents();
     });
     connect(edtCompany, &QComboBox::activated, this, [this](int index) {
-        ResolveCompany(edtCompany->itemText(index), false);
+        m_companyId = edtCompany->itemData(index).toInt();
+        m_companyText = edtCompany->itemText(index);
+        ResolveCompany(m_companyText, false);
         UpdateContents();
     });
     connect(edtContact, &TCallPickEdit::left, this, [this] { ResolveContact(edtContact->currentText(), false); });
@@ -481,7 +555,9 @@ void TfmCallDetails::SetPhone(const QString& Phone)
         UpdateContents();
         return;
     }
-    const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed) {
+    // the record found is the one linked, and its Create box is cleared;
+    // a typed name that stays keeps what it was resolved to
+    const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed, int& id, QString& kept, QCheckBox* create) {
         m_filling = true;
         const auto done = qScopeGuard([this] { m_filling = false; });
         // a name the operator typed stays; one an earlier look-up showed goes
@@ -491,19 +567,28 @@ void TfmCallDetails::SetPhone(const QString& Phone)
             FillStringsFromQuery(edit, query, QStringLiteral("Name"), QStringLiteral("id"));
         else
             edit->clear();
+        if (kind == TdmCallCenter::Contact)
+            ShowCompaniesOfNamesakes(edit);
         if (edit->count() == 0) {
             // nothing owns the number: the list follows the typed name when
             // the drop-down opens (every record for an empty name)
             edit->setCurrentIndex(-1);
             edit->setEditText(name);
             typed = true;
+            if (!name.isEmpty())
+                return;
+            id = -1;
+            kept.clear();
         } else {
             edit->setCurrentIndex(0);
             typed = false;
+            id = edit->itemData(0).toInt();
+            kept = edit->itemText(0);
         }
+        create->setChecked(false);
     };
-    lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped);
-    lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped);
+    lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped, m_contactId, m_contactText, chkCreateContact);
+    lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped, m_companyId, m_companyText, chkCreateCompany);
     UpdateContents();
 }
 
@@ -519,8 +604,8 @@ void TfmCallDetails::fillContactsByName(const QString& Text)
     }
     FillStringsFromSQL(edtContact, sql + QStringLiteral(" order by Name"), params, QStringLiteral("Name"),
                        QStringLiteral("ID"));
-    edtContact->setCurrentIndex(-1);
-    edtContact->setEditText(Text);
+    ShowCompaniesOfNamesakes(edtContact);
+    edtContact->ShowText(Text, Text == m_contactText ? m_contactId : -1);
 }
 
 void TfmCallDetails::fillCompaniesByName(const QString& Text)
@@ -535,8 +620,7 @@ void TfmCallDetails::fillCompaniesByName(const QString& Text)
     }
     FillStringsFromSQL(edtCompany, sql + QStringLiteral(" order by Name"), params, QStringLiteral("Name"),
                        QStringLiteral("ID"));
-    edtCompany->setCurrentIndex(-1);
-    edtCompany->setEditText(Text);
+    edtCompany->ShowText(Text, Text == m_companyText ? m_companyId : -1);
 }
 
 void TfmCallDetails::fillContactsOfCompany(int CompanyId)
@@ -546,22 +630,25 @@ void TfmCallDetails::fillContactsOfCompany(int CompanyId)
     const QString text = edtContact->currentText();
     FillStringsFromSQL(edtContact, QStringLiteral("select id, Name from cm_Contact where Company_id = :company order by Name"),
                        {{QStringLiteral("company"), CompanyId}}, QStringLiteral("Name"), QStringLiteral("id"));
-    edtContact->setCurrentIndex(-1);
-    edtContact->setEditText(text);
+    edtContact->ShowText(text, text == m_contactText ? m_contactId : -1);
     m_contactTyped = false;
 }
 
 void TfmCallDetails::ResolveContact(const QString& Text, bool FillCompany)
 {
-    const bool selected = edtContact->currentIndex() >= 0
-                          && edtContact->itemText(edtContact->currentIndex()) == edtContact->currentText();
     if (!Text.isEmpty()) {
-        if (m_contactTyped || !selected)
-            fillContactsByName(Text);
-        m_contactId = edtContact->PickID();
+        // a contact chosen or found stays by his id until the text changes:
+        // a namesake listed before him is another person
+        if (m_contactId <= 0 || Text != m_contactText) {
+            if (m_contactTyped || !edtContact->ShowsChosenItem())
+                fillContactsByName(Text);
+            m_contactId = edtContact->PickID();
+            m_contactText = Text;
+        }
         m_contactTyped = true;
     } else {
         m_contactId = -1;
+        m_contactText.clear();
     }
     chkCreateContact->setChecked(m_contactId == -1 && !Text.isEmpty());
     if (FillCompany && m_contactId > 0) {
@@ -577,15 +664,18 @@ void TfmCallDetails::ResolveContact(const QString& Text, bool FillCompany)
 
 void TfmCallDetails::ResolveCompany(const QString& Text, bool FillContacts)
 {
-    const bool selected = edtCompany->currentIndex() >= 0
-                          && edtCompany->itemText(edtCompany->currentIndex()) == edtCompany->currentText();
     if (!Text.isEmpty()) {
-        if (m_companyTyped || !selected)
-            fillCompaniesByName(Text);
-        m_companyId = edtCompany->PickID();
+        // as the contact: kept by its id until the text changes
+        if (m_companyId <= 0 || Text != m_companyText) {
+            if (m_companyTyped || !edtCompany->ShowsChosenItem())
+                fillCompaniesByName(Text);
+            m_companyId = edtCompany->PickID();
+            m_companyText = Text;
+        }
         m_companyTyped = false;
     } else {
         m_companyId = -1;
+        m_companyText.clear();
     }
     chkCreateCompany->setChecked(m_companyId == -1 && !Text.isEmpty());
     if (FillContacts && m_companyId > 0)
@@ -597,11 +687,10 @@ void TfmCallDetails::SelectContact(int Id)
     const QString name = firstValue(QStringLiteral("select Name from cm_Contact where id = :id"), Id,
                                     QStringLiteral("Name"))
                              .toString();
-    fillContactsByName(name);
     // the contact of this id, not a namesake listed before it
-    const int index = edtContact->findData(Id);
-    if (index >= 0)
-        edtContact->setCurrentIndex(index);
+    m_contactId = name.isEmpty() ? -1 : Id;
+    m_contactText = name;
+    fillContactsByName(name);
     m_contactTyped = false;
     ResolveContact(name, true);
 }
@@ -611,10 +700,9 @@ void TfmCallDetails::SelectCompany(int Id)
     const QString name = firstValue(QStringLiteral("select Name from cm_Company where id = :id"), Id,
                                     QStringLiteral("Name"))
                              .toString();
+    m_companyId = name.isEmpty() ? -1 : Id;
+    m_companyText = name;
     fillCompaniesByName(name);
-    const int index = edtCompany->findData(Id);
-    if (index >= 0)
-        edtCompany->setCurrentIndex(index);
     m_companyTyped = false;
     ResolveCompany(name, m_contactId <= 0);
 }
@@ -753,7 +841,7 @@ void TfmCallDetails::Complete(int Tag)
     // without a connection the server calls are skipped, but a call the
     // operator wants registered is still written into the database
     if (Tag == 1)
-        p->RegisterCall(GetDetails());
+        p->RegisterCall(GetDetails(), p->TabConnection(this));
     Close();
 }
 

@@ -32,6 +32,17 @@ public:
     // The id of the chosen item; with none chosen the item whose text equals
     // the field's text, letter case ignored; else -1.
     int PickID() const;
+    // Whether the field shows the text of its chosen item.
+    bool ShowsChosenItem() const;
+    // The id of the chosen item while the field shows its text, else -1.
+    int ChosenID() const;
+    // Shows Text; the item of KeptID is chosen again when the list holds it
+    // under that text (another item of the same name is another record).
+    void ShowText(const QString& Text, int KeptID);
+    // The company of an item, shown beside its name in the drop-down.
+    static constexpr int CompanyRole = Qt::UserRole + 1;
+    // An item as the drop-down shows it: its name, with its company when set.
+    QString ShownText(int Index) const;
 
 Q_SIGNALS:
     void popupAboutToShow();
@@ -46,6 +57,10 @@ protected:
 private:
     bool leaves(const QFocusEvent& event) const;
 };
+
+// Contacts of the same name in the list are told apart by their company,
+// shown beside the name in the drop-down (the field keeps the name alone).
+void ShowCompaniesOfNamesakes(TCallPickEdit* Contacts);
 
 // One call's tab on the extra panel: the direction and number, the contact
 // and company found for the number (corrected or created by the operator),
@@ -137,8 +152,12 @@ private:
     QString m_phone;
     int m_callId = 0;
     bool m_isOutgoing = false;
+    // the contact and company chosen or found, kept by id while their field
+    // shows the text they were chosen or found with
     int m_contactId = -1;
+    QString m_contactText;
     int m_companyId = -1;
+    QString m_companyText;
     QDateTime m_startTime;
     bool m_contactTyped = false;
     bool m_companyTyped = false;

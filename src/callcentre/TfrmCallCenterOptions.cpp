@@ -204,8 +204,16 @@ TfrmCallCenterOptions::TfrmCallCenterOptions(QWidget* parent)
     edServerName->setText(p->ServerName);
     {
         CallCenter::Lines_var lines = p->GetLines();
-        if (!CORBA::is_nil(lines))
+        if (!CORBA::is_nil(lines)) {
             fillLines(lines, p->GetDeviceID());
+        } else if (p->Enabled && p->LastLineID() >= 0) {
+            // the server cannot be asked (the connection is lost or failed):
+            // the field names the line OK opens again, by the name it had;
+            // opening the list asks the server for its lines
+            const QString name = p->LastLineName();
+            edtTapiDevices->addItem(name.isEmpty() ? QString::number(p->LastLineID()) : name, p->LastLineID());
+            edtTapiDevices->setCurrentIndex(0);
+        }
     }
     const QString phoneTypes = QStringLiteral("select ID, Name from cm_PhoneType order by Name");
     const QString taskTypes = QStringLiteral("select * from cm_TaskType order by Name");
@@ -278,6 +286,18 @@ int TfrmCallCenterOptions::serverType() const
     return rbServerTypeDistributed->isChecked() ? CallCenter::Distributed : CallCenter::Local;
 }
 
+bool TfrmCallCenterOptions::namesProcessorsServer() const
+{
+    const TCallProcessor* p = CallProcessorInstance();
+    const int type = serverType();
+    return type == p->ServerType && (type == CallCenter::Local || edServerName->text().trimmed() == p->ServerName.trimmed());
+}
+
+int TfrmCallCenterOptions::processorsLine() const
+{
+    return namesProcessorsServer() ? CallProcessorInstance()->LastLineID() : -1;
+}
+
 QList<QWidget*> TfrmCallCenterOptions::pageControls() const
 {
     QList<QWidget*> controls;
@@ -347,14 +367,14 @@ void TfrmCallCenterOptions::LoadLines()
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("Call Centre server not started."));
-            fillLines(lines, -1);
-        } else if (type == p->ServerType && (type == CallCenter::Local || host == p->ServerName.trimmed())
-                   && !CORBA::is_nil(g.CCEnvironment) && !(p->IsLost() && type == CallCenter::Distributed)) {
+            fillLines(lines, processorsLine());
+        } else if (namesProcessorsServer() && !CORBA::is_nil(g.CCEnvironment)
+                   && !(p->IsLost() && type == CallCenter::Distributed)) {
             // the server the processor talks to
             CallCenter::Lines_var lines = p->GetLines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("ccCallCenterConnectionLost"));
-            fillLines(lines, -1);
+            fillLines(lines, processorsLine());
         } else if (type == CallCenter::Distributed) {
             // another server, or the processor's own while its connection is
             // lost (the server may be back before OK reconnects), through a
@@ -369,7 +389,7 @@ void TfrmCallCenterOptions::LoadLines()
             CallCenter::Lines_var lines = lister.Lines();
             if (CORBA::is_nil(lines))
                 throw Error(translated("Call Centre server not started."));
-            fillLines(lines, -1);
+            fillLines(lines, processorsLine());
         } else {
             // the local server runs only in place of the remote one
             throw Error(translated("The local server's lines are listed once the options are applied."));

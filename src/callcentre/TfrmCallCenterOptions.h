@@ -81,6 +81,10 @@ protected:
 
 private:
     int serverType() const;
+    // Whether the dialog's server settings name the server of the processor.
+    bool namesProcessorsServer() const;
+    // The line OK opens again on the processor's server, -1 on another one.
+    int processorsLine() const;
     void serverChanged();
     void fillLines(CallCenter::Lines_ptr Lines, int SelectedId);
     void fillResults(QComboBox* Results, QComboBox* Types, int Selected);

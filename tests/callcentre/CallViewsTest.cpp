@@ -21,6 +21,7 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
@@ -164,6 +165,64 @@ protected:
     TfmCallDetails* frameOf(TCallProcessor* p, int callId)
     {
         return dynamic_cast<TfmCallDetails*>(p->FindCallDetails(callId));
+    }
+    // The server killed and started again on its port (it numbers its calls
+    // from 1 again), then reconnected by the options' OK as the user does;
+    // null when it did not come back.
+    std::unique_ptr<SimulatorProcess> restart(SimulatorProcess& server, TCallProcessor* p)
+    {
+        p->SetCheckInterval(200);
+        const quint16 port = server.port();
+        server.kill();
+        EXPECT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
+        std::unique_ptr<SimulatorProcess> again;
+        // the port may take a moment to be free again
+        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+            again = std::make_unique<SimulatorProcess>();
+            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+                QTest::qWait(250);
+        }
+        if (!again->isRunning())
+            return nullptr;
+        m_driver.onOtherModal = [](QWidget* dialog) {
+            if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog))
+                options->btnOK()->click();
+            else
+                static_cast<QDialog*>(dialog)->reject();
+        };
+        run(QStringLiteral("Call centre options"));
+        m_driver.onOtherModal = nullptr;
+        EXPECT_TRUE(waitFor([&] { return p->IsConnected(true); })) << m_driver.messages.join(u'\n').toStdString();
+        p->SetCheckInterval(0);
+        return again;
+    }
+    // The task types, states and priorities registration gives new tasks.
+    void addTaskDictionaries()
+    {
+        QSqlQuery sql(m_db.connection().database());
+        for (const char* statement : {"INSERT INTO cm_TaskType (id, Name) VALUES (31, 'Call')",
+                                      "INSERT INTO cm_TaskState (id, Name, isFinish) VALUES (32, 'Done', 1)",
+                                      "INSERT INTO cm_TaskPriority (id, Name, OrderNumber) VALUES (35, 'Normal', 1)"})
+            ASSERT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
+    }
+    static constexpr const char* kRegistration = "IncomingCallTaskType=31\nIncomingCallTaskState=32\n"
+                                                 "IncomingCallTaskPriority=35\nIncomingCallPhoneType=34\n"
+                                                 "OutgoingCallTaskType=31\nOutgoingCallTaskState=32\n"
+                                                 "OutgoingCallTaskPriority=35\nOutgoingCallPhoneType=34\n"
+                                                 "AutoCompleteCalls=0\n";
+    // Brings the call's tab forward, as the processor does for the current
+    // call (the extra panel's tab strip has no laid-out captions offscreen).
+    void showTab(TfmCallDetails* tab)
+    {
+        tab->SetTabVisible(true);
+        ASSERT_TRUE(waitFor([&] { return tab->isVisible(); }));
+    }
+    // Clicks into a field and types there.
+    static void clickAndType(QWidget* field, const QString& text)
+    {
+        auto* edit = qobject_cast<QAbstractScrollArea*>(field);
+        QTest::mouseClick(edit ? edit->viewport() : field, Qt::LeftButton);
+        typeInto(field, text);
     }
 };
 
@@ -793,13 +852,15 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
         SimulatorProcess& now = c.restart ? *again : server;
 
         // OK in the options without a change opens the line again; the
-        // device list, asked for before that, comes from the server that is back
+        // device field names that line, and the list, asked for before OK,
+        // comes from the server that is back with the line still chosen
         m_driver.onOtherModal = [](QWidget* dialog) {
             if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog)) {
+                EXPECT_EQ(options->edtTapiDevices->currentText(), QStringLiteral("Line 1"));
+                EXPECT_EQ(options->edtTapiDevices->currentData().toInt(), 101);
                 options->LoadLines();
-                const int line = options->edtTapiDevices->findData(101);
-                EXPECT_GE(line, 0);
-                options->edtTapiDevices->setCurrentIndex(line); // the list asks the user to choose again
+                EXPECT_GT(options->edtTapiDevices->count(), 1) << "the server's lines";
+                EXPECT_EQ(options->edtTapiDevices->currentData().toInt(), 101);
                 options->btnOK()->click();
             } else {
                 static_cast<QDialog*>(dialog)->reject();
@@ -943,26 +1004,8 @@ TEST_F(CallViewsTest, TabsFromBeforeARestartNeverTakeOverOrHangUpTheNewServersCa
         QTest::keyClicks(box, QString::fromLatin1(text));
     }
 
-    p->SetCheckInterval(200);
-    const quint16 port = server.port();
-    server.kill();
-    ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
-    std::unique_ptr<SimulatorProcess> again;
-    for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-        again = std::make_unique<SimulatorProcess>();
-        if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-            QTest::qWait(250);
-    }
-    ASSERT_TRUE(again->isRunning());
-    m_driver.onOtherModal = [](QWidget* dialog) {
-        if (auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog))
-            options->btnOK()->click();
-        else
-            static_cast<QDialog*>(dialog)->reject();
-    };
-    run(QStringLiteral("Call centre options"));
-    m_driver.onOtherModal = nullptr;
-    ASSERT_TRUE(waitFor([&] { return p->IsConnected(true); })) << m_driver.messages.join(u'\n').toStdString();
+    std::unique_ptr<SimulatorProcess> again = restart(server, p);
+    ASSERT_TRUE(again);
 
     // the new server's first call has the id of the old first one
     const int fresh = again->commandValue(QStringLiteral("incoming 101 4951234567"));
@@ -992,6 +1035,274 @@ TEST_F(CallViewsTest, TabsFromBeforeARestartNeverTakeOverOrHangUpTheNewServersCa
             << entry.toStdString();
     EXPECT_EQ(frameOf(p, fresh), tab);
     tab->Close();
+    FreeCallProcessor();
+}
+
+// Each call registers into its own task, across a server restart that gives
+// its ids to other calls: a call dialled from a task and ended unregistered
+// leaves nothing for the next call of its id; a tab from before the restart
+// registers what was typed in it into a task of its own while a call of the
+// new server with its id is live, and asks and tells that server nothing.
+TEST_F(CallViewsTest, CallsAcrossARestartRegisterIntoTheirOwnTasks)
+{
+    addTaskDictionaries();
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement :
+         {"INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (71, 'Кузнецов', 0, 50)",
+          "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+          "VALUES (71, '+7 916 111-22-33', 34, '79161112233')",
+          "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+          "VALUES (67, '+7 495 777-00-11', 34, '74957770011')"})
+        ASSERT_TRUE(sql.exec(QString::fromUtf8(statement))) << statement << sql.lastError().text().toStdString();
+    sql.prepare(QStringLiteral("INSERT INTO cm_Task (id, Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                               "EndDateTime, Description, isTask, isAppointment, Priority_id) "
+                               "VALUES (70, ?, 31, 32, ?, ?, ?, 'old', 1, 0, 35)"));
+    sql.addBindValue(QStringLiteral("Перезвонить Кузнецову"));
+    sql.addBindValue(adminId());
+    sql.addBindValue(QStringLiteral("2020-01-01 10:00:00"));
+    sql.addBindValue(QStringLiteral("2020-01-01 11:00:00"));
+    ASSERT_TRUE(sql.exec()) << sql.lastError().text().toStdString();
+    ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactInTask (Task_id, Contact_id) VALUES (70, 71)")));
+    sql.finish();
+    const auto task70Untouched = [&] {
+        return count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE id = 70 AND Description = 'old'")) == 1
+               && count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = 70")) == 1
+               && count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = 70 AND Contact_id = 71")) == 1;
+    };
+    const auto taskOf = [&](const QString& subject, int* contact) {
+        QSqlQuery q(m_db.connection().database());
+        q.prepare(QStringLiteral("SELECT cm_Task.id, cm_ContactInTask.Contact_id FROM cm_Task LEFT JOIN cm_ContactInTask "
+                                 "ON cm_ContactInTask.Task_id = cm_Task.id WHERE cm_Task.Name = ?"));
+        q.addBindValue(subject);
+        int id = -1, rows = 0;
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        for (; q.next(); ++rows) {
+            id = q.value(0).toInt();
+            *contact = q.value(1).toInt();
+        }
+        return rows == 1 ? id : -1;
+    };
+
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    // dials the task's participant from the dial panel; his call connects
+    const auto dialTask = [&](SimulatorProcess& on) -> TfmCallDetails* {
+        p->DialTask(70);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        EXPECT_NE(dial, nullptr);
+        if (!dial)
+            return nullptr;
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        EXPECT_TRUE(on.waitForJournal(QStringLiteral("Line#101.Dial(0, \"79161112233\", 70)")))
+            << on.journal().join(u'\n').toStdString();
+        int call = 0;
+        EXPECT_TRUE(waitFor([&] { return dial && (call = dial->CallID()) > 0; }));
+        on.command(QStringLiteral("connect %1").arg(call));
+        EXPECT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        if (tab) {
+            EXPECT_EQ(tab->edtSubject->text(), QStringLiteral("Перезвонить Кузнецову")) << "the task's own name";
+        }
+        return tab;
+    };
+    const auto answer = [&](SimulatorProcess& on, const QString& number) -> TfmCallDetails* {
+        const int call = on.commandValue(QStringLiteral("incoming 101 ") + number);
+        EXPECT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        TfmCallDetails* tab = frameOf(p, call);
+        if (!tab)
+            return nullptr;
+        QTest::mouseClick(tab->btnConnect, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return tab->btnCompleteAndCreate->isEnabled() && tab->Sheet()->highlighted(); }));
+        return tab;
+    };
+
+    // before the restart: a call dialled from the task, ended unregistered
+    QPointer<TfmCallDetails> unregistered = dialTask(server);
+    ASSERT_TRUE(unregistered);
+    const int taskCall = unregistered->CallID();
+    server.command(QStringLiteral("finish %1").arg(taskCall));
+    QTest::mouseClick(unregistered->btnComplete, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return unregistered.isNull(); }));
+    // and Иванов's call, answered and written about
+    QPointer<TfmCallDetails> ivanov = answer(server, QStringLiteral("74957770011"));
+    ASSERT_TRUE(ivanov);
+    EXPECT_EQ(ivanov->edtContact->currentText(), QStringLiteral("Иванов"));
+    clickAndType(ivanov->edtSubject, QStringLiteral("Счёт Иванова"));
+    clickAndType(ivanov->edtContent, QStringLiteral("Просит счёт"));
+
+    std::unique_ptr<SimulatorProcess> again = restart(server, p);
+    ASSERT_TRUE(again);
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+
+    // the new server's call with the id of the unregistered task call gets
+    // a task of its own
+    TfmCallDetails* complaint = answer(*again, QStringLiteral("55512"));
+    ASSERT_NE(complaint, nullptr);
+    ASSERT_EQ(complaint->CallID(), taskCall);
+    clickAndType(complaint->edtSubject, QStringLiteral("Жалоба Беты"));
+    m_driver.answers = {mbYes}; // the call is active: ended first
+    QTest::mouseClick(complaint->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 1 && frameOf(p, taskCall) == nullptr; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    int participant = 0;
+    const int complaintTask = taskOf(QStringLiteral("Жалоба Беты"), &participant);
+    EXPECT_GT(complaintTask, 0);
+    EXPECT_NE(complaintTask, 70);
+    EXPECT_EQ(participant, 63);
+    EXPECT_TRUE(task70Untouched());
+
+    // the task dialled again: the new server's call has the id of Иванов's
+    TfmCallDetails* kuznetsov = dialTask(*again);
+    ASSERT_NE(kuznetsov, nullptr);
+    ASSERT_FALSE(ivanov.isNull());
+    ASSERT_EQ(kuznetsov->CallID(), ivanov->CallID());
+
+    // Иванов's tab registers into a task of its own; the new server is
+    // neither asked nor told anything
+    again->command(QStringLiteral("ping")); // the journal so far arrives with the answer
+    const qsizetype before = again->journal().size();
+    showTab(ivanov);
+    QTest::mouseClick(ivanov->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 2 && ivanov.isNull(); }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    const int ivanovTask = taskOf(QStringLiteral("Счёт Иванова"), &participant);
+    EXPECT_GT(ivanovTask, 0);
+    EXPECT_NE(ivanovTask, 70);
+    EXPECT_EQ(participant, 67);
+    EXPECT_TRUE(task70Untouched());
+    again->command(QStringLiteral("ping")); // the journal so far arrives with the answer
+    for (const QString& entry : again->journal().mid(before))
+        for (const char* told : {"TaskID", "WriteLog", "CancelDial", "CompleteTransfer", "Operator#", "SetCallNote"})
+            EXPECT_FALSE(entry.contains(QLatin1String(told))) << entry.toStdString();
+
+    // Кузнецов's call still registers into the task it was dialled from, once
+    showTab(kuznetsov);
+    const int kuznetsovCall = kuznetsov->CallID();
+    m_driver.answers = {mbYes};
+    QTest::mouseClick(kuznetsov->btnCompleteAndCreate, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor.shown == 3 && frameOf(p, kuznetsovCall) == nullptr; }, 15000))
+        << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(again->waitForJournal(QStringLiteral("Line#101.WriteLog(LogTaskCreated, %1, 70)").arg(kuznetsovCall)))
+        << again->journal().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 3) << "no task twice";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactInTask WHERE Task_id = 70")), 1);
+    FreeCallProcessor();
+}
+
+// Two contacts of one name: the one whose number calls is the one the call
+// is registered with, whatever the operator does in the boxes without
+// changing the name; the drop-down tells the two apart by their company.
+// A name typed while the call rang gives way to the caller's contact when
+// the call is answered, and so does the Create box.
+TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
+{
+    addTaskDictionaries();
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement :
+         {"INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (72, 'Сергей Орлов', 0, 50)",
+          "INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (73, 'Сергей Орлов', 0, 51)",
+          "INSERT INTO cm_ContactPhone (Contact_id, Phone, PhoneType_id, OptimizedPhone) "
+          "VALUES (73, '+7 (916) 555-44-33', 34, '79165554433')"})
+        ASSERT_TRUE(sql.exec(QString::fromUtf8(statement))) << statement << sql.lastError().text().toStdString();
+    sql.finish();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true));
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    const QString name = QStringLiteral("Сергей Орлов");
+
+    const auto leaveContactUntyped = [](TfmCallDetails* tab) {
+        QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return tab->edtContact->hasFocus(); }));
+        QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return tab->edtSubject->hasFocus(); }));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfmCallDetails*)> whileRinging, answered;
+    };
+    const Case cases[] = {
+        {"a click into the contact, then into the subject", {}, leaveContactUntyped},
+        {"Space and Backspace typed", {},
+         [](TfmCallDetails* tab) {
+             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+             QTest::keyClick(tab->edtContact, Qt::Key_Space);
+             QTest::keyClick(tab->edtContact, Qt::Key_Backspace);
+             QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+         }},
+        {"the second namesake chosen in the drop-down", {},
+         [&](TfmCallDetails* tab) {
+             leaveContactUntyped(tab); // the list now follows the name
+             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+             QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
+             QAbstractItemView* view = tab->edtContact->view();
+             ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+             QStringList shown;
+             for (int i = 0; i < tab->edtContact->count(); ++i)
+                 if (tab->edtContact->itemText(i) == name)
+                     shown << tab->edtContact->ShownText(i);
+             shown.sort();
+             EXPECT_EQ(shown, (QStringList{name + QStringLiteral(" (Acme)"), name + QStringLiteral(" (Beta)")}));
+             const int second = tab->edtContact->findData(qlonglong(73));
+             ASSERT_GE(second, 0);
+             const QRect row = view->visualRect(view->model()->index(second, 0));
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+             ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+             QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+         }},
+        {"a name typed while it rang, then answered",
+         [](TfmCallDetails* tab) {
+             QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+             QTest::keyClick(tab->edtContact, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(tab->edtContact, QStringLiteral("Nobody Known"));
+             QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+             EXPECT_TRUE(waitFor([&] { return tab->chkCreateContact->isChecked(); }));
+         },
+         [&](TfmCallDetails* tab) {
+             // the answered call's event brings the caller's contact back
+             EXPECT_TRUE(waitFor([&] { return tab->edtContact->currentText() == name; }));
+             EXPECT_FALSE(tab->chkCreateContact->isChecked()) << "the contact shown exists";
+         }},
+    };
+    int registered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int call = server.commandValue(QStringLiteral("incoming 101 79165554433"));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        EXPECT_EQ(tab->edtContact->currentText(), name);
+        EXPECT_EQ(tab->ContactID(), 73);
+        frmMain->activateWindow(); // back from the last call's task editor
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        if (c.whileRinging)
+            c.whileRinging(tab);
+        QTest::mouseClick(tab->btnConnect, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab->btnCompleteAndCreate->isEnabled() && tab->Sheet()->highlighted(); }));
+        c.answered(tab);
+        clickAndType(tab->edtSubject, QStringLiteral("Звонок %1").arg(call)); // a task needs a name
+        EXPECT_EQ(tab->ContactID(), 73);
+        m_driver.answers = {mbYes};
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ++registered;
+        ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT Contact_id FROM cm_ContactInTask WHERE Task_id = "
+                                       "(SELECT max(id) FROM cm_Task)")),
+                  73);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactPhone WHERE Contact_id = 72")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactPhone WHERE Contact_id = 73")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name = 'Nobody Known'")), 0);
+    }
     FreeCallProcessor();
 }
 
