@@ -639,6 +639,33 @@ TEST_P(WorkingDay, TheWorkedExampleOfTheTemplateGuideRunsFromTheCompaniesSection
     EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr("1 companies"));
 }
 
+TEST_P(WorkingDay, TheProjectsSectionHasOneNameEverywhere)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString name = text("Projects", "Проекты");
+    EXPECT_EQ(frmMain->sectionButton(QStringLiteral("bSales"))->text().remove(u'&'), name);
+    // the section a report is placed in, as the Reports list and the report's editor name it
+    TListItems chapters;
+    FillReportSectionList(chapters, nullptr, sectionKinds({0, 1}));
+    const auto projects = std::find_if(chapters.cbegin(), chapters.cend(), [](const TListItem& i) { return i.Object == 3; });
+    ASSERT_NE(projects, chapters.cend());
+    EXPECT_EQ(projects->Text, name);
+    // the command that makes one, and the dictionaries of the main menu
+    for (const auto& [command, caption] :
+         {std::pair{"Create Opportunity", text("Create Project", "Создать проект")},
+          std::pair{"Opportunity types", text("Project types", "Типы проектов")}}) {
+        QStringList shown;
+        for (QAction* action : frmMain->findChildren<QAction*>())
+            if (action->objectName() == QLatin1String(command) || action->text() == TranslateText(QLatin1String(command)))
+                shown << action->text().remove(u'&');
+        EXPECT_FALSE(shown.isEmpty()) << command;
+        for (const QString& s : shown)
+            EXPECT_EQ(s, caption) << command;
+    }
+}
+
 TEST_P(WorkingDay, AWhiteStateIsDrawnReadableAndTheSelectionKeepsItsOwnText)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
