@@ -86,13 +86,11 @@ const MeasureRow kMeasures[] = {
 
 const StarterText kFirstReportGroup = {"General reports", "Общие отчёты"};
 
-// A document line's price and amounts follow its price in currency, rate
-// and quantity, to the cent, half away from zero as the project's own sums
-// round (the small addend absorbs the binary error of a product like
-// 1.005 * 100). Also the whole script a project line had before its lines
-// carried the discount and the tax: a project line form still holding it
-// word for word was never changed by its users.
-const char kDocumentLineScript[] =
+// The product lines' scripts: the rounding to the cent, half away from zero
+// as the project's own sums round (the small addend absorbs the binary
+// error of a product like 1.005 * 100), a line's arithmetic, and the close
+// that recalculates once more.
+const char kCentsFunction[] =
     "function Cents(X: Double): Double;\n"
     "begin\n"
     "  if X < 0 then\n"
@@ -100,7 +98,19 @@ const char kDocumentLineScript[] =
     "  else\n"
     "    Result := Int(X * 100 + 0.5 + 0.000001) / 100;\n"
     "end;\n"
+    "\n";
+const char kFormClose[] =
     "\n"
+    "function OnFormClose: Boolean;\n"
+    "begin\n"
+    "  Recalculate;\n"
+    "  Result := True;\n"
+    "end;\n";
+// A document line's price and amounts follow its price in currency, rate
+// and quantity. Its whole script is also the one a project line had before
+// its lines carried the discount and the tax: a project line form still
+// holding it word for word was never changed by its users.
+const char kDocumentLineArithmetic[] =
     "procedure Recalculate;\n"
     "var\n"
     "  Rate: Double;\n"
@@ -125,12 +135,6 @@ const char kDocumentLineScript[] =
     "  Name := UpperCase(FieldName);\n"
     "  if (Name = 'FPRICEINCURRENCY') or (Name = 'FCURRENCYRATE') or (Name = 'FQUANTITY') then\n"
     "    Recalculate;\n"
-    "end;\n"
-    "\n"
-    "function OnFormClose: Boolean;\n"
-    "begin\n"
-    "  Recalculate;\n"
-    "  Result := True;\n"
     "end;\n";
 
 // A project line carries every amount the project's sums add up: as the
@@ -139,15 +143,7 @@ const char kDocumentLineScript[] =
 // that plus its fixed part, and the amount with tax is the amount plus the
 // tax; each to the cent as above. An empty discount is none, and no tax
 // makes the amount with tax the amount.
-const char kProductLineScript[] =
-    "function Cents(X: Double): Double;\n"
-    "begin\n"
-    "  if X < 0 then\n"
-    "    Result := -Int(-X * 100 + 0.5 + 0.000001) / 100\n"
-    "  else\n"
-    "    Result := Int(X * 100 + 0.5 + 0.000001) / 100;\n"
-    "end;\n"
-    "\n"
+const char kProductLineArithmetic[] =
     "function TaxOf(Amount: Double): Double;\n"
     "var\n"
     "  Q: Variant;\n"
@@ -199,21 +195,31 @@ const char kProductLineScript[] =
     "  if (Name = 'FPRICEINCURRENCY') or (Name = 'FCURRENCYRATE') or (Name = 'FQUANTITY') or\n"
     "     (Name = 'FDISCOUNTAMOUNT') or (Name = 'FTAX_ID') then\n"
     "    Recalculate;\n"
-    "end;\n"
-    "\n"
-    "function OnFormClose: Boolean;\n"
-    "begin\n"
-    "  Recalculate;\n"
-    "  Result := True;\n"
     "end;\n";
+
+QString lineScript(const char* arithmetic)
+{
+    return QString::fromLatin1(kCentsFunction) + QString::fromLatin1(arithmetic) + QString::fromLatin1(kFormClose);
+}
+
+// The starter line script of a project's lines.
+QString productLineScript()
+{
+    return lineScript(kProductLineArithmetic);
+}
+
+QString documentLineScript()
+{
+    return lineScript(kDocumentLineArithmetic);
+}
 
 struct LineForm
 {
     const char* code;
-    const char* script;
+    QString (*script)();
 };
-const LineForm kProductLineForms[] = {{"frmProductsInSaleEdit", kProductLineScript},
-                                      {"frmProductsInDocumentEdit", kDocumentLineScript}};
+const LineForm kProductLineForms[] = {{"frmProductsInSaleEdit", productLineScript},
+                                      {"frmProductsInDocumentEdit", documentLineScript}};
 
 constexpr int kBillChapter = 3;
 const char kBillCode[] = "RPT_SALE_BILL";
@@ -362,7 +368,7 @@ void StarterLookups::addProductLineScripts(Connection& connection)
         if (StarterExists(connection, QStringLiteral("select count(*) from cm_EditFormScript where Code = :Code"), code))
             continue;
         QVariantMap row = code;
-        row.insert(QStringLiteral("ScriptBody"), QString::fromLatin1(form.script));
+        row.insert(QStringLiteral("ScriptBody"), form.script());
         StarterExec(connection, QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values (:Code, :ScriptBody)"),
                     row);
     }
@@ -370,7 +376,7 @@ void StarterLookups::addProductLineScripts(Connection& connection)
 
 void StarterLookups::upgradeProductLineScript(Connection& connection)
 {
-    const QString earlier = QString::fromLatin1(kDocumentLineScript);
+    const QString earlier = documentLineScript();
     SqlQuery stored(&connection);
     stored.setSql(QStringLiteral("select id, ScriptBody from cm_EditFormScript where Code = :Code"));
     stored.paramByName(QStringLiteral("Code")).setValue(QString::fromLatin1(kProductLineForms[0].code));
@@ -382,7 +388,7 @@ void StarterLookups::upgradeProductLineScript(Connection& connection)
         if (body != earlier)
             continue;
         StarterExec(connection, QStringLiteral("update cm_EditFormScript set ScriptBody = :ScriptBody where id = :id"),
-                    {{QStringLiteral("ScriptBody"), QString::fromLatin1(kProductLineScript)},
+                    {{QStringLiteral("ScriptBody"), productLineScript()},
                      {QStringLiteral("id"), stored.fieldByName(QStringLiteral("id")).asInteger()}});
     }
 }
