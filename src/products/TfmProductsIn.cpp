@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kDictProducts = 16;
 constexpr int kDictCurrencies = 35;
+constexpr int kDictTaxes = 37;
 const QString kSubjectParam = QStringLiteral("LinesSubjectID");
 const QString kLineParam = QStringLiteral("LinesRecordID");
 
@@ -312,6 +313,13 @@ void TfmProductsIn::BuildQuery()
     field(QStringLiteral("PriceInCurrency"), QStringLiteral("PriceInCurrency"), dtFloat, 15, 30, true, false, -1);
     field(QStringLiteral("Amount"), QStringLiteral("Amount"), dtFloat, 15, 31, true, false, -1);
     field(QStringLiteral("AmountInCurrency"), QStringLiteral("AmountInCurrency"), dtFloat, 15, 32, true, false, -1);
+    if (m_params.CarriesTax()) {
+        field(QStringLiteral("DiscountAmount"), QStringLiteral("DiscountAmount"), dtFloat, 15, 34, true, false, -1);
+        field(QStringLiteral("DiscountPercent"), QStringLiteral("DiscountPercent"), dtFloat, 5, -1, false, true, -1);
+        field(QStringLiteral("Tax_id"), QStringLiteral("Tax_id"), dtSystemDictionary, 5, -1, false, true, kDictTaxes);
+        field(QStringLiteral("TaxAmount"), QStringLiteral("TaxAmount"), dtFloat, 15, 36, true, false, -1);
+        field(QStringLiteral("AmountWithTax"), QStringLiteral("AmountWithTax"), dtFloat, 15, 37, true, false, -1);
+    }
     from->Fields.AddSectionAddInfoFields(m_params.SectionId, -1);
 
     const auto join = [&](const QString& Table, const QString& Alias, const QString& On, const QString& Shown,
@@ -326,6 +334,9 @@ void TfmProductsIn::BuildQuery()
          QStringLiteral("EnteringProductName"), 25);
     join(QStringLiteral("cm_Currency"), QStringLiteral("ProductCurrency"),
          QStringLiteral("ProductCurrency.id = %1.Currency_id").arg(t), QStringLiteral("CurrencyName"), 33);
+    if (m_params.CarriesTax())
+        join(QStringLiteral("cm_Tax"), QStringLiteral("LineTax"), QStringLiteral("LineTax.id = %1.Tax_id").arg(t),
+             QStringLiteral("TaxName"), 35);
 
     TSQLConditions& conditions = m_engine->Conditions();
     if (m_params.FilterField.isEmpty()) {

@@ -40,6 +40,10 @@ struct TProductsInParams
     int RightsSectionId = -1;    // with a filter field: the subjects' read rights
     QString FilterField;         // empty: the lines of one subject
 
+    // Project lines carry a discount and a tax with their amounts; a
+    // document line has no columns for them.
+    bool CarriesTax() const { return SectionId == 16; }
+
     // The lines of a project; of a document; of the documents of a company
     // or of a campaign (read-only, narrowed by the documents' read rights).
     static TProductsInParams ProjectLines();

@@ -30,6 +30,7 @@ namespace vcrm {
 namespace {
 
 constexpr int kDictCurrencies = 35;
+constexpr int kDictTaxes = 37;
 
 Connection* connection()
 {
@@ -72,9 +73,19 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
     edtPrice = rows.Line("edtPrice", "Price:", QStringLiteral("Price"));
     edtAmount = rows.Line("edtAmount", "Amount:", QStringLiteral("Amount"));
     edtAmountInCurrency = rows.Line("edtAmountInCurrency", "Amount in currency:", QStringLiteral("AmountInCurrency"));
+    if (m_params.CarriesTax()) {
+        if (dmSales && !dmSales->cdTax().isActive())
+            dmSales->cdTax().open();
+        edtDiscountAmount = rows.Line("edtDiscountAmount", "Discount:", QStringLiteral("DiscountAmount"));
+        edtTax_id = rows.Lookup("edtTax_id", "Tax:", QStringLiteral("Tax_id"), dmSales ? &dmSales->cdTax() : nullptr,
+                                &btnTax, "btnTax");
+        edtTaxAmount = rows.Line("edtTaxAmount", "Tax amount:", QStringLiteral("TaxAmount"));
+        edtAmountWithTax = rows.Line("edtAmountWithTax", "Amount with tax:", QStringLiteral("AmountWithTax"));
+    }
     for (QLineEdit* number : {edtQuantity, edtPriceInCurrency, edtCurrencyRate, edtPrice, edtAmount,
-                              edtAmountInCurrency})
-        number->setAlignment(Qt::AlignRight);
+                              edtAmountInCurrency, edtDiscountAmount, edtTaxAmount, edtAmountWithTax})
+        if (number)
+            number->setAlignment(Qt::AlignRight);
 
     // the line's type is its subject's: the fields it allows, not a choice
     m_addInfo = new TfmAddInfoInner(pnlControls());
@@ -96,8 +107,10 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
     connect(btnProduct, &QAbstractButton::clicked, this, [this] { PickProduct(); });
     connect(btnSetPriceType, &QAbstractButton::clicked, this, [this] { SetPriceType(); });
     connect(btnCurrency, &QAbstractButton::clicked, this, [this] { PickCurrency(); });
+    if (btnTax)
+        connect(btnTax, &QAbstractButton::clicked, this, [this] { PickTax(); });
     SetFocusControl(edtProduct_id);
-    resize(692, 470);
+    resize(692, m_params.CarriesTax() ? 580 : 470);
 }
 
 TfrmProductsInEdit::~TfrmProductsInEdit() = default;
@@ -300,14 +313,24 @@ void TfrmProductsInEdit::PickProduct()
 
 void TfrmProductsInEdit::PickCurrency()
 {
+    pickInto(kDictCurrencies, QStringLiteral("Currency_id"), edtCurrency_id);
+}
+
+void TfrmProductsInEdit::PickTax()
+{
+    pickInto(kDictTaxes, QStringLiteral("Tax_id"), edtTax_id);
+}
+
+void TfrmProductsInEdit::pickInto(int Dictionary, const QString& FieldName, QWidget* Editor)
+{
     if (!editing())
         return;
     ClientDataSet& row = GetDataSet();
-    const Field& id = row.fieldByName(QStringLiteral("Currency_id"));
+    const Field& id = row.fieldByName(FieldName);
     const qint64 before = id.isNull() ? 0 : id.asInteger();
-    ShowDictionary(kDictCurrencies, &row, QStringLiteral("Currency_id"), QString(), true, false, false, before);
+    ShowDictionary(Dictionary, &row, FieldName, QString(), true, false, false, before);
     if ((id.isNull() ? 0 : id.asInteger()) != before)
-        fireChange(edtCurrency_id);
+        fireChange(Editor);
 }
 
 bool TfrmProductsInEdit::CheckRequiredFields()

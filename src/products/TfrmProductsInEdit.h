@@ -17,7 +17,8 @@ class TWebStyleButton;
 // fields (their type is the subject's, not chosen here). A new line takes
 // the price of the price type the subject's company has today, else the
 // product card's price; the rate follows the currency until the user types
-// one. The dialog computes no amounts: the user or the form's script does.
+// one. A project line also has its discount, tax, tax amount and amount with
+// tax. The dialog computes no amounts: the user or the form's script does.
 class TfrmProductsInEdit : public TfrmSectionEditItemTemplate
 {
     Q_OBJECT
@@ -49,6 +50,7 @@ public:
     // The picker's product into the line.
     void PickProduct();
     void PickCurrency();
+    void PickTax();
 
     qint64 CompanyId() const { return m_companyId; }
     qint64 CompanyPriceTypeId() const { return m_companyPriceTypeId; }
@@ -69,6 +71,12 @@ public:
     QLineEdit* edtPrice = nullptr;
     QLineEdit* edtAmount = nullptr;
     QLineEdit* edtAmountInCurrency = nullptr;
+    // project lines only (TProductsInParams::CarriesTax), nullptr otherwise
+    QLineEdit* edtDiscountAmount = nullptr;
+    QComboBox* edtTax_id = nullptr;
+    QLineEdit* edtTaxAmount = nullptr;
+    QLineEdit* edtAmountWithTax = nullptr;
+    TWebStyleButton* btnTax = nullptr;
     TWebStyleButton* btnProduct = nullptr;
     TWebStyleButton* btnSetPriceType = nullptr;
     TWebStyleButton* btnCurrency = nullptr;
@@ -81,6 +89,9 @@ private:
     // Runs what a user's change of the editor runs: its own handler, then
     // the form script's OnDataChange.
     void fireChange(QWidget* Editor);
+    // A dictionary's pick into the line's field, then the editor's change
+    // when the pick changed it.
+    void pickInto(int Dictionary, const QString& FieldName, QWidget* Editor);
     bool editing() const;
 
     TProductsInParams m_params;

@@ -8,6 +8,16 @@
 
 namespace vcrm {
 
+namespace {
+
+// A planned line that lacks any amount the sums add up, or its currency: it
+// adds nothing, never a 0 for what it lacks.
+const char kLineWithoutAmount[] =
+    "(ps.Amount IS NULL OR ps.AmountInCurrency IS NULL OR ps.AmountWithTax IS NULL OR ps.TaxAmount IS NULL OR "
+    "ps.DiscountAmount IS NULL OR ps.Currency_id IS NULL)";
+
+} // namespace
+
 Money SaleSums::DiscountPercent() const
 {
     const Money whole = Amount + DiscountAmount;
@@ -25,7 +35,8 @@ std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSourc
     if (Source == SaleSumSource::PlannedProducts)
         q.setSql(QStringLiteral("SELECT ") + columns
                  + QStringLiteral("FROM cm_ProductInSale ps INNER JOIN cm_Currency ON ps.Currency_id = cm_Currency.id "
-                                  "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL"));
+                                  "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL AND NOT ")
+                 + QLatin1String(kLineWithoutAmount));
     else
         q.setSql(QStringLiteral("SELECT ") + columns
                  + QStringLiteral("FROM (cm_ProductInInvoice ps INNER JOIN cm_Currency ON ps.Currency_id = cm_Currency.id) "
@@ -66,8 +77,8 @@ QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId)
     SqlQuery q(&Db);
     q.setSql(QStringLiteral("SELECT coalesce(ps.ProductName, p.Name) AS LineName FROM cm_ProductInSale ps "
                             "LEFT JOIN cm_Product p ON p.id = ps.Product_id "
-                            "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL AND (ps.Amount IS NULL OR "
-                            "ps.Currency_id IS NULL) ORDER BY ps.id"));
+                            "WHERE ps.Sale_id = :Sale_id AND ps.Parent_id IS NULL AND ")
+             + QLatin1String(kLineWithoutAmount) + QStringLiteral(" ORDER BY ps.id"));
     q.paramByName(QStringLiteral("Sale_id")).setAsInteger(SaleId);
     q.open();
     QStringList names;

@@ -31,13 +31,16 @@ enum class SaleSumSource { PlannedProducts, InvoiceProducts };
 
 // The totals when the lines share one currency, tax and rate; nullopt when
 // there are none or more than one combination. Only the top level of the
-// planned lines counts (a package's contents are priced in the package), an
-// empty amount counts as 0, and the sums are exact in the money type.
+// planned lines counts (a package's contents are priced in the package), a
+// planned line lacking any of its amounts is left out (it is named by
+// PlannedLinesWithoutAmount) while an empty amount of an invoice line counts
+// as 0, and the sums are exact in the money type.
 std::optional<SaleSums> ReadSaleSums(Connection& Db, qint64 SaleId, SaleSumSource Source);
 
 // The names of the top-level planned lines of a project that add nothing to
-// its totals: without an amount or a currency (a
-// free name, or the product's name for a catalogue line).
+// its totals: without any of the amounts the totals add up (amount, amount
+// in currency, amount with tax, tax, discount) or without a currency (a free
+// name, or the product's name for a catalogue line).
 QStringList PlannedLinesWithoutAmount(Connection& Db, qint64 SaleId);
 
 } // namespace vcrm

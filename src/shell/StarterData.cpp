@@ -401,9 +401,21 @@ void step2(Connection& connection, int language)
     StarterLookups::placeBillReport(connection);
 }
 
+// Step 3: the project lines carry their discount and tax, and the bill asks
+// for what its lines add up to: the line script and the bill where their
+// users left them as the program wrote them.
+void step3(Connection& connection)
+{
+    StarterLookups::upgradeProductLineScript(connection);
+    StarterLookups::upgradeBillReport(connection);
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 3:
+        step3(connection);
+        break;
     case 1:
         step1(connection, language);
         break;

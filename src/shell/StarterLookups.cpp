@@ -1,9 +1,18 @@
 #include "shell/StarterLookups.h"
 
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataVersion.h"
+#include "platform/util/Error.h"
 #include "platform/i18n/Dictionary.h"
 #include "shell/StarterRows.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <algorithm>
 #include <initializer_list>
 
 namespace vcrm {
@@ -77,11 +86,11 @@ const MeasureRow kMeasures[] = {
 
 const StarterText kFirstReportGroup = {"General reports", "Общие отчёты"};
 
-// The line's price and amounts follow its price in currency, rate and
-// quantity, to the cent, half away from zero as the project's own sums
-// round (the small addend absorbs the binary error of a product like
-// 1.005 * 100).
-const char kProductLineScript[] =
+// The product lines' scripts: the rounding to the cent, half away from zero
+// as the project's own sums round (the small addend absorbs the binary
+// error of a product like 1.005 * 100), a line's arithmetic, and the close
+// that recalculates once more.
+const char kCentsFunction[] =
     "function Cents(X: Double): Double;\n"
     "begin\n"
     "  if X < 0 then\n"
@@ -89,7 +98,19 @@ const char kProductLineScript[] =
     "  else\n"
     "    Result := Int(X * 100 + 0.5 + 0.000001) / 100;\n"
     "end;\n"
+    "\n";
+const char kFormClose[] =
     "\n"
+    "function OnFormClose: Boolean;\n"
+    "begin\n"
+    "  Recalculate;\n"
+    "  Result := True;\n"
+    "end;\n";
+// A document line's price and amounts follow its price in currency, rate
+// and quantity. Its whole script is also the one a project line had before
+// its lines carried the discount and the tax: a project line form still
+// holding it word for word was never changed by its users.
+const char kDocumentLineArithmetic[] =
     "procedure Recalculate;\n"
     "var\n"
     "  Rate: Double;\n"
@@ -114,15 +135,91 @@ const char kProductLineScript[] =
     "  Name := UpperCase(FieldName);\n"
     "  if (Name = 'FPRICEINCURRENCY') or (Name = 'FCURRENCYRATE') or (Name = 'FQUANTITY') then\n"
     "    Recalculate;\n"
-    "end;\n"
-    "\n"
-    "function OnFormClose: Boolean;\n"
-    "begin\n"
-    "  Recalculate;\n"
-    "  Result := True;\n"
     "end;\n";
 
-const char* const kProductLineForms[] = {"frmProductsInSaleEdit", "frmProductsInDocumentEdit"};
+// A project line carries every amount the project's sums add up: as the
+// project itself reckons, the gross amount (amount in currency times the
+// rate) less the discount is the amount, the line's tax is its percent of
+// that plus its fixed part, and the amount with tax is the amount plus the
+// tax; each to the cent as above. An empty discount is none, and no tax
+// makes the amount with tax the amount.
+const char kProductLineArithmetic[] =
+    "function TaxOf(Amount: Double): Double;\n"
+    "var\n"
+    "  Q: Variant;\n"
+    "begin\n"
+    "  Result := 0;\n"
+    "  if VarIsNull(fTax_id) then\n"
+    "    Exit;\n"
+    "  Q := OpenSQL('select PercentAmount, FixedAmount from cm_Tax where id = ' + IntToStr(fTax_id));\n"
+    "  if not Q.Eof then\n"
+    "    Result := Cents(Q.FieldByName('PercentAmount').AsFloat * Amount / 100 + Q.FieldByName('FixedAmount').AsFloat);\n"
+    "  Q.Free;\n"
+    "end;\n"
+    "\n"
+    "procedure Recalculate;\n"
+    "var\n"
+    "  Rate, Gross, Discount, Net, Tax: Double;\n"
+    "begin\n"
+    "  if not VarIsNull(fCurrencyRate) then\n"
+    "    Rate := fCurrencyRate\n"
+    "  else\n"
+    "    Rate := 1;\n"
+    "  if not VarIsNull(fPriceInCurrency) then\n"
+    "    fPrice := Cents(fPriceInCurrency * Rate);\n"
+    "  if VarIsNull(fPriceInCurrency) or VarIsNull(fQuantity) then\n"
+    "    Exit;\n"
+    "  if VarIsNull(fDiscountAmount) then\n"
+    "    Discount := 0\n"
+    "  else\n"
+    "    Discount := Cents(fDiscountAmount);\n"
+    "  fAmountInCurrency := Cents(fPriceInCurrency * fQuantity);\n"
+    "  Gross := Cents(fAmountInCurrency * Rate);\n"
+    "  Net := Gross - Discount;\n"
+    "  Tax := TaxOf(Net);\n"
+    "  fDiscountAmount := Discount;\n"
+    "  if Gross <> 0 then\n"
+    "    fDiscountPercent := Cents(Discount / Gross * 100)\n"
+    "  else\n"
+    "    fDiscountPercent := 0;\n"
+    "  fAmount := Net;\n"
+    "  fTaxAmount := Tax;\n"
+    "  fAmountWithTax := Cents(Net + Tax);\n"
+    "end;\n"
+    "\n"
+    "procedure OnDataChange(FieldName: string);\n"
+    "var\n"
+    "  Name: string;\n"
+    "begin\n"
+    "  Name := UpperCase(FieldName);\n"
+    "  if (Name = 'FPRICEINCURRENCY') or (Name = 'FCURRENCYRATE') or (Name = 'FQUANTITY') or\n"
+    "     (Name = 'FDISCOUNTAMOUNT') or (Name = 'FTAX_ID') then\n"
+    "    Recalculate;\n"
+    "end;\n";
+
+QString lineScript(const char* arithmetic)
+{
+    return QString::fromLatin1(kCentsFunction) + QString::fromLatin1(arithmetic) + QString::fromLatin1(kFormClose);
+}
+
+// The starter line script of a project's lines.
+QString productLineScript()
+{
+    return lineScript(kProductLineArithmetic);
+}
+
+QString documentLineScript()
+{
+    return lineScript(kDocumentLineArithmetic);
+}
+
+struct LineForm
+{
+    const char* code;
+    QString (*script)();
+};
+const LineForm kProductLineForms[] = {{"frmProductsInSaleEdit", productLineScript},
+                                      {"frmProductsInDocumentEdit", documentLineScript}};
 
 constexpr int kBillChapter = 3;
 const char kBillCode[] = "RPT_SALE_BILL";
@@ -158,6 +255,38 @@ const StarterText kBillCaptions[] = {
     {"No project is selected: choose a project in the Projects section and print its bill from there.",
      "Проект не выбран: выберите проект в разделе «Проекты» и напечатайте счёт оттуда."},
 };
+
+// The bill bodies earlier programs stored, as their SHA-256: in English (the
+// first two templates) and translated into Russian (the second). A stored
+// bill that is still one of them was never changed by its users.
+const char* const kEarlierBills[] = {
+    "28ff3a897d722b1d49f3590ae718f839b4786387e2fd224d3121c7cc6dc43237",
+    "1cf70c7981264d9b14fd81dc59b51265be113bb8d1df536b3f4deac224ab2ddc",
+};
+const char kEarlierRussianBill[] = "7763848a446e4941f969684c67f71b507485415db5d3b5b8d0ff6d95b7099a5a";
+
+QString translatedBill(QString body, int language)
+{
+    for (const StarterText& caption : kBillCaptions)
+        body.replace(u'>' + QString::fromUtf8(caption.en) + u'<', u'>' + caption.in(language) + u'<');
+    return body;
+}
+
+// The bill's template as the program holds it (in English): the literal of
+// its insert statement.
+QString programBill()
+{
+    QFile file(QString::fromLatin1(kBillReportScript));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The program holds no bill report (%1)").arg(file.fileName()));
+    const QString script = QString::fromUtf8(file.readAll());
+    const QString end = QStringLiteral("</report>\n");
+    const qsizetype from = script.indexOf(QStringLiteral("'\n<report"));
+    const qsizetype to = script.indexOf(end + u'\'');
+    if (from < 0 || to < from)
+        throw Error(QStringLiteral("The program's bill report is not readable (%1)").arg(file.fileName()));
+    return script.mid(from + 1, to + end.size() - from - 1).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
 
 bool holdsNoRow(Connection& connection, const char* table)
 {
@@ -234,15 +363,50 @@ void StarterLookups::addReportGroup(Connection& connection, int language)
 
 void StarterLookups::addProductLineScripts(Connection& connection)
 {
-    for (const char* form : kProductLineForms) {
-        const QVariantMap code{{QStringLiteral("Code"), QString::fromLatin1(form)}};
+    for (const LineForm& form : kProductLineForms) {
+        const QVariantMap code{{QStringLiteral("Code"), QString::fromLatin1(form.code)}};
         if (StarterExists(connection, QStringLiteral("select count(*) from cm_EditFormScript where Code = :Code"), code))
             continue;
         QVariantMap row = code;
-        row.insert(QStringLiteral("ScriptBody"), QString::fromLatin1(kProductLineScript));
+        row.insert(QStringLiteral("ScriptBody"), form.script());
         StarterExec(connection, QStringLiteral("insert into cm_EditFormScript (Code, ScriptBody) values (:Code, :ScriptBody)"),
                     row);
     }
+}
+
+void StarterLookups::upgradeProductLineScript(Connection& connection)
+{
+    const QString earlier = documentLineScript();
+    SqlQuery stored(&connection);
+    stored.setSql(QStringLiteral("select id, ScriptBody from cm_EditFormScript where Code = :Code"));
+    stored.paramByName(QStringLiteral("Code")).setValue(QString::fromLatin1(kProductLineForms[0].code));
+    stored.open();
+    for (stored.first(); !stored.eof(); stored.next()) {
+        // an editor may have saved it with other line ends, unchanged all the same
+        QString body = stored.fieldByName(QStringLiteral("ScriptBody")).asString();
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (body != earlier)
+            continue;
+        StarterExec(connection, QStringLiteral("update cm_EditFormScript set ScriptBody = :ScriptBody where id = :id"),
+                    {{QStringLiteral("ScriptBody"), productLineScript()},
+                     {QStringLiteral("id"), stored.fieldByName(QStringLiteral("id")).asInteger()}});
+    }
+}
+
+void StarterLookups::upgradeBillReport(Connection& connection)
+{
+    const QVariantMap code{{QStringLiteral("Code"), QString::fromLatin1(kBillCode)}};
+    const QString body = StarterScalar(connection, QStringLiteral("select Body from cm_Report where Code = :Code"), code)
+                             .toString();
+    const QByteArray hash = QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex();
+    int language = Dictionary::English;
+    if (hash == kEarlierRussianBill)
+        language = Dictionary::Russian;
+    else if (std::find(std::begin(kEarlierBills), std::end(kEarlierBills), hash) == std::end(kEarlierBills))
+        return;
+    QVariantMap row = code;
+    row.insert(QStringLiteral("Body"), translatedBill(programBill(), language));
+    StarterExec(connection, QStringLiteral("update cm_Report set Body = :Body where Code = :Code"), row);
 }
 
 void StarterLookups::placeBillReport(Connection& connection)
@@ -257,9 +421,9 @@ void StarterLookups::translateBillReport(Connection& connection, int language)
     if (language != Dictionary::Russian)
         return;
     const QVariantMap code{{QStringLiteral("Code"), QString::fromLatin1(kBillCode)}};
-    QString body = StarterScalar(connection, QStringLiteral("select Body from cm_Report where Code = :Code"), code).toString();
-    for (const StarterText& caption : kBillCaptions)
-        body.replace(u'>' + QString::fromUtf8(caption.en) + u'<', u'>' + caption.in(language) + u'<');
+    const QString body = translatedBill(
+        StarterScalar(connection, QStringLiteral("select Body from cm_Report where Code = :Code"), code).toString(),
+        language);
     QVariantMap row = code;
     row.insert(QStringLiteral("Name"), kBillName.in(language));
     row.insert(QStringLiteral("Description"), kBillDescription.in(language));

@@ -25,6 +25,13 @@ public:
     // The edit-form scripts of the product lines of projects and documents,
     // for a form that has no script yet. Throws Error.
     static void addProductLineScripts(Connection& connection);
+    // The project lines' script where the form still has the one an earlier
+    // program wrote, word for word (the lines then carried no discount or
+    // tax); a script a user changed is kept. Throws Error.
+    static void upgradeProductLineScript(Connection& connection);
+    // The bill's template where it is still one an earlier program wrote
+    // (in its language); a changed one is kept. Throws Error.
+    static void upgradeBillReport(Connection& connection);
     // The bill report shown in the Projects section's reports panel, unless
     // someone already placed it in a section. Throws Error.
     static void placeBillReport(Connection& connection);

@@ -44,7 +44,11 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -85,6 +89,21 @@ protected:
                  .arg(QLatin1String(rights))
                  .arg(m_adminId)
                  .arg(QLatin1String(table)));
+    }
+    // The preview of the report a click on its link in the section's reports
+    // panel prints; nullptr when the panel lists no such report or nothing
+    // was previewed.
+    static TfmReportPreview* printFromPanel(QWidget& section, const QString& report)
+    {
+        auto* panel = section.findChild<TfmSectionReportsTemplate*>();
+        if (!panel)
+            return nullptr;
+        for (QWidget* control : panel->ShownControls())
+            if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && label->text() == report) {
+                QTest::mouseClick(label, Qt::LeftButton);
+                return qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+            }
+        return nullptr;
     }
     // Every text of a prepared report, page after page.
     static QString reportText(const PreparedReport& report)
@@ -216,7 +235,7 @@ TEST_P(WorkingDay, ATypeMadeThroughTheDotsButtonShowsItsName)
     EXPECT_EQ(shown, QStringLiteral("Gadget"));
 }
 
-TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresItsAmounts)
+TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresEveryAmount)
 {
     // a currency at 1.5 today: 333.33 x 1.5 = 499.995 is 500.00 to the cent,
     // which binary arithmetic alone rounds down
@@ -226,19 +245,34 @@ TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresItsAmounts)
                         "'2000-01-01 00:00:00', '2100-12-31 00:00:00', 1.5, 1 from cm_Currency where Code = 'EUR'"));
     exec(QStringLiteral("insert into cm_Product (Name, Price, Currency_id) select 'P1', 333.33, id from cm_Currency "
                         "where Code = 'EUR'"));
+    exec(QStringLiteral("insert into cm_Tax (Name, PercentAmount, FixedAmount) values ('VAT', 20, 0.5)"));
     exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
                         "select 'Deal', min(id), '%1 00:00:00', '%1 00:00:00', 1, 0 from cm_SaleType")
              .arg(today));
     grantAll("cm_admSaleRight", "cm_Sale");
     const qint64 p1 = count(QStringLiteral("select id from cm_Product where Name = 'P1'"));
+    // the line as it comes, then edited to have a discount and the tax
+    bool taxed = false;
+    QString shownWithTax;
     ModalDriver driver(logIn);
     driver.onOther = [&](QWidget* window) {
         if (auto* picker = qobject_cast<TfrmSelectProducts*>(window)) {
             picker->SectionFrame()->Data()->LocateId(p1);
             picker->SectionFrame()->btnOk()->click();
         } else if (auto* line = qobject_cast<TfrmProductsInEdit*>(window)) {
-            line->edtQuantity->selectAll();
-            QTest::keyClicks(line->edtQuantity, QStringLiteral("3"));
+            if (taxed) {
+                QTest::mouseClick(line->edtDiscountAmount, Qt::LeftButton);
+                line->edtDiscountAmount->selectAll();
+                QTest::keyClicks(line->edtDiscountAmount, QStringLiteral("100"));
+                line->edtTax_id->setFocus();
+                for (int i = 0; i < 5 && line->edtTax_id->currentText() != QLatin1String("VAT"); ++i)
+                    QTest::keyClick(line->edtTax_id, Qt::Key_Down);
+            } else {
+                QTest::mouseClick(line->edtQuantity, Qt::LeftButton);
+                line->edtQuantity->selectAll();
+                QTest::keyClicks(line->edtQuantity, QStringLiteral("3"));
+            }
+            shownWithTax = line->edtAmountWithTax->text();
             QTest::mouseClick(line->btnOK(), Qt::LeftButton);
         } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
             dialog->reject();
@@ -253,17 +287,39 @@ TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresItsAmounts)
     sales->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsProductInSale")));
     auto* lines = dynamic_cast<TfmProductsIn*>(pages->Content(QStringLiteral("tsProductInSale")));
     ASSERT_NE(lines, nullptr);
-    QTest::mouseClick(lines->btnAdd(), Qt::LeftButton);
-    QSqlQuery stored(m_db.connection().database());
-    ASSERT_TRUE(stored.exec(QStringLiteral("select Quantity, PriceInCurrency, CurrencyRate, Price, AmountInCurrency, "
-                                           "Amount from cm_ProductInSale")));
-    ASSERT_TRUE(stored.next()) << driver.messages.join(u'\n').toStdString();
-    EXPECT_DOUBLE_EQ(stored.value(0).toDouble(), 3);
-    EXPECT_DOUBLE_EQ(stored.value(1).toDouble(), 333.33);
-    EXPECT_DOUBLE_EQ(stored.value(2).toDouble(), 1.5);
-    EXPECT_DOUBLE_EQ(stored.value(3).toDouble(), 500.00);
-    EXPECT_DOUBLE_EQ(stored.value(4).toDouble(), 999.99);
-    EXPECT_DOUBLE_EQ(stored.value(5).toDouble(), 1499.99); // 1499.985 to the cent
+
+    struct Expected
+    {
+        const char* name;
+        double discount, amount, tax, withTax;
+    };
+    // 1499.985 is 1499.99 to the cent; the tax is 20 % of 1399.99 plus 0.50
+    const Expected expected[] = {
+        {"plain", 0, 1499.99, 0, 1499.99},
+        {"discount and tax", 100, 1399.99, 280.50, 1680.49},
+    };
+    for (const Expected& line : expected) {
+        SCOPED_TRACE(line.name);
+        QTest::mouseClick(taxed ? lines->btnEdit() : lines->btnAdd(), Qt::LeftButton);
+        EXPECT_FALSE(shownWithTax.isEmpty()) << "the editor shows the amount with tax";
+        QSqlQuery stored(m_db.connection().database());
+        ASSERT_TRUE(stored.exec(QStringLiteral("select Quantity, PriceInCurrency, CurrencyRate, Price, AmountInCurrency, "
+                                               "DiscountAmount, Amount, TaxAmount, AmountWithTax from cm_ProductInSale")));
+        ASSERT_TRUE(stored.next()) << driver.messages.join(u'\n').toStdString();
+        EXPECT_DOUBLE_EQ(stored.value(0).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(stored.value(1).toDouble(), 333.33);
+        EXPECT_DOUBLE_EQ(stored.value(2).toDouble(), 1.5);
+        EXPECT_DOUBLE_EQ(stored.value(3).toDouble(), 500.00);
+        EXPECT_DOUBLE_EQ(stored.value(4).toDouble(), 999.99);
+        for (int column = 5; column <= 8; ++column)
+            EXPECT_FALSE(stored.value(column).isNull()) << "column " << column << " is stored";
+        EXPECT_DOUBLE_EQ(stored.value(5).toDouble(), line.discount);
+        EXPECT_DOUBLE_EQ(stored.value(6).toDouble(), line.amount);
+        EXPECT_DOUBLE_EQ(stored.value(7).toDouble(), line.tax);
+        EXPECT_DOUBLE_EQ(stored.value(8).toDouble(), line.withTax);
+        EXPECT_FALSE(stored.next()) << "one line";
+        taxed = true;
+    }
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
@@ -275,11 +331,16 @@ TEST_P(WorkingDay, TheSumByThePlanNamesALineWithoutAnAmountAndAsksFirst)
                         "'%1 00:00:00', 1, 1000.30, 1000.30, 15 from cm_SaleType")
              .arg(today));
     grantAll("cm_admSaleRight", "cm_Sale");
+    // a line with every amount (as its editor's script writes them), one
+    // without any, and one written before lines carried their tax
     exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
-                        "CurrencyRate, Amount, AmountInCurrency) select s.id, 'Counted', 2, 50, c.id, 1, 100, 100 "
-                        "from cm_Sale s, cm_Currency c"));
+                        "CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, AmountWithTax) select s.id, "
+                        "'Counted', 3, 333.33, c.id, 1, 999.99, 999.99, 0, 0, 999.99 from cm_Sale s, cm_Currency c"));
     exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
                         "CurrencyRate) select s.id, 'P1', 3, 333.33, c.id, 1 from cm_Sale s, cm_Currency c"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
+                        "CurrencyRate, Amount, AmountInCurrency) select s.id, 'Untaxed', 1, 5, c.id, 1, 5, 5 from "
+                        "cm_Sale s, cm_Currency c"));
     QList<TMsgDlgBtn> answers{mbNo, mbYes};
     ModalDriver driver(logIn);
     driver.onMessage = [&](TMessageFormEx& box) {
@@ -293,18 +354,26 @@ TEST_P(WorkingDay, TheSumByThePlanNamesALineWithoutAnAmountAndAsksFirst)
     frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
     auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
     ASSERT_NE(sales, nullptr);
-    const auto amount = [&] { return count(QStringLiteral("select cast(Amount * 100 as integer) from cm_Sale")); };
+    const auto cents = [&](const char* column) {
+        return count(QStringLiteral("select cast(round(%1 * 100) as integer) from cm_Sale").arg(QLatin1String(column)));
+    };
 
     // No: the project keeps its figures
     click(*sales, QStringLiteral("SUMBYPLAN"));
     ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
     EXPECT_THAT(driver.messages[0].toStdString(), ::testing::HasSubstr("\"P1\""));
+    EXPECT_THAT(driver.messages[0].toStdString(), ::testing::HasSubstr("\"Untaxed\""));
     EXPECT_THAT(driver.messages[0].toStdString(), ::testing::Not(::testing::HasSubstr("Counted")));
-    EXPECT_EQ(amount(), 100030);
-    // Yes: the sums of the lines that have an amount, and the summary
+    EXPECT_EQ(cents("Amount"), 100030);
+    // Yes: the sums of the lines that have every amount, never a 0 for what
+    // a line lacks, and the summary
     click(*sales, QStringLiteral("SUMBYPLAN"));
     EXPECT_EQ(driver.messages.size(), 3) << driver.messages.join(u'\n').toStdString();
-    EXPECT_EQ(amount(), 10000);
+    EXPECT_EQ(cents("Amount"), 99999);
+    EXPECT_EQ(cents("AmountInCurrency"), 99999);
+    EXPECT_EQ(cents("TaxAmount"), 0);
+    EXPECT_EQ(cents("AmountWithTax"), 99999);
+    EXPECT_EQ(cents("DiscountAmount"), 0);
 }
 
 TEST_P(WorkingDay, AProjectMadeForACompanyShowsTheCompanyInTheProjectsList)
@@ -457,9 +526,17 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
                         "cm_SaleType t, cm_Company c")
              .arg(today));
     grantAll("cm_admSaleRight", "cm_Sale");
-    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Currency_id, "
-                        "CurrencyRate, Amount, AmountInCurrency, AmountWithTax) select s.id, 'Anvil', 2, 50, c.id, 1, "
-                        "100, 100, 100 from cm_Sale s, cm_Currency c"));
+    // a catalogue product with its unit and every amount, and a free line
+    // written before lines carried their tax
+    exec(QStringLiteral("insert into cm_Product (Name, Price, DefaultUnit_id) select 'Anvil', 333.33, min(id) from "
+                        "cm_Unit"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Quantity, PriceInCurrency, Price, "
+                        "Currency_id, CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, AmountWithTax) "
+                        "select s.id, p.id, 3, 333.33, 333.33, c.id, 1, 999.99, 999.99, 0, 0, 999.99 from cm_Sale s, "
+                        "cm_Currency c, cm_Product p"));
+    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Price, "
+                        "Currency_id, CurrencyRate, Amount, AmountInCurrency) select s.id, 'Rope', 2.5, 40.2, 40.2, "
+                        "c.id, 1, 100.5, 100.5 from cm_Sale s, cm_Currency c"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL' and Name = '%1' and "
                                    "Chapter = 3")
                         .arg(text("Bill", "Счёт"))),
@@ -470,21 +547,45 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
     auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
     ASSERT_NE(sales, nullptr);
-    auto* panel = sales->findChild<TfmSectionReportsTemplate*>();
-    ASSERT_NE(panel, nullptr);
-    TWebStyleLabel* link = nullptr;
-    for (QWidget* control : panel->ShownControls())
-        if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && label->text() == text("Bill", "Счёт"))
-            link = label;
-    ASSERT_NE(link, nullptr) << "the Projects panel lists the bill";
-    QTest::mouseClick(link, Qt::LeftButton);
-    auto* preview = qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
+    TfmReportPreview* preview = printFromPanel(*sales, text("Bill", "Счёт"));
     ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
-    const QString printed = reportText(*preview->frPreview->report());
+    const PreparedReport& bill = *preview->frPreview->report();
+    const QString printed = reportText(bill);
     for (const QString& expected : {QStringLiteral("Deal"), QStringLiteral("Volga Ltd"), QStringLiteral("1 Quay"),
-                                    QStringLiteral("Anvil"), text("100.00", "100,00")})
+                                    QStringLiteral("Anvil"), QStringLiteral("Rope"), text("999.99", "999,99")})
         EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(expected.toStdString()));
-    EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString()));
+    // the total to pay is what the lines add up to, their quantities as
+    // they are and the product's unit beside its quantity
+    const QStringList items = printed.split(u'|');
+    const qsizetype total = items.indexOf(text("Total to pay:", "Итого к оплате:"));
+    ASSERT_GE(total, 0) << printed.toStdString();
+    ASSERT_LT(total + 1, items.size());
+    EXPECT_EQ(QString(items[total + 1]).remove(QRegularExpression(QStringLiteral("[\\s,.\u00a0]"))),
+              QStringLiteral("110049"))
+        << items[total + 1].toStdString();
+    const qsizetype quantity = items.indexOf(QStringLiteral("3"));
+    ASSERT_GE(quantity, 0) << printed.toStdString();
+    EXPECT_EQ(items.value(quantity + 1), text("pcs", "шт"));
+    EXPECT_TRUE(items.contains(text("2.5", "2,5"))) << printed.toStdString();
+    EXPECT_TRUE(bill.warnings.isEmpty()) << bill.warnings.join(u'\n').toStdString();
+    // the preview's side column shows each of its captions whole
+    QWidget* column = preview->findChild<QWidget*>(QStringLiteral("pnlActionsArea"));
+    ASSERT_NE(column, nullptr);
+    const auto cut = [column] {
+        QStringList texts;
+        for (QWidget* w : column->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString caption = label ? label->text() : button ? button->text() : QString();
+            if (caption.isEmpty() || !w->isVisibleTo(column))
+                continue;
+            if (w->mapTo(column, QPoint(w->fontMetrics().horizontalAdvance(caption), 0)).x() > column->width())
+                texts << caption;
+        }
+        return texts;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cut().isEmpty(), 10000);
+    EXPECT_TRUE(cut().isEmpty()) << cut().join(u'|').toStdString();
     if (russian()) {
         EXPECT_THAT(printed.toStdString(), ::testing::Not(::testing::HasSubstr("Total to pay")));
     }
@@ -495,6 +596,74 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     const QString empty = reportText(alone);
     EXPECT_THAT(empty.toStdString(), ::testing::HasSubstr(text("No project is selected", "Проект не выбран").toStdString()));
     EXPECT_THAT(empty.toStdString(), ::testing::Not(::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString())));
+}
+
+TEST_P(WorkingDay, TheWorkedExampleOfTheTemplateGuideRunsFromTheCompaniesSection)
+{
+    // the example exactly as the guide prints it, placed where it says
+    QFile guide(QStringLiteral(VCRM_REPORT_TEMPLATES_DOC));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString doc = QString::fromUtf8(guide.readAll());
+    const qsizetype section = doc.indexOf(QStringLiteral("## A worked example"));
+    ASSERT_GE(section, 0);
+    const qsizetype from = doc.indexOf(QStringLiteral("```xml\n"), section);
+    const qsizetype to = doc.indexOf(QStringLiteral("```"), from + 7);
+    ASSERT_TRUE(from > 0 && to > from);
+    const QString body = doc.mid(from + 7, to - from - 7);
+    exec(QStringLiteral("insert into cm_City (Name, Country_id) select 'Kazan', min(id) from cm_Country"));
+    exec(QStringLiteral("insert into cm_Company (Name, City_id) select 'Volga Ltd', min(id) from cm_City"));
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Oka Trading')"));
+    exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivanov', id from cm_Company where Name = "
+                        "'Volga Ltd'"));
+    grantAll("cm_admCompanyRight", "cm_Company");
+    QSqlQuery insert(m_db.connection().database());
+    insert.prepare(QStringLiteral("insert into cm_Report (Name, Code, Body, ReportGroup_id, Chapter, NeedFilterForm, "
+                                  "IsInternal) select 'Companies by city', 'GUIDE', :Body, id, 1, 0, 0 from "
+                                  "cm_ReportGroup where IsRoot = 1"));
+    insert.bindValue(QStringLiteral(":Body"), body);
+    ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    QWidget* companies = frmMain->CurrentSection();
+    ASSERT_NE(companies, nullptr);
+    TfmReportPreview* preview = printFromPanel(*companies, QStringLiteral("Companies by city"));
+    ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    // the section's current company, by its city, with its contact
+    const QString printed = reportText(*preview->frPreview->report());
+    const QStringList items = printed.split(u'|');
+    EXPECT_TRUE(items.contains(QStringLiteral("Kazan")) != items.contains(QStringLiteral("Oka Trading")))
+        << "one company, the current one: " << printed.toStdString();
+    EXPECT_THAT(printed.toStdString(), ::testing::HasSubstr("1 companies"));
+}
+
+TEST_P(WorkingDay, TheProjectsSectionHasOneNameEverywhere)
+{
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString name = text("Projects", "Проекты");
+    EXPECT_EQ(frmMain->sectionButton(QStringLiteral("bSales"))->text().remove(u'&'), name);
+    // the section a report is placed in, as the Reports list and the report's editor name it
+    TListItems chapters;
+    FillReportSectionList(chapters, nullptr, sectionKinds({0, 1}));
+    const auto projects = std::find_if(chapters.cbegin(), chapters.cend(), [](const TListItem& i) { return i.Object == 3; });
+    ASSERT_NE(projects, chapters.cend());
+    EXPECT_EQ(projects->Text, name);
+    // the command that makes one, and the dictionaries of the main menu
+    for (const auto& [command, caption] :
+         {std::pair{"Create Opportunity", text("Create Project", "Создать проект")},
+          std::pair{"Opportunity types", text("Project types", "Типы проектов")}}) {
+        QStringList shown;
+        for (QAction* action : frmMain->findChildren<QAction*>())
+            if (action->objectName() == QLatin1String(command) || action->text() == TranslateText(QLatin1String(command)))
+                shown << action->text().remove(u'&');
+        EXPECT_FALSE(shown.isEmpty()) << command;
+        for (const QString& s : shown)
+            EXPECT_EQ(s, caption) << command;
+    }
 }
 
 TEST_P(WorkingDay, AWhiteStateIsDrawnReadableAndTheSelectionKeepsItsOwnText)

@@ -35,6 +35,7 @@
 #include "sales/TfrmSaleEdit.h"
 #include "shell/ProgramBody.h"
 #include "shell/StarterData.h"
+#include "shell/StarterLookups.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
@@ -445,6 +446,82 @@ TEST_F(OlderDatabase, TheUpgradeFillsOnlyTheEmptyDictionariesAndPlacesTheBill)
               0)
         << "a form's own script is left as it is";
 }
+
+// A database of the last version: its project lines' script and its bill as
+// that program wrote them are brought up to date; what a user changed stays.
+class LastVersionDatabase : public NewDatabase
+{
+protected:
+    QString value(const QString& sql)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString() << q.lastError().text().toStdString();
+        return q.value(0).toString();
+    }
+    void setText(const char* sql, const QString& text)
+    {
+        QSqlQuery q(m_db.connection().database());
+        q.prepare(QString::fromLatin1(sql));
+        q.bindValue(QStringLiteral(":Text"), text);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    // The bill's template the last version stored, in the database's language.
+    QString lastBill()
+    {
+        QFile file(QStringLiteral(VCRM_OLDER_BILL));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        const qsizetype from = script.indexOf(QStringLiteral("'\n<report")) + 1;
+        const qsizetype to = script.indexOf(QStringLiteral("</report>\n'")) + 10;
+        setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", script.mid(from, to - from));
+        StarterLookups::translateBillReport(m_db.connection(), GetParam());
+        return value(QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'"));
+    }
+    void upgrade()
+    {
+        exec(QStringLiteral("update cm_DataVersion set DataVersion = 2"));
+        ASSERT_EQ(StarterData::upgrade(m_db.connection(), GetParam()), StarterData::Upgrade::Upgraded);
+    }
+};
+
+TEST_P(LastVersionDatabase, TheLineScriptAndTheBillTakeTheTaxUnlessAUserChangedThem)
+{
+    const QString saleScript = QStringLiteral("select ScriptBody from cm_EditFormScript where Code = 'frmProductsInSaleEdit'");
+    const QString bill = QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'");
+    const QString currentScript = value(saleScript);
+    const QString currentBill = value(bill);
+    ASSERT_TRUE(currentScript.contains(QStringLiteral("fAmountWithTax")));
+    // the last version wrote the document lines' script for both forms
+    exec(QStringLiteral("update cm_EditFormScript set ScriptBody = (select ScriptBody from cm_EditFormScript where "
+                        "Code = 'frmProductsInDocumentEdit') where Code = 'frmProductsInSaleEdit'"));
+    const QString earlierBill = lastBill();
+    ASSERT_NE(earlierBill, currentBill);
+    upgrade();
+    EXPECT_EQ(value(saleScript), currentScript);
+    EXPECT_EQ(value(bill), currentBill) << "the bill in the database's language";
+    EXPECT_FALSE(value(QStringLiteral("select ScriptBody from cm_EditFormScript where Code = "
+                                      "'frmProductsInDocumentEdit'"))
+                     .contains(QStringLiteral("fTaxAmount")))
+        << "a document line has no tax";
+
+    // changed by a user: kept as they are
+    exec(QStringLiteral("update cm_EditFormScript set ScriptBody = (select ScriptBody from cm_EditFormScript where "
+                        "Code = 'frmProductsInDocumentEdit') where Code = 'frmProductsInSaleEdit'"));
+    setText("update cm_EditFormScript set ScriptBody = ScriptBody || :Text where Code = 'frmProductsInSaleEdit'",
+            QStringLiteral("// mine\n"));
+    const QString ownScript = value(saleScript);
+    const QString ownBill = lastBill().replace(QStringLiteral("size=\"15\""), QStringLiteral("size=\"16\""));
+    setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
+    upgrade();
+    EXPECT_EQ(value(saleScript), ownScript);
+    EXPECT_EQ(value(bill), ownBill);
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, LastVersionDatabase,
+                         ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == Dictionary::Russian ? std::string("Russian") : std::string("English");
+                         });
 
 TEST_F(OlderDatabase, AFailedUpgradeLeavesTheDatabaseAsItWasAndSaysWhy)
 {

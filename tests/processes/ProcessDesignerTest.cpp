@@ -13,6 +13,7 @@
 #include "processes/TfmProcess.h"
 #include "processes/TfrmProcessEdit.h"
 #include "processes/TfrmProcessItemEdit.h"
+#include "support/PdfText.h"
 
 #include <QComboBox>
 #include <QPdfWriter>
@@ -158,6 +159,37 @@ TEST_F(ProcessDesignerTest, TheChartShowsTheStepsAndLinksOfTheProcess)
         },
         false);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+TEST_F(ProcessDesignerTest, AChartLargerThanAPagePrintsWholeOnOnePage)
+{
+    exec("delete from cm_ProcessItem where id = 13");
+    exec("update cm_ProcessItem set X = 60, Y = 30 where id = 10");
+    exec("update cm_ProcessItem set X = 1900, Y = 1400 where id = 11");
+    exec("update cm_ProcessItem set X = 1000, Y = 2600 where id = 12");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("process.pdf"));
+    design(
+        [&](TfrmProcessEdit& d) {
+            d.PreparePrint();
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(d.PrintLink()->pageLayout());
+            d.PrintLink()->printTo(writer);
+        },
+        false);
+    const PdfPages pages = readPdf(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const PdfPage& page = pages.first();
+    // the title whole, and every step's name, each inside the page
+    for (const QString& text : {QStringLiteral("Selling"), QStringLiteral("Call"), QStringLiteral("Offer"),
+                                QStringLiteral("Meet")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QList<QRectF> at = page.find(text);
+        ASSERT_FALSE(at.isEmpty()) << page.text().toStdString();
+        EXPECT_TRUE(page.box.contains(at.first())) << "at " << at.first().x() << "," << at.first().y() << " size "
+                                                   << at.first().width() << "x" << at.first().height();
+        EXPECT_LT(at.first().height(), 30) << "printed at its size, not blown up";
+    }
 }
 
 TEST_F(ProcessDesignerTest, StepsAddedAndThenCancelledGoWithTheirLinksWhileMovesStay)

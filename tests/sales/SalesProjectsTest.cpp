@@ -1029,8 +1029,9 @@ TEST_F(Projects, AContactsProjectsSayNoAccessForAmountsTheUserMayNotRead)
 }
 
 // Totals over a project's lines: one currency, tax and rate or none at all;
-// a package's contents are not added to the package again; empty amounts
-// count as 0; the sums are exact decimals.
+// a package's contents are not added to the package again; a line lacking
+// any of its amounts is left out, never counted as 0; the sums are exact
+// decimals.
 TEST_F(Projects, ProjectSumsComeFromOneCurrencyTaxAndRateOfTheTopLevelLines)
 {
     exec("insert into cm_Currency (id, Name, Code) values (1, 'Euro', 'EUR'), (2, 'Dollar', 'USD')");
@@ -1046,13 +1047,15 @@ TEST_F(Projects, ProjectSumsComeFromOneCurrencyTaxAndRateOfTheTopLevelLines)
         const char* discount;
         const char* percent;
     } cases[] = {
-        {"one currency", {"(1, 1, null, 1, 1.5, 899.9, 100, 1000.10)", "(1, 1, null, 1, 1.5, 0.1, null, 0.2)"}, false,
+        {"one currency", {"(1, 1, null, 1, 1.5, 899.9, 100, 1000.10)", "(1, 1, null, 1, 1.5, 0.1, 0, 0.2)"}, false,
          false, "900", "100", "10"},
+        {"a line lacking its discount", {"(1, 1, null, 1, 1.5, 899.9, 100, 1000.10)", "(1, 1, null, 1, 1.5, 0.1, null, 0.2)"},
+         false, false, "899.9", "100", ""},
         {"a second currency", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 2, null, 1, 1.5, 10, 0, 0)"}, false, true, "", "", ""},
         {"a second rate", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 1, null, 1, 2, 10, 0, 0)"}, false, true, "", "", ""},
         {"a second tax", {"(1, 1, null, 1, 1.5, 900, 100, 0)", "(1, 1, null, 2, 1.5, 10, 0, 0)"}, false, true, "", "", ""},
         {"no lines", {}, false, true, "", "", ""},
-        {"no discount at all", {"(1, 1, null, 1, 1.5, null, null, null)"}, false, false, "0", "0", "0"},
+        {"no amounts at all", {"(1, 1, null, 1, 1.5, null, null, null)"}, false, true, "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1061,13 +1064,17 @@ TEST_F(Projects, ProjectSumsComeFromOneCurrencyTaxAndRateOfTheTopLevelLines)
             exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Currency_id, Parent_id, Tax_id, CurrencyRate, "
                                 "Amount, DiscountAmount, AmountInCurrency) values %1")
                      .arg(QString::fromLatin1(line)));
+        // the tax as the line script writes it, where the line has an amount
+        exec("update cm_ProductInSale set TaxAmount = 0, AmountWithTax = Amount where Amount is not null");
         const std::optional<SaleSums> sums = ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts);
         ASSERT_EQ(!sums, c.refused);
         if (!sums)
             continue;
         EXPECT_EQ(sums->Amount.toString(), c.amount);
         EXPECT_EQ(sums->DiscountAmount.toString(), c.discount);
-        EXPECT_EQ(sums->DiscountPercent().toString(), c.percent);
+        if (*c.percent) {
+            EXPECT_EQ(sums->DiscountPercent().toString(), c.percent);
+        }
         EXPECT_EQ(sums->CurrencyName, "Euro");
         EXPECT_EQ(sums->CurrencyRate.toString(), "1.5");
     }
@@ -1075,6 +1082,7 @@ TEST_F(Projects, ProjectSumsComeFromOneCurrencyTaxAndRateOfTheTopLevelLines)
     exec("delete from cm_ProductInSale");
     exec("insert into cm_ProductInSale (id, Sale_id, Currency_id, CurrencyRate, Amount) values (80, 1, 1, 1, 500)");
     exec("insert into cm_ProductInSale (Sale_id, Parent_id, Currency_id, CurrencyRate, Amount) values (1, 80, 1, 1, 200)");
+    exec("update cm_ProductInSale set AmountInCurrency = Amount, DiscountAmount = 0, TaxAmount = 0, AmountWithTax = Amount");
     ASSERT_TRUE(ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts));
     EXPECT_EQ(ReadSaleSums(db(), 1, SaleSumSource::PlannedProducts)->Amount.toString(), "500");
     // the lines of the project's invoices
@@ -1137,7 +1145,8 @@ TEST_F(ProjectSection, TheSumCommandsWriteTheTotalsOrRefuseMixedLines)
     EXPECT_FALSE(boxes.texts().first().contains(u'\r'));
     EXPECT_TRUE(section->grdData()->isEnabled());
 
-    exec("insert into cm_ProductInSale (Sale_id, Currency_id, CurrencyRate, Amount) values (1, 2, 1, 10)");
+    exec("insert into cm_ProductInSale (Sale_id, Currency_id, CurrencyRate, Amount, DiscountAmount, AmountInCurrency, "
+         "TaxAmount, AmountWithTax) values (1, 2, 1, 10, 0, 10, 0, 10)");
     boxes.clear();
     section->CalcSaleSumByProductPlan();
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText("msgCantCalculateProjectSums")});

@@ -1,4 +1,5 @@
 #include "framework/addinfo/TfmAddInfo.h"
+#include "framework/addinfo/AddInfoNumberBox.h"
 
 #include "controls/TWebStyleButton.h"
 #include "core/CommandGuard.h"
@@ -446,10 +447,8 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
     m_int = new QSpinBox(values);
     m_int->setObjectName(QStringLiteral("edtInt"));
     m_int->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    m_float = new QDoubleSpinBox(values);
+    m_float = new AddInfoNumberBox(values);
     m_float->setObjectName(QStringLiteral("edtFloat"));
-    m_float->setRange(-1e15, 1e15);
-    m_float->setDecimals(4);
     m_date = new QDateEdit(values);
     m_date->setObjectName(QStringLiteral("edtDate"));
     m_date->setCalendarPopup(true);

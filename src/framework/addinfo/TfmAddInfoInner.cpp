@@ -1,4 +1,5 @@
 #include "framework/addinfo/TfmAddInfoInner.h"
+#include "framework/addinfo/AddInfoNumberBox.h"
 
 #include "core/CommandGuard.h"
 #include "core/ServiceRoutines.h"
@@ -344,9 +345,7 @@ QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
         break;
     }
     case 3: {
-        auto* e = new QDoubleSpinBox(m_content);
-        e->setRange(-1e15, 1e15);
-        e->setDecimals(4);
+        auto* e = new AddInfoNumberBox(m_content);
         connect(e, &QDoubleSpinBox::valueChanged, this, changed);
         editor = e;
         break;

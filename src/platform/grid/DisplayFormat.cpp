@@ -46,12 +46,25 @@ QString DisplayFormat::formatNumber(double value, const QString& pattern)
         value *= 100;
     const int dot = int(body.indexOf(QLatin1Char('.')));
     const int decimals = dot < 0 ? 0 : int(body.size()) - dot - 1;
+    // a '#' after the point is a decimal shown only when it is not a
+    // trailing zero ("#,##0.##": 3 is "3", 2.5 is "2.5")
+    const int required = dot < 0 ? 0 : int(body.mid(dot + 1).count(QLatin1Char('0')));
     QLocale locale;
     if (body.contains(QLatin1Char(',')))
         locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     else
         locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return pattern.left(start) + locale.toString(value, 'f', decimals) + suffix;
+    QString digits = locale.toString(value, 'f', decimals);
+    if (required < decimals) {
+        const qsizetype point = digits.lastIndexOf(locale.decimalPoint());
+        qsizetype end = digits.size();
+        while (end > point + 1 + required && digits.at(end - 1) == u'0')
+            --end;
+        if (end == point + 1)
+            end = point;
+        digits.truncate(end);
+    }
+    return pattern.left(start) + digits + suffix;
 }
 
 QString DisplayFormat::sheetFormat(FieldType type, const QString& f)
@@ -72,8 +85,9 @@ QString DisplayFormat::sheetFormat(FieldType type, const QString& f)
     // formatNumber shows every decimal the pattern has room for, and a
     // thousands separator wherever the pattern has a comma
     QString digits = body.contains(QLatin1Char(',')) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    const int required = dot < 0 ? 0 : int(body.mid(dot + 1).count(QLatin1Char('0')));
     if (decimals > 0)
-        digits += u'.' + QString(decimals, u'0');
+        digits += u'.' + QString(required, u'0') + QString(decimals - required, u'#');
     if (suffix.startsWith(QLatin1Char('%'))) {
         digits += u'%';
         suffix.remove(0, 1);

@@ -4,6 +4,7 @@
 #include "platform/print/PageTiler.h"
 #include "platform/print/ReportCell.h"
 
+#include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -20,6 +21,17 @@ QPageLayout defaultPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                        QPageLayout::Millimeter);
+}
+
+// The page header's and footer's font in report pixels: a size in points
+// would be taken at the printer's resolution and then scaled with the page
+// once more.
+QFont bandFont()
+{
+    QFont font;
+    if (font.pointSizeF() > 0)
+        font.setPixelSize(qRound(font.pointSizeF() * kReportDpi / 72.0));
+    return font;
 }
 
 } // namespace
@@ -134,6 +146,7 @@ void ReportLink::printTo(QPagedPaintDevice& device)
             device.newPage();
         painter.save();
         painter.scale(scale, scale);
+        painter.setFont(bandFont());
         const int width = int(paint.width() / scale);
         if (!m_pageHeaderText.isEmpty())
             painter.drawText(QRect(0, 0, qMax(width, 1), kBandHeight), Qt::AlignLeft | Qt::AlignVCenter, m_pageHeaderText);

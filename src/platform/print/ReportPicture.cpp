@@ -89,10 +89,26 @@ void ReportPicture::setTransparentColor(WinColor color)
 
 void ReportPicture::draw(QPainter& painter, const QPoint& at) const
 {
-    if (m_kind == Kind::Metafile)
-        painter.drawPicture(at, m_metafile);
-    else
+    if (m_kind == Kind::Bitmap) {
         painter.drawImage(at, m_bitmap);
+        return;
+    }
+    // A picture plays itself at the resolution of the device it is drawn on
+    // (a printer's 1200 dots to the inch, not the 96 it was recorded at),
+    // while the painter is already scaled to report pixels: undone here, it
+    // keeps the size it was recorded at.
+    const QPaintDevice* device = painter.device();
+    if (!device || (device->logicalDpiX() == m_metafile.logicalDpiX()
+                    && device->logicalDpiY() == m_metafile.logicalDpiY())) {
+        painter.drawPicture(at, m_metafile);
+        return;
+    }
+    painter.save();
+    painter.translate(at);
+    painter.scale(double(m_metafile.logicalDpiX()) / device->logicalDpiX(),
+                  double(m_metafile.logicalDpiY()) / device->logicalDpiY());
+    painter.drawPicture(QPoint(0, 0), m_metafile);
+    painter.restore();
 }
 
 } // namespace vcrm

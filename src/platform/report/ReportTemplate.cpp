@@ -15,6 +15,7 @@ namespace vcrm {
 namespace {
 
 constexpr double kMaxUnits = 100000; // about 26 metres: beyond any paper
+constexpr int kShownTextLength = 40;     // of an unnamed text, where a message names it
 
 QString messageWithPosition(const QString& message, int line, int column)
 {
@@ -466,6 +467,13 @@ private:
         }
         if (o.kind != ObjectKind::Text && o.kind != ObjectKind::RichText && !body.trimmed().isEmpty())
             fail(TranslateText(QStringLiteral("<%1> takes no text")).arg(el), o.line, 1);
+        // an unnamed text is known to its reader by what it says: a message
+        // about it names that, not a line of the template's source
+        if (a.value(QStringLiteral("name")).trimmed().isEmpty() && o.kind == ObjectKind::Text) {
+            const QString shown = o.text.simplified();
+            if (!shown.isEmpty())
+                o.name = shown.size() > kShownTextLength ? shown.left(kShownTextLength) + u'…' : shown;
+        }
         return o;
     }
 

@@ -5,6 +5,9 @@
 #include "platform/util/Error.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLocale>
+#include <QTest>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -96,6 +99,36 @@ TEST_F(AddInfoInnerTest, ATypeWithAHiddenRowGetsNoSecondRow)
     f->SaveValues();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo"), QStringLiteral("InfoType_id = %1").arg(hidden)), 1);
+}
+
+TEST_F(AddInfoInnerTest, ANumberFieldShowsTwoDecimalsAndKeepsFourAsTyped)
+{
+    addType(QStringLiteral("Paid"), 3);
+    auto f = frame();
+    f->BuildFieldEditors();
+    auto* box = qobject_cast<QDoubleSpinBox*>(f->GetFieldControl(QStringLiteral("Paid")));
+    ASSERT_NE(box, nullptr);
+    box->setLocale(QLocale(QLocale::Russian));
+    struct Case
+    {
+        const char* typed;
+        double value;
+        const char* shown;
+    };
+    // a payment reads as money; a finer figure keeps the decimals it has
+    const Case cases[] = {{"", 0, "0,00"}, {"12,5", 12.5, "12,50"}, {"1,2345", 1.2345, "1,2345"}, {"7", 7, "7,00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        QTest::keyClick(box, Qt::Key_Tab);
+        box->setValue(box->value()); // shown as a box shows a stored value
+        EXPECT_DOUBLE_EQ(box->value(), c.value);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.shown));
+    }
+    box->setValue(0);
+    EXPECT_EQ(box->text(), QStringLiteral("0,00"));
 }
 
 TEST_F(AddInfoInnerTest, OnlyWritableFieldsAreWrittenByTheFormOrAScript)
