@@ -686,13 +686,15 @@ TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
     stored.sort();
     sent.sort();
     EXPECT_EQ(stored, sent);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_MailMessage where group_id = %1 and messagetype = %2 "
-                                    "and messagesubject like 'FW: Message %'")
-                         .arg(outbox)
-                         .arg(MessageComposed))
-                  .toInt(),
-              40)
-        << "one forward of each message";
+    QStringList forwards = column(QStringLiteral("select messagesubject from cm_MailMessage where group_id = %1 "
+                                                 "and messagetype = %2")
+                                      .arg(outbox)
+                                      .arg(MessageComposed));
+    forwards.sort();
+    QStringList forwarded;
+    for (const QString& subject : std::as_const(sent))
+        forwarded << QStringLiteral("FW: ") + subject;
+    EXPECT_EQ(forwards, forwarded) << "one forward of each message";
     EXPECT_EQ(server.messagesInMailbox(), 40);
 
     StartSendReceive(true, true, false);

@@ -19,6 +19,7 @@
 #include "mail/MailRoutines.h"
 #include "mail/TdmEmail.h"
 #include "mail/TfrmMailReceiver.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/util/Error.h"
 
