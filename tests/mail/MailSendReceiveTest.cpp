@@ -677,7 +677,11 @@ TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
     other.write("go\n");
     StartSendReceive(true, true, false);
     ASSERT_TRUE(waitForRun(120000));
-    ASSERT_TRUE(other.waitForFinished(120000));
+    // it may have ended while this run's events were processed
+    if (other.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(other.waitForFinished(120000));
+    }
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(other.exitCode(), 0);
     EXPECT_EQ(other.readAll().trimmed(), "done");
     EXPECT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
