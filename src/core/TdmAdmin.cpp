@@ -231,6 +231,21 @@ qint64 TdmAdmin::UpdateRight(const QString& TableName, qint64 SubjId, const QVar
     return q.query.execSql();
 }
 
+void TdmAdmin::GrantAtLeast(const QString& TableName, qint64 SubjId, qint64 ContactId, bool CanRead,
+                            bool CanWrite) const
+{
+    const QVariant contact(ContactId);
+    const int level = GetRights(TableName, SubjId, ContactId);
+    if (level == kRightNone) {
+        InsertRight(TableName, SubjId, QVariant(), contact, CanRead, CanWrite);
+    } else if (level == kRightRead && CanWrite) {
+        if (GetDirectRights(TableName, SubjId, ContactId) == kRightNone)
+            InsertRight(TableName, SubjId, QVariant(), contact, true, true);
+        else
+            UpdateRight(TableName, SubjId, QVariant(), contact, true, true);
+    }
+}
+
 bool TdmAdmin::FindRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId,
                          const QVariant& ContactId, bool CanRead, bool CanWrite, int DataType, int SubjType) const
 {

@@ -64,6 +64,12 @@ public:
     // rights of that section and record type. Returns the rows changed.
     qint64 UpdateRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId, const QVariant& ContactId,
                        bool CanRead, bool CanWrite, int DataType = 0, int SubjType = 0) const;
+    // Gives the contact at least reading (CanRead) or writing (CanWrite) on
+    // the record: a row of his own where he has no right at all, his reading
+    // raised to writing where he may only read (his own row changed, or one
+    // added where he reads through a group). Runs in the caller's
+    // transaction, the record's own where the right comes with a record.
+    void GrantAtLeast(const QString& TableName, qint64 SubjId, qint64 ContactId, bool CanRead, bool CanWrite) const;
     // Whether the same grant exists: the group's when ContactId is Null, else
     // the contact's; DataType and SubjType narrow only when not 0.
     bool FindRight(const QString& TableName, qint64 SubjId, const QVariant& GroupId, const QVariant& ContactId,

@@ -197,16 +197,7 @@ void TdmMain::postContact(DataSet& d)
 
 void TdmMain::giveWorkerOwnRights(qint64 contactId)
 {
-    const QString table = QString::fromLatin1(kContactRights);
-    const int level = dmAdmin->GetRights(table, contactId, contactId);
-    if (level == kRightNone)
-        dmAdmin->InsertRight(table, contactId, QVariant(), contactId, true, true);
-    else if (level == kRightRead) {
-        if (dmAdmin->GetDirectRights(table, contactId, contactId) == kRightNone)
-            dmAdmin->InsertRight(table, contactId, QVariant(), contactId, true, true);
-        else
-            dmAdmin->UpdateRight(table, contactId, QVariant(), contactId, true, true);
-    }
+    dmAdmin->GrantAtLeast(QString::fromLatin1(kContactRights), contactId, contactId, true, true);
 }
 
 void TdmMain::deleteContact(DataSet& d)

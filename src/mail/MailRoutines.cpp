@@ -830,6 +830,8 @@ void linkContactCompanies(qint64 MessageId, KnownLinks& links)
 
 } // namespace
 
+MessageAlreadyReceived::MessageAlreadyReceived() : Error(TranslateText(QStringLiteral("msgMailAlreadyReceived"))) {}
+
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId)
 {
@@ -873,10 +875,15 @@ qint64 SaveMailMessage(const TMessageHeader& GivenHeader, const QList<TMessageAt
             row.openWithoutRows();
             row.append();
         }
+        // entered before the row: the row's insert, whose answer is awaited
+        // for its id, brings this one's along, so knowing whether another run
+        // entered it first costs no round trip of its own
+        const ChangedRows registered = m.AddToReceivedRegister(ServerMessageId);
         writeHeader(row, Header, fittedRecipients(RecipientsText(Recipients)), StoredContent);
         row.post();
+        if (!ServerMessageId.isEmpty() && registered == 0)
+            throw MessageAlreadyReceived();
         const qint64 id = row.fieldByName(QStringLiteral("id")).asInteger();
-        m.AddToReceivedRegister(ServerMessageId);
         if (!Header.threading.isEmpty())
             m.AddToReceivedRegister(threadingKey(id) + fittedThreading(Header.threading).join(u' '));
 

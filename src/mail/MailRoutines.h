@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/util/Error.h"
+
 #include <optional>
 
 #include <QDateTime>
@@ -56,10 +58,20 @@ struct TMessageRecipient
     QString address; // at most 255 characters
 };
 
+// A received message whose register entry was there before its store made
+// it: another run stored it first (one user on two computers, two users of
+// one account). Nothing of this store is kept; the message counts as received.
+class MessageAlreadyReceived : public Error
+{
+public:
+    MessageAlreadyReceived();
+};
+
 // Stores one message completely: the row (with its owner and first rights),
 // the received-mail register entry, recipients, links to the contacts and
 // companies whose addresses it carries, and its parts, in one transaction:
 // when any of it fails nothing is stored and the error reaches the caller.
+// A ServerMessageId already in the register throws MessageAlreadyReceived.
 // Returns the message id.
 qint64 SaveMailMessage(const TMessageHeader& Header, const QList<TMessageAttachment>& Attachments,
                        const QList<TMessageRecipient>& Recipients, const QString& ServerMessageId);

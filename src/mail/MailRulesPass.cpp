@@ -460,8 +460,14 @@ MailRulesPass::Result MailRulesPass::write(const Account& account, ReceivedMail&
         result.stored = true;
     }
     // a dropped message is registered all the same: it is not fetched again
-    if (result.dropped)
-        module().AddToReceivedRegister(message.serverMessageId);
+    if (result.dropped) {
+        const ChangedRows registered = module().AddToReceivedRegister(message.serverMessageId);
+        // what the rules made of it goes only with the run that entered it
+        // first; a drop that made nothing leaves nothing twice either, and
+        // does not wait for the entry's answer
+        if ((result.answers > 0 || result.forwards > 0) && !message.serverMessageId.isEmpty() && registered == 0)
+            throw MessageAlreadyReceived();
+    }
     return result;
 }
 
@@ -499,14 +505,15 @@ void saveAuto(const TMessageHeader& h, const QList<TMessageAttachment>& attachme
 void MailRulesPass::answer(const Rule& rule, const Account& account, const ReceivedMail& message, Result& result)
 {
     TdmEmail& m = module();
-    const QString key = answeredKey(rule.id, message.header.senderaddress);
-    if (m.IsMessageRegistered(key))
+    // the day's entry is made before the answer: of two runs answering the
+    // sender at once (two instances, two of his messages) only the one that
+    // entered it answers, the other waiting for its commit
+    if (m.AddToReceivedRegister(answeredKey(rule.id, message.header.senderaddress)) == 0)
         return; // answered today already
     TMessageHeader h = autoHeader(account, message, m_outboxId, 3);
     h.messagesubject = QStringLiteral("RE: ") + message.header.messagesubject;
     h.content = templateContent(rule.templateId);
     saveAuto(h, {}, {{TMessageRecipient::To, message.header.senderaddress.trimmed().left(255)}});
-    m.AddToReceivedRegister(key);
     ++result.answers;
 }
 

@@ -66,6 +66,9 @@ public:
     // what they leave of it, in one transaction: the message (in the Inbox
     // unless a rule filed or dropped it), its register entry (also when it was
     // dropped), the automatic messages. Throws Error; nothing is stored then.
+    // A message another run entered in the register first (another instance
+    // receiving the same mailbox) throws MessageAlreadyReceived: it is not
+    // stored twice, and nothing the rules would make of it is made twice.
     Result Apply(const Account& account, ReceivedMail& message);
     // The same with the rules that hold for the message worked out
     // beforehand by Matching() for this account.

@@ -513,15 +513,16 @@ void TdmEmail::cdAccountBeforePost(DataSet& d)
     // row read before another account became the default still says 1: the
     // stored flag is written back instead of the stale one.
     const bool madeDefault = isDefault.asInteger() == 1 && (inserting || isDefault.isModified());
-    Transaction transaction(m_connection);
     if (!madeDefault && !inserting)
         isDefault.setValue(storedDefaultFlag(idOf(d)));
-    dmModify->SaveRecord(QStringLiteral("cm_MailAccount"), d);
-    m_lastPostedAccountId = idOf(d);
-    SetDefaultAccount(idOf(d), madeDefault);
-    if (!madeDefault)
-        isDefault.setValue(storedDefaultFlag(idOf(d))); // the user's only account became the default
-    transaction.commit();
+    // the other accounts' flags go with the row, in its own transaction (none
+    // stays open while the writer asks about a row changed meanwhile)
+    dmModify->SaveRecord(QStringLiteral("cm_MailAccount"), d, {}, [this, &d, &isDefault, madeDefault] {
+        m_lastPostedAccountId = idOf(d);
+        SetDefaultAccount(idOf(d), madeDefault);
+        if (!madeDefault)
+            isDefault.setValue(storedDefaultFlag(idOf(d))); // the user's only account became the default
+    });
 }
 
 void TdmEmail::cdAccountBeforeDelete(DataSet& d)
@@ -584,20 +585,18 @@ void TdmEmail::cdMailTemplateBeforePost(DataSet& d)
         isPrivate.setValue(1); // whatever a user saves is his own
     else if (isPrivate.isNull())
         isPrivate.setValue(0);
-    // the row and its parts are stored together or not at all
-    Transaction transaction(m_connection);
     if (editors.templateContent)
         d.fieldByName(QStringLiteral("Content")).setValue(editors.templateContent(d).toUtf8());
-    dmModify->SaveRecord(QStringLiteral("cm_MailMessageTemplate"), d);
+    // the row and its parts are stored together or not at all, in the row's
+    // own transaction
+    TdmModify::AlsoWriteCallback parts;
     if (editors.storeTemplateParts)
-        editors.storeTemplateParts(idOf(d));
-    transaction.commit();
+        parts = [this, &d] { editors.storeTemplateParts(idOf(d)); };
+    dmModify->SaveRecord(QStringLiteral("cm_MailMessageTemplate"), d, {}, parts);
 }
 
 void TdmEmail::cdMailRulesBeforePost(DataSet& d)
 {
-    // the rule and its details are stored together or not at all
-    Transaction transaction(m_connection);
     if (d.state() == DataSet::State::Insert) {
         d.fieldByName(QStringLiteral("owner_id")).setValue(GetCurrentUserID());
         // a new rule runs after the user's others, on every engine (an empty
@@ -609,10 +608,12 @@ void TdmEmail::cdMailRulesBeforePost(DataSet& d)
         const qint64 highest = q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
         d.fieldByName(QStringLiteral("execorder")).setValue(highest + 1);
     }
-    dmModify->SaveRecord(QStringLiteral("cm_MailRule"), d);
+    // the rule and its details are stored together or not at all, in the
+    // rule's own transaction
+    TdmModify::AlsoWriteCallback details;
     if (editors.storeRuleDetails && RuleDetailsPending)
-        editors.storeRuleDetails(idOf(d));
-    transaction.commit();
+        details = [this, &d] { editors.storeRuleDetails(idOf(d)); };
+    dmModify->SaveRecord(QStringLiteral("cm_MailRule"), d, {}, details);
     // stored: a later post of this row (the order dialog, a script) must not
     // write the details again from what the editor showed then
     RuleDetailsPending = false;
@@ -687,10 +688,10 @@ SqlQuery& TdmEmail::KeptStatement(const QString& sql)
     return m_keptStatements.statement(m_connection, sql);
 }
 
-void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
+ChangedRows TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
 {
     if (serverMessageId.isEmpty())
-        return;
+        return 0;
     // one statement: storing a message is on the receiving run's hot path.
     // The unique index finds a duplicate as the row goes in: no lookup of
     // its own, whose plan a server may have made while the register was
@@ -699,7 +700,7 @@ void TdmEmail::AddToReceivedRegister(const QString& serverMessageId)
     SqlQuery& q = KeptStatement(QStringLiteral("insert into cm_ReceivedMail (ServerMessage_id) values (:sid) "
                                                "on conflict (ServerMessage_id) do nothing"));
     q.paramByName(QStringLiteral("sid")).setAsString(serverMessageId);
-    q.execSql();
+    return q.execSql();
 }
 
 bool TdmEmail::RegisterReceivedMessage(const QString& serverMessageId)

@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/KeptStatements.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/StatementBatch.h"
 
 #include "core/services/EmailSendOptions.h"
 #include "core/services/TMacroValues.h"
@@ -316,8 +317,12 @@ public:
     // Adds the id to the received-mail register unless it is empty or there.
     bool RegisterReceivedMessage(const QString& serverMessageId);
     // The same, raising database errors instead of showing them (inside a
-    // message's storing transaction).
-    void AddToReceivedRegister(const QString& serverMessageId);
+    // message's storing transaction). The rows it added: 0 when the id is
+    // empty or was there already (entered by another run, maybe another
+    // instance's on the same mailbox, that committed first). Inside a
+    // StatementBatch the count is known with the next awaited answer; asking
+    // for it earlier waits for the server.
+    ChangedRows AddToReceivedRegister(const QString& serverMessageId);
 
     // --- account passwords: kept in the keyring, never in the database
     // Stores a password of one of the current user's accounts. Where there is

@@ -474,16 +474,24 @@ int TfrmMailReceiver::SentMark(int storedMark)
     }
 }
 
-void TfrmMailReceiver::MarkMessageSent(int Mark, qint64 MessageId, qint64 SentGroupId)
+void TfrmMailReceiver::MarkMessageSent(int ReadMark, qint64 MessageId, qint64 SentGroupId)
 {
     if (!dmEmail)
         throw Error(QStringLiteral("The mail data module has not been created"));
+    // compared with what the run read: a message moved out of the Outbox
+    // while it was sent (by the user, by another instance) stays where it
+    // was put, and a mark changed meanwhile stays as it was set
     SqlQuery q(&dmEmail->connection());
-    q.setSql(QStringLiteral("UPDATE cm_MailMessage SET messagetype = :type, group_id = :grp, mark = :mark "
+    q.setSql(QStringLiteral("UPDATE cm_MailMessage SET messagetype = :type, "
+                            "group_id = CASE WHEN group_id IN (SELECT id FROM cm_MailGroup WHERE SysCode = :outbox) "
+                            "THEN :grp ELSE group_id END, "
+                            "mark = CASE WHEN mark = :read THEN :mark ELSE mark END "
                             "WHERE id = :id"));
     q.paramByName(QStringLiteral("type")).setAsInteger(MessageSent);
+    q.paramByName(QStringLiteral("outbox")).setAsInteger(MailGroupOutbox);
     q.paramByName(QStringLiteral("grp")).setAsInteger(SentGroupId);
-    q.paramByName(QStringLiteral("mark")).setAsInteger(Mark);
+    q.paramByName(QStringLiteral("read")).setAsInteger(ReadMark);
+    q.paramByName(QStringLiteral("mark")).setAsInteger(SentMark(ReadMark));
     q.paramByName(QStringLiteral("id")).setAsInteger(MessageId);
     q.execSql();
 }
@@ -738,7 +746,7 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
                     writeSmtpLog(QStringLiteral("SMTP send message error code: %1").arg(sent));
                     if (sent == SmtpResult::Ok) {
                         const qint64 id = out.id;
-                        const int mark = SentMark(out.mark);
+                        const int mark = out.mark;
                         post([this, id, mark] {
                             try {
                                 MarkMessageSent(mark, id, m_sentGroupId);
@@ -895,6 +903,12 @@ void TfrmMailReceiver::storeReceived(const PopAccount& account, PreparedMail& pr
                            [this] { return !m_cancelled; });
     } catch (const Abort&) {
         reply(false);
+    } catch (const MessageAlreadyReceived&) {
+        // another run on the same mailbox stored it first: nothing of it is
+        // stored here, it is no new message of this run, and it leaves the
+        // server as a message stored before does
+        --m_newMessages;
+        reply(true);
     } catch (const Error& e) {
         showSavingError(e.message());
         reply(false);

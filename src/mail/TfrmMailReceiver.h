@@ -69,7 +69,9 @@ public:
 
     // A message went out: it moves to Sent with its sent mark.
     static int SentMark(int storedMark);
-    static void MarkMessageSent(int Mark, qint64 MessageId, qint64 SentGroupId);
+    // A sent message goes from the Outbox to SentGroupId with the sent form
+    // of ReadMark, the mark the run read; see the .cpp for what it compares.
+    static void MarkMessageSent(int ReadMark, qint64 MessageId, qint64 SentGroupId);
     // The header date as local time; now when there is none or it cannot be read.
     static QDateTime ParseMailDate(const QString& Text);
     static int PriorityFromHeader(const QString& Text);

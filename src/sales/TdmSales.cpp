@@ -427,9 +427,11 @@ void TdmSales::buildProjectLists()
 {
     DataChain& contacts = add(QStringLiteral("ContactInSale"), latin(kContactInSale));
     WriterHooks contactHooks;
-    contactHooks.BeforeSave = [](DataSet& d) {
-        // an employee added to a project gets the rights the system setting gives
-        if (d.state() != DataSet::State::Insert || !dmAdmin || !dmConnection)
+    // an employee added to a project gets the rights the system setting
+    // gives, in the participant's own transaction: the rights row is saved
+    // with him or not at all
+    contactHooks.AfterSave = [](DataSet& d, bool inserting) {
+        if (!inserting || !dmAdmin || !dmConnection)
             return;
         const TSystemSettings settings = currentSettings();
         if (!settings.SetReadAccessAfterInsert && !settings.SetWriteAccessAfterInsert)
@@ -448,16 +450,8 @@ void TdmSales::buildProjectLists()
         worker.close();
         if (!isWorker)
             return;
-        const int rights = dmAdmin->GetRights(kSaleRights, sale, contact);
-        if (rights == 0) {
-            dmAdmin->InsertRight(kSaleRights, sale, QVariant(), QVariant(qlonglong(contact)),
-                                 settings.SetReadAccessAfterInsert, settings.SetWriteAccessAfterInsert);
-        } else if (rights == 1 && settings.SetWriteAccessAfterInsert) {
-            if (dmAdmin->GetDirectRights(kSaleRights, sale, contact) < 1)
-                dmAdmin->InsertRight(kSaleRights, sale, QVariant(), QVariant(qlonglong(contact)), true, true);
-            else
-                dmAdmin->UpdateRight(kSaleRights, sale, QVariant(), QVariant(qlonglong(contact)), true, true);
-        }
+        dmAdmin->GrantAtLeast(kSaleRights, sale, contact, settings.SetReadAccessAfterInsert,
+                              settings.SetWriteAccessAfterInsert);
     };
     WireRecordWriter(*contacts.cd, QStringLiteral("cm_ContactInSale"),
                      {QStringLiteral("Contact_id!"), QStringLiteral("SaleRole_id"), QStringLiteral("Sale_id"),

@@ -637,15 +637,16 @@ void TdmTask::buildParticipants()
 
 void TdmTask::participantBeforePost(DataSet& d)
 {
-    const bool inserting = d.state() == DataSet::State::Insert;
-    Connection& db = connection();
-    Transaction transaction(db);
-    dmModify->SaveRecord(QStringLiteral("cm_ContactInTask"), d);
-    // the participant's rights follow his saved row, in the same unit
-    if (inserting)
-        grantParticipantRights(idOf(d.fieldByName(QStringLiteral("Task_id"))),
-                               idOf(d.fieldByName(QStringLiteral("Contact_id"))));
-    transaction.commit();
+    // the participant's rights follow his saved row, in the row's own
+    // transaction (none stays open while the writer asks about a row
+    // changed meanwhile)
+    TdmModify::AlsoWriteCallback rights;
+    if (d.state() == DataSet::State::Insert)
+        rights = [this, &d] {
+            grantParticipantRights(idOf(d.fieldByName(QStringLiteral("Task_id"))),
+                                   idOf(d.fieldByName(QStringLiteral("Contact_id"))));
+        };
+    dmModify->SaveRecord(QStringLiteral("cm_ContactInTask"), d, {}, rights);
 }
 
 void TdmTask::grantParticipantRights(qint64 TaskId, qint64 ContactId)
@@ -658,16 +659,8 @@ void TdmTask::grantParticipantRights(qint64 TaskId, qint64 ContactId)
     SqlQuery& users = dmAdmin->qrAdmUser();
     if (!users.isActive() || !users.locate(QStringLiteral("ID"), QVariant(ContactId)))
         return; // not a user: no rights rows
-    const int rights = dmAdmin->GetRights(kTaskRights, TaskId, ContactId);
-    if (rights == 0) {
-        dmAdmin->InsertRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), settings.SetReadAccessAfterInsert,
-                             settings.SetWriteAccessAfterInsert);
-    } else if (rights == 1 && settings.SetWriteAccessAfterInsert) {
-        if (dmAdmin->GetDirectRights(kTaskRights, TaskId, ContactId) < 1)
-            dmAdmin->InsertRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), true, true);
-        else
-            dmAdmin->UpdateRight(kTaskRights, TaskId, QVariant(), QVariant(ContactId), true, true);
-    }
+    dmAdmin->GrantAtLeast(kTaskRights, TaskId, ContactId, settings.SetReadAccessAfterInsert,
+                          settings.SetWriteAccessAfterInsert);
 }
 
 void TdmTask::buildDictionaries()

@@ -357,6 +357,36 @@ TEST_F(MailRules, AForwardCarriesThePartsAndNamesItsPictureByFile)
     EXPECT_EQ(scalar(QStringLiteral("select files from cm_MailMessage where id = %1").arg(id)).toInt(), 1);
 }
 
+// Another run (another instance receiving the same mailbox) entered the
+// message in the register first: nothing of it is stored, and nothing the
+// rules would make of it is made a second time.
+TEST_F(MailRules, AMessageAnotherRunEnteredFirstIsNeitherStoredNorAnsweredAgain)
+{
+    const QString list = QStringLiteral("a@example.net");
+    struct Case
+    {
+        const char* name;
+        QList<RuleRow> rules;
+    };
+    const Case cases[] = {
+        {"the Inbox", {}},
+        {"filed, answered and forwarded", {{.folder = folderA, .templ = templateId, .conditions = {{8, list}}}}},
+        {"answered, then dropped", {{.templ = templateId}, {.action = false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_MailRule");
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_ReceivedMail");
+        addRules(c.rules);
+        exec("insert into cm_ReceivedMail (ServerMessage_id) values ('me@example.orgUIDL-1')");
+        EXPECT_THROW(apply(mail()), MessageAlreadyReceived);
+        EXPECT_TRUE(receivedIn().isEmpty());
+        EXPECT_TRUE(outbox().isEmpty());
+        EXPECT_EQ(count("cm_ReceivedMail"), 1) << "the other run's entry only: no answer is noted for today";
+    }
+}
+
 TEST_F(MailRules, AFailureStoresNothingOfTheMessage)
 {
     // the answer cannot be stored after the message was filed (no such

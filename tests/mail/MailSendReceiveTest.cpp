@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -156,6 +157,35 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
     EXPECT_FALSE(text.contains("Body text"));
     EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The sending run marks a sent message over what it read: a message moved
+// out of the Outbox while it was sent (by the user, by another instance)
+// stays where it was put, and a mark changed meanwhile stays as it was set.
+TEST_F(MailSendReceive, ASentMessageKeepsAFolderOrMarkSetWhileItWasSent)
+{
+    const qint64 account = smtpAccount(25);
+    const qint64 drafts = systemGroup(MailGroupDrafts);
+    struct Case
+    {
+        const char* name;
+        QString meanwhile;
+        qint64 group;
+        int mark;
+    };
+    const Case cases[] = {
+        {"nothing changed", QString(), sent, 4},
+        {"moved to Drafts", QStringLiteral("group_id = %1").arg(drafts), drafts, 4},
+        {"marked unread", QStringLiteral("mark = 0"), sent, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = queued(account, 3, QStringLiteral("Answer"), {"a@example.net"});
+        if (!c.meanwhile.isEmpty())
+            exec(QStringLiteral("update cm_MailMessage set %1 where id = %2").arg(c.meanwhile).arg(id));
+        TfrmMailReceiver::MarkMessageSent(3, id, sent);
+        EXPECT_EQ(messageState(id), QStringLiteral("%1:%2:%3").arg(MessageSent).arg(c.group).arg(c.mark));
+    }
 }
 
 // A script's SendMail sends the outbox although the E-mail section was never
@@ -616,6 +646,64 @@ TEST_F(MailReceiving, SeveralMessagesAreStoredInServerOrderAndLeaveTheServer)
     EXPECT_EQ(receivedInOrder(), sent);
     EXPECT_EQ(server.messagesInMailbox(), 0);
     EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 7);
+}
+
+// One user receiving the same mailbox on two computers at once: both runs
+// find every message new, yet each message is stored once and the rules run
+// once for it (a rule forwarding every message makes one forward of each);
+// a message the other run stored first is no error, and a later run fetches
+// nothing more.
+TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    QStringList sent = addNumberedMessages(server, 40);
+    const qint64 account = popAccount(server, 0);
+    const qint64 rule = insert(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, execorder) "
+                                              "values ('forward', 15, 1, 1, 1)"));
+    insert(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (?, 8, 'boss@example.net')"),
+           {rule});
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(VCRM_RECEIVING_INSTANCE),
+                {m_db.connectionString(), QStringLiteral("15"), QString::number(account),
+                 QString::fromLatin1(test::DovecotServer::kPassword)});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    while (!other.canReadLine() && other.waitForReadyRead(60000)) {
+    }
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    // both start together
+    other.write("go\n");
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun(120000));
+    // it may have ended while this run's events were processed
+    if (other.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(other.waitForFinished(120000));
+    }
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(other.readAll().trimmed(), "done");
+    EXPECT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
+
+    QStringList stored = receivedInOrder();
+    stored.sort();
+    sent.sort();
+    EXPECT_EQ(stored, sent);
+    QStringList forwards = column(QStringLiteral("select messagesubject from cm_MailMessage where group_id = %1 "
+                                                 "and messagetype = %2")
+                                      .arg(outbox)
+                                      .arg(MessageComposed));
+    forwards.sort();
+    QStringList forwarded;
+    for (const QString& subject : std::as_const(sent))
+        forwarded << QStringLiteral("FW: ") + subject;
+    EXPECT_EQ(forwards, forwarded) << "one forward of each message";
+    EXPECT_EQ(server.messagesInMailbox(), 40);
+
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(receivedInOrder().size(), 40) << "a later run fetches nothing";
 }
 
 // A store the database refuses (the rule's folder was deleted after the run

@@ -786,6 +786,37 @@ protected:
 
 } // namespace
 
+// An employee added to a project gets the rights the system settings give in
+// the participant's own transaction: when the rights row or the participant's
+// row is refused, neither is saved (no rights on a project he is not part of).
+TEST_F(Projects, AParticipantAndHisRightsAreSavedWholeOrNotAtAll)
+{
+    RecordingWindow window;
+    window.settings.SetReadAccessAfterInsert = true;
+    window.settings.SetWriteAccessAfterInsert = true;
+    ClientDataSet& participants = dmSales->cdContactInSale();
+    const auto add = [&participants] {
+        dmSales->OpenContactsOfSale(1);
+        participants.append();
+        participants.fieldByName("Sale_id").setAsInteger(1);
+        participants.fieldByName("Contact_id").setAsInteger(16);
+        participants.post();
+    };
+    for (const char* refused : {"cm_admSaleRight", "cm_ContactInSale"}) {
+        SCOPED_TRACE(refused);
+        refuseInserts(QString::fromLatin1(refused), true);
+        EXPECT_ANY_THROW(add());
+        if (participants.isEditing())
+            participants.cancel();
+        refuseInserts(QString::fromLatin1(refused), false);
+        EXPECT_EQ(count("cm_ContactInSale"), 0);
+        EXPECT_EQ(rightsRows("cm_admSaleRight", 1), QStringList{"c15:1/1"});
+    }
+    add();
+    EXPECT_EQ(count("cm_ContactInSale", "Sale_id = 1 and Contact_id = 16"), 1);
+    EXPECT_EQ(rightsRows("cm_admSaleRight", 1), (QStringList{"c15:1/1", "c16:1/1"}));
+}
+
 // The list's cells: the state's colour as text unless it cannot be read,
 // and open projects past their close date on the overdue colour while the
 // option is on.
