@@ -1,5 +1,6 @@
 #include "customers/TfmContact.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -61,6 +62,8 @@ TfmContact::TfmContact(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmContact"))
 {
     SetCaption(TranslateText(QStringLiteral("fcContact")));
+    // the glyph of the section's button, at the caption's size
+    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Contact).pixmap(32, 32));
     buildColumns();
     dsMain()->setDataSet(&dmMain->cdContact());
     RightsTable = QStringLiteral("cm_admContactRight");
@@ -151,6 +154,9 @@ void TfmContact::buildColumns()
         column.visible = column.fieldName != QLatin1String("id");
         if (column.fieldName == QLatin1String("isWorker"))
             column.kind = ColumnKind::Check;
+        // kept as text on SQLite: shown as dates and times of the language
+        if (column.fieldName == QLatin1String("CreateDate") || column.fieldName == QLatin1String("EditDate"))
+            column.kind = ColumnKind::DateTime;
         if (column.fieldName == QLatin1String("Name"))
             column.width = 220; // a first name with a surname, whole
         all.push_back(std::move(column));

@@ -80,7 +80,7 @@ bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool(
     if (ShowMessageDlg(TranslateText(Question), mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
         return false;
     if (IMainWindow* window = MainWindow())
-        window->CreateSection(Button);
+        window->OpenSection(Button, TSectionRequest());
     if (Ready())
         return true;
     ShowMessageDlg(TranslateText(Warning), mtWarning, MsgButtons::OK, 0);
