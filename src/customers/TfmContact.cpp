@@ -154,9 +154,6 @@ void TfmContact::buildColumns()
         column.visible = column.fieldName != QLatin1String("id");
         if (column.fieldName == QLatin1String("isWorker"))
             column.kind = ColumnKind::Check;
-        // kept as text on SQLite: shown as dates and times of the language
-        if (column.fieldName == QLatin1String("CreateDate") || column.fieldName == QLatin1String("EditDate"))
-            column.kind = ColumnKind::DateTime;
         if (column.fieldName == QLatin1String("Name"))
             column.width = 220; // a first name with a surname, whole
         all.push_back(std::move(column));

@@ -54,8 +54,8 @@ bool OfferGoToCreatedRecord(qint64 Id, const QString& Button);
 // opened: asks Question ("... is not open. Open it now?", Yes/No); on Yes
 // opens the section, so the new record is made and shown where the user
 // agreed to go (and is not offered again), and when Ready still says no,
-// shows Warning. True when the section is
-// ready for its add command (at once when Ready already says so).
+// shows Warning. True when the section is ready for its add command (at once
+// when Ready already says so).
 bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool()>& Ready, const QString& Question,
                                 const QString& Warning);
 
