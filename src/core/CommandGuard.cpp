@@ -19,6 +19,8 @@ thread_local QStringList* t_shownErrors = nullptr;
 
 } // namespace
 
+// An error is shown once per user action: a command run while another runs
+// shows no error box that one showed.
 void runCommand(QWidget*, const std::function<void()>& command)
 {
     QStringList shown;

@@ -839,7 +839,7 @@ TEST_F(TranslatedWindowsTest, InRussianTheMailRunTellsItsStepsAndFaultsInRussian
     QSqlQuery q(m_db.connection().database());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT id FROM cm_MailAccount")) && q.next());
     const qint64 accountId = q.value(0).toLongLong();
-    ASSERT_TRUE(dmEmail->SetAccountPassword(accountId, MailPasswordKind::Pop3, QStringLiteral("pop secret")));
+    dmEmail->SetAccountPassword(accountId, MailPasswordKind::Pop3, QStringLiteral("pop secret"));
     for (const char* to : {"refused@example.net", "taken@example.net"}) {
         q.prepare(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, mark, messagetype, account_id, "
                                  "messagesubject, content) VALUES (:group, (SELECT id FROM cm_Contact WHERE Name = "

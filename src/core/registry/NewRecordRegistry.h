@@ -51,11 +51,9 @@ bool OfferGoToCreatedRecord(const TNewRecord& Record);
 bool OfferGoToCreatedRecord(qint64 Id, const QString& Button);
 
 // A main-window command that adds a record of a section which was never
-// opened: asks Question ("... is not open. Open it now?", Yes/No); on Yes
-// opens the section, so the new record is made and shown where the user
-// agreed to go (and is not offered again), and when Ready still says no,
-// shows Warning. True when the section is ready for its add command (at once
-// when Ready already says so).
+// opened: asks Question (Yes/No); on Yes builds the section without showing
+// it, and when Ready still says no, shows Warning. True when the section is
+// ready for its add command (at once when Ready already says so).
 bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool()>& Ready, const QString& Question,
                                 const QString& Warning);
 

@@ -72,7 +72,8 @@ public:
         switch (index.column()) {
         case kSizeColumn:
             if (!files->isDir(source))
-                return QLocale().formattedDataSize(files->size(source));
+                // the units in the language's words ("кБ"; Qt names the binary ones in English only)
+                return QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
             break;
         case kModifiedColumn:
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
