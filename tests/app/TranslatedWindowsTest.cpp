@@ -876,7 +876,7 @@ TEST_F(TranslatedWindowsTest, InRussianTheMailRunTellsItsStepsAndFaultsInRussian
     EXPECT_TRUE(rows.contains(QStringLiteral("admin@example.org (отправка)|") + TranslateText(QStringLiteral("Incorrect recipient address"))))
         << all.toStdString();
     EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [](const QString& row) {
-        return row.startsWith(QLatin1String("admin@example.org (получение)|"));
+        return row.startsWith(QStringLiteral("admin@example.org (получение)|"));
     })) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Завершено"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Соединение с сервером потеряно: сервер закрыл соединение"))) << all.toStdString();
