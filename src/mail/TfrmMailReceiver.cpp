@@ -407,7 +407,7 @@ void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
         return;
     // an account's row that failed keeps its error: the account's next
     // messages go on, but the row must not end green over a refused one
-    if (item->data(0, Qt::UserRole).toInt() == IconError && icon != IconError)
+    if (const QVariant shown = item->data(0, Qt::UserRole); shown.isValid() && shown.toInt() == IconError && icon != IconError)
         return;
     item->setText(2, status);
     item->setData(0, Qt::UserRole, icon);
