@@ -523,7 +523,7 @@ TfrmCallCenterOperators::TfrmCallCenterOperators(QWidget* parent)
     grdOperators->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdOperators->verticalHeader()->hide();
     grdOperators->horizontalHeader()->setStretchLastSection(true);
-    grdOperators->setColumnWidth(2, 24);
+    fitOperatorColumns();
     layout->addWidget(grdOperators, 1);
     btnRefresh = new QPushButton(translated("Refresh"), pnlControls());
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -559,7 +559,18 @@ void TfrmCallCenterOperators::LoadOperators()
         grdOperators->setRowCount(0);
         ShowMessageDlg(translated("ccCallCenterConnectionLost"), mtError, MsgButtons::OK, 0);
     }
-    grdOperators->resizeColumnToContents(1);
+    fitOperatorColumns();
+}
+
+// Each column as wide as its caption and its values ("Computer name" is
+// longer in Russian than a column's first width); the status picture's stays
+// narrow.
+void TfrmCallCenterOperators::fitOperatorColumns()
+{
+    for (int column = 1; column < grdOperators->columnCount(); ++column)
+        if (column != 2)
+            grdOperators->resizeColumnToContents(column);
+    grdOperators->setColumnWidth(2, 24);
 }
 
 } // namespace vcrm

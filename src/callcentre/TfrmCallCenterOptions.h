@@ -109,6 +109,9 @@ public:
     QLabel* lblOperators;
     QTableWidget* grdOperators;
     QPushButton* btnRefresh;
+
+private:
+    void fitOperatorColumns();
 };
 
 // Refills a table with one row per operator of the container (ID, Name,

@@ -12,6 +12,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/grid/DateColumns.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
@@ -90,6 +91,19 @@ TdmMain::TdmMain(QObject* parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("dmMain"));
+    // the schema's dates and moments, which the embedded database keeps as
+    // text: every list shows them as the language writes them
+    RegisterDateFields({QStringLiteral("ActualCloseDate"), QStringLiteral("ActualDateBegin"),
+                        QStringLiteral("ActualDateEnd"), QStringLiteral("AlarmAuthorDateTime"),
+                        QStringLiteral("AlarmDateTime"), QStringLiteral("CalculatedAt"),
+                        QStringLiteral("CloseByDate"), QStringLiteral("CompletedDateTime"),
+                        QStringLiteral("ContactDate"), QStringLiteral("CreateDate"), QStringLiteral("DateBegin"),
+                        QStringLiteral("DateCreate"), QStringLiteral("DateDone"), QStringLiteral("DateEnd"),
+                        QStringLiteral("DateModify"), QStringLiteral("DateValue"), QStringLiteral("DocumentDate"),
+                        QStringLiteral("EditDate"), QStringLiteral("EndDateTime"), QStringLiteral("InvoiceDate"),
+                        QStringLiteral("LoadedDate"), QStringLiteral("MessageDate"), QStringLiteral("StartCounter"),
+                        QStringLiteral("StartDate"), QStringLiteral("StartDateTime"), QStringLiteral("StartPrepare"),
+                        QStringLiteral("StatusChangedAt")});
     buildDictionaries();
     buildCompanies();
     buildContacts();

@@ -148,6 +148,8 @@ void TfmCompany::buildColumns()
         column.fieldName = QString::fromLatin1(c.field);
         column.caption = TranslateText(QString::fromLatin1(c.caption));
         column.visible = column.fieldName != QLatin1String("id");
+        if (column.fieldName == QLatin1String("Name"))
+            column.width = 220; // a name with its legal form and quotes, whole
         grdData()->addColumn(column);
     }
 }

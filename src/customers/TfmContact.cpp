@@ -1,5 +1,6 @@
 #include "customers/TfmContact.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebTabSheet.h"
@@ -61,6 +62,8 @@ TfmContact::TfmContact(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmContact"))
 {
     SetCaption(TranslateText(QStringLiteral("fcContact")));
+    // the glyph of the section's button, at the caption's size
+    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Contact).pixmap(32, 32));
     buildColumns();
     dsMain()->setDataSet(&dmMain->cdContact());
     RightsTable = QStringLiteral("cm_admContactRight");

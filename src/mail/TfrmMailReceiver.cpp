@@ -405,6 +405,10 @@ void TfrmMailReceiver::setRow(int index, const QString& status, int icon)
     QTreeWidgetItem* item = row(index);
     if (!item)
         return;
+    // an account's row that failed keeps its error: the account's next
+    // messages go on, but the row must not end green over a refused one
+    if (const QVariant shown = item->data(0, Qt::UserRole); shown.isValid() && shown.toInt() == IconError && icon != IconError)
+        return;
     item->setText(2, status);
     item->setData(0, Qt::UserRole, icon);
     item->setIcon(0, style()->standardIcon(icon == IconError       ? QStyle::SP_MessageBoxCritical
@@ -848,11 +852,18 @@ OneAheadHandOver::Queue TfrmMailReceiver::mainQueue()
 
 void TfrmMailReceiver::receiveProgress(qint64 bytes)
 {
-    // redrawn at most every 300 ms; a skipped report's bytes show with the next one
+    // every report counts, drawn or not (the next message starts from what
+    // this one reached); redrawn at most every 300 ms
+    m_receivedBytes = m_progressBase + bytes;
     if (m_lastProgress.isValid() && m_lastProgress.elapsed() < 300)
         return;
     m_lastProgress.start();
-    Progress->setValue(int(qMin<qint64>(m_progressBase + bytes, Progress->maximum())));
+    showReceivedBytes();
+}
+
+void TfrmMailReceiver::showReceivedBytes()
+{
+    Progress->setValue(int(qMin<qint64>(m_receivedBytes, Progress->maximum())));
     lblStatus->setText(tt("Receiving messages") + QStringLiteral(" (%1 ").arg(FormatByteCount(Progress->value()))
                        + tt("of") + QStringLiteral(" %1 ").arg(FormatByteCount(Progress->maximum())) + tt("bytes")
                        + u')');
@@ -943,7 +954,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
         const QString address = account.address;
         post([this, address] {
             auto* item = new QTreeWidgetItem(Log);
-            item->setText(1, address + QStringLiteral(" (receiving)"));
+            item->setText(1, address + QStringLiteral(" (") + tt("receiving") + u')');
             m_rowBase = Log->indexOfTopLevelItem(item);
             setRow(m_rowBase, tt("Connecting to server..."), IconBusy);
             lblSubStatus->setText(tt("Connecting to server..."));
@@ -1015,6 +1026,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
                 if (total >= 1)
                     Progress->setMaximum(int(qMin<qint64>(total, INT_MAX)));
                 Progress->setValue(0);
+                m_progressBase = m_receivedBytes = 0;
             });
             // message k+1 downloads while the main thread stores message k
             OneAheadHandOver storing(mainQueue(), [this] { return m_closing.load(); });
@@ -1025,7 +1037,8 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
                                            + QStringLiteral(" %1").arg(n);
                     setRow(m_rowBase, status, IconBusy);
                     lblSubStatus->setText(status);
-                    m_progressBase = Progress->value();
+                    m_progressBase = m_receivedBytes;
+                    showReceivedBytes();
                 });
                 const int index = pop3.download(numbers[k]);
                 if (index < 1) {

@@ -157,6 +157,7 @@ private:
     void storeReceived(const PopAccount& account, PreparedMail& prepared, const std::function<void(bool)>& reply);
     void showSavingError(const QString& text);
     void receiveProgress(qint64 bytes);
+    void showReceivedBytes();
 
     // Queues `fn` to this window on the main thread; dropped when the window is gone.
     void post(std::function<void()> fn);
@@ -194,7 +195,8 @@ private:
     std::atomic<bool> m_closing{false};
     bool m_received = false;
     qint64 m_inboxId = -1;
-    qint64 m_progressBase = 0;
+    qint64 m_progressBase = 0;  // the bytes of the account's messages before this one
+    qint64 m_receivedBytes = 0; // and with what came of this one
     QElapsedTimer m_lastProgress;
 
     std::unique_ptr<QFile> m_smtpLog; // written on the worker thread only

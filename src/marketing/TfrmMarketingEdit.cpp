@@ -401,10 +401,14 @@ void TfrmMarketingEdit::btnOKClick()
     if (isVisible())
         btnOK()->setFocus(Qt::OtherFocusReason);
     if (DataSet* d = row(); d && !DatesAcceptable(*d)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCompaignBeginDateMustBeLessThenEndDate")), mtWarning,
-                       MsgButtons::OK, 0);
-        if (edtStartDate->isEnabled())
-            edtStartDate->setFocus(Qt::OtherFocusReason);
+        // an empty close counts as day 0, before any begin: said as what it is
+        const bool closeMissing = d->fieldByName(QStringLiteral("DateEnd")).isNull();
+        ShowMessageDlg(TranslateText(closeMissing ? QStringLiteral("msgCampaignCloseDateMissing")
+                                                  : QStringLiteral("msgCompaignBeginDateMustBeLessThenEndDate")),
+                       mtWarning, MsgButtons::OK, 0);
+        QWidget* box = closeMissing ? edtCloseByDate : edtStartDate;
+        if (box->isEnabled())
+            box->setFocus(Qt::OtherFocusReason);
         return;
     }
     TfrmEditTemplate::btnOKClick();

@@ -65,11 +65,6 @@ bool isInteger(const QString& text)
     return ok;
 }
 
-QString megabytes(qint64 bytes)
-{
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
-}
-
 } // namespace
 
 TfrmProcessItemEdit::TfrmProcessItemEdit(QWidget* parent)
@@ -227,7 +222,7 @@ bool TfrmProcessItemEdit::AttachFile(const QString& Path)
                               FileStore::kLargestLimit);
     if (info.size() > limit) {
         ShowMessageDlg(TranslateText(QStringLiteral("msgFileTooLarge"),
-                                     info.fileName(), megabytes(info.size()), megabytes(limit)),
+                                     info.fileName(), FileStore::megabytes(info.size()), FileStore::megabytes(limit)),
                        mtWarning, MsgButtons::OK, 0);
         return false;
     }

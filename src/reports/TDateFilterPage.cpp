@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace vcrm {
 
 namespace {
@@ -15,6 +17,10 @@ const char* const kPresetNames[kDatePresetCount] = {
     "Past",         "Today",         "Future",          "Today and future", "Last week",    "Last month",
     "Last quarter", "Last year",     "Current week",    "Current month",    "Current quarter", "Current year",
     "Next week",    "Next month",    "Next quarter",    "Next year"};
+
+constexpr int kPresetCellWidth = 119; // the English names' room
+constexpr int kPresetListRight = 552;
+
 
 QDate weekStart(const QDate& d)
 {
@@ -88,7 +94,7 @@ TDateFilterPage::TDateFilterPage(QWidget* owner)
     m_presets->setGeometry(72, 108, 480, 81);
     m_presets->setFlow(QListView::TopToBottom);
     m_presets->setWrapping(true);
-    m_presets->setGridSize(QSize(119, 18));
+    m_presets->setGridSize(QSize(kPresetCellWidth, 18));
     m_presets->setUniformItemSizes(true);
     // four rows of four presets: no scroll bar may take a row's room
     m_presets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -175,8 +181,19 @@ void TDateFilterPage::Init()
     m_to->setDate({});
     SetInUse(false);
     m_presets->clear();
-    for (const char* name : kPresetNames)
-        m_presets->addItem(TranslateText(QString::fromLatin1(name)));
+    int widest = 0;
+    for (const char* name : kPresetNames) {
+        const QString text = TranslateText(QString::fromLatin1(name));
+        m_presets->addItem(text);
+        widest = std::max(widest, m_presets->fontMetrics().horizontalAdvance(text));
+    }
+    // four columns of four, each as wide as the longest name (the Russian
+    // ones are longer than the English the list was first laid out for)
+    const int cell = std::max(kPresetCellWidth, widest + 12);
+    m_presets->setGridSize(QSize(cell, m_presets->gridSize().height()));
+    const int width = 4 * cell + 2 * m_presets->frameWidth();
+    // a wider list grows to the left, so it ends where the English one did
+    m_presets->setGeometry(std::max(8, kPresetListRight - width), m_presets->y(), width, m_presets->height());
 }
 
 } // namespace vcrm

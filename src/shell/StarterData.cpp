@@ -11,11 +11,15 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QVariantMap>
 
 #include <initializer_list>
@@ -471,22 +475,23 @@ void fillDictionaries(Connection& connection, int language)
     }
 }
 
-// Runs `work` with the program's dictionary in `language`, so the texts the
-// default section script takes from it are in the database's language.
+// Runs `work` with the program's dictionary and its locale in `language`, so
+// the texts and the date the default section script takes from them are in
+// the database's language.
 template<typename Work>
 void inLanguage(int language, Work work)
 {
     Dictionary& dictionary = Dictionary::instance();
     const int before = dictionary.language();
+    const QLocale locale;
     const QSignalBlocker quiet(&dictionary); // a language of the moment, not the user's choice
-    dictionary.setLanguage(language);
-    try {
-        work();
-    } catch (...) {
+    const auto restore = qScopeGuard([&] {
         dictionary.setLanguage(before);
-        throw;
-    }
-    dictionary.setLanguage(before);
+        QLocale::setDefault(locale);
+    });
+    dictionary.setLanguage(language);
+    applyInterfaceLocale(language);
+    work();
 }
 
 } // namespace

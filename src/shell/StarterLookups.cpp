@@ -7,6 +7,7 @@
 #include "platform/db/DataVersion.h"
 #include "platform/util/Error.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "shell/StarterRows.h"
 
 #include <QCryptographicHash>
@@ -45,7 +46,6 @@ const LookupRows kStarterLookups[] = {
     {"cm_Industry", {{{"Trade", "Торговля"}}, {{"Manufacturing", "Производство"}}, {{"Services", "Услуги"}}}},
     {"cm_Source", {{{"Website", "Сайт"}}, {{"Recommendation", "Рекомендация"}}, {{"Advertising", "Реклама"}}}},
     {"cm_ContactDateType", {{{"Birthday", "День рождения"}}}},
-    {"cm_Country", {{{"Russia", "Россия"}}}},
 };
 
 // A stage of a project's or a campaign's plan: its days after the start
@@ -311,6 +311,11 @@ void StarterLookups::addDictionaryRows(Connection& connection, int language)
             }
         }
     }
+    // a city needs a country: the one of the database's language, named as
+    // its locale names it (not one country's name in every language)
+    if (holdsNoRow(connection, "cm_Country"))
+        StarterExec(connection, QStringLiteral("insert into cm_Country (Name) values (:Name)"),
+                    {{QStringLiteral("Name"), interfaceLocale(language).nativeTerritoryName()}});
 }
 
 void StarterLookups::addStages(Connection& connection, int language)

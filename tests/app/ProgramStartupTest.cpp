@@ -1331,9 +1331,9 @@ TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSa
 }
 
 // The new-record bar's commands of sections never opened ask first: No
-// builds nothing; Yes builds the section without showing it and runs its
-// card; a confirmed record is offered to be gone to.
-TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndBuildTheSectionUnseen)
+// builds nothing; Yes opens the section and runs its card there; a confirmed
+// record is shown in it without a second question.
+TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndOpenTheSectionOnYes)
 {
     ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
     QString refuse; // the next box with this text is answered No
@@ -1365,8 +1365,7 @@ TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndBuildThe
                 return b;
         return nullptr;
     };
-    QWidget* const home = frmMain->CurrentSection();
-    ASSERT_NE(home, nullptr);
+    ASSERT_NE(frmMain->CurrentSection(), nullptr);
     const struct
     {
         const char* command;
@@ -1390,19 +1389,18 @@ TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndBuildThe
         EXPECT_TRUE(QTest::qWaitFor([&] { return refuse.isEmpty(); }, 10000));
         EXPECT_EQ(frmMain->SectionFrame(QString::fromLatin1(row.section)), nullptr);
         EXPECT_EQ(cards.size(), shown);
-        // Yes: the section is built but the one shown stays, and the card runs
+        // Yes: the section is opened, as the question says, and the card runs in it
         QTest::mouseClick(create, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == shown + 1; }, 20000));
         EXPECT_EQ(cards.value(shown), QString::fromLatin1(row.card));
         EXPECT_NE(frmMain->SectionFrame(QString::fromLatin1(row.section)), nullptr);
         EXPECT_EQ(driver.messages.count(question), 2);
-        if (QString::fromLatin1(row.section) != QLatin1String("bCompany")) {
-            EXPECT_EQ(frmMain->CurrentSection(), home);
-        }
+        EXPECT_EQ(frmMain->CurrentSectionButton(), QString::fromLatin1(row.section));
     }
-    // the confirmed company is offered, and the answer Yes shows it in its section
+    // the confirmed company is shown in its section, which the user went to:
+    // no second question whether to go there
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Name = 'Through the bar'")), 1);
-    EXPECT_EQ(driver.messages.count(TranslateText(QStringLiteral("msgGotoCreatedRecord"))), 1);
+    EXPECT_EQ(driver.messages.count(TranslateText(QStringLiteral("msgGotoCreatedRecord"))), 0);
     auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
     ASSERT_NE(companies, nullptr);
     EXPECT_EQ(dmMain->cdCompany().fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Through the bar"));

@@ -116,10 +116,9 @@ TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
         action->trigger();
         QTest::qWait(50);
     }
-    // the Projects section was never opened: it is asked for, and the new
-    // project is offered to be gone to
-    EXPECT_EQ(driver.messages, (QStringList{TranslateText(QStringLiteral("msgSalePageIsNotActive")),
-                                            TranslateText(QStringLiteral("msgGotoCreatedRecord"))}))
+    // the Projects section was never opened: it is asked for and opened, and
+    // the new project is made in it (no question whether to go there)
+    EXPECT_EQ(driver.messages, (QStringList{TranslateText(QStringLiteral("msgSalePageIsNotActive"))}))
         << driver.messages.join(u'\n').toStdString();
     for (const char* editor : {"vcrm::TfrmTaskEdit", "vcrm::TfrmSaleEdit", "vcrm::TfrmDocumentEdit"})
         EXPECT_TRUE(editors.contains(QLatin1String(editor))) << editor << " in " << editors.join(u' ').toStdString();
@@ -136,6 +135,33 @@ TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
               1);
     // a document state's colour is its text's: never white
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentState where Color = 16777215")), 0);
+    // the one country is the language's own, named in it
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Country")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Country where Name = '%1'")
+                        .arg(text("United Kingdom", "Россия"))),
+              1);
+    // the sections' default scripts are written in the database's language:
+    // their comments, and their date as the language writes it
+    QSqlQuery scripts(m_db.connection().database());
+    ASSERT_TRUE(scripts.exec(QStringLiteral("select ScriptBody from cm_EditFormScript")));
+    int defaults = 0;
+    static const QRegularExpression kDate(GetParam() == Dictionary::Russian
+                                              ? QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d")
+                                              : QStringLiteral("\\d\\d/\\d\\d/\\d{4},? \\d\\d:\\d\\d"));
+    while (scripts.next()) {
+        const QString body = scripts.value(0).toString();
+        if (!body.startsWith(QLatin1String("// ")))
+            continue;
+        ++defaults;
+        const QString header = body.section(u'\n', 0, 2);
+        EXPECT_TRUE(header.startsWith(QStringLiteral("// ") + text("Default Event Handler.", "Обработчик событий по умолчанию.")))
+            << header.toStdString();
+        EXPECT_TRUE(kDate.match(header).hasMatch()) << header.toStdString();
+        EXPECT_FALSE(header.contains(u'}')) << header.toStdString();
+        EXPECT_EQ(body.contains(QLatin1String("Procedure called when the section is created.")),
+                  GetParam() == Dictionary::English);
+    }
+    EXPECT_GT(defaults, 0);
 }
 
 TEST_P(NewDatabase, TheEmailActionsSendAndReceiveAndOpenTheRulesAndTemplates)

@@ -131,8 +131,10 @@ class NewDatabase : public StarterProgram, public ::testing::WithParamInterface<
 protected:
     void SetUp() override
     {
-        // what create-db writes after the schema and the administrator
+        // what create-db writes after the schema and the administrator, with
+        // the dictionary it loads for the sections' starter scripts
         CurrentUserName = QStringLiteral("Administrator");
+        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
         StarterData::fill(m_db.connection(), GetParam());
         prepare(GetParam());
     }

@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
@@ -237,6 +239,50 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
     EXPECT_TRUE(QTest::qWaitFor([&] { return cards.size() == before + 1; }, 10000));
     EXPECT_EQ(cards.value(before), QString()) << "a new company's card";
     EXPECT_EQ(driver.messages.size(), 3) << driver.messages.join(u'\n').toStdString();
+}
+
+// The same in Russian: the wait cancelled and the session that cannot be
+// opened again are told in Russian, in the boxes and in the status strip;
+// a Refresh whose reading and whose row's details both find the server
+// unreachable shows one box, not one for each.
+TEST_F(StoppedServerProgram, InRussianTheServersSilenceIsToldOncePerClickInRussian)
+{
+    m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                                           + "\nConnectTimeout=4\n[Localization]\nLanguage=russian\n");
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    TfmCompany* companies = startOnTheCompanies();
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    static const QRegularExpression kEnglish(QStringLiteral("\\b(the|was|server|answer|connection|within)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+
+    HungServer server(programBackend());
+    server.stopServer();
+    QStringList boxes = clickAndCancelTheWait(companies->btnRefresh(), driver);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_THAT(boxes.first().toStdString(), HasSubstr("отменено"));
+    EXPECT_FALSE(kEnglish.match(boxes.first()).hasMatch()) << boxes.first().toStdString();
+
+    // the session opened again on a server still silent, waited out: the
+    // list's reading and its details each fail, one box tells it
+    const qsizetype before = driver.messages.size();
+    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    boxes = driver.messages.mid(before);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_THAT(boxes.first().toStdString(), HasSubstr("недоступен"));
+    EXPECT_FALSE(kEnglish.match(boxes.first()).hasMatch()) << boxes.first().toStdString();
+
+    // the reminders' timer says it in the status strip, in Russian
+    dmTask->tmrAlarm().start(50);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !statusText().isEmpty(); }, 30000));
+    dmTask->tmrAlarm().stop();
+    EXPECT_FALSE(kEnglish.match(statusText()).hasMatch()) << statusText().toStdString();
+    server.resume();
+    Dictionary::instance().setLanguage(Dictionary::English);
 }
 
 } // namespace

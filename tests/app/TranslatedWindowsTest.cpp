@@ -4,6 +4,11 @@
 // raw key, a field's name or an English text the dictionary translates.
 #include "app/ModalDriver.h"
 #include "app/StartupRun.h"
+#include "MailServers.h"
+#include "mail/MailRoutines.h"
+#include "mail/TdmEmail.h"
+#include "mail/TfrmMailReceiver.h"
+#include "forms/IScriptCaller.h"
 #include "tasks/TfrmReminder.h"
 #include "customers/TdictCheckContact.h"
 #include "controls/TWebStyleLabel.h"
@@ -39,8 +44,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +68,8 @@
 #include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -366,12 +376,58 @@ QStringList cutColumns(CustomGrid* grid)
     return cut;
 }
 
+// The cells a list shows as stored, not as the language writes a date: the
+// stored text of a date kept in a text column ("2026-12-16 18:45:02").
+QStringList rawDates(CustomGrid* grid)
+{
+    QStringList raw;
+    static const QRegularExpression kStored(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d"));
+    const GridModelBase& model = *grid->gridModel();
+    for (int c : grid->visibleColumnsInOrder())
+        for (int row = 0; row < model.sourceRowCount(); ++row)
+            if (const QString value = model.cellText(row, c); kStored.match(value).hasMatch())
+                raw << QStringLiteral("%1 \"%2\"").arg(grid->columnCaption(c), value);
+    return raw;
+}
+
+// The names of a list's Name column that do not fit it.
+QStringList cutNames(CustomGrid* grid)
+{
+    QStringList cut;
+    const int column = grid->columnOfField(QStringLiteral("Name"));
+    const std::vector<int> shown = grid->visibleColumnsInOrder();
+    if (std::find(shown.cbegin(), shown.cend(), column) == shown.cend())
+        return cut;
+    const int width = grid->view()->header()->sectionSize(column);
+    const GridModelBase& model = *grid->gridModel();
+    for (int row = 0; row < model.sourceRowCount(); ++row)
+        if (const QString name = model.cellText(row, column);
+            width < grid->view()->fontMetrics().horizontalAdvance(name) + 6) // the cell's margins
+            cut << QStringLiteral("\"%1\" in %2 px").arg(name).arg(width);
+    return cut;
+}
+
 // In Russian, on a new installation with a task of today that has its worked
 // time, the lists of every section and of the home page show each column's
 // caption whole and each date or time whole (a date with its time did not
-// fit the width a column starts with).
+// fit the width a column starts with), every date in the language's form
+// (never the stored text of a date kept in a text column), the names of
+// companies and contacts whole; and every section's caption has its picture.
 TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
 {
+    {
+        // a company and a contact of long Russian names, created and changed
+        QSqlQuery rows(m_db.connection().database());
+        ASSERT_TRUE(rows.exec(QStringLiteral("INSERT INTO cm_Company (Name, CreateDate, EditDate) VALUES "
+                                             "('АО Казанский завод', '2026-12-16 18:45:02', '2026-12-16 18:45:02')")))
+            << rows.lastError().text().toStdString();
+        ASSERT_TRUE(rows.exec(QStringLiteral("INSERT INTO cm_Contact (Name, CreateDate, EditDate) VALUES "
+                                             "('Иванова Мария Петровна', '2026-12-16 18:45:02', '2026-12-17 09:05:00')")))
+            << rows.lastError().text().toStdString();
+        ASSERT_TRUE(rows.exec(QStringLiteral("UPDATE cm_Contact SET CreateDate = '2026-12-16 18:45:02', "
+                                             "EditDate = '2026-12-17 09:05:00' WHERE CreateDate IS NULL")));
+        m_data << QStringLiteral("АО Казанский завод") << QStringLiteral("Иванова Мария Петровна");
+    }
     QSqlQuery type(m_db.connection().database());
     if (!type.exec(QStringLiteral("SELECT min(id) FROM cm_TaskType")) || !type.next() || type.value(0).isNull()) {
         ASSERT_TRUE(type.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Звонок')")));
@@ -400,9 +456,17 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
     frmMain->resize(1280, 800);
     QStringList looked;
     int datesSeen = 0;
+    int namesSeen = 0;
     forEachSection([&](const QString& name, QWidget* section) {
         EXPECT_TRUE(QTest::qWaitFor([section] { return section->isVisible(); }, 20000)) << name.toStdString();
         QCoreApplication::processEvents();
+        // the section's picture beside its caption, as on its button
+        const QLabel* picture = section->findChild<QLabel*>(QStringLiteral("imgIcon"));
+        if (!picture)
+            picture = section->findChild<QLabel*>(QStringLiteral("imgCaption"));
+        if (picture && picture->isVisibleTo(section)) {
+            EXPECT_FALSE(picture->pixmap().isNull()) << name.toStdString() << ": no picture beside the caption";
+        }
         for (CustomGrid* grid : section->findChildren<CustomGrid*>()) {
             if (!grid->isVisible())
                 continue;
@@ -410,6 +474,13 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
             looked << where;
             EXPECT_TRUE(QTest::qWaitFor([grid] { return cutColumns(grid).isEmpty(); }, 5000))
                 << where.toStdString() << ": " << cutColumns(grid).join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(rawDates(grid).isEmpty()) << where.toStdString() << ": "
+                                                   << rawDates(grid).join(QStringLiteral(" | ")).toStdString();
+            if (name == QLatin1String("bCompany") || name == QLatin1String("bContact")) {
+                namesSeen += grid->gridModel()->sourceRowCount();
+                EXPECT_TRUE(cutNames(grid).isEmpty())
+                    << where.toStdString() << ": " << cutNames(grid).join(QStringLiteral(" | ")).toStdString();
+            }
             for (int c : grid->visibleColumnsInOrder())
                 if (grid->gridModel()->sourceRowCount() > 0 && grid->gridModel()->cellText(0, c).contains(u':'))
                     ++datesSeen;
@@ -418,6 +489,7 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
     EXPECT_GE(looked.size(), 10) << looked.join(u' ').toStdString();
     // the task's start and end in the home page's list and the tasks list
     EXPECT_GE(datesSeen, 2) << looked.join(u' ').toStdString();
+    EXPECT_GE(namesSeen, 3) << "the company, the contact and the administrator";
 }
 
 // What a small window shows cut or on top of something else: a button
@@ -499,7 +571,7 @@ TEST_F(TranslatedWindowsTest, TheProgramStartsInTheLanguageOfEverySpellingOfTheS
         {"Russian", Dictionary::Russian, "Russian", false},
         {"en", Dictionary::English, "en", false},
         {"english", Dictionary::English, "english", false},
-        {"klingon", Dictionary::English, "english", true},
+        {"klingon", Dictionary::English, "klingon", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -568,9 +640,29 @@ TEST_F(TranslatedWindowsTest, InRussianQtsOwnDialogsAndTheDictionaryDialogsAreRu
     RussianTexts texts(m_data);
     texts.checkComboItems = true;
     QStringList opened;
+    // what the file dialog's list shows of a file and a folder: name -> its
+    // size, type and modification time, as the list writes them
+    QHash<QString, QStringList> listed;
+    ASSERT_TRUE(QDir(m_appDir.path()).mkdir(QStringLiteral("Договоры")));
+    m_data << QStringLiteral("Договоры");
     driver.onOther = [&](QWidget* window) {
         opened << QString::fromLatin1(window->metaObject()->className()) + u'>' + window->objectName();
         QCoreApplication::processEvents();
+        if (auto* files = qobject_cast<QFileDialog*>(window)) {
+            auto* view = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto read = [&] {
+                listed.clear();
+                const QAbstractItemModel* model = view ? view->model() : nullptr;
+                for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row) {
+                    QStringList shown;
+                    for (int column = 1; column < 4; ++column)
+                        shown << model->index(row, column, view->rootIndex()).data().toString();
+                    listed.insert(model->index(row, 0, view->rootIndex()).data().toString(), shown);
+                }
+                return listed.contains(QStringLiteral("Договоры")) && listed.contains(QStringLiteral("Settings.ini"));
+            };
+            EXPECT_TRUE(QTest::qWaitFor(read, 20000)) << "the dialog lists its folder";
+        }
         texts.walk(window, opened.constLast());
         if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
             // Add opens the edit dialog (walked when it comes up), then Print the preview
@@ -605,6 +697,18 @@ TEST_F(TranslatedWindowsTest, InRussianQtsOwnDialogsAndTheDictionaryDialogsAreRu
         return std::any_of(opened.cbegin(), opened.cend(), [&](const QString& o) { return o.startsWith(QLatin1String(className)); });
     };
     EXPECT_TRUE(openedAny("QFileDialog")) << opened.join(u' ').toStdString();
+    // the list of the file dialog: dates, sizes and types in Russian
+    static const QRegularExpression kRussianMoment(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    for (const QString& name : {QStringLiteral("Договоры"), QStringLiteral("Settings.ini")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList shown = listed.value(name);
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_TRUE(kRussianMoment.match(shown.at(2)).hasMatch()) << shown.at(2).toStdString();
+        texts.check(QStringLiteral("QFileDialog/") + name + QStringLiteral(" (type)"), shown.at(1));
+        if (!shown.at(0).isEmpty())
+            texts.check(QStringLiteral("QFileDialog/") + name + QStringLiteral(" (size)"), shown.at(0));
+    }
+    EXPECT_EQ(listed.value(QStringLiteral("Договоры")).value(1), QStringLiteral("Папка"));
     EXPECT_TRUE(openedAny("QPrintPreviewDialog")) << opened.join(u' ').toStdString();
     EXPECT_TRUE(openedAny("QPrintDialog")) << opened.join(u' ').toStdString();
     EXPECT_TRUE(std::any_of(opened.cbegin(), opened.cend(), [](const QString& o) { return o.contains(QLatin1String("ABCMeasureEdit")); }))
@@ -703,6 +807,115 @@ TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
     EXPECT_GT(texts.checked, 1000);
     EXPECT_TRUE(texts.wrong.isEmpty()) << texts.wrong.size() << " texts are not Russian:\n"
                                        << texts.wrong.join(u'\n').toStdString();
+}
+
+// The mail run in Russian, against local servers: the POP3 server cuts its
+// second message off, the SMTP server refuses the first of two messages.
+// The accounts' rows name their step in Russian, the cut connection is told
+// as lost (not as never made), and the sending row keeps its error although
+// the second message went.
+TEST_F(TranslatedWindowsTest, InRussianTheMailRunTellsItsStepsAndFaultsInRussian)
+{
+    test::ScriptedServer cutting(QStringLiteral("pop3-drop"));
+    test::SmtpSink::Options refusing;
+    refusing.refuse = {QStringLiteral("refused@example.net")};
+    test::SmtpSink sink(refusing);
+    ASSERT_GT(cutting.port(), 0);
+    ASSERT_GT(sink.port(), 0);
+    QSqlQuery account(m_db.connection().database());
+    ASSERT_TRUE(account.exec(QStringLiteral("UPDATE cm_MailAccount SET pop3server = '127.0.0.1', pop3port = %1, "
+                                            "pop3security = 2, pop3tls = 0, smtpserver = '127.0.0.1', smtpport = %2, "
+                                            "smtpsecurity = 2, smtptls = 0")
+                                 .arg(cutting.port())
+                                 .arg(sink.port())))
+        << account.lastError().text().toStdString();
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_NE(dmEmail, nullptr);
+    QSqlQuery q(m_db.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT id FROM cm_MailAccount")) && q.next());
+    const qint64 accountId = q.value(0).toLongLong();
+    dmEmail->SetAccountPassword(accountId, MailPasswordKind::Pop3, QStringLiteral("pop secret"));
+    for (const char* to : {"refused@example.net", "taken@example.net"}) {
+        q.prepare(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, mark, messagetype, account_id, "
+                                 "messagesubject, content) VALUES (:group, (SELECT id FROM cm_Contact WHERE Name = "
+                                 "'Administrator'), 0, :type, :account, :subject, :content)"));
+        q.bindValue(QStringLiteral(":group"), dmEmail->GetSystemFolderId(MailGroupOutbox));
+        q.bindValue(QStringLiteral(":type"), MessageComposed);
+        q.bindValue(QStringLiteral(":account"), accountId);
+        q.bindValue(QStringLiteral(":subject"), QString::fromLatin1(to));
+        q.bindValue(QStringLiteral(":content"), QByteArray("<html><body><p>Текст</p></body></html>"));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QSqlQuery recipient(m_db.connection().database());
+        recipient.prepare(QStringLiteral("INSERT INTO cm_MailMessageRecipient (mailmessage_id, recipttype, emailaddress) "
+                                         "SELECT max(id), 1, :to FROM cm_MailMessage"));
+        recipient.bindValue(QStringLiteral(":to"), QString::fromLatin1(to));
+        ASSERT_TRUE(recipient.exec()) << recipient.lastError().text().toStdString();
+    }
+
+    StartSendReceive(false, true, true);
+    QPointer<TfrmMailReceiver> run = MailReceiverWindow();
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run || run->finished(); }, 60000));
+    ASSERT_TRUE(run) << "the errors keep the window open";
+    EXPECT_EQ(sink.received(1).size(), 1) << "the second message went";
+
+    RussianTexts texts(m_data);
+    QStringList rows;
+    for (int i = 0; i < run->Log->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = run->Log->topLevelItem(i);
+        rows << row->text(1) + u'|' + row->text(2);
+        for (int column : {1, 2})
+            texts.check(QStringLiteral("frmMailReceiver/row %1").arg(i), row->text(column));
+    }
+    const QString all = rows.join(u'\n');
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin@example.org (отправка)|") + TranslateText(QStringLiteral("Incorrect recipient address"))))
+        << all.toStdString();
+    EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [](const QString& row) {
+        return row.startsWith(QStringLiteral("admin@example.org (получение)|"));
+    })) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Завершено"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Соединение с сервером потеряно: сервер закрыл соединение"))) << all.toStdString();
+    Dictionary::instance().setLanguage(Dictionary::English);
+    EXPECT_TRUE(texts.wrong.isEmpty()) << texts.wrong.join(u'\n').toStdString();
+    run->btnCancel->click();
+}
+
+// The default script of a section in Russian, as the script editor offers
+// it: comments in Russian, the date as Russian writes it, no brace closing
+// what none opened.
+TEST_F(TranslatedWindowsTest, InRussianASectionsDefaultScriptIsRussian)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->OpenSection(QStringLiteral("bCompany"));
+    auto* section = dynamic_cast<IScriptCaller*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    const QString script = section->GetDefaultScript();
+    Dictionary::instance().setLanguage(Dictionary::English);
+    EXPECT_FALSE(script.contains(u'}')) << script.toStdString();
+    static const QRegularExpression kLatinWord(QStringLiteral("[A-Za-z]{3,}"));
+    int comments = 0;
+    for (const QString& line : script.split(u'\n')) {
+        if (!line.startsWith(QLatin1String("//")))
+            continue;
+        ++comments;
+        // the user's name is the data's own
+        QString words = line;
+        words.remove(QStringLiteral("Administrator"));
+        EXPECT_FALSE(kLatinWord.match(words).hasMatch()) << line.toStdString();
+    }
+    EXPECT_GE(comments, 19);
+    static const QRegularExpression kRussianDate(QStringLiteral("\\b\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\b"));
+    EXPECT_TRUE(kRussianDate.match(script.section(u'\n', 0, 3)).hasMatch()) << script.left(200).toStdString();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "core/ServiceRoutines.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/addinfo/RichTextEdit.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
@@ -28,7 +29,9 @@
 #include <QShortcut>
 #include <QFile>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -654,6 +657,20 @@ TEST_F(CallViewsTest, OptionsAndOperators)
         EXPECT_EQ(operators.grdOperators->item(0, 3)->text(), TCallProcessor::GetStatusCaption(p->OperatorStatus()));
         EXPECT_EQ(operators.GetSelectedID(), adminId());
         EXPECT_TRUE(operators.windowTitle().endsWith(QStringLiteral("[127.0.0.1 ]")));
+    }
+    // in Russian every column's caption shows whole ("Имя компьютера" is
+    // wider than a column's first width)
+    {
+        Dictionary::instance().setLanguage(Dictionary::Russian);
+        TfrmCallCenterOperators operators;
+        Dictionary::instance().setLanguage(Dictionary::English);
+        const QHeaderView* header = operators.grdOperators->horizontalHeader();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 1; column < operators.grdOperators->columnCount(); ++column) {
+            const QString caption = operators.grdOperators->horizontalHeaderItem(column)->text();
+            EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(caption) + margins)
+                << caption.toStdString();
+        }
     }
     m_driver.onOtherModal = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
     EXPECT_EQ(p->SelectOperator(), -1) << "Cancel";

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -633,15 +634,35 @@ TEST_F(MailReceiving, TheWindowSaysWhatItWaitsForAndWhichAccountWasCancelled)
 
 // The receiving run downloads the next message while the last one is stored:
 // the messages are still stored one by one in the server's order, and each
-// leaves the server only once stored.
+// leaves the server only once stored. The window counts the bytes of the
+// messages received so far (a count drawn at most every 300 ms still counts
+// the reports it did not draw).
 TEST_F(MailReceiving, SeveralMessagesAreStoredInServerOrderAndLeaveTheServer)
 {
     test::DovecotServer server(false);
     ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
     const QStringList sent = addNumberedMessages(server, 7);
     popAccount(server, 1);
+    QStringList counted; // the window's byte count as each message was stored
     StartSendReceive(true, true, false);
+    QPointer<TfrmMailReceiver> w = MailReceiverWindow();
+    ASSERT_TRUE(w);
+    QObject::connect(w, &TfrmMailReceiver::mailChanged, w, [&] { counted << w->lblStatus->text(); });
     ASSERT_TRUE(waitForRun());
+    ASSERT_GE(counted.size(), 7);
+    // from the second message on, what the first ones brought shows
+    static const QRegularExpression kCount(QStringLiteral("\\(([\\d ]+) %1 ([\\d ]+) %2\\)")
+                                               .arg(TranslateText(QStringLiteral("of")), TranslateText(QStringLiteral("bytes"))));
+    qint64 last = 0;
+    for (int i = 1; i < counted.size(); ++i) {
+        const QRegularExpressionMatch m = kCount.match(counted[i]);
+        ASSERT_TRUE(m.hasMatch()) << counted[i].toStdString();
+        const qint64 bytes = m.captured(1).remove(u' ').toLongLong();
+        EXPECT_GT(bytes, 0) << counted[i].toStdString();
+        EXPECT_GE(bytes, last) << counted.join(u'\n').toStdString();
+        EXPECT_LE(bytes, m.captured(2).remove(u' ').toLongLong()) << counted[i].toStdString();
+        last = bytes;
+    }
     ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
     EXPECT_EQ(receivedInOrder(), sent);
     EXPECT_EQ(server.messagesInMailbox(), 0);
@@ -734,6 +755,9 @@ TEST_F(MailReceiving, AMessageWhoseStoreFailsStaysOnTheServerWhileTheOthersGo)
     ASSERT_TRUE(waitForRun());
     ASSERT_NE(MailReceiverWindow(), nullptr) << "the error keeps the window open";
     EXPECT_THAT(logText(), ::testing::HasSubstr(TranslateText(QStringLiteral("Message saving error")).toStdString()));
+    // the account's row keeps its error although the messages after it came
+    EXPECT_EQ(MailReceiverWindow()->Log->topLevelItem(0)->text(2), TranslateText(QStringLiteral("Message saving error")))
+        << logText();
     EXPECT_EQ(receivedInOrder(), (QStringList{"First", "Third", "Fourth"}));
     EXPECT_EQ(server.messagesInMailbox(), 1);
     EXPECT_EQ(scalar("select count(*) from cm_ReceivedMail").toInt(), 3) << "the refused one is not registered";

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -241,6 +242,35 @@ TEST_F(MarketingSection, TheCardsCalcBoxesRecountFromTheAudienceAndLockTheirEdit
     EXPECT_EQ(events.fieldByName("RealRespPercent").asFloat(), 0.0);
     EXPECT_FALSE(card->edtRealRespCount->isEnabled());
     events.cancel();
+}
+
+// OK on a campaign that ends before it begins is refused; an empty planned
+// close counts as the earliest day, and the refusal says it is missing.
+TEST_F(MarketingSection, ACampaignEndingBeforeItBeginsIsRefusedAndAnEmptyCloseIsSaidToBeMissing)
+{
+    login(5, true);
+    TfmMarketing& section = open();
+    ClientDataSet& events = dmMarketing->cdMarketingEvent();
+    ASSERT_TRUE(events.locate("id", 1));
+    TfrmMarketingEdit* card = section.Card();
+    ASSERT_NE(card, nullptr);
+    const struct
+    {
+        QVariant end;
+        const char* says;
+    } cases[] = {{QVariant(), "msgCampaignCloseDateMissing"},
+                 {QDateTime(QDate(2024, 4, 30), QTime(0, 0)), "msgCompaignBeginDateMustBeLessThenEndDate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        MessageBoxRecorder boxes;
+        events.edit();
+        events.fieldByName("DateBegin").setValue(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+        events.fieldByName("DateEnd").setValue(c.end);
+        card->btnOK()->click();
+        EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QString::fromLatin1(c.says))});
+        EXPECT_TRUE(events.isEditing()) << "nothing was saved";
+        events.cancel();
+    }
 }
 
 TEST_F(MarketingSection, ACampaignOutsideTheCurrentGroupIsFoundInTheRoot)

@@ -10,6 +10,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
 #include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "products/TfmProduct.h"
 #include "products/TfmProductAnalogues.h"
 #include "products/TfmProductIntegration.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -281,6 +283,34 @@ TEST_F(ProductLines, TheRateFollowsTheCurrencyUntilTheUserTypesOne)
     form->UpdateCurrencyRate();
     EXPECT_DOUBLE_EQ(value(*form, "CurrencyRate").toDouble(), 2.5) << "the typed rate stays";
     EXPECT_EQ(boxes.texts().size(), 1);
+}
+
+// In Russian the line's number boxes write and read a decimal comma, as every
+// other number box of the program does: a price the script computed shows
+// "333,33", and a rate typed with a comma is taken.
+TEST_F(ProductLines, InRussianTheNumberBoxesWriteAndTakeTheDecimalComma)
+{
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    applyInterfaceLocale(Dictionary::Russian);
+    const auto back = qScopeGuard([] {
+        Dictionary::instance().setLanguage(Dictionary::English);
+        applyInterfaceLocale(Dictionary::English);
+    });
+    auto frame = projectLines(12);
+    auto form = newLine(*frame, 1);
+    form->GetDataSet().fieldByName(QStringLiteral("PriceInCurrency")).setValue(333.33);
+    form->GetDataSet().fieldByName(QStringLiteral("Quantity")).setValue(3);
+    EXPECT_EQ(form->edtPriceInCurrency->text(), QStringLiteral("333,33"));
+    EXPECT_EQ(form->edtQuantity->text(), QStringLiteral("3"));
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseClick(form->edtCurrencyRate, Qt::LeftButton);
+    QTest::keyClick(form->edtCurrencyRate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->edtCurrencyRate, QStringLiteral("2,5"));
+    EXPECT_EQ(form->edtCurrencyRate->text(), QStringLiteral("2,5"));
+    EXPECT_DOUBLE_EQ(value(*form, "CurrencyRate").toDouble(), 2.5);
+    form->hide();
 }
 
 TEST_F(ProductLines, ALineNeedsACatalogueProductOrAFreeName)

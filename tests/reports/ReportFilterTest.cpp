@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -357,6 +358,29 @@ TEST_F(ReportFilter, ClickingAPresetFillsTheDates)
     EXPECT_EQ(page->edtTo()->date(), QDate(QDate::currentDate().year(), 12, 31));
     EXPECT_TRUE(page->InUse());
     EXPECT_TRUE(page->highlighted());
+}
+
+// In Russian the presets' longer names show whole, and the list stays
+// within the page.
+TEST_F(ReportFilter, InRussianThePresetsShowTheirNamesWhole)
+{
+    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().setLanguage(Dictionary::Russian);
+    const auto back = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
+    TfrmReportFilter dialog;
+    TDateFilterPage* page = datePage(dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListWidget* presets = page->lbPresets();
+    ASSERT_EQ(presets->count(), kDatePresetCount);
+    EXPECT_EQ(presets->item(12)->text(), QStringLiteral("Следующая неделя"));
+    for (int i = 0; i < presets->count(); ++i) {
+        const QRect shown = presets->visualItemRect(presets->item(i));
+        EXPECT_GE(shown.width(), presets->fontMetrics().horizontalAdvance(presets->item(i)->text()))
+            << presets->item(i)->text().toStdString();
+        EXPECT_TRUE(presets->viewport()->rect().contains(shown)) << presets->item(i)->text().toStdString();
+    }
+    EXPECT_TRUE(presets->parentWidget()->rect().contains(presets->geometry())) << "the list within its page";
 }
 
 TEST_F(ReportFilter, AnUnreadableDateIsNotSetAndKeepsTheDialogOpen)

@@ -79,8 +79,10 @@ bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool(
         return true;
     if (ShowMessageDlg(TranslateText(Question), mtConfirmation, MsgButtons::YesNo, 0, mbYes) != ModalResult::mrYes)
         return false;
+    // the question asks to open the section: the new record is made and shown
+    // where the user agreed to go, and is not offered to be gone to again
     if (IMainWindow* window = MainWindow())
-        window->CreateSection(Button);
+        window->OpenSection(Button, TSectionRequest());
     if (Ready())
         return true;
     ShowMessageDlg(TranslateText(Warning), mtWarning, MsgButtons::OK, 0);

@@ -51,8 +51,8 @@ bool OfferGoToCreatedRecord(const TNewRecord& Record);
 bool OfferGoToCreatedRecord(qint64 Id, const QString& Button);
 
 // A main-window command that adds a record of a section which was never
-// opened: asks Question (Yes/No); on Yes builds the section without showing
-// it, and when Ready still says no, shows Warning. True when the section is
+// opened: asks Question (Yes/No); on Yes opens the section, and when Ready
+// still says no, shows Warning. True when the section is
 // ready for its add command (at once when Ready already says so).
 bool PrepareSectionForNewRecord(const QString& Button, const std::function<bool()>& Ready, const QString& Question,
                                 const QString& Warning);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -58,14 +59,6 @@ QString plainName(const QString& name)
     return n;
 }
 
-QString megabytes(qint64 bytes)
-{
-    constexpr qint64 kMegabyte = 1024 * 1024;
-    if (bytes % kMegabyte == 0)
-        return QString::number(bytes / kMegabyte);
-    return QString::number(double(bytes) / kMegabyte, 'f', 1);
-}
-
 } // namespace
 
 FileStore::FileStore(Connection& connection)
@@ -86,7 +79,7 @@ void FileStore::checkSize(qint64 size, const QString& name) const
 {
     if (size > std::min(m_sizeLimit, kLargestLimit))
         throw Error(TranslateText(QStringLiteral("msgFileTooLarge"),
-                                  name, megabytes(size), megabytes(std::min(m_sizeLimit, kLargestLimit))));
+                                  name, FileStore::megabytes(size), FileStore::megabytes(std::min(m_sizeLimit, kLargestLimit))));
 }
 
 void FileStore::report(qint64 done, qint64 total) const
@@ -372,6 +365,14 @@ bool FileStore::isExecutableType(const QString& fileName)
     if (kinds.contains(info.suffix().toLower()))
         return true;
     return info.exists() && info.isFile() && info.isExecutable();
+}
+
+QString FileStore::megabytes(qint64 bytes)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    if (bytes % kMegabyte == 0)
+        return QString::number(bytes / kMegabyte);
+    return QLocale().toString(double(bytes) / kMegabyte, 'f', 1);
 }
 
 } // namespace vcrm

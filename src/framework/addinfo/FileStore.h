@@ -60,6 +60,9 @@ public:
     // megabytes; kDefaultLimit when absent or not positive, at most
     // kLargestLimit).
     static qint64 sizeLimitFrom(const IniFile& settings);
+    // A size in megabytes as the messages about the limit write it: whole
+    // megabytes bare, else one decimal in the interface language's form.
+    static QString megabytes(qint64 bytes);
     qint64 sizeLimit() const { return m_sizeLimit; }
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
     void setProgress(Progress progress) { m_progress = std::move(progress); }

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "platform/db/ServerSilentError.h"
+#include "platform/i18n/TranslateText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -212,12 +213,13 @@ private:
 void throwFailure(const PendingAnswer& pending)
 {
     if (pending.cancelled)
-        throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection to it was "
-                                               "closed and will be opened again by the next action")
+        throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
+                                                             "connection to it was closed and will be opened again by the "
+                                                             "next action"))
                                     .arg(pending.wait->database));
     if (pending.gaveUp)
-        throw ServerSilentError(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection to it was closed "
-                                               "and will be opened again by the next action")
+        throw ServerSilentError(TranslateText(QStringLiteral("The database server \"%1\" did not answer for %2 s; the connection "
+                                                             "to it was closed and will be opened again by the next action"))
                                     .arg(pending.wait->database)
                                     .arg(pending.wait->seconds));
 }
@@ -483,8 +485,9 @@ void awaitEarlier(pg_conn* conn, const AnswerWait& wait)
     auto& all = connectionWaits();
     if (const auto it = monitor ? all.find(conn) : all.end(); it != all.end()) {
         if (!t_reading)
-            throw Error(QStringLiteral("The database server \"%1\" has not answered the previous statement yet, so nothing "
-                                       "more is written now; nothing was saved. Try again when it has answered")
+            throw Error(TranslateText(QStringLiteral("The database server \"%1\" has not answered the previous statement yet, so "
+                                                     "nothing more is written now; nothing was saved. Try again when it "
+                                                     "has answered"))
                             .arg(wait.database));
         if (PendingAnswer* earlier = it->second.pending) {
             finish(*earlier, monitor, &it->second);
@@ -881,7 +884,7 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
             continue;
         }
         if (limit > 0 && silence.elapsed() >= limit)
-            return QStringLiteral("the server did not answer within %1 s").arg(wait.seconds);
+            return TranslateText(QStringLiteral("the server did not answer within %1 s")).arg(wait.seconds);
         if (!monitor)
             continue;
         watched = true;
@@ -892,8 +895,8 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
             return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database);
         }();
         if (cancel)
-            throw ServerSilentError(QStringLiteral("The wait for the database server \"%1\" was cancelled; the connection "
-                                                   "to it will be opened again by the next action")
+            throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
+                                                                 "connection to it will be opened again by the next action"))
                                         .arg(wait.database));
     }
     return {};
@@ -1039,11 +1042,12 @@ QString errorMessage(pg_conn* conn, pg_result* result, const QString& database)
         text = connectionMessage(conn);
     }
     if (isConnectionFailure(conn, sqlState))
-        return QStringLiteral("The connection to the database server \"%1\" was lost: %2").arg(database, text);
+        return TranslateText(QStringLiteral("The connection to the database server \"%1\" was lost: %2")).arg(database, text);
     if (sqlState == "57014")
-        return QStringLiteral("The statement ran longer than the command timeout and was cancelled: %1").arg(text);
+        return TranslateText(QStringLiteral("The statement ran longer than the command timeout and was cancelled: %1")).arg(text);
     if (isSerializationFailure(sqlState))
-        return QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again: %1")
+        return TranslateText(
+                   QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again: %1"))
             .arg(text);
     return text;
 }

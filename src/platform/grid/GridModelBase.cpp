@@ -4,6 +4,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
+#include "platform/grid/DateColumns.h"
 #include "platform/grid/DisplayFormat.h"
 #include "platform/grid/MoneyColumns.h"
 #include "platform/grid/FieldCaption.h"
@@ -230,6 +231,9 @@ ColumnKind GridModelBase::columnKind(int column) const
     case FieldType::Blob:
         return ColumnKind::Blob;
     case FieldType::String:
+        // a date the embedded database keeps as text
+        if (IsDateField(m_columns[size_t(column)].fieldName))
+            return ColumnKind::DateTime;
         break;
     }
     return ColumnKind::Text;

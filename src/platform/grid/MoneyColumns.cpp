@@ -1,40 +1,27 @@
 #include "platform/grid/MoneyColumns.h"
 
+#include "platform/grid/FieldNameSet.h"
 #include "platform/grid/GridModelBase.h"
-
-#include <QMutex>
-#include <QSet>
 
 namespace vcrm {
 namespace {
 
-struct MoneyNames
+FieldNameSet& moneyNames()
 {
-    QMutex lock;
-    QSet<QString> names;
-};
-
-MoneyNames& moneyNames()
-{
-    static MoneyNames m;
-    return m;
+    static FieldNameSet names;
+    return names;
 }
 
 } // namespace
 
 void RegisterMoneyFields(const QStringList& fieldNames)
 {
-    MoneyNames& m = moneyNames();
-    QMutexLocker locker(&m.lock);
-    for (const QString& name : fieldNames)
-        m.names.insert(name.toLower());
+    moneyNames().add(fieldNames);
 }
 
 bool IsMoneyField(const QString& fieldName)
 {
-    MoneyNames& m = moneyNames();
-    QMutexLocker locker(&m.lock);
-    return m.names.contains(fieldName.toLower());
+    return moneyNames().contains(fieldName);
 }
 
 QString MoneyDisplayFormat()

@@ -71,8 +71,14 @@ void saveLocalization(IniFile& settings, const Dictionary& dictionary)
 {
     const int language = dictionary.language();
     const QString written = settings.readString(kSection, kLanguage, QString());
-    if (languageOfName(written) == language)
+    const std::optional<int> named = languageOfName(written);
+    if (named == language)
         return; // the user's own spelling stays
+    // a value that names no language was told at start-up, which left the
+    // interface in the dictionary's first language, English: it stays for the
+    // user to mend (and to be told again) unless he chose Russian meanwhile
+    if (!named && !written.trimmed().isEmpty() && language == Dictionary::English)
+        return;
     const bool codes = written.trimmed().size() == 2 && languageOfName(written).has_value();
     for (const LanguageName& n : kNames)
         if (n.language == language)

@@ -28,8 +28,9 @@ QString applyLocalization(const IniFile& settings, Dictionary& dictionary);
 // Writes the current language back, in the spelling the file already uses:
 // a value that names the current language is left as the user wrote it, a
 // code ("ru") is replaced by a code, anything else by the full name
-// ("english", "russian"). Nothing for a language of no name. Throws Error
-// naming the file when it cannot be written.
+// ("english", "russian"); a value that names no language stays while the
+// interface speaks English, the language start-up left it in. Nothing for a
+// language of no name. Throws Error naming the file when it cannot be written.
 void saveLocalization(IniFile& settings, const Dictionary& dictionary);
 
 } // namespace vcrm

@@ -228,8 +228,9 @@ public:
             m_status |= STATUS_WOULDBLOCK;
             return 0;
         }
-        if (n == 0)
-            throwError(ENOTCONN); // the server closed the connection
+        if (n == 0) // the server closed the connection: it was made, and is lost now
+            throw vmime::exceptions::socket_exception(
+                toStd(TranslateText(QStringLiteral("the server closed the connection"))));
         if (m_timeoutHandler)
             m_timeoutHandler->resetTimeOut();
         return size_t(n);

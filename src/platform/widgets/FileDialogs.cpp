@@ -9,6 +9,8 @@
 #include <QFileSystemModel>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 
@@ -35,16 +37,55 @@ public:
         return themed.isNull() ? QFileIconProvider::icon(File) : themed;
     }
 
+    // In the interface's language: the dictionary's words for what is no
+    // file, the type database's comment in the default locale's language.
     QString type(const QFileInfo& info) const override
     {
-        if (info.isDir() || !info.isFile())
-            return QFileIconProvider::type(info); // no file contents read for these
+        if (info.isDir())
+            return TranslateText(QStringLiteral("Folder"));
+        if (!info.isFile())
+            return TranslateText(QStringLiteral("Unknown"));
         const QMimeType type = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        if (type.isDefault()) // no type known by the name: said in our words
+            return TranslateText(QStringLiteral("File"));
         return type.comment().isEmpty() ? type.name() : type.comment();
     }
 
 private:
     QMimeDatabase m_types;
+};
+
+// Qt's file list writes modification times and sizes in the system's locale,
+// not the program's: a dialog shows them through this proxy in the
+// interface language's (QLocale()).
+class InterfaceLanguageFiles : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kSizeColumn:
+            if (!files->isDir(source))
+                // the units in the language's words ("кБ"; Qt names the binary ones in English only)
+                return QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+            break;
+        case kModifiedColumn:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kSizeColumn = 1;     // QFileSystemModel's columns: name, size, type, date
+    static constexpr int kModifiedColumn = 3;
 };
 
 NameOnlyIconProvider& iconProvider()
@@ -113,6 +154,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& capt
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog->setIconProvider(&iconProvider());
+    dialog->setProxyModel(new InterfaceLanguageFiles(dialog.get())); // the dialog owns it
     // where Qt's functions would start: the folder given, else the one last
     // chosen, else the working folder; a file named in it is proposed
     const QFileInfo start(folder.isEmpty() ? QString() : folder);

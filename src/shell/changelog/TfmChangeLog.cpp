@@ -1,5 +1,6 @@
 #include "shell/changelog/TfmChangeLog.h"
 
+#include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
 #include "shell/TfrmMain.h"
@@ -113,6 +114,7 @@ TfmChangeLogData& TfmChangeLog::LogData() const
 void TfmChangeLog::Initialize()
 {
     TfmSectionTemplate::Initialize();
+    SetCaptionBitmap(drawnIcon(DrawnIcon::Report).pixmap(32, 32)); // the Change Log button's picture
     // the moment of each change, not only its day
     DataGrid& grid = LogData().GetGrid();
     if (const int column = grid.columnOfField(QStringLiteral("DateDone")); column >= 0) {

@@ -236,8 +236,9 @@ TEST_F(ProgramDictionary, LanguageComesFromTheLocalizationSettings)
 }
 
 // Saving keeps the spelling the user wrote: a value that names the language
-// stays as it is, a code is followed by a code when the language changed,
-// anything else becomes the language's name.
+// stays as it is, a code is followed by a code when the language changed, a
+// value of no language stays until another language is chosen, anything else
+// becomes the language's name.
 TEST_F(ProgramDictionary, SavingTheLanguageKeepsTheUsersSpelling)
 {
     struct Case { const char* written; int language; const char* saved; };
@@ -245,7 +246,9 @@ TEST_F(ProgramDictionary, SavingTheLanguageKeepsTheUsersSpelling)
         {"ru", Dictionary::Russian, "ru"},         {"RU", Dictionary::Russian, "RU"},
         {"ru", Dictionary::English, "en"},         {"en", Dictionary::Russian, "ru"},
         {"English", Dictionary::English, "English"}, {"english", Dictionary::Russian, "russian"},
-        {"german", Dictionary::English, "english"}, {"", Dictionary::Russian, "russian"},
+        // a value of no language stays while the interface is left in English
+        {"german", Dictionary::English, "german"}, {"german", Dictionary::Russian, "russian"},
+        {"", Dictionary::Russian, "russian"},
     };
     Dictionary dictionary;
     for (const Case& c : cases) {

@@ -46,7 +46,11 @@ void LineEditBinding::showValue(const Field* field)
         else if (field->dataType() == FieldType::Float && !qobject_cast<const QDoubleValidator*>(current))
             m_edit->setValidator(new QDoubleValidator(m_edit));
     }
-    const QString text = field ? field->asString() : QString();
+    // a number with the interface language's decimal sign, as the validator
+    // and the field read it back ("333,33" in Russian)
+    const QString text = !field                                  ? QString()
+                         : field->dataType() == FieldType::Float ? field->displayText()
+                                                                 : field->asString();
     if (m_edit->text() != text)
         m_edit->setText(text);
 }
