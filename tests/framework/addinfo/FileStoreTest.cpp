@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
