@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vcrm {
 
@@ -158,57 +159,68 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
         abortOperation();
     }
     checkTextLengths(c, TableName, fields);
-    if (DataSet.state() == DataSet::State::Insert) {
-        Transaction transaction(c);
-        insertRecord(c, TableName, DataSet, fields, ParamsCallback);
+    // what the window edits beside the row goes with it
+    WrittenWithRecord* beside = m_withRecord;
+    while (beside && &beside->m_data != &DataSet)
+        beside = beside->m_outer;
+    const auto alsoWrite = [&] {
         if (AlsoWrite)
             AlsoWrite();
-        // after a lost commit the file tells whether the row is saved, so
-        // that the user is never asked to save it a second time
-        const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
-        transaction.setCommitCheck([&c, &TableName, id] {
-            SqlQuery saved(&c);
-            saved.setSql(QStringLiteral("SELECT id FROM ") + quoted(c.dialect(), TableName) + QStringLiteral(" WHERE id = :id"));
-            saved.paramByName(QStringLiteral("id")).setAsInteger(id);
-            saved.open();
-            return !saved.isEmpty();
-        });
-        transaction.commit();
-        return;
-    }
+        if (beside) {
+            beside->m_ran = true;
+            beside->m_write();
+        }
+    };
+    const bool inserting = DataSet.state() == DataSet::State::Insert;
     // only what the user changed goes, and only over what he saw
     QList<Field*> changed;
     QList<QVariant> expected;
-    for (Field* f : fields) {
-        if (f->oldValue() != f->value()) {
-            changed.append(f);
-            // the value as read, in the form the row stores it
-            expected.append(fieldvalue::toStorage(f->dataType(), f->oldValue()).value_or(QVariant()));
+    if (!inserting) {
+        for (Field* f : fields) {
+            if (f->oldValue() != f->value()) {
+                changed.append(f);
+                // the value as read, in the form the row stores it
+                expected.append(fieldvalue::toStorage(f->dataType(), f->oldValue()).value_or(QVariant()));
+            }
         }
-    }
-    if (changed.isEmpty()) {
         // nothing to send, nothing to log; what belongs to it still goes whole
-        if (AlsoWrite) {
-            Transaction transaction(c);
-            AlsoWrite();
-            transaction.commit();
-        }
-        return;
+        if (changed.isEmpty() && !AlsoWrite && !beside)
+            return;
     }
-    const qint64 id = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+    const qint64 id = inserting ? 0 : DataSet.fieldByName(QStringLiteral("id")).asInteger();
     bool merged = false; // his columns go over a row someone else changed
     for (;;) {
         RowConflict conflict;
-        {
+        std::optional<RowsChangedMeanwhile> besideChanged;
+        try {
             Transaction transaction(c);
-            if (updateRecord(TableName, DataSet, changed, expected, ParamsCallback, conflict)) {
-                if (AlsoWrite)
-                    AlsoWrite();
+            bool written = true;
+            if (inserting)
+                insertRecord(c, TableName, DataSet, fields, ParamsCallback);
+            else if (!changed.isEmpty())
+                written = updateRecord(TableName, DataSet, changed, expected, ParamsCallback, conflict);
+            if (written) {
+                alsoWrite();
                 if (merged)
                     showStoredRow(TableName, DataSet, changed);
+                if (inserting) {
+                    // after a lost commit the file tells whether the row is
+                    // saved, so that the user is never asked to save it a second time
+                    const qint64 newId = DataSet.fieldByName(QStringLiteral("id")).asInteger();
+                    transaction.setCommitCheck([&c, &TableName, newId] {
+                        SqlQuery saved(&c);
+                        saved.setSql(QStringLiteral("SELECT id FROM ") + quoted(c.dialect(), TableName)
+                                     + QStringLiteral(" WHERE id = :id"));
+                        saved.paramByName(QStringLiteral("id")).setAsInteger(newId);
+                        saved.open();
+                        return !saved.isEmpty();
+                    });
+                }
                 transaction.commit();
                 return;
             }
+        } catch (const RowsChangedMeanwhile& e) {
+            besideChanged = e; // rolled back with the record's row
         } // rolled back: nothing stays locked while the user decides
         if (conflict.deleted) {
             ShowMessageDlg(TranslateText(QStringLiteral("msgRecordDeletedMeanwhile")), mtWarning, MsgButtons::OK, 0, mbOK);
@@ -217,20 +229,71 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
             DataSet.refresh();
             throw RecordDeletedMeanwhile();
         }
-        const int answer = askAboutConflict(TableName, conflict);
+        const int answer = askAboutConflict(TableName, besideChanged ? besideChanged->Conflict : conflict);
         if (answer == msgDlgModalResult(mbYes)) {
-            expected = conflict.current; // his version over what is there now
-            merged = true;
+            if (besideChanged) {
+                if (besideChanged->KeepMine)
+                    besideChanged->KeepMine();
+            } else {
+                expected = conflict.current; // his version over what is there now
+                merged = true;
+            }
             continue;
         }
         if (answer == msgDlgModalResult(mbNo)) {
             // the database's version replaces his; the save does not happen
-            DataSet.cancel();
-            DataSet.refresh();
-            DataSet.locate(QStringLiteral("id"), id);
+            if (!inserting) {
+                DataSet.cancel();
+                DataSet.refresh();
+                DataSet.locate(QStringLiteral("id"), id);
+            }
+            if (beside && beside->m_takeStored)
+                beside->m_takeStored();
         }
         abortOperation();
     }
+}
+
+bool TdmModify::WriteRowChanges(const QString& TableName, DataSet& DataSet, RowConflict& conflict)
+{
+    Connection& c = connection();
+    QList<Field*> changed;
+    QList<QVariant> expected;
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        Field& f = DataSet.field(i);
+        if ((f.tag() & kWrittenFieldTag) && f.oldValue() != f.value()) {
+            changed.append(&f);
+            expected.append(fieldvalue::toStorage(f.dataType(), f.oldValue()).value_or(QVariant()));
+        }
+    }
+    if (changed.isEmpty())
+        return true;
+    checkTextLengths(c, TableName, changed);
+    return updateRecord(TableName, DataSet, changed, expected, {}, conflict);
+}
+
+RowsChangedMeanwhile::RowsChangedMeanwhile(RowConflict conflict, std::function<void()> keepMine)
+    : Error(TranslateText(QStringLiteral("msgValuesChangedMeanwhile"), conflict.fields.join(QStringLiteral(", "))))
+    , Conflict(std::move(conflict))
+    , KeepMine(std::move(keepMine))
+{
+}
+
+WrittenWithRecord::WrittenWithRecord(DataSet& data, std::function<void()> write, std::function<void()> takeStored)
+    : m_data(data)
+    , m_write(std::move(write))
+    , m_takeStored(std::move(takeStored))
+{
+    if (dmModify) {
+        m_outer = dmModify->m_withRecord;
+        dmModify->m_withRecord = this;
+    }
+}
+
+WrittenWithRecord::~WrittenWithRecord()
+{
+    if (dmModify && dmModify->m_withRecord == this)
+        dmModify->m_withRecord = m_outer;
 }
 
 void TdmModify::checkTextLengths(const Connection& connection, const QString& table, const QList<Field*>& fields)

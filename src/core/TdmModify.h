@@ -41,6 +41,55 @@ class RecordDeletedMeanwhile : public Abort
 {
 };
 
+// What a row's save found when the row no longer held what was read.
+struct RowConflict
+{
+    bool deleted = false;
+    QList<QVariant> current; // the changed columns' values now, as stored
+    QStringList fields;      // the columns someone else changed
+    QVariant modifierId;     // who changed the row last and when, where known
+    QVariant modifiedAt;
+};
+
+// Rows saved with a record (its additional values) that someone else
+// changed after they were read. Thrown by what runs in the record's
+// transaction: the record's save rolls back, asks the user the question it
+// asks about the record's own row and, when he keeps his version, runs
+// `KeepMine` (the next write goes over what is stored now) and saves again.
+// Outside a record's save it is an Error that says so.
+class RowsChangedMeanwhile : public Error
+{
+public:
+    RowsChangedMeanwhile(RowConflict conflict, std::function<void()> keepMine);
+    RowConflict Conflict;
+    std::function<void()> KeepMine;
+};
+
+// What a window edits beside a record's row and saves with it (a card's
+// additional values): while the scope lives, every save of `data` by the
+// writer runs `write` in the record's transaction after the row, so both are
+// saved whole or not at all; when the user answers a question about a newer
+// version by reloading the record, `takeStored` drops what he typed there.
+class WrittenWithRecord
+{
+public:
+    WrittenWithRecord(DataSet& data, std::function<void()> write, std::function<void()> takeStored = {});
+    ~WrittenWithRecord();
+    WrittenWithRecord(const WrittenWithRecord&) = delete;
+    WrittenWithRecord& operator=(const WrittenWithRecord&) = delete;
+    // Whether a save of the record ran it (a dataset the writer does not
+    // save never does).
+    bool ran() const { return m_ran; }
+
+private:
+    friend class TdmModify;
+    DataSet& m_data;
+    std::function<void()> m_write;
+    std::function<void()> m_takeStored;
+    WrittenWithRecord* m_outer = nullptr;
+    bool m_ran = false;
+};
+
 // The one writer of every table: a client dataset's BeforePost handler calls
 // SaveRecord, its BeforeDelete handler DeleteRecord. The data statement, its
 // change-log row and the automation event run in one transaction: when any
@@ -93,6 +142,12 @@ public:
     // Tells the program's lists that rows of TableName were changed outside
     // the writer (a statement of its own): recordsChanged with id 0.
     void TableChanged(const QString& TableName);
+    // Writes the changed written fields of DataSet's row (being edited) read
+    // from TableName over the values they held when read, as SaveRecord
+    // does, inside the transaction open now, and asks nothing: false with
+    // `conflict` filled when the row no longer holds them. For rows saved
+    // with a record, whose save asks (RowsChangedMeanwhile).
+    bool WriteRowChanges(const QString& TableName, DataSet& DataSet, RowConflict& conflict);
 
 Q_SIGNALS:
     // Rows of `table` were written and committed (id 0: some rows); lists of
@@ -100,15 +155,7 @@ Q_SIGNALS:
     void recordsChanged(const QString& table, int action, qint64 id);
 
 private:
-    // What an edit found when the row no longer held what was read.
-    struct RowConflict
-    {
-        bool deleted = false;
-        QList<QVariant> current; // the changed columns' values now, as stored
-        QStringList fields;      // the columns someone else changed
-        QVariant modifierId;     // who changed the row last and when, where known
-        QVariant modifiedAt;
-    };
+    friend class WrittenWithRecord;
 
     // Refuses, before anything is written, a text longer than its column
     // holds: the server would refuse it, SQLite would keep it, and the same
@@ -149,6 +196,7 @@ private:
     const Connection* m_sizesConnection = nullptr;
     QHash<QString, QHash<QString, int>> m_columnSizes;
     QHash<QString, QStringList> m_columnsSeen; // every column of each table read
+    WrittenWithRecord* m_withRecord = nullptr; // the innermost scope, not owned
 };
 
 // The program's one instance, set by the program body (and by test fixtures).

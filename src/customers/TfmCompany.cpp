@@ -501,10 +501,9 @@ void TfmCompany::afterCard(const char* Script, bool NewRecord)
 {
     ClientDataSet& list = dmMain->cdCompany();
     const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-    if (IAddInfoFrame* info = m_card ? m_card->TypeFrame() : nullptr) {
+    // the additional values were saved with the company's row
+    if (IAddInfoFrame* info = m_card ? m_card->TypeFrame() : nullptr)
         info->SetRecordId(id);
-        info->SaveValues();
-    }
     SaveCompanyPhones();
     RunScriptMethod(QString::fromLatin1(Script), {});
     if (NewRecord)

@@ -321,10 +321,9 @@ bool TfrmContactEdit::saveAddInfo(bool Confirmed)
 {
     if (!Confirmed)
         return false;
-    // the row is written: its additional fields follow it under its id
+    // the additional fields were saved with the row, in its transaction
     const DataSet* data = row();
     m_addInfo->SetRecordId(data ? data->fieldByName(QStringLiteral("id")).asInteger() : 0);
-    m_addInfo->SaveValues();
     return true;
 }
 

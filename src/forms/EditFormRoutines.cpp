@@ -1,5 +1,6 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/RequiredFields.h"
+#include "forms/IAddInfoFrame.h"
 
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
@@ -129,7 +130,7 @@ bool postKeepingDialog(DataSet& data, TfrmEditTemplate& form)
     if (!data.isEditing())
         return true;
     try {
-        data.post();
+        PostWithAddInfo(data, form.TypeFrame());
     } catch (const RecordDeletedMeanwhile&) {
         // the user has been told; the list no longer holds the row, and the
         // card of a record that is gone closes as cancelled
@@ -180,6 +181,23 @@ bool setEditorReadOnly(QWidget* control, bool readOnly)
 }
 
 } // namespace
+
+void PostWithAddInfo(DataSet& data, IAddInfoFrame* values)
+{
+    if (!values) {
+        data.post();
+        return;
+    }
+    const auto save = [&data, values] {
+        const Field* id = data.findField(QStringLiteral("id"));
+        values->SetRecordId(id && !id->isNull() ? id->asInteger() : 0);
+        values->SaveValues();
+    };
+    WrittenWithRecord beside(data, save, [values] { values->BuildFieldEditors(); });
+    data.post();
+    if (!beside.ran())
+        save(); // a row the record writer does not save: its values follow it
+}
 
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,
                       const EditNotify& Notify, bool ReadOnly)

@@ -14,6 +14,7 @@ class CustomGrid;
 class DataGrid;
 class DataSet;
 class Field;
+class IAddInfoFrame;
 class TfrmEditTemplate;
 
 // The Add/Edit/Copy/Delete cycle of every list: a grid (or tree list) over a
@@ -35,6 +36,12 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // first. Otherwise the copy goes and the grid is back on the copied row.
 bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* Grid,
                       const EditNotify& Notify, bool ReadOnly, bool DeleteOnCancel);
+
+// Posts the row with the additional values the user changed in `values`
+// (may be null), in the record's one transaction: both are saved or
+// neither, and a value someone else changed meanwhile is asked about as
+// the row is. Throws what the post throws.
+void PostWithAddInfo(DataSet& data, IAddInfoFrame* values);
 
 // Whether a field is carried into a copy: not read-only and without Tag bit
 // 1. CopyRecordAsNew and RecordsEqual skip the same fields.

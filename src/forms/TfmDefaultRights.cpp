@@ -159,16 +159,6 @@ bool TfmDefaultRights::HasGrant(qint64 Record, const TRightsGrantee& Grantee, bo
                               RecordType());
 }
 
-void TfmDefaultRights::StoreRow(const DataSet& Row, bool CanRead, bool CanWrite) const
-{
-    // only the shown section's (and type's) row: the same grantee's default
-    // rights of other sections keep theirs
-    dmAdmin->UpdateRight(RightsTable(), Row.fieldByName(QStringLiteral("Subj_id")).asInteger(),
-                         Row.fieldByName(QStringLiteral("Group_id")).value(),
-                         Row.fieldByName(QStringLiteral("Contact_id")).value(), CanRead, CanWrite, Section(),
-                         RecordType());
-}
-
 } // namespace vcrm
 
 #include "moc_TfmDefaultRights.cpp"

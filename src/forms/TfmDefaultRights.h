@@ -35,7 +35,6 @@ protected:
     int CurrentUserRights(qint64 Record) const override;
     void InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const override;
     bool HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const override;
-    void StoreRow(const DataSet& Row, bool CanRead, bool CanWrite) const override;
 
 private:
     void sectionChanged();

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -203,11 +204,22 @@ bool TfmRightsFrame::HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool
                               Grantee.IsUser ? QVariant(Grantee.Id) : QVariant(), true, CanWrite);
 }
 
-void TfmRightsFrame::StoreRow(const DataSet& Row, bool CanRead, bool CanWrite) const
+void TfmRightsFrame::StoreRow(bool CanRead, bool CanWrite)
 {
-    dmAdmin->UpdateRight(RightsTable(), Row.fieldByName(QStringLiteral("Subj_id")).asInteger(),
-                         Row.fieldByName(QStringLiteral("Group_id")).value(),
-                         Row.fieldByName(QStringLiteral("Contact_id")).value(), CanRead, CanWrite);
+    if (!dmModify)
+        throw Error(QStringLiteral("The rights have no record writer"));
+    m_cdRights->edit();
+    const auto done = qScopeGuard([this] {
+        if (m_cdRights->isEditing())
+            m_cdRights->cancel(); // the list is read again afterwards
+    });
+    for (const auto& [name, value] : {std::pair{"CanRead", CanRead}, std::pair{"CanWrite", CanWrite}}) {
+        Field& flag = m_cdRights->fieldByName(QLatin1String(name));
+        flag.setReadOnly(false);
+        flag.setTag(flag.tag() | kWrittenFieldTag);
+        flag.setAsInteger(value ? 1 : 0);
+    }
+    dmModify->SaveRecord(RightsTable(), *m_cdRights);
 }
 
 void TfmRightsFrame::ToggleRight(int sourceRow, const QString& FieldName)
@@ -230,7 +242,7 @@ void TfmRightsFrame::ToggleRight(int sourceRow, const QString& FieldName)
         if (write)
             read = true; // writing includes reading
     }
-    StoreRow(*m_cdRights, read, write);
+    StoreRow(read, write);
     RefreshKeepPosition();
 }
 

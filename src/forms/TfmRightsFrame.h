@@ -73,8 +73,10 @@ protected:
     virtual int CurrentUserRights(qint64 Record) const;
     virtual void InsertGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
     virtual bool HasGrant(qint64 Record, const TRightsGrantee& Grantee, bool CanWrite) const;
-    // Stores a row's new rights (UpdateRight by its group or contact).
-    virtual void StoreRow(const DataSet& Row, bool CanRead, bool CanWrite) const;
+    // Stores the current row's new rights through the record writer, over
+    // the flags as they were read: a row another user changed meanwhile is
+    // asked about, never silently overwritten.
+    void StoreRow(bool CanRead, bool CanWrite);
     virtual void AfterDelete() {}
     // Brings the grid menu's items up to date before it opens.
     virtual void GridMenuPopup() {}

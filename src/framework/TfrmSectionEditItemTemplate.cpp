@@ -304,20 +304,20 @@ void TfrmSectionEditItemTemplate::SetRecordRights(qint64 Id, bool IsNew)
 bool TfrmSectionEditItemTemplate::SaveRecord()
 {
     try {
-        // A row that reached the database on an earlier OK (whose additional
-        // values then failed) is not written again.
+        // the row and the additional values the user changed go in one
+        // transaction, whole or not at all
+        IAddInfoFrame* frame = TypeFrame();
         if (m_cdMainEdit->isEditing()) {
             SetAuditFields();
-            m_cdMainEdit->post();
+            PostWithAddInfo(*m_cdMainEdit, frame);
+        } else if (frame) {
+            frame->SetRecordId(m_recordId);
+            frame->SaveValues();
         }
         if (m_mode == emInsert || m_mode == emCopy) {
             // the writer's own insert put the new id into the row
             const Field* id = m_cdMainEdit->findField(QStringLiteral("id"));
             SetRecordId(id && !id->isNull() ? id->asInteger() : -1);
-        }
-        if (IAddInfoFrame* frame = TypeFrame()) {
-            frame->SetRecordId(m_recordId);
-            frame->SaveValues();
         }
         return true;
     } catch (const RecordDeletedMeanwhile&) {

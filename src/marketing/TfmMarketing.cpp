@@ -569,10 +569,9 @@ void TfmMarketing::afterCard(const char* Script, bool NewRecord)
 {
     ClientDataSet& list = dmMarketing->cdMarketingEvent();
     const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-    if (TfrmMarketingEdit* card = Card()) {
+    // the additional values were saved with the row
+    if (TfrmMarketingEdit* card = Card())
         card->TypeFrame()->SetRecordId(id);
-        card->TypeFrame()->SaveValues();
-    }
     if (NewRecord)
         OfferGroupMembership();
     RunScriptMethod(QString::fromLatin1(Script), {});

@@ -152,8 +152,7 @@ TCallTaskUpdate updateTask(int TaskID, const QString& Subject, const QString& Co
     }
     editor->PresetAddInfoValues.clear();
     if (posted) {
-        editor->AddInfoFrame()->SetRecordId(TaskID);
-        editor->AddInfoFrame()->SaveValues();
+        editor->AddInfoFrame()->SetRecordId(TaskID); // its values were saved with the task
         if (editor->JustFinished)
             CreateNextProcessTask();
         SetTaskDescription(TaskID, Content);

@@ -193,7 +193,7 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
             const bool accepted = editor.ValidateAndStore() && CheckRequiredFields(task, &editor);
             editor.FinishEditing();
             if (accepted) {
-                task.post();
+                PostWithAddInfo(task, editor.AddInfoFrame());
                 saved = true;
             }
         } catch (const Abort&) {
@@ -218,8 +218,7 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
     if (given(a.ProcessItem_id) && AttachProcessItemFile(id, a.ProcessItem_id.toLongLong())
         && host.ProcessFileAttached)
         host.ProcessFileAttached(id);
-    editor.AddInfoFrame()->SetRecordId(id);
-    editor.AddInfoFrame()->SaveValues();
+    editor.AddInfoFrame()->SetRecordId(id); // its values were saved with the task
     task.locate(QStringLiteral("ID"), QVariant(id));
     if (FollowUp && editor.JustFinished)
         CreateNextProcessTask();

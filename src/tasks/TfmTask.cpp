@@ -1099,8 +1099,7 @@ void TfmTask::afterEditor(bool Posted, bool Copied)
 {
     auto* editor = qobject_cast<TfrmTaskEdit*>(EditForm);
     if (Posted && editor) {
-        editor->AddInfoFrame()->SetRecordId(GetCurrentId());
-        editor->AddInfoFrame()->SaveValues();
+        editor->AddInfoFrame()->SetRecordId(GetCurrentId()); // its values were saved with the task
         if (Copied)
             UpdateRecordEditable();
         RunScriptMethod(Copied ? QStringLiteral("OnAfterCopy") : QStringLiteral("OnAfterUpdate"), {});

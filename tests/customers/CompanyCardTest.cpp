@@ -24,6 +24,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SchemaInstaller.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
 
@@ -671,6 +672,173 @@ TEST_F(CompanyCard, ACompanyAndItsRightsAreSavedWholeOrNotAtAll)
     ASSERT_EQ(count(saved), 1) << "saved once, no duplicate";
     const qint64 id = scalar(QStringLiteral("select id from cm_Company where Name = 'Whole'")).toLongLong();
     EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), id), QStringList{QStringLiteral("c15:1/1")});
+}
+
+// Two additional fields of companies: a comment Alpha has a value of, and a
+// note nobody has written yet.
+class CompanyCardValues : public CompanyCard
+{
+protected:
+    void SetUp() override
+    {
+        CompanyCard::SetUp();
+        exec("insert into cm_AddInfoType (id, Name, Code, DataType, FieldDataType, XPos, YPos, IsDefault) values "
+             "(501, 'Комментарий', 'Comment', 1, 1, 1, 1, 1), (502, 'Заметка', 'Note', 1, 1, 1, 2, 1)");
+        exec("insert into cm_CompanyInfo (Subj_id, InfoType_id, StringValue) values (100, 501, 'P1 первый')");
+        SchemaInstaller::moveIdentitiesPastRows(db());
+        login(5, true);
+        other.open(m_db.connectionString());
+    }
+    QLineEdit* valueEditor(TfrmCompanyEdit& card, const char* code)
+    {
+        return qobject_cast<QLineEdit*>(card.AddInfoFrame()->GetFieldControl(QString::fromLatin1(code)));
+    }
+    QString value(int type, qint64 company = 100)
+    {
+        return text(QStringLiteral("select StringValue from cm_CompanyInfo where Subj_id = %1 and InfoType_id = %2")
+                        .arg(company)
+                        .arg(type));
+    }
+    QString phone(qint64 company = 100)
+    {
+        return text(QStringLiteral("select Phone1 from cm_Company where id = %1").arg(company));
+    }
+    Connection other; // the second program instance
+};
+
+// Another instance changes Alpha's comment (and in one case its name) while
+// this one has the card open and changes only the phone: the comment the user
+// never touched is not written, also when he keeps his version of the row.
+TEST_F(CompanyCardValues, AValueTheUserDidNotChangeIsNeverWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool renameToo; // the company's row changed as well: the record's question, answered Yes
+    };
+    for (const Case& c : {Case{"the row unchanged", false}, Case{"the row changed, his version kept", true}}) {
+        SCOPED_TRACE(c.name);
+        other.execute(QStringLiteral("update cm_CompanyInfo set StringValue = 'P1 первый' where Subj_id = 100"));
+        TfmCompany& f = frame ? *frame : open();
+        ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), 100));
+        ModalQueue modals;
+        QString shown;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            shown = valueEditor(card, "Comment")->text();
+            other.execute(QStringLiteral("update cm_CompanyInfo set StringValue = 'From page P1' where Subj_id = 100 "
+                                         "and InfoType_id = 501"));
+            if (c.renameToo)
+                other.execute(QStringLiteral("update cm_Company set Name = 'Alpha (P1)' where id = 100"));
+            type(card.edtPhone[0], QStringLiteral("+1 555 0199"));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+        });
+        if (c.renameToo)
+            modals.then([&](QWidget* w) { QTest::mouseClick(as<TMessageFormEx>(w).button(mbYes), Qt::LeftButton); });
+        f.EditRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(shown, QStringLiteral("P1 первый"));
+        EXPECT_EQ(phone(), QStringLiteral("+1 555 0199"));
+        EXPECT_EQ(value(501), QStringLiteral("From page P1")) << "the other's value stays";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyInfo where Subj_id = 100")), 1)
+            << "no row for the note left empty";
+    }
+}
+
+// Both instances write the same value: one changed it meanwhile (a row
+// that existed), or inserted it first (a row read as absent). This user is
+// asked; going back to editing saves nothing of the card, keeps what he
+// typed, and his OK then saves the row and the value together.
+TEST_F(CompanyCardValues, AValueChangedOrInsertedMeanwhileIsAskedAboutAndNothingIsHalfSaved)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 company;
+        int type;
+        const char* otherWrite;
+        const char* phoneBefore;
+    };
+    exec("update cm_Company set Phone1 = '+1 555 0101' where id = 101");
+    const Case cases[] = {
+        {"changed meanwhile", 100, 501,
+         "update cm_CompanyInfo set StringValue = 'From page P1' where Subj_id = 100 and InfoType_id = 501",
+         "+1 555 0100"},
+        {"inserted meanwhile", 101, 502,
+         "insert into cm_CompanyInfo (Subj_id, InfoType_id, StringValue) values (101, 502, 'From page P1')",
+         "+1 555 0101"},
+    };
+    TfmCompany& f = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), c.company));
+        const char* code = c.type == 501 ? "Comment" : "Note";
+        ModalQueue modals;
+        QString keptText, storedAfterCancel, phoneAfterCancel, question;
+        int rowsAfterCancel = -1;
+        bool openAfterCancel = false;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            other.execute(QString::fromUtf8(c.otherWrite));
+            type(valueEditor(card, code), QStringLiteral("Mine"));
+            type(card.edtPhone[0], QStringLiteral("+1 555 0199"));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton); // asked: Cancel
+            openAfterCancel = card.isVisible();
+            keptText = valueEditor(card, code)->text();
+            storedAfterCancel = value(c.type, c.company);
+            phoneAfterCancel = phone(c.company);
+            rowsAfterCancel = count(QStringLiteral("select count(*) from cm_CompanyInfo where Subj_id = %1 and "
+                                                   "InfoType_id = %2")
+                                        .arg(c.company)
+                                        .arg(c.type));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton); // asked again: Yes
+        });
+        modals.then([&](QWidget* w) {
+            auto& box = as<TMessageFormEx>(w);
+            question = box.message();
+            QTest::mouseClick(box.button(mbCancel), Qt::LeftButton);
+        });
+        modals.then([&](QWidget* w) { QTest::mouseClick(as<TMessageFormEx>(w).button(mbYes), Qt::LeftButton); });
+        f.EditRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(modals.seen.size(), 3) << modals.seen.join(u'\n').toStdString();
+        EXPECT_THAT(question.toStdString(), testing::HasSubstr("after you opened"));
+        EXPECT_TRUE(openAfterCancel) << "the card stays open";
+        EXPECT_EQ(keptText, QStringLiteral("Mine")) << "with what he typed";
+        EXPECT_EQ(storedAfterCancel, QStringLiteral("From page P1"));
+        EXPECT_EQ(phoneAfterCancel, QString::fromLatin1(c.phoneBefore)) << "nothing of the card half-saved";
+        EXPECT_EQ(rowsAfterCancel, 1);
+        EXPECT_EQ(value(c.type, c.company), QStringLiteral("Mine")) << "his version, kept on the second OK";
+        EXPECT_EQ(phone(c.company), QStringLiteral("+1 555 0199"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_CompanyInfo where Subj_id = %1").arg(c.company)), 1);
+    }
+}
+
+// Answering No takes what the other instance stored: the card shows it and
+// the phone as stored; OK then writes nothing over it.
+TEST_F(CompanyCardValues, ReloadingAfterTheQuestionShowsTheStoredValue)
+{
+    TfmCompany& f = open();
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), 100));
+    ModalQueue modals;
+    QString shownValue, shownPhone;
+    modals.then([&](QWidget* w) {
+        auto& card = as<TfrmCompanyEdit>(w);
+        other.execute(QStringLiteral("update cm_CompanyInfo set StringValue = 'From page P1' where Subj_id = 100"));
+        type(valueEditor(card, "Comment"), QStringLiteral("Mine"));
+        type(card.edtPhone[0], QStringLiteral("+1 555 0199"));
+        QTest::mouseClick(card.btnOK(), Qt::LeftButton); // asked: No
+        shownValue = valueEditor(card, "Comment")->text();
+        shownPhone = card.edtPhone[0]->text();
+        QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+    });
+    modals.then([&](QWidget* w) { QTest::mouseClick(as<TMessageFormEx>(w).button(mbNo), Qt::LeftButton); });
+    f.EditRecord();
+    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+    EXPECT_EQ(shownValue, QStringLiteral("From page P1"));
+    EXPECT_EQ(shownPhone, QStringLiteral("+1 555 0100"));
+    EXPECT_EQ(value(501), QStringLiteral("From page P1"));
+    EXPECT_EQ(phone(), QStringLiteral("+1 555 0100"));
 }
 
 TEST_F(CompanyCard, ANewCompanyInAStaticGroupIsOfferedTheGroup)

@@ -2,6 +2,8 @@
 
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
+#include "core/TdmModify.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -236,7 +238,7 @@ AddInfoFieldStore::RightsOf AddInfoFieldStore::CurrentUserRights()
     };
 }
 
-void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant& value, std::optional<int> showInEdit)
+void AddInfoFieldStore::checkFieldWritable(AddInfoField& field, qint64 subjId) const
 {
     field.rights = rightsOf(field.typeId); // asked now, not when the field was read
     checkWritable(field.typeId, field.name);
@@ -245,6 +247,115 @@ void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant
         if (stored != field.typeId)
             checkWritable(stored, field.name); // a row of a type he may not write stays as it is
     }
+}
+
+namespace {
+
+FieldType valueFieldType(int fieldDataType)
+{
+    switch (fieldDataType) {
+    case 1: return FieldType::String;
+    case 3: return FieldType::Float;
+    case 4: return FieldType::DateTime;
+    default: return FieldType::Integer;
+    }
+}
+
+void setFieldValue(Field& f, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        f.clear();
+    else
+        f.setValue(value);
+}
+
+} // namespace
+
+bool AddInfoFieldStore::insertUnlessPresent(AddInfoField& field, qint64 subjId, const QVariant& value)
+{
+    const QString column = valueColumn(field.fieldDataType);
+    SqlQuery q(&m_connection);
+    // the unique index on the record and type turns away a row someone else
+    // inserted since the form was read, without an error that would end the
+    // record's transaction on a server
+    q.setSql(QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id, ") + column
+             + QStringLiteral(") VALUES (:Subj_id, :InfoType_id, :AValue) ON CONFLICT (Subj_id, InfoType_id) DO NOTHING")
+             + m_connection.dialect().returningIdentity(QStringLiteral("id")));
+    q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    q.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
+    setValueParam(q.paramByName(QStringLiteral("AValue")), field.fieldDataType, value);
+    if (q.execSql() > 0) {
+        field.rowId = m_connection.lastInsertId();
+        return true;
+    }
+    SqlQuery found(&m_connection);
+    found.setSql(QStringLiteral("SELECT id FROM ") + m_infoTable
+                 + QStringLiteral(" WHERE Subj_id = :Subj_id AND InfoType_id = :InfoType_id"));
+    found.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
+    found.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
+    found.open();
+    if (found.isEmpty())
+        throw Error(TranslateText(QStringLiteral("msgAddInfoRowNotFound")));
+    field.rowId = found.fieldByName(QStringLiteral("id")).asInteger();
+    return false;
+}
+
+bool AddInfoFieldStore::writeChanged(qint64 subjId, std::vector<ChangedValue>& changes, RowConflict& conflict)
+{
+    if (!dmModify)
+        throw Error(QStringLiteral("The additional values have no record writer"));
+    bool clean = true;
+    for (ChangedValue& change : changes) {
+        AddInfoField& field = change.field;
+        checkFieldWritable(field, subjId);
+        const QString column = valueColumn(field.fieldDataType);
+        if (column.isEmpty())
+            continue;
+        // a row read as absent: the value goes over nothing (Null), also
+        // into a row someone else has inserted meanwhile
+        QVariant read = field.value;
+        if (field.rowId == 0) {
+            if (insertUnlessPresent(field, subjId, change.value)) {
+                field.value = change.value;
+                continue;
+            }
+            read = QVariant();
+        }
+        // the record writer's own comparison: the column is written only
+        // where the row still holds the value read
+        MemTable row;
+        row.createDataSet({FieldDef{QStringLiteral("id"), FieldType::Integer},
+                           FieldDef{column, valueFieldType(field.fieldDataType)}});
+        row.append();
+        row.fieldByName(QStringLiteral("id")).setAsInteger(field.rowId);
+        Field& value = row.fieldByName(column);
+        setFieldValue(value, read);
+        row.post();
+        value.setTag(value.tag() | kWrittenFieldTag);
+        row.edit();
+        setFieldValue(value, change.value);
+        RowConflict found;
+        if (dmModify->WriteRowChanges(m_infoTable, row, found)) {
+            field.value = change.value;
+            continue;
+        }
+        clean = false;
+        change.conflicting = true;
+        change.stored = found.deleted || found.current.isEmpty() ? QVariant() : found.current.first();
+        if (found.deleted)
+            field.rowId = 0; // deleted meanwhile: his value would go into a new row
+        conflict.fields.append(field.name);
+        if (conflict.modifierId.isNull() && !found.modifierId.isNull()) {
+            conflict.modifierId = found.modifierId;
+            conflict.modifiedAt = found.modifiedAt;
+        }
+    }
+    return clean;
+}
+
+void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant& value, std::optional<int> showInEdit)
+{
+    checkFieldWritable(field, subjId);
     const QString column = valueColumn(field.fieldDataType);
     if (column.isEmpty())
         return;

@@ -10,6 +10,7 @@
 namespace vcrm {
 
 class Connection;
+struct RowConflict;
 
 // One additional field of a record as its edit form shows it.
 struct AddInfoField
@@ -76,6 +77,29 @@ public:
     // cleared (a lookup's id also in IntValue) and the edit-form flag.
     void write(AddInfoField& field, qint64 subjId, const QVariant& value,
                std::optional<int> showInEdit = std::nullopt);
+    // A value the user changed in a record's edit form: the field as it was
+    // read (its row and value) and the value he gave.
+    struct ChangedValue
+    {
+        AddInfoField field;
+        QVariant value;
+        QVariant stored; // with a conflict: the value stored now (Null: none)
+        bool conflicting = false;
+    };
+    // Writes the changed values of record `subjId` inside the transaction
+    // open now (the record's), each only over the value it was read with: an
+    // existing row where it still holds that value, a row read as absent
+    // where no other row of its type came meanwhile. Refused like a write.
+    // Each change's field comes back as written (the row of an inserted
+    // value). False when some value was changed meanwhile: those changes are
+    // marked conflicting with the row and value stored now, and `conflict`
+    // says who (for the record writer's question); what was written then is
+    // for the caller to roll back.
+    bool writeChanged(qint64 subjId, std::vector<ChangedValue>& changes, RowConflict& conflict);
+    // Throws Error, as a write does, when the user may not write the field
+    // (asked now), or, for an existing row, the type the row has now, or when
+    // the row is not one of record `subjId`.
+    void checkFieldWritable(AddInfoField& field, qint64 subjId) const;
     // Deletes value row `rowId` of record `subjId`; refused like a write.
     void remove(qint64 rowId, qint64 subjId);
     // The user's right on a type, 0 to 3.
@@ -85,6 +109,9 @@ private:
     // The type of a stored row of the record; throws Error when there is none.
     int storedType(qint64 rowId, qint64 subjId) const;
     void checkWritable(int typeId, const QString& name) const;
+    // Inserts the field's value as a new row unless one of its type came
+    // meanwhile; the field gets the row either way, false for one found.
+    bool insertUnlessPresent(AddInfoField& field, qint64 subjId, const QVariant& value);
 
     Connection& m_connection; // not owned
     QString m_infoTable;

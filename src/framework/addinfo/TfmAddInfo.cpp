@@ -14,6 +14,7 @@
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
 #include "core/TdmAddInfo.h"
+#include "core/TdmModify.h"
 #include "framework/addinfo/AddInfoLookups.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/dictionaries/DictionaryForms.h"
@@ -392,7 +393,9 @@ void TfmAddInfo::Refresh()
     UpdateButtons();
 }
 
-// The row's value goes through the store, which asks the write right again.
+// The store asks the write right again; the row goes through the record
+// writer: a new row whole, an edited one only in the columns the user
+// changed, over what they held when read (a newer value is asked about).
 void TfmAddInfo::writeRow(DataSet& row)
 {
     try {
@@ -402,12 +405,16 @@ void TfmAddInfo::writeRow(DataSet& row)
             throw Error(TranslateText(QStringLiteral("msgCantWriteAttribute"), QString::number(typeId)));
         const Field& id = row.fieldByName(QStringLiteral("id"));
         field->rowId = row.state() == DataSet::State::Insert || id.isNull() ? 0 : id.asInteger();
-        const Field* value = row.findField(AddInfoFieldStore::valueColumn(field->fieldDataType));
-        const Field& shown = row.fieldByName(QStringLiteral("ShowInEdit"));
-        Store().write(*field, m_subjId, value ? nullable(*value) : QVariant(),
-                      shown.isNull() ? 1 : static_cast<int>(shown.asInteger()));
-        row.fieldByName(QStringLiteral("id")).setAsInteger(field->rowId);
+        Store().checkFieldWritable(*field, m_subjId);
+        if (!dmModify)
+            throw Error(QStringLiteral("The additional values have no record writer"));
         row.fieldByName(QStringLiteral("Subj_id")).setAsInteger(m_subjId);
+        for (const char* c : {"Subj_id", "InfoType_id", "StringValue", "IntValue", "FloatValue", "DateValue",
+                              "DictValue_id", "ShowInEdit"}) {
+            Field& f = row.fieldByName(QLatin1String(c));
+            f.setTag(f.tag() | kWrittenFieldTag);
+        }
+        dmModify->SaveRecord(m_infoTable, row);
     } catch (const Error& e) {
         warn(e.message());
         throw Abort();
@@ -464,7 +471,8 @@ TfrmAddInfoEdit::TfrmAddInfoEdit(TfmAddInfo* AddInfoFrame)
 
     m_showInEdit = new QCheckBox(TranslateText(QStringLiteral("eShowInEditForm")), pnlControls());
     m_showInEdit->setObjectName(QStringLiteral("chkShowInEdit"));
-    new CheckBoxBinding(m_showInEdit, dsMainEdit(), QStringLiteral("ShowInEdit"));
+    // a row without the flag is shown in the edit form
+    (new CheckBoxBinding(m_showInEdit, dsMainEdit(), QStringLiteral("ShowInEdit")))->setNullShowsChecked(true);
     layout->addWidget(m_showInEdit, 2, 1);
     layout->setRowStretch(3, 1);
     resize(420, 170);

@@ -12,9 +12,11 @@
 #include "framework/addinfo/AddInfoLookups.h"
 #include "core/TdmAdmin.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -315,6 +318,11 @@ void TfmAddInfoInner::BuildFieldEditors()
     m_scroll->setWidget(m_content);
     for (size_t i = 0; i < m_fields.size(); ++i)
         setEditorValue(i, m_fields[i].value);
+    // what the editors show of the stored values: a save writes what differs
+    ++m_generation;
+    m_shown.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_shown.push_back(m_editors[i] ? editorValue(i) : QVariant());
 }
 
 QWidget* TfmAddInfoInner::addEditor(const AddInfoField& field)
@@ -413,11 +421,55 @@ void TfmAddInfoInner::setEditorValue(size_t index, const QVariant& value)
 
 void TfmAddInfoInner::SaveValues()
 {
+    // only what the user changed: a value he left as it was shown is not
+    // written, so that nobody's newer value is put back unseen
+    std::vector<AddInfoFieldStore::ChangedValue> changes;
+    std::vector<size_t> at;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (!m_editors[i] || !m_fields[i].canWrite())
             continue; // a field the user may not write keeps its value
-        store().write(m_fields[i], m_subjId, editorValue(i));
+        const QVariant value = editorValue(i);
+        if (i < m_shown.size() && value == m_shown[i])
+            continue;
+        changes.push_back({m_fields[i], value, {}, false});
+        at.push_back(i);
     }
+    if (changes.empty())
+        return;
+    RowConflict conflict;
+    const bool clean = store().writeChanged(m_subjId, changes, conflict);
+    const QPointer<TfmAddInfoInner> self(this);
+    const int generation = m_generation;
+    if (!clean) {
+        // asked by the record's save; keeping his version writes over the values stored now
+        std::vector<std::pair<size_t, AddInfoField>> stored;
+        for (size_t k = 0; k < changes.size(); ++k) {
+            if (!changes[k].conflicting)
+                continue;
+            AddInfoField f = m_fields[at[k]];
+            f.rowId = changes[k].field.rowId;
+            f.value = changes[k].stored;
+            stored.emplace_back(at[k], f);
+        }
+        throw RowsChangedMeanwhile(conflict, [self, generation, stored] {
+            if (!self || self->m_generation != generation)
+                return;
+            for (const auto& [index, field] : stored)
+                self->m_fields[index] = field;
+        });
+    }
+    // the rows and values as written, once they are committed with the record
+    std::vector<std::pair<size_t, std::pair<AddInfoField, QVariant>>> written;
+    for (size_t k = 0; k < changes.size(); ++k)
+        written.push_back({at[k], {changes[k].field, changes[k].value}});
+    dmConnection->ADOConnection().runAfterCommit([self, generation, written] {
+        if (!self || self->m_generation != generation)
+            return;
+        for (const auto& [index, row] : written) {
+            self->m_fields[index] = row.first;
+            self->m_shown[index] = row.second;
+        }
+    });
 }
 
 void TfmAddInfoInner::GetValues(TAddInfoValues& Values) const

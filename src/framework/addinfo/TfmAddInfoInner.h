@@ -22,7 +22,9 @@ class Field;
 // The additional fields inside a record's edit form: the record's subject
 // type and, for every additional-information type that applies to it, a
 // caption and an editor of the type's data type, built from the database.
-// The values are written after the record itself was saved (SaveValues).
+// The values the user changed are written in the record's transaction, after
+// its row (SaveValues, run by the record's save), each only over the value it
+// was read with.
 class TfmAddInfoInner : public QWidget, public IAddInfoFrame
 {
     Q_OBJECT
@@ -115,6 +117,10 @@ private:
     std::unique_ptr<AddInfoFieldStore> m_store;
     std::vector<AddInfoField> m_fields;
     std::vector<QWidget*> m_editors; // by field; not owned (children of m_content)
+    // by field: what its editor showed of the stored value when built or
+    // last saved; a save writes only the values that differ from it
+    std::vector<QVariant> m_shown;
+    int m_generation = 0; // counts the builds: a late answer about an older build is dropped
     std::vector<TAddInfoRecord> m_names;
 };
 

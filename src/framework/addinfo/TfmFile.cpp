@@ -1,6 +1,8 @@
 #include "framework/addinfo/TfmFile.h"
 
 #include "core/CommandGuard.h"
+#include "core/DataChain.h"
+#include "core/TdmModify.h"
 #include "forms/GridRoutines.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -10,6 +12,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/SystemSettings.h"
 #include "framework/addinfo/FileStore.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
@@ -31,6 +34,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -210,6 +214,16 @@ void TfmFile::buildControls()
     m_pnlDescription->setStoreToRegistry(true);
     m_description = new QPlainTextEdit(m_pnlDescription);
     m_description->setObjectName(QStringLiteral("edtDescription"));
+    // the shown file's description as it was read, written back through the
+    // record writer: only over the text the user started from, a newer text
+    // of someone else is asked about
+    m_qrDescription = new SqlQuery(this);
+    m_qrDescription->setObjectName(QStringLiteral("qrFileDescription"));
+    m_qrDescription->setSql(QStringLiteral("SELECT id, Description FROM cm_File WHERE id = :id"));
+    m_cdDescription = new ClientDataSet(this);
+    m_cdDescription->setObjectName(QStringLiteral("cdFileDescription"));
+    m_cdDescription->setProvider(m_qrDescription);
+    WireRecordWriter(*m_cdDescription, QStringLiteral("cm_File"), {QStringLiteral("Description")}, QString());
     m_pnlDescription->contentLayout()->addWidget(m_description);
 
     m_btnAddFile = new QPushButton(TranslateText(QStringLiteral("Add file...")), this);
@@ -282,7 +296,15 @@ void TfmFile::buildControls()
             runCommand(this, [&] { OpenCurrent(false); });
     });
     connect(m_grid, &CustomGrid::focusedRowChanged, this, [this](int) {
-        PostChanges();
+        if (m_posting)
+            return;
+        if (!PostChanges()) {
+            // back to editing: the grid stays on the file whose text is not saved
+            m_posting = true;
+            const auto done = qScopeGuard([this] { m_posting = false; });
+            m_grid->locateKey(m_descriptionId);
+            return;
+        }
         UpdateButtons();
     });
 }
@@ -371,18 +393,57 @@ void TfmFile::UpdateButtons()
     const qint64 id = rows ? currentId() : 0;
     if (id != m_descriptionId) {
         m_descriptionId = id;
-        QSignalBlocker block(m_description);
-        m_description->setPlainText(rows ? m_qrFile->fieldByName(QStringLiteral("Description")).asString() : QString());
-        m_description->document()->setModified(false);
+        readDescription();
     }
 }
 
-void TfmFile::PostChanges()
+void TfmFile::readDescription()
 {
-    if (m_descriptionId <= 0 || !m_description->document()->isModified())
-        return;
-    store().setDescription(m_descriptionId, m_description->toPlainText());
+    m_cdDescription->close();
+    if (m_descriptionId > 0) {
+        m_qrDescription->setConnection(&dmConnection->ADOConnection());
+        m_qrDescription->paramByName(QStringLiteral("id")).setAsInteger(m_descriptionId);
+        m_cdDescription->open();
+        m_cdDescription->fieldByName(QStringLiteral("Description")).setReadOnly(false);
+    }
+    const bool bound = m_cdDescription->isActive() && !m_cdDescription->isEmpty();
+    QSignalBlocker block(m_description);
+    m_description->setPlainText(bound ? m_cdDescription->fieldByName(QStringLiteral("Description")).asString()
+                                      : QString());
     m_description->document()->setModified(false);
+}
+
+bool TfmFile::PostChanges()
+{
+    if (m_descriptionId <= 0 || !m_description->document()->isModified() || !m_cdDescription->isActive()
+        || m_cdDescription->isEmpty())
+        return true;
+    try {
+        m_cdDescription->edit();
+        m_cdDescription->fieldByName(QStringLiteral("Description")).setAsString(m_description->toPlainText());
+        m_cdDescription->post();
+        m_description->document()->setModified(false);
+        return true;
+    } catch (const RecordDeletedMeanwhile&) {
+        // the user has been told: the file is gone, and so is its text
+        refreshKeepPosition();
+        return true;
+    } catch (const Abort&) {
+        if (m_cdDescription->isEditing()) {
+            // back to editing: the text stays as typed
+            m_cdDescription->cancel();
+            return false;
+        }
+        // he took the stored description instead of his: it is what he sees
+        readDescription();
+        return true;
+    } catch (const std::exception& e) {
+        if (m_cdDescription->isEditing())
+            m_cdDescription->cancel();
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveDescription"), QString::fromUtf8(e.what())), mtError,
+                       MsgButtons::OK, 0);
+        return false;
+    }
 }
 
 void TfmFile::refreshKeepPosition(qint64 focusId)

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace vcrm {
 
+class ClientDataSet;
 class DataGrid;
 class FileStore;
 class TWebPanel;
@@ -41,7 +42,9 @@ public:
     qint64 StoreFile(const QString& FileName, bool IsLink, bool ArchiveOld, const QString& LinkTable,
                      qint64 SubjId, bool IsCurrent);
     void SaveChangedFile(const QString& TempFileName, qint64 FileId, const QString& LinkTable, qint64 SubjId);
-    void PostChanges();
+    // Saves the description typed for the shown file; false when it stays
+    // unsaved (the user went back to editing, or the save failed and said so).
+    bool PostChanges();
     bool HasFiles() const;
     void UpdateButtons();
 
@@ -83,6 +86,8 @@ private:
     void changed(const TFileOpenThread::Target& target);
     void goToContact(const char* field);
     FileStore& store();
+    // Reads the shown file's description into the panel.
+    void readDescription();
 
     QString m_linkTable;
     qint64 m_subjId = 0;
@@ -94,6 +99,9 @@ private:
     QAction* m_actGoToCreator = nullptr;
     QAction* m_actGoToModifier = nullptr;
     qint64 m_descriptionId = 0;
+    SqlQuery* m_qrDescription = nullptr;      // owned (child)
+    ClientDataSet* m_cdDescription = nullptr; // owned (child)
+    bool m_posting = false;                   // going back to a file whose text stays unsaved
     QPushButton* m_btnAddFile = nullptr;
     QPushButton* m_btnAddLink = nullptr;
     QPushButton* m_btnEdit = nullptr;

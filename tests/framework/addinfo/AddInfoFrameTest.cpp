@@ -8,14 +8,20 @@
 #include "framework/EditDialogFixture.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/util/Error.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +289,77 @@ TEST_F(AddInfoFrameTest, DeletingAValueSendsTheChangeAndAnEditOfAnotherTypeClear
     f->DeleteRecord();
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo"), QStringLiteral("id = 903")), 0);
     EXPECT_EQ(log.events.size(), 2);
+}
+
+// A value row without the edit-form flag (Null: shown) as two instances
+// edit it: the dialog shows the flag ticked and OK writes only what the user
+// changed, over what he saw; a value changed meanwhile is asked about.
+TEST_F(AddInfoFrameTest, TheDialogWritesOnlyWhatTheUserChangedOverWhatHeSaw)
+{
+    exec("insert into cm_CompanyInfo (id, Subj_id, InfoType_id, FloatValue, ShowInEdit) values (907, 100, 807, 1.5, null)");
+    Connection other;
+    other.open(m_db.connectionString());
+    const auto stored = [&] {
+        return scalar(QStringLiteral("select cast(FloatValue * 10 as integer) || '/' || coalesce(ShowInEdit, -1) "
+                                     "from cm_CompanyInfo where id = 907"))
+            .toString();
+    };
+    struct Case
+    {
+        const char* name;
+        bool untick;                  // a mouse click on the flag
+        double typed;                 // 0: the value left as shown
+        const char* otherValue;       // written meanwhile by the other instance, or null
+        std::optional<TMsgDlgBtn> answer; // the question about the newer value
+        bool stays;                   // the dialog stays open
+        const char* after;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, 0, nullptr, std::nullopt, false, "15/-1"},
+        {"only the flag, the value changed meanwhile", true, 0, "2.5", std::nullopt, false, "25/0"},
+        {"the value changed by both, back to editing", false, 4.5, "3.5", mbCancel, true, "35/-1"},
+        {"the value changed by both, his kept", false, 4.5, "5.5", mbYes, false, "45/-1"},
+    };
+    auto f = frame();
+    TfrmAddInfoEdit* dialog = f->CreateEditForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->Refresh();
+        ASSERT_TRUE(f->cdAddInfo()->locate(QStringLiteral("id"), 907));
+        f->UpdateButtons();
+        bool ticked = false, stayed = false;
+        boxes.clear();
+        if (c.answer)
+            boxes.answerWith({*c.answer});
+        test::actOnModal(
+            *dialog,
+            [&] {
+                ticked = dialog->chkShowInEdit()->isChecked();
+                if (c.otherValue)
+                    other.execute(QStringLiteral("update cm_CompanyInfo set FloatValue = %1 where id = 907")
+                                      .arg(QString::fromLatin1(c.otherValue)));
+                if (c.untick)
+                    QTest::mouseClick(dialog->chkShowInEdit(), Qt::LeftButton, {},
+                                      QPoint(4, dialog->chkShowInEdit()->height() / 2));
+                if (c.typed != 0) {
+                    QDoubleSpinBox* value = dialog->edtFloat();
+                    QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(6, value->height() / 2));
+                    QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(value, value->locale().toString(c.typed));
+                }
+                QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                stayed = dialog->isVisible();
+                if (stayed)
+                    dialog->reject();
+            },
+            [&] { dialog->reject(); });
+        f->EditRecord();
+        EXPECT_TRUE(ticked) << "a row without the flag is shown in the edit form";
+        EXPECT_EQ(stayed, c.stays);
+        EXPECT_EQ(boxes.boxes().size(), c.answer ? 1 : 0) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(stored(), QString::fromLatin1(c.after));
+        exec("update cm_CompanyInfo set ShowInEdit = null where id = 907");
+    }
 }
 
 } // namespace

@@ -73,10 +73,10 @@ TEST_F(AddInfoInnerTest, ASecondSaveUpdatesTheRowsTheFirstInserted)
     ASSERT_EQ(f->FieldRows().size(), 2u);
     f->SetFieldValue(QStringLiteral("rSize"), 42);
     f->SaveValues();
-    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(rows(), 1) << "the note left empty gets no row";
     f->SetFieldValue(QStringLiteral("rSize"), 43);
     f->SaveValues(); // no rebuild in between
-    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(rows(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select IntValue from cm_CompanyInfo where Subj_id = %1 and IntValue is not null")
                          .arg(company))
                   .toInt(),
@@ -96,6 +96,7 @@ TEST_F(AddInfoInnerTest, ATypeWithAHiddenRowGetsNoSecondRow)
     f->BuildFieldEditors();
     ASSERT_EQ(f->FieldRows().size(), 1u);
     EXPECT_EQ(f->FieldRows().front().code, QStringLiteral("Shown"));
+    f->SetFieldValue(QStringLiteral("rShown"), QStringLiteral("y"));
     f->SaveValues();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo"), QStringLiteral("InfoType_id = %1").arg(hidden)), 1);

@@ -6,6 +6,7 @@
 #include "core/MessageBoxRecorder.h"
 #include "core/ServiceRoutines.h"
 #include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -698,6 +701,68 @@ TEST_F(FileStoreTest, TheGridsKeysAndMenuReachTheirCommands)
     // the description panel folds; the grid keeps a layout key of its own
     EXPECT_TRUE(frame.pnlDescription()->canClose());
     EXPECT_NE(TfmFile::LayoutKey(), TfmAddInfo::LayoutKey());
+}
+
+// Two instances show the same two files with empty descriptions. The other
+// one stores "Desc P1" for the first; this one, still showing the empty
+// panel, types "Desc P2" into it and clicks the second file: he is asked, and
+// each answer does what it says.
+TEST_F(FileStoreTest, AFileDescriptionChangedMeanwhileIsAskedAboutNotOverwritten)
+{
+    FileStore store(db());
+    const qint64 first = store.storeFile(writeFile(QStringLiteral("a.txt"), "a"), false, false, kLinks, company, true, 7);
+    store.storeFile(writeFile(QStringLiteral("b.txt"), "b"), false, false, kLinks, company, true, 7);
+    Connection other;
+    other.open(m_db.connectionString());
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        const char* stored; // the first file's description afterwards
+        const char* shown;  // the panel's text afterwards
+        bool staysOnFirst;
+    };
+    const Case cases[] = {
+        {"keep mine", mbYes, "Desc P2", "", false},
+        {"take the stored one", mbNo, "Desc P1", "", false},
+        {"back to editing", mbCancel, "Desc P1", "Desc P2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.execute(QStringLiteral("update cm_File set Description = null"));
+        TfmFile frame;
+        frame.resize(500, 400);
+        frame.SetLinkTable(kLinks);
+        frame.SetSubjectId(company);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        DataGrid* grid = frame.grid();
+        ASSERT_TRUE(grid->locateKey(first));
+        frame.UpdateButtons();
+        auto* memo = frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+        ASSERT_NE(memo, nullptr);
+        ASSERT_EQ(memo->toPlainText(), QString());
+        other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(first));
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+        test::MessageBoxRecorder boxes;
+        boxes.answerWith({c.answer});
+        const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
+        const QRect r = grid->view()->visualRect(grid->view()->model()->index(row, 1));
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
+        EXPECT_TRUE(boxes.boxes().front().text.contains(QStringLiteral("after you opened")))
+            << boxes.boxes().front().text.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select Description from cm_File where id = %1").arg(first)).toString(),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(frame.currentId() == first, c.staysOnFirst);
+        if (c.staysOnFirst)
+            EXPECT_EQ(memo->toPlainText(), QString::fromLatin1(c.shown)) << "what he typed stays";
+        // the other file's panel shows its own (empty) text
+        else
+            EXPECT_EQ(memo->toPlainText(), QString());
+        EXPECT_EQ(boxes.boxes().size(), 1) << "asked once";
+    }
 }
 
 } // namespace

@@ -16,7 +16,13 @@ CheckBoxBinding::CheckBoxBinding(QCheckBox* editor, DataSource* source, const QS
 
 void CheckBoxBinding::showValue(const Field* field)
 {
-    m_edit->setChecked(field && !field->isNull() && field->asBoolean());
+    m_edit->setChecked(field && (field->isNull() ? m_nullChecked : field->asBoolean()));
+}
+
+void CheckBoxBinding::setNullShowsChecked(bool on)
+{
+    m_nullChecked = on;
+    refresh();
 }
 
 } // namespace vcrm
