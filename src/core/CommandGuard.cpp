@@ -3,6 +3,7 @@
 #include "core/ExceptionReporter.h"
 #include "core/MessageDlg.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 namespace vcrm {
 
@@ -12,6 +13,8 @@ void runCommand(QWidget*, const std::function<void()>& command)
         command();
     } catch (const Abort&) {
         // the silent abort: the command's own code has said all there is
+    } catch (const Refusal& refusal) {
+        ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0, mbOK);
     } catch (...) {
         ShowMessageDlg(describeException(std::current_exception()), mtError, MsgButtons::OK, 0, mbOK);
     }
