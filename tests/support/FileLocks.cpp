@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QList>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,18 @@ QString sqlite3Process(const QString& file, const QString& sql)
     const ToolRun run = runTool(QStringLiteral("sqlite3"), {file, sql});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return run.out.trimmed();
+}
+
+std::vector<DatabaseName> databaseNames(const QString& file, const QTemporaryDir& elsewhere)
+{
+    const QString hardLink = elsewhere.filePath(QStringLiteral("copy-of-crm.db"));
+    EXPECT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString symLink = elsewhere.filePath(QStringLiteral("crm-link.db"));
+    EXPECT_TRUE(QFile::link(file, symLink));
+    return {{"the database", file},
+            {"its write-ahead log", file + QStringLiteral("-wal")},
+            {"a hard link to it", hardLink},
+            {"a symbolic link to it", symLink}};
 }
 
 bool listThenCancelFileDialog(const QString& file)
@@ -177,6 +191,122 @@ bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, 
     }
     clickCancel(*dialog);
     return shown;
+}
+
+namespace {
+
+// The message box that comes up over `dialog`: its text, after a click on its
+// OK button; then the dialog, still up, is cancelled.
+QString takeBoxThenCancel(QDialog& dialog)
+{
+    QMessageBox* box = nullptr;
+    (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 20000);
+    QString text;
+    if (box) {
+        text = box->text();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->reject();
+        (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; }, 20000);
+    }
+    if (!dialog.isVisible())
+        return QString(); // the dialog went on: the name was taken
+    clickCancel(dialog);
+    return text;
+}
+
+// Types the name into the file dialog's name box and presses Enter; the
+// dialog, or nullptr when none came up.
+QFileDialog* typeIntoFileDialog(const QString& file)
+{
+    QFileDialog* dialog = waitForModal<QFileDialog>();
+    if (!dialog)
+        return nullptr;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "no name box";
+        dialog->reject();
+        return nullptr;
+    }
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, file);
+    QCoreApplication::processEvents();
+    if (QCompleter* offered = name->completer(); offered && offered->popup()->isVisible())
+        QTest::keyClick(offered->popup(), Qt::Key_Escape);
+    QTest::keyClick(name, Qt::Key_Return);
+    return dialog;
+}
+
+} // namespace
+
+QString refusedInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    return dialog ? takeBoxThenCancel(*dialog) : QString();
+}
+
+bool typeInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    if (!dialog)
+        return false;
+    if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 20000)) {
+        dialog->reject();
+        return false;
+    }
+    return dialog->result() == QDialog::Accepted;
+}
+
+namespace {
+
+// Types the name into the print dialog's output file box and clicks OK; the
+// dialog, or nullptr when none came up.
+QPrintDialog* typeIntoPrintDialog(const QString& file)
+{
+    QPrintDialog* dialog = waitForModal<QPrintDialog>();
+    if (!dialog)
+        return nullptr;
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    QPushButton* ok = nullptr;
+    for (auto* buttons : dialog->findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* candidate = buttons->button(QDialogButtonBox::Ok))
+            ok = candidate;
+    }
+    if (!box || !box->isEnabled() || !ok) {
+        ADD_FAILURE() << "no output file box or OK button";
+        clickCancel(*dialog);
+        return nullptr;
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, file);
+    if (QCompleter* offered = box->completer(); offered && offered->popup()->isVisible())
+        QTest::keyClick(offered->popup(), Qt::Key_Escape);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return dialog;
+}
+
+} // namespace
+
+QString refusedInPrintDialog(const QString& file)
+{
+    QPrintDialog* dialog = typeIntoPrintDialog(file);
+    return dialog ? takeBoxThenCancel(*dialog) : QString();
+}
+
+bool typeInPrintDialog(const QString& file)
+{
+    QPrintDialog* dialog = typeIntoPrintDialog(file);
+    if (!dialog)
+        return false;
+    if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 20000)) {
+        clickCancel(*dialog);
+        return false;
+    }
+    return dialog->result() == QDialog::Accepted;
 }
 
 } // namespace vcrm::test
