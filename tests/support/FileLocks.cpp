@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,30 +197,36 @@ bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, 
 
 namespace {
 
-// The message box that comes up over `dialog`: its text, after a click on its
-// OK button; then the dialog, still up, is cancelled.
-QString takeBoxThenCancel(QDialog& dialog)
+// Runs `press` (what makes the dialog take its name) and answers the message
+// box that comes up meanwhile with its OK button, from inside the box's own
+// loop: the box's text, once the dialog, still up, is cancelled; empty when
+// no box came or the dialog went on.
+QString refusedOnPress(QDialog& dialog, const std::function<void()>& press)
 {
-    QMessageBox* box = nullptr;
-    (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 20000);
     QString text;
-    if (box) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = nullptr;
+        (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                              20000);
+        if (!box)
+            return;
         text = box->text();
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        if (ok)
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             QTest::mouseClick(ok, Qt::LeftButton);
         else
             box->reject();
-        (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; }, 20000);
-    }
+        answered = true;
+    });
+    press();
+    (void)QTest::qWaitFor([&] { return answered && QApplication::activeModalWidget() == &dialog; }, 20000);
     if (!dialog.isVisible())
         return QString(); // the dialog went on: the name was taken
     clickCancel(dialog);
     return text;
 }
 
-// Types the name into the file dialog's name box and presses Enter; the
-// dialog, or nullptr when none came up.
+// The file dialog with the name typed into its name box, or nullptr.
 QFileDialog* typeIntoFileDialog(const QString& file)
 {
     QFileDialog* dialog = waitForModal<QFileDialog>();
@@ -236,41 +244,23 @@ QFileDialog* typeIntoFileDialog(const QString& file)
     QCoreApplication::processEvents();
     if (QCompleter* offered = name->completer(); offered && offered->popup()->isVisible())
         QTest::keyClick(offered->popup(), Qt::Key_Escape);
-    QTest::keyClick(name, Qt::Key_Return);
     return dialog;
 }
 
-} // namespace
-
-QString refusedInSaveDialog(const QString& file)
+void pressEnter(QFileDialog& dialog)
 {
-    QFileDialog* dialog = typeIntoFileDialog(file);
-    return dialog ? takeBoxThenCancel(*dialog) : QString();
+    QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
 }
 
-bool typeInSaveDialog(const QString& file)
-{
-    QFileDialog* dialog = typeIntoFileDialog(file);
-    if (!dialog)
-        return false;
-    if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 20000)) {
-        dialog->reject();
-        return false;
-    }
-    return dialog->result() == QDialog::Accepted;
-}
-
-namespace {
-
-// Types the name into the print dialog's output file box and clicks OK; the
-// dialog, or nullptr when none came up.
-QPrintDialog* typeIntoPrintDialog(const QString& file)
+// The print dialog with the name typed into its output file box, and its OK
+// button; nullptr when there is none.
+QPrintDialog* typeIntoPrintDialog(const QString& file, QPushButton*& ok)
 {
     QPrintDialog* dialog = waitForModal<QPrintDialog>();
     if (!dialog)
         return nullptr;
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-    QPushButton* ok = nullptr;
+    ok = nullptr;
     for (auto* buttons : dialog->findChildren<QDialogButtonBox*>()) {
         if (QPushButton* candidate = buttons->button(QDialogButtonBox::Ok))
             ok = candidate;
@@ -285,28 +275,46 @@ QPrintDialog* typeIntoPrintDialog(const QString& file)
     QTest::keyClicks(box, file);
     if (QCompleter* offered = box->completer(); offered && offered->popup()->isVisible())
         QTest::keyClick(offered->popup(), Qt::Key_Escape);
-    QTest::mouseClick(ok, Qt::LeftButton);
     return dialog;
+}
+
+// Whether the dialog closed accepted after `press`.
+bool acceptedOnPress(QDialog& dialog, const std::function<void()>& press)
+{
+    press();
+    if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000)) {
+        clickCancel(dialog);
+        return false;
+    }
+    return dialog.result() == QDialog::Accepted;
 }
 
 } // namespace
 
+QString refusedInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    return dialog ? refusedOnPress(*dialog, [dialog] { pressEnter(*dialog); }) : QString();
+}
+
+bool typeInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    return dialog && acceptedOnPress(*dialog, [dialog] { pressEnter(*dialog); });
+}
+
 QString refusedInPrintDialog(const QString& file)
 {
-    QPrintDialog* dialog = typeIntoPrintDialog(file);
-    return dialog ? takeBoxThenCancel(*dialog) : QString();
+    QPushButton* ok = nullptr;
+    QPrintDialog* dialog = typeIntoPrintDialog(file, ok);
+    return dialog ? refusedOnPress(*dialog, [ok] { QTest::mouseClick(ok, Qt::LeftButton); }) : QString();
 }
 
 bool typeInPrintDialog(const QString& file)
 {
-    QPrintDialog* dialog = typeIntoPrintDialog(file);
-    if (!dialog)
-        return false;
-    if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 20000)) {
-        clickCancel(*dialog);
-        return false;
-    }
-    return dialog->result() == QDialog::Accepted;
+    QPushButton* ok = nullptr;
+    QPrintDialog* dialog = typeIntoPrintDialog(file, ok);
+    return dialog && acceptedOnPress(*dialog, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
 }
 
 } // namespace vcrm::test
