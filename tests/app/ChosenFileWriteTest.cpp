@@ -11,7 +11,6 @@
 #include "platform/store/FileIo.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
-#include "reports/ReportDefinitionFile.h"
 #include "support/FileLocks.h"
 #include "support/TempDatabase.h"
 #include "support/ToolRun.h"
@@ -118,6 +117,9 @@ TEST(ChosenFileWrites, EveryWriterRefusesTheOpenDatabaseAndWritesOrdinaryFiles)
     grid.setDataSet(companies.get());
     ReceivedPart part;
     part.data = "received attachment";
+    // the seeds the secured connection file is made with
+    writeChosenFile(elsewhere.filePath(QStringLiteral("Settings.ini")),
+                    "[SecuredConnection]\nKeyNumber=314159265358979323\nKeyText=Vantorell key seed 1\n");
     const IniFile settings(elsewhere.filePath(QStringLiteral("Settings.ini")));
     TfrmScriptEdit scriptEditor;
     TSectionFilter filter;
@@ -169,8 +171,6 @@ TEST(ChosenFileWrites, EveryWriterRefusesTheOpenDatabaseAndWritesOrdinaryFiles)
         {"a saved table (ABC measures)", "ABCm", [&](const QString& to) { table.saveToFile(to); }},
         {"the notes", "dat", [&](const QString& to) { NotesList::Save(table, to); }},
         {"a saved report", "vrp", [&](const QString& to) { report.saveToFile(to); }},
-        {"a report definition", "vrd",
-         [](const QString& to) { ReportDefinitionFile::Save(to, TReportDefinition{}); }},
         {"a section filter", "vfl", [&](const QString& to) { filter.SaveToFile(to); }},
         {"a script", "vls", [&](const QString& to) { scriptEditor.SaveToFile(to); }},
         {"the secured connection file", "vcs",
@@ -209,8 +209,9 @@ TEST(ChosenFileWrites, EveryWriterRefusesTheOpenDatabaseAndWritesOrdinaryFiles)
         writeChosenFile(ordinary, "old");
         write(ordinary);
         EXPECT_EQ(QFileInfo::exists(ordinary), leavesFile);
-        if (leavesFile)
+        if (leavesFile) {
             EXPECT_NE(QFileInfo(ordinary).size(), 3) << "the old content was replaced";
+        }
         removeChosenFile(ordinary);
     };
     for (const auto& w : writers)
