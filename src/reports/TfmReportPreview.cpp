@@ -9,6 +9,7 @@
 #include "platform/widgets/FileDialogs.h"
 #include "reports/TReportProgressWindow.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/report/ReportExport.h"
 #include "platform/util/Error.h"
 
@@ -371,4 +372,3 @@ void TfmReportPreview::IncreaseZoom()
 } // namespace vcrm
 
 #include "moc_TfmReportPreview.cpp"
-#include "platform/store/FileIo.h"
