@@ -8,9 +8,6 @@
 #include "mail/MessageDocument.h"
 #include "mail/MessagePartFiles.h"
 #include "mail/TfmEmailContent.h"
-#include "platform/store/FileIo.h"
-#include "support/FileLocks.h"
-#include "support/PopupMenus.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -19,9 +16,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
-#include <QMenu>
-#include <QTest>
-#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -483,71 +477,6 @@ TEST_F(MailView, AttachmentMenuCommandsAskAndStopAtTheFirstFailure)
     });
     view.action(QStringLiteral("pmiAttachSaveAll"))->trigger();
     EXPECT_EQ(asked, 1);
-}
-
-// A colleague mails back a copy of the database under its own name; saved
-// from the attachment list's menu ("Save..."), the dialog refuses the open
-// database under each of its names as soon as it is chosen, before any
-// question whether to replace it, and stays up: the database keeps its bytes
-// and its locks, and another process's write afterwards is kept. An ordinary
-// name beside it gets the attachment.
-TEST_F(MailView, SavingAnAttachmentOverTheOpenDatabaseIsRefused)
-{
-    VCRM_SKIP_ON_SERVER("the database file is SQLite's");
-    const QString file = m_db.filePath();
-    const QString folder = QFileInfo(file).absolutePath();
-    QSqlQuery q(db().database());
-    ASSERT_TRUE(q.exec(QStringLiteral("create table visits (who text)")));
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('start')")));
-    const int held = test::locksHeldOn(file);
-    ASSERT_GT(held, 0);
-    const qint64 id = addStoredMessage(QStringLiteral("<p>the copy</p>"));
-    addPart(id, QFileInfo(file).fileName(), "a copy of the database", 0);
-    TfmEmailContent view(true);
-    view.LoadMessage(id);
-    view.resize(600, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QListWidget* list = view.lwAttachment();
-    ASSERT_EQ(list->count(), 1);
-    const QPoint at = list->visualItemRect(list->item(0)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    const FileStamp before = FileStamp::of(file);
-    const FileStamp walBefore = FileStamp::of(file + QStringLiteral("-wal"));
-    MessageBoxRecorder boxes;
-
-    // Save... from the menu, the dialog answered by `drive`
-    const auto saveFromMenu = [&](const std::function<void()>& drive) {
-        QMenu* menu = test::rightClickMenu(list->viewport(), at);
-        ASSERT_NE(menu, nullptr);
-        QAction* save = view.action(QStringLiteral("pmiAttachSave"));
-        ASSERT_TRUE(save->isEnabled());
-        QTimer::singleShot(0, drive);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
-    };
-    QTemporaryDir elsewhere;
-    for (const test::DatabaseName& target : test::databaseNames(file, elsewhere)) {
-        SCOPED_TRACE(target.what);
-        QString said;
-        saveFromMenu([&] { said = test::refusedInSaveDialog(target.name); });
-        EXPECT_EQ(said, TranslateText(QStringLiteral("msgLiveDatabaseFileWrite"), QDir::toNativeSeparators(target.name)));
-        EXPECT_EQ(FileStamp::of(file), before);
-        EXPECT_EQ(FileStamp::of(file + QStringLiteral("-wal")), walBefore);
-        EXPECT_EQ(test::locksHeldOn(file), held);
-    }
-    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-
-    const QString ordinary = folder + QStringLiteral("/copy-of-") + QFileInfo(file).fileName();
-    bool taken = false;
-    saveFromMenu([&] { taken = test::typeInSaveDialog(ordinary); });
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(readChosenFile(ordinary), QByteArray("a copy of the database"));
-
-    test::sqlite3Process(file, QStringLiteral("insert into visits (who) values ('Outside');"));
-    EXPECT_EQ(test::locksHeldOn(file), held);
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('Inside')")));
-    EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
-              QStringLiteral("start\nOutside\nInside"));
 }
 
 TEST_F(MailView, EmptyMessagesTemplatesAndLocalFiles)

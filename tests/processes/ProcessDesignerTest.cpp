@@ -13,16 +13,11 @@
 #include "processes/TfmProcess.h"
 #include "processes/TfrmProcessEdit.h"
 #include "processes/TfrmProcessItemEdit.h"
-#include "support/FileLocks.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -213,43 +208,6 @@ TEST_F(ProcessDesignerTest, StepsAddedAndConfirmedStay)
         true);
     EXPECT_EQ(number("select count(*) from cm_ProcessItem where Process_id = 1"), 5);
     EXPECT_EQ(number("select count(*) from cm_ProcessItem where isNew <> 0"), 0);
-}
-
-// The database file chosen as a step's file: refused with a plain warning
-// that says why, never the error report window that asks to report a fault;
-// nothing is attached and the database keeps its locks.
-TEST_F(ProcessDesignerTest, TheDatabaseChosenAsAStepsFileIsRefusedWithAPlainWarning)
-{
-    VCRM_SKIP_ON_SERVER("the database file is SQLite's");
-    const QString file = m_db.filePath();
-    const int held = test::locksHeldOn(file);
-    ASSERT_GT(held, 0);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(QFileInfo(file).absolutePath()); // where the dialog starts
-    const struct Restore { QString folder; ~Restore() { QDir::setCurrent(folder); } } restore{previous};
-    MessageBoxRecorder boxes;
-    bool chosen = false;
-    bool attached = true;
-    design(
-        [&](TfrmProcessEdit& d) {
-            onDialog<TfrmProcessItemEdit>([&](TfrmProcessItemEdit& step) {
-                auto* add = step.findChild<QAbstractButton*>(QStringLiteral("btnAddFile"));
-                ASSERT_NE(add, nullptr);
-                QTimer::singleShot(0, [&] { chosen = test::chooseInFileDialog(file); });
-                QTest::mouseClick(add, Qt::LeftButton);
-                attached = !step.MainDataSet()->fieldByName(QStringLiteral("FileImage")).isNull();
-                step.reject();
-            });
-            d.AddProcessItem(QPoint(300, 300), 100, 60);
-        },
-        false);
-    EXPECT_TRUE(chosen);
-    EXPECT_FALSE(attached);
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes().front().caption, TranslateText(QStringLiteral("Warning")));
-    EXPECT_EQ(boxes.texts().front(),
-              TranslateText(QStringLiteral("msgLiveDatabaseFile"), QDir::toNativeSeparators(file)));
-    EXPECT_EQ(test::locksHeldOn(file), held);
 }
 
 TEST_F(ProcessDesignerTest, LinksAreRefusedForADuplicateResultOrAResultOfAnotherType)

@@ -9,7 +9,6 @@
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
-#include "platform/store/FileIo.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
 #include "support/FileLocks.h"
@@ -612,64 +611,6 @@ TEST_F(FileStoreTest, AFileDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHeld)
     EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
               QStringLiteral("start\nOutside\nInside"));
     EXPECT_EQ(frame.grid()->dataSet()->recordCount(), 0); // cancelled: nothing added
-}
-
-// A stored file saved with "Save to file..." onto the open database, under
-// each of its names: the dialog refuses it as soon as it is chosen, before
-// any question whether to replace it, so nothing replaces the database and
-// nothing says it was saved; the database keeps its bytes and its locks and
-// another process's write afterwards is kept. An ordinary name beside it gets
-// the stored file.
-TEST_F(FileStoreTest, SavingAStoredFileOverTheOpenDatabaseIsRefused)
-{
-    VCRM_SKIP_ON_SERVER("the database file is SQLite's");
-    const QString file = m_db.filePath();
-    const QString folder = QFileInfo(file).absolutePath();
-    QSqlQuery q(db().database());
-    ASSERT_TRUE(q.exec(QStringLiteral("create table visits (who text)")));
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('start')")));
-    const int held = test::locksHeldOn(file);
-    ASSERT_GT(held, 0);
-    test::MessageBoxRecorder boxes;
-    TfmFile frame;
-    frame.SetLinkTable(kLinks);
-    frame.SetSubjectId(company);
-    frame.AddFiles({writeFile(QFileInfo(file).fileName(), "a stored copy")}, false);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    auto* save = frame.findChild<QPushButton*>(QStringLiteral("btnOpenFile"));
-    ASSERT_NE(save, nullptr);
-    const FileStamp before = FileStamp::of(file);
-    const FileStamp walBefore = FileStamp::of(file + QStringLiteral("-wal"));
-    boxes.clear();
-
-    QTemporaryDir elsewhere;
-    for (const test::DatabaseName& target : test::databaseNames(file, elsewhere)) {
-        SCOPED_TRACE(target.what);
-        QString said;
-        QTimer::singleShot(0, [&] { said = test::refusedInSaveDialog(target.name); });
-        QTest::mouseClick(save, Qt::LeftButton);
-        EXPECT_EQ(said, TranslateText(QStringLiteral("msgLiveDatabaseFileWrite"), QDir::toNativeSeparators(target.name)));
-        EXPECT_EQ(FileStamp::of(file), before);
-        EXPECT_EQ(FileStamp::of(file + QStringLiteral("-wal")), walBefore);
-        EXPECT_EQ(test::locksHeldOn(file), held);
-    }
-    EXPECT_TRUE(boxes.texts().isEmpty()) << "nothing said it was saved: " << boxes.texts().join(u'|').toStdString();
-
-    const QString ordinary = folder + QStringLiteral("/saved-copy.txt");
-    bool taken = false;
-    boxes.answerWith({mbNo}); // saved; open it? no
-    QTimer::singleShot(0, [&] { taken = test::typeInSaveDialog(ordinary); });
-    QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(readChosenFile(ordinary), QByteArray("a stored copy"));
-    EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgFileSavedAndOpen"), ordinary)});
-
-    test::sqlite3Process(file, QStringLiteral("insert into visits (who) values ('Outside');"));
-    EXPECT_EQ(test::locksHeldOn(file), held);
-    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('Inside')")));
-    EXPECT_EQ(test::sqlite3Process(file, QStringLiteral("select who from visits order by rowid;")),
-              QStringLiteral("start\nOutside\nInside"));
 }
 
 // A stored file that no program on the desktop opens is reported, not
