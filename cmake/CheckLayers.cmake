@@ -2,10 +2,14 @@
 # from a layer into a higher one, from the shell into a subsystem, or from one
 # subsystem into another unless the edge is listed in LayerRules.cmake; and
 # when a file other than platform/widgets/FileDialogs makes a file dialog (the
-# dialogs made there never open the files they list, the database included).
+# dialogs made there never open the files they list, the database included);
+# and when a file writes, replaces or removes a file on disk by other means
+# than the chosen-file writers of platform/store/FileIo.h, unless
+# FileWriteRules.cmake lists it as writing only the program's own files.
 #   cmake -DSRC=<src folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/FileWriteRules.cmake)
 
 file(GLOB folders RELATIVE "${SRC}" "${SRC}/*")
 set(subsystems "")
@@ -75,6 +79,46 @@ endforeach()
 if(dialogs)
   list(JOIN dialogs "\n  " text)
   message(FATAL_ERROR "File dialogs are made only by platform/widgets/FileDialogs (MakeFileDialog, ChooseOpenFile ...):\n  ${text}")
+endif()
+
+list(JOIN VCRM_FILE_WRITES "|" writePattern)
+set(writes "")
+foreach(source IN LISTS everySource)
+  file(RELATIVE_PATH name "${SRC}" "${source}")
+  # what the file may use, from its entry in the list of the program's own writers
+  set(allowed "")
+  foreach(entry IN LISTS VCRM_OWN_FILE_WRITERS)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(POP_FRONT parts file)
+    list(POP_BACK parts)
+    if(file STREQUAL name)
+      list(JOIN parts "|" allowed)
+    endif()
+  endforeach()
+  if(allowed STREQUAL "anything")
+    continue()
+  endif()
+  file(STRINGS "${source}" lines REGEX "${writePattern}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "[Bb]uffer|QDataStream|^[ \t]*//")
+      continue()
+    endif()
+    if(NOT allowed STREQUAL "")
+      string(REGEX REPLACE "${allowed}" "" rest "${line}")
+      if(NOT rest MATCHES "${writePattern}")
+        continue()
+      endif()
+    endif()
+    string(STRIP "${line}" line)
+    list(APPEND writes "${name}: ${line}")
+  endforeach()
+endforeach()
+if(writes)
+  list(JOIN writes "\n  " text)
+  message(FATAL_ERROR "Files are written through the chosen-file writers of platform/store/FileIo.h "
+                      "(writeChosenFile, ChosenSaveFile, copyToChosenFile, replaceChosenFile, removeChosenFile), "
+                      "which refuse the open database; only the program's own files listed in "
+                      "cmake/FileWriteRules.cmake are written otherwise:\n  ${text}")
 endif()
 
 if(found)

@@ -3,6 +3,7 @@
 #include "core/ExceptionReporter.h"
 #include "core/MessageDlg.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -35,6 +36,8 @@ void runCommand(QWidget*, const std::function<void()>& command)
         command();
     } catch (const Abort&) {
         // the silent abort: the command's own code has said all there is
+    } catch (const Refusal& refusal) {
+        ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0, mbOK);
     } catch (...) {
         const QString text = describeException(std::current_exception());
         if (!t_shownErrors->contains(text)) {

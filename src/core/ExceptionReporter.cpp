@@ -3,9 +3,11 @@
 #include "core/TStorage.h"
 #include "core/TfrmBugReport.h"
 #include "core/TfrmProgress.h"
+#include "core/MessageDlg.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -131,6 +133,19 @@ void ShowException(const QString& message)
     window->exec();
 }
 
+void ShowUncaughtError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const Refusal& refusal) {
+        ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0);
+        return;
+    } catch (...) {
+    }
+    ShowException(describeException(error));
+}
+
 void writeCrashReport(const QString& text)
 {
     QFile file(logsDir() + QLatin1String(kCrashReportName));
@@ -168,7 +183,7 @@ bool CrmApplication::notify(QObject* receiver, QEvent* event)
 
 void installExceptionReportSink()
 {
-    setCallbackErrorSink([](std::exception_ptr error) { ShowException(describeException(error)); });
+    setCallbackErrorSink([](std::exception_ptr error) { ShowUncaughtError(error); });
 }
 
 } // namespace vcrm

@@ -23,6 +23,11 @@ QString describeException(std::exception_ptr error);
 // setExceptionReportOwner, normally the main window) and reused afterwards.
 void ShowException(const QString& message);
 void setExceptionReportOwner(QWidget* owner);
+
+// What a handler that catches everything shows: a Refusal (the user chose
+// something that may not be used) as a plain warning, anything else in the
+// error report window.
+void ShowUncaughtError(std::exception_ptr error);
 TfrmBugReport* exceptionReportWindow(); // nullptr until the first report
 
 // Writes a report to Logs/CrashReport.txt beside the executable.
@@ -34,7 +39,7 @@ void writeCrashReport(const QString& text);
 void installCrashHandlers();
 
 // Makes the platform's callback-error sink (deliverGuarded, used by the
-// controls and the application object) show errors in the error report window.
+// controls and the application object) show errors through ShowUncaughtError.
 void installExceptionReportSink();
 
 // The application object: an exception that escapes an event handler is

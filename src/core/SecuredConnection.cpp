@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vcrm {
 
@@ -75,13 +74,14 @@ QString ReadSecuredConnectionString()
 
 void WriteSecuredConnectionFile(const QString& file, const QString& connectionString, const IniFile& settings)
 {
+    refuseLiveDatabaseTarget(file);
     const QByteArray cipher = cipherFor(settings).encrypt(connectionString.toUtf8());
     if (cipher.size() > kSecuredConnectionMaxSize)
         throw Error(TranslateText(QStringLiteral("msgSecuredConnectionStringTooLong"),
                                   QString::number(cipher.size()), QString::number(kSecuredConnectionMaxSize)));
     // the file opens the database: only its owner may read it
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    ChosenSaveFile out(file);
+    if (!out.open() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || out.write(cipher) != cipher.size() || !out.commit())
         throw Error(TranslateText(QStringLiteral("msgSecuredConnectionCantWrite"), file, out.errorString()));
 }

@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -322,8 +321,8 @@ void TfrmScriptEdit::LoadFromFile(const QString& FileName)
 
 void TfrmScriptEdit::SaveToFile(const QString& FileName) const
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_memo->toPlainText().toUtf8()) < 0 || !file.commit())
+    ChosenSaveFile file(FileName);
+    if (!file.open() || file.write(m_memo->toPlainText().toUtf8()) < 0 || !file.commit())
         throw Error(TranslateText(QStringLiteral("The file %1 could not be saved: %2")).arg(FileName, file.errorString()));
 }
 

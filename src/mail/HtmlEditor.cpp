@@ -2,6 +2,7 @@
 
 #include "mail/MessageDocument.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/widgets/FileDialogs.h"
 
 #include <QApplication>
@@ -385,10 +386,8 @@ bool HtmlEditor::ExecEditorCommand(int commandId, bool prompt)
         const QString path = ChooseSaveFile(&e, QString(), QString(), QStringLiteral("*.htm *.html"));
         if (path.isEmpty())
             return false;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        return file.write(e.document()->toHtml().toUtf8()) >= 0;
+        writeChosenFile(path, e.document()->toHtml().toUtf8());
+        return true;
     }
     case EditorCommand::Print: {
         if (!prompt)

@@ -83,6 +83,26 @@ void showError(const QString& text, TMsgDlgType type)
     ShowMessageDlg(text, type, MsgButtons::OK, 0, mbOK);
 }
 
+// Saves an attachment to the file the user chose through `write` (one of the
+// chosen-file writers): the open database is refused with its own warning,
+// any other failure said as "cannot save". A received file is saved without
+// the right to run it.
+bool saveChosen(const QString& target, const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Refusal& refusal) {
+        showError(refusal.message(), mtWarning);
+        return false;
+    } catch (const Error&) {
+        showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target), mtError);
+        return false;
+    }
+    QFile::setPermissions(target, QFile::permissions(target)
+                                      & ~(QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    return true;
+}
+
 // The attachment question: open the file or save it to disk (saving first).
 int askWhatToDo(QWidget* parent, const QString& fileName)
 {
@@ -554,12 +574,7 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
             return false;
         if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
             return true;
-        QFile::remove(target);
-        if (!QFile::copy(path, target)) {
-            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target), mtError);
-            return false;
-        }
-        return true;
+        return saveChosen(target, [&] { copyToChosenFile(path, target); });
     }
 
     QString target;
@@ -587,15 +602,8 @@ bool TfmEmailContent::ProcessAttachment(int index, int action)
         showError(TranslateText(QStringLiteral("msgMailAttachNotFound")), mtError);
         return false;
     }
-    if (action == 1) {
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            showError(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), target), mtError);
-            return false;
-        }
-        file.setPermissions(file.permissions() & ~(QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
-        return true;
-    }
+    if (action == 1)
+        return saveChosen(target, [&] { writeChosenFile(target, bytes); });
     try {
         PartFolder folder(PartFolder::MessageFolderName(m_messageId));
         target = folder.write(name, bytes, true);

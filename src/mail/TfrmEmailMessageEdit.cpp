@@ -1,5 +1,6 @@
 #include "mail/TfrmEmailMessageEdit.h"
 
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
@@ -518,7 +519,8 @@ void TfrmEmailMessageEdit::runEditorCommand(int commandId, bool updateAfter)
 {
     if (!m_content)
         return;
-    m_content->editor().ExecEditorCommand(commandId, true);
+    // a file that cannot be saved (the open database among them) is said plainly
+    runCommand(this, [&] { m_content->editor().ExecEditorCommand(commandId, true); });
     if (updateAfter)
         UpdateToolbar();
 }

@@ -2,11 +2,11 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/util/Error.h"
+#include "platform/store/FileIo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vcrm::NotesList {
@@ -55,8 +55,8 @@ void Save(const MemTable& Table, const QString& File)
             throw Error(QStringLiteral("Cannot create the folder %1").arg(folder.path()));
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QSaveFile out(File);
-    if (!out.open(QIODevice::WriteOnly))
+    ChosenSaveFile out(File);
+    if (!out.open())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(File, out.errorString()));
     // private before the first byte of a note is in it
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,6 +1,7 @@
 #include "processes/TfrmProcessItemEdit.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmMain.h"
@@ -144,11 +145,13 @@ TfrmProcessItemEdit::TfrmProcessItemEdit(QWidget* parent)
     fileLayout->addWidget(btnDeleteFile);
     rows.Row("File", file);
     connect(btnAddFile, &QAbstractButton::clicked, this, [this] {
-        const QStringList files = ChooseOpenFiles(
-            this, TranslateText(QStringLiteral("Add files")), QString(),
-            AnyOrOfficeFilesFilter());
-        if (!files.isEmpty())
-            AttachFile(files.first());
+        runCommand(this, [this] {
+            const QStringList files = ChooseOpenFiles(
+                this, TranslateText(QStringLiteral("Add files")), QString(),
+                AnyOrOfficeFilesFilter());
+            if (!files.isEmpty())
+                AttachFile(files.first());
+        });
     });
     connect(btnDeleteFile, &QAbstractButton::clicked, this, [this] { DeleteFile(); });
 

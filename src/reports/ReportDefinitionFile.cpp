@@ -17,7 +17,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vcrm {
 
@@ -190,8 +189,8 @@ TReportDefinition Read(const QByteArray& Data)
 void Save(const QString& FileName, const TReportDefinition& Definition)
 {
     const QByteArray data = Write(Definition);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    ChosenSaveFile file(FileName);
+    if (!file.open() || file.write(data) != data.size() || !file.commit())
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), FileName));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/FileDialogs.h"
 #include "reports/TReportProgressWindow.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/report/ReportExport.h"
 #include "platform/util/Error.h"
 
@@ -304,6 +305,7 @@ void TfmReportPreview::SaveToFile()
     if (chosen.name.isEmpty())
         return;
     const QString file = WithChosenExtension(chosen.name, qtFilter(kPreparedFilter), qtFilter(kPreparedFilter));
+    refuseLiveDatabaseTarget(file); // before the question whether to replace it
     if (QFileInfo::exists(file)
         && !m_question(TranslateText(QStringLiteral("The file %1 already exists. Replace it?"))
                            .arg(QDir::toNativeSeparators(file))))
@@ -322,6 +324,7 @@ void TfmReportPreview::WebStyleLabel6Click()
         return;
     // a name typed without its extension takes the type chosen in the dialog
     const QString file = WithChosenExtension(chosen.name, chosen.filter, qtFilter(kExportFilter));
+    refuseLiveDatabaseTarget(file); // before the question whether to replace it
     // both questions come without the progress window: its own timer would
     // show it over a question's window
     if (reportExportFormat(file) && QFileInfo::exists(file)

@@ -130,7 +130,7 @@ void TfrmMain::FormShow()
         return;
     } catch (...) {
         // the error is shown and the program ends cleanly instead of half started
-        ShowException(describeException(std::current_exception()));
+        ShowUncaughtError(std::current_exception());
         endStartupEarly(1);
         return;
     }

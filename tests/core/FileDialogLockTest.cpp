@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -162,6 +163,110 @@ TEST(FileDialogLocks, ThePrintDialogOnTheDatabaseFolderLeavesTheDatabaseLocksHel
         expectBothWritersKept(q, file, held, QStringLiteral("print %1").arg(++n));
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The save dialogs and Qt's print dialog (shown by the program, and by the
+// print preview's print button) given the database to write to: each says so
+// as soon as it is chosen, before any question whether to replace it and
+// before the print dialog opens the file to test it, and stays up for another
+// name; the database keeps its bytes and its locks. An ordinary file of the
+// same folder is taken, and printed to.
+TEST(ChosenFileWrites, SaveAndPrintDialogsRefuseTheOpenDatabaseBeforeAskingToReplaceIt)
+{
+    if (onServer())
+        GTEST_SKIP() << "the locks are the SQLite file's";
+    TempDatabase db;
+    const QString file = db.filePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    QSqlQuery q(db.connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("create table visits (who text)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into visits (who) values ('start')")));
+    const int held = locksHeldOn(file);
+    ASSERT_GT(held, 0);
+    QTemporaryDir elsewhere;
+    const std::vector<DatabaseName> names = databaseNames(file, elsewhere);
+    const FileStamp before = FileStamp::of(file);
+    const FileStamp walBefore = FileStamp::of(file + QStringLiteral("-wal"));
+
+    const struct
+    {
+        const char* what;
+        std::function<QString(const QString& typed)> refused; // the box's text
+    } dialogs[] = {
+        {"a save dialog",
+         [&](const QString& typed) {
+             QString said;
+             QTimer::singleShot(0, [&] { said = refusedInSaveDialog(typed); });
+             EXPECT_TRUE(ChooseSaveFile(nullptr, QStringLiteral("Save"), folder).isEmpty());
+             return said;
+         }},
+        {"the print dialog",
+         [&](const QString& typed) {
+             QString said;
+             QTimer::singleShot(0, [&] { said = refusedInPrintDialog(typed); });
+             QPrinter printer;
+             QPrintDialog dialog(&printer);
+             EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+             return said;
+         }},
+        {"the print preview's print button",
+         [&](const QString& typed) {
+             QString said;
+             QTimer::singleShot(0, [&] {
+                 QPrintPreviewDialog* preview = nullptr;
+                 (void)QTest::qWaitFor([&] {
+                     return (preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()));
+                 }, 20000);
+                 ASSERT_NE(preview, nullptr);
+                 QAbstractButton* print = nullptr;
+                 for (auto* bar : preview->findChildren<QToolBar*>())
+                     for (QAction* action : bar->actions())
+                         if (action->text().remove(u'&') == QPrintPreviewDialog::tr("Print"))
+                             print = qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
+                 ASSERT_NE(print, nullptr);
+                 QTimer::singleShot(0, [&] { said = refusedInPrintDialog(typed); });
+                 QTest::mouseClick(print, Qt::LeftButton);
+                 QTest::keyClick(preview, Qt::Key_Escape);
+             });
+             ReportLink link;
+             link.preview();
+             return said;
+         }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.what);
+        for (const DatabaseName& target : names) {
+            SCOPED_TRACE(target.what);
+            EXPECT_EQ(d.refused(target.name),
+                      TranslateText(QStringLiteral("msgLiveDatabaseFileWrite"), QDir::toNativeSeparators(target.name)));
+            EXPECT_EQ(FileStamp::of(file), before);
+            EXPECT_EQ(FileStamp::of(file + QStringLiteral("-wal")), walBefore);
+            EXPECT_EQ(locksHeldOn(file), held);
+        }
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // an ordinary file beside the database: chosen, and printed to
+    const QString ordinary = folder + QStringLiteral("/visits.pdf");
+    QString chosen;
+    bool taken = false;
+    QTimer::singleShot(0, [&] { taken = typeInSaveDialog(ordinary); });
+    chosen = ChooseSaveFile(nullptr, QStringLiteral("Save"), folder);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(chosen, ordinary);
+    QTimer::singleShot(0, [&] { taken = typeInPrintDialog(ordinary); });
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(printer.outputFileName(), ordinary);
+    {
+        QPainter painter(&printer);
+        painter.drawText(100, 100, QStringLiteral("printed"));
+    }
+    EXPECT_GT(QFileInfo(ordinary).size(), 0);
+
+    expectBothWritersKept(q, file, held, QStringLiteral("dialogs"));
 }
 
 // Reading a file the user chose refuses the database this process has open,

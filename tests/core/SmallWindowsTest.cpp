@@ -1,13 +1,18 @@
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
+#include "core/CommandGuard.h"
 #include "core/ExceptionReporter.h"
+#include "core/MessageBoxRecorder.h"
+#include "core/MessageDlg.h"
 #include "core/ShellOpen.h"
 #include "core/TfrmAbout.h"
 #include "core/TfrmBugReport.h"
 #include "core/TfrmProgress.h"
 #include "mail/MailModule.h"
 #include "mail/TMapiControl.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -173,6 +178,33 @@ TEST(ExceptionReport, EventHandlersThatThrowReachTheReportWindow)
     EXPECT_FALSE(deliverGuarded([]() -> bool { throw Abort(); }));
     EXPECT_TRUE(deliverGuarded([] { return true; }));
     setCallbackErrorSink({}); // later tests log instead of opening the window
+}
+
+// A refusal (the user chose a file that may not be used) that reaches the
+// application's handler or a command's guard is a plain warning: the error
+// report window, which asks to tell the support about a fault, never comes up.
+TEST(ExceptionReport, ARefusalIsAPlainWarningAndNoReport)
+{
+    installExceptionReportSink();
+    test::MessageBoxRecorder boxes;
+    int reports = 0;
+    QTimer closeReports;
+    QObject::connect(&closeReports, &QTimer::timeout, [&reports] {
+        if (auto* window = qobject_cast<TfrmBugReport*>(QApplication::activeModalWidget())) {
+            ++reports;
+            window->accept();
+        }
+    });
+    closeReports.start(1);
+    EXPECT_FALSE(deliverGuarded([]() -> bool { throw Refusal(QStringLiteral("The file is the database")); }));
+    runCommand(nullptr, [] { throw Refusal(QStringLiteral("The file is the database, again")); });
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("The file is the database"),
+                                          QStringLiteral("The file is the database, again")}));
+    for (const auto& box : boxes.boxes())
+        EXPECT_EQ(box.caption, TranslateText(msgDlgTypeCaption(mtWarning)));
+    EXPECT_EQ(reports, 0);
+    setCallbackErrorSink({});
 }
 
 TEST(ExceptionReportDeathTest, FatalSignalLeavesAReportInLogs)

@@ -18,9 +18,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QList>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +57,18 @@ QString sqlite3Process(const QString& file, const QString& sql)
     const ToolRun run = runTool(QStringLiteral("sqlite3"), {file, sql});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return run.out.trimmed();
+}
+
+std::vector<DatabaseName> databaseNames(const QString& file, const QTemporaryDir& elsewhere)
+{
+    const QString hardLink = elsewhere.filePath(QStringLiteral("copy-of-crm.db"));
+    EXPECT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString symLink = elsewhere.filePath(QStringLiteral("crm-link.db"));
+    EXPECT_TRUE(QFile::link(file, symLink));
+    return {{"the database", file},
+            {"its write-ahead log", file + QStringLiteral("-wal")},
+            {"a hard link to it", hardLink},
+            {"a symbolic link to it", symLink}};
 }
 
 bool listThenCancelFileDialog(const QString& file)
@@ -177,6 +193,128 @@ bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, 
     }
     clickCancel(*dialog);
     return shown;
+}
+
+namespace {
+
+// Runs `press` (what makes the dialog take its name) and answers the message
+// box that comes up meanwhile with its OK button, from inside the box's own
+// loop: the box's text, once the dialog, still up, is cancelled; empty when
+// no box came or the dialog went on.
+QString refusedOnPress(QDialog& dialog, const std::function<void()>& press)
+{
+    QString text;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = nullptr;
+        (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                              20000);
+        if (!box)
+            return;
+        text = box->text();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->reject();
+        answered = true;
+    });
+    press();
+    (void)QTest::qWaitFor([&] { return answered && QApplication::activeModalWidget() == &dialog; }, 20000);
+    if (!dialog.isVisible())
+        return QString(); // the dialog went on: the name was taken
+    clickCancel(dialog);
+    return text;
+}
+
+// The file dialog with the name typed into its name box, or nullptr.
+QFileDialog* typeIntoFileDialog(const QString& file)
+{
+    QFileDialog* dialog = waitForModal<QFileDialog>();
+    if (!dialog)
+        return nullptr;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "no name box";
+        dialog->reject();
+        return nullptr;
+    }
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, file);
+    QCoreApplication::processEvents();
+    if (QCompleter* offered = name->completer(); offered && offered->popup()->isVisible())
+        QTest::keyClick(offered->popup(), Qt::Key_Escape);
+    return dialog;
+}
+
+void pressEnter(QFileDialog& dialog)
+{
+    QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+}
+
+// The print dialog with the name typed into its output file box, and its OK
+// button; nullptr when there is none.
+QPrintDialog* typeIntoPrintDialog(const QString& file, QPushButton*& ok)
+{
+    QPrintDialog* dialog = waitForModal<QPrintDialog>();
+    if (!dialog)
+        return nullptr;
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ok = nullptr;
+    for (auto* buttons : dialog->findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* candidate = buttons->button(QDialogButtonBox::Ok))
+            ok = candidate;
+    }
+    if (!box || !box->isEnabled() || !ok) {
+        ADD_FAILURE() << "no output file box or OK button";
+        clickCancel(*dialog);
+        return nullptr;
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, file);
+    if (QCompleter* offered = box->completer(); offered && offered->popup()->isVisible())
+        QTest::keyClick(offered->popup(), Qt::Key_Escape);
+    return dialog;
+}
+
+// Whether the dialog closed accepted after `press`.
+bool acceptedOnPress(QDialog& dialog, const std::function<void()>& press)
+{
+    press();
+    if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000)) {
+        clickCancel(dialog);
+        return false;
+    }
+    return dialog.result() == QDialog::Accepted;
+}
+
+} // namespace
+
+QString refusedInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    return dialog ? refusedOnPress(*dialog, [dialog] { pressEnter(*dialog); }) : QString();
+}
+
+bool typeInSaveDialog(const QString& file)
+{
+    QFileDialog* dialog = typeIntoFileDialog(file);
+    return dialog && acceptedOnPress(*dialog, [dialog] { pressEnter(*dialog); });
+}
+
+QString refusedInPrintDialog(const QString& file)
+{
+    QPushButton* ok = nullptr;
+    QPrintDialog* dialog = typeIntoPrintDialog(file, ok);
+    return dialog ? refusedOnPress(*dialog, [ok] { QTest::mouseClick(ok, Qt::LeftButton); }) : QString();
+}
+
+bool typeInPrintDialog(const QString& file)
+{
+    QPushButton* ok = nullptr;
+    QPrintDialog* dialog = typeIntoPrintDialog(file, ok);
+    return dialog && acceptedOnPress(*dialog, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
 }
 
 } // namespace vcrm::test

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <vector>
+
+class QTemporaryDir;
+
 namespace vcrm::test {
 
 // The POSIX locks this process holds on a file, from /proc/locks; -1 when
@@ -12,6 +16,16 @@ int locksHeldOn(const QString& file);
 // returns what it printed; a failing run fails the current test. The program
 // knows none of our collations: give it tables of plain columns.
 QString sqlite3Process(const QString& file, const QString& sql);
+
+// The names of the open database a user may choose to write to: the file,
+// its write-ahead log, a hard link and a symbolic link to it (the links made
+// in `elsewhere`).
+struct DatabaseName
+{
+    const char* what;
+    QString name;
+};
+std::vector<DatabaseName> databaseNames(const QString& file, const QTemporaryDir& elsewhere);
 
 // Run from inside a file dialog's own loop: waits until the dialog lists
 // `file` with its type and icon (what Qt's own dialog read the file for), then
@@ -29,5 +43,18 @@ bool chooseInFileDialog(const QString& file);
 // optionally opens the file dialog behind the box's browse button and waits
 // until it lists `listed` too, then clicks Cancel; whether it got that far.
 bool completeThenCancelPrintDialog(const QString& typed, const QString& listed, bool browse);
+
+// Run from inside a save dialog's own loop (a file dialog, or Qt's print
+// dialog with its output file box): types `file` into the name box with real
+// key presses, presses Enter (the print dialog: clicks its OK button), and
+// takes the message box that comes up: its text, after pressing its OK
+// button; then cancels the dialog, which must still be up. Empty when no box
+// came or the dialog was gone.
+QString refusedInSaveDialog(const QString& file);
+// The same, for a name the dialog takes: types it, presses Enter and waits
+// until the dialog has closed; whether it accepted.
+bool typeInSaveDialog(const QString& file);
+bool typeInPrintDialog(const QString& file);
+QString refusedInPrintDialog(const QString& file);
 
 } // namespace vcrm::test

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -124,8 +123,8 @@ void FileStore::readContent(qint64 id, QIODevice& target) const
 
 void FileStore::saveContentTo(qint64 id, const QString& path) const
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    ChosenSaveFile out(path); // the open database is refused before anything is made
+    if (!out.open())
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
     readContent(id, out); // an abort or error drops the unfinished file
     if (!out.commit())

@@ -19,6 +19,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 #include "platform/widgets/FileDialogs.h"
 
 #include <QCoreApplication>
@@ -570,6 +571,9 @@ void TfmFile::saveToFileClicked()
     try {
         TransferProgress progress(this, store(), TranslateText(QStringLiteral("msgReadingFile"), file->name));
         store().saveContentTo(id, path);
+    } catch (const Refusal& refusal) {
+        warn(refusal.message());
+        return;
     } catch (const Error&) {
         warn(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), path));
         return;

@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
 
@@ -13,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -225,8 +227,11 @@ void TfmGraphTemplate::ExportChart(const QString& FileName) const
     if (!format)
         throw Error(TranslateText(QStringLiteral("msgUnknownPictureType"), FileName));
     const QPixmap picture = m_chartView->grab();
-    if (!picture.save(FileName, format, 100))
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!picture.save(&buffer, format, 100))
         throw Error(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), FileName));
+    writeChosenFile(FileName, encoded);
 }
 
 void TfmGraphTemplate::exportClicked()
@@ -237,11 +242,7 @@ void TfmGraphTemplate::exportClicked()
         QStringLiteral("JPEG file (*.jpg);;PNG file (*.png);;BMP file (*.bmp)"), &selected);
     if (file.isEmpty())
         return;
-    if (QFile::exists(file) && !QFile::remove(file)) {
-        ShowMessageDlg(TranslateText(QStringLiteral("msgCantSaveFileToDisk"), file), mtWarning, MsgButtons::OK, 0);
-        return;
-    }
-    ExportChart(file);
+    ExportChart(file); // replaces the file in one step
     if (ShowMessageDlg(TranslateText(QStringLiteral("msgExportFinishedAndOpen")), mtConfirmation,
                        MsgButtons::YesNo, 0) == msgDlgModalResult(mbYes))
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));

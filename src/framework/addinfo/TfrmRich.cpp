@@ -473,11 +473,11 @@ void TfrmRich::saveFile()
 {
     const QString file = ChooseSaveFile(this, QString(), QString(),
                                                       QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
-    QFile out(file);
-    if (file.isEmpty() || !out.open(QIODevice::WriteOnly))
+    if (file.isEmpty())
         return;
-    out.write(file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? m_editor->toPlainText().toUtf8()
-                                                                         : RtfWriter::write(*m_editor->document()));
+    writeChosenFile(file, file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+                              ? m_editor->toPlainText().toUtf8()
+                              : RtfWriter::write(*m_editor->document()));
 }
 
 void TfrmRich::pastePicture()

@@ -12,6 +12,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
+#include "platform/store/FileIo.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -245,6 +246,7 @@ FilterField TSectionFilter::ToFilterField()
 
 void TSectionFilter::SaveToFile(const QString& FileName) const
 {
+    refuseLiveDatabaseTarget(FileName); // said as a save, before the file is read
     IniFile ini(FileName, IniFile::Mode::InMemory);
     ini.checkReadable();
     ini.writeInteger(kSection, QStringLiteral("ID"), int(id));

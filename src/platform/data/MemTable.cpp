@@ -8,7 +8,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <numeric>
@@ -199,8 +198,8 @@ void MemTable::saveToStream(QIODevice& device) const
 
 void MemTable::saveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName); // a failed save leaves the old file as it was
-    if (!file.open(QIODevice::WriteOnly))
+    ChosenSaveFile file(fileName); // a failed save leaves the old file as it was
+    if (!file.open())
         throw Error(dataText("Cannot write the file \"%1\": %2").arg(fileName, file.errorString()));
     saveToStream(file);
     if (!file.commit())

@@ -5,11 +5,11 @@
 #include "platform/grid/DataGridModel.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/store/FileIo.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -169,8 +169,8 @@ void GridExporter::writeHtml(const QString& fileName) const
         }
     }
     html += QStringLiteral("</table>\n</body>\n</html>\n");
-    QSaveFile file(fileName); // replaces the file only once all of it is written
-    if (!file.open(QIODevice::WriteOnly))
+    ChosenSaveFile file(fileName); // replaces the file only once all of it is written
+    if (!file.open())
         throwWriteError(fileName, file.errorString());
     file.write(html.toUtf8());
     if (!file.commit())
@@ -179,6 +179,7 @@ void GridExporter::writeHtml(const QString& fileName) const
 
 void GridExporter::writeXlsx(const QString& fileName) const
 {
+    refuseLiveDatabaseTarget(fileName);
     const QFileInfo target(fileName);
     if (!target.absoluteDir().exists())
         throwWriteError(fileName, TranslateText(QStringLiteral("the folder does not exist")));
@@ -246,12 +247,8 @@ void GridExporter::writeXlsx(const QString& fileName) const
         QFile::remove(temp.fileName());
         throwWriteError(fileName, QString::fromUtf8(lxw_strerror(error)));
     }
-    // rename() replaces an existing file in one step
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp.fileName());
-        throwWriteError(fileName, QString::fromLocal8Bit(std::strerror(errno)));
-    }
     temp.setAutoRemove(false);
+    replaceChosenFile(temp.fileName(), fileName);
 }
 
 } // namespace vcrm

@@ -1,6 +1,8 @@
 #include "platform/mail/ReceivedMessage.h"
 
 #include "platform/mail/MailCharset.h"
+#include "platform/store/FileIo.h"
+#include "platform/util/Error.h"
 
 #include <vmime/vmime.hpp>
 #include <vmime/contentDispositionField.hpp>
@@ -20,10 +22,14 @@ using mail::fromStd;
 
 int ReceivedPart::saveToFile(const QString& path) const
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    try {
+        writeChosenFile(path, data); // the open database refused with its own message
+    } catch (const Refusal&) {
+        throw;
+    } catch (const Error&) {
         return 1;
-    return f.write(data) == data.size() && f.flush() ? 0 : 1;
+    }
+    return 0;
 }
 
 QString ReceivedPart::shortenedName(const QString& name, int maxBytes)

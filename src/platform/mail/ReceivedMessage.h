@@ -29,7 +29,8 @@ struct ReceivedPart
     QString mimeType;
     QByteArray data;   // decoded content
 
-    // Writes the content to `path`; 0 when written, else 1.
+    // Writes the content to `path` in one step; 0 when written, else 1. The
+    // open database and its own files are refused (throws Refusal).
     int saveToFile(const QString& path) const;
 
     // `name` cut to at most `maxBytes` bytes of UTF-8 (what file systems

@@ -10,7 +10,6 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace vcrm {
@@ -315,8 +314,8 @@ PreparedReport PreparedReport::load(QIODevice& device)
 
 void PreparedReport::saveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    ChosenSaveFile file(fileName);
+    if (!file.open())
         throw Error(QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()));
     save(file);
     if (!file.commit())

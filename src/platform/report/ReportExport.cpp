@@ -3,6 +3,7 @@
 #include "platform/grid/DisplayFormat.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/util/Error.h"
+#include "platform/store/FileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -98,36 +98,12 @@ Table tabulate(const PreparedReport& report, const ReportProgress& progress)
     return t;
 }
 
-// The mode the other exports' files get (through QSaveFile): an existing
-// file keeps its own, a new one gets 0666 less the process's umask.
-mode_t exportFileMode(const QString& target)
-{
-    struct stat existing{};
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    mode_t mask = 022;
-    // read, not set: umask() would change it for every thread for a moment
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    mask = mode_t(value);
-                break;
-            }
-        }
-    return 0666 & ~mask;
-}
-
-// Writes through a QSaveFile: the target changes only when all was written.
+// Writes through a ChosenSaveFile: the target changes only when all was written.
 template<typename Fn>
 void writeAtomically(const QString& fileName, Fn&& fill)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    ChosenSaveFile file(fileName);
+    if (!file.open())
         writeFailed(fileName, file.errorString());
     fill(file);
     if (!file.commit())
@@ -236,6 +212,7 @@ std::optional<ReportExportFormat> reportExportFormat(const QString& fileName)
 bool exportReport(const PreparedReport& report, const QString& fileName, const OverwriteConfirm& confirm,
                   const ReportProgress& progress)
 {
+    refuseLiveDatabaseTarget(fileName); // before any other word about it, the question to replace it among them
     const auto format = reportExportFormat(fileName);
     if (!format)
         throw Error(QStringLiteral("Cannot export to \"%1\": unknown file type \"%2\"")
@@ -283,7 +260,7 @@ void printReport(const PreparedReport& report, QPagedPaintDevice& device, int fr
 
 void writeReportPdf(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
-    writeAtomically(fileName, [&](QSaveFile& file) {
+    writeAtomically(fileName, [&](QIODevice& file) {
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Vantorell CRM"));
         pdf.setTitle(report.name);
@@ -295,7 +272,7 @@ void writeReportPdf(const PreparedReport& report, const QString& fileName, const
 void writeReportCsv(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
     const Table t = tabulate(report, progress);
-    writeAtomically(fileName, [&](QSaveFile& file) {
+    writeAtomically(fileName, [&](QIODevice& file) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
         for (const auto& row : t.rows) {
@@ -314,7 +291,7 @@ void writeReportTxt(const PreparedReport& report, const QString& fileName, const
 {
     const Table t = tabulate(report, progress);
     constexpr double kCharWidth = 7; // report units per character column
-    writeAtomically(fileName, [&](QSaveFile& file) {
+    writeAtomically(fileName, [&](QIODevice& file) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
         size_t page = 0;
@@ -346,7 +323,7 @@ void writeReportTxt(const PreparedReport& report, const QString& fileName, const
 void writeReportHtml(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
 {
     const Table t = tabulate(report, progress);
-    writeAtomically(fileName, [&](QSaveFile& file) {
+    writeAtomically(fileName, [&](QIODevice& file) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
         out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << report.name.toHtmlEscaped()
@@ -400,12 +377,8 @@ void writeReportXlsx(const PreparedReport& report, const QString& fileName, cons
         writeFailed(fileName, QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closed)));
     }
     temp.setAutoRemove(false);
-    // the temporary file is private (0600); the export is not
-    ::chmod(tempName.constData(), exportFileMode(target.absoluteFilePath()));
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp.fileName());
-        writeFailed(fileName, QStringLiteral("the file could not be replaced"));
-    }
+    // the temporary file is private (0600); the export gets the mode the others get
+    replaceChosenFile(temp.fileName(), fileName);
 }
 
 void writeReportRtf(const PreparedReport& report, const QString& fileName, const ReportProgress& progress)
@@ -437,7 +410,7 @@ void writeReportRtf(const PreparedReport& report, const QString& fileName, const
         cursor.movePosition(QTextCursor::End);
     }
     const QByteArray rtf = RtfWriter::write(doc);
-    writeAtomically(fileName, [&](QSaveFile& file) {
+    writeAtomically(fileName, [&](QIODevice& file) {
         if (file.write(rtf) != rtf.size())
             writeFailed(fileName, file.errorString());
     });

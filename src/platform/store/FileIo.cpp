@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -89,15 +90,38 @@ void releaseLiveDatabaseFile(const QString& fileName)
     }
 }
 
-bool isLiveDatabaseFile(const QString& fileName)
+namespace {
+
+// The name a write to fileName creates or replaces: its symbolic links
+// followed, to a name that need not exist yet.
+QString writtenName(const QString& fileName)
 {
-    const FileIdentity file = FileIdentity::of(fileName);
-    if (file.isEmpty())
-        return false;
-    const QMutexLocker lock(&liveDatabasesMutex());
-    for (const LiveDatabase& held : std::as_const(liveDatabases())) {
-        if (held.file.device != file.device)
-            continue; // a companion file lies in the database's own folder
+    QString name = QFileInfo(fileName).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) { // the kernel's own limit on a chain of links
+        const QFileInfo link(name);
+        if (!link.isSymLink())
+            break;
+        name = link.symLinkTarget();
+    }
+    return name;
+}
+
+// Where a name lies: its folder, by device and inode, and its last part.
+struct NamePlace
+{
+    FileIdentity folder;
+    QString name;
+
+    static NamePlace of(const QString& fileName)
+    {
+        const QFileInfo info(fileName);
+        return NamePlace{FileIdentity::of(info.absolutePath()), info.fileName()};
+    }
+};
+
+bool heldUnder(const LiveDatabase& held, const FileIdentity& file, const NamePlace& written)
+{
+    if (!file.isEmpty() && held.file.device == file.device) { // a companion file lies in the database's own folder
         if (held.file == file)
             return true;
         for (const char* suffix : kCompanionSuffixes) {
@@ -105,13 +129,48 @@ bool isLiveDatabaseFile(const QString& fileName)
                 return true;
         }
     }
+    if (written.folder.isEmpty())
+        return false;
+    for (const QString& name : held.names) {
+        const NamePlace place = NamePlace::of(name);
+        if (place.folder != written.folder)
+            continue;
+        if (written.name == place.name)
+            return true;
+        for (const char* suffix : kCompanionSuffixes) {
+            if (written.name == place.name + QLatin1String(suffix))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isLiveDatabaseFile(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    const FileIdentity file = FileIdentity::of(fileName);
+    const NamePlace written = NamePlace::of(writtenName(fileName));
+    const QMutexLocker lock(&liveDatabasesMutex());
+    for (const LiveDatabase& held : std::as_const(liveDatabases())) {
+        if (heldUnder(held, file, written))
+            return true;
+    }
     return false;
 }
 
 void refuseLiveDatabaseFile(const QString& fileName)
 {
     if (isLiveDatabaseFile(fileName))
-        throw Error(TranslateText(QStringLiteral("msgLiveDatabaseFile"), QDir::toNativeSeparators(fileName)));
+        throw Refusal(TranslateText(QStringLiteral("msgLiveDatabaseFile"), QDir::toNativeSeparators(fileName)));
+}
+
+void refuseLiveDatabaseTarget(const QString& fileName)
+{
+    if (isLiveDatabaseFile(fileName))
+        throw Refusal(TranslateText(QStringLiteral("msgLiveDatabaseFileWrite"), QDir::toNativeSeparators(fileName)));
 }
 
 FileStamp FileStamp::of(const QString& fileName)
@@ -162,6 +221,12 @@ QByteArray TextLines::join() const
 }
 
 namespace {
+
+[[noreturn]] void writeFailed(const QString& fileName, const QString& reason)
+{
+    throw Error(TranslateText(QStringLiteral("The file %1 cannot be written: %2"))
+                    .arg(QDir::toNativeSeparators(fileName), reason));
+}
 
 // readWholeFile after the live database check (its callers make it once).
 std::optional<QByteArray> readCheckedFile(const QString& fileName, qint64 maxBytes)
@@ -217,28 +282,128 @@ std::optional<QByteArray> readChosenFile(const QString& fileName, qint64 maxByte
 
 void writeFileAtomically(const QString& fileName, const QByteArray& content, bool ownerOnly)
 {
-    const auto fail = [&](const QString& reason) {
-        throw Error(TranslateText(QStringLiteral("The file %1 cannot be written: %2"))
-                        .arg(QDir::toNativeSeparators(fileName), reason));
-    };
+    refuseLiveDatabaseTarget(fileName);
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
-        fail(TranslateText(QStringLiteral("the folder %1 cannot be created")).arg(QDir::toNativeSeparators(folder)));
+        writeFailed(fileName, TranslateText(QStringLiteral("the folder %1 cannot be created")).arg(QDir::toNativeSeparators(folder)));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
+        writeFailed(fileName, file.errorString());
     if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        fail(reason);
+        writeFailed(fileName, reason);
     }
     if (file.write(content) != content.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        fail(reason);
+        writeFailed(fileName, reason);
     }
     if (!file.commit())
-        fail(file.errorString());
+        writeFailed(fileName, file.errorString());
+}
+
+void writeChosenFile(const QString& fileName, const QByteArray& content)
+{
+    writeFileAtomically(fileName, content);
+}
+
+void copyToChosenFile(const QString& source, const QString& fileName)
+{
+    refuseLiveDatabaseTarget(fileName);
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        writeFailed(fileName, from.errorString());
+    ChosenSaveFile to(fileName);
+    if (!to.open())
+        writeFailed(fileName, to.errorString());
+    while (!from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        if (block.isEmpty() && from.error() != QFileDevice::NoError) {
+            to.cancelWriting();
+            writeFailed(fileName, from.errorString());
+        }
+        if (to.write(block) != block.size()) {
+            const QString reason = to.errorString();
+            to.cancelWriting();
+            writeFailed(fileName, reason);
+        }
+    }
+    if (!to.commit())
+        writeFailed(fileName, to.errorString());
+}
+
+namespace {
+
+// The mode a QSaveFile gives the file: an existing file keeps its own, a new
+// one gets 0666 less the process's umask.
+mode_t savedFileMode(const QString& target)
+{
+    struct stat existing {};
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    mode_t mask = 022;
+    // read, not set: umask() would change it for every thread for a moment
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+void replaceChosenFile(const QString& built, const QString& fileName)
+{
+    const QByteArray from = QFile::encodeName(built);
+    try {
+        refuseLiveDatabaseTarget(fileName);
+    } catch (...) {
+        ::unlink(from.constData());
+        throw;
+    }
+    const QString target = QFileInfo(fileName).absoluteFilePath();
+    ::chmod(from.constData(), savedFileMode(target));
+    // rename() replaces an existing file in one step
+    if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(from.constData());
+        writeFailed(fileName, QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+bool removeChosenFile(const QString& fileName)
+{
+    refuseLiveDatabaseTarget(fileName);
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(fileName);
+}
+
+ChosenSaveFile::ChosenSaveFile(const QString& fileName)
+    : QSaveFile(fileName)
+{
+}
+
+bool ChosenSaveFile::open(OpenMode mode)
+{
+    refuseLiveDatabaseTarget(fileName());
+    return QSaveFile::open(mode);
+}
+
+bool ChosenSaveFile::open()
+{
+    return open(QIODevice::WriteOnly);
 }
 
 std::optional<QString> decodeUtf8Line(const QByteArray& bytes)

@@ -148,7 +148,9 @@ void IniFile::store()
 void IniFile::change(const std::function<void()>& edit)
 {
     refresh();
-    // never write over a file we could not read: its other settings would be lost
+    // never write over a file we could not read: its other settings would be
+    // lost; the open database is refused as a write, plainly
+    refuseLiveDatabaseTarget(m_fileName);
     if (!m_loadError.isEmpty())
         throw Error(m_loadError);
     const QList<Line> before = m_lines;
@@ -372,6 +374,7 @@ void IniFile::updateFile()
 {
     if (m_mode != Mode::InMemory || !m_dirty)
         return;
+    refuseLiveDatabaseTarget(m_fileName);
     if (!m_loadError.isEmpty())
         throw Error(m_loadError);
     store();

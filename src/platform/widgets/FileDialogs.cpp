@@ -1,6 +1,9 @@
 #include "platform/widgets/FileDialogs.h"
 
 #include "platform/i18n/TranslateText.h"
+#include "platform/store/FileIo.h"
+#include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,10 +11,14 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPrintDialog>
 #include <QTemporaryDir>
 
 namespace vcrm {
@@ -94,6 +101,60 @@ NameOnlyIconProvider& iconProvider()
     return provider;
 }
 
+// Says why a file chosen to be written is refused, over the window that chose
+// it; whether it was.
+bool refusedAsTarget(QWidget* window, const QString& fileName)
+{
+    try {
+        refuseLiveDatabaseTarget(fileName);
+        return false;
+    } catch (const Refusal& refusal) {
+        QMessageBox::warning(window, window ? window->windowTitle() : QString(), refusal.message());
+        return true;
+    }
+}
+
+// A file dialog that refuses to save onto an open database file as soon as
+// it is chosen, before Qt asks whether to replace it, and leaves the dialog
+// up for another name.
+class SaveGuardedFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        if (acceptMode() == AcceptSave && refusedAsTarget(this, selectedFiles().value(0)))
+            return;
+        QFileDialog::accept();
+    }
+};
+
+// Qt's print dialog opens its output file to test it (dropping SQLite's locks
+// if it is the database) and then asks whether to replace it; its OK button
+// is made to refuse an open database file first.
+void guardPrintOutputFile(QPrintDialog& dialog)
+{
+    if (dialog.property("vcrmOutputGuarded").toBool())
+        return;
+    auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    QDialogButtonBox* buttons = nullptr;
+    for (auto* candidate : dialog.findChildren<QDialogButtonBox*>()) {
+        if (candidate->button(QDialogButtonBox::Ok))
+            buttons = candidate;
+    }
+    if (!box || !buttons || !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
+        return;
+    dialog.setProperty("vcrmOutputGuarded", true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, box] {
+        if (box->isEnabled() && refusedAsTarget(&dialog, box->text())) {
+            box->setFocus();
+            return;
+        }
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
+}
+
 // Qt's own windows list files too: the print dialog completes its output
 // file's name from a file-system model of the folder typed (the working
 // folder, often the database's), and the print preview opens that dialog
@@ -105,8 +166,11 @@ class FileModelGuard : public QObject
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        if (event->type() == QEvent::Polish && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
             KeepFileModelsFromReading(*watched);
+            if (auto* print = qobject_cast<QPrintDialog*>(watched))
+                guardPrintOutputFile(*print);
+        }
         return false;
     }
 };
@@ -150,7 +214,7 @@ void KeepFileModelsFromReading(QObject& window)
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, caption, emptyFolder(), filter);
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveGuardedFileDialog>(parent, caption, emptyFolder(), filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog->setIconProvider(&iconProvider());

@@ -24,6 +24,9 @@ namespace vcrm {
 // every file-system model inside any window the program shows, Qt's print
 // dialog's file-name completer among them, before the window first shows
 // (set up with the application object), and desktop dialogs are not used.
+// A save dialog refuses an open database file (and its companion files) when
+// it is chosen, before the question whether to replace it, and so does the
+// OK button of Qt's print dialog for its output file.
 // What else keeps the database files closed: FileIo.h, holdLiveDatabaseFile.
 
 // Icons and type names of files from their names alone, never their
