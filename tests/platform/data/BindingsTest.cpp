@@ -233,9 +233,9 @@ TEST(Bindings, ARefusedWriteIsReportedAndTheEditorShowsTheFieldAgain)
 }
 
 // An empty date box is typed into as the user means it, in Russian and in
-// English under the C locale: digits fill today's date section by section,
-// the arrows start from today, the calendar opens at today's month, and
-// Delete over the whole text empties it again (Null).
+// English under the C locale: digits typed are read as a date when Enter is
+// pressed, the arrows start from today, the calendar opens at today's month,
+// and Delete over the whole text empties it again (Null).
 TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
 {
     struct Restore
@@ -267,11 +267,13 @@ TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
         ASSERT_EQ(born.dateTime(), born.minimumDateTime()) << "Null shows blank";
 
         QTest::keyClicks(&born, "18122026");
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate(2026, 12, 18)));
         EXPECT_EQ(born.text(), c.shown);
 
         QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&born, Qt::Key_Delete);
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull()) << "emptied";
         EXPECT_EQ(born.dateTime(), born.minimumDateTime());
 
@@ -279,6 +281,7 @@ TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
         EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate::currentDate())) << "Up starts at today";
         QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&born, Qt::Key_Backspace);
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull());
 
         // the drop-down arrow: the calendar shows this month, nothing chosen yet
