@@ -13,18 +13,23 @@
 #include "core/DataHelpers.h"
 #include "core/SectionOpeners.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/TfmSectionData.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/filter/FilterBox.h"
 #include "platform/util/DateTimeUtil.h"
+#include "shell/ProgramBody.h"
 #include "support/TypedDates.h"
 
-#include <QDateTimeEdit>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <functional>
+#include <iostream>
 
 namespace vcrm::test {
 namespace {
@@ -198,6 +203,14 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
         else
             window->close();
     };
+    // a button that drops a menu down is answered by closing the menu
+    QTimer menus;
+    menus.setInterval(100);
+    QObject::connect(&menus, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    menus.start();
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
