@@ -214,11 +214,7 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-    QStringList buttons;
-    for (QAction* button : frmMain->findChildren<QAction*>())
-        if (FindSectionOpener(button->objectName()) && !buttons.contains(button->objectName()))
-            buttons << button->objectName();
-    for (const QString& button : buttons) {
+    for (const QString& button : sectionOpenerButtons()) {
         SCOPED_TRACE(button.toStdString());
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         frmMain->sectionButton(button)->trigger();

@@ -23,6 +23,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
+
 namespace vcrm::test {
 namespace {
 
@@ -51,6 +53,27 @@ protected:
         const auto date = [](const QVariant& v) { return v.isNull() ? QDate() : storedToDateTime(v.toString()).date(); };
         return {date(q.value(0)), date(q.value(1))};
     }
+    // Opens the plan dialog of company 100 by the page's New or Edit and does
+    // `act` in it; false when the dialog was left open.
+    bool onPlanDialog(bool edit, const std::function<void(TfrmPlanEdit&)>& act)
+    {
+        TfmPlan page;
+        page.SetLinkTable(QStringLiteral("cm_CompanyPlan"));
+        page.ShowRecord(true, 100);
+        bool leftOpen = false;
+        QTimer::singleShot(0, &page, [&] {
+            TfrmPlanEdit& dialog = *page.EditForm();
+            actOnModal(dialog, [&] { act(dialog); }, [&] {
+                leftOpen = true;
+                dialog.hide();
+            });
+        });
+        if (edit)
+            page.btnEditClick();
+        else
+            page.btnNewClick();
+        return !leftOpen;
+    }
     MessageBoxRecorder boxes;
     // Types the case into Start entered the given way, moves on to Close
     // with Tab and types the end date there.
@@ -74,24 +97,12 @@ TEST_F(TypedDates, ThePlanDialogStoresTheDatesAsTyped)
         SCOPED_TRACE(std::string(c.name) + ", " + e.name);
         exec("delete from cm_CompanyPlan");
         applyInterfaceLocale(c.language);
-        TfmPlan page;
-        page.SetLinkTable(QStringLiteral("cm_CompanyPlan"));
-        page.ShowRecord(true, 100);
-        bool leftOpen = false;
-        QTimer::singleShot(0, &page, [&] {
-            TfrmPlanEdit& dialog = *page.EditForm();
-            actOnModal(dialog, [&] {
-                typeRange(dialog.edtStartDate(), dialog.edtCloseDate(), c, e.entry);
-                QTest::mouseClick(dialog.edtDescription()->viewport(), Qt::LeftButton);
-                QTest::keyClicks(dialog.edtDescription()->viewport(), QStringLiteral("Trucks"));
-                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-            }, [&] {
-                leftOpen = true;
-                dialog.hide();
-            });
-        });
-        page.btnNewClick();
-        EXPECT_FALSE(leftOpen);
+        EXPECT_TRUE(onPlanDialog(false, [&](TfrmPlanEdit& dialog) {
+            typeRange(dialog.edtStartDate(), dialog.edtCloseDate(), c, e.entry);
+            QTest::mouseClick(dialog.edtDescription()->viewport(), Qt::LeftButton);
+            QTest::keyClicks(dialog.edtDescription()->viewport(), QStringLiteral("Trucks"));
+            QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        }));
         EXPECT_EQ(storedRange("cm_CompanyPlan"), std::make_pair(c.stored, QDate(2029, 1, 25)));
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     }
@@ -109,47 +120,28 @@ TEST_F(TypedDates, AFilledEndDateTakesTheDateTypedOverItWhole)
         exec("insert into cm_CompanyPlan (Subj_id, DateBegin, DateEnd, Description) "
              "values (100, '2026-01-10 00:00:00', '2027-02-25 00:00:00', 'Trucks')");
         applyInterfaceLocale(c.language);
-        TfmPlan page;
-        page.SetLinkTable(QStringLiteral("cm_CompanyPlan"));
-        page.ShowRecord(true, 100);
-        bool leftOpen = false;
-        QTimer::singleShot(0, &page, [&] {
-            TfrmPlanEdit& dialog = *page.EditForm();
-            actOnModal(dialog, [&] {
-                QDateTimeEdit* close = dialog.edtCloseDate();
-                ASSERT_EQ(close->date(), QDate(2027, 2, 25));
-                ASSERT_TRUE(enterBox(close, e.entry));
-                QTest::keyClicks(close, QString::fromLatin1(c.typed));
-                QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-            }, [&] {
-                leftOpen = true;
-                dialog.hide();
-            });
-        });
-        page.btnEditClick();
-        EXPECT_FALSE(leftOpen);
+        EXPECT_TRUE(onPlanDialog(true, [&](TfrmPlanEdit& dialog) {
+            QDateTimeEdit* close = dialog.edtCloseDate();
+            ASSERT_EQ(close->date(), QDate(2027, 2, 25));
+            ASSERT_TRUE(enterBox(close, e.entry));
+            QTest::keyClicks(close, QString::fromLatin1(c.typed));
+            QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        }));
         EXPECT_EQ(storedRange("cm_CompanyPlan"), std::make_pair(QDate(2026, 1, 10), c.stored));
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
         boxes.clear();
     }
     // unreadable: refused when the box is left, nothing half-taken
     applyInterfaceLocale(Dictionary::Russian);
-    TfmPlan page;
-    page.SetLinkTable(QStringLiteral("cm_CompanyPlan"));
-    page.ShowRecord(true, 100);
     QString shownAfter;
-    QTimer::singleShot(0, &page, [&] {
-        TfrmPlanEdit& dialog = *page.EditForm();
-        actOnModal(dialog, [&] {
-            QDateTimeEdit* close = dialog.edtCloseDate();
-            ASSERT_TRUE(enterBox(close, BoxEntry::OnLast));
-            QTest::keyClicks(close, QStringLiteral("31.02.2028"));
-            QTest::keyClick(close, Qt::Key_Tab);
-            shownAfter = close->text();
-            QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-        }, [&] { dialog.hide(); });
+    onPlanDialog(true, [&](TfrmPlanEdit& dialog) {
+        QDateTimeEdit* close = dialog.edtCloseDate();
+        ASSERT_TRUE(enterBox(close, BoxEntry::OnLast));
+        QTest::keyClicks(close, QStringLiteral("31.02.2028"));
+        QTest::keyClick(close, Qt::Key_Tab);
+        shownAfter = close->text();
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
     });
-    page.btnEditClick();
     ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
     EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("31.02.2028"))) << boxes.texts().first().toStdString();
     EXPECT_EQ(shownAfter, QStringLiteral("25.02.2027")) << "the old date shows again";
