@@ -132,6 +132,7 @@ TEST_F(TypedDates, AFilledEndDateTakesTheDateTypedOverItWhole)
         boxes.clear();
     }
     // unreadable: refused when the box is left, nothing half-taken
+    exec("update cm_CompanyPlan set DateEnd = '2027-02-25 00:00:00'");
     applyInterfaceLocale(Dictionary::Russian);
     QString shownAfter;
     onPlanDialog(true, [&](TfrmPlanEdit& dialog) {
