@@ -92,6 +92,14 @@ QString refusal(const QDateTimeEdit* box, const QString& typed)
                          locale.toString(now, shortestTypedFormat(format)));
 }
 
+// The key goes to the box's line as the box hands its keys on: straight to
+// it, never back up to the box when the line leaves it.
+void toLine(QDateTimeEdit* box, QKeyEvent* key)
+{
+    QObject* line = lineOf(box);
+    line->event(key);
+}
+
 // The box shows the value it holds again.
 void showHeld(QDateTimeEdit* box)
 {
@@ -219,7 +227,7 @@ bool DateTimeTypingFilter::keyPress(QDateTimeEdit* box, QKeyEvent* key)
             dropTyping();
             return false;
         default:
-            QCoreApplication::sendEvent(lineOf(box), key);
+            toLine(box, key);
             return true;
         }
     }
@@ -230,7 +238,7 @@ bool DateTimeTypingFilter::keyPress(QDateTimeEdit* box, QKeyEvent* key)
     } else {
         return false;
     }
-    QCoreApplication::sendEvent(lineOf(box), key);
+    toLine(box, key);
     return true;
 }
 
