@@ -1,6 +1,7 @@
 #include "reports/TNullableDateEdit.h"
 
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/DateTimeTyping.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ TNullableDateEdit::TNullableDateEdit(QWidget* parent)
     layout->setSpacing(0);
     m_edit->setObjectName(QStringLiteral("edtDate"));
     m_edit->setClearButtonEnabled(true);
+    typeDateTextWhole(m_edit);
     m_button->setObjectName(QStringLiteral("btnCalendar"));
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFixedWidth(16);

@@ -41,6 +41,8 @@ public:
     // A message box, after its text was kept: true when the handler answered
     // it (clicked a button); false leaves it to the default button.
     std::function<bool(TMessageFormEx&)> onMessage;
+    // How long a window may stay up before it is closed as left open.
+    qint64 giveUpMs = 20000;
 
 private:
     void answer()
@@ -52,7 +54,7 @@ private:
             m_current = modal;
             m_clock.start();
         }
-        if (modal && m_clock.hasExpired(kGiveUpMs)) {
+        if (modal && m_clock.hasExpired(giveUpMs)) {
             messages << QStringLiteral("(left open: %1)").arg(modal->metaObject()->className());
             modal->close();
             if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -85,7 +87,6 @@ private:
         }
     }
 
-    static constexpr qint64 kGiveUpMs = 20000;
     std::function<void(TfrmLogin&)> m_onLogin;
     QElapsedTimer m_clock; // since the current modal window came up
     QPointer<QWidget> m_current;

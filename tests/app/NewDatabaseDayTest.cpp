@@ -174,11 +174,7 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
     EXPECT_TRUE(emptyDictionaries.isEmpty()) << emptyDictionaries.join(u'\n').toStdString();
 
     // every section's New button, as the user clicks it
-    QStringList buttons;
-    for (QAction* button : frmMain->findChildren<QAction*>())
-        if (FindSectionOpener(button->objectName()) && !buttons.contains(button->objectName()))
-            buttons << button->objectName();
-    for (const QString& button : buttons) {
+    for (const QString& button : sectionOpenerButtons()) {
         SCOPED_TRACE(button.toStdString());
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         frmMain->sectionButton(button)->trigger();

@@ -6,6 +6,7 @@
 #include "app/StartupRun.h"
 #include "app/ProgramModules.h"
 #include "core/PasswordKeyring.h"
+#include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TfrmProgress.h"
@@ -32,6 +33,16 @@
 #include <gtest/gtest.h>
 
 namespace vcrm::test {
+
+// The names of the main window's buttons that open a section, each once.
+inline QStringList sectionOpenerButtons()
+{
+    QStringList buttons;
+    for (QAction* button : frmMain->findChildren<QAction*>())
+        if (FindSectionOpener(button->objectName()) && !buttons.contains(button->objectName()))
+            buttons << button->objectName();
+    return buttons;
+}
 
 // The program's start-up on a temporary database with an administrator.
 class StarterProgram : public ::testing::Test

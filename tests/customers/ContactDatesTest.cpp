@@ -227,8 +227,8 @@ TEST_F(ContactDates, ADateIsAddedAndEditedInItsDialog)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
-// The dialog opens on today with the day selected: a date typed over it in
-// any form the language takes is stored and shown as typed.
+// The dialog opens on today: a date typed over it in any form the language
+// takes, the box entered any way, is stored and shown as typed.
 TEST_F(ContactDates, ADateTypedOverTodayIsStoredAsShown)
 {
     login(5, true);
@@ -236,8 +236,9 @@ TEST_F(ContactDates, ADateTypedOverTodayIsStoredAsShown)
     {
         ~Restore() { applyInterfaceLocale(Dictionary::English); }
     } restore;
-    for (const TypedDateCase& c : kTypedDateCases) {
-        SCOPED_TRACE(c.name);
+    for (const TypedDateCase& c : kTypedDateCases)
+    for (const BoxEntryCase& e : kBoxEntries) {
+        SCOPED_TRACE(std::string(c.name) + ", " + e.name);
         // the program's language is set before its windows are made
         applyInterfaceLocale(c.language);
         page = std::make_unique<TfmContactDates>();
@@ -248,8 +249,8 @@ TEST_F(ContactDates, ADateTypedOverTodayIsStoredAsShown)
             TfrmContactDateEdit& dialog = *page->EditForm();
             actOnModal(dialog, [&] {
                 QDateTimeEdit* date = dialog.edtPersonDate();
-                ASSERT_TRUE(enterBox(date));
                 EXPECT_EQ(date->date(), QDate::currentDate());
+                ASSERT_TRUE(enterBox(date, e.entry));
                 QTest::keyClicks(date, QString::fromLatin1(c.typed));
                 QTest::keyClick(date, Qt::Key_Tab);
                 shown = date->text();

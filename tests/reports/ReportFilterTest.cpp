@@ -23,6 +23,7 @@
 #include "reports/TdictReportFilter.h"
 #include "reports/TfrmReportFilter.h"
 #include "support/TempDatabase.h"
+#include "support/TypedDates.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -409,8 +410,9 @@ TEST_F(ReportFilter, AnUnreadableDateIsNotSetAndKeepsTheDialogOpen)
 
 // The date page reads the forms of the language's date format: the full
 // form, numbers without their leading zero, a two-digit year and digits
-// alone, and shows the date in the full form once left. A text that is no
-// date is refused with a sentence saying what is wrong, in either language.
+// alone, typed over the date it shows however the line is entered, and shows
+// the date in the full form once left. A text that is no date is refused with
+// a sentence saying what is wrong, in either language.
 TEST_F(ReportFilter, TypedDatesTakeTheLanguagesShortFormsAndARefusalSaysWhy)
 {
     Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
@@ -440,16 +442,16 @@ TEST_F(ReportFilter, TypedDatesTakeTheLanguagesShortFormsAndARefusalSaysWhy)
         {"English short form", Dictionary::English, "1/5/24", QDate(2024, 5, 1), "01/05/2024"},
         {"English six digits", Dictionary::English, "010524", QDate(2024, 5, 1), "01/05/2024"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : cases)
+    for (const test::BoxEntryCase& e : test::kBoxEntries) {
+        SCOPED_TRACE(std::string(c.name) + ", " + e.name);
         useLanguage(c.language);
         TfrmReportFilter dialog;
         TDateFilterPage* page = datePage(dialog);
         dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        page->edtFrom()->setDate(QDate(2027, 2, 25));
         QLineEdit* from = page->edtFrom()->lineEdit();
-        from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::enterBox(page->edtFrom(), e.entry));
         QTest::keyClicks(from, QString::fromLatin1(c.typed));
         QTest::keyClick(from, Qt::Key_Tab);
         EXPECT_FALSE(from->hasFocus());

@@ -225,37 +225,47 @@ TEST_F(TaskCreation, TheEditorCreatesATaskWithItsDefaultsAndTheTypedName)
               1);
 }
 
-// The start date box of the editor, filled with today and entered with Tab,
-// takes a date typed over it in every form Russian allows; the task is
-// stored on that day. (The editor is made once a run, in the run's language.)
-TEST_F(TaskCreation, TheEditorStoresTheStartDateAsTyped)
+// The start and end boxes of the editor, filled with today and now, entered
+// any way, take a date and a time typed over them in every form Russian
+// allows; the task is stored at those moments (a click at the left edge once
+// stored 10.05.2026 14:30 as 2026-05-16 19:30). (The editor is made once a
+// run, in the run's language.)
+TEST_F(TaskCreation, TheEditorStoresTheStartAndEndAsTyped)
 {
     struct Restore
     {
         ~Restore() { applyInterfaceLocale(Dictionary::English); }
     } restore;
     applyInterfaceLocale(Dictionary::Russian);
-    for (const TypedDateCase& c : kTypedDateCases) {
+    const char* times[] = {"14:30", "1430", "14:30"}; // full, digits alone, full again
+    int run = 0;
+    for (const TypedDateCase& c : kTypedDateCases)
+    for (const BoxEntryCase& e : kBoxEntries) {
         if (c.language != Dictionary::Russian)
             continue;
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + ", " + e.name);
+        const char* time = times[run++ % 3];
         QString shown;
-        onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
-            ASSERT_TRUE(enterBox(e.edtStartDate));
-            QTest::keyClicks(e.edtStartDate, QString::fromLatin1(c.typed));
-            ASSERT_TRUE(enterBox(e.edtEndDate));
-            QTest::keyClicks(e.edtEndDate, QStringLiteral("01.06.2029"));
-            e.edtName->setFocus();
-            QTest::keyClicks(e.edtName, QStringLiteral("Typed date"));
-            shown = e.edtStartDate->text();
-            QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+        onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& t) {
+            const auto type = [&](QWidget* box, const QString& text) {
+                ASSERT_TRUE(enterBox(box, e.entry));
+                QTest::keyClicks(box, text);
+            };
+            type(t.edtStartDate, QString::fromLatin1(c.typed));
+            type(t.edtStartTime, QString::fromLatin1(time));
+            type(t.edtEndDate, QStringLiteral("01.06.2029"));
+            type(t.edtEndTime, QStringLiteral("1545"));
+            QTest::mouseClick(t.edtName->viewport(), Qt::LeftButton);
+            QTest::keyClicks(t.edtName, QStringLiteral("Typed date"));
+            shown = t.edtStartDate->text() + u' ' + t.edtStartTime->text();
+            QTest::mouseClick(t.btnOK(), Qt::LeftButton);
         });
         const qint64 id = CreateTask(QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                                      QVariant(), QVariant(), true);
         ASSERT_GT(id, 0) << boxes.texts().join(u'\n').toStdString();
-        EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(dateOf("StartDateTime", id).date(), c.stored);
-        EXPECT_EQ(dateOf("EndDateTime", id).date(), QDate(2029, 6, 1));
+        EXPECT_EQ(shown, c.shown + QStringLiteral(" 14:30"));
+        EXPECT_EQ(dateOf("StartDateTime", id), QDateTime(c.stored, QTime(14, 30)));
+        EXPECT_EQ(dateOf("EndDateTime", id), QDateTime(QDate(2029, 6, 1), QTime(15, 45)));
     }
 }
 

@@ -35,6 +35,11 @@ void reportCurrentDataError() noexcept
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
+    reportDataError(message);
+}
+
+void reportDataError(const QString& message) noexcept
+{
     try {
         if (handler())
             handler()(message);

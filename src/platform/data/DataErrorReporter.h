@@ -14,5 +14,7 @@ namespace vcrm {
 void setDataErrorHandler(std::function<void(const QString& message)> handler);
 // Reports the exception currently being handled (call inside a catch block).
 void reportCurrentDataError() noexcept;
+// Reports a message of its own (a typed value an editor refuses).
+void reportDataError(const QString& message) noexcept;
 
 } // namespace vcrm

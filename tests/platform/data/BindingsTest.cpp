@@ -13,6 +13,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/util/Error.h"
+#include "support/TypedDates.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -233,9 +234,9 @@ TEST(Bindings, ARefusedWriteIsReportedAndTheEditorShowsTheFieldAgain)
 }
 
 // An empty date box is typed into as the user means it, in Russian and in
-// English under the C locale: digits fill today's date section by section,
-// the arrows start from today, the calendar opens at today's month, and
-// Delete over the whole text empties it again (Null).
+// English under the C locale: digits typed are read as a date when Enter is
+// pressed, the arrows start from today, the calendar opens at today's month,
+// and Delete over the whole text empties it again (Null).
 TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
 {
     struct Restore
@@ -267,11 +268,13 @@ TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
         ASSERT_EQ(born.dateTime(), born.minimumDateTime()) << "Null shows blank";
 
         QTest::keyClicks(&born, "18122026");
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate(2026, 12, 18)));
         EXPECT_EQ(born.text(), c.shown);
 
         QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&born, Qt::Key_Delete);
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull()) << "emptied";
         EXPECT_EQ(born.dateTime(), born.minimumDateTime());
 
@@ -279,6 +282,7 @@ TEST(Bindings, AnEmptyDateBoxTakesATypedDateAndEmptiesToNull)
         EXPECT_EQ(fx.contacts.fieldByName("Born").value(), QVariant(QDate::currentDate())) << "Up starts at today";
         QTest::keyClick(&born, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&born, Qt::Key_Backspace);
+        QTest::keyClick(&born, Qt::Key_Return);
         EXPECT_TRUE(fx.contacts.fieldByName("Born").isNull());
 
         // the drop-down arrow: the calendar shows this month, nothing chosen yet
@@ -331,8 +335,9 @@ TEST(Bindings, ADateTypedIntoAnyBoxIsStoredAsTheBoxShowsIt)
         {"en date-time empty, full form", Dictionary::English, true, false, "31/01/2027 18:45",
          {QDate(2027, 1, 31), QTime(18, 45)}, "31/01/2027 18:45"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : cases)
+    for (const test::BoxEntryCase& e : test::kBoxEntries) {
+        SCOPED_TRACE(std::string(c.name) + ", " + e.name);
         QLocale::setDefault(QLocale::c()); // the machine's
         applyInterfaceLocale(c.language);  // the program's
         MemTable rows;
@@ -355,9 +360,7 @@ TEST(Bindings, ADateTypedIntoAnyBoxIsStoredAsTheBoxShowsIt)
         window.resize(240, 80);
         box->resize(200, box->sizeHint().height());
         window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::enterBox(box, e.entry));
 
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
         QTest::keyClick(box, Qt::Key_Tab);
@@ -367,5 +370,68 @@ TEST(Bindings, ADateTypedIntoAnyBoxIsStoredAsTheBoxShowsIt)
             EXPECT_EQ(rows.fieldByName(field).asDateTime(), c.stored);
         else
             EXPECT_EQ(rows.fieldByName(field).value(), QVariant(c.stored.date()));
+    }
+}
+
+// A text a date box cannot read is refused in words when the box is left
+// (Tab, Enter, a click elsewhere): the field keeps its value and the box
+// shows it again, nothing half-taken. Escape drops the text typed.
+TEST(Bindings, ATextADateBoxCannotReadIsRefusedAndTheOldDateShows)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            setDataErrorHandler(nullptr);
+            QLocale::setDefault(QLocale::system());
+        }
+    } restore;
+    applyInterfaceLocale(Dictionary::Russian);
+    QStringList said;
+    setDataErrorHandler([&](const QString& message) { said << message; });
+    MemTable rows;
+    rows.createDataSet({{"Day", FieldType::Date}});
+    rows.append();
+    rows.fieldByName("Day").setValue(QDate(2027, 2, 25));
+    rows.post();
+    rows.edit();
+    DataSource source(&rows);
+    QWidget window;
+    auto* box = new QDateEdit(&window);
+    new DateTimeEditBinding(box, &source, "Day");
+    auto* next = new QLineEdit(&window);
+    next->move(0, 40);
+    window.resize(240, 80);
+    box->resize(200, box->sizeHint().height());
+    window.show();
+    const struct
+    {
+        const char* name;
+        const char* typed;
+        Qt::Key leave; // Qt::Key_unknown: a click on the next box
+    } cases[] = {
+        {"impossible day, Tab", "31.02.2028", Qt::Key_Tab},
+        {"letters, Enter", "soon", Qt::Key_Return},
+        {"half a date, a click elsewhere", "03.04", Qt::Key_unknown},
+        {"Escape", "03.04.2028", Qt::Key_Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.clear();
+        ASSERT_TRUE(test::enterBox(box, test::BoxEntry::OnLast));
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed)) << "shown as typed while typing";
+        if (c.leave == Qt::Key_unknown)
+            QTest::mouseClick(next, Qt::LeftButton);
+        else
+            QTest::keyClick(box, c.leave);
+        EXPECT_EQ(box->text(), QStringLiteral("25.02.2027"));
+        EXPECT_EQ(rows.fieldByName("Day").value(), QVariant(QDate(2027, 2, 25)));
+        if (c.leave == Qt::Key_Escape) {
+            EXPECT_TRUE(said.isEmpty());
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said.first().contains(QString::fromLatin1(c.typed))) << said.first().toStdString();
+        }
     }
 }

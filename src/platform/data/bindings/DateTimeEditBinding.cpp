@@ -5,7 +5,6 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 namespace vcrm {
 
@@ -64,9 +63,6 @@ void DateTimeEditBinding::startAtToday()
         m_edit->setDateTime(QDateTime(today, QTime(0, 0)));
     else
         m_edit->setDate(today);
-    // what is typed next replaces the first section and goes on from there
-    m_edit->setCurrentSectionIndex(0);
-    m_edit->setSelectedSection(m_edit->sectionAt(0));
 }
 
 bool DateTimeEditBinding::eventFilter(QObject* watched, QEvent* event)
@@ -77,32 +73,15 @@ bool DateTimeEditBinding::eventFilter(QObject* watched, QEvent* event)
         const QDate today = QDate::currentDate();
         if (QCalendarWidget* calendar = m_edit->calendarWidget())
             calendar->setCurrentPage(today.year(), today.month());
-    } else if (watched == m_edit && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool blank = showsNull();
-        switch (key->key()) {
+    } else if (watched == m_edit && event->type() == QEvent::KeyPress && showsNull()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-            if (blank) {
-                startAtToday();
-                return true;
-            }
-            break;
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-            if (!blank) {
-                const QLineEdit* line = m_edit->findChild<QLineEdit*>();
-                if (line && line->hasSelectedText() && line->selectedText() == line->text()) {
-                    m_edit->setDateTime(m_edit->minimumDateTime());
-                    return true;
-                }
-            }
-            break;
+            startAtToday();
+            return true;
         default:
-            if (blank && !key->text().isEmpty() && key->text().at(0).isDigit())
-                startAtToday(); // the key itself goes on into the box
             break;
         }
     }

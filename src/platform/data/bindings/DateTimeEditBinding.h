@@ -11,10 +11,9 @@ namespace vcrm {
 // what is written: a date, a time or both. Null shows as a blank at the
 // editor's minimum, and choosing the minimum writes Null.
 //
-// A blank date box starts from today: a digit typed into it fills today's
-// date section by section (so "18122026" reads 18.12.2026), the arrow keys
-// step from today and the calendar opens at today's month. Delete or
-// Backspace over the whole selected text empties it (Null).
+// A blank date box starts from today: the arrow keys step from today and the
+// calendar opens at today's month. A date typed into it is read as a whole
+// when it is left (DateTimeTyping); an emptied text is Null.
 class DateTimeEditBinding : public FieldBinding
 {
     Q_OBJECT
