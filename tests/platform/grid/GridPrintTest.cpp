@@ -82,6 +82,8 @@ public:
     }
     void drawPath(const QPainterPath& path) override
     {
+        if (painter()->brush().style() == Qt::SolidPattern && shown(path.boundingRect()))
+            pages.back().fills.append(painter()->brush().color());
         if (path.elementCount() == 3 && shown(path.boundingRect()))
             ++pages.back().ticks;
     }
