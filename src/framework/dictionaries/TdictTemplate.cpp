@@ -491,6 +491,7 @@ void TdictTemplate::btnPrintClick()
         link.setReportTitle(m_lblTitle->text().trimmed());
         link.setPageFooterText(TranslateText(ReportFooterTitle));
         QPrintPreviewDialog preview(this);
+        link.nameDocument(*preview.printer());
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
                 [&link](QPrinter* printer) { link.printTo(*printer); });
         preview.exec();

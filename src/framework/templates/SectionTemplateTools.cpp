@@ -142,6 +142,7 @@ void PrintGridPreview(DataGrid* Grid, const QString& Title, QWidget* Parent)
         link->setObjectName(QStringLiteral("grdPrinterLink"));
         link->setComponent(Grid);
         link->setReportTitle(Title);
+        link->nameDocument(*preview.printer());
         link->setPageFooterText(TranslateText(ReportFooterTitle));
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, Parent,
                          [link](QPrinter* printer) { link->printTo(*printer); });

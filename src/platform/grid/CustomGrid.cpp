@@ -530,6 +530,16 @@ QString CustomGrid::previewField() const
 
 GridCellStyle CustomGrid::cellStyle(const QModelIndex& index, bool selected) const
 {
+    return styleOf(index, selected, true);
+}
+
+GridCellStyle CustomGrid::printedCellStyle(const QModelIndex& index) const
+{
+    return styleOf(index, false, false);
+}
+
+GridCellStyle CustomGrid::styleOf(const QModelIndex& index, bool selected, bool onScreen) const
+{
     GridCellStyle s;
     s.column = index.column();
     s.rowKind = m_model->rowKind(index);
@@ -538,10 +548,12 @@ GridCellStyle CustomGrid::cellStyle(const QModelIndex& index, bool selected) con
     if (s.rowKind != GridRowKind::Data)
         s.groupLevel = index.data(GridRole::GroupLevel).toInt();
     s.selected = selected;
-    const QModelIndex current = m_view->currentIndex();
-    s.focused = current.isValid() && current.row() == index.row() && current.parent() == index.parent();
-    s.gridHasFocus = m_view->hasFocus();
-    s.gridEnabled = isEnabled();
+    if (onScreen) {
+        const QModelIndex current = m_view->currentIndex();
+        s.focused = current.isValid() && current.row() == index.row() && current.parent() == index.parent();
+        s.gridHasFocus = m_view->hasFocus();
+        s.gridEnabled = isEnabled();
+    }
     s.font = m_view->font();
     s.text = index.data(Qt::DisplayRole).toString();
     s.textColor = palette().color(QPalette::Text);

@@ -147,6 +147,9 @@ public:
     void setHideSelectionColor(const QColor& color);
     // The style of a cell before and after the hook (used by the view).
     GridCellStyle cellStyle(const QModelIndex& index, bool selected) const;
+    // The style of a cell on paper: as the screen shows it (the hook's text,
+    // colours and font) without the focus, the selection or a disabled grid.
+    GridCellStyle printedCellStyle(const QModelIndex& index) const;
 
     // --- hit testing, in this widget's coordinates
     virtual GridHitInfo hitTest(const QPoint& pos) const;
@@ -209,6 +212,7 @@ private:
     void onSectionResized(int column, int newSize);
     void onSectionMoved();
     int measureColumn(int column) const;
+    GridCellStyle styleOf(const QModelIndex& index, bool selected, bool onScreen) const;
     void makeRoomForMoments();
 
     GridModelBase* m_model;           // owned (child)

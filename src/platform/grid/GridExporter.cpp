@@ -56,6 +56,7 @@ GridExporter::Row GridExporter::dataRow(int sourceRow, int level) const
     Row row;
     row.kind = Row::Kind::Data;
     row.level = level;
+    row.sourceRow = sourceRow;
     for (int c : m_columns) {
         row.texts << model.cellText(sourceRow, c);
         row.values << model.cellValue(sourceRow, c);

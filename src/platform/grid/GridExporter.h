@@ -22,6 +22,7 @@ public:
         enum class Kind { Header, Group, Data, GroupFooter, Footer };
         Kind kind = Kind::Data;
         int level = 0;         // grouping depth (group rows, their rows and footers)
+        int sourceRow = -1;    // the dataset row of a data row
         QString text;          // a group row's text
         QStringList texts;     // one per exported column
         QVariantList values;   // typed values of data and footer cells (Null for none)

@@ -19,16 +19,17 @@ QList<QRect> PageTiler::tile(const QSize& report, const QSize& page)
     return pages;
 }
 
-QList<QRect> PageTiler::tile(const QSize& report, const QSize& page, const QList<int>& breaks)
+QList<QRect> PageTiler::tile(const QSize& report, const QSize& page, const QList<int>& breaks, int repeated)
 {
-    if (breaks.isEmpty() || report.isEmpty())
+    if ((breaks.isEmpty() && repeated <= 0) || report.isEmpty())
         return tile(report, page);
     if (page.width() <= 0 || page.height() <= 0)
         return {};
     const int columns = qMax(1, (report.width() + page.width() - 1) / page.width());
     QList<QRect> pages;
     for (int top = 0; top < report.height();) {
-        int bottom = qMin(top + page.height(), report.height());
+        const int height = top > 0 ? qMax(1, page.height() - qMax(0, repeated)) : page.height();
+        int bottom = qMin(top + height, report.height());
         if (bottom < report.height()) {
             int lowest = -1;
             for (int b : breaks) {

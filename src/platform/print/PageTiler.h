@@ -18,7 +18,9 @@ public:
     // The same, ending each row of pages at the lowest of `breaks` (report y
     // positions, ascending) that fits the page, so rows of a table are not
     // cut; a page without a break inside is cut at its full height.
-    static QList<QRect> tile(const QSize& report, const QSize& page, const QList<int>& breaks);
+    // A page that starts below the top of the report gives `repeated` of its
+    // height to a heading printed again above its piece (a table's header).
+    static QList<QRect> tile(const QSize& report, const QSize& page, const QList<int>& breaks, int repeated = 0);
 };
 
 } // namespace vcrm

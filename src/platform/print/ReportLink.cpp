@@ -97,10 +97,18 @@ void ReportLink::constructReport(ReportCell&) {}
 
 void ReportLink::rebuildReport()
 {
+    const QRect paint = m_pageLayout.paintRectPixels(int(kReportDpi));
+    build(QSize(qMax(1, paint.width()), qMax(1, paint.height() - bandsHeight())));
+}
+
+void ReportLink::build(const QSize& page)
+{
     m_root.reset();
     m_rebuildRequired = false;
     m_reportBorderColor = WinColors::Black;
     m_pageBreaks.clear();
+    m_headingTop = m_headingHeight = 0;
+    m_reportPage = page;
     if (!m_component)
         return;
     auto root = std::make_unique<ReportCell>();
@@ -108,16 +116,31 @@ void ReportLink::rebuildReport()
     m_root = std::move(root);
 }
 
-QList<QRect> ReportLink::pageTiles(const QPagedPaintDevice& device) const
+void ReportLink::setRepeatedHeading(int top, int height)
+{
+    m_headingTop = top;
+    m_headingHeight = qMax(0, height);
+}
+
+int ReportLink::bandsHeight() const
+{
+    return (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
+}
+
+QSize ReportLink::pageSizeOn(const QPagedPaintDevice& device) const
 {
     const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const double scale = device.logicalDpiX() / kReportDpi;
-    const int bands = (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
-    const QSize page(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale) - bands));
+    return QSize(qMax(1, int(paint.width() / scale)), qMax(1, int(paint.height() / scale) - bandsHeight()));
+}
+
+QList<QRect> ReportLink::pageTiles(const QPagedPaintDevice& device) const
+{
+    const QSize page = pageSizeOn(device);
     const QSize report = m_root ? m_root->bounds.size() : QSize();
     if (fitsOnePage() && !report.isEmpty())
         return {QRect(QPoint(0, 0), report.expandedTo(page))};
-    return PageTiler::tile(report, page, m_pageBreaks);
+    return PageTiler::tile(report, page, m_pageBreaks, m_headingHeight);
 }
 
 double ReportLink::pageFit(const QPagedPaintDevice& device) const
@@ -126,15 +149,14 @@ double ReportLink::pageFit(const QPagedPaintDevice& device) const
         return 1.0;
     const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const double scale = device.logicalDpiX() / kReportDpi;
-    const int bands = (m_pageHeaderText.isEmpty() ? 0 : kBandHeight) + (m_pageFooterText.isEmpty() ? 0 : kBandHeight);
-    const double width = paint.width() / scale, height = paint.height() / scale - bands;
+    const double width = paint.width() / scale, height = paint.height() / scale - bandsHeight();
     return qMin(1.0, qMin(width / m_root->bounds.width(), height / m_root->bounds.height()));
 }
 
 void ReportLink::printTo(QPagedPaintDevice& device)
 {
-    if (m_rebuildRequired || !m_root)
-        rebuildReport();
+    if (m_rebuildRequired || !m_root || (followsPageSize() && pageSizeOn(device) != m_reportPage))
+        build(pageSizeOn(device));
     const QList<QRect> tiles = pageTiles(device);
     QPainter painter(&device);
     const double scale = device.logicalDpiX() / kReportDpi;
@@ -158,7 +180,18 @@ void ReportLink::printTo(QPagedPaintDevice& device)
             continue;
         painter.save();
         painter.scale(scale, scale);
-        painter.translate(QPoint(0, top) - tiles.at(i).topLeft());
+        int y = top;
+        if (m_headingHeight > 0 && tiles.at(i).top() >= m_headingTop + m_headingHeight) {
+            // the heading again above a page of the rows below it, as wide as the page's piece
+            const QRect heading(tiles.at(i).left(), m_headingTop, tiles.at(i).width(), m_headingHeight);
+            painter.save();
+            painter.translate(QPoint(0, y) - heading.topLeft());
+            painter.setClipRect(heading);
+            m_root->paint(painter, QPoint(0, 0), m_reportBorderColor);
+            painter.restore();
+            y += m_headingHeight;
+        }
+        painter.translate(QPoint(0, y) - tiles.at(i).topLeft());
         const double fit = pageFit(device);
         painter.scale(fit, fit);
         painter.setClipRect(tiles.at(i));

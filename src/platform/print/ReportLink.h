@@ -88,6 +88,15 @@ protected:
     void setPageBreaks(QList<int> breaks) { m_pageBreaks = std::move(breaks); }
     // A setting that changes the report's content was changed.
     void requestRebuild();
+    // Report rows [top, top + height) printed again at the top of every page
+    // that starts below them (a table's column header); set by constructReport.
+    void setRepeatedHeading(int top, int height);
+    // A report laid out to its page's width (a table that wraps its texts)
+    // is built again when printed on another paper or orientation.
+    virtual bool followsPageSize() const { return false; }
+    // The printable size of a page in report units the report is being built
+    // for: the printing device's while printing, else the link's page layout's.
+    QSize reportPage() const { return m_reportPage; }
 
 private:
     QPointer<QWidget> m_component; // not owned
@@ -100,6 +109,13 @@ private:
     QString m_pageHeaderText;
     QString m_pageFooterText;
     QList<int> m_pageBreaks;
+    int m_headingTop = 0;
+    int m_headingHeight = 0;
+    QSize m_reportPage;
+
+    void build(const QSize& page);
+    QSize pageSizeOn(const QPagedPaintDevice& device) const;
+    int bandsHeight() const; // the page header and footer lines
     std::unique_ptr<ReportCell> m_root;
 };
 
