@@ -36,4 +36,5 @@ set(VCRM_OWN_FILE_WRITERS
   "app/DatabaseCreator.cpp|QFile::remove|::link\\(|::unlink\\(|the admin tool's new database, never replacing a file, and its temporary files"
   "core/ServiceRoutines.cpp|QFile::remove|files of the program's temporary folder"
   "platform/grid/GridExporter.cpp|workbook_new|QFile::remove|a new temporary file, put in place by replaceChosenFile"
-  "platform/report/ReportExport.cpp|workbook_new|QFile::remove|a new temporary file, put in place by replaceChosenFile")
+  "platform/report/ReportExport.cpp|workbook_new|QFile::remove|a new temporary file, put in place by replaceChosenFile"
+  "platform/grid/DataGridReportLink.cpp|setOutputFileName|the list's name proposed to the print dialog, whose OK refuses the open database before a byte is printed")
