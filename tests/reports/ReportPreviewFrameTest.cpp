@@ -308,7 +308,8 @@ TEST_F(ReportPreviewFrame, TheWorkedExampleOfTheTemplateReferenceRuns)
     exec(QStringLiteral("update cm_Contact set Company_id = 41 where id in (7, 8)"));
     CurrentUserIsAdmin = true;
     addReport(QStringLiteral("DOC"), text.mid(start, end - start).toUtf8());
-    SetReportParam(QStringLiteral("Filter"), QStringLiteral("c.id in (41, 42, 43)"));
+    // the filter a section passes names its table
+    SetReportParam(QStringLiteral("Filter"), QStringLiteral("cm_Company.id in (41, 42, 43)"));
     RunReport(QStringLiteral("DOC"), false);
     ASSERT_TRUE(shown);
     QStringList texts;

@@ -305,7 +305,18 @@ void writeFileAtomically(const QString& fileName, const QByteArray& content, boo
 
 void writeChosenFile(const QString& fileName, const QByteArray& content)
 {
-    writeFileAtomically(fileName, content);
+    // a chosen file's folder is the user's: a missing one is a failure to
+    // tell, never made behind his back as the program's own settings folders are
+    ChosenSaveFile file(fileName);
+    if (!file.open())
+        writeFailed(fileName, file.errorString());
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        writeFailed(fileName, reason);
+    }
+    if (!file.commit())
+        writeFailed(fileName, file.errorString());
 }
 
 void copyToChosenFile(const QString& source, const QString& fileName)
