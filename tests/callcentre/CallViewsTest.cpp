@@ -169,6 +169,18 @@ protected:
     {
         return dynamic_cast<TfmCallDetails*>(p->FindCallDetails(callId));
     }
+    // A simulator started again on the port a killed one had; the port may
+    // take a moment to be free again.
+    static std::unique_ptr<SimulatorProcess> startOnPort(quint16 port)
+    {
+        std::unique_ptr<SimulatorProcess> again;
+        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+            again = std::make_unique<SimulatorProcess>();
+            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+                QTest::qWait(250);
+        }
+        return again;
+    }
     // The server killed and started again on its port (it numbers its calls
     // from 1 again), then reconnected by the options' OK as the user does;
     // null when it did not come back.
@@ -178,13 +190,7 @@ protected:
         const quint16 port = server.port();
         server.kill();
         EXPECT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
-        std::unique_ptr<SimulatorProcess> again;
-        // the port may take a moment to be free again
-        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-            again = std::make_unique<SimulatorProcess>();
-            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-                QTest::qWait(250);
-        }
+        std::unique_ptr<SimulatorProcess> again = startOnPort(port);
         if (!again->isRunning())
             return nullptr;
         m_driver.onOtherModal = [](QWidget* dialog) {
@@ -856,12 +862,7 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
 
         // it comes back
         if (c.restart) {
-            // the port may take a moment to be free again
-            for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-                again = std::make_unique<SimulatorProcess>();
-                if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-                    QTest::qWait(250);
-            }
+            again = startOnPort(port);
             ASSERT_TRUE(again->isRunning());
         } else {
             ASSERT_EQ(::kill(pid_t(server.pid()), SIGCONT), 0);
