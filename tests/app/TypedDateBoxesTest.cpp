@@ -15,6 +15,7 @@
 #include "core/SectionOpeners.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
@@ -32,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
@@ -39,6 +41,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -392,15 +395,33 @@ protected:
     QSet<QString> m_wholeTable; // the kinds of box given every typing
 };
 
-// The buttons that add a record on a page: the dialogs they open are walked.
+// The buttons that add a record on a page (or fill a project's stages from a
+// group): the dialogs they open are walked.
+const char* const kAddPrefixes[] = {"btnNew", "btnAdd", "btnFill"};
 QList<QAbstractButton*> addButtons(QWidget* page)
 {
     QList<QAbstractButton*> found;
     for (auto* button : page->findChildren<QAbstractButton*>())
-        if ((button->objectName().startsWith(QStringLiteral("btnNew")) || button->objectName().startsWith(QStringLiteral("btnAdd")))
+        if (std::any_of(std::begin(kAddPrefixes), std::end(kAddPrefixes),
+                        [button](const char* prefix) { return button->objectName().startsWith(QLatin1String(prefix)); })
             && button->isVisible() && button->isEnabled())
             found << button;
     return found;
+}
+
+// Clicks the add buttons of a window and of each of its tab pages.
+void clickAddButtons(QWidget* window)
+{
+    for (QAbstractButton* add : addButtons(window))
+        if (!enclosing<TWebTabSheet>(add))
+            QTest::mouseClick(add, Qt::LeftButton);
+    for (TWebTabSheet* page : window->findChildren<TWebTabSheet*>()) {
+        if (!page->pageControl())
+            continue;
+        page->pageControl()->setActivePage(page);
+        for (QAbstractButton* add : addButtons(page))
+            QTest::mouseClick(add, Qt::LeftButton);
+    }
 }
 
 // The links of a section's reports panel that run one of the reports named.
@@ -420,10 +441,14 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
     exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
     exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
     // a project and a campaign to whose stages their detail pages add
-    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CurrencyRate, Amount) "
-                        "select 'Deal', min(id), '2026-01-10 00:00:00', 1, 0 from cm_SaleType"));
+    // (today: the projects section shows this year's)
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                        "select 'Deal', min(id), '%1', '%1', 1, 0 from cm_SaleType")
+             .arg(today));
     exec(QStringLiteral("insert into cm_MarketingEvent (Name, EventType_id, DateBegin) "
-                        "select 'Spring fair', min(id), '2026-01-10 00:00:00' from cm_EventType"));
+                        "select 'Spring fair', min(id), '%1' from cm_EventType")
+             .arg(today));
     exec(QStringLiteral("insert into cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) select e.id, g.id "
                         "from cm_MarketingEvent e, cm_MarketingEventGroup g where g.IsRoot = 1"));
     // a kind of additional field of the companies that holds a date
@@ -445,6 +470,9 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
     QStringList windows;      // the windows walked
     driver.onOther = [&](QWidget* window) {
         windows << QString::fromLatin1(window->metaObject()->className());
+        // a dictionary: first the dialogs of a new row and of its pages' rows
+        if (qobject_cast<TdictTemplate*>(window))
+            clickAddButtons(window);
         typeIntoWindow(window);
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
@@ -501,12 +529,20 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
             if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
                 window->close();
     }
-    // the settings and the synchronisation's "changed after", from the main menu
-    for (const char* command : {"General settings", "Synchronize with Outlook"}) {
+    // the settings, the synchronisation's "changed after" and the system
+    // parameters, from the main menu
+    for (const char* command : {"General settings", "Synchronize with Outlook", "System information"}) {
         QAction* action = frmMain->findChild<QAction*>(QLatin1String(command));
         ASSERT_NE(action, nullptr) << command;
         action->trigger();
     }
+    // every dictionary of the main menu, and the dialog of its new row
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
 
     std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\nread-only: "
               << m_readOnly.join(u' ').toStdString() << "\nwindows: " << windows.join(u' ').toStdString() << std::endl;
