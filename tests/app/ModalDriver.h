@@ -44,6 +44,10 @@ public:
     std::function<bool(TMessageFormEx&)> onMessage;
     // How long a window may stay up before it is closed as left open.
     qint64 giveUpMs = 20000;
+    // A window is answered once; set, one closed and shown again (a dialog
+    // kept for the next record, opened again by a second button) is answered
+    // again.
+    bool answerShownAgain = false;
 
 private:
     void answer()
@@ -66,7 +70,8 @@ private:
         if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
             return;
         m_handled.append(modal);
-        modal->installEventFilter(&m_hides);
+        if (answerShownAgain)
+            modal->installEventFilter(&m_hides);
         if (frmProgress && frmProgress->isVisible() && !(modal->windowFlags() & Qt::WindowStaysOnTopHint))
             underProgress << QString::fromLatin1(modal->metaObject()->className());
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
@@ -89,8 +94,8 @@ private:
         }
     }
 
-    // A window closed and shown again (a dialog kept for the next record,
-    // opened again by a second button before the next look) is answered again.
+    // Forgets a window answered once it is hidden, also when it is shown
+    // again before the next look.
     class HideWatch : public QObject
     {
     public:

@@ -1,10 +1,16 @@
 // Every date, time and date-time box a user meets in the program, found by
-// walking its edit dialogs, detail pages and filter panels on a new database
-// in each language, takes a moment typed with real keys whole: entered by a
-// click at the left edge, on a digit, on the month, on the year, by a
-// double-click or by Tab; filled or empty; typed in the language's full form,
-// as digits alone or in the short form. Once left, the box shows what the
-// program holds (the field it is bound to, the filter's value).
+// walking it on a new database in each language (every section's New button,
+// its detail pages and their add buttons, its filter panel, its period, the
+// filter dialog of its reports, the settings, the synchronisation dialog and
+// every dictionary of the main menu with the dialog of its new row), takes a
+// moment typed with real keys whole. The first box of each kind (date, time,
+// date-time; in a dialog, a filter panel, a report filter) gets every entry
+// (a click at the left edge, on a digit, on the month, on the year, a
+// double-click, Tab), state (filled, empty) and form (the language's full
+// form, digits alone, the short form); every other box a click at its left
+// edge over a filled value in the full and the short form, and digits alone
+// after a click on its month. Once left, the box shows what the program
+// holds: the field it is bound to, the filter's value.
 #include "StarterProgram.h"
 
 #include "controls/TWebPageControl.h"
@@ -33,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
@@ -171,7 +178,7 @@ protected:
     {
         QList<Typing> typings;
         if (!m_wholeTable.contains(kind)) {
-            m_wholeTable.insert(kind);
+            m_wholeTable.insert(kind, m_walked.last());
             for (const bool filled : {true, false})
                 for (const BoxEntryCase& entry : kBoxEntries)
                     for (const Form form : {Form::Full, Form::Digits, Form::Short})
@@ -392,7 +399,7 @@ protected:
     QStringList m_unchecked; // boxes found that could not be typed into
     QStringList m_faults;
     QSet<QString> m_seen;
-    QSet<QString> m_wholeTable; // the kinds of box given every typing
+    QMap<QString, QString> m_wholeTable; // kind: the box given every typing
 };
 
 // The buttons that add a record on a page (or fill a project's stages from a
@@ -467,6 +474,7 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
     const QStringList filteredReports = reportsWithFilters();
     ModalDriver driver(logIn);
     driver.giveUpMs = 120000; // a dialog is typed into box after box
+    driver.answerShownAgain = true; // "Add contact..." and "Add company..." open one dialog
     QStringList windows;      // the windows walked
     driver.onOther = [&](QWidget* window) {
         windows << QString::fromLatin1(window->metaObject()->className());
@@ -544,7 +552,8 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
             if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
                 dictionary->trigger();
 
-    std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\nread-only: "
+    std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\ngiven every typing: "
+              << QStringList(m_wholeTable.values()).join(u' ').toStdString() << "\nread-only: "
               << m_readOnly.join(u' ').toStdString() << "\nwindows: " << windows.join(u' ').toStdString() << std::endl;
     for (const char* box :
          {"vcrm::TfrmTaskEdit.edtStartDate", "vcrm::TfrmTaskEdit.edtStartTime", "vcrm::TfrmSaleEdit.edtStartDate",
