@@ -314,6 +314,8 @@ protected:
             if (boxName.isEmpty())
                 boxName = QStringLiteral("(%1 %2)").arg(QString::fromLatin1(box->parent()->metaObject()->className()))
                               .arg(boxes.indexOf(box));
+            if (!field && !m_unbound.contains(name + u'.' + boxName))
+                m_unbound << name + u'.' + boxName;
             typeInto(box, name + u'.' + boxName, QStringLiteral("box"),
                      field ? std::function<QDateTime()>([field] { return field->isNull() ? QDateTime() : field->asDateTime(); })
                            : std::function<QDateTime()>());
@@ -396,6 +398,7 @@ protected:
     static constexpr int kDateFilterCode = 7;
     QStringList m_walked;    // "window.box" of every box typed into
     QStringList m_readOnly;  // boxes that show a moment the user does not type
+    QStringList m_unbound;   // boxes of no field: what they show is what is read from them
     QStringList m_unchecked; // boxes found that could not be typed into
     QStringList m_faults;
     QSet<QString> m_seen;
@@ -553,7 +556,8 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
                 dictionary->trigger();
 
     std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\ngiven every typing: "
-              << QStringList(m_wholeTable.values()).join(u' ').toStdString() << "\nread-only: "
+              << QStringList(m_wholeTable.values()).join(u' ').toStdString() << "\nof no field: "
+              << m_unbound.join(u' ').toStdString() << "\nread-only: "
               << m_readOnly.join(u' ').toStdString() << "\nwindows: " << windows.join(u' ').toStdString() << std::endl;
     for (const char* box :
          {"vcrm::TfrmTaskEdit.edtStartDate", "vcrm::TfrmTaskEdit.edtStartTime", "vcrm::TfrmSaleEdit.edtStartDate",
