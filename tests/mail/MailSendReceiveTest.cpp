@@ -160,6 +160,52 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
               QFile::Permissions());
 }
 
+// One user sending the same Outbox on two computers at once: both runs read
+// every message as unsent, yet each goes out once, and each ends in Sent as
+// sent.
+TEST_F(MailSendReceive, TwoInstancesSendingOneOutboxAtOnceSendEachMessageOnce)
+{
+    test::SmtpSink sink;
+    const qint64 account = smtpAccount(sink.port());
+    QStringList subjects;
+    for (int i = 0; i < 30; ++i) {
+        subjects << QStringLiteral("Queued %1").arg(i, 2, 10, QLatin1Char('0'));
+        queued(account, 0, subjects.last(), {QStringLiteral("a@example.net")});
+    }
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(VCRM_RECEIVING_INSTANCE), {m_db.connectionString(), QStringLiteral("15"),
+                                                          QString::number(account), QString(), QStringLiteral("send")});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    while (!other.canReadLine() && other.waitForReadyRead(60000)) {
+    }
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    // both start together
+    other.write("go\n");
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForRun(120000));
+    // it may have ended while this run's events were processed
+    if (other.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(other.waitForFinished(120000));
+    }
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_EQ(other.readAll().trimmed(), "done");
+    EXPECT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
+
+    QStringList arrived;
+    for (const test::SmtpSink::Received& got : sink.received(int(subjects.size())))
+        arrived << ReceivedMessage::parse(got.data).subject();
+    arrived.sort();
+    EXPECT_EQ(arrived, subjects) << "each message once";
+    EXPECT_EQ(column(QStringLiteral("select messagesubject from cm_MailMessage where messagetype = %1 and group_id = %2 "
+                                    "order by messagesubject")
+                         .arg(MessageSent)
+                         .arg(sent)),
+              subjects);
+}
+
 // The sending run marks a sent message over what it read: a message moved
 // out of the Outbox while it was sent (by the user, by another instance)
 // stays where it was put, and a mark changed meanwhile stays as it was set.
