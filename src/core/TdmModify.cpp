@@ -682,8 +682,12 @@ QString ChangedFieldText(const Field& field)
 {
     if (field.oldValue() == field.value())
         return QString();
-    return TranslateText(field.fieldName()) + QStringLiteral(" (") + field.fieldName() + QStringLiteral(") = ")
-           + field.asString() + QStringLiteral("\r\n");
+    // bytes (a picture) are no text: the log tells their size, never the bytes
+    const QString value = field.dataType() == FieldType::Blob
+                              ? (field.isNull() ? QString() : QStringLiteral("<%1 bytes>").arg(field.value().toByteArray().size()))
+                              : field.asString();
+    return TranslateText(field.fieldName()) + QStringLiteral(" (") + field.fieldName() + QStringLiteral(") = ") + value
+           + QStringLiteral("\r\n");
 }
 
 void SetParamFromField(Param& param, const Field& field)
