@@ -196,7 +196,7 @@ TEST_F(PictureFrame, APictureStoredMeanwhileIsAskedAboutNotOverwritten)
             << boxes.boxes().front().text.toStdString();
         EXPECT_EQ(storedBytes(), c.cleared ? QByteArray() : theirs);
         EXPECT_EQ(storedType().isNull(), c.cleared);
-        EXPECT_EQ(frame.Image().size(), c.cleared ? QSize() : QSize(7, 7)) << "the frame shows what is stored";
+        EXPECT_EQ(frame.Image().size(), c.cleared ? QSize(0, 0) : QSize(7, 7)) << "the frame shows what is stored";
     }
 
     store(old);

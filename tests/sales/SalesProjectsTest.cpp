@@ -847,16 +847,25 @@ TEST_F(ProjectSection, AParticipantAddedOnThePageIsStoredWithHisRights)
         if (!dialog || !dialog->isVisible())
             return;
         driver.stop();
-        // the list opens on a click; a click on his row chooses him
+        // the list opens on a click
         QComboBox* person = dialog->edtPerson_id;
         QTest::mouseClick(person, Qt::LeftButton);
         QAbstractItemView* list = person->view();
-        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 10000))
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 10000)) {
+            dialog->reject();
             return;
+        }
         const QModelIndex other = list->model()->index(person->findText(QStringLiteral("Other")), 0);
-        list->scrollTo(other);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
-        QTest::qWaitFor([&] { return !list->isVisible(); }, 10000);
+        // the arrow keys go to his row and Enter takes it (a click into the
+        // list is not taken as a choice by the offscreen popup)
+        for (int i = 0; i < list->model()->rowCount() && list->currentIndex() != other; ++i)
+            QTest::keyClick(list, list->currentIndex().row() < other.row() ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        const bool closed = QTest::qWaitFor([&] { return !list->isVisible(); }, 10000);
+        if (!closed) {
+            dialog->reject();
+            return;
+        }
         QTest::mouseClick(dialog->btnOK(), Qt::LeftButton); // refused
         stayedOpen = dialog->isVisible() && person->currentText() == QLatin1String("Other");
         participantsAfterFailure = int(count("select count(*) from cm_ContactInSale"));

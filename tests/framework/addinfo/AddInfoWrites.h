@@ -16,7 +16,10 @@ inline bool WriteOneValue(Connection& db, AddInfoFieldStore& store, const AddInf
                           const QVariant& value)
 {
     Transaction transaction(db);
-    std::vector<AddInfoFieldStore::ChangedValue> changes{{field, value}};
+    AddInfoFieldStore::ChangedValue change;
+    change.field = field;
+    change.value = value;
+    std::vector<AddInfoFieldStore::ChangedValue> changes{change};
     RowConflict conflict;
     if (!store.writeChanged(subjId, changes, conflict))
         return false;
