@@ -73,6 +73,27 @@ protected:
                          .arg(company));
     }
 
+    // Shows the company's files with `file` current; the description's memo.
+    QPlainTextEdit* showFiles(TfmFile& frame, qint64 file)
+    {
+        frame.resize(500, 400);
+        frame.SetLinkTable(kLinks);
+        frame.SetSubjectId(company);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_TRUE(frame.grid()->locateKey(file));
+        frame.UpdateButtons();
+        return frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+    }
+    // The other instance stores "Desc P1" for `file`; this one, still showing
+    // the text it read, clicks into the memo and types "Desc P2".
+    static void typeOverNewer(Connection& other, QPlainTextEdit* memo, qint64 file)
+    {
+        other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(file));
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+    }
+
     qint64 company = 0;
     QTemporaryDir dir;
 };
@@ -731,20 +752,11 @@ TEST_F(FileStoreTest, AFileDescriptionChangedMeanwhileIsAskedAboutNotOverwritten
         SCOPED_TRACE(c.name);
         other.execute(QStringLiteral("update cm_File set Description = null"));
         TfmFile frame;
-        frame.resize(500, 400);
-        frame.SetLinkTable(kLinks);
-        frame.SetSubjectId(company);
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        DataGrid* grid = frame.grid();
-        ASSERT_TRUE(grid->locateKey(first));
-        frame.UpdateButtons();
-        auto* memo = frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+        QPlainTextEdit* memo = showFiles(frame, first);
         ASSERT_NE(memo, nullptr);
         ASSERT_EQ(memo->toPlainText(), QString());
-        other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(first));
-        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
-        QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+        DataGrid* grid = frame.grid();
+        typeOverNewer(other, memo, first);
         test::MessageBoxRecorder boxes;
         boxes.answerWith({c.answer});
         const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
@@ -785,19 +797,10 @@ TEST_F(FileStoreTest, ADescriptionLeftUnsavedWhenTheRecordMovesOnIsKeptForItsFil
     };
 
     TfmFile frame;
-    frame.resize(500, 400);
-    frame.SetLinkTable(kLinks);
-    frame.SetSubjectId(company);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    DataGrid* grid = frame.grid();
-    ASSERT_TRUE(grid->locateKey(first));
-    frame.UpdateButtons();
-    auto* memo = frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+    QPlainTextEdit* memo = showFiles(frame, first);
     ASSERT_NE(memo, nullptr);
-    other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(first));
-    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
-    QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+    DataGrid* grid = frame.grid();
+    typeOverNewer(other, memo, first);
 
     test::MessageBoxRecorder boxes;
     boxes.answerWith({mbCancel});
