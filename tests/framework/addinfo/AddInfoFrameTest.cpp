@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeView>
 
 #include <optional>
 
@@ -328,6 +329,9 @@ TEST_F(AddInfoFrameTest, TheDialogWritesOnlyWhatTheUserChangedOverWhatHeSaw)
         f->Refresh();
         ASSERT_TRUE(f->cdAddInfo()->locate(QStringLiteral("id"), 907));
         f->UpdateButtons();
+        const QTreeView* list = f->grdInfo()->view();
+        const QModelIndex flag = list->currentIndex().siblingAtColumn(f->grdInfo()->columnOfField(QStringLiteral("ShowInEdit")));
+        EXPECT_EQ(flag.data(Qt::CheckStateRole), QVariant(Qt::Checked)) << "the list shows the flag as the dialog does";
         bool ticked = false, stayed = false;
         boxes.clear();
         if (c.answer)
