@@ -120,14 +120,4 @@ QByteArray SaveFilterSet(const MemTable& table)
     return out;
 }
 
-void StoreReportFilterSet(Connection& connection, qint64 id, const QByteArray& data)
-{
-    SqlQuery update(&connection);
-    update.setSql(QStringLiteral("update cm_Report set FilterSet = :FilterSet where id = :id"));
-    update.paramByName(QStringLiteral("FilterSet")).setAsBlob(data);
-    update.paramByName(QStringLiteral("id")).setAsInteger(id);
-    if (update.execSql() != 1)
-        throw Error(QStringLiteral("The report %1 does not exist any more").arg(id));
-}
-
 } // namespace vcrm

@@ -39,9 +39,6 @@ std::vector<TReportFilterRow> ParseFilterSet(const QByteArray& data);
 void CheckFilterSet(const QByteArray& data);
 // The saved form of a filter-set table (the five columns).
 QByteArray SaveFilterSet(const MemTable& table);
-// Writes a filter set into cm_Report.FilterSet of report `id` (directly, as
-// the template is written). Throws Error when the report is gone.
-void StoreReportFilterSet(Connection& connection, qint64 id, const QByteArray& data);
 // An empty filter-set table with the five columns.
 void CreateFilterSetTable(MemTable& table);
 

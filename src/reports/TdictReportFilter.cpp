@@ -13,12 +13,14 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "reports/ReportBlobWriter.h"
 #include "reports/ReportFilterSet.h"
 #include "reports/ReportFilterTypes.h"
 #include "reports/TdmReport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 namespace vcrm {
@@ -148,17 +150,32 @@ bool CustomizeReportFilters(QWidget* parent, int reportId)
     if (q.isEmpty())
         throw Error(QStringLiteral("The report %1 does not exist any more").arg(reportId));
     const QString name = q.fieldByName(QStringLiteral("Name")).asString();
-    LoadFilterSet(q.fieldByName(QStringLiteral("FilterSet")).value().toByteArray(), dm.mdFilters);
     q.close();
+    // the filter set as read is the base of the save: a newer one of another
+    // user is asked about, never overwritten
+    ReportBlobWriter filterSet(dm.connection(), QStringLiteral("FilterSet"));
+    filterSet.Read(reportId);
+    LoadFilterSet(filterSet.Stored(), dm.mdFilters);
     // the window adds the two leading blanks of every title
     pendingTitle() = TranslateText(QStringLiteral("Filters in report")) + QStringLiteral(" \"")
                      + name + u'"';
-    const int chosen = ShowDictionary(kReportFilterDictionary, nullptr, QString(), QString(), true, false, false, 0);
-    pendingTitle().clear();
-    if (chosen < 0)
-        return false;
-    StoreReportFilterSet(dm.connection(), reportId, SaveFilterSet(dm.mdFilters));
-    return true;
+    const auto clearTitle = qScopeGuard([] { pendingTitle().clear(); });
+    for (;;) {
+        const int chosen = ShowDictionary(kReportFilterDictionary, nullptr, QString(), QString(), true, false, false, 0);
+        if (chosen < 0)
+            return false;
+        switch (filterSet.Save(SaveFilterSet(dm.mdFilters))) {
+        case ReportBlobWriter::Outcome::Saved:
+            return true;
+        case ReportBlobWriter::Outcome::TookStored:
+            // he sees the stored filters, and may change them again
+            LoadFilterSet(filterSet.Stored(), dm.mdFilters);
+            break;
+        case ReportBlobWriter::Outcome::KeptEditing:
+            // his filters stay in the dictionary as he left them
+            break;
+        }
+    }
 }
 
 void RegisterReportFilterDictionary()

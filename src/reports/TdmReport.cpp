@@ -82,16 +82,6 @@ TdmReport::~TdmReport()
         dmReport = nullptr;
 }
 
-void TdmReport::SaveReportBody(qint64 id, const QByteArray& body)
-{
-    SqlQuery update(&m_connection);
-    update.setSql(QStringLiteral("update cm_Report set Body = :Body where id = :id"));
-    update.paramByName(QStringLiteral("Body")).setAsBlob(body);
-    update.paramByName(QStringLiteral("id")).setAsInteger(id);
-    if (update.execSql() != 1)
-        throw Error(QStringLiteral("The report %1 does not exist any more").arg(id));
-}
-
 void TdmReport::cdReportGroupAfterInsert(DataSet& d)
 {
     d.fieldByName(QStringLiteral("parent_id")).setValue(NewGroupParentId);

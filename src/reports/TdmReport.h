@@ -48,9 +48,6 @@ public:
 
     void setRandomSource(RandomSource source) { m_random = std::move(source); }
 
-    // Writes a template into cm_Report.Body of report `id` (the designer's save).
-    void SaveReportBody(qint64 id, const QByteArray& body);
-
     // The handlers the datasets are wired to.
     void cdReportGroupAfterInsert(DataSet& dataSet);
     void cdReportGroupBeforePost(DataSet& dataSet);

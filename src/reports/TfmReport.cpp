@@ -12,6 +12,7 @@
 #include "forms/GridRoutines.h"
 #include "framework/templates/StandardDetailPages.h"
 #include "platform/widgets/FileDialogs.h"
+#include "reports/ReportBlobWriter.h"
 #include "reports/ReportDefinitionFile.h"
 #include "reports/ServiceReportRoutines.h"
 #include "reports/TdictReportFilter.h"
@@ -504,12 +505,28 @@ void TfmReport::DesignReport()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);
     designer->setPreparer([name = definition.Name](const QByteArray& xml) { return PrepareDesignerPreview(xml, name); });
-    designer->setSaver([id](const QByteArray& xml) { module().SaveReportBody(id, xml); });
+    // the template as read when the designer opened is the base of every save:
+    // a newer one of another user is asked about, never overwritten
+    auto body = std::make_shared<ReportBlobWriter>(dm.connection(), QStringLiteral("Body"));
+    body->Read(id);
+    designer->setSaver([body, designer](const QByteArray& xml) {
+        switch (body->Save(xml)) {
+        case ReportBlobWriter::Outcome::Saved:
+            return;
+        case ReportBlobWriter::Outcome::TookStored:
+            designer->setTemplateText(body->Stored());
+            designer->refreshPreview();
+            break;
+        case ReportBlobWriter::Outcome::KeptEditing:
+            break;
+        }
+        abortOperation();
+    });
     connect(designer, &ReportDesigner::saved, window, [window] {
         ShowMessageDlg(TranslateText(QStringLiteral("msgReportSaved")), mtInformation, MsgButtons::OK, 0);
         (void)window;
     });
-    designer->setTemplateText(definition.Body);
+    designer->setTemplateText(body->Stored());
     window->resize(1000, 700);
     m_designerWindow = window;
     window->show();

@@ -42,6 +42,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
@@ -380,8 +382,10 @@ protected:
             set.fieldByName(QStringLiteral("Group")).setValue(1);
             set.post();
         }
-        StoreReportFilterSet(m_db.connection(), count(QStringLiteral("select id from cm_Report where Code = 'DATED'")),
-                             SaveFilterSet(set));
+        QSqlQuery store(m_db.connection().database());
+        store.prepare(QStringLiteral("update cm_Report set FilterSet = :set where Code = 'DATED'"));
+        store.bindValue(QStringLiteral(":set"), SaveFilterSet(set));
+        EXPECT_TRUE(store.exec()) << store.lastError().text().toStdString();
     }
 
     // The names of the reports whose run asks for a filter first.

@@ -169,6 +169,24 @@ protected:
         page.Add();
     }
     QString run(const QByteArray& body = idsReport()) { return ids(PrepareReportTemplate(body)); }
+    // A new row of the filters dictionary through its row editor: choosing a
+    // kind fills caption and template.
+    static void addCountryFilter(TdictTemplate& w)
+    {
+        MemTable& rows = dmReport->mdFilters;
+        rows.append();
+        auto* editor = qobject_cast<TfrmReportFilterEdit*>(w.EditForm.data());
+        editor->peFilterType()->setCurrentIndex(editor->peFilterType()->findData(QStringLiteral("1")));
+        editor->peFilterTypeChange();
+        rows.post();
+    }
+    static QStringList filterNames(const QByteArray& set)
+    {
+        QStringList names;
+        for (const TReportFilterRow& row : ParseFilterSet(set))
+            names << row.Name;
+        return names;
+    }
 
     MemTable countries;
 };
@@ -666,13 +684,7 @@ TEST_F(ReportFilter, TheFilterDictionaryStoresTheSetOnOkOnly)
             timer->stop();
             timer->deleteLater();
             title = w->lblTitle()->text();
-            // a new row through the row editor: choosing a kind fills caption and template
-            MemTable& rows = dmReport->mdFilters;
-            rows.append();
-            auto* editor = qobject_cast<TfrmReportFilterEdit*>(w->EditForm.data());
-            editor->peFilterType()->setCurrentIndex(editor->peFilterType()->findData(QStringLiteral("1")));
-            editor->peFilterTypeChange();
-            rows.post();
+            addCountryFilter(*w);
             (ok ? w->btnOK() : w->btnCancel())->click();
         });
         timer->start();
@@ -698,6 +710,102 @@ TEST_F(ReportFilter, TheFilterDictionaryStoresTheSetOnOkOnly)
     // only administrators
     CurrentUserIsAdmin = false;
     EXPECT_FALSE(CustomizeReportFilters(nullptr, int(id)));
+}
+
+// Two users edit one report's filters: the other instance stores its set while
+// this dictionary is open, and this user's OK asks; each answer does what it
+// says (No shows the stored set in the dictionary again, Cancel his own). With
+// nothing stored meanwhile OK writes without asking.
+TEST_F(ReportFilter, AFilterSetStoredMeanwhileIsAskedAboutNotOverwritten)
+{
+    RegisterReportsModule();
+    const QByteArray read = filterSet({{"Made", "7", "flt_Rows.Made", 1}});
+    const QByteArray theirs = filterSet({{"Theirs", "7", "flt_Rows.Made", 1}});
+    const qint64 id = addReport(QStringLiteral("D"), idsReport(), read);
+    const QStringList mine{QStringLiteral("Made"), QStringLiteral("Country")};
+    const auto stored = [&] {
+        QSqlQuery q(db().database());
+        q.exec(QStringLiteral("select FilterSet from cm_Report where id = %1").arg(id));
+        q.next();
+        return filterNames(q.value(0).toByteArray());
+    };
+    test::MessageBoxRecorder boxes;
+    const auto questions = [&] {
+        int n = 0;
+        for (const QString& text : boxes.texts())
+            n += text.contains(QStringLiteral("after you opened")) ? 1 : 0;
+        return n;
+    };
+    // Customizes the filters; Show acts on each showing of the dictionary (from 1).
+    const auto customize = [&](const std::function<void(TdictTemplate&, int)>& Show) {
+        int shown = 0;
+        bool acting = false;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            TdictTemplate* w = DictionaryWindow(kReportFilterDictionary);
+            if (!w || !w->isVisible() || acting)
+                return;
+            acting = true;
+            if (++shown > 5)
+                QTest::mouseClick(w->btnCancel(), Qt::LeftButton);
+            else
+                Show(*w, shown);
+            // his click closed it; the save may show it again at once
+            acting = w->isVisible();
+        });
+        driver.start();
+        const bool ok = CustomizeReportFilters(nullptr, int(id));
+        driver.stop();
+        return ok;
+    };
+
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        QStringList shownAgain; // the dictionary after the answer (none when closed)
+        bool secondOk;          // OK again on the dictionary shown again, else Cancel
+        QStringList storedAfter;
+    };
+    const Case cases[] = {
+        {"keep mine", mbYes, {}, false, mine},
+        {"take the stored one", mbNo, {QStringLiteral("Theirs")}, false, {QStringLiteral("Theirs")}},
+        {"back to editing", mbCancel, mine, true, mine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeAsAnotherInstance(id, "FilterSet", read);
+        boxes.clear();
+        boxes.answerWith({mbYes, c.answer}); // the warning, the question
+        if (c.secondOk)
+            boxes.answerWith({mbYes}); // asked again
+        QStringList shownAgain;
+        const bool ok = customize([&](TdictTemplate& w, int pass) {
+            if (pass == 1) {
+                storeAsAnotherInstance(id, "FilterSet", theirs);
+                addCountryFilter(w);
+                QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+                return;
+            }
+            shownAgain = filterNames(SaveFilterSet(dmReport->mdFilters));
+            QTest::mouseClick(c.secondOk ? w.btnOK() : w.btnCancel(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shownAgain, c.shownAgain);
+        EXPECT_EQ(ok, c.storedAfter == mine);
+        EXPECT_EQ(stored(), c.storedAfter);
+        EXPECT_EQ(questions(), c.secondOk ? 2 : 1) << "a second OK over what he read asks again";
+    }
+
+    storeAsAnotherInstance(id, "FilterSet", read);
+    boxes.clear();
+    boxes.answerWith({mbYes});
+    EXPECT_TRUE(customize([&](TdictTemplate& w, int) {
+        addCountryFilter(w);
+        QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(questions(), 0) << "nothing stored meanwhile: written unasked";
+    EXPECT_EQ(stored(), mine);
 }
 
 TEST(ReportFilterSplice, ChecksTheConditionAsTheEngineReadsIt)

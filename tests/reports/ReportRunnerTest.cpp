@@ -4,6 +4,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportTestData.h"
 #include "platform/util/Error.h"
+#include "reports/ReportBlobWriter.h"
 #include <QTemporaryDir>
 
 #include <QFile>
@@ -244,11 +245,14 @@ TEST_F(ReportRunner, GroupsAndTemplatesAreWritten)
     EXPECT_EQ(count(QStringLiteral("cm_ReportGroup"), QStringLiteral("Name = 'Sub' and Parent_id = 902 and IsRoot = 0")), 1);
 
     const qint64 id = addReport(QStringLiteral("T"), textReport(QStringLiteral("old")));
-    dmReport->SaveReportBody(id, textReport(QStringLiteral("new")));
+    ReportBlobWriter body(db(), QStringLiteral("Body"));
+    body.Read(id);
+    EXPECT_EQ(body.Save(textReport(QStringLiteral("new"))), ReportBlobWriter::Outcome::Saved);
     CurrentUserIsAdmin = true;
     RunReport(QStringLiteral("T"), false);
     EXPECT_EQ(shownText(shown), QStringLiteral("new"));
-    EXPECT_THROW(dmReport->SaveReportBody(id + 100, QByteArray("x")), Error);
+    EXPECT_THROW(body.Read(id + 100), Error);
+    EXPECT_THROW(body.Save(QByteArray("x")), Error) << "nothing read, nothing to write over";
 }
 
 TEST_F(ReportRunner, PreviewFrameZoomAndExport)

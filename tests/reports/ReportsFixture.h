@@ -6,6 +6,8 @@
 #include "reports/ServiceReportRoutines.h"
 #include "reports/TdmReport.h"
 #include "reports/TfmReportPreview.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 
 #include <QFile>
@@ -70,6 +72,17 @@ protected:
         q.bindValue(QStringLiteral(":filters"), filterSet.isEmpty() ? QVariant() : QVariant(filterSet));
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
         return q.lastInsertId().toLongLong();
+    }
+    // What another instance stores into a column of a report, on a connection of its own.
+    void storeAsAnotherInstance(qint64 id, const char* column, const QByteArray& value)
+    {
+        Connection other;
+        other.open(m_db.connectionString());
+        SqlQuery q(&other);
+        q.setSql(QStringLiteral("update cm_Report set %1 = :value where id = :id").arg(QLatin1String(column)));
+        q.paramByName(QStringLiteral("value")).setAsBlob(value);
+        q.paramByName(QStringLiteral("id")).setAsInteger(id);
+        ASSERT_EQ(q.execSql(), 1);
     }
     static QByteArray readSample(const char* name)
     {

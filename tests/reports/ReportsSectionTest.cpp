@@ -418,6 +418,110 @@ TEST_F(ReportsSection, TheDesignerAsksBeforeAChangedTemplateIsClosedOrReplaced)
     EXPECT_NE(frame->Designer()->templateText(), changedText.toUtf8()) << "the second report's template is open";
 }
 
+// Two users design one report: the other instance stores its template while
+// this designer is open, and this user's Save asks; each answer does what it
+// says. With nothing stored meanwhile a save writes without asking, also the
+// next one over his own.
+TEST_F(ReportsSection, ATemplateStoredMeanwhileIsAskedAboutNotOverwritten)
+{
+    CurrentUserIsAdmin = true;
+    open();
+    chooseReport(alpha);
+    const QByteArray theirs = textReport(QStringLiteral("theirs"));
+    const QByteArray read = textReport(QStringLiteral("alpha body"));
+    const QString mine = QString::fromUtf8(textReport(QStringLiteral("alpha body typed")));
+    const QString saved = TranslateText(QStringLiteral("msgReportSaved"));
+    const auto storedBody = [&] {
+        return scalar(QStringLiteral("select Body from cm_Report where id = %1").arg(alpha)).toByteArray();
+    };
+    MessageBoxRecorder boxes;
+    ReportDesigner* designer = nullptr;
+    const auto design = [&] {
+        boxes.answerWith({mbYes}); // the designer's warning
+        frame->DesignReport();
+        designer = frame->Designer();
+        ASSERT_NE(designer, nullptr);
+        designer->window()->activateWindow();
+        QPlainTextEdit* editor = designer->editor();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTextCursor at = editor->document()->find(QStringLiteral("alpha body"));
+        ASSERT_FALSE(at.isNull());
+        at.clearSelection();
+        editor->setTextCursor(at);
+        QTest::keyClicks(editor, QStringLiteral(" typed"));
+        ASSERT_EQ(editor->toPlainText(), mine);
+    };
+    const auto clickSave = [&] {
+        QToolButton* button = nullptr;
+        for (QToolButton* b : designer->findChildren<QToolButton*>())
+            if (b->defaultAction() && b->defaultAction()->text() == TranslateText(QStringLiteral("Save")))
+                button = b;
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto questions = [&] {
+        int n = 0;
+        for (const QString& text : boxes.texts())
+            n += text.contains(QStringLiteral("after you opened")) ? 1 : 0;
+        return n;
+    };
+    const auto closeDesigner = [&] {
+        if (designer->isModified())
+            boxes.answerWith({mbNo}); // a changed template is discarded
+        designer->window()->close();
+        QTRY_VERIFY(frame->Designer() == nullptr);
+    };
+
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        bool storedMine; // else theirs stays stored
+        bool showsMine;  // else the designer shows the stored template
+    };
+    const Case cases[] = {
+        {"keep mine", mbYes, true, true},
+        {"take the stored one", mbNo, false, false},
+        {"back to editing", mbCancel, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeAsAnotherInstance(alpha, "Body", read);
+        design();
+        storeAsAnotherInstance(alpha, "Body", theirs);
+        boxes.clear();
+        boxes.answerWith({c.answer});
+        clickSave();
+        EXPECT_EQ(questions(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedBody(), c.storedMine ? mine.toUtf8() : theirs);
+        EXPECT_EQ(designer->templateText(), c.showsMine ? mine.toUtf8() : theirs);
+        EXPECT_EQ(boxes.texts().contains(saved), c.storedMine) << "told saved only when it is";
+        EXPECT_EQ(designer->isModified(), !c.storedMine && c.showsMine) << "kept as typed, unsaved";
+        if (c.answer == mbCancel) {
+            // the next save still writes over the template he read: asked again
+            boxes.clear();
+            boxes.answerWith({mbYes});
+            clickSave();
+            EXPECT_EQ(questions(), 1);
+            EXPECT_EQ(storedBody(), mine.toUtf8());
+        }
+        closeDesigner();
+    }
+
+    storeAsAnotherInstance(alpha, "Body", read);
+    design();
+    boxes.clear();
+    clickSave();
+    EXPECT_EQ(boxes.texts(), QStringList{saved}) << "nothing stored meanwhile: written unasked";
+    EXPECT_EQ(storedBody(), mine.toUtf8());
+    QTest::keyClicks(designer->editor(), QStringLiteral(" again"));
+    boxes.clear();
+    clickSave();
+    EXPECT_EQ(boxes.texts(), QStringList{saved}) << "his own save is no one else's change";
+    EXPECT_TRUE(storedBody().contains("alpha body typed again"));
+    closeDesigner();
+}
+
 // The designer's preview has the variables a run of the report sets, also
 // before any run, and none of the selection an earlier run was given.
 TEST_F(ReportsSection, TheDesignersPreviewHasTheRunVariablesAndNoEarlierCallersSelection)

@@ -203,6 +203,9 @@ bool ReportDesigner::save()
         } catch (const Error& e) {
             showStatus(e.message(), true);
             return false;
+        } catch (const Abort&) {
+            // the saver asked the user, who kept editing or took what is stored
+            return false;
         }
     }
     m_editor->document()->setModified(false);

@@ -22,7 +22,8 @@ class ReportDesigner : public QWidget
 public:
     // Prepares a template for the preview; throws Error when it cannot.
     using Preparer = std::function<PreparedReport(const QByteArray& templateXml)>;
-    // Stores the saved template (for example into cm_Report.Body); may throw.
+    // Stores the saved template (for example into cm_Report.Body); may throw
+    // Error (shown) or Abort (not stored, the user has been asked already).
     using Saver = std::function<void(const QByteArray& templateXml)>;
 
     explicit ReportDesigner(QWidget* parent = nullptr);
