@@ -51,6 +51,17 @@ void type(QLineEdit* edit, const QString& text)
     Q_EMIT edit->textEdited(text);
 }
 
+// Clicks into the template and types Text after the first Anchor in it.
+void typeAfter(QPlainTextEdit* editor, const QString& Anchor, const QString& Text)
+{
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTextCursor at = editor->document()->find(Anchor);
+    ASSERT_FALSE(at.isNull());
+    at.clearSelection();
+    editor->setTextCursor(at);
+    QTest::keyClicks(editor, Text);
+}
+
 QByteArray textReport(const QString& text)
 {
     return (QStringLiteral("<report version=\"1\"><band type=\"summary\" height=\"20\">"
@@ -374,12 +385,7 @@ TEST_F(ReportsSection, TheDesignerAsksBeforeAChangedTemplateIsClosedOrReplaced)
     const QString changedText = QString::fromUtf8(textReport(QStringLiteral("alpha body"))).replace(
         QStringLiteral("alpha body"), QStringLiteral("alpha body typed"));
     const auto typeIntoTemplate = [&] {
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
-        QTextCursor at = editor->document()->find(QStringLiteral("alpha body"));
-        ASSERT_FALSE(at.isNull());
-        at.clearSelection();
-        editor->setTextCursor(at);
-        QTest::keyClicks(editor, QStringLiteral(" typed"));
+        typeAfter(editor, QStringLiteral("alpha body"), QStringLiteral(" typed"));
         ASSERT_TRUE(designer->isModified());
     };
     typeIntoTemplate();
@@ -442,14 +448,8 @@ TEST_F(ReportsSection, ATemplateStoredMeanwhileIsAskedAboutNotOverwritten)
         designer = frame->Designer();
         ASSERT_NE(designer, nullptr);
         designer->window()->activateWindow();
-        QPlainTextEdit* editor = designer->editor();
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
-        QTextCursor at = editor->document()->find(QStringLiteral("alpha body"));
-        ASSERT_FALSE(at.isNull());
-        at.clearSelection();
-        editor->setTextCursor(at);
-        QTest::keyClicks(editor, QStringLiteral(" typed"));
-        ASSERT_EQ(editor->toPlainText(), mine);
+        typeAfter(designer->editor(), QStringLiteral("alpha body"), QStringLiteral(" typed"));
+        ASSERT_EQ(designer->editor()->toPlainText(), mine);
     };
     const auto clickSave = [&] {
         QToolButton* button = nullptr;
