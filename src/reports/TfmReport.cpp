@@ -493,6 +493,10 @@ void TfmReport::DesignReport()
     if (m_designerWindow && !m_designerWindow->close())
         return;
     const TReportDefinition definition = ReadReportDefinition(dm, id);
+    // the template as read when the designer opened is the base of every save:
+    // a newer one of another user is asked about, never overwritten
+    auto body = std::make_shared<ReportBlobWriter>(dm.connection(), QStringLiteral("Body"));
+    body->Read(id);
 
     auto* window = new DesignerWindow(this, definition.Name);
     window->setObjectName(QStringLiteral("frmReportDesigner"));
@@ -505,10 +509,6 @@ void TfmReport::DesignReport()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(designer);
     designer->setPreparer([name = definition.Name](const QByteArray& xml) { return PrepareDesignerPreview(xml, name); });
-    // the template as read when the designer opened is the base of every save:
-    // a newer one of another user is asked about, never overwritten
-    auto body = std::make_shared<ReportBlobWriter>(dm.connection(), QStringLiteral("Body"));
-    body->Read(id);
     designer->setSaver([body, designer](const QByteArray& xml) {
         switch (body->Save(xml)) {
         case ReportBlobWriter::Outcome::Saved:
