@@ -60,15 +60,18 @@ int captionsWidth(QWidget* column)
 }
 
 // Widens the left column, once it is first shown with what the section put
-// into it, to the width its captions need, unless the user chose a width: a
-// column of the designed width cuts the longer captions of other languages.
+// into it, to the width its captions need when the width it has (the
+// designed one, or one stored by a session in another language or with
+// other fonts) would cut them; a wider column stays as it is. Tells `shown`
+// that the column has had a width on the screen, the only one worth storing.
 class LeftColumnFit : public QObject
 {
 public:
-    LeftColumnFit(QSplitter* splitter, QWidget* column)
+    LeftColumnFit(QSplitter* splitter, QWidget* column, bool& shown)
         : QObject(column)
         , m_splitter(splitter)
         , m_column(column)
+        , m_shown(shown)
     {
         column->installEventFilter(this);
     }
@@ -77,6 +80,7 @@ public:
     {
         if (event->type() == QEvent::Show) {
             m_column->removeEventFilter(this);
+            m_shown = true;
             // after the section's own first show has filled the column
             QTimer::singleShot(0, this, [this] {
                 fit();
@@ -103,6 +107,7 @@ private:
 
     QSplitter* m_splitter;
     QWidget* m_column;
+    bool& m_shown;
 };
 
 } // namespace
@@ -184,9 +189,8 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
 
     const int stored = ReadRegistryInteger(m_name, kWidthValue, -1);
     const int width = stored > 0 ? stored : kDesignedWidth;
-    // a width the user chose stands; the designed one widens to the captions
-    if (width == kDesignedWidth)
-        new LeftColumnFit(m_spCommandManager, m_pnlActionsArea);
+    // a stored width stands as far as the captions of this language fit in it
+    new LeftColumnFit(m_spCommandManager, m_pnlActionsArea, m_columnShown);
     m_spCommandManager->setSizes({width, 800});
     m_pnlActionsArea->resize(width, m_pnlActionsArea->height());
     if (Owner && Owner->layout())
@@ -196,7 +200,12 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
 TfmBaseTemplate::~TfmBaseTemplate()
 {
     try {
-        WriteRegistryInteger(m_name, kWidthValue, m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
+        // a frame never shown (the preview of a session that printed
+        // nothing) has only the squeezed width of a splitter never laid out
+        // on the screen: the width stored before stays
+        if (m_columnShown)
+            WriteRegistryInteger(m_name, kWidthValue,
+                                 m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
     } catch (...) {
         // a width that cannot be stored is not worth a failing close
     }
