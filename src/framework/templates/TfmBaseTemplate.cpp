@@ -62,7 +62,9 @@ int captionsWidth(QWidget* column)
 // Widens the left column, once it is first shown with what the section put
 // into it, to the width its captions need when the width it has (the
 // designed one, or one stored by a session in another language or with
-// other fonts) would cut them; a wider column stays as it is. Tells `shown`
+// other fonts) would cut them; a wider column stays as it is. Fits again
+// whenever a link box of the column starts to scroll (a shorter window, a
+// panel opened): its scroll bar takes room from the captions. Tells `shown`
 // that the column has had a width on the screen, the only one worth storing.
 class LeftColumnFit : public QObject
 {
@@ -76,17 +78,18 @@ public:
         column->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (watched == m_column) {
             m_column->removeEventFilter(this);
             m_shown = true;
-            // after the section's own first show has filled the column
-            QTimer::singleShot(0, this, [this] {
-                fit();
-                deleteLater();
-            });
+            for (auto* box : m_column->findChildren<QScrollArea*>())
+                box->verticalScrollBar()->installEventFilter(this);
         }
+        // after the section's own show has filled the column and laid it out
+        QTimer::singleShot(0, this, [this] { fit(); });
         return false;
     }
 
