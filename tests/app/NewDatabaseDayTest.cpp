@@ -654,8 +654,12 @@ TEST_P(WorkingDay, ThePreviewsSideColumnFitsItsCaptionsWhateverWidthWasStoredBef
         ASSERT_NE(sales, nullptr);
         TfmReportPreview* preview = printFromPanel(*sales, text("Bill", "Счёт"));
         ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(preview->pnlActionsArea()->isVisible() && cutSideCaptions(*preview).isEmpty(), 10000);
-        EXPECT_TRUE(cutSideCaptions(*preview).isEmpty()) << cutSideCaptions(*preview).join(u'|').toStdString();
+        const auto whole = [preview] {
+            return QTest::qWaitFor(
+                [preview] { return preview->pnlActionsArea()->isVisible() && cutSideCaptions(*preview).isEmpty(); },
+                10000);
+        };
+        EXPECT_TRUE(whole()) << cutSideCaptions(*preview).join(u'|').toStdString();
         if (c.kept > 0) {
             EXPECT_EQ(preview->spCommandManager()->sizes().value(0), c.kept);
         }
@@ -663,9 +667,8 @@ TEST_P(WorkingDay, ThePreviewsSideColumnFitsItsCaptionsWhateverWidthWasStoredBef
             QScrollBar* bar = preview->pnlAditionalMain()->verticalScrollBar();
             ASSERT_FALSE(bar->isVisible());
             frmMain->resize(frmMain->width(), 420);
-            QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(cutSideCaptions(*preview).isEmpty(), 10000);
-            EXPECT_TRUE(cutSideCaptions(*preview).isEmpty()) << cutSideCaptions(*preview).join(u'|').toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 10000));
+            EXPECT_TRUE(whole()) << cutSideCaptions(*preview).join(u'|').toStdString();
         }
     }
 }

@@ -40,13 +40,16 @@ int captionsWidth(QWidget* column)
     for (QWidget* w : column->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(column))
             continue;
-        // a link label's hint is its caption on one line, wrapping or not
         const auto* label = qobject_cast<QLabel*>(w);
-        const bool caption = (label && !label->wordWrap() && !label->text().isEmpty())
-                             || qobject_cast<TWebCaptionButton*>(w);
-        if (!caption)
+        const auto* link = qobject_cast<TWebCaptionButton*>(w);
+        if (!link && !(label && !label->wordWrap() && !label->text().isEmpty()))
             continue;
-        int right = w->mapTo(column, QPoint(0, 0)).x() + w->sizeHint().width() + 4;
+        int width = w->sizeHint().width();
+        // a link's caption on one line, wrapping or not, inside its 1-pixel
+        // border: the hint of a link that does not size itself is a fixed one
+        if (link)
+            width = std::max(width, w->fontMetrics().horizontalAdvance(link->caption()) + 2);
+        int right = w->mapTo(column, QPoint(0, 0)).x() + width + 4;
         // a link box keeps room for its scroll bar
         for (QWidget* p = w->parentWidget(); p && p != column; p = p->parentWidget())
             if (auto* box = qobject_cast<QScrollArea*>(p)) {
