@@ -127,6 +127,14 @@ protected:
                             "AmountWithTax) select s.id, p.id, 3, 333.33, 333.33, c.id, 1, 999.99, 999.99, 0, 0, "
                             "999.99 from cm_Sale s, cm_Currency c, cm_Product p"));
     }
+    // The preview of the Bill printed from the Projects section's reports
+    // panel; nullptr when the section did not open or nothing was previewed.
+    TfmReportPreview* printBillFromProjects()
+    {
+        frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+        auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+        return sales ? printFromPanel(*sales, text("Bill", "Счёт")) : nullptr;
+    }
     // The captions of the preview's side column drawn past its right edge,
     // or past the scroll bar of the link box that holds them.
     static QStringList cutSideCaptions(TfmReportPreview& preview)
@@ -572,10 +580,7 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     ModalDriver driver(logIn);
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
-    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
-    ASSERT_NE(sales, nullptr);
-    TfmReportPreview* preview = printFromPanel(*sales, text("Bill", "Счёт"));
+    TfmReportPreview* preview = printBillFromProjects();
     ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
     const PreparedReport& bill = *preview->frPreview->report();
     const QString printed = reportText(bill);
@@ -649,10 +654,7 @@ TEST_P(WorkingDay, ThePreviewsSideColumnFitsItsCaptionsWhateverWidthWasStoredBef
         ModalDriver driver(logIn);
         TProgramObjects objects;
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-        frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
-        auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
-        ASSERT_NE(sales, nullptr);
-        TfmReportPreview* preview = printFromPanel(*sales, text("Bill", "Счёт"));
+        TfmReportPreview* preview = printBillFromProjects();
         ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
         const auto whole = [preview] {
             return QTest::qWaitFor(
