@@ -602,7 +602,7 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     EXPECT_TRUE(items.contains(text("2.5", "2,5"))) << printed.toStdString();
     EXPECT_TRUE(bill.warnings.isEmpty()) << bill.warnings.join(u'\n').toStdString();
     // the preview's side column shows each of its captions whole
-    QTRY_VERIFY_WITH_TIMEOUT(cutSideCaptions(*preview).isEmpty(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cutSideCaptions(*preview).isEmpty(); }, 10000));
     EXPECT_TRUE(cutSideCaptions(*preview).isEmpty()) << cutSideCaptions(*preview).join(u'|').toStdString();
     if (russian()) {
         EXPECT_THAT(printed.toStdString(), ::testing::Not(::testing::HasSubstr("Total to pay")));
