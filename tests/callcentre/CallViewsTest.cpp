@@ -21,6 +21,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -440,7 +441,7 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
 
 TEST_F(CallViewsTest, ALocalServerHidesHoldAndTransfer)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_CLIENT_LIBRARY), m_appDir.filePath(CallCenterLibraryFileName(0))));
+    ASSERT_TRUE(QFile::copy(ProgramFile(CallCenterLibraryFileName(0)), m_appDir.filePath(CallCenterLibraryFileName(0))));
     TCallProcessor* p = connect("Enabled=1\nServerType=0\nTapiDevice=102\n", quint16(0));
     ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
     TfmCallDetails* frame = openCall(p, 7, QStringLiteral("204"));

@@ -10,6 +10,7 @@
 #include "mail/TfrmMailReceiver.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -687,7 +688,7 @@ TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
 
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(QStringLiteral(VCRM_RECEIVING_INSTANCE),
+    other.start(test::BuildPath(QStringLiteral("tests/mail_receiving_instance")),
                 {m_db.connectionString(), QStringLiteral("15"), QString::number(account),
                  QString::fromLatin1(test::DovecotServer::kPassword)});
     ASSERT_TRUE(other.waitForStarted(30000));

@@ -22,6 +22,7 @@
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/util/Error.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(test::BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
         TdmConnection connection;
         connection.ADOConnection().open(args.at(1));

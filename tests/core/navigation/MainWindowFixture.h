@@ -19,6 +19,7 @@
 #include "support/FakeKeyring.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -104,7 +105,7 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SharedRegistry().deleteKey(TStorage::defaultRoot());
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                + "\n[Localization]\nLanguage=english\n");
