@@ -159,16 +159,19 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
         abortOperation();
     }
     checkTextLengths(c, TableName, fields);
-    // what the window edits beside the row goes with it
-    WrittenWithRecord* beside = m_withRecord;
-    while (beside && &beside->m_data != &DataSet)
-        beside = beside->m_outer;
+    // what the windows edit beside the row goes with it (a card's additional
+    // values, the section's copies of its phones), outermost first
+    QList<WrittenWithRecord*> beside;
+    for (WrittenWithRecord* scope = m_withRecord; scope; scope = scope->m_outer) {
+        if (&scope->m_data == &DataSet)
+            beside.prepend(scope);
+    }
     const auto alsoWrite = [&] {
         if (AlsoWrite)
             AlsoWrite();
-        if (beside) {
-            beside->m_ran = true;
-            beside->m_write();
+        for (WrittenWithRecord* scope : beside) {
+            scope->m_ran = true;
+            scope->m_write();
         }
     };
     const bool inserting = DataSet.state() == DataSet::State::Insert;
@@ -184,7 +187,7 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
             }
         }
         // nothing to send, nothing to log; what belongs to it still goes whole
-        if (changed.isEmpty() && !AlsoWrite && !beside)
+        if (changed.isEmpty() && !AlsoWrite && beside.isEmpty())
             return;
     }
     const qint64 id = inserting ? 0 : DataSet.fieldByName(QStringLiteral("id")).asInteger();
@@ -247,8 +250,10 @@ void TdmModify::SaveRecord(const QString& TableName, DataSet& DataSet, const Par
                 DataSet.refresh();
                 DataSet.locate(QStringLiteral("id"), id);
             }
-            if (beside && beside->m_takeStored)
-                beside->m_takeStored();
+            for (WrittenWithRecord* scope : beside) {
+                if (scope->m_takeStored)
+                    scope->m_takeStored();
+            }
         }
         abortOperation();
     }
@@ -682,8 +687,12 @@ QString ChangedFieldText(const Field& field)
 {
     if (field.oldValue() == field.value())
         return QString();
-    return TranslateText(field.fieldName()) + QStringLiteral(" (") + field.fieldName() + QStringLiteral(") = ")
-           + field.asString() + QStringLiteral("\r\n");
+    // bytes (a picture) are no text: the log tells their size, never the bytes
+    const QString value = field.dataType() == FieldType::Blob
+                              ? (field.isNull() ? QString() : QStringLiteral("<%1 bytes>").arg(field.value().toByteArray().size()))
+                              : field.asString();
+    return TranslateText(field.fieldName()) + QStringLiteral(" (") + field.fieldName() + QStringLiteral(") = ") + value
+           + QStringLiteral("\r\n");
 }
 
 void SetParamFromField(Param& param, const Field& field)

@@ -20,6 +20,8 @@
 #include "core/TEventsDispatcher.h"
 #include "core/TdmMain.h"
 #include "core/TdmMainSql.h"
+#include "core/TdmConnection.h"
+#include "core/TdmModify.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "customers/CompanyHistoryPages.h"
 #include "customers/TSectionListRule.h"
@@ -42,11 +44,13 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -465,6 +469,7 @@ void TfmCompany::AddRecord()
     if (list.state() != DataSet::State::Insert)
         list.insert();
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
+    const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
     if (EditWithEditForm(card, AddCaption, grdData(), [this] { UpdateButtons(); }, false))
         afterCard("OnAfterInsert", true);
 }
@@ -480,6 +485,7 @@ void TfmCompany::EditRecord()
         m_oldPhones << list.fieldByName(QLatin1String(phone)).asString();
     card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
     if (EditWithEditForm(card, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
         afterCard("OnAfterUpdate", false);
 }
@@ -493,6 +499,7 @@ void TfmCompany::CopyRecord()
     m_oldPhones = {QString(), QString(), QString()};
     card->TypeFrame()->SetRecordId(0);
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
+    const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
     if (CopyWithEditForm(card, CopyCaption, grdData(), [this] { UpdateButtons(); }, false, false))
         afterCard("OnAfterCopy", true);
 }
@@ -501,10 +508,9 @@ void TfmCompany::afterCard(const char* Script, bool NewRecord)
 {
     ClientDataSet& list = dmMain->cdCompany();
     const qint64 id = list.fieldByName(QStringLiteral("id")).asInteger();
-    // the additional values were saved with the company's row
+    // the additional values and the phones were saved with the company's row
     if (IAddInfoFrame* info = m_card ? m_card->TypeFrame() : nullptr)
         info->SetRecordId(id);
-    SaveCompanyPhones();
     RunScriptMethod(QString::fromLatin1(Script), {});
     if (NewRecord)
         OfferGroupMembership();
@@ -547,6 +553,11 @@ void TfmCompany::SaveCompanyPhones()
     }
     phones->SavePhones(IPhoneList::Company, list.fieldByName(QStringLiteral("id")).asInteger(), numbers, types,
                        m_oldPhones);
+    // once stored, a second save of the same card finds the phones by these
+    dmConnection->ADOConnection().runAfterCommit([self = QPointer<TfmCompany>(this), numbers] {
+        if (self)
+            self->m_oldPhones = numbers;
+    });
 }
 
 void TfmCompany::OfferGroupMembership()

@@ -98,7 +98,8 @@ public:
     // Refused (with a message) when the user may not change the company.
     void DeleteRecord() override;
     // Mirrors the card's three phones into the company's phone list; the
-    // numbers they had when the card opened find the rows to update.
+    // numbers they had when the card opened find the rows to update. The card
+    // runs it in the company's own transaction (whole or not at all).
     void SaveCompanyPhones();
     // After a new company: offers to put it into the current static group.
     void OfferGroupMembership();

@@ -9,7 +9,9 @@
 #include "core/TEventsDispatcher.h"
 #include "core/ServiceRoutines.h"
 #include "core/SystemSettings.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "callcentre/TdmCallCenter.h"
 #include "customers/ContactCard.h"
@@ -34,6 +36,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
@@ -44,6 +47,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -391,15 +395,17 @@ QStringList TfmContact::currentPhones() const
     return phones;
 }
 
-void TfmContact::afterCardSaved(const QStringList& OldPhones, bool CompanyPhones)
+void TfmContact::saveCardPhones(const std::shared_ptr<QStringList>& OldPhones, bool CompanyPhones)
 {
     ClientDataSet& list = dmMain->cdContact();
     if (!list.isActive() || list.isEmpty())
         return;
-    SaveContactPhones(list, OldPhones);
+    SaveContactPhones(list, *OldPhones);
     if (CompanyPhones)
         CopyCompanyPhones(list.fieldByName(QStringLiteral("id")).asInteger(),
                           list.fieldByName(QStringLiteral("Company_id")).asInteger());
+    // once stored, a second save of the same card finds the phones by these
+    dmConnection->ADOConnection().runAfterCommit([OldPhones, numbers = currentPhones()] { *OldPhones = numbers; });
 }
 
 namespace {
@@ -435,46 +441,52 @@ void TfmContact::AddRecord()
     RunScriptMethod(QStringLiteral("OnBeforeInsert"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
+    // the phones are written in the contact's own transaction: whole or not at all
+    const WrittenWithRecord phones(list, [this, form, old = std::make_shared<QStringList>()] {
+        saveCardPhones(old, companyDataCopied(form));
+    });
     if (!(card ? card->AddContact(grdData(), AddCaption, notify)
                : EditWithEditForm(form, AddCaption, grdData(), notify, false)))
         return; // a cancelled card leaves no trace
     OfferGroupMembership(GetCurrentId());
-    afterCardSaved({}, companyDataCopied(form));
     RunScriptMethod(QStringLiteral("OnAfterInsert"), {});
     CurrentRowChanged(true);
 }
 
 void TfmContact::CopyRecord()
 {
-    if (!dmMain->cdContact().isActive())
+    ClientDataSet& list = dmMain->cdContact();
+    if (!list.isActive())
         return;
     TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
+    const WrittenWithRecord phones(list, [this, old = std::make_shared<QStringList>()] { saveCardPhones(old, false); });
     if (!(card ? card->CopyContact(grdData(), CopyCaption, notify)
                : CopyWithEditForm(form, CopyCaption, grdData(), notify, false, false)))
         return;
     OfferGroupMembership(GetCurrentId());
-    afterCardSaved({}, false);
     RunScriptMethod(QStringLiteral("OnAfterCopy"), {});
     CurrentRowChanged(true);
 }
 
 void TfmContact::EditRecord()
 {
-    const QStringList oldPhones = currentPhones();
+    auto oldPhones = std::make_shared<QStringList>(currentPhones());
     TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
+    const WrittenWithRecord phones(dmMain->cdContact(), [this, form, oldPhones] {
+        if (RecordEditable)
+            saveCardPhones(oldPhones, companyDataCopied(form));
+    });
     if (!(card ? card->EditContact(grdData(), EditCaption, !RecordEditable, notify)
                : EditWithEditForm(form, EditCaption, grdData(), notify, !RecordEditable)))
         return;
-    if (RecordEditable)
-        afterCardSaved(oldPhones, companyDataCopied(form));
     RunScriptMethod(QStringLiteral("OnAfterUpdate"), {});
     CurrentRowChanged(true);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -115,8 +116,10 @@ private:
     void buildColumns();
     void buildDetailPages();
     void groupChanged();
-    // The phone table and the additional information after the card's OK.
-    void afterCardSaved(const QStringList& OldPhones, bool CompanyPhones);
+    // Writes the card's phones (and the company's, when the card copied its
+    // data) in the contact's transaction; OldPhones find the rows to update
+    // and hold the stored numbers once the save is committed.
+    void saveCardPhones(const std::shared_ptr<QStringList>& OldPhones, bool CompanyPhones);
     QStringList currentPhones() const;
     void buildMailPanel();
     bool hasContacts() const;

@@ -478,13 +478,44 @@ int TfrmMailReceiver::SentMark(int storedMark)
     }
 }
 
+bool TfrmMailReceiver::ClaimMessage(qint64 MessageId, qint64 SentGroupId)
+{
+    if (!dmEmail)
+        throw Error(QStringLiteral("The mail data module has not been created"));
+    // one statement, so one transaction: of two runs moving the same
+    // message, the second finds it gone from the Outbox and changes nothing
+    SqlQuery q(&dmEmail->connection());
+    q.setSql(QStringLiteral("UPDATE cm_MailMessage SET group_id = :grp "
+                            "WHERE id = :id AND messagetype = :composed "
+                            "AND group_id IN (SELECT id FROM cm_MailGroup WHERE SysCode = :outbox)"));
+    q.paramByName(QStringLiteral("grp")).setAsInteger(SentGroupId);
+    q.paramByName(QStringLiteral("id")).setAsInteger(MessageId);
+    q.paramByName(QStringLiteral("composed")).setAsInteger(MessageComposed);
+    q.paramByName(QStringLiteral("outbox")).setAsInteger(MailGroupOutbox);
+    return q.execSql() == 1;
+}
+
+void TfrmMailReceiver::ReleaseMessage(qint64 MessageId, qint64 SentGroupId)
+{
+    if (!dmEmail)
+        throw Error(QStringLiteral("The mail data module has not been created"));
+    SqlQuery q(&dmEmail->connection());
+    q.setSql(QStringLiteral("UPDATE cm_MailMessage SET group_id = :outbox "
+                            "WHERE id = :id AND messagetype = :composed AND group_id = :grp"));
+    q.paramByName(QStringLiteral("outbox")).setAsInteger(dmEmail->GetSystemFolderId(MailGroupOutbox));
+    q.paramByName(QStringLiteral("id")).setAsInteger(MessageId);
+    q.paramByName(QStringLiteral("composed")).setAsInteger(MessageComposed);
+    q.paramByName(QStringLiteral("grp")).setAsInteger(SentGroupId);
+    q.execSql();
+}
+
 void TfrmMailReceiver::MarkMessageSent(int ReadMark, qint64 MessageId, qint64 SentGroupId)
 {
     if (!dmEmail)
         throw Error(QStringLiteral("The mail data module has not been created"));
-    // compared with what the run read: a message moved out of the Outbox
-    // while it was sent (by the user, by another instance) stays where it
-    // was put, and a mark changed meanwhile stays as it was set
+    // compared with what the run read: a message moved while it was sent
+    // (by the user) stays where it was put, and a mark changed meanwhile
+    // stays as it was set
     SqlQuery q(&dmEmail->connection());
     q.setSql(QStringLiteral("UPDATE cm_MailMessage SET messagetype = :type, "
                             "group_id = CASE WHEN group_id IN (SELECT id FROM cm_MailGroup WHERE SysCode = :outbox) "
@@ -726,7 +757,7 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
                 rowFailed(result);
             } else {
                 const int count = int(account.messages.size());
-                for (int k = 0; k < count; ++k) {
+                for (int k = 0; k < count && !m_cancelled; ++k) {
                     OutboxMessage& out = account.messages[k];
                     post([this, k, count] {
                         const QString status = tt("Sending message") + QStringLiteral(" %1 ").arg(k + 1) + tt("of")
@@ -735,6 +766,20 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
                         setRow(m_rowBase, status, IconBusy);
                         lblSubStatus->setText(status);
                     });
+                    // the message is this run's to send only once no other run took it
+                    const qint64 claimId = out.id;
+                    const bool claimed = askMain([this, claimId] {
+                        try {
+                            return ClaimMessage(claimId, m_sentGroupId);
+                        } catch (const Error& e) {
+                            rowError(m_rowBase, tt("Mail sending error"), e.message());
+                            return false;
+                        }
+                    });
+                    if (!claimed) {
+                        out.message = OutgoingMessage();
+                        continue;
+                    }
                     smtp.message() = out.message;
                     writeSmtpLog(QStringLiteral("MailServer: %1").arg(account.settings.mailServer));
                     writeSmtpLog(QStringLiteral("MailPort: %1").arg(account.settings.mailPort));
@@ -760,10 +805,20 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
                             Q_EMIT mailChanged();
                             MailRefresh::instance().Post(MailRefresh::FromRun);
                         });
-                    } else if (sent == SmtpResult::Cancelled) {
-                        m_cancelled = true;
                     } else {
-                        rowFailed(sent);
+                        // not sent: back into the Outbox for the next run
+                        const qint64 id = out.id;
+                        post([this, id] {
+                            try {
+                                ReleaseMessage(id, m_sentGroupId);
+                            } catch (const Error& e) {
+                                rowError(m_rowBase, tt("Error"), e.message());
+                            }
+                        });
+                        if (sent == SmtpResult::Cancelled)
+                            m_cancelled = true;
+                        else
+                            rowFailed(sent);
                     }
                     out.message = OutgoingMessage(); // the parts' memory goes now
                 }

@@ -69,8 +69,18 @@ public:
 
     // A message went out: it moves to Sent with its sent mark.
     static int SentMark(int storedMark);
-    // A sent message goes from the Outbox to SentGroupId with the sent form
-    // of ReadMark, the mark the run read; see the .cpp for what it compares.
+    // Before a message is sent: moves it, still unsent, from the Outbox to
+    // SentGroupId where it still lies there unsent. Only one of several runs
+    // sending the same Outbox wins it; false when another did (or the user
+    // moved it). A run that ends before the message went leaves it in Sent
+    // shown as not sent, to be sent again from there.
+    static bool ClaimMessage(qint64 MessageId, qint64 SentGroupId);
+    // The send of a claimed message failed: back into the Outbox for the
+    // next run, unless it was moved meanwhile.
+    static void ReleaseMessage(qint64 MessageId, qint64 SentGroupId);
+    // A claimed message went out: its type becomes sent and its mark the
+    // sent form of ReadMark, the mark the run read; see the .cpp for what it
+    // compares.
     static void MarkMessageSent(int ReadMark, qint64 MessageId, qint64 SentGroupId);
     // The header date as local time; now when there is none or it cannot be read.
     static QDateTime ParseMailDate(const QString& Text);

@@ -1,11 +1,12 @@
 #include "products/TfmPicture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/DataChain.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
+#include "core/TdmModify.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/FieldType.h"
-#include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
@@ -119,6 +120,14 @@ TfmPicture::TfmPicture(QWidget* parent)
     m_pmiClear = m_pmnuPicture->addAction(m_btnClear->caption());
     m_pmiClear->setObjectName(QStringLiteral("pmiClear"));
 
+    // the picture as read, written back through the record writer: only over
+    // the picture the user saw, a newer one of someone else is asked about
+    m_qrPicture = new SqlQuery(this);
+    m_qrPicture->setObjectName(QStringLiteral("qrPicture"));
+    m_cdPicture = new ClientDataSet(this);
+    m_cdPicture->setObjectName(QStringLiteral("cdPicture"));
+    m_cdPicture->setProvider(m_qrPicture);
+
     const auto load = [this] { LoadFromFile(); };
     const auto clear = [this] {
         if (m_recordId <= 0 || !CanEdit())
@@ -137,15 +146,6 @@ TfmPicture::TfmPicture(QWidget* parent)
 
 TfmPicture::~TfmPicture() = default;
 
-Connection& TfmPicture::connection() const
-{
-    if (m_db)
-        return *m_db;
-    if (!dmConnection)
-        throw Error(QStringLiteral("There is no database connection"));
-    return dmConnection->ADOConnection();
-}
-
 void TfmPicture::Bind(const QString& TableName)
 {
     // the name goes into the statement's text: only a plain identifier
@@ -153,6 +153,9 @@ void TfmPicture::Bind(const QString& TableName)
     if (!identifier.match(TableName).hasMatch())
         throw Error(QStringLiteral("Not a table name: %1").arg(TableName));
     m_table = TableName;
+    m_cdPicture->close();
+    m_qrPicture->setSql(QStringLiteral("select id, Picture, PictureType from %1 where id = :id").arg(m_table));
+    WireRecordWriter(*m_cdPicture, m_table, {QStringLiteral("Picture"), QStringLiteral("PictureType")}, QString());
     UpdateButtons();
 }
 
@@ -189,15 +192,19 @@ void TfmPicture::ClearPicture()
 void TfmPicture::LoadPicture()
 {
     ClearPicture();
+    m_cdPicture->close();
     if (m_recordId > 0 && !m_table.isEmpty()) {
-        SqlQuery q(&connection());
-        q.setSql(QStringLiteral("select Picture, PictureType from %1 where id = :id").arg(m_table));
-        q.paramByName(QStringLiteral("id")).setAsInteger(m_recordId);
-        q.open();
-        if (!q.isEmpty()) {
-            m_pictureType = q.field(1).asString();
-            if (!q.field(0).isNull()) {
-                m_bytes = q.field(0).value().toByteArray();
+        if (!dmConnection)
+            throw Error(QStringLiteral("There is no database connection"));
+        m_qrPicture->setConnection(&dmConnection->ADOConnection());
+        m_qrPicture->paramByName(QStringLiteral("id")).setAsInteger(m_recordId);
+        m_cdPicture->open();
+        if (!m_cdPicture->isEmpty()) {
+            const Field& type = m_cdPicture->fieldByName(QStringLiteral("PictureType"));
+            const Field& bytes = m_cdPicture->fieldByName(QStringLiteral("Picture"));
+            m_pictureType = type.asString();
+            if (!bytes.isNull()) {
+                m_bytes = bytes.value().toByteArray();
                 const TDecodedPicture picture = DecodePicture(m_bytes, m_pictureType);
                 // a stored picture that cannot be shown stays stored; the frame shows none
                 m_image = picture.Image;
@@ -208,21 +215,35 @@ void TfmPicture::LoadPicture()
     UpdateButtons();
 }
 
-void TfmPicture::SavePicture()
+bool TfmPicture::SavePicture()
 {
-    if (m_recordId <= 0 || m_table.isEmpty())
-        return;
-    SqlQuery q(&connection());
-    q.setSql(QStringLiteral("update %1 set Picture = :Picture, PictureType = :PictureType where id = :id").arg(m_table));
-    q.paramByName(QStringLiteral("id")).setAsInteger(m_recordId);
-    Param& type = q.paramByName(QStringLiteral("PictureType"));
-    type.setDataType(FieldType::String);
-    type.setValue(m_pictureType.isEmpty() ? QVariant() : QVariant(m_pictureType));
-    Param& picture = q.paramByName(QStringLiteral("Picture"));
-    picture.setDataType(FieldType::Blob);
-    picture.setValue(m_bytes.isEmpty() ? QVariant() : QVariant(m_bytes));
-    q.execSql();
+    if (m_recordId <= 0 || m_table.isEmpty() || !m_cdPicture->isActive() || m_cdPicture->isEmpty())
+        return false;
+    try {
+        m_cdPicture->edit();
+        Field& picture = m_cdPicture->fieldByName(QStringLiteral("Picture"));
+        Field& type = m_cdPicture->fieldByName(QStringLiteral("PictureType"));
+        picture.setReadOnly(false);
+        type.setReadOnly(false);
+        picture.setValue(m_bytes.isEmpty() ? QVariant() : QVariant(m_bytes));
+        type.setValue(m_pictureType.isEmpty() ? QVariant() : QVariant(m_pictureType));
+        m_cdPicture->post();
+    } catch (const Abort&) {
+        // the user has been told (the record is gone), took the stored
+        // picture or went back: nothing of his is stored, the frame shows
+        // what is
+        if (m_cdPicture->isEditing())
+            m_cdPicture->cancel();
+        LoadPicture();
+        return false;
+    } catch (...) {
+        if (m_cdPicture->isEditing())
+            m_cdPicture->cancel();
+        LoadPicture();
+        throw;
+    }
     UpdateButtons();
+    return true;
 }
 
 bool TfmPicture::LoadFile(const QString& Path)
@@ -262,8 +283,7 @@ bool TfmPicture::LoadFile(const QString& Path)
     m_image = picture.Image;
     m_pictureType = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
     showImage();
-    SavePicture();
-    return true;
+    return SavePicture();
 }
 
 bool TfmPicture::LoadFromFile()

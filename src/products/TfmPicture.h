@@ -11,7 +11,8 @@ class QMenu;
 
 namespace vcrm {
 
-class Connection;
+class ClientDataSet;
+class SqlQuery;
 class TWebStyleButton;
 
 // A picture read from bytes: the image, or why there is none (a translated
@@ -37,7 +38,8 @@ TDecodedPicture DecodePicture(const QByteArray& Bytes, const QString& Name);
 // bytes, never re-encoded) and PictureType (the file's extension with its
 // dot) of a table with an integer id. Load from file stores the chosen file
 // at once; Clear empties both columns. Both need a record and the right to
-// change it.
+// change it, and write through the record writer over the picture as read:
+// a picture someone else stored meanwhile is asked about, never overwritten.
 class TfmPicture : public QWidget
 {
     Q_OBJECT
@@ -55,11 +57,11 @@ public:
     const QString& PictureType() const { return m_pictureType; }
     const QByteArray& PictureBytes() const { return m_bytes; }
     const QImage& Image() const { return m_image; }
-    // The connection the pictures are read and written on; the program's by default.
-    void SetConnection(Connection* Db) { m_db = Db; }
-
     void LoadPicture();
-    void SavePicture();
+    // Stores the shown picture over the one read; false when it was not
+    // stored (the user kept the newer picture or went back, or the record is
+    // gone): the frame then shows what is stored.
+    bool SavePicture();
     void ClearPicture();
     // Reads the file and, when it is a picture within the limits, shows and
     // stores it; otherwise says why and changes nothing. False when nothing
@@ -78,7 +80,6 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
-    Connection& connection() const;
     void showImage();
 
     QString m_table;
@@ -87,7 +88,8 @@ private:
     QByteArray m_bytes;
     QImage m_image;
     bool m_readOnly = false;
-    Connection* m_db = nullptr;
+    SqlQuery* m_qrPicture;      // child
+    ClientDataSet* m_cdPicture; // child, the row as read
 
     QLabel* m_imgPicture;
     TWebStyleButton* m_btnLoad;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -43,6 +44,10 @@ public:
     std::function<bool(TMessageFormEx&)> onMessage;
     // How long a window may stay up before it is closed as left open.
     qint64 giveUpMs = 20000;
+    // A window is answered once; set, one closed and shown again (a dialog
+    // kept for the next record, opened again by a second button) is answered
+    // again.
+    bool answerShownAgain = false;
 
 private:
     void answer()
@@ -65,6 +70,8 @@ private:
         if (!modal || std::any_of(m_handled.cbegin(), m_handled.cend(), [modal](const QPointer<QWidget>& w) { return w == modal; }))
             return;
         m_handled.append(modal);
+        if (answerShownAgain)
+            modal->installEventFilter(&m_hides);
         if (frmProgress && frmProgress->isVisible() && !(modal->windowFlags() & Qt::WindowStaysOnTopHint))
             underProgress << QString::fromLatin1(modal->metaObject()->className());
         if (auto* box = qobject_cast<TMessageFormEx*>(modal)) {
@@ -87,11 +94,36 @@ private:
         }
     }
 
+    // Forgets a window answered once it is hidden, also when it is shown
+    // again before the next look.
+    class HideWatch : public QObject
+    {
+    public:
+        explicit HideWatch(ModalDriver& driver)
+            : m_driver(driver)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide) {
+                watched->removeEventFilter(this);
+                m_driver.m_handled.removeIf([watched](const QPointer<QWidget>& w) { return !w || w == watched; });
+            }
+            return false;
+        }
+
+    private:
+        ModalDriver& m_driver;
+    };
+
     std::function<void(TfrmLogin&)> m_onLogin;
     QElapsedTimer m_clock; // since the current modal window came up
     QPointer<QWidget> m_current;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
+    HideWatch m_hides{*this};
 };
 
 } // namespace vcrm::test

@@ -1,42 +1,66 @@
 // Every date, time and date-time box a user meets in the program, found by
-// walking its edit dialogs, detail pages and filter panels on a new database
-// in each language, takes a moment typed with real keys whole: entered by a
-// click at the left edge, on a digit, on the month, on the year, by a
-// double-click or by Tab; filled or empty; typed in the language's full form,
-// as digits alone or in the short form. Once left, the box shows what the
-// program holds (the field it is bound to, the filter's value).
+// walking it on a new database in each language (every section's New button,
+// its detail pages and their add buttons, its filter panel, its period, the
+// filter dialog of its reports, the settings, the synchronisation dialog and
+// every dictionary of the main menu with the dialog of its new row), takes a
+// moment typed with real keys whole. The first box of each kind (date, time,
+// date-time; in a dialog, a filter panel, a report filter) gets every entry
+// (a click at the left edge, on a digit, on the month, on the year, a
+// double-click, Tab), state (filled, empty) and form (the language's full
+// form, digits alone, the short form); every other box a click at its left
+// edge over a filled value in the full and the short form, and digits alone
+// after a click on its month. Once left, the box shows what the program
+// holds: the field it is bound to, the filter's value.
 #include "StarterProgram.h"
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
+#include "controls/TWebStyleLabel.h"
 #include "controls/TWebTabSheet.h"
 #include "core/DataHelpers.h"
 #include "core/SectionOpeners.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TDetailsPanel.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/MemTable.h"
 #include "platform/filter/FilterBox.h"
 #include "platform/util/DateTimeUtil.h"
+#include "reports/ReportFilterSet.h"
+#include "reports/TCustomFilterPage.h"
+#include "reports/TNullableDateEdit.h"
 #include "shell/ProgramBody.h"
 #include "support/TypedDates.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QMap>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
 namespace vcrm::test {
 namespace {
 
-// The moment typed, and the one a filled box holds before.
+// The moment typed, and the one a filled box holds before; a box that takes
+// no moment ahead (a birth date) gets the past ones.
 const QDateTime kTyped(QDate(2028, 4, 3), QTime(9, 30));
 const QDateTime kFilled(QDate(2027, 2, 25), QTime(14, 45));
+const QDateTime kTypedPast(QDate(2003, 4, 3), QTime(9, 30));
+const QDateTime kFilledPast(QDate(2002, 2, 25), QTime(14, 45));
 
 bool showsDate(const QDateTimeEdit* box)
 {
@@ -58,78 +82,249 @@ QDateTime withShownParts(const QDateTimeEdit* box, QDateTime moment, const QDate
     return moment;
 }
 
-// The parts of a moment a box shows, as the box's format writes them.
-QString shownParts(const QDateTimeEdit* box, const QDateTime& moment)
+// One way of typing into a box: how it is entered, whether it holds a
+// moment before, and the form typed.
+enum class Form { Full, Digits, Short };
+struct Typing
 {
-    return QLocale().toString(moment, box->displayFormat());
+    BoxEntry entry;
+    bool filled;
+    Form form;
+};
+
+// The three forms of a moment in a format: the format itself, its digits
+// alone and its shortest typed form.
+QString typedForm(const QDateTime& moment, const QString& format, Form form)
+{
+    QString text = QLocale().toString(moment, form == Form::Short ? shortestTypedFormat(format) : format);
+    if (form == Form::Digits)
+        text.remove(QRegularExpression(QStringLiteral("\\D")));
+    return text;
+}
+
+const char* formName(Form form)
+{
+    return form == Form::Full ? "full" : form == Form::Digits ? "digits" : "short";
+}
+
+// Brings a box into view as the user does before typing: the tab page it
+// lies on made the current one, page within page.
+void reveal(QWidget* box)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget())
+        chain.prepend(w);
+    for (QWidget* w : chain) {
+        if (auto* sheet = qobject_cast<TWebTabSheet*>(w); sheet && sheet->pageControl())
+            sheet->pageControl()->setActivePage(sheet);
+        else if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+            stack->setCurrentWidget(w);
+    }
+}
+
+// The widget of kind T the widget lies in, itself included; nullptr if none.
+template <class T>
+T* enclosing(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* found = qobject_cast<T*>(w))
+            return found;
+    return nullptr;
+}
+
+// Shows a box that only one choice of a list of its window shows (the date
+// value of a kind of field that is a date): the choices are made one by one.
+void chooseToShow(QWidget* box)
+{
+    for (QComboBox* list : box->window()->findChildren<QComboBox*>()) {
+        if (!list->isVisible() || !list->isEnabled() || enclosing<FilterBox>(list))
+            continue;
+        const int chosen = list->currentIndex();
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentIndex(i);
+            if (box->isVisible())
+                return;
+        }
+        list->setCurrentIndex(chosen);
+    }
+}
+
+// Enables a box that a tick of its window enables (a reminder's moment), by
+// a click on the tick's square; a tick that enables nothing is cleared again.
+void tickToEnable(QWidget* box)
+{
+    for (QCheckBox* tick : box->window()->findChildren<QCheckBox*>()) {
+        if (!tick->isVisible() || !tick->isEnabled() || tick->isChecked())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(tick);
+        const QPoint square = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center();
+        QTest::mouseClick(tick, Qt::LeftButton, {}, square);
+        if (box->isEnabled())
+            return;
+        if (tick->isChecked())
+            QTest::mouseClick(tick, Qt::LeftButton, {}, square);
+    }
 }
 
 class TypedDateBoxes : public NewDatabase
 {
 protected:
-    // Types every entry, state and form into the box; `held` gives what the
-    // program holds from the box (invalid when it holds nothing).
-    void typeInto(QDateTimeEdit* box, const QString& where, const std::function<QDateTime()>& held)
+    // The typings a box gets: the first box of each kind every entry, state
+    // and form; every other one a click at the left edge over a filled value
+    // in the full and the short form, and a click on its second number
+    // before typing digits alone.
+    QList<Typing> typingsFor(const QString& kind, bool mayBeEmpty)
     {
-        if (!box->isVisible() || !box->isEnabled() || box->isReadOnly())
+        QList<Typing> typings;
+        if (!m_wholeTable.contains(kind)) {
+            m_wholeTable.insert(kind, m_walked.last());
+            for (const bool filled : {true, false})
+                for (const BoxEntryCase& entry : kBoxEntries)
+                    for (const Form form : {Form::Full, Form::Digits, Form::Short})
+                        if (filled || mayBeEmpty)
+                            typings.append({entry.entry, filled, form});
+            return typings;
+        }
+        return {{BoxEntry::LeftEdge, true, Form::Full},
+                {BoxEntry::LeftEdge, true, Form::Short},
+                {BoxEntry::OnSecond, true, Form::Digits}};
+    }
+
+    static QString runName(const QString& where, const Typing& t, const QString& typed)
+    {
+        const auto entry = std::find_if(std::begin(kBoxEntries), std::end(kBoxEntries),
+                                        [&t](const BoxEntryCase& c) { return c.entry == t.entry; });
+        return QStringLiteral("%1, %2, %3, %4 \"%5\"")
+            .arg(where, t.filled ? QStringLiteral("filled") : QStringLiteral("empty"), QLatin1String(entry->name),
+                 QLatin1String(formName(t.form)), typed);
+    }
+
+    // Whether the box is one to type into now: brought into view, and each
+    // box once (a dialog kept for the next record is met again). A box the
+    // user cannot type into is noted.
+    bool takeBox(QWidget* box, const QString& where)
+    {
+        if (m_seen.contains(where))
+            return false;
+        m_seen.insert(where);
+        reveal(box);
+        if (!box->isVisible())
+            chooseToShow(box);
+        if (box->isVisible() && !box->isEnabled())
+            tickToEnable(box);
+        if (!box->isVisible())
+            m_unchecked << where + QStringLiteral(" (not shown)");
+        else if (!box->isEnabled())
+            m_unchecked << where + QStringLiteral(" (disabled)");
+        else
+            return true;
+        return false;
+    }
+
+    // Types every typing of its kind into the box; `held` gives what the
+    // program holds from the box (invalid when it holds nothing).
+    void typeInto(QDateTimeEdit* box, const QString& where, const QString& context,
+                  const std::function<QDateTime()>& held)
+    {
+        if (!takeBox(box, where))
             return;
-        walked << where;
-        const QString format = box->displayFormat();
-        const QString full = shownParts(box, kTyped);
-        QString digits = full;
-        digits.remove(QRegularExpression(QStringLiteral("\\D")));
-        const struct
-        {
-            const char* name;
-            QString typed;
-        } forms[] = {{"full", full}, {"digits", digits}, {"short", QLocale().toString(kTyped, shortestTypedFormat(format))}};
-        const bool mayBeEmpty = !box->specialValueText().isEmpty();
-        for (const bool filled : {true, false}) {
-            if (!filled && !mayBeEmpty)
+        if (box->isReadOnly()) {
+            m_readOnly << where;
+            return;
+        }
+        m_walked << where;
+        const bool ahead = kTyped <= box->maximumDateTime() && kFilled <= box->maximumDateTime();
+        const QDateTime typedMoment = ahead ? kTyped : kTypedPast;
+        const QDateTime filledMoment = ahead ? kFilled : kFilledPast;
+        const QString kind = context + (showsDate(box) && showsTime(box) ? QStringLiteral(" date-time")
+                                        : showsDate(box)                 ? QStringLiteral(" date")
+                                                                         : QStringLiteral(" time"));
+        for (const Typing& t : typingsFor(kind, !box->specialValueText().isEmpty())) {
+            const QString typed = typedForm(typedMoment, box->displayFormat(), t.form);
+            const QString run = runName(where, t, typed);
+            box->setDateTime(t.filled ? withShownParts(box, box->dateTime(), filledMoment) : box->minimumDateTime());
+            const QDateTime want = withShownParts(box, box->dateTime(), typedMoment);
+            if (want < box->minimumDateTime() || want > box->maximumDateTime()) {
+                m_faults << run + QStringLiteral(": the box's range leaves out the moment typed");
+                return;
+            }
+            if (!enterBox(box, t.entry)) {
+                m_faults << run + QStringLiteral(": not entered");
                 continue;
-            for (const BoxEntryCase& entry : kBoxEntries) {
-                for (const auto& form : forms) {
-                    const QString run = QStringLiteral("%1, %2, %3, %4 \"%5\"")
-                                            .arg(where, filled ? QStringLiteral("filled") : QStringLiteral("empty"),
-                                                 QLatin1String(entry.name), QLatin1String(form.name), form.typed);
-                    const QDateTime start = filled ? withShownParts(box, box->dateTime(), kFilled) : box->minimumDateTime();
-                    box->setDateTime(start);
-                    const QDateTime want = withShownParts(box, box->dateTime(), kTyped);
-                    if (want < box->minimumDateTime() || want > box->maximumDateTime()) {
-                        faults << run + QStringLiteral(": the box's range leaves out the moment typed");
-                        return;
-                    }
-                    if (!enterBox(box, entry.entry)) {
-                        faults << run + QStringLiteral(": not entered");
-                        continue;
-                    }
-                    QTest::keyClicks(box, form.typed);
-                    QTest::keyClick(box, Qt::Key_Tab);
-                    const QDateTime holds = held ? held() : box->dateTime();
-                    if (box->hasFocus() || box->dateTime() != want || box->text() != shownParts(box, want)
-                        || withShownParts(box, want, holds) != want) {
-                        faults << run
-                                      + QStringLiteral(": shows \"%1\", holds %2, wanted %3")
-                                            .arg(box->text(), holds.toString(Qt::ISODate), want.toString(Qt::ISODate));
-                    }
-                }
+            }
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Tab);
+            const QDateTime holds = held ? held() : box->dateTime();
+            const QString shown = QLocale().toString(want, box->displayFormat());
+            if (box->hasFocus() || box->dateTime() != want || box->text() != shown
+                || withShownParts(box, want, holds) != want) {
+                m_faults << run
+                                + QStringLiteral(": shows \"%1\", holds %2, wanted %3")
+                                      .arg(box->text(), holds.toString(Qt::ISODate), want.toString(Qt::ISODate));
             }
         }
     }
 
-    // Every box of a dialog; a box bound to a field of the dialog's record is
-    // checked against that field.
-    void typeIntoDialog(QWidget* window)
+    // A report filter's date line: what the page's condition reads from it.
+    void typeInto(TNullableDateEdit* edit, const QString& where)
     {
-        const QString name = QString::fromLatin1(window->metaObject()->className());
+        if (!takeBox(edit, where))
+            return;
+        m_walked << where;
+        QLineEdit* line = edit->lineEdit();
+        for (const Typing& t : typingsFor(QStringLiteral("report filter date line"), true)) {
+            const QString typed = typedForm(kTyped, shortDateFormat(), t.form);
+            const QString run = runName(where, t, typed);
+            edit->setDate(t.filled ? kFilled.date() : QDate());
+            if (!enterBox(line, t.entry)) {
+                m_faults << run + QStringLiteral(": not entered");
+                continue;
+            }
+            QTest::keyClicks(line, typed);
+            QTest::keyClick(line, Qt::Key_Tab);
+            if (line->hasFocus() || edit->date() != kTyped.date() || edit->text() != formatShortDate(kTyped.date())) {
+                m_faults << run
+                                + QStringLiteral(": shows \"%1\", the filter reads %2")
+                                      .arg(edit->text(), edit->date().toString(Qt::ISODate));
+            }
+        }
+    }
+
+    // Every box of a dialog, a page or a section (named by the caller); a
+    // box bound to a field of the dialog's record is checked against that field.
+    void typeIntoWindow(QWidget* window, QString name = QString())
+    {
+        if (name.isEmpty())
+            name = QString::fromLatin1(window->metaObject()->className());
         const auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
         const DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
-        for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>()) {
+        // the later box of a pair first: a start typed never passes its end
+        QList<QDateTimeEdit*> boxes = window->findChildren<QDateTimeEdit*>();
+        std::reverse(boxes.begin(), boxes.end());
+        for (QDateTimeEdit* box : boxes) {
+            // a condition's value is walked with its panel, a dialog of the
+            // section's own as a window
+            if (enclosing<FilterBox>(box) || box->window() != window->window())
+                continue;
             const QString fieldName = GetDataFieldName(box);
             const Field* field = data && !fieldName.isEmpty() ? data->findField(fieldName) : nullptr;
-            typeInto(box, name + u'.' + box->objectName(),
+            // a box made for a kind of additional field has no name of its own
+            QString boxName = box->objectName();
+            if (boxName.isEmpty())
+                boxName = QStringLiteral("(%1 %2)").arg(QString::fromLatin1(box->parent()->metaObject()->className()))
+                              .arg(boxes.indexOf(box));
+            if (!field && !m_unbound.contains(name + u'.' + boxName))
+                m_unbound << name + u'.' + boxName;
+            typeInto(box, name + u'.' + boxName, QStringLiteral("box"),
                      field ? std::function<QDateTime()>([field] { return field->isNull() ? QDateTime() : field->asDateTime(); })
                            : std::function<QDateTime()>());
+        }
+        for (TNullableDateEdit* edit : window->findChildren<TNullableDateEdit*>()) {
+            if (edit->window() != window->window())
+                continue;
+            const auto* page = enclosing<TCustomFilterPage>(edit);
+            typeInto(edit, name + u'.' + (page ? page->FilterCaption + u'.' : QString()) + edit->objectName());
         }
     }
 
@@ -157,7 +352,7 @@ protected:
                     box = e;
             if (!box)
                 continue;
-            typeInto(box, where + u'.' + field, [&filters, row, box] {
+            typeInto(box, where + u'.' + field, QStringLiteral("filter"), [&filters, row, box] {
                 const QVariant value = filters.model().at(row).values.value(0);
                 if (value.typeId() == QMetaType::QTime)
                     return QDateTime(box->date(), value.toTime());
@@ -167,41 +362,129 @@ protected:
         filters.clear();
     }
 
-    QStringList walked; // "window.box" of every box typed into
-    QStringList faults;
+    // A report with a date page and a period of two date pages in its filter
+    // set, placed in the companies' reports panel.
+    void addDatedReport()
+    {
+        exec(QStringLiteral("insert into cm_Report (Name, Code, Body, ReportGroup_id, Chapter, NeedFilterForm, IsInternal) "
+                            "select 'Companies by date', 'DATED', '', id, 1, 1, 0 from cm_ReportGroup where IsRoot = 1"));
+        MemTable set;
+        CreateFilterSetTable(set);
+        int order = 0;
+        for (const char* name : {"Created", "Changed"}) {
+            set.append();
+            set.fieldByName(QStringLiteral("Name")).setValue(QString::fromLatin1(name));
+            set.fieldByName(QStringLiteral("FilterTypeIndex")).setValue(QString::number(kDateFilterCode));
+            set.fieldByName(QStringLiteral("FieldSQLName")).setValue(QStringLiteral("cm_Company.CreatedDate"));
+            set.fieldByName(QStringLiteral("Order")).setValue(++order);
+            set.fieldByName(QStringLiteral("Group")).setValue(1);
+            set.post();
+        }
+        StoreReportFilterSet(m_db.connection(), count(QStringLiteral("select id from cm_Report where Code = 'DATED'")),
+                             SaveFilterSet(set));
+    }
+
+    // The names of the reports whose run asks for a filter first.
+    QStringList reportsWithFilters()
+    {
+        QStringList names;
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select Name from cm_Report where FilterSet is not null")));
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+
+    static constexpr int kDateFilterCode = 7;
+    QStringList m_walked;    // "window.box" of every box typed into
+    QStringList m_readOnly;  // boxes that show a moment the user does not type
+    QStringList m_unbound;   // boxes of no field: what they show is what is read from them
+    QStringList m_unchecked; // boxes found that could not be typed into
+    QStringList m_faults;
+    QSet<QString> m_seen;
+    QMap<QString, QString> m_wholeTable; // kind: the box given every typing
 };
 
-// The buttons that add a record on a page: the dialogs they open are walked.
+// The buttons that add a record on a page (or fill a project's stages from a
+// group): the dialogs they open are walked.
+const char* const kAddPrefixes[] = {"btnNew", "btnAdd", "btnFill"};
 QList<QAbstractButton*> addButtons(QWidget* page)
 {
     QList<QAbstractButton*> found;
     for (auto* button : page->findChildren<QAbstractButton*>())
-        if ((button->objectName().startsWith(QStringLiteral("btnNew")) || button->objectName().startsWith(QStringLiteral("btnAdd")))
+        if (std::any_of(std::begin(kAddPrefixes), std::end(kAddPrefixes),
+                        [button](const char* prefix) { return button->objectName().startsWith(QLatin1String(prefix)); })
             && button->isVisible() && button->isEnabled())
             found << button;
     return found;
 }
 
-// Disabled for now: the walk types into the companies' filter panel and the
-// document, plan and interest dialogs as meant, then waits for good on the
-// add button of the companies' "tsAss" detail page (a window the driver does
-// not answer); it is to be finished before it joins the suite.
-TEST_P(TypedDateBoxes, DISABLED_EveryDateBoxTakesATypedMomentWhole)
+// Clicks the add buttons of a window and of each of its tab pages.
+void clickAddButtons(QWidget* window)
+{
+    for (QAbstractButton* add : addButtons(window))
+        if (!enclosing<TWebTabSheet>(add))
+            QTest::mouseClick(add, Qt::LeftButton);
+    for (TWebTabSheet* page : window->findChildren<TWebTabSheet*>()) {
+        if (!page->pageControl())
+            continue;
+        page->pageControl()->setActivePage(page);
+        for (QAbstractButton* add : addButtons(page))
+            QTest::mouseClick(add, Qt::LeftButton);
+    }
+}
+
+// The links of a section's reports panel that run one of the reports named.
+QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
+{
+    QList<QWidget*> links;
+    if (auto* panel = section.findChild<TfmSectionReportsTemplate*>())
+        for (QWidget* control : panel->ShownControls())
+            if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && reports.contains(label->text()))
+                links << label;
+    return links;
+}
+
+TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
 {
     // a company and a contact to whom the detail pages add their records
     exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
     exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
-    for (const char* rights : {"cm_admCompanyRight:cm_Company", "cm_admContactRight:cm_Contact"}) {
+    // a project and a campaign to whose stages their detail pages add
+    // (today: the projects section shows this year's)
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                        "select 'Deal', min(id), '%1', '%1', 1, 0 from cm_SaleType")
+             .arg(today));
+    exec(QStringLiteral("insert into cm_MarketingEvent (Name, EventType_id, DateBegin) "
+                        "select 'Spring fair', min(id), '%1' from cm_EventType")
+             .arg(today));
+    exec(QStringLiteral("insert into cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) select e.id, g.id "
+                        "from cm_MarketingEvent e, cm_MarketingEventGroup g where g.IsRoot = 1"));
+    // a kind of additional field of the companies that holds a date
+    exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
+                        "values ('MET', 'Met on', 4, 1, 1)"));
+    for (const char* rights :
+         {"cm_admCompanyRight:cm_Company", "cm_admContactRight:cm_Contact", "cm_admAddInfoTypeRight:cm_AddInfoType",
+          "cm_admSaleRight:cm_Sale", "cm_admMarketingEventRight:cm_MarketingEvent"}) {
         const QStringList parts = QString::fromLatin1(rights).split(u':');
         exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
                  .arg(parts[0])
                  .arg(m_adminId)
                  .arg(parts[1]));
     }
+    addDatedReport();
+    const QStringList filteredReports = reportsWithFilters();
     ModalDriver driver(logIn);
-    driver.giveUpMs = 600000; // a dialog is typed into box after box
+    driver.giveUpMs = 120000; // a dialog is typed into box after box
+    driver.answerShownAgain = true; // "Add contact..." and "Add company..." open one dialog
+    QStringList windows;      // the windows walked
     driver.onOther = [&](QWidget* window) {
-        typeIntoDialog(window);
+        windows << QString::fromLatin1(window->metaObject()->className());
+        // a dictionary: first the dialogs of a new row and of its pages' rows
+        if (qobject_cast<TdictTemplate*>(window))
+            clickAddButtons(window);
+        typeIntoWindow(window);
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
         else
@@ -225,10 +508,6 @@ TEST_P(TypedDateBoxes, DISABLED_EveryDateBoxTakesATypedMomentWhole)
         QWidget* section = frmMain->CurrentSection();
         if (!section)
             continue;
-        // the section's own boxes (its period) and its filter panel
-        typeIntoDialog(section);
-        for (FilterBox* filters : section->findChildren<FilterBox*>())
-            typeIntoFilter(*filters, button + QStringLiteral(".filter"));
         // its New button and the New buttons of its detail pages
         QWidget* add = nullptr;
         if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
@@ -243,26 +522,52 @@ TEST_P(TypedDateBoxes, DISABLED_EveryDateBoxTakesATypedMomentWhole)
             details = inner->pcDetail();
         else if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
             details = records->pcDetails();
-        for (TWebPageControl* pages : {details}) {
-            if (!pages)
-                continue;
-            for (int i = 0; i < pages->pageCount(); ++i) {
-                pages->setActivePage(pages->page(i));
-                typeIntoDialog(pages->page(i));
-                for (QAbstractButton* pageAdd : addButtons(pages->page(i)))
-                    QTest::mouseClick(pageAdd, Qt::LeftButton);
-            }
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            typeIntoWindow(details->page(i), button + u'.' + details->page(i)->objectName());
+            for (QAbstractButton* pageAdd : addButtons(details->page(i)))
+                QTest::mouseClick(pageAdd, Qt::LeftButton);
         }
+        // the section's reports that ask for a filter: their filter dialogs
+        for (QWidget* link : reportLinks(*section, filteredReports))
+            QTest::mouseClick(link, Qt::LeftButton);
+        // last, as they narrow its list: the section's own boxes (its period)
+        // and its filter panel
+        typeIntoWindow(section, button);
+        for (FilterBox* filters : section->findChildren<FilterBox*>())
+            typeIntoFilter(*filters, button + QStringLiteral(".filter"));
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
                 window->close();
     }
-    for (const char* box : {"vcrm::TfrmTaskEdit.edtStartDate", "vcrm::TfrmTaskEdit.edtStartTime",
-                            "vcrm::TfrmSaleEdit.edtStartDate", "vcrm::TfrmMarketingEdit.edtStartDate"})
-        EXPECT_TRUE(walked.contains(QLatin1String(box))) << box << " in " << walked.join(u' ').toStdString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << walked.size() << " boxes:\n"
-                                  << faults.join(u'\n').toStdString();
-    std::cout << "date boxes walked: " << walked.join(u' ').toStdString() << std::endl;
+    // the settings, the synchronisation's "changed after" and the system
+    // parameters, from the main menu
+    for (const char* command : {"General settings", "Synchronize with Outlook", "System information"}) {
+        QAction* action = frmMain->findChild<QAction*>(QLatin1String(command));
+        ASSERT_NE(action, nullptr) << command;
+        action->trigger();
+    }
+    // every dictionary of the main menu, and the dialog of its new row
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
+
+    std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\ngiven every typing: "
+              << QStringList(m_wholeTable.values()).join(u' ').toStdString() << "\nof no field: "
+              << m_unbound.join(u' ').toStdString() << "\nread-only: "
+              << m_readOnly.join(u' ').toStdString() << "\nwindows: " << windows.join(u' ').toStdString() << std::endl;
+    for (const char* box :
+         {"vcrm::TfrmTaskEdit.edtStartDate", "vcrm::TfrmTaskEdit.edtStartTime", "vcrm::TfrmSaleEdit.edtStartDate",
+          "vcrm::TfrmMarketingEdit.edtStartDate", "vcrm::TfrmOptions.edtStartTime", "vcrm::TfrmOutlookSynchronize.edtDate",
+          "vcrm::TfrmOutlookSynchronize.edtTime", "vcrm::TfrmReportFilter.Created.edtFrom"})
+        EXPECT_TRUE(m_walked.contains(QLatin1String(box))) << box << " in " << m_walked.join(u' ').toStdString();
+    EXPECT_TRUE(m_unchecked.isEmpty()) << "found, not typed into:\n" << m_unchecked.join(u'\n').toStdString();
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults in " << m_walked.size() << " boxes:\n"
+                                    << m_faults.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, TypedDateBoxes, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),

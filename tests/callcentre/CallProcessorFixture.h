@@ -10,10 +10,73 @@
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/TCallProcessor.h"
 
+#include "forms/TfrmEditTemplate.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QSet>
+#include <QTimer>
+#include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace vcrm::test {
+
+// Answers every showing of an edit dialog (the same dialog shows again for
+// every call; the program's driver answers a window once) and counts them.
+class EditorAnswer : public QObject
+{
+public:
+    explicit EditorAnswer(std::function<void(TfrmEditTemplate&)> answer)
+        : m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EditorAnswer() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
+        if (!editor)
+            return false;
+        // one answer per showing, however many show events it gets
+        if (event->type() == QEvent::Hide)
+            m_showing.remove(editor);
+        if (event->type() != QEvent::Show || m_showing.contains(editor))
+            return false;
+        m_showing.insert(editor);
+        ++shown;
+        QTimer::singleShot(50, editor, [this, editor] {
+            if (!editor->isVisible())
+                return;
+            m_answer(*editor);
+            // A dialog that refused the answer would hold the test for good;
+            // a save on a busy machine may take a while, so it gets long to close.
+            auto* watch = new QTimer(editor);
+            const QDeadlineTimer limit(30000);
+            QObject::connect(watch, &QTimer::timeout, editor, [editor, watch, limit] {
+                if (!editor->isVisible()) {
+                    watch->deleteLater();
+                } else if (limit.hasExpired()) {
+                    watch->deleteLater();
+                    ADD_FAILURE() << "the edit dialog stayed open";
+                    editor->reject();
+                }
+            });
+            watch->start(100);
+        });
+        return false;
+    }
+
+private:
+    std::function<void(TfrmEditTemplate&)> m_answer;
+    QSet<QObject*> m_showing;
+};
 
 class CallProcessorTest : public MainWindowFixture
 {
@@ -27,21 +90,38 @@ protected:
 
     // Settings.ini with the call-centre section, then the processor made
     // again as the program makes it (it reads the settings and connects).
-    TCallProcessor* connect(const QByteArray& callCentre, std::optional<quint16> port)
+    TCallProcessor* connect(const QByteArray& callCentre, std::optional<quint16> port, quint32 timeoutMs = 2000)
     {
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=" + m_language + "\n[CallCenterClient]\n" + callCentre);
-        SetCallProcessorStartOptions(CallCenterStartOptions{port, 2000, 2000});
+                               + "
+[Localization]
+Language=" + m_language + "
+[CallCenterClient]
+" + callCentre);
+        SetCallProcessorStartOptions(CallCenterStartOptions{port, timeoutMs, timeoutMs});
         FreeCallProcessor();
         TCallProcessor* processor = CallProcessorInstance();
         processor->SetCheckInterval(0);
         return processor;
     }
-    TCallProcessor* connectTo(SimulatorProcess& server, const QByteArray& more = {})
+    TCallProcessor* connectTo(SimulatorProcess& server, const QByteArray& more = {}, quint32 timeoutMs = 2000)
     {
         // the first of two equal keys counts: the test's own come first
-        return connect(more + "Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n", server.port());
+        return connect(more + "Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n", server.port(),
+                       timeoutMs);
+    }
+    // A simulator started again on the port a killed one had; the port may
+    // take a moment to be free again.
+    static std::unique_ptr<SimulatorProcess> startOnPort(quint16 port)
+    {
+        std::unique_ptr<SimulatorProcess> again;
+        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
+            again = std::make_unique<SimulatorProcess>();
+            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
+                QTest::qWait(250);
+        }
+        return again;
     }
     int adminId() { return count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")); }
     // The journal lines in the order given appear in the server's journal in

@@ -278,50 +278,6 @@ TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }
 
-// Answers every showing of an edit dialog (the same dialog shows again for
-// every call; the program's driver answers a window once).
-class EditorAnswer : public QObject
-{
-public:
-    explicit EditorAnswer(std::function<void(TfrmEditTemplate&)> answer)
-        : m_answer(std::move(answer))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~EditorAnswer() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
-        if (!editor)
-            return false;
-        // one answer per showing, however many show events it gets
-        if (event->type() == QEvent::Hide)
-            m_showing.remove(editor);
-        if (event->type() != QEvent::Show || m_showing.contains(editor))
-            return false;
-        m_showing.insert(editor);
-        QTimer::singleShot(50, editor, [this, editor] {
-            if (!editor->isVisible())
-                return;
-            m_answer(*editor);
-            // a dialog that refused the answer would hold the test for good
-            QTimer::singleShot(1000, editor, [editor] {
-                if (editor->isVisible()) {
-                    ADD_FAILURE() << "the edit dialog stayed open";
-                    editor->reject();
-                }
-            });
-        });
-        return false;
-    }
-
-private:
-    std::function<void(TfrmEditTemplate&)> m_answer;
-    QSet<QObject*> m_showing;
-};
-
 // "Phone|type|digits" of a contact's phone rows, in id order.
 QStringList contactPhones(TempDatabase& db, int contact)
 {
@@ -525,20 +481,19 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
          [](SimulatorProcess& s, std::unique_ptr<SimulatorProcess>& again) {
              const quint16 port = s.port();
              s.kill();
-             // the port may take a moment to be free again
-             for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-                 again = std::make_unique<SimulatorProcess>();
-                 if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-                     QTest::qWait(250);
-             }
-             ASSERT_TRUE(again->isRunning());
+             again = startOnPort(port);
+             ASSERT_TRUE(again && again->isRunning());
          }},
     };
+    // Remote calls wait long here, so that a main loop held by one stalls far
+    // longer than a busy machine's scheduling ever delays it.
+    constexpr quint32 kCallTimeout = 6000;
+    constexpr qint64 kBlocked = kCallTimeout / 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimulatorProcess server;
         ASSERT_TRUE(server.start());
-        TCallProcessor* p = connectTo(server);
+        TCallProcessor* p = connectTo(server, {}, kCallTimeout);
         ASSERT_TRUE(p->IsConnected(true));
         frmMain->SetStatusText(QString());
         p->SetCheckInterval(200);
@@ -555,10 +510,10 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
         std::unique_ptr<SimulatorProcess> replacement;
         c.breakIt(server, replacement);
         sinceTick.restart();
-        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 30000));
         QTest::qWait(300);
         ticker.stop();
-        EXPECT_LT(longestStall, 1000);
+        EXPECT_LT(longestStall, kBlocked);
         EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
         EXPECT_FALSE(commandsEnabled());
         EXPECT_TRUE(m_driver.messages.isEmpty()) << "said in the status bar, not in boxes";
@@ -567,13 +522,13 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
         clock.start();
         FindMainCommand(QStringLiteral("ccDial"))();
         FindMainCommand(QStringLiteral("ccOperatorReady"))();
-        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_LT(clock.elapsed(), kBlocked);
         EXPECT_EQ(m_driver.messages,
                   (QStringList{tr("ccCallCenterConnectionLost"), tr("ccCallCenterConnectionLost")}));
         m_driver.messages.clear();
         clock.restart();
         FreeCallProcessor();
-        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(clock.elapsed(), kCallTimeout + kBlocked);
         EXPECT_FALSE(IsORBThreadRunning());
     }
 }

@@ -82,45 +82,14 @@ void typeInto(QWidget* field, const QString& text)
     }
 }
 
-// Answers every showing of an edit dialog (the task editor comes up once per
-// registration) with OK.
-class EditorOk : public QObject
+// OK on every showing of an edit dialog.
+class EditorOk : public EditorAnswer
 {
 public:
-    EditorOk() { qApp->installEventFilter(this); }
-    ~EditorOk() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    EditorOk()
+        : EditorAnswer([](TfrmEditTemplate& editor) { editor.btnOK()->click(); })
     {
-        auto* editor = qobject_cast<TfrmEditTemplate*>(watched);
-        if (!editor)
-            return false;
-        // one answer per showing: the same editor shows again for the next call
-        if (event->type() == QEvent::Hide)
-            m_seen.remove(editor);
-        if (event->type() != QEvent::Show || m_seen.contains(editor))
-            return false;
-        m_seen.insert(editor);
-        ++shown;
-        QTimer::singleShot(50, editor, [editor] {
-            if (!editor->isVisible())
-                return;
-            editor->btnOK()->click();
-            // an editor that refused would hold the test for good
-            QTimer::singleShot(1000, editor, [editor] {
-                if (editor->isVisible()) {
-                    ADD_FAILURE() << "the edit dialog stayed open";
-                    editor->reject();
-                }
-            });
-        });
-        return false;
     }
-
-private:
-    QSet<QObject*> m_seen;
 };
 
 class CallViewsTest : public CallProcessorTest
@@ -169,18 +138,6 @@ protected:
     TfmCallDetails* frameOf(TCallProcessor* p, int callId)
     {
         return dynamic_cast<TfmCallDetails*>(p->FindCallDetails(callId));
-    }
-    // A simulator started again on the port a killed one had; the port may
-    // take a moment to be free again.
-    static std::unique_ptr<SimulatorProcess> startOnPort(quint16 port)
-    {
-        std::unique_ptr<SimulatorProcess> again;
-        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-            again = std::make_unique<SimulatorProcess>();
-            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-                QTest::qWait(250);
-        }
-        return again;
     }
     // The server killed and started again on its port (it numbers its calls
     // from 1 again), then reconnected by the options' OK as the user does;
@@ -1293,11 +1250,18 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
              EXPECT_FALSE(tab->chkCreateContact->isChecked()) << "the contact shown exists";
          }},
     };
+    // The tab comes up with the call's first event; its later ringing events
+    // look the caller up again, so typing waits until the ringing is told.
+    QSet<int> rang;
+    QObject::connect(p, &TCallProcessor::callEventArrived, p, [&](int type, int call) {
+        if (type == CallCenter::Ring)
+            rang.insert(call);
+    });
     int registered = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int call = server.commandValue(QStringLiteral("incoming 101 79165554433"));
-        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr && rang.contains(call); }));
         QPointer<TfmCallDetails> tab = frameOf(p, call);
         EXPECT_EQ(tab->edtContact->currentText(), name);
         EXPECT_EQ(tab->ContactID(), 73);

@@ -639,39 +639,55 @@ TEST_F(CompanyCard, ACompanyDeletedByAnotherUserClosesItsCardAndLeavesTheList)
     EXPECT_FALSE(f.wpDetail()->caption().contains(QStringLiteral("Alpha")));
 }
 
-// A failure between the company's row and its rights (a full disk, a lost
-// connection, a kill) leaves neither; the next OK saves both, once.
-TEST_F(CompanyCard, ACompanyAndItsRightsAreSavedWholeOrNotAtAll)
+// A failure between the company's row and what is saved with it (its
+// rights, the copy of its phone; a full disk, a lost connection, a kill)
+// leaves none of them; the next OK saves all, once.
+TEST_F(CompanyCard, ACompanyItsRightsAndItsPhonesAreSavedWholeOrNotAtAll)
 {
     login(15, false);
     TfmCompany& f = open();
-    refuseInserts(QStringLiteral("cm_admCompanyRight"), true);
-    const QString saved = QStringLiteral("select count(*) from cm_Company where Name = 'Whole'");
-    ModalQueue modals;
-    int companiesAfterFailure = -1;
-    int rightsAfterFailure = -1;
-    modals.then([&](QWidget* w) {
-        auto& card = as<TfrmCompanyEdit>(w);
-        type(card.edtName, QStringLiteral("Whole"));
-        QTest::mouseClick(card.btnOK(), Qt::LeftButton); // refused: the error box, the card stays
-        companiesAfterFailure = count(saved);
-        rightsAfterFailure = count(QStringLiteral("select count(*) from cm_admCompanyRight"));
-        refuseInserts(QStringLiteral("cm_admCompanyRight"), false);
-        QTest::mouseClick(card.btnOK(), Qt::LeftButton);
-    });
-    QString error;
-    modals.then([&](QWidget* w) {
-        error = as<TMessageFormEx>(w).message();
-        static_cast<QDialog*>(w)->reject();
-    });
-    f.AddRecord();
-    EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
-    EXPECT_THAT(error.toStdString(), testing::HasSubstr("disk full"));
-    EXPECT_EQ(companiesAfterFailure, 0) << "no company without its rights";
-    EXPECT_EQ(rightsAfterFailure, 2) << "the fixture's rows only";
-    ASSERT_EQ(count(saved), 1) << "saved once, no duplicate";
-    const qint64 id = scalar(QStringLiteral("select id from cm_Company where Name = 'Whole'")).toLongLong();
-    EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), id), QStringList{QStringLiteral("c15:1/1")});
+    for (const QString& refused : {QStringLiteral("cm_admCompanyRight"), QStringLiteral("cm_CompanyPhone")}) {
+        SCOPED_TRACE(refused.toStdString());
+        const QString name = QStringLiteral("Whole ") + refused;
+        const QString saved = QStringLiteral("select count(*) from cm_Company where Name = '%1'").arg(name);
+        const QString rights = QStringLiteral("select count(*) from cm_admCompanyRight");
+        const QString phones = QStringLiteral("select count(*) from cm_CompanyPhone");
+        const int rightsBefore = count(rights);
+        const int phonesBefore = count(phones);
+        refuseInserts(refused, true);
+        ModalQueue modals;
+        int companiesAfterFailure = -1;
+        int rightsAfterFailure = -1;
+        int phonesAfterFailure = -1;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            type(card.edtName, name);
+            type(card.edtPhone[0], QStringLiteral("+7 (495) 123-45-67"));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton); // refused: the error box, the card stays
+            companiesAfterFailure = count(saved);
+            rightsAfterFailure = count(rights);
+            phonesAfterFailure = count(phones);
+            refuseInserts(refused, false);
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+        });
+        QString error;
+        modals.then([&](QWidget* w) {
+            error = as<TMessageFormEx>(w).message();
+            static_cast<QDialog*>(w)->reject();
+        });
+        f.AddRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_THAT(error.toStdString(), testing::HasSubstr("disk full"));
+        EXPECT_EQ(companiesAfterFailure, 0) << "no company without what belongs to it";
+        EXPECT_EQ(rightsAfterFailure, rightsBefore);
+        EXPECT_EQ(phonesAfterFailure, phonesBefore);
+        ASSERT_EQ(count(saved), 1) << "saved once, no duplicate";
+        const qint64 id = scalar(QStringLiteral("select id from cm_Company where Name = '%1'").arg(name)).toLongLong();
+        EXPECT_EQ(rightsRows(QStringLiteral("cm_admCompanyRight"), id), QStringList{QStringLiteral("c15:1/1")});
+        EXPECT_EQ(text(QStringLiteral("select OptimizedPhone from cm_CompanyPhone where Company_id = %1").arg(id)),
+                  QStringLiteral("74951234567"));
+        EXPECT_EQ(count(phones), phonesBefore + 1);
+    }
 }
 
 // Two additional fields of companies: a comment Alpha has a value of, and a

@@ -107,6 +107,31 @@ protected:
                             .toStdString();
         return text;
     }
+    // Runs this instance's run and a second program instance's together on
+    // the database (its arguments after the connection string), and waits
+    // for both: the other must end without errors.
+    void runWithOtherInstance(const QStringList& otherArgs, bool receive, bool send)
+    {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(test::BuildPath(QStringLiteral("tests/mail_receiving_instance")), QStringList{m_db.connectionString()} + otherArgs);
+        ASSERT_TRUE(other.waitForStarted(30000));
+        while (!other.canReadLine() && other.waitForReadyRead(60000)) {
+        }
+        ASSERT_EQ(other.readLine().trimmed(), "ready");
+        // both start together
+        other.write("go\n");
+        StartSendReceive(true, receive, send);
+        ASSERT_TRUE(waitForRun(120000));
+        // it may have ended while this run's events were processed
+        if (other.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(other.waitForFinished(120000));
+        }
+        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(other.exitCode(), 0);
+        EXPECT_EQ(other.readAll().trimmed(), "done");
+    }
+
     QString messageState(qint64 id)
     {
         return scalar(QStringLiteral("select messagetype || ':' || group_id || ':' || mark from cm_MailMessage "
@@ -159,6 +184,34 @@ TEST_F(MailSendReceive, SilentRunSendsTheOutboxAndClosesUnseen)
     EXPECT_FALSE(text.contains("Body text"));
     EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// One user sending the same Outbox on two computers at once: both runs read
+// every message as unsent, yet each goes out once, and each ends in Sent as
+// sent.
+TEST_F(MailSendReceive, TwoInstancesSendingOneOutboxAtOnceSendEachMessageOnce)
+{
+    test::SmtpSink sink;
+    const qint64 account = smtpAccount(sink.port());
+    QStringList subjects;
+    for (int i = 0; i < 30; ++i) {
+        subjects << QStringLiteral("Queued %1").arg(i, 2, 10, QLatin1Char('0'));
+        queued(account, 0, subjects.last(), {QStringLiteral("a@example.net")});
+    }
+
+    runWithOtherInstance({QStringLiteral("15"), QString::number(account), QString(), QStringLiteral("send")}, false, true);
+    EXPECT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
+
+    QStringList arrived;
+    for (const test::SmtpSink::Received& got : sink.received(int(subjects.size())))
+        arrived << ReceivedMessage::parse(got.data).subject();
+    arrived.sort();
+    EXPECT_EQ(arrived, subjects) << "each message once";
+    EXPECT_EQ(column(QStringLiteral("select messagesubject from cm_MailMessage where messagetype = %1 and group_id = %2 "
+                                    "order by messagesubject")
+                         .arg(MessageSent)
+                         .arg(sent)),
+              subjects);
 }
 
 // The sending run marks a sent message over what it read: a message moved
@@ -686,26 +739,9 @@ TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
     insert(QStringLiteral("insert into cm_MailRuleDetails (rule_id, exectype, pattern) values (?, 8, 'boss@example.net')"),
            {rule});
 
-    QProcess other;
-    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(test::BuildPath(QStringLiteral("tests/mail_receiving_instance")),
-                {m_db.connectionString(), QStringLiteral("15"), QString::number(account),
-                 QString::fromLatin1(test::DovecotServer::kPassword)});
-    ASSERT_TRUE(other.waitForStarted(30000));
-    while (!other.canReadLine() && other.waitForReadyRead(60000)) {
-    }
-    ASSERT_EQ(other.readLine().trimmed(), "ready");
-    // both start together
-    other.write("go\n");
-    StartSendReceive(true, true, false);
-    ASSERT_TRUE(waitForRun(120000));
-    // it may have ended while this run's events were processed
-    if (other.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(other.waitForFinished(120000));
-    }
-    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(other.exitCode(), 0);
-    EXPECT_EQ(other.readAll().trimmed(), "done");
+    runWithOtherInstance({QStringLiteral("15"), QString::number(account),
+                          QString::fromLatin1(test::DovecotServer::kPassword)},
+                         true, false);
     EXPECT_EQ(MailReceiverWindow(), nullptr) << "no errors: the window closes\n" << logText();
 
     QStringList stored = receivedInOrder();

@@ -1,7 +1,8 @@
 // A second program instance for the tests of several instances on one
 // database: logs in as a user on the database a connection string names and
-// runs the mail module's send-and-receive run, as the program does.
-//   mail_receiving_instance CONNECTION USER ACCOUNT POP3PASSWORD
+// runs the mail module's send-and-receive run, as the program does: it
+// receives, or with "send" after the password it sends the Outbox instead.
+//   mail_receiving_instance CONNECTION USER ACCOUNT POP3PASSWORD [send]
 // Prints "ready" once set up, starts the run when a line comes on standard
 // input, prints "done" when it ended and exits (1 when it could not run).
 #include "core/Sections.h"
@@ -41,8 +42,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 5) {
-        std::cerr << "usage: mail_receiving_instance CONNECTION USER ACCOUNT POP3PASSWORD" << std::endl;
+    const bool sending = args.size() == 6 && args.at(5) == QLatin1String("send");
+    if (args.size() != 5 && !sending) {
+        std::cerr << "usage: mail_receiving_instance CONNECTION USER ACCOUNT POP3PASSWORD [send]" << std::endl;
         return 1;
     }
     try {
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
         std::cout << "ready" << std::endl;
         std::string line;
         std::getline(std::cin, line);
-        StartSendReceive(true, true, false);
+        StartSendReceive(true, !sending, sending);
         QElapsedTimer t;
         t.start();
         for (;;) {

@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/util/Error.h"
@@ -86,7 +87,6 @@ protected:
         ProductsFixture::SetUp();
         exec("insert into cm_Product (id, Name) values (1, 'Anvil')");
         frame.Bind(QStringLiteral("cm_Product"));
-        frame.SetConnection(&db());
         frame.SetReadOnly(false);
         frame.SetRecordId(1);
     }
@@ -115,7 +115,6 @@ TEST_F(PictureFrame, AFileIsStoredAsItsOwnBytesWithItsExtensionAndReadBackFromMe
 
     TfmPicture again;
     again.Bind(QStringLiteral("cm_Product"));
-    again.SetConnection(&db());
     again.SetRecordId(1);
     EXPECT_EQ(again.Image().size(), QSize(40, 30));
     EXPECT_EQ(again.PictureType(), QStringLiteral(".JPG"));
@@ -154,6 +153,64 @@ TEST_F(PictureFrame, WhatIsNoPictureWithinTheLimitsIsToldAndTheStoredPictureStay
         EXPECT_EQ(storedType().toString(), QStringLiteral(".png"));
         EXPECT_EQ(frame.Image().size(), QSize(3, 2)) << "the frame still shows the stored picture";
     }
+}
+
+// Two instances show the product's picture. The other one stores a new
+// picture; this one, still showing the old, clicks Clear: he is asked, and
+// each answer does what it says. A file loaded over a picture stored
+// meanwhile is asked about alike.
+TEST_F(PictureFrame, APictureStoredMeanwhileIsAskedAboutNotOverwritten)
+{
+    const QByteArray old = encoded("PNG", 5, 5);
+    const QByteArray theirs = encoded("PNG", 7, 7);
+    Connection other;
+    other.open(m_db.connectionString());
+    const auto store = [&](const QByteArray& bytes) {
+        SqlQuery q(&other);
+        q.setSql(QStringLiteral("update cm_Product set Picture = :Picture, PictureType = '.png' where id = 1"));
+        q.paramByName(QStringLiteral("Picture")).setAsBlob(bytes);
+        q.execSql();
+    };
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        bool cleared;    // stored and shown afterwards: nothing, else theirs
+    };
+    const Case cases[] = {
+        {"keep mine", mbYes, true},
+        {"take the stored one", mbNo, false},
+        {"back", mbCancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(old);
+        frame.SetRecordId(1);
+        ASSERT_EQ(frame.Image().size(), QSize(5, 5));
+        store(theirs);
+        boxes.clear();
+        boxes.answerWith({c.answer});
+        QTest::mouseClick(frame.btnClear(), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1) << "asked once";
+        EXPECT_TRUE(boxes.boxes().front().text.contains(QStringLiteral("after you opened")))
+            << boxes.boxes().front().text.toStdString();
+        EXPECT_EQ(storedBytes(), c.cleared ? QByteArray() : theirs);
+        EXPECT_EQ(storedType().isNull(), c.cleared);
+        EXPECT_EQ(frame.Image().size(), c.cleared ? QSize(0, 0) : QSize(7, 7)) << "the frame shows what is stored";
+    }
+
+    store(old);
+    frame.SetRecordId(1);
+    store(theirs);
+    boxes.clear();
+    boxes.answerWith({mbNo});
+    const QByteArray mine = encoded("PNG", 9, 9);
+    EXPECT_FALSE(frame.LoadFile(file(QStringLiteral("mine.png"), mine)));
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(storedBytes(), theirs);
+    EXPECT_TRUE(frame.LoadFile(file(QStringLiteral("mine.png"), mine))) << "no newer picture now: stored at once";
+    EXPECT_EQ(storedBytes(), mine);
+    EXPECT_EQ(boxes.boxes().size(), 1);
 }
 
 TEST_F(PictureFrame, LoadingAndClearingNeedARecordAndTheRightToChangeIt)

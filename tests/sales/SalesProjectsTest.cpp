@@ -42,7 +42,9 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -814,6 +816,71 @@ TEST_F(Projects, AParticipantAndHisRightsAreSavedWholeOrNotAtAll)
     }
     add();
     EXPECT_EQ(count("cm_ContactInSale", "Sale_id = 1 and Contact_id = 16"), 1);
+    EXPECT_EQ(rightsRows("cm_admSaleRight", 1), (QStringList{"c15:1/1", "c16:1/1"}));
+}
+
+// The user adds an employee on the project's participants page as he does:
+// Add..., his name chosen in the list with the mouse, OK. The participant
+// and his rights on the project are stored together: while the rights row is
+// refused neither is, the dialog stays open with his choice, and the next OK
+// stores both once.
+TEST_F(ProjectSection, AParticipantAddedOnThePageIsStoredWithHisRights)
+{
+    RecordingWindow window;
+    window.settings.SetReadAccessAfterInsert = true;
+    window.settings.SetWriteAccessAfterInsert = true;
+    current(1);
+    TWebTabSheet* sheet = section->DetailsPanel()->Page(QStringLiteral("tsPersonInSale"));
+    ASSERT_NE(sheet, nullptr);
+    section->pcDetail()->setActivePage(sheet);
+    auto* add = sheet->findChild<TWebStyleButton*>(QStringLiteral("btnNewPersonInSale"));
+    ASSERT_NE(add, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 10000);
+    refuseInserts(QStringLiteral("cm_admSaleRight"), true);
+    int participantsAfterFailure = -1;
+    QStringList rightsAfterFailure;
+    bool stayedOpen = false;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TfrmContactInSaleEdit*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        driver.stop();
+        // the list opens on a click
+        QComboBox* person = dialog->edtPerson_id;
+        QTest::mouseClick(person, Qt::LeftButton);
+        QAbstractItemView* list = person->view();
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 10000)) {
+            dialog->reject();
+            return;
+        }
+        const QModelIndex other = list->model()->index(person->findText(QStringLiteral("Other")), 0);
+        // the arrow keys go to his row and Enter takes it (a click into the
+        // list is not taken as a choice by the offscreen popup)
+        for (int i = 0; i < list->model()->rowCount() && list->currentIndex() != other; ++i)
+            QTest::keyClick(list, list->currentIndex().row() < other.row() ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        const bool closed = QTest::qWaitFor([&] { return !list->isVisible(); }, 10000);
+        if (!closed) {
+            dialog->reject();
+            return;
+        }
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton); // refused
+        stayedOpen = dialog->isVisible() && person->currentText() == QLatin1String("Other");
+        participantsAfterFailure = int(count("select count(*) from cm_ContactInSale"));
+        rightsAfterFailure = rightsRows("cm_admSaleRight", 1);
+        refuseInserts(QStringLiteral("cm_admSaleRight"), false);
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject(); // never left hanging
+    });
+    driver.start();
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(stayedOpen) << "the refusal keeps the dialog and his choice";
+    EXPECT_EQ(participantsAfterFailure, 0);
+    EXPECT_EQ(rightsAfterFailure, QStringList{"c15:1/1"}) << "no rights without the participant";
+    EXPECT_EQ(count("select count(*) from cm_ContactInSale where Sale_id = 1 and Contact_id = 16"), 1);
     EXPECT_EQ(rightsRows("cm_admSaleRight", 1), (QStringList{"c15:1/1", "c16:1/1"}));
 }
 

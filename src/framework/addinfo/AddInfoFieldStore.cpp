@@ -149,8 +149,6 @@ void setValueParam(Param& p, int fieldDataType, const QVariant& value)
         p.setAsInteger(value.toLongLong());
 }
 
-const char* const kValueColumns[] = {"StringValue", "IntValue", "FloatValue", "DateValue", "DictValue_id"};
-
 } // namespace
 
 std::optional<AddInfoField> AddInfoFieldStore::typeField(int typeId) const
@@ -351,67 +349,6 @@ bool AddInfoFieldStore::writeChanged(qint64 subjId, std::vector<ChangedValue>& c
         }
     }
     return clean;
-}
-
-void AddInfoFieldStore::write(AddInfoField& field, qint64 subjId, const QVariant& value, std::optional<int> showInEdit)
-{
-    checkFieldWritable(field, subjId);
-    const QString column = valueColumn(field.fieldDataType);
-    if (column.isEmpty())
-        return;
-    SqlQuery q(&m_connection);
-    if (!showInEdit) {
-        if (field.rowId != 0) {
-            q.setSql(QStringLiteral("UPDATE ") + m_infoTable + QStringLiteral(" SET ") + column
-                     + QStringLiteral(" = :AValue WHERE id = :id"));
-            q.paramByName(QStringLiteral("id")).setAsInteger(field.rowId);
-        } else {
-            q.setSql(QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id, ") + column
-                     + QStringLiteral(") VALUES (:Subj_id, :InfoType_id, :AValue)")
-                     + m_connection.dialect().returningIdentity(QStringLiteral("id")));
-            q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
-            q.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
-        }
-        setValueParam(q.paramByName(QStringLiteral("AValue")), field.fieldDataType, value);
-    } else {
-        // the whole row: a lookup's id goes into IntValue as well
-        const auto holds = [&](const QString& c) {
-            return c == column || (field.fieldDataType == 5 && c == QLatin1String("IntValue"));
-        };
-        QString sql;
-        if (field.rowId != 0) {
-            sql = QStringLiteral("UPDATE ") + m_infoTable + QStringLiteral(" SET InfoType_id = :InfoType_id");
-            for (const char* c : kValueColumns)
-                sql += QStringLiteral(", %1 = :%1").arg(QLatin1String(c));
-            sql += QStringLiteral(", ShowInEdit = :ShowInEdit WHERE id = :id AND Subj_id = :Subj_id");
-        } else {
-            sql = QStringLiteral("INSERT INTO ") + m_infoTable + QStringLiteral(" (Subj_id, InfoType_id");
-            QString values = QStringLiteral(" VALUES (:Subj_id, :InfoType_id");
-            for (const char* c : kValueColumns) {
-                sql += QStringLiteral(", ") + QLatin1String(c);
-                values += QStringLiteral(", :") + QLatin1String(c);
-            }
-            sql += QStringLiteral(", ShowInEdit)") + values + QStringLiteral(", :ShowInEdit)")
-                   + m_connection.dialect().returningIdentity(QStringLiteral("id"));
-        }
-        q.setSql(sql);
-        if (field.rowId != 0)
-            q.paramByName(QStringLiteral("id")).setAsInteger(field.rowId);
-        q.paramByName(QStringLiteral("Subj_id")).setAsInteger(subjId);
-        q.paramByName(QStringLiteral("InfoType_id")).setAsInteger(field.typeId);
-        for (const char* c : kValueColumns) {
-            Param& p = q.paramByName(QLatin1String(c));
-            if (holds(QLatin1String(c)))
-                setValueParam(p, field.fieldDataType, value);
-            else
-                p.setNull();
-        }
-        q.paramByName(QStringLiteral("ShowInEdit")).setAsInteger(*showInEdit ? 1 : 0);
-    }
-    q.execSql();
-    if (field.rowId == 0)
-        field.rowId = m_connection.lastInsertId(); // the next save updates this row
-    field.value = value;
 }
 
 void AddInfoFieldStore::remove(qint64 rowId, qint64 subjId)

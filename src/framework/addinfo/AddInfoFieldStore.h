@@ -66,17 +66,6 @@ public:
     // Whether record `subjId` has a value row of the type other than `rowId`.
     bool typeUsed(int typeId, qint64 subjId, qint64 rowId) const;
 
-    // Writes `value` into the field's row, inserting the row when the field
-    // has none yet and keeping its id. Every write comes here: the edit
-    // form's, a script's and the value dialog's. Throws Error when the user
-    // may not write the field's type (asked again here, not taken from the
-    // field), or, for an existing row, the type the row has now, or when the
-    // row is not one of record `subjId`.
-    // With `showInEdit` (the value dialog) the whole row is written: its
-    // type, the value in the type's column with the other value columns
-    // cleared (a lookup's id also in IntValue) and the edit-form flag.
-    void write(AddInfoField& field, qint64 subjId, const QVariant& value,
-               std::optional<int> showInEdit = std::nullopt);
     // A value the user changed in a record's edit form: the field as it was
     // read (its row and value) and the value he gave.
     struct ChangedValue
@@ -89,18 +78,20 @@ public:
     // Writes the changed values of record `subjId` inside the transaction
     // open now (the record's), each only over the value it was read with: an
     // existing row where it still holds that value, a row read as absent
-    // where no other row of its type came meanwhile. Refused like a write.
+    // where no other row of its type came meanwhile. Refused as
+    // checkFieldWritable refuses.
     // Each change's field comes back as written (the row of an inserted
     // value). False when some value was changed meanwhile: those changes are
     // marked conflicting with the row and value stored now, and `conflict`
     // says who (for the record writer's question); what was written then is
     // for the caller to roll back.
     bool writeChanged(qint64 subjId, std::vector<ChangedValue>& changes, RowConflict& conflict);
-    // Throws Error, as a write does, when the user may not write the field
+    // Throws Error when the user may not write the field
     // (asked now), or, for an existing row, the type the row has now, or when
     // the row is not one of record `subjId`.
     void checkFieldWritable(AddInfoField& field, qint64 subjId) const;
-    // Deletes value row `rowId` of record `subjId`; refused like a write.
+    // Deletes value row `rowId` of record `subjId`; refused as
+    // checkFieldWritable refuses.
     void remove(qint64 rowId, qint64 subjId);
     // The user's right on a type, 0 to 3.
     int rightsOf(int typeId) const { return m_rights ? m_rights(typeId) : 3; }

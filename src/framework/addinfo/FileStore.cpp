@@ -209,15 +209,6 @@ qint64 FileStore::storeFile(const QString& path, bool isLink, bool archiveOld, c
     return id;
 }
 
-void FileStore::setDescription(qint64 id, const QString& description)
-{
-    SqlQuery q(&m_connection);
-    q.setSql(QStringLiteral("UPDATE cm_File SET Description = :Description WHERE id = :id"));
-    q.paramByName(QStringLiteral("Description")).setAsString(description);
-    q.paramByName(QStringLiteral("id")).setAsInteger(id);
-    q.execSql();
-}
-
 std::optional<FileStore::StoredFile> FileStore::file(qint64 id) const
 {
     SqlQuery q(&m_connection);

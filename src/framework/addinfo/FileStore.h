@@ -93,8 +93,6 @@ public:
     // Deletes files with their link rows (one transaction).
     void deleteFiles(const std::vector<qint64>& ids, const QString& linkTable);
 
-    void setDescription(qint64 id, const QString& description);
-
     std::optional<StoredFile> file(qint64 id) const;
     // The whole content in memory: for small files and tests only.
     QByteArray content(qint64 id) const;

@@ -179,6 +179,7 @@ void TfmAddInfo::buildControls()
     shown.fieldName = QStringLiteral("ShowInEdit");
     shown.caption = TranslateText(QStringLiteral("eShowInEditForm"));
     shown.kind = ColumnKind::Check;
+    shown.nullShowsChecked = true; // a Null flag is shown in the edit form
     shown.width = 120;
     for (GridColumn* c : {&name, &value, &shown})
         c->readOnly = true;

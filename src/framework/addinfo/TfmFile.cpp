@@ -215,16 +215,7 @@ void TfmFile::buildControls()
     m_pnlDescription->setStoreToRegistry(true);
     m_description = new QPlainTextEdit(m_pnlDescription);
     m_description->setObjectName(QStringLiteral("edtDescription"));
-    // the shown file's description as it was read, written back through the
-    // record writer: only over the text the user started from, a newer text
-    // of someone else is asked about
-    m_qrDescription = new SqlQuery(this);
-    m_qrDescription->setObjectName(QStringLiteral("qrFileDescription"));
-    m_qrDescription->setSql(QStringLiteral("SELECT id, Description FROM cm_File WHERE id = :id"));
-    m_cdDescription = new ClientDataSet(this);
-    m_cdDescription->setObjectName(QStringLiteral("cdFileDescription"));
-    m_cdDescription->setProvider(m_qrDescription);
-    WireRecordWriter(*m_cdDescription, QStringLiteral("cm_File"), {QStringLiteral("Description")}, QString());
+    makeDescriptionData();
     m_pnlDescription->contentLayout()->addWidget(m_description);
 
     m_btnAddFile = new QPushButton(TranslateText(QStringLiteral("Add file...")), this);
@@ -343,9 +334,32 @@ void TfmFile::SetLinkTable(const QString& TableName)
     m_qrFile->setSql(QString::fromLatin1(kListSql).arg(TableName));
 }
 
+void TfmFile::makeDescriptionData()
+{
+    // the shown file's description as it was read, written back through the
+    // record writer: only over the text the user started from, a newer text
+    // of someone else is asked about
+    m_qrDescription = new SqlQuery(this);
+    m_qrDescription->setObjectName(QStringLiteral("qrFileDescription"));
+    m_qrDescription->setSql(QStringLiteral("SELECT id, Description FROM cm_File WHERE id = :id"));
+    m_cdDescription = new ClientDataSet(this);
+    m_cdDescription->setObjectName(QStringLiteral("cdFileDescription"));
+    m_cdDescription->setProvider(m_qrDescription);
+    WireRecordWriter(*m_cdDescription, QStringLiteral("cm_File"), {QStringLiteral("Description")}, QString());
+}
+
 void TfmFile::SetSubjectId(qint64 Id)
 {
-    PostChanges();
+    // the record moves whatever the answer: a text he went back to (or that
+    // could not be saved) is kept for its file, over the row as he read it
+    if (!PostChanges() && m_descriptionId > 0) {
+        m_held.insert(m_descriptionId, {m_qrDescription, m_cdDescription, m_description->toPlainText()});
+        makeDescriptionData();
+        m_descriptionId = 0;
+        QSignalBlocker block(m_description);
+        m_description->clear();
+        m_description->document()->setModified(false);
+    }
     m_subjId = Id;
     m_grid->setDataSet(nullptr);
     m_qrFile->close();
@@ -400,6 +414,20 @@ void TfmFile::UpdateButtons()
 
 void TfmFile::readDescription()
 {
+    const auto held = m_held.find(m_descriptionId);
+    if (held != m_held.end()) {
+        // the text he typed before he left the record, still unsaved
+        delete m_cdDescription;
+        delete m_qrDescription;
+        m_qrDescription = held->query;
+        m_cdDescription = held->data;
+        const QString text = held->text;
+        m_held.erase(held);
+        QSignalBlocker block(m_description);
+        m_description->setPlainText(text);
+        m_description->document()->setModified(true);
+        return;
+    }
     m_cdDescription->close();
     if (m_descriptionId > 0) {
         m_qrDescription->setConnection(&dmConnection->ADOConnection());

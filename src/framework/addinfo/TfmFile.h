@@ -2,6 +2,7 @@
 
 #include "framework/addinfo/TFileOpenThread.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -86,8 +87,11 @@ private:
     void changed(const TFileOpenThread::Target& target);
     void goToContact(const char* field);
     FileStore& store();
-    // Reads the shown file's description into the panel.
+    // Reads the shown file's description into the panel (a text held for
+    // the file is shown, still to be saved).
     void readDescription();
+    // The query and row the description is read into and saved from.
+    void makeDescriptionData();
 
     QString m_linkTable;
     qint64 m_subjId = 0;
@@ -102,6 +106,16 @@ private:
     SqlQuery* m_qrDescription = nullptr;      // owned (child)
     ClientDataSet* m_cdDescription = nullptr; // owned (child)
     bool m_posting = false;                   // going back to a file whose text stays unsaved
+    // A description typed and left unsaved when the record moved on (he
+    // went back to editing, or the save failed): by file, with the row as
+    // he read it, shown again when he comes back to the file.
+    struct HeldDescription
+    {
+        SqlQuery* query;      // owned (child)
+        ClientDataSet* data;  // owned (child)
+        QString text;
+    };
+    QHash<qint64, HeldDescription> m_held;
     QPushButton* m_btnAddFile = nullptr;
     QPushButton* m_btnAddLink = nullptr;
     QPushButton* m_btnEdit = nullptr;

@@ -46,9 +46,11 @@ struct GridColumn
 
     ColumnKind kind = ColumnKind::Auto;
     // Check columns: the stored values of the two states (the schema keeps
-    // flags as INTEGER 0/1); Null and any other value show unchecked.
+    // flags as INTEGER 0/1); any other value shows unchecked, and so does Null
+    // unless the flag's Null means on (as its edit box shows it).
     QVariant checkedValue = 1;
     QVariant uncheckedValue = 0;
+    bool nullShowsChecked = false;
     bool checkShowsText = false; // "Yes"/"No" beside the box
     // Value-list columns: what each value shows; a value not in the list
     // shows its own text.

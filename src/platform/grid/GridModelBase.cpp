@@ -333,7 +333,9 @@ bool GridModelBase::isChecked(int sourceRow, int column) const
     if (!f)
         return false;
     const QVariant& stored = dataSet()->storedValue(sourceRow, f->index());
-    return stored.isValid() && sameValue(stored, m_columns[size_t(column)].checkedValue);
+    if (!stored.isValid() || stored.isNull())
+        return m_columns[size_t(column)].nullShowsChecked;
+    return sameValue(stored, m_columns[size_t(column)].checkedValue);
 }
 
 const ValueListItem* GridModelBase::valueListItem(int sourceRow, int column) const

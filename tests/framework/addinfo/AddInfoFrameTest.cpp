@@ -1,4 +1,5 @@
 #include "framework/addinfo/AddInfoFieldStore.h"
+#include "framework/addinfo/AddInfoWrites.h"
 #include "framework/addinfo/TfmAddInfo.h"
 
 #include "controls/TWebStyleButton.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeView>
 
 #include <optional>
 
@@ -240,23 +242,23 @@ TEST_F(AddInfoFrameTest, AUserWithoutTheWriteRightIsRefusedInTheWritePath)
     AddInfoFieldStore store(db(), QStringLiteral("cm_CompanyInfo"), QString(), 1, AddInfoFieldStore::CurrentUserRights());
     std::optional<AddInfoField> note = store.typeField(802);
     ASSERT_TRUE(note);
-    EXPECT_THROW(store.write(*note, 100, QStringLiteral("x"), 1), Error);
+    EXPECT_THROW(test::WriteOneValue(db(), store, *note, 100, QStringLiteral("x")), Error);
     std::optional<AddInfoField> secret = store.typeField(804);
     ASSERT_TRUE(secret);
     secret->rights = 3; // a caller's claim is not taken
     secret->rowId = 904;
-    EXPECT_THROW(store.write(*secret, 100, QStringLiteral("x")), Error);
+    EXPECT_THROW(test::WriteOneValue(db(), store, *secret, 100, QStringLiteral("x")), Error);
     std::optional<AddInfoField> size = store.typeField(801);
     size->rowId = 906; // company 101's row
-    EXPECT_THROW(store.write(*size, 100, 1, 1), Error);
+    EXPECT_THROW(test::WriteOneValue(db(), store, *size, 100, 1), Error);
     EXPECT_THROW(store.remove(902, 100), Error);
     EXPECT_FALSE(store.typeField(806)); // another section's type
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo")), 6);
-    // his writable value is written and removed
+    // his writable value is written over the value read, and removed
     size->rowId = 901;
-    store.write(*size, 100, 43, 0);
-    EXPECT_EQ(scalar(QStringLiteral("select IntValue || '/' || ShowInEdit from cm_CompanyInfo where id = 901")).toString(),
-              QStringLiteral("43/0"));
+    size->value = scalar(QStringLiteral("select IntValue from cm_CompanyInfo where id = 901"));
+    EXPECT_TRUE(test::WriteOneValue(db(), store, *size, 100, 43));
+    EXPECT_EQ(scalar(QStringLiteral("select IntValue from cm_CompanyInfo where id = 901")).toInt(), 43);
     store.remove(901, 100);
     EXPECT_EQ(count(QStringLiteral("cm_CompanyInfo")), 5);
 }
@@ -327,6 +329,9 @@ TEST_F(AddInfoFrameTest, TheDialogWritesOnlyWhatTheUserChangedOverWhatHeSaw)
         f->Refresh();
         ASSERT_TRUE(f->cdAddInfo()->locate(QStringLiteral("id"), 907));
         f->UpdateButtons();
+        const QTreeView* list = f->grdInfo()->view();
+        const QModelIndex flag = list->currentIndex().siblingAtColumn(f->grdInfo()->columnOfField(QStringLiteral("ShowInEdit")));
+        EXPECT_EQ(flag.data(Qt::CheckStateRole), QVariant(Qt::Checked)) << "the list shows the flag as the dialog does";
         bool ticked = false, stayed = false;
         boxes.clear();
         if (c.answer)

@@ -1,4 +1,5 @@
 #include "framework/addinfo/AddInfoFieldStore.h"
+#include "framework/addinfo/AddInfoWrites.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 
 #include "core/CoreDataFixture.h"
@@ -158,7 +159,7 @@ TEST_F(AddInfoInnerTest, OnlyWritableFieldsAreWrittenByTheFormOrAScript)
     std::vector<AddInfoField> fields = store.load(company, 0);
     for (AddInfoField& field : fields) {
         if (field.typeId == readOnly) {
-            EXPECT_THROW(store.write(field, company, 5), Error);
+            EXPECT_THROW(test::WriteOneValue(db(), store, field, company, 5), Error);
         }
     }
     EXPECT_EQ(rows(), 1);

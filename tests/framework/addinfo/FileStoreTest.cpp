@@ -73,6 +73,27 @@ protected:
                          .arg(company));
     }
 
+    // Shows the company's files with `file` current; the description's memo.
+    QPlainTextEdit* showFiles(TfmFile& frame, qint64 file)
+    {
+        frame.resize(500, 400);
+        frame.SetLinkTable(kLinks);
+        frame.SetSubjectId(company);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_TRUE(frame.grid()->locateKey(file));
+        frame.UpdateButtons();
+        return frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+    }
+    // The other instance stores "Desc P1" for `file`; this one, still showing
+    // the text it read, clicks into the memo and types "Desc P2".
+    static void typeOverNewer(Connection& other, QPlainTextEdit* memo, qint64 file)
+    {
+        other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(file));
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+    }
+
     qint64 company = 0;
     QTemporaryDir dir;
 };
@@ -731,20 +752,11 @@ TEST_F(FileStoreTest, AFileDescriptionChangedMeanwhileIsAskedAboutNotOverwritten
         SCOPED_TRACE(c.name);
         other.execute(QStringLiteral("update cm_File set Description = null"));
         TfmFile frame;
-        frame.resize(500, 400);
-        frame.SetLinkTable(kLinks);
-        frame.SetSubjectId(company);
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        DataGrid* grid = frame.grid();
-        ASSERT_TRUE(grid->locateKey(first));
-        frame.UpdateButtons();
-        auto* memo = frame.findChild<QPlainTextEdit*>(QStringLiteral("edtDescription"));
+        QPlainTextEdit* memo = showFiles(frame, first);
         ASSERT_NE(memo, nullptr);
         ASSERT_EQ(memo->toPlainText(), QString());
-        other.execute(QStringLiteral("update cm_File set Description = 'Desc P1' where id = %1").arg(first));
-        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
-        QTest::keyClicks(memo->viewport(), QStringLiteral("Desc P2"));
+        DataGrid* grid = frame.grid();
+        typeOverNewer(other, memo, first);
         test::MessageBoxRecorder boxes;
         boxes.answerWith({c.answer});
         const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
@@ -763,6 +775,52 @@ TEST_F(FileStoreTest, AFileDescriptionChangedMeanwhileIsAskedAboutNotOverwritten
             EXPECT_EQ(memo->toPlainText(), QString());
         EXPECT_EQ(boxes.boxes().size(), 1) << "asked once";
     }
+}
+
+// The section moves to another company while a description typed over a
+// newer one is pending, and the user answers the question with Cancel: the
+// record cannot stay, so his text is kept for its file. Back on the company,
+// the file shows what he typed, still unsaved, and leaving it asks again.
+TEST_F(FileStoreTest, ADescriptionLeftUnsavedWhenTheRecordMovesOnIsKeptForItsFile)
+{
+    FileStore store(db());
+    const qint64 first = store.storeFile(writeFile(QStringLiteral("a.txt"), "a"), false, false, kLinks, company, true, 7);
+    store.storeFile(writeFile(QStringLiteral("c.txt"), "c"), false, false, kLinks, company, true, 7);
+    QSqlQuery q(db().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into cm_Company (Name) values ('Beta')")));
+    const qint64 beta = scalar(QStringLiteral("select max(id) from cm_Company")).toLongLong();
+    store.storeFile(writeFile(QStringLiteral("b.txt"), "b"), false, false, kLinks, beta, true, 7);
+    Connection other;
+    other.open(m_db.connectionString());
+    const auto stored = [&] {
+        return scalar(QStringLiteral("select Description from cm_File where id = %1").arg(first)).toString();
+    };
+
+    TfmFile frame;
+    QPlainTextEdit* memo = showFiles(frame, first);
+    ASSERT_NE(memo, nullptr);
+    DataGrid* grid = frame.grid();
+    typeOverNewer(other, memo, first);
+
+    test::MessageBoxRecorder boxes;
+    boxes.answerWith({mbCancel});
+    frame.SetSubjectId(beta); // the section's list moved on
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(stored(), QStringLiteral("Desc P1"));
+    EXPECT_EQ(memo->toPlainText(), QString()) << "Beta's file shows its own text";
+
+    frame.SetSubjectId(company);
+    ASSERT_TRUE(grid->locateKey(first));
+    frame.UpdateButtons();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Desc P2")) << "what he typed is kept";
+    boxes.answerWith({mbYes});
+    const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
+    const QRect r = grid->view()->visualRect(grid->view()->model()->index(row, 1));
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 2, 10000);
+    EXPECT_TRUE(boxes.boxes().back().text.contains(QStringLiteral("after you opened")))
+        << "compared with the text he started from: " << boxes.boxes().back().text.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("Desc P2"));
 }
 
 } // namespace
