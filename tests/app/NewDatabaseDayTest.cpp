@@ -42,6 +42,7 @@
 #include "sales/TfrmSaleEdit.h"
 #include "shell/ProgramBody.h"
 #include "shell/StarterData.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -678,7 +679,7 @@ TEST_P(WorkingDay, ThePreviewsSideColumnFitsItsCaptionsWhateverWidthWasStoredBef
 TEST_P(WorkingDay, TheWorkedExampleOfTheTemplateGuideRunsFromTheCompaniesSection)
 {
     // the example exactly as the guide prints it, placed where it says
-    QFile guide(QStringLiteral(VCRM_REPORT_TEMPLATES_DOC));
+    QFile guide(SourcePath(QStringLiteral("docs/report-templates.md")));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString doc = QString::fromUtf8(guide.readAll());
     const qsizetype section = doc.indexOf(QStringLiteral("## A worked example"));

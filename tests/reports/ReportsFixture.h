@@ -7,6 +7,7 @@
 #include "reports/TdmReport.h"
 #include "reports/TfmReportPreview.h"
 #include "platform/db/SchemaInstaller.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -73,7 +74,7 @@ protected:
     }
     static QByteArray readSample(const char* name)
     {
-        QFile f(QStringLiteral(VCRM_REPORT_SAMPLES "/") + QLatin1String(name));
+        QFile f(SourcePath(QStringLiteral("tests/reports/reports/") + QLatin1String(name)));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     }
