@@ -9,6 +9,7 @@
 #include "callcentre/Orb.h"
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TLineEvents_serv.h"
+#include "support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ class Simulator
 public:
     bool start()
     {
-        m_process.start(QStringLiteral(VCRM_SIMULATOR_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.start(test::ProgramFile(QStringLiteral("callcentre-simulator")), {QStringLiteral("--port"), QStringLiteral("0")});
         if (!m_process.waitForStarted(5000))
             return false;
         const QString line = readLine();

@@ -4,6 +4,7 @@
 // tools/pg-test-server.sh as for the tests, with a fresh database on it.
 
 #include "platform/db/Connection.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ public:
 private:
     void run(const QString& command)
     {
-        QProcess::execute(QStringLiteral(VCRM_SOURCE_DIR "/tools/pg-test-server.sh"), {command, m_state.path()});
+        QProcess::execute(test::SourcePath(QStringLiteral("tools/pg-test-server.sh")), {command, m_state.path()});
     }
 
     QTemporaryDir m_state;

@@ -45,6 +45,7 @@
 #include "platform/util/PasswordHash.h"
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -371,7 +372,7 @@ void measure(const char* engine, const QString& server, const QByteArray& pgConn
         }
         if (server.isEmpty())
             job.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(test::BuiltDictionary(), dir.filePath(QStringLiteral("VantorellCRM.mld")));
         QFile settings(dir.filePath(QStringLiteral("Settings.ini")));
         if (!settings.open(QIODevice::WriteOnly))
             fail("cannot write Settings.ini");

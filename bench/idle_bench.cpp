@@ -7,6 +7,7 @@
 #include "BenchProgram.h"
 
 #include "shell/ProgramBody.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     std::printf("empty event loop: %.2f %% of a core\n", emptyLoop);
 
     QTemporaryDir dir;
-    bench::prepareProgramFolder(dir, QStringLiteral(VCRM_DICTIONARY));
+    bench::prepareProgramFolder(dir, test::BuiltDictionary());
     bench::NoKeyring keyring;
     SetLoginKeyring(&keyring);
     RegisterProgramModules();

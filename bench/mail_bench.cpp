@@ -6,8 +6,8 @@
 #include "platform/mail/ReceivedMessage.h"
 
 #include "MailServers.h"
-#include "MailTestPaths.h"
 #include "RecordingReporter.h"
+#include "support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,7 +156,7 @@ double millis(F f)
 QList<QByteArray> samples()
 {
     QList<QByteArray> all;
-    const QDir dir(QStringLiteral(VCRM_MAIL_TEST_DIR "/samples"));
+    const QDir dir(vcrm::test::SourcePath(QStringLiteral("tests/platform/mail/samples")));
     for (const QString& name : dir.entryList({"*.eml"}, QDir::Files))
         all << vcrm::test::mailSample(name);
     for (int i = 0; i < 8; ++i)

@@ -14,6 +14,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/ProgramBody.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +137,7 @@ void prepareFolder(const QTemporaryDir& dir, int companies, int contacts = 0)
     std::printf("filling a database with %d companies and %d contacts ...\n", companies, contacts);
     std::fflush(stdout);
     fillDatabase(dir.filePath(QStringLiteral("VantorellCRM.db")), companies, contacts);
-    QFile::copy(QStringLiteral(VCRM_DICTIONARY), dir.filePath(QStringLiteral("VantorellCRM.mld")));
+    QFile::copy(test::BuiltDictionary(), dir.filePath(QStringLiteral("VantorellCRM.mld")));
 }
 
 // Runs the child in the folder; the sizes by stage.

@@ -20,6 +20,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("VantorellCRM.db"));
-    bench::prepareProgramFolder(dir, QStringLiteral(VCRM_DICTIONARY));
+    bench::prepareProgramFolder(dir, test::BuiltDictionary());
     bench::NoKeyring keyring;
     SetLoginKeyring(&keyring);
 

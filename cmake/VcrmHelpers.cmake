@@ -28,12 +28,12 @@ function(vcrm_add_test)
   target_link_libraries(${T_NAME} PRIVATE vcrm_test_main vcrm_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_precompile_headers(${T_NAME} REUSE_FROM vcrm_test_support)
-  # One variable only: a list in ENVIRONMENT loses all but its first entry on
-  # the way through test discovery. The offscreen platform is set by TestMain.
-  # A test stuck in a modal loop fails after five minutes instead of holding
-  # the whole run until CI gives up.
+  # The offscreen platform is set by TestMain; the files a test reads from the
+  # build or the source tree are found from the executable's folder
+  # (tests/support/BuildPaths.h). A test stuck in a modal loop fails after
+  # five minutes instead of holding the whole run until CI gives up.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}" TIMEOUT 300 ${T_PROPERTIES}
+    PROPERTIES TIMEOUT 300 ${T_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
   # decided once the folder has added all its sources (target_sources)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL vcrm_register_server_tests ${T_NAME} [==[${T_PROPERTIES}]==])")
@@ -83,8 +83,7 @@ function(vcrm_register_server_tests target properties)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "pg."
-    PROPERTIES ENVIRONMENT "VCRM_BIN_DIR=${VCRM_BIN_DIR}"
-      ENVIRONMENT_MODIFICATION "VCRM_TEST_PG=set:${VCRM_PG_STATE_DIR}"
+    PROPERTIES ENVIRONMENT_MODIFICATION "VCRM_TEST_PG=set:${VCRM_PG_STATE_DIR}"
       FIXTURES_REQUIRED vcrm_pgserver
       TIMEOUT 300
       ${properties}

@@ -3,6 +3,7 @@
 #include "platform/util/PasswordHash.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ namespace {
 // Runs the built vantorell-admin with the given arguments and standard input.
 test::ToolRun runAdmin(const QStringList& args, const QByteArray& input = {})
 {
-    return test::runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
+    return test::runTool(test::ProgramFile(QStringLiteral("vantorell-admin")), args, input);
 }
 
 } // namespace
@@ -189,7 +190,7 @@ TEST(AdminTool, ACreationKilledPartWayLeavesNoDatabaseUnderTheName)
     test::TempAppDir dir;
     const QString file = dir.filePath(QStringLiteral("crm.db"));
     QProcess tool;
-    tool.start(QStringLiteral(VCRM_ADMIN_TOOL), {QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")});
+    tool.start(test::ProgramFile(QStringLiteral("vantorell-admin")), {QStringLiteral("create-db"), file, QStringLiteral("--password-stdin")});
     ASSERT_TRUE(tool.waitForStarted(10000));
     tool.write("pw\n");
     tool.closeWriteChannel();

@@ -14,6 +14,7 @@
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/templates/LinkBox.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
@@ -41,6 +42,7 @@
 #include "sales/TfrmSaleEdit.h"
 #include "shell/ProgramBody.h"
 #include "shell/StarterData.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -49,6 +51,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -104,6 +109,55 @@ protected:
                 return qobject_cast<TfmReportPreview*>(frmMain->CurrentSection());
             }
         return nullptr;
+    }
+    // A project of today's for Volga Ltd with a catalogue product's line
+    // (its unit and every amount) that the Bill prints.
+    void addBilledProject()
+    {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        exec(QStringLiteral("insert into cm_Company (Name, Address) values ('Volga Ltd', '1 Quay')"));
+        exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, "
+                            "Company_id) select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) "
+                            "from cm_SaleType t, cm_Company c")
+                 .arg(today));
+        grantAll("cm_admSaleRight", "cm_Sale");
+        exec(QStringLiteral("insert into cm_Product (Name, Price, DefaultUnit_id) select 'Anvil', 333.33, min(id) "
+                            "from cm_Unit"));
+        exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Quantity, PriceInCurrency, Price, "
+                            "Currency_id, CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, "
+                            "AmountWithTax) select s.id, p.id, 3, 333.33, 333.33, c.id, 1, 999.99, 999.99, 0, 0, "
+                            "999.99 from cm_Sale s, cm_Currency c, cm_Product p"));
+    }
+    // The preview of the Bill printed from the Projects section's reports
+    // panel; nullptr when the section did not open or nothing was previewed.
+    TfmReportPreview* printBillFromProjects()
+    {
+        frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+        auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+        return sales ? printFromPanel(*sales, text("Bill", "Счёт")) : nullptr;
+    }
+    // The captions of the preview's side column drawn past its right edge,
+    // or past the scroll bar of the link box that holds them.
+    static QStringList cutSideCaptions(TfmReportPreview& preview)
+    {
+        QStringList texts;
+        QWidget* column = preview.pnlActionsArea();
+        for (QWidget* w : column->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString caption = label ? label->text() : button ? button->text() : QString();
+            if (caption.isEmpty() || !w->isVisibleTo(column))
+                continue;
+            int limit = column->width();
+            for (QWidget* p = w->parentWidget(); p && p != column; p = p->parentWidget())
+                if (auto* box = qobject_cast<QScrollArea*>(p)) {
+                    limit = box->viewport()->mapTo(column, QPoint(box->viewport()->width(), 0)).x();
+                    break;
+                }
+            if (w->mapTo(column, QPoint(w->fontMetrics().horizontalAdvance(caption), 0)).x() > limit)
+                texts << caption;
+        }
+        return texts;
     }
     // Every text of a prepared report, page after page.
     static QString reportText(const PreparedReport& report)
@@ -515,21 +569,8 @@ TEST_P(WorkingDay, AReportIsImportedIntoTheFirstGroupAndTheRootSaysWhyNot)
 
 TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    exec(QStringLiteral("insert into cm_Company (Name, Address) values ('Volga Ltd', '1 Quay')"));
-    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, "
-                        "Company_id) select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from "
-                        "cm_SaleType t, cm_Company c")
-             .arg(today));
-    grantAll("cm_admSaleRight", "cm_Sale");
-    // a catalogue product with its unit and every amount, and a free line
-    // written before lines carried their tax
-    exec(QStringLiteral("insert into cm_Product (Name, Price, DefaultUnit_id) select 'Anvil', 333.33, min(id) from "
-                        "cm_Unit"));
-    exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Quantity, PriceInCurrency, Price, "
-                        "Currency_id, CurrencyRate, Amount, AmountInCurrency, DiscountAmount, TaxAmount, AmountWithTax) "
-                        "select s.id, p.id, 3, 333.33, 333.33, c.id, 1, 999.99, 999.99, 0, 0, 999.99 from cm_Sale s, "
-                        "cm_Currency c, cm_Product p"));
+    addBilledProject();
+    // and a free line written before lines carried their tax
     exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, ProductName, Quantity, PriceInCurrency, Price, "
                         "Currency_id, CurrencyRate, Amount, AmountInCurrency) select s.id, 'Rope', 2.5, 40.2, 40.2, "
                         "c.id, 1, 100.5, 100.5 from cm_Sale s, cm_Currency c"));
@@ -540,10 +581,7 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     ModalDriver driver(logIn);
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
-    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
-    ASSERT_NE(sales, nullptr);
-    TfmReportPreview* preview = printFromPanel(*sales, text("Bill", "Счёт"));
+    TfmReportPreview* preview = printBillFromProjects();
     ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
     const PreparedReport& bill = *preview->frPreview->report();
     const QString printed = reportText(bill);
@@ -565,23 +603,8 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     EXPECT_TRUE(items.contains(text("2.5", "2,5"))) << printed.toStdString();
     EXPECT_TRUE(bill.warnings.isEmpty()) << bill.warnings.join(u'\n').toStdString();
     // the preview's side column shows each of its captions whole
-    QWidget* column = preview->findChild<QWidget*>(QStringLiteral("pnlActionsArea"));
-    ASSERT_NE(column, nullptr);
-    const auto cut = [column] {
-        QStringList texts;
-        for (QWidget* w : column->findChildren<QWidget*>()) {
-            const auto* label = qobject_cast<QLabel*>(w);
-            const auto* button = qobject_cast<QAbstractButton*>(w);
-            const QString caption = label ? label->text() : button ? button->text() : QString();
-            if (caption.isEmpty() || !w->isVisibleTo(column))
-                continue;
-            if (w->mapTo(column, QPoint(w->fontMetrics().horizontalAdvance(caption), 0)).x() > column->width())
-                texts << caption;
-        }
-        return texts;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(cut().isEmpty(), 10000);
-    EXPECT_TRUE(cut().isEmpty()) << cut().join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cutSideCaptions(*preview).isEmpty(); }, 10000));
+    EXPECT_TRUE(cutSideCaptions(*preview).isEmpty()) << cutSideCaptions(*preview).join(u'|').toStdString();
     if (russian()) {
         EXPECT_THAT(printed.toStdString(), ::testing::Not(::testing::HasSubstr("Total to pay")));
     }
@@ -594,10 +617,69 @@ TEST_P(WorkingDay, TheBillIsPrintedFromTheProjectsPanelInTheDatabasesLanguage)
     EXPECT_THAT(empty.toStdString(), ::testing::Not(::testing::HasSubstr(text("Total to pay:", "Итого к оплате:").toStdString())));
 }
 
+// The preview's side column shows its captions whole in the language of the
+// day whatever width the sessions before left: a session that never opened
+// the preview stores no width for it (its splitter was never laid out on the
+// screen), a stored width too narrow for this language's captions widens to
+// them, and a wider one stays. A window made shorter, so that the view's
+// commands scroll, widens the column by the scroll bar.
+TEST_P(WorkingDay, ThePreviewsSideColumnFitsItsCaptionsWhateverWidthWasStoredBefore)
+{
+    addBilledProject();
+    const QString frame = QStringLiteral("fmReportPreview");
+    const QString value = QStringLiteral("pnlActionsAreaWidth");
+    const struct
+    {
+        const char* before;
+        int stored;          // the width stored before the day; -1: none
+        bool printedNothing; // a session that never opened the preview came first
+        int kept;            // the column's width when the stored one stays; 0: the captions'
+        bool shortened;      // the window is made short after the print
+    } cases[] = {
+        {"a session that printed nothing", -1, true, 0, false},
+        {"a narrow width stored before", 60, false, 0, false},
+        {"a wide width stored before", 300, true, 300, false},
+        {"a window made short after the print", -1, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + u'\\' + frame);
+        if (c.stored > 0)
+            WriteRegistryInteger(frame, value, c.stored);
+        if (c.printedNothing) {
+            ModalDriver driver(logIn);
+            TProgramObjects objects;
+            ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(ReadRegistryInteger(frame, value, -1), c.stored);
+        ModalDriver driver(logIn);
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+        TfmReportPreview* preview = printBillFromProjects();
+        ASSERT_NE(preview, nullptr) << driver.messages.join(u'\n').toStdString();
+        const auto whole = [preview] {
+            return QTest::qWaitFor(
+                [preview] { return preview->pnlActionsArea()->isVisible() && cutSideCaptions(*preview).isEmpty(); },
+                10000);
+        };
+        EXPECT_TRUE(whole()) << cutSideCaptions(*preview).join(u'|').toStdString();
+        if (c.kept > 0) {
+            EXPECT_EQ(preview->spCommandManager()->sizes().value(0), c.kept);
+        }
+        if (c.shortened) {
+            QScrollBar* bar = preview->pnlAditionalMain()->verticalScrollBar();
+            ASSERT_FALSE(bar->isVisible());
+            frmMain->resize(frmMain->width(), 420);
+            ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 10000));
+            EXPECT_TRUE(whole()) << cutSideCaptions(*preview).join(u'|').toStdString();
+        }
+    }
+}
+
 TEST_P(WorkingDay, TheWorkedExampleOfTheTemplateGuideRunsFromTheCompaniesSection)
 {
     // the example exactly as the guide prints it, placed where it says
-    QFile guide(QStringLiteral(VCRM_REPORT_TEMPLATES_DOC));
+    QFile guide(SourcePath(QStringLiteral("docs/report-templates.md")));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString doc = QString::fromUtf8(guide.readAll());
     const qsizetype section = doc.indexOf(QStringLiteral("## A worked example"));

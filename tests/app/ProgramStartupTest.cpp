@@ -140,6 +140,7 @@
 #include "support/FakeKeyring.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -302,7 +303,7 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                + "\n[Localization]\nLanguage=english\n");
@@ -540,7 +541,7 @@ TEST_F(ProgramStartupTest, TheTasksButtonOpensTheTasksOfTheUserAndTheOpenerFinds
 TEST_F(ProgramStartupTest, RemindersTheTimerTrayAndTheNotesSectionStartWithTheUsersWork)
 {
     // a reminder of the administrator long due, with the default sound beside the program
-    QFile::copy(QFileInfo(QStringLiteral(VCRM_DICTIONARY)).dir().filePath(QStringLiteral("Reminder.wav")),
+    QFile::copy(ProgramFile(QStringLiteral("Reminder.wav")),
                 m_appDir.filePath(QStringLiteral("Reminder.wav")));
     QSqlQuery insert(m_db.connection().database());
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));

@@ -2,6 +2,7 @@
 #include "platform/util/PasswordHash.h"
 #include "support/TempDatabase.h"
 #include "support/ToolRun.h"
+#include "support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -16,7 +17,7 @@ namespace {
 
 test::ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 {
-    return test::runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
+    return test::runTool(test::ProgramFile(QStringLiteral("vantorell-admin")), args, input);
 }
 
 QString withDatabase(const QString& connectionString, const QString& database)

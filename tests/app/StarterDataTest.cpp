@@ -48,6 +48,7 @@
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
+#include "support/BuildPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -376,7 +377,7 @@ class OlderDatabase : public StarterProgram
 protected:
     void SetUp() override
     {
-        QFile file(QStringLiteral(VCRM_OLDER_REFERENCE));
+        QFile file(SourcePath(QStringLiteral("tests/app/older-database/90_reference.sql")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString older = QString::fromUtf8(file.readAll());
         QStringList tables;
@@ -494,7 +495,7 @@ protected:
     // The bill's template the last version stored, in the database's language.
     QString lastBill()
     {
-        QFile file(QStringLiteral(VCRM_OLDER_BILL));
+        QFile file(SourcePath(QStringLiteral("tests/app/older-database/91_bill_report.sql")));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QString script = QString::fromUtf8(file.readAll());
         const qsizetype from = script.indexOf(QStringLiteral("'\n<report")) + 1;

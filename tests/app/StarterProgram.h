@@ -22,6 +22,7 @@
 #include "support/FakeKeyring.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                + "\n[Localization]\nLanguage="
@@ -145,7 +146,7 @@ protected:
         // what create-db writes after the schema and the administrator, with
         // the dictionary it loads for the sections' starter scripts
         CurrentUserName = QStringLiteral("Administrator");
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(BuiltDictionary());
         StarterData::fill(m_db.connection(), GetParam());
         prepare(GetParam());
     }

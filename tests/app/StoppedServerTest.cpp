@@ -30,6 +30,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "tasks/TdmTask.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +66,7 @@ protected:
         ASSERT_GT(testServerPostmasterPid(), 0);
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         // a server that does not take the connection is given up on after 4 s
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()

@@ -38,6 +38,7 @@
 #include "support/FakeKeyring.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -234,7 +235,7 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                + "\n[Localization]\nLanguage=russian\n");
@@ -604,7 +605,7 @@ TEST_F(TranslatedWindowsTest, TheProgramStartsInTheLanguageOfEverySpellingOfTheS
 TEST(DictionaryCaptions, EveryRegisteredDictionaryHasItsAddEditCopyAndDeleteTexts)
 {
     Dictionary dictionary;
-    ASSERT_TRUE(dictionary.load(QStringLiteral(VCRM_DICTIONARY)).isEmpty());
+    ASSERT_TRUE(dictionary.load(BuiltDictionary()).isEmpty());
     RegisterProgramModules();
     RegisterStandardDictionaries();
     QStringList missing;

@@ -11,6 +11,7 @@
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -293,6 +294,18 @@ TEST_F(RuntimeTest, AnEventOutOfRangeFromAPeerIsRefusedAndPostsNothing)
 
 namespace {
 
+// The call centre library as the build made it, and the program that hosts
+// it in a process of its own.
+QString clientLibrary()
+{
+    return test::ProgramFile(CallCenterLibraryFileName(0));
+}
+
+QString localProbe()
+{
+    return test::BuildPath(QStringLiteral("tests/callcentre_local_probe"));
+}
+
 QString copyLibrary(const QString& from, const QString& folder)
 {
     const QString target = folder + CallCenterLibraryFileName(0);
@@ -304,12 +317,12 @@ QString copyLibrary(const QString& from, const QString& folder)
 
 TEST(LocalRuntime, TheLibraryIsTakenOnlyFromTheProgramsFolder)
 {
-    struct Case { const char* name; const char* library; bool inOtherFolder; QString answer; };
+    struct Case { const char* name; QString library; bool inOtherFolder; QString answer; };
     const Case cases[] = {
-        {"library present", VCRM_CLIENT_LIBRARY, false, QStringLiteral("ok 0")},
-        {"no library", nullptr, false, QStringLiteral("error Error loading Call Centre library.")},
-        {"library only on the search path", VCRM_CLIENT_LIBRARY, true, QStringLiteral("error Error loading Call Centre library.")},
-        {"library without InitEnvironment", VCRM_NOINIT_LIBRARY, false,
+        {"library present", clientLibrary(), false, QStringLiteral("ok 0")},
+        {"no library", QString(), false, QStringLiteral("error Error loading Call Centre library.")},
+        {"library only on the search path", clientLibrary(), true, QStringLiteral("error Error loading Call Centre library.")},
+        {"library without InitEnvironment", test::BuildPath(QStringLiteral("tests/libtest_callcentre_noinit.so")), false,
          QStringLiteral("error Error loading Call Centre library procedure 'InitEnvironment'.")},
     };
     for (const Case& c : cases) {
@@ -319,15 +332,15 @@ TEST(LocalRuntime, TheLibraryIsTakenOnlyFromTheProgramsFolder)
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/"));
         QDir().mkpath(program);
         QDir().mkpath(elsewhere);
-        if (c.library) {
-            ASSERT_FALSE(copyLibrary(QString::fromLocal8Bit(c.library), c.inOtherFolder ? elsewhere : program).isEmpty());
+        if (!c.library.isEmpty()) {
+            ASSERT_FALSE(copyLibrary(c.library, c.inOtherFolder ? elsewhere : program).isEmpty());
         }
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), elsewhere);
         probe.setProcessEnvironment(env);
         probe.setWorkingDirectory(elsewhere);
-        probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program});
+        probe.start(localProbe(), {program});
         ASSERT_TRUE(probe.waitForFinished(20000));
         const QString answer = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         EXPECT_EQ(answer, c.answer) << probe.readAllStandardError().toStdString();
@@ -340,11 +353,11 @@ TEST(LocalRuntime, APortTakenByAnotherProgramIsNamed)
     test::TempAppDir dir;
     const QString program = dir.filePath(QStringLiteral("program/"));
     QDir().mkpath(program);
-    ASSERT_FALSE(copyLibrary(QString::fromLocal8Bit(VCRM_CLIENT_LIBRARY), program).isEmpty());
+    ASSERT_FALSE(copyLibrary(clientLibrary(), program).isEmpty());
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
     QProcess probe;
-    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--port"), QString::number(other.serverPort())});
+    probe.start(localProbe(), {program, QStringLiteral("--port"), QString::number(other.serverPort())});
     ASSERT_TRUE(probe.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
               QStringLiteral("error The call centre port %1 is taken by another program.").arg(other.serverPort()))
@@ -352,7 +365,7 @@ TEST(LocalRuntime, APortTakenByAnotherProgramIsNamed)
     // the port free again: the server starts on it
     const quint16 port = other.serverPort();
     other.close();
-    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--port"), QString::number(port)});
+    probe.start(localProbe(), {program, QStringLiteral("--port"), QString::number(port)});
     ASSERT_TRUE(probe.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("ok 0"))
         << probe.readAllStandardError().toStdString();
@@ -365,9 +378,9 @@ TEST(LocalRuntime, AProcessLeavingTheCallCentreRunningStillExitsCleanly)
     test::TempAppDir dir;
     const QString program = dir.filePath(QStringLiteral("program/"));
     QDir().mkpath(program);
-    ASSERT_FALSE(copyLibrary(QStringLiteral(VCRM_CLIENT_LIBRARY), program).isEmpty());
+    ASSERT_FALSE(copyLibrary(clientLibrary(), program).isEmpty());
     QProcess probe;
-    probe.start(QStringLiteral(VCRM_LOCAL_PROBE), {program, QStringLiteral("--leave-running")});
+    probe.start(localProbe(), {program, QStringLiteral("--leave-running")});
     ASSERT_TRUE(probe.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("ok 0"));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().toStdString();
@@ -376,7 +389,7 @@ TEST(LocalRuntime, AProcessLeavingTheCallCentreRunningStillExitsCleanly)
 
 TEST_F(RuntimeTest, LocalModeRunsTheEnvironmentInThisProcessAndStartsAgainCleanly)
 {
-    ASSERT_FALSE(copyLibrary(QStringLiteral(VCRM_CLIENT_LIBRARY), m_dir.path()).isEmpty());
+    ASSERT_FALSE(copyLibrary(clientLibrary(), m_dir.path()).isEmpty());
     CallCenterStartOptions options;
     options.port = 0;
     for (int round = 1; round <= 2; ++round) {

@@ -94,7 +94,7 @@ protected:
     {
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=english\n[CallCenterClient]\n" + callCentre);
+                               + "\n[Localization]\nLanguage=" + m_language + "\n[CallCenterClient]\n" + callCentre);
         SetCallProcessorStartOptions(CallCenterStartOptions{port, timeoutMs, timeoutMs});
         FreeCallProcessor();
         TCallProcessor* processor = CallProcessorInstance();

@@ -15,6 +15,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QDialog>
@@ -117,7 +118,7 @@ TEST_F(CallProcessorTest, ConnectsInBothModesAndTheMenuFollows)
     m_driver.messages.clear();
 
     // local: the environment in this process, from the library beside the program
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_CLIENT_LIBRARY), m_appDir.filePath(CallCenterLibraryFileName(0))));
+    ASSERT_TRUE(QFile::copy(ProgramFile(CallCenterLibraryFileName(0)), m_appDir.filePath(CallCenterLibraryFileName(0))));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         p = connect("Enabled=1\nServerType=0\nTapiDevice=102\n", quint16(0));

@@ -21,6 +21,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/store/Registry.h"
+#include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -397,7 +398,7 @@ TEST_F(CallViewsTest, CompletingCallsAgainstTheServer)
 
 TEST_F(CallViewsTest, ALocalServerHidesHoldAndTransfer)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_CLIENT_LIBRARY), m_appDir.filePath(CallCenterLibraryFileName(0))));
+    ASSERT_TRUE(QFile::copy(ProgramFile(CallCenterLibraryFileName(0)), m_appDir.filePath(CallCenterLibraryFileName(0))));
     TCallProcessor* p = connect("Enabled=1\nServerType=0\nTapiDevice=102\n", quint16(0));
     ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
     TfmCallDetails* frame = openCall(p, 7, QStringLiteral("204"));
@@ -1397,6 +1398,67 @@ TEST_F(CallViewsTest, NoShortcutIsTakenTwiceInOneWindow)
     EXPECT_TRUE(waitFor([&] { return frmMain->CurrentSectionButton() == QLatin1String("bHome"); }));
     tab->Close();
 }
+
+// The program started in each language, with the dial panel and then an
+// incoming call's tab open: File > Exit, chosen with the mouse, is refused
+// with one box that names both kinds of tab, and the program stays with its tab.
+struct ExitCase
+{
+    const char* name;
+    const char* language; // as Settings.ini names it
+    const char* refusal;  // the box's text, UTF-8
+};
+const ExitCase kExitCases[] = {
+    {"russian", "russian", "Необходимо закрыть все вкладки звонков и набора номера."},
+    {"english", "english", "You need to close all dial windows."},
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExitWithCallTabsTest : public CallViewsTest, public ::testing::WithParamInterface<ExitCase>
+{
+protected:
+    ExitWithCallTabsTest() { m_language = GetParam().language; }
+};
+
+TEST_P(ExitWithCallTabsTest, ExitIsRefusedWithOneBoxNamingTheCallAndDialTabs)
+{
+    const QString refusal = QString::fromUtf8(GetParam().refusal);
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return frmMain->Command(QStringLiteral("ccOperatorReady"))->isChecked(); }));
+    m_driver.messages.clear();
+
+    // Call centre > Dial: the dial panel
+    chooseFromMenu(QStringLiteral("ccDial"));
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial != nullptr; }));
+    QPointer<TfmCallCenterDial> dial = fmCallCenterDial;
+    chooseFromMenu(QStringLiteral("mnuExit"));
+    EXPECT_TRUE(waitFor([&] { return !m_driver.messages.isEmpty(); }));
+    EXPECT_EQ(m_driver.messages, QStringList{refusal});
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_FALSE(dial.isNull());
+
+    // an incoming call: its tab takes the dial panel's place
+    m_driver.messages.clear();
+    const int call = server.commandValue(QStringLiteral("incoming 101 5550001"));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+    chooseFromMenu(QStringLiteral("mnuExit"));
+    EXPECT_TRUE(waitFor([&] { return !m_driver.messages.isEmpty(); }));
+    EXPECT_EQ(m_driver.messages, QStringList{refusal});
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_NE(frameOf(p, call), nullptr);
+    server.command(QStringLiteral("finish %1").arg(call));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExitWithCallTabsTest, ::testing::ValuesIn(kExitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vcrm::test

@@ -1,4 +1,5 @@
 #include "callcentre/CallCenterTypeCodes.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ struct Interface
 
 std::map<QString, Interface> parseIdl()
 {
-    QFile file(QStringLiteral(VCRM_CALLCENTRE_IDL));
+    QFile file(vcrm::test::SourcePath(QStringLiteral("src/callcentre/idl/CallCenter.idl")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QString text = QString::fromUtf8(file.readAll());

@@ -1,4 +1,5 @@
 #include "SimulatorProcess.h"
+#include "support/BuildPaths.h"
 
 #include <QDeadlineTimer>
 
@@ -16,7 +17,7 @@ SimulatorProcess::~SimulatorProcess()
 bool SimulatorProcess::start(const QStringList& arguments)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.setProgram(QStringLiteral(VCRM_SIMULATOR_PATH));
+    m_process.setProgram(ProgramFile(QStringLiteral("callcentre-simulator")));
     m_process.setArguments(QStringList{QStringLiteral("--echo-journal")} + arguments);
     m_process.start();
     if (!m_process.waitForStarted(5000))

@@ -73,7 +73,7 @@ TEST(WebStyleLabel, ALaidOutLabelLetsItsLayoutSettle)
     window.installEventFilter(&requests);
     window.resize(240, 300);
     // The resize lays the window out once; after that nothing asks again.
-    QTRY_VERIFY_WITH_TIMEOUT(window.size() == QSize(240, 300) && label->width() > 100, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(240, 300) && label->width() > 100; }, 10000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::sendPostedEvents();
     const int afterResize = requests.count;

@@ -13,6 +13,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Version.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,7 +313,7 @@ TEST(ConnectingStep, AnOpenConnectionEndsStartUpWithoutClosing)
 
 ToolRun runAdmin(const QStringList& args, const QByteArray& input)
 {
-    return runTool(QStringLiteral(VCRM_ADMIN_TOOL), args, input);
+    return runTool(ProgramFile(QStringLiteral("vantorell-admin")), args, input);
 }
 
 using AboutWindow = CoreDataFixture;
@@ -427,7 +428,7 @@ TEST(SettingsScript, GivesEveryInstallationPrivateSeedsOfItsOwn)
     QList<SecuredConnectionSeeds> seeds;
     for (const QString& name : {QStringLiteral("one.ini"), QStringLiteral("two.ini")}) {
         const QString file = dir.filePath(name);
-        const ToolRun run = runTool(QStringLiteral(VCRM_SOURCE_DIR "/tools/new-settings.sh"), {file});
+        const ToolRun run = runTool(SourcePath(QStringLiteral("tools/new-settings.sh")), {file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(QFileInfo(file).permissions() & kEveryoneElse, QFile::Permissions()) << "private to its owner";
         const IniFile settings(file);
@@ -438,7 +439,7 @@ TEST(SettingsScript, GivesEveryInstallationPrivateSeedsOfItsOwn)
         EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127 && c != '"' && c != '\''; }))
             << text.toStdString();
         // a second run never replaces the file
-        EXPECT_EQ(runTool(QStringLiteral(VCRM_SOURCE_DIR "/tools/new-settings.sh"), {file}).exitCode, 1);
+        EXPECT_EQ(runTool(SourcePath(QStringLiteral("tools/new-settings.sh")), {file}).exitCode, 1);
         EXPECT_EQ(ReadSecuredConnectionSeeds(IniFile(file)).text, text);
     }
     ASSERT_EQ(seeds.size(), 2);

@@ -10,6 +10,7 @@
 #include "platform/util/Error.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,7 +27,7 @@ namespace vcrm::test {
 inline void loadProgramDictionary()
 {
     static const bool loaded = [] {
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
         return true;
     }();

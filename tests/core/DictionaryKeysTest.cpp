@@ -2,6 +2,7 @@
 // its English and Russian texts. The sources are read at test time, so a key
 // added without its entries fails here, naming the file and line.
 #include "platform/i18n/Dictionary.h"
+#include "support/BuildPaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -372,10 +373,10 @@ const std::vector<Exception> kExceptions = {};
 TEST(DictionaryKeys, EveryLiteralKeyInTheSourcesHasEnglishAndRussianTexts)
 {
     Dictionary dictionary;
-    const QStringList problems = dictionary.load(QStringLiteral(VCRM_DICTIONARY));
+    const QStringList problems = dictionary.load(BuiltDictionary());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
-    const QString root = QStringLiteral(VCRM_SOURCE_DIR "/src");
+    const QString root = SourcePath(QStringLiteral("src"));
     QMap<QString, QStringList> missing; // key -> where it is used
     QSet<QString> used;
     int files = 0;

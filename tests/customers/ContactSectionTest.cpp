@@ -187,7 +187,7 @@ protected:
     // Waits for the count that follows the first page.
     static void waitForCount(const ClientDataSet& list)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!list.rowCountPending(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.rowCountPending(); }, 30000));
     }
     static qint64 currentId() { return dmMain->cdContact().fieldByName(QStringLiteral("id")).asInteger(); }
 
@@ -278,7 +278,7 @@ TEST_F(LargeContactList, AListFoundWithinTheLimitIsReadWholeOnceCounted)
     EXPECT_TRUE(f.grdData()->isSimpleMode());
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.grdData()->isSimpleMode(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.grdData()->isSimpleMode(); }, 30000));
     EXPECT_FALSE(list.rowCountPending());
     EXPECT_EQ(list.pageReads(), 0);
     EXPECT_EQ(list.recordCount(), 601);

@@ -20,6 +20,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Dictionary.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("country");
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::English);
     QTemporaryDir dir;
     TdmConnection connection;

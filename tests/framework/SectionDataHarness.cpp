@@ -14,6 +14,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Dictionary.h"
 #include "support/TempDatabase.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::English);
     test::TempDatabase database;
     TdmConnection connection;

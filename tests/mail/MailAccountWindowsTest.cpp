@@ -9,6 +9,7 @@
 #include "mail/TfrmMailAcountEdit.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Dictionary.h"
+#include "support/BuildPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,7 +167,7 @@ TEST_F(MailAccountWindows, AUserAddsAnAccountWithItsDefaultsAndPasswordsInTheKey
 // shows then, OK and Cancel included, still fits a 1280x800 screen.
 TEST_F(MailAccountWindows, BothSecurityWarningsAreShownWholeInRussian)
 {
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::Russian);
     const auto english = qScopeGuard([] {
         Dictionary::instance().load(QString());

@@ -10,6 +10,7 @@
 #include "mail/TfrmMailReceiver.h"
 #include "platform/mail/ReceivedMessage.h"
 #include "MailServers.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ protected:
     {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        other.start(QStringLiteral(VCRM_RECEIVING_INSTANCE), QStringList{m_db.connectionString()} + otherArgs);
+        other.start(test::BuildPath(QStringLiteral("tests/mail_receiving_instance")), QStringList{m_db.connectionString()} + otherArgs);
         ASSERT_TRUE(other.waitForStarted(30000));
         while (!other.canReadLine() && other.waitForReadyRead(60000)) {
         }

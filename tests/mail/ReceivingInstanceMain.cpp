@@ -23,6 +23,7 @@
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/util/Error.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(test::BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
         TdmConnection connection;
         connection.ADOConnection().open(args.at(1));

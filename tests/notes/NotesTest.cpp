@@ -15,6 +15,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "support/BuildPaths.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         static const bool loaded = [] {
-            Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+            Dictionary::instance().load(BuiltDictionary());
             Dictionary::instance().setLanguage(Dictionary::English);
             return true;
         }();
@@ -50,7 +51,7 @@ protected:
         // process reads it where the program does
         qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(false);
-        NoteRoutines::SetProgramPath(QStringLiteral(VCRM_NOTES_PROGRAM));
+        NoteRoutines::SetProgramPath(ProgramFile(QStringLiteral("notes")));
     }
     void TearDown() override
     {
@@ -164,7 +165,7 @@ TEST_F(NotesTest, AMissingProgramIsNamedAndAHungOneTimesOut)
     EXPECT_TRUE(boxes.texts().constFirst().contains(missing)) << boxes.texts().constFirst().toStdString();
     boxes.clear();
 
-    NoteRoutines::SetProgramPath(QStringLiteral(VCRM_NOTES_PROGRAM));
+    NoteRoutines::SetProgramPath(ProgramFile(QStringLiteral("notes")));
     ASSERT_GT(NewNote(QStringLiteral("first")), 0);
     const uint pid = programPid();
     ASSERT_GT(pid, 0u);

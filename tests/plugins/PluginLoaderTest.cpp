@@ -15,6 +15,7 @@
 #include "plugins/TdictPlugin.h"
 #include "plugins/TdmPlugin.h"
 #include "plugins/VantorellPlugin.h"
+#include "support/BuildPaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,7 +33,7 @@ using ::testing::HasSubstr;
 
 QString sampleLibrary(const char* kind)
 {
-    return QStringLiteral(VCRM_SAMPLE_PLUGINS "/sample_%1.so").arg(QLatin1String(kind));
+    return BuildPath(QStringLiteral("tests/sample-plugins/sample_%1.so")).arg(QLatin1String(kind));
 }
 
 QString sha256Of(const QString& path)

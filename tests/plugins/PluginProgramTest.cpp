@@ -66,7 +66,7 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterProgramModules();
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         // a password in the connection string, which the connector never hands out
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
@@ -85,7 +85,7 @@ protected:
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         for (const char* kind : {"home", "section", "detail"}) {
             const QString target = folder + QStringLiteral("/%1.so").arg(QLatin1String(kind));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VCRM_SAMPLE_PLUGINS "/sample_%1.so").arg(QLatin1String(kind)), target));
+            ASSERT_TRUE(QFile::copy(BuildPath(QStringLiteral("tests/sample-plugins/sample_%1.so")).arg(QLatin1String(kind)), target));
             ::chmod(QFile::encodeName(target).constData(), 0755);
         }
         // the section button's picture, by the library's stem
@@ -476,3 +476,4 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
 } // namespace vcrm::test
 
 #include "PluginProgramTest.moc"
+#include "support/BuildPaths.h"

@@ -19,6 +19,7 @@
 #include "products/TfrmProductIntegrationEdit.h"
 #include "products/TfrmProductsInEdit.h"
 #include "products/TfrmSelectProducts.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,7 +149,7 @@ protected:
     void SetUp() override
     {
         ProductsFixture::SetUp();
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(test::BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
         for (const QString& sql : {
                  QStringLiteral("insert into cm_SaleType (id, Name) values (1, 'Deal')"),

@@ -24,6 +24,7 @@
 #include "reports/TfrmReportFilter.h"
 #include "support/TempDatabase.h"
 #include "support/TypedDates.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -383,7 +384,7 @@ TEST_F(ReportFilter, ClickingAPresetFillsTheDates)
 // within the page.
 TEST_F(ReportFilter, InRussianThePresetsShowTheirNamesWhole)
 {
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::Russian);
     const auto back = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
     TfrmReportFilter dialog;
@@ -433,7 +434,7 @@ TEST_F(ReportFilter, AnUnreadableDateIsNotSetAndKeepsTheDialogOpen)
 // a sentence saying what is wrong, in either language.
 TEST_F(ReportFilter, TypedDatesTakeTheLanguagesShortFormsAndARefusalSaysWhy)
 {
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     struct Restore
     {
         ~Restore()

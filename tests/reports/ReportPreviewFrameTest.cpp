@@ -5,6 +5,7 @@
 
 #include "framework/templates/TMessageStrip.h"
 #include "platform/report/ReportExport.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -293,7 +294,7 @@ TEST_F(ReportPreviewFrameShown, PrintingPrintsThePagesChosenInThePrintDialog)
 // The worked example of the template reference runs as printed there.
 TEST_F(ReportPreviewFrame, TheWorkedExampleOfTheTemplateReferenceRuns)
 {
-    QFile doc(QStringLiteral(VCRM_DOCS_DIR "/report-templates.md"));
+    QFile doc(test::SourcePath(QStringLiteral("docs/report-templates.md")));
     ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(doc.readAll());
     const qsizetype section = text.indexOf(QStringLiteral("## A worked example"));

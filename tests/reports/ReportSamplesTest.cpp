@@ -3,6 +3,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/ReportTestData.h"
+#include "support/BuildPaths.h"
 #include <QTemporaryDir>
 
 #include <QBuffer>
@@ -54,7 +55,7 @@ protected:
         return PrepareReportTemplate(body);
     }
 
-    static QString referencePath(const QString& name) { return QStringLiteral(VCRM_REPORT_SAMPLES "/reference/") + name; }
+    static QString referencePath(const QString& name) { return test::SourcePath(QStringLiteral("tests/reports/reports/reference/") + name); }
     static bool updating() { return qEnvironmentVariableIntValue("VCRM_UPDATE_REPORT_REFERENCES") == 1; }
 
     void compareDump(const PreparedReport& r, const QString& name)

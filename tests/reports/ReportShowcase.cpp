@@ -9,6 +9,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportTestData.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     const QString logoFile = dir.filePath(QStringLiteral("logo.png"));
     logo.save(logoFile);
 
-    QFile f(QStringLiteral(VCRM_REPORT_SAMPLES "/orders.xml"));
+    QFile f(test::SourcePath(QStringLiteral("tests/reports/reports/orders.xml")));
     f.open(QIODevice::ReadOnly);
     QByteArray body = f.readAll();
     body.replace("@IMAGE@", logoFile.toUtf8());

@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -86,7 +87,7 @@ protected:
     }
     static QByteArray readSample(const char* name)
     {
-        QFile f(QStringLiteral(VCRM_REPORT_SAMPLES "/") + QLatin1String(name));
+        QFile f(SourcePath(QStringLiteral("tests/reports/reports/") + QLatin1String(name)));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     }

@@ -403,7 +403,7 @@ TEST_F(ReportsSection, TheDesignerAsksBeforeAChangedTemplateIsClosedOrReplaced)
     boxes.answerWith({mbNo});
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(boxes.texts(), QStringList{question});
-    QTRY_VERIFY(frame->Designer() == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Designer() == nullptr; }));
     EXPECT_EQ(scalar(QStringLiteral("select Body from cm_Report where id = %1").arg(alpha)).toByteArray(),
               textReport(QStringLiteral("alpha body")))
         << "No discards";

@@ -30,6 +30,7 @@
 #include "documents/TdmDocuments.h"
 #include "sales/TdmSales.h"
 #include "support/TempDatabase.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QDate>
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString what = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("currency");
     QStandardPaths::setTestModeEnabled(true);
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::English);
     test::TempDatabase database;
     TdmConnection connection;

@@ -835,7 +835,7 @@ TEST_F(ProjectSection, AParticipantAddedOnThePageIsStoredWithHisRights)
     section->pcDetail()->setActivePage(sheet);
     auto* add = sheet->findChild<TWebStyleButton*>(QStringLiteral("btnNewPersonInSale"));
     ASSERT_NE(add, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 10000));
     refuseInserts(QStringLiteral("cm_admSaleRight"), true);
     int participantsAfterFailure = -1;
     QStringList rightsAfterFailure;

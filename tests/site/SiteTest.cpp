@@ -8,6 +8,7 @@
 #include "core/services/IMainWindow.h"
 #include "platform/i18n/Dictionary.h"
 #include "site/TfmSite.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ class SiteFrame : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(test::BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
         SetMainWindow(&window);
         frame.resize(800, 600);

@@ -14,6 +14,7 @@
 #include "sync/SyncRun.h"
 #include "core/registry/NewRecordRegistry.h"
 #include "platform/util/Error.h"
+#include "support/BuildPaths.h"
 
 #include <QInputDialog>
 #include <QLabel>
@@ -527,7 +528,7 @@ TEST_F(SyncRunTest, WithoutAKeyringThePasswordIsAskedOnceAndAFolderlessRunKeepsT
 
 TEST(SyncSummary, EveryLanguageKeepsItsNumbers)
 {
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     const auto english = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
     SyncCounters c;
     c.tasksImported = 2;

@@ -9,6 +9,7 @@
 #include "platform/store/IniFile.h"
 #include "sync/SyncAccount.h"
 #include "sync/TfrmOutlookSynchronize.h"
+#include "support/BuildPaths.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,7 +29,7 @@ class SyncTlsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+        Dictionary::instance().load(test::BuiltDictionary());
         Dictionary::instance().setLanguage(Dictionary::English);
     }
 

@@ -14,6 +14,7 @@
 #include "tasks/TaskWorkTimer.h"
 #include "tasks/TfrmReminder.h"
 #include "tasks/TfrmTaskEdit.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -286,7 +287,7 @@ TEST_F(TaskReminders, ASoundWithoutAnAudioOutputIsToldOnce)
 {
     if (!QMediaDevices::audioOutputs().isEmpty())
         GTEST_SKIP() << "this computer has an audio output";
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bell.wav"));
     {

@@ -40,13 +40,16 @@ int captionsWidth(QWidget* column)
     for (QWidget* w : column->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(column))
             continue;
-        // a link label's hint is its caption on one line, wrapping or not
         const auto* label = qobject_cast<QLabel*>(w);
-        const bool caption = (label && !label->wordWrap() && !label->text().isEmpty())
-                             || qobject_cast<TWebCaptionButton*>(w);
-        if (!caption)
+        const auto* link = qobject_cast<TWebCaptionButton*>(w);
+        if (!link && !(label && !label->wordWrap() && !label->text().isEmpty()))
             continue;
-        int right = w->mapTo(column, QPoint(0, 0)).x() + w->sizeHint().width() + 4;
+        int width = w->sizeHint().width();
+        // a link's caption on one line, wrapping or not, inside its 1-pixel
+        // border: the hint of a link that does not size itself is a fixed one
+        if (link)
+            width = std::max(width, w->fontMetrics().horizontalAdvance(link->caption()) + 2);
+        int right = w->mapTo(column, QPoint(0, 0)).x() + width + 4;
         // a link box keeps room for its scroll bar
         for (QWidget* p = w->parentWidget(); p && p != column; p = p->parentWidget())
             if (auto* box = qobject_cast<QScrollArea*>(p)) {
@@ -60,29 +63,36 @@ int captionsWidth(QWidget* column)
 }
 
 // Widens the left column, once it is first shown with what the section put
-// into it, to the width its captions need, unless the user chose a width: a
-// column of the designed width cuts the longer captions of other languages.
+// into it, to the width its captions need when the width it has (the
+// designed one, or one stored by a session in another language or with
+// other fonts) would cut them; a wider column stays as it is. Fits again
+// whenever a link box of the column starts to scroll (a shorter window, a
+// panel opened): its scroll bar takes room from the captions. Tells `shown`
+// that the column has had a width on the screen, the only one worth storing.
 class LeftColumnFit : public QObject
 {
 public:
-    LeftColumnFit(QSplitter* splitter, QWidget* column)
+    LeftColumnFit(QSplitter* splitter, QWidget* column, bool& shown)
         : QObject(column)
         , m_splitter(splitter)
         , m_column(column)
+        , m_shown(shown)
     {
         column->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (watched == m_column) {
             m_column->removeEventFilter(this);
-            // after the section's own first show has filled the column
-            QTimer::singleShot(0, this, [this] {
-                fit();
-                deleteLater();
-            });
+            m_shown = true;
+            for (auto* box : m_column->findChildren<QScrollArea*>())
+                box->verticalScrollBar()->installEventFilter(this);
         }
+        // after the section's own show has filled the column and laid it out
+        QTimer::singleShot(0, this, [this] { fit(); });
         return false;
     }
 
@@ -103,6 +113,7 @@ private:
 
     QSplitter* m_splitter;
     QWidget* m_column;
+    bool& m_shown;
 };
 
 } // namespace
@@ -184,9 +195,8 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
 
     const int stored = ReadRegistryInteger(m_name, kWidthValue, -1);
     const int width = stored > 0 ? stored : kDesignedWidth;
-    // a width the user chose stands; the designed one widens to the captions
-    if (width == kDesignedWidth)
-        new LeftColumnFit(m_spCommandManager, m_pnlActionsArea);
+    // a stored width stands as far as the captions of this language fit in it
+    new LeftColumnFit(m_spCommandManager, m_pnlActionsArea, m_columnShown);
     m_spCommandManager->setSizes({width, 800});
     m_pnlActionsArea->resize(width, m_pnlActionsArea->height());
     if (Owner && Owner->layout())
@@ -196,7 +206,12 @@ TfmBaseTemplate::TfmBaseTemplate(QWidget* Owner, const QString& Name)
 TfmBaseTemplate::~TfmBaseTemplate()
 {
     try {
-        WriteRegistryInteger(m_name, kWidthValue, m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
+        // a frame never shown (the preview of a session that printed
+        // nothing) has only the squeezed width of a splitter never laid out
+        // on the screen: the width stored before stays
+        if (m_columnShown)
+            WriteRegistryInteger(m_name, kWidthValue,
+                                 m_spCommandManager->sizes().value(0, m_pnlActionsArea->width()));
     } catch (...) {
         // a width that cannot be stored is not worth a failing close
     }

@@ -76,6 +76,7 @@ private:
     QSplitter* m_spActions;
     TWebPanel* m_pnlActions;
     int m_leftPanels = 0; // panels added to the column
+    bool m_columnShown = false; // the column has had a width on the screen
     QWidget* m_pnlActionsMain;
     TWebPanel* m_pnlAdditional;
     TLinkBox* m_pnlAditionalMain;

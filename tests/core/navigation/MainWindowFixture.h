@@ -19,11 +19,14 @@
 #include "support/FakeKeyring.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTest>
@@ -32,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -104,10 +108,10 @@ protected:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SharedRegistry().deleteKey(TStorage::defaultRoot());
-        QFile::copy(QStringLiteral(VCRM_DICTIONARY), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         m_appDir.writeFile(QStringLiteral("Settings.ini"),
                            "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=english\n");
+                               + "\n[Localization]\nLanguage=" + m_language + "\n");
         QSqlQuery insert(m_db.connection().database());
         insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
                                       "('Administrator', 1, 2, :p)"));
@@ -152,6 +156,25 @@ protected:
         return q.value(0).toInt();
     }
 
+    // Chooses a command from the main window's menu bar with the mouse: its
+    // menu's title, then its item; the boxes it shows are answered.
+    void chooseFromMenu(const QString& command)
+    {
+        QAction* action = frmMain->Command(command);
+        ASSERT_NE(action, nullptr) << command.toStdString();
+        QMenuBar* bar = frmMain->menuBar();
+        const QList<QAction*> titles = bar->actions();
+        const auto title = std::find_if(titles.cbegin(), titles.cend(), [action](QAction* t) {
+            return t->menu() && t->menu()->actions().contains(action);
+        });
+        ASSERT_NE(title, titles.cend()) << command.toStdString() << " is in no menu of the menu bar";
+        QMenu* menu = (*title)->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(*title).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 10000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QCoreApplication::processEvents();
+    }
+
     // Triggers a command and lets the boxes it shows be answered.
     void run(const QString& command)
     {
@@ -161,6 +184,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    QByteArray m_language = "english"; // the interface's, as Settings.ini names it at start-up
     TempAppDir m_appDir;
     TempDatabase m_db;
     FakeKeyring m_keyring;

@@ -15,6 +15,7 @@
 #include "shell/options/TfrmOptions.h"
 #include "controls/TWebPageControl.h"
 #include "framework/templates/TfmExtraFile.h"
+#include "support/BuildPaths.h"
 
 #include <QStandardPaths>
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     Registry::setDefaultFileName(registryDir.filePath(QStringLiteral("registry.ini")));
     test::TempAppDir appDir;
     test::TempDatabase db;
-    QFile::copy(QStringLiteral(VCRM_DICTIONARY), appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+    QFile::copy(test::BuiltDictionary(), appDir.filePath(QStringLiteral("VantorellCRM.mld")));
     appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + db.connectionString().toUtf8()
                                                          + "\n[Localization]\nLanguage=english\n");
     QSqlQuery insert(db.connection().database());

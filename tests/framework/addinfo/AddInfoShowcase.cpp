@@ -26,6 +26,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "support/BuildPaths.h"
 #include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::English);
     test::TempDatabase database;
     TdmConnection connection;

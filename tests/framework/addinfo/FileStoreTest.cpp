@@ -762,7 +762,7 @@ TEST_F(FileStoreTest, AFileDescriptionChangedMeanwhileIsAskedAboutNotOverwritten
         const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
         const QRect r = grid->view()->visualRect(grid->view()->model()->index(row, 1));
         QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.boxes().size() == 1; }, 10000));
         EXPECT_TRUE(boxes.boxes().front().text.contains(QStringLiteral("after you opened")))
             << boxes.boxes().front().text.toStdString();
         EXPECT_EQ(scalar(QStringLiteral("select Description from cm_File where id = %1").arg(first)).toString(),
@@ -817,7 +817,7 @@ TEST_F(FileStoreTest, ADescriptionLeftUnsavedWhenTheRecordMovesOnIsKeptForItsFil
     const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
     const QRect r = grid->view()->visualRect(grid->view()->model()->index(row, 1));
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.boxes().size() == 2; }, 10000));
     EXPECT_TRUE(boxes.boxes().back().text.contains(QStringLiteral("after you opened")))
         << "compared with the text he started from: " << boxes.boxes().back().text.toStdString();
     EXPECT_EQ(stored(), QStringLiteral("Desc P2"));

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/i18n/Dictionary.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int code = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 6;
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(argc > 2 && QLatin1String(argv[2]) == QLatin1String("ru") ? Dictionary::Russian
                                                                                                : Dictionary::English);
     QTemporaryDir dir;

@@ -13,6 +13,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListModel.h"
+#include "support/BuildPaths.h"
 
 #include <QAction>
 #include <QMenu>
@@ -142,7 +143,7 @@ TEST_F(GroupTree, AGroupNeverMovesIntoItselfOrItsSubtree)
 // user's language: its new parent, and not the owner it never had.
 TEST_F(GroupTree, TheChangeLogOfAMovedGroupNamesItsNewParentOnly)
 {
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::Russian);
     const auto english = qScopeGuard([] {
         Dictionary::instance().load(QString());

@@ -21,6 +21,7 @@
 #include "platform/store/Registry.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    Dictionary::instance().load(QStringLiteral(VCRM_DICTIONARY));
+    Dictionary::instance().load(test::BuiltDictionary());
     Dictionary::instance().setLanguage(Dictionary::English);
     test::TempAppDir dir;
     Registry::setDefaultFileName(dir.filePath(QStringLiteral("registry.ini")));

@@ -7,6 +7,7 @@
 #include "platform/util/DateTimeUtil.h"
 
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -288,11 +289,8 @@ TEST_F(ProgramDictionary, CountsTakeTheirLanguagesPluralForm)
 // fragment, must load without a single problem.
 TEST(Dictionary, BuiltDictionaryLoadsCleanly)
 {
-    const QString binDir = qEnvironmentVariable("VCRM_BIN_DIR");
-    if (binDir.isEmpty())
-        GTEST_SKIP() << "VCRM_BIN_DIR is not set (run through ctest)";
     Dictionary dictionary;
-    const QStringList problems = dictionary.load(binDir + QStringLiteral("/VantorellCRM.mld"));
+    const QStringList problems = dictionary.load(test::BuiltDictionary());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(dictionary.count(), 0);
 }

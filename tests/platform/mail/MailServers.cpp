@@ -1,6 +1,6 @@
 #include "MailServers.h"
 
-#include "MailTestPaths.h"
+#include "support/BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,7 +22,7 @@ const QString kPython = QStringLiteral("/usr/bin/python3"); // the system's, whe
 
 QString script(const char* name)
 {
-    return QStringLiteral(VCRM_MAIL_TEST_DIR "/") + QLatin1String(name);
+    return SourcePath(QStringLiteral("tests/platform/mail/") + QLatin1String(name));
 }
 
 bool run(const QString& program, const QStringList& args, const QString& dir)
@@ -276,7 +276,7 @@ int DovecotServer::messagesInMailbox() const
 
 QByteArray mailSample(const QString& name)
 {
-    QFile f(QStringLiteral(VCRM_MAIL_TEST_DIR "/samples/") + name);
+    QFile f(SourcePath(QStringLiteral("tests/platform/mail/samples/") + name));
     f.open(QIODevice::ReadOnly);
     QByteArray raw = f.readAll();
     // the samples are stored with LF; mail travels with CRLF

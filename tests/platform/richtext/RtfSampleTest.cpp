@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "support/BuildPaths.h"
 
 #include <QFile>
 #include <QFont>
@@ -20,7 +21,7 @@ namespace {
 
 QByteArray sample(const char* name)
 {
-    QFile file(QStringLiteral(VCRM_RTF_SAMPLES "/") + QLatin1String(name));
+    QFile file(test::SourcePath(QStringLiteral("tests/platform/richtext/samples/") + QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();

@@ -5,6 +5,7 @@
 #include "platform/richtext/RtfDocumentModel.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ int expectSaneLengths(const QTextDocument& document)
 
 TEST(RtfTwips, ExtremeLengthsReadAndWriteAsOnesThatFitAPage)
 {
-    const QDir corpus(QStringLiteral(VCRM_RTF_CORPUS));
+    const QDir corpus(test::SourcePath(QStringLiteral("tests/platform/richtext/fuzz/corpus")));
     const QStringList files = corpus.entryList({QStringLiteral("twips-*")}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 4) << "the reproducers are missing from " << corpus.path().toStdString();
     static const QRegularExpression kLength(

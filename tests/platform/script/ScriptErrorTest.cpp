@@ -3,6 +3,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/store/Registry.h"
+#include "support/BuildPaths.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -131,11 +132,8 @@ TEST(ScriptSyntax, LongOperatorChainsAreRefusedNotOverflowingTheStack)
 // from the program's own dictionary, whether it stops compiling or running.
 TEST(ScriptErrors, TheDetailsFollowTheInterfaceLanguage)
 {
-    const QString binDir = qEnvironmentVariable("VCRM_BIN_DIR");
-    if (binDir.isEmpty())
-        GTEST_SKIP() << "VCRM_BIN_DIR is not set (run through ctest)";
     Dictionary& dictionary = Dictionary::instance();
-    ASSERT_TRUE(dictionary.load(binDir + QStringLiteral("/VantorellCRM.mld")).isEmpty());
+    ASSERT_TRUE(dictionary.load(test::BuiltDictionary()).isEmpty());
     dictionary.setLanguage(Dictionary::Russian);
     const auto english = qScopeGuard([&] {
         dictionary.load(QString());
