@@ -110,9 +110,9 @@ protected:
             }
         return nullptr;
     }
-    // A project of today's for Volga Ltd with a catalogue product's line
-    // (its unit and every amount) that the Bill prints.
-    void addBilledProject()
+    // A project "Deal" of today's (the Projects section lists this year's)
+    // for Volga Ltd, the only company.
+    void addTodaysDeal()
     {
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         exec(QStringLiteral("insert into cm_Company (Name, Address) values ('Volga Ltd', '1 Quay')"));
@@ -121,6 +121,12 @@ protected:
                             "from cm_SaleType t, cm_Company c")
                  .arg(today));
         grantAll("cm_admSaleRight", "cm_Sale");
+    }
+    // That project with a catalogue product's line (its unit and every
+    // amount) that the Bill prints.
+    void addBilledProject()
+    {
+        addTodaysDeal();
         exec(QStringLiteral("insert into cm_Product (Name, Price, DefaultUnit_id) select 'Anvil', 333.33, min(id) "
                             "from cm_Unit"));
         exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, Quantity, PriceInCurrency, Price, "
@@ -478,13 +484,7 @@ TEST_P(WorkingDay, AProjectMadeForACompanyShowsTheCompanyInTheProjectsList)
 
 TEST_P(WorkingDay, DocumentStatesFollowTheTypeAndADocumentOfAProjectTakesItsCompany)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
-    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, "
-                        "Company_id) select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from "
-                        "cm_SaleType t, cm_Company c")
-             .arg(today));
-    grantAll("cm_admSaleRight", "cm_Sale");
+    addTodaysDeal();
     QMap<QString, QStringList> statesByType;
     ModalDriver driver(logIn);
     driver.onOther = [&](QWidget* window) {
