@@ -107,16 +107,20 @@ protected:
         return connect(more + "Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n", server.port(),
                        timeoutMs);
     }
-    // A simulator started again on the port a killed one had; the port may
-    // take a moment to be free again.
+    // A simulator started again on the port a killed one had, tried until it
+    // runs there (the port may take a moment to be free again); null when it
+    // never did.
     static std::unique_ptr<SimulatorProcess> startOnPort(quint16 port)
     {
         std::unique_ptr<SimulatorProcess> again;
-        for (int attempt = 0; attempt < 20 && !(again && again->isRunning()); ++attempt) {
-            again = std::make_unique<SimulatorProcess>();
-            if (!again->start({QStringLiteral("--port"), QString::number(port)}))
-                QTest::qWait(250);
-        }
+        const bool started = QTest::qWaitFor(
+            [&] {
+                again = std::make_unique<SimulatorProcess>();
+                return again->start({QStringLiteral("--port"), QString::number(port)});
+            },
+            30000);
+        if (!started)
+            again.reset();
         return again;
     }
     int adminId() { return count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")); }
