@@ -60,6 +60,13 @@ using namespace vcrm;
 namespace {
 
 constexpr int kContacts = 500000;
+// The first screen takes a few tens of milliseconds on the server, of which
+// the planning of the list statement alone varies by half from one reading to
+// the next: the median of five rounds moved the ratio by 0.5 and more between
+// two runs on a quiet machine; of 21 rounds it holds.
+constexpr int kFirstScreenRounds = 21;
+// Reading every row takes seconds a round.
+constexpr int kEveryRowRounds = 5;
 
 struct BenchDb
 {
@@ -252,7 +259,7 @@ void measure(const char* engine, const QString& server, const bench::PgBenchServ
     const std::string what = std::string("contact section open to rows ready (") + engine + ")";
     if (!paged) {
         const bench::Comparison open = bench::compareAlternating(
-            what.c_str(), 5, openSection, [&] { raw.read(statement.sql, statement.params); },
+            what.c_str(), kEveryRowRounds, openSection, [&] { raw.read(statement.sql, statement.params); },
             "raw statement, every readable row", 2.0, [&](bool) { close(); });
         std::printf("CONTACTS_OPEN_RATIO_%s: %.2f (goal <= 2.0)\n", engine, open.ratio());
     } else {
@@ -260,7 +267,7 @@ void measure(const char* engine, const QString& server, const bench::PgBenchServ
         // every row in advanced mode against the raw statement's every row
         const QString firstPage = statement.sql + QStringLiteral("\r\nLIMIT %1").arg(pageRows);
         const bench::Comparison open = bench::compareAlternating(
-            what.c_str(), 5, openSection, [&] { raw.read(firstPage, statement.params); },
+            what.c_str(), kFirstScreenRounds, openSection, [&] { raw.read(firstPage, statement.params); },
             "raw statement, first page", 2.0, [&](bool) { close(); });
         const auto openAll = [&] {
             openSection();
@@ -268,7 +275,7 @@ void measure(const char* engine, const QString& server, const bench::PgBenchServ
         };
         const std::string whatAll = what + " every row";
         const bench::Comparison all = bench::compareAlternating(
-            whatAll.c_str(), 5, openAll, [&] { raw.read(statement.sql, statement.params); },
+            whatAll.c_str(), kEveryRowRounds, openAll, [&] { raw.read(statement.sql, statement.params); },
             "raw statement, every readable row", 2.0, [&](bool) { close(); });
         std::printf("CONTACTS_OPEN_RATIO_%s: %.2f (goal <= 2.0; first page of %d; every row %.2f)\n", engine,
                     open.ratio(), pageRows, all.ratio());
