@@ -16,6 +16,7 @@
 #include "marketing/MarketingAudience.h"
 #include "marketing/TdmMarketing.h"
 #include "marketing/TfrmEventMemberEdit.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
@@ -211,9 +212,9 @@ void TfmEventAudience::CellClicked(int Column)
         return;
     const Field& response = members.fieldByName(QStringLiteral("HasResponse"));
     const bool had = !response.isNull() && response.asInteger() == 1;
-    members.edit();
+    AutoEdit change(members);
     members.fieldByName(QStringLiteral("HasResponse")).setAsInteger(had ? 0 : 1);
-    members.post();
+    change.post();
     if (m_options.UpdateFigures)
         m_options.UpdateFigures(false);
 }

@@ -17,6 +17,8 @@
 #include "controls/TWebStyleButton.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
 
 #include <QApplication>
@@ -24,7 +26,9 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace vcrm;
@@ -336,4 +340,89 @@ TEST_F(MarketingSection, AGroupHoldingCampaignsCannotBecomeDynamicAndOnlyAnAdmin
     EXPECT_FALSE(privateEnabled);
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantMakeDynamicGroup_GroupMustBeEmpty"))});
     EXPECT_EQ(count("select IsFiltered from cm_MarketingEventGroup where id = 51"), 0);
+}
+
+// Another instance changed the campaign's code and figures after this one
+// read the list; a tick on «Отклик» in the audience recounts the campaign by
+// itself, and its save is asked about. Whatever the answer, the list leaves
+// its edit, shows what is stored, and its buttons, double-click and refresh
+// work again.
+TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndShowingWhatIsStored)
+{
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+        int responses; // RealRespCount stored afterwards
+        const char* code;
+    };
+    const Case kCases[] = {
+        {"his version kept", mbYes, 1, "B"},
+        {"the stored row taken", mbNo, 7, "B"},
+        {"cancelled", mbCancel, 7, "B"},
+    };
+    login(5, true);
+    Connection other; // the second program instance
+    other.open(m_db.connectionString());
+    host->resize(1000, 700);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_EventMember");
+        exec("update cm_MarketingEvent set Code = 'A', RealRespCount = 0, RealRespPercent = 0 where id = 1");
+        exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) values (1, 15, 0), (1, 16, 0), "
+             "(1, 17, 0)");
+        TfmMarketing& section = open();
+        ClientDataSet& events = dmMarketing->cdMarketingEvent();
+        ASSERT_TRUE(events.locate("id", 1));
+        section.pcDetail()->setActivePage(section.DetailsPanel()->Page(QStringLiteral("tsSubject")));
+        TfmEventAudience* audience = section.AudiencePage();
+        ASSERT_NE(audience, nullptr);
+        ASSERT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
+        other.execute(QStringLiteral("update cm_MarketingEvent set Code = 'B', RealRespCount = 7 where id = 1"));
+
+        MessageBoxRecorder boxes;
+        boxes.answerWith({c.answer});
+        QTreeView* view = audience->grdSubject()->view();
+        const int tick = audience->grdSubject()->columnOfField(QStringLiteral("HasResponse"));
+        const QRect cell = view->visualRect(view->model()->index(0, tick));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_FALSE(events.isEditing());
+        EXPECT_FALSE(dmMarketing->cdEventMember().isEditing());
+        EXPECT_EQ(count("select RealRespCount from cm_MarketingEvent where id = 1"), c.responses);
+        EXPECT_EQ(count("select count(*) from cm_EventMember where HasResponse = 1"), 1) << "the tick itself is stored";
+        ASSERT_TRUE(events.locate("id", 1));
+        EXPECT_EQ(events.fieldByName("Code").asString(), QLatin1String(c.code)) << "the list shows what is stored";
+        EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), c.responses);
+        EXPECT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
+
+        // the list is usable: its buttons, a double-click that opens the
+        // campaign, a refresh
+        EXPECT_TRUE(section.btnEdit()->isEnabled());
+        EXPECT_TRUE(section.btnNew()->isEnabled());
+        bool opened = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* editor = qobject_cast<TfrmMarketingEdit*>(QApplication::activeModalWidget())) {
+                opened = true;
+                editor->reject();
+            }
+        });
+        closer.start();
+        QTreeView* list = section.grdData()->view();
+        const QModelIndex row = list->currentIndex().isValid() ? list->currentIndex() : list->model()->index(0, 0);
+        const QPoint at = list->visualRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        closer.stop();
+        EXPECT_TRUE(opened) << "a double-click opens the campaign";
+        QTest::mouseClick(section.btnRefresh(), Qt::LeftButton);
+        EXPECT_FALSE(events.isEditing());
+        EXPECT_EQ(names(), (QStringList{"Fair", "Letter"}));
+        delete std::exchange(frame, nullptr);
+    }
 }
