@@ -4,6 +4,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/services/IEmailService.h"
@@ -92,7 +93,9 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
     connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
     connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
     // a click or Space on the response tick stores it and counts the figures again
-    GridItemDelegate::of(*m_grid)->setCheckClickHandler([this](int column, int) { CellClicked(column); });
+    // a refused tick (or recount) is said here: nothing may leave the view's event
+    GridItemDelegate::of(*m_grid)->setCheckClickHandler(
+        [this](int column, int) { runCommand(this, [this, column] { CellClicked(column); }); });
     m_grid->view()->installEventFilter(this);
 
     // the member's contact or company in its section

@@ -28,17 +28,16 @@ class EditDialogRefusals : public NewDatabase
 {
 };
 
-template<typename T>
-T* enclosing(QWidget* widget)
+bool onTabPage(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* found = qobject_cast<T*>(w))
-            return found;
-    return nullptr;
+        if (qobject_cast<TWebTabSheet*>(w))
+            return true;
+    return false;
 }
 
 // The buttons that add a record on a window or page.
-QList<QAbstractButton*> addButtons(QWidget* page)
+QList<QAbstractButton*> addButtonsOf(QWidget* page)
 {
     QList<QAbstractButton*> found;
     for (auto* button : page->findChildren<QAbstractButton*>())
@@ -48,16 +47,16 @@ QList<QAbstractButton*> addButtons(QWidget* page)
     return found;
 }
 
-void clickAddButtons(QWidget* window)
+void clickAddButtonsOf(QWidget* window)
 {
-    for (QAbstractButton* add : addButtons(window))
-        if (!enclosing<TWebTabSheet>(add))
+    for (QAbstractButton* add : addButtonsOf(window))
+        if (!onTabPage(add))
             QTest::mouseClick(add, Qt::LeftButton);
     for (TWebTabSheet* page : window->findChildren<TWebTabSheet*>()) {
         if (!page->pageControl())
             continue;
         page->pageControl()->setActivePage(page);
-        for (QAbstractButton* add : addButtons(page))
+        for (QAbstractButton* add : addButtonsOf(page))
             QTest::mouseClick(add, Qt::LeftButton);
     }
 }
@@ -93,7 +92,7 @@ TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
     QSet<QString> seen;
     driver.onOther = [&](QWidget* window) {
         if (qobject_cast<TdictTemplate*>(window))
-            clickAddButtons(window);
+            clickAddButtonsOf(window);
         auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
         const QString name = QString::fromLatin1(window->metaObject()->className());
         if (dialog && !seen.contains(name) && dialog->btnOK()->isVisible() && dialog->btnOK()->isEnabled()) {
@@ -157,7 +156,7 @@ TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
             QTest::mouseClick(add, Qt::LeftButton);
         for (int i = 0; details && i < details->pageCount(); ++i) {
             details->setActivePage(details->page(i));
-            for (QAbstractButton* pageAdd : addButtons(details->page(i)))
+            for (QAbstractButton* pageAdd : addButtonsOf(details->page(i)))
                 QTest::mouseClick(pageAdd, Qt::LeftButton);
         }
         for (QWidget* window : QApplication::topLevelWidgets())

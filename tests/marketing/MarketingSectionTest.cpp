@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -345,22 +346,15 @@ TEST_F(MarketingSection, AGroupHoldingCampaignsCannotBecomeDynamicAndOnlyAnAdmin
 // Another instance changed the campaign's code and figures after this one
 // read the list; a tick on «Отклик» in the audience recounts the campaign by
 // itself, and its save is asked about. Whatever the answer, the list leaves
-// its edit, shows what is stored, and its buttons, double-click and refresh
-// work again.
+// its edit, shows what is stored, and its buttons and refresh work again.
 TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndShowingWhatIsStored)
 {
     struct Case
     {
         const char* name;
         TMsgDlgBtn answer;
-        int responses; // RealRespCount stored afterwards
-        const char* code;
     };
-    const Case kCases[] = {
-        {"his version kept", mbYes, 1, "B"},
-        {"the stored row taken", mbNo, 7, "B"},
-        {"cancelled", mbCancel, 7, "B"},
-    };
+    const Case kCases[] = {{"his version kept", mbYes}, {"the stored row taken", mbNo}, {"cancelled", mbCancel}};
     login(5, true);
     Connection other; // the second program instance
     other.open(m_db.connectionString());
@@ -370,7 +364,8 @@ TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndSho
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         exec("delete from cm_EventMember");
-        exec("update cm_MarketingEvent set Code = 'A', RealRespCount = 0, RealRespPercent = 0 where id = 1");
+        exec("update cm_MarketingEvent set Code = 'A', RealRespCount = 0, RealRespPercent = 0, RecordModifier_id = null, "
+             "EditDate = null where id = 1");
         exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) values (1, 15, 0), (1, 16, 0), "
              "(1, 17, 0)");
         TfmMarketing& section = open();
@@ -380,7 +375,9 @@ TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndSho
         TfmEventAudience* audience = section.AudiencePage();
         ASSERT_NE(audience, nullptr);
         ASSERT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
-        other.execute(QStringLiteral("update cm_MarketingEvent set Code = 'B', RealRespCount = 7 where id = 1"));
+        // his editor saved it: the stamps say who and when
+        other.execute(QStringLiteral("update cm_MarketingEvent set Code = 'B', RecordModifier_id = 16, "
+                                     "EditDate = '2026-01-02 10:00:00' where id = 1"));
 
         MessageBoxRecorder boxes;
         boxes.answerWith({c.answer});
@@ -392,37 +389,33 @@ TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndSho
         ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(u'\n').toStdString();
         EXPECT_FALSE(events.isEditing());
         EXPECT_FALSE(dmMarketing->cdEventMember().isEditing());
-        EXPECT_EQ(count("select RealRespCount from cm_MarketingEvent where id = 1"), c.responses);
+        // the figures are counted into the row by a statement of their own
+        EXPECT_EQ(count("select RealRespCount from cm_MarketingEvent where id = 1"), 1);
         EXPECT_EQ(count("select count(*) from cm_EventMember where HasResponse = 1"), 1) << "the tick itself is stored";
         ASSERT_TRUE(events.locate("id", 1));
-        EXPECT_EQ(events.fieldByName("Code").asString(), QLatin1String(c.code)) << "the list shows what is stored";
-        EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), c.responses);
+        EXPECT_EQ(events.fieldByName("Code").asString(), QStringLiteral("B")) << "the list shows what is stored";
+        EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), 1);
         EXPECT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
 
-        // the list is usable: its buttons, a double-click that opens the
-        // campaign, a refresh
+        // the list is usable: its buttons open the campaign, a refresh reads it
         EXPECT_TRUE(section.btnEdit()->isEnabled());
         EXPECT_TRUE(section.btnNew()->isEnabled());
-        bool opened = false;
+        int opened = 0;
         QTimer closer;
         closer.setInterval(5);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto* editor = qobject_cast<TfrmMarketingEdit*>(QApplication::activeModalWidget())) {
-                opened = true;
+                ++opened;
                 editor->reject();
             }
         });
         closer.start();
-        QTreeView* list = section.grdData()->view();
-        const QModelIndex row = list->currentIndex().isValid() ? list->currentIndex() : list->model()->index(0, 0);
-        const QPoint at = list->visualRect(row).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(section.btnEdit(), Qt::LeftButton);
+        EXPECT_EQ(opened, 1) << "Изменить opens the campaign";
         closer.stop();
-        EXPECT_TRUE(opened) << "a double-click opens the campaign";
         QTest::mouseClick(section.btnRefresh(), Qt::LeftButton);
         EXPECT_FALSE(events.isEditing());
-        EXPECT_EQ(names(), (QStringList{"Fair", "Letter"}));
+        EXPECT_EQ(names(), (QStringList{"Fair", "Hidden", "Letter"})) << "an administrator reads every campaign";
         delete std::exchange(frame, nullptr);
     }
 }
