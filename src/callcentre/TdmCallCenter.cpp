@@ -2,6 +2,7 @@
 
 #include "core/TdmConnection.h"
 #include "core/TdmModify.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -235,9 +236,7 @@ qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, boo
 
     OpenPhones(Kind, subject);
     ClientDataSet& data = PhoneDataSet(Kind);
-    if (id == -1) {
-        data.append();
-    } else {
+    if (id != -1) {
         if (!data.locate(QStringLiteral("id"), id))
             throw Error(TranslateText(QStringLiteral("Can't find specified phone for updating")));
         if (!SetType)
@@ -246,8 +245,8 @@ qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, boo
         // a shorter or differently written text never replaces it
         if (!byOldNumber)
             Values.remove(QStringLiteral("Phone"));
-        data.edit();
     }
+    AutoEdit change(data, id == -1 ? AutoEdit::Start::Append : AutoEdit::Start::Edit);
     const auto type = Values.find(QStringLiteral("PhoneType_id"));
     if (type != Values.end() && type->isValid() && !type->isNull() && !type->toString().isEmpty()
         && type->toLongLong() <= 0)
@@ -256,7 +255,7 @@ qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, boo
         if (Field* field = data.findField(it.key()))
             field->setValue(it.value());
     }
-    data.post();
+    change.post();
     return data.fieldByName(QStringLiteral("id")).asInteger();
 }
 

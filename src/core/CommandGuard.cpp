@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 #include <QStringList>
+#include <QThread>
 
 namespace vcrm {
 
@@ -15,22 +16,33 @@ namespace {
 // The errors shown during the user's action under way: a command run inside
 // another (a refresh that tells the details of the row it left, each reading
 // from a server that stopped answering) says what the outer one says only
-// once. Set by the outermost command.
-thread_local QStringList* t_shownErrors = nullptr;
+// once. A user action is one click or key: a modal dialog runs its own event
+// loop inside the command that opened it, and each click in it is an action
+// of its own, so a command started in a deeper event loop than the list's
+// owner keeps a list of its own.
+struct ShownErrors
+{
+    QStringList texts;
+    int loopLevel = 0; // the event loop the owning command started in
+};
+
+thread_local ShownErrors* t_shownErrors = nullptr;
 
 } // namespace
 
-// An error is shown once per user action: a command run while another runs
-// shows no error box that one showed.
+// An error is shown once per user action: a command run while another runs,
+// in the same event loop, shows no error box that one showed.
 void runCommand(QWidget*, const std::function<void()>& command)
 {
-    QStringList shown;
-    const bool outermost = !t_shownErrors;
-    if (outermost)
+    ShownErrors shown;
+    shown.loopLevel = QThread::currentThread()->loopLevel();
+    ShownErrors* const outer = t_shownErrors;
+    const bool owner = !outer || outer->loopLevel < shown.loopLevel;
+    if (owner)
         t_shownErrors = &shown;
-    const auto ended = qScopeGuard([outermost] {
-        if (outermost)
-            t_shownErrors = nullptr;
+    const auto ended = qScopeGuard([owner, outer] {
+        if (owner)
+            t_shownErrors = outer;
     });
     try {
         command();
@@ -40,8 +52,8 @@ void runCommand(QWidget*, const std::function<void()>& command)
         ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0, mbOK);
     } catch (...) {
         const QString text = describeException(std::current_exception());
-        if (!t_shownErrors->contains(text)) {
-            t_shownErrors->append(text);
+        if (!t_shownErrors->texts.contains(text)) {
+            t_shownErrors->texts.append(text);
             ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
         }
     }

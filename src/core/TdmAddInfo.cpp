@@ -2,6 +2,7 @@
 
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -207,9 +208,9 @@ void TdmAddInfo::MoveSysInfoToGroup(qint64 ItemId, qint64 GroupId)
     list.checkBrowseMode();
     if (!list.locate(QStringLiteral("id"), ItemId))
         throw Error(QStringLiteral("The system parameter %1 is not in the list").arg(ItemId));
-    list.edit();
+    AutoEdit change(list);
     list.fieldByName(QStringLiteral("Group_id")).setAsInteger(GroupId);
-    list.post();
+    change.post();
 }
 
 QString TdmAddInfo::GetScriptBody(const QString& Code)

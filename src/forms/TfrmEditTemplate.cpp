@@ -21,11 +21,13 @@
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/data/bindings/LookupComboBoxBinding.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptError.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -67,6 +69,28 @@ TWebStyleButton* makeButton(QWidget* parent, const QString& name, const QString&
     button->setAlignment(ControlTypes::taCenter);
     button->setFixedSize(75, 21);
     return button;
+}
+
+// Runs a step of the dialog's OK or close (where the record is saved) as a
+// command. A value the database requires that the dialog let through empty
+// is named as the dialog shows the field, as the dialog's own check names
+// the fields it knows to be required.
+void runSavingCommand(TfrmEditTemplate& form, const std::function<void()>& step)
+{
+    runCommand(&form, [&] {
+        try {
+            step();
+        } catch (const DatabaseError& error) {
+            DataSet* data = form.MainDataSet();
+            const Field* field = error.kind() == DatabaseError::Kind::MissingValue && data && !error.column().isEmpty()
+                                     ? data->findField(error.column())
+                                     : nullptr;
+            if (!field)
+                throw;
+            throw Refusal(FormatPercentS(TranslateText(QStringLiteral("msgNeedToSetDataForField")),
+                                         {RequiredFieldCaption(*field, *data, &form)}));
+        }
+    });
 }
 
 } // namespace
@@ -311,7 +335,7 @@ void TfrmEditTemplate::LoadFormScript()
 void TfrmEditTemplate::onOkClicked()
 {
     m_modalResult = ModalResult::mrNone;
-    runCommand(this, [this] { btnOKClick(); });
+    runSavingCommand(*this, [this] { btnOKClick(); });
     if (m_modalResult != ModalResult::mrNone)
         done(m_modalResult);
 }
@@ -345,7 +369,7 @@ void TfrmEditTemplate::reject()
 void TfrmEditTemplate::done(int result)
 {
     bool mayClose = false;
-    runCommand(this, [&] { mayClose = FormCloseQuery(result) && (!m_closeCheck || m_closeCheck(result)); });
+    runSavingCommand(*this, [&] { mayClose = FormCloseQuery(result) && (!m_closeCheck || m_closeCheck(result)); });
     if (!mayClose)
         return;
     runCommand(this, [this] { FormClose(); });

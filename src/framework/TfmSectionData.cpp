@@ -13,6 +13,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TEventsDispatcher.h"
 #include "core/TStorage.h"
+#include "core/TdmModify.h"
 #include "forms/IScriptCaller.h"
 #include "framework/ISectionParts.h"
 #include "framework/SqlGridAdapter.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -94,6 +96,21 @@ TfmSectionData::TfmSectionData(QWidget* Owner, const QString& RegistryKey, int S
     connectCommands();
     if (Owner && Owner->layout())
         Owner->layout()->addWidget(this);
+    if (dmModify) {
+        connect(dmModify, &TdmModify::recordsChanged, this, [this](const QString& table) {
+            if (!isVisible() && table.compare(GetSectionInfo().TableName, Qt::CaseInsensitive) == 0)
+                m_writtenWhileHidden = true;
+        });
+    }
+}
+
+void TfmSectionData::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_writtenWhileHidden || !m_initialized || !m_cdData->isActive() || m_cdData->isEditing())
+        return;
+    m_writtenWhileHidden = false;
+    runCommand(this, [this] { Refresh(); });
 }
 
 TfmSectionData::~TfmSectionData()

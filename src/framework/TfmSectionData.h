@@ -206,6 +206,10 @@ protected:
     virtual void ApplyAddInfoValues(TfrmSectionEditItemTemplate& Form);
     virtual void DoPrepareEditForm(TfrmSectionEditItemTemplate& Form);
 
+    // A list whose table was written elsewhere while it was hidden (a
+    // document added on a company's tab) is read again when shown.
+    void showEvent(QShowEvent* event) override;
+
     void setMainFromItem(TSQLFromItem* Item) { m_mainFromItem = Item; }
     // The statement built anew for the additional fields of TypeId and the
     // grid's columns made from it (a list whose record type changes).
@@ -230,6 +234,7 @@ private:
     bool m_scriptButtonWanted = false;
     int m_updateLock = 0;
     bool m_refreshPending = false;
+    bool m_writtenWhileHidden = false;
     std::unique_ptr<TEventsDispatcher> m_dispatcher;
     std::unique_ptr<TSQLEngine> m_engine;
     std::unique_ptr<SqlGridAdapter> m_gridAdapter;

@@ -193,7 +193,8 @@ void TfmSectionData::AddRecord(bool Copy)
         throw;
     }
     if (!saved) {
-        m_cdData->cancel();
+        m_cdData->cancel(); // back on the row the new one hid, which nothing scrolled to
+        DataChanged();
         return;
     }
     markChanged(*m_cdData);
@@ -206,7 +207,9 @@ void TfmSectionData::AddRecord(bool Copy)
             m_cdData->cancel();
         throw;
     }
-    m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
+    // the new row was posted, not scrolled to: the buttons and the details
+    // learn of it here
+    DataChanged();
     RunScriptMethod(Copy ? QStringLiteral("OnAfterCopy") : QStringLiteral("OnAfterInsert"));
     askToPutInGroup(id);
 }
@@ -236,7 +239,7 @@ void TfmSectionData::EditRecord()
         return;
     markChanged(*m_cdData);
     RefreshCurrentRecord();
-    m_dispatcher->DispatchEvent(seRecordChanged, QVariant(), nullptr);
+    DataChanged();
     RunScriptMethod(QStringLiteral("OnAfterUpdate"));
 }
 

@@ -7,6 +7,7 @@
 #include "core/sql/TSQLRightsCondition.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "mail/MailPasswordStore.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
 #include "platform/db/Connection.h"
@@ -538,9 +539,9 @@ void TdmEmail::cdAccountAfterDelete(DataSet& d)
     m_deletedAccountId = 0;
     if (!HasDefaultAccount() && !d.isEmpty()) {
         d.last();
-        d.edit();
+        AutoEdit change(d);
         d.fieldByName(QStringLiteral("isdefault")).setValue(1);
-        d.post(); // its AfterPost shows the new default everywhere
+        change.post(); // its AfterPost shows the new default everywhere
         return;
     }
     RefreshAccountLists();

@@ -14,6 +14,7 @@
 #include "mail/TdmEmail.h"
 #include "mail/TfmEmailContent.h"
 #include "mail/TfrmMailGroupEdit.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
@@ -124,15 +125,9 @@ void TfmEmail::DeleteGroup()
         // in Deleted already: gone for good (the store refuses another's group)
         groups.deleteRecord();
     } else {
-        groups.edit();
-        try {
-            groups.fieldByName(QStringLiteral("Parent_id")).setValue(deleted);
-            groups.post();
-        } catch (...) {
-            if (groups.isEditing())
-                groups.cancel();
-            throw;
-        }
+        AutoEdit change(groups);
+        groups.fieldByName(QStringLiteral("Parent_id")).setValue(deleted);
+        change.post();
     }
     m_dragStartGroup = parent.isValid() ? parent.toLongLong() : -1;
     ReloadGroups();

@@ -14,6 +14,7 @@
 #include "framework/templates/DetailPageRegistry.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "marketing/TdmMarketing.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -258,15 +259,9 @@ void TfmCompanyEvents::ToggleResponse()
         return;
     const Field& mark = list->fieldByName(QStringLiteral("HasResponse"));
     const int value = !mark.isNull() && mark.asInteger() == 1 ? 0 : 1;
-    list->edit();
-    try {
-        list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(value);
-        list->post();
-    } catch (...) {
-        if (list->isEditing())
-            list->cancel();
-        throw;
-    }
+    AutoEdit change(*list);
+    list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(value);
+    change.post();
     recount({idOf(*list, "MarketingEvent_id")});
 }
 

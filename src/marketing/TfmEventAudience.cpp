@@ -4,6 +4,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
 #include "core/services/IEmailService.h"
@@ -16,6 +17,7 @@
 #include "marketing/MarketingAudience.h"
 #include "marketing/TdmMarketing.h"
 #include "marketing/TfrmEventMemberEdit.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Field.h"
@@ -91,7 +93,9 @@ TfmEventAudience::TfmEventAudience(TWebTabSheet& Sheet, Options Options)
     connect(m_new, &QAbstractButton::clicked, this, [this] { AddMembers(); });
     connect(m_delete, &QAbstractButton::clicked, this, &TfmEventAudience::DeleteMembers);
     // a click or Space on the response tick stores it and counts the figures again
-    GridItemDelegate::of(*m_grid)->setCheckClickHandler([this](int column, int) { CellClicked(column); });
+    // a refused tick (or recount) is said here: nothing may leave the view's event
+    GridItemDelegate::of(*m_grid)->setCheckClickHandler(
+        [this](int column, int) { runCommand(this, [this, column] { CellClicked(column); }); });
     m_grid->view()->installEventFilter(this);
 
     // the member's contact or company in its section
@@ -211,9 +215,9 @@ void TfmEventAudience::CellClicked(int Column)
         return;
     const Field& response = members.fieldByName(QStringLiteral("HasResponse"));
     const bool had = !response.isNull() && response.asInteger() == 1;
-    members.edit();
+    AutoEdit change(members);
     members.fieldByName(QStringLiteral("HasResponse")).setAsInteger(had ? 0 : 1);
-    members.post();
+    change.post();
     if (m_options.UpdateFigures)
         m_options.UpdateFigures(false);
 }

@@ -33,6 +33,7 @@
 #include "marketing/TfrmEventTeamEdit.h"
 #include "marketing/TfrmMarketingEdit.h"
 #include "marketing/TfrmProductInEventEdit.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -626,18 +627,19 @@ void TfmMarketing::UpdateEventFigures(bool Coverage)
     UpdatingEvent = true;
     const auto done = qScopeGuard([this] { UpdatingEvent = false; });
     if (Coverage && list.fieldByName(QStringLiteral("CalcCoverage")).asInteger() == 1) {
-        list.edit();
-        list.fieldByName(QStringLiteral("PlanningCoverage")).setAsInteger(dmMarketing->UpdateCoverage(id));
-        list.post();
+        const int coverage = dmMarketing->UpdateCoverage(id);
+        AutoEdit change(list);
+        list.fieldByName(QStringLiteral("PlanningCoverage")).setAsInteger(coverage);
+        change.post();
     }
     if (list.fieldByName(QStringLiteral("CalcResp")).asInteger() == 1) {
         int count = 0;
         double percent = 0;
         dmMarketing->UpdateResponse(id, count, percent);
-        list.edit();
+        AutoEdit change(list);
         list.fieldByName(QStringLiteral("RealRespCount")).setAsInteger(count);
         list.fieldByName(QStringLiteral("RealRespPercent")).setAsFloat(percent);
-        list.post();
+        change.post();
     }
 }
 

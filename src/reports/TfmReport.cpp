@@ -11,6 +11,7 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/templates/StandardDetailPages.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/widgets/FileDialogs.h"
 #include "reports/ReportBlobWriter.h"
 #include "reports/ReportDefinitionFile.h"
@@ -627,14 +628,10 @@ void TfmReport::tlReportGroupDragDrop(const TreeDropInfo& Info)
     const qint64 group = m_tlReportGroup->valueAt(Info.targetRow, QStringLiteral("id")).toLongLong();
     if (!dm.cdReport.locate(QStringLiteral("id"), m_draggedReport))
         return;
-    dm.cdReport.edit();
-    dm.cdReport.fieldByName(QStringLiteral("ReportGroup_id")).setValue(group);
-    try {
-        dm.cdReport.post();
-    } catch (...) {
-        if (dm.cdReport.isEditing())
-            dm.cdReport.cancel();
-        throw;
+    {
+        AutoEdit change(dm.cdReport);
+        dm.cdReport.fieldByName(QStringLiteral("ReportGroup_id")).setValue(group);
+        change.post();
     }
     m_draggedReport = -1;
     dm.qrReport.setProperty("Tag", -1);

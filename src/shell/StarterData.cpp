@@ -223,6 +223,18 @@ const FilterDefinition kFilters[] = {
     {4, "TYPE", {"Type", "Тип"}, 11, "cm_Task.Type_id #SIGNVALUE#", "select id, Name from cm_TaskType order by Name"},
     {4, "RESPONSIBLE", {"Responsible", "Ответственный"}, 11, "cm_Task.Manager_ID #SIGNVALUE#", kWorkers},
     {4, "START", {"Start", "Начало"}, 4, "cm_Task.StartDateTime #SIGNVALUE#"},
+    {5, "NAME", {"Name", "Название"}, 0, "cm_Product.Name #SIGNVALUE#"},
+    {5, "CODE", {"Code", "Код"}, 0, "cm_Product.Code #SIGNVALUE#"},
+    {5, "TYPE", {"Type", "Тип"}, 11, "cm_Product.ProductType_id #SIGNVALUE#",
+     "select id, Name from cm_ProductType order by Name"},
+    {7, "NAME", {"Name", "Название"}, 0, "cm_MarketingEvent.Name #SIGNVALUE#"},
+    {7, "CODE", {"Code", "Код"}, 0, "cm_MarketingEvent.Code #SIGNVALUE#"},
+    {7, "STATE", {"State", "Состояние"}, 11, "cm_MarketingEvent.EventState_id #SIGNVALUE#",
+     "select id, Name from cm_EventState order by Name"},
+    {7, "TYPE", {"Type", "Тип"}, 11, "cm_MarketingEvent.EventType_id #SIGNVALUE#",
+     "select id, Name from cm_EventType order by Name"},
+    {7, "RESPONSIBLE", {"Responsible", "Ответственный"}, 11, "cm_MarketingEvent.Responsible_id #SIGNVALUE#", kWorkers},
+    {7, "START", {"Start date", "Дата начала"}, 4, "cm_MarketingEvent.DateBegin #SIGNVALUE#"},
     {9, "SUBJECT", {"Subject", "Тема"}, 0, "cm_MailMessage.messagesubject #SIGNVALUE#"},
     {9, "SENDER", {"Sender", "Отправитель"}, 0, "cm_MailMessage.sendername #SIGNVALUE#"},
     {9, "DATE", {"Date", "Дата"}, 4, "cm_MailMessage.messagedate #SIGNVALUE#"},
@@ -232,6 +244,12 @@ const FilterDefinition kFilters[] = {
      "select id, Name from cm_DocumentState order by Name"},
     {12, "RESPONSIBLE", {"Responsible", "Ответственный"}, 11, "cm_Document.Responsible_id #SIGNVALUE#", kWorkers},
     {12, "DATE", {"Date", "Дата"}, 4, "cm_Document.DocumentDate #SIGNVALUE#"},
+    {10, "NAME", {"Name", "Название"}, 0, "cm_LibraryItem.Name #SIGNVALUE#"},
+    {10, "CODE", {"Code", "Код"}, 0, "cm_LibraryItem.Code #SIGNVALUE#"},
+    {10, "KEYWORDS", {"Keywords", "Ключевые слова"}, 0, "cm_LibraryItem.KeyWords #SIGNVALUE#"},
+    {10, "TYPE", {"Type", "Тип"}, 11, "cm_LibraryItem.LibraryType_id #SIGNVALUE#",
+     "select id, Name from cm_LibraryType order by Name"},
+    {10, "CREATED", {"Created", "Дата создания"}, 4, "cm_LibraryItem.CreateDate #SIGNVALUE#"},
 };
 
 // ---- statements
@@ -414,9 +432,19 @@ void step3(Connection& connection)
     StarterLookups::upgradeBillReport(connection);
 }
 
+// Step 4: the filter fields of the sections that had none (products,
+// campaigns, library), so their filter panels add conditions.
+void step4(Connection& connection, int language)
+{
+    addFilters(connection, language);
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 4:
+        step4(connection, language);
+        break;
     case 3:
         step3(connection);
         break;

@@ -8,6 +8,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TdmAdmin.h"
 #include "forms/GridRoutines.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -46,19 +47,13 @@ TTimerToggle ToggleTaskTimer(ClientDataSet& Tasks, qint64 Id, bool Start, const 
     const bool running = !Tasks.fieldByName(QStringLiteral("StartCounter")).isNull();
     if (running == Start || !UserMayChangeTask(Id))
         return TTimerToggle::Skipped;
-    Tasks.edit();
-    try {
-        if (Start)
-            Tasks.fieldByName(QStringLiteral("StartCounter")).setAsDateTime(Now);
-        else
-            TdmTask::StopWorkTimer(Tasks, Now);
-        Tasks.post();
-    } catch (...) {
-        // a refused write leaves the list as the database has it
-        if (Tasks.state() != DataSet::State::Browse)
-            Tasks.cancel();
-        throw;
-    }
+    // a refused write leaves the list as the database has it
+    AutoEdit change(Tasks);
+    if (Start)
+        Tasks.fieldByName(QStringLiteral("StartCounter")).setAsDateTime(Now);
+    else
+        TdmTask::StopWorkTimer(Tasks, Now);
+    change.post();
     return TTimerToggle::Done;
 }
 

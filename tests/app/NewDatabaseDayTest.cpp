@@ -10,6 +10,9 @@
 #include "documents/TfmDocument.h"
 #include "documents/TfmDocumentData.h"
 #include "documents/TfrmDocumentEdit.h"
+#include "framework/TfmSectionData.h"
+#include "controls/TWebTabSheet.h"
+#include "platform/filter/FilterBox.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
@@ -785,6 +788,102 @@ TEST_P(WorkingDay, AWhiteStateIsDrawnReadableAndTheSelectionKeepsItsOwnText)
     }
     EXPECT_EQ(seen.count(QStringLiteral("Navy")), 2);
     EXPECT_EQ(seen.count(QStringLiteral("Pale")), 2);
+}
+
+// A document added on a company's Документы tab: the tab's buttons follow
+// the new row at once, and the Documents section, read before, lists it when
+// the user comes back to it.
+TEST_P(WorkingDay, ADocumentAddedOnACompanysTabIsWorkedOnAtOnceAndListedInTheDocumentsSection)
+{
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
+    grantAll("cm_admCompanyRight", "cm_Company");
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* document = qobject_cast<TfrmDocumentEdit*>(window)) {
+            QTest::keyClicks(document->edName, QStringLiteral("Offer for Volga"));
+            QComboBox* type = document->edDocumentType();
+            if (type->currentIndex() < 0) {
+                type->setFocus();
+                QTest::keyClick(type, Qt::Key_Down);
+            }
+            QTest::mouseClick(document->btnOK(), Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    auto* documents = qobject_cast<TfmDocument*>(frmMain->CurrentSection());
+    ASSERT_NE(documents, nullptr);
+    const QAbstractItemModel* listed = documents->GetDocumentData().GetGrid().view()->model();
+    EXPECT_EQ(listed->rowCount(), 0);
+
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmInnerTemplate*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    ASSERT_NE(companies->DetailsPanel(), nullptr);
+    TWebTabSheet* sheet = companies->DetailsPanel()->Page(QStringLiteral("tsDocument"));
+    ASSERT_NE(sheet, nullptr);
+    companies->pcDetail()->setActivePage(sheet);
+    auto* tab = sheet->findChild<TfmSectionData*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isVisible());
+    EXPECT_FALSE(tab->btnEditItem().isEnabled()) << "an empty list has nothing to edit";
+    ASSERT_TRUE(tab->btnAddItem().isEnabled());
+    QTest::mouseClick(&tab->btnAddItem(), Qt::LeftButton);
+    ASSERT_EQ(count(QStringLiteral("select count(*) from cm_Document where Name = 'Offer for Volga'")), 1)
+        << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(tab->GetGrid().view()->model()->rowCount(), 1);
+    EXPECT_TRUE(tab->btnCopyItem().isEnabled());
+    EXPECT_TRUE(tab->btnEditItem().isEnabled());
+    EXPECT_TRUE(tab->btnDeleteItem().isEnabled());
+
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    ASSERT_EQ(frmMain->CurrentSection(), documents);
+    ASSERT_EQ(listed->rowCount(), 1) << "no refresh button pressed";
+    EXPECT_EQ(documents->GetDocumentData().GetGrid().valueAt(0, QStringLiteral("Name")).toString(),
+              QStringLiteral("Offer for Volga"));
+}
+
+// The filter panel's «Щелкните здесь, чтобы добавить условие» adds a
+// condition in every section of a new database that has the panel.
+TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
+{
+    ModalDriver driver(logIn);
+    driver.onOther = [](QWidget* window) {
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QStringList panels;
+    QStringList deadLinks;
+    for (const QString& button : sectionOpenerButtons()) {
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        if (!section)
+            continue;
+        for (FilterBox* filters : section->findChildren<FilterBox*>()) {
+            auto* link = filters->findChild<QLabel*>(QStringLiteral("addLink"));
+            if (!link || !filters->isVisible() || !link->isVisible())
+                continue;
+            panels << button;
+            const int before = filters->model().count();
+            // on the link's first letters, as the user clicks it
+            const QPoint at(link->contentsRect().left() + 4,
+                            link->contentsRect().top() + std::min(link->height() / 2, link->fontMetrics().height() / 2 + 1));
+            QTest::mouseClick(link, Qt::LeftButton, {}, at);
+            if (filters->model().count() != before + 1)
+                deadLinks << button + QStringLiteral(": ") + link->text();
+            filters->clear();
+        }
+    }
+    for (const char* button : {"bCompany", "bMarketing", "bLibrary"})
+        EXPECT_TRUE(panels.contains(QLatin1String(button))) << button << " in " << panels.join(u' ').toStdString();
+    EXPECT_TRUE(deadLinks.isEmpty()) << deadLinks.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, WorkingDay, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),

@@ -51,11 +51,14 @@ TEST_F(RefusedStatements, AreToldInWordsAndTheStatementIsKeptForTheLog)
         const char* sql;
         DatabaseError::Kind kind;
         bool wordsOnly; // false: the engine's text completes the words
+        const char* column = ""; // the column a missing value names
     };
     const Case cases[] = {
         {"a value that must not repeat", "INSERT INTO cm_Country (id, Name) VALUES (9001, 'Again')",
          DatabaseError::Kind::Duplicate, true},
         {"a record in use", "DELETE FROM cm_Country WHERE id = 9001", DatabaseError::Kind::Reference, true},
+        {"a value that must be given", "INSERT INTO cm_Country (id, Name) VALUES (9002, NULL)",
+         DatabaseError::Kind::MissingValue, true, "name"},
         {"a table that is not there", "SELECT * FROM cm_NoSuchTable", DatabaseError::Kind::Other, false},
     };
     for (const Case& c : cases) {
@@ -73,6 +76,7 @@ TEST_F(RefusedStatements, AreToldInWordsAndTheStatementIsKeptForTheLog)
         });
         ASSERT_TRUE(raised);
         EXPECT_EQ(raised->kind(), c.kind);
+        EXPECT_EQ(raised->column().toLower(), QString::fromLatin1(c.column));
         EXPECT_EQ(raised->statement(), QString::fromLatin1(c.sql));
         EXPECT_THAT(raised->detail().toStdString(), HasSubstr(c.sql));
         ASSERT_EQ(shown.size(), 1);

@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -205,6 +206,37 @@ TEST(ExceptionReport, ARefusalIsAPlainWarningAndNoReport)
         EXPECT_EQ(box.caption, TranslateText(msgDlgTypeCaption(mtWarning)));
     EXPECT_EQ(reports, 0);
     setCallbackErrorSink({});
+}
+
+// One notice per user action: the commands one click runs say an error once;
+// a modal window opened by the click runs its own event loop, and each click
+// in it is an action of its own, refused as often as it is made.
+TEST(CommandGuard, AnErrorIsSaidOncePerClickAlsoInsideAModalWindow)
+{
+    test::MessageBoxRecorder boxes;
+    const auto fail = [] { throw Error(QStringLiteral("Sender name is empty")); };
+    int clicksInWindow = 0;
+    runCommand(nullptr, [&] {
+        runCommand(nullptr, fail); // a refresh telling the details of the row...
+        runCommand(nullptr, fail); // ...each failing alike: said once
+        // the window the click opened: two clicks on its OK, each refused
+        QEventLoop window;
+        QTimer clicks;
+        QObject::connect(&clicks, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget())
+                return; // a box of the last click is still up
+            if (++clicksInWindow > 2) {
+                window.quit();
+                return;
+            }
+            runCommand(nullptr, fail);
+        });
+        clicks.start(5);
+        window.exec();
+        fail(); // the click's own command ends as it began: said already
+    });
+    EXPECT_EQ(clicksInWindow, 3);
+    EXPECT_EQ(boxes.texts(), QStringList(3, QStringLiteral("Sender name is empty")));
 }
 
 TEST(ExceptionReportDeathTest, FatalSignalLeavesAReportInLogs)

@@ -17,6 +17,8 @@
 #include "controls/TWebStyleButton.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
 
 #include <QApplication>
@@ -24,7 +26,10 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace vcrm;
@@ -336,4 +341,81 @@ TEST_F(MarketingSection, AGroupHoldingCampaignsCannotBecomeDynamicAndOnlyAnAdmin
     EXPECT_FALSE(privateEnabled);
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantMakeDynamicGroup_GroupMustBeEmpty"))});
     EXPECT_EQ(count("select IsFiltered from cm_MarketingEventGroup where id = 51"), 0);
+}
+
+// Another instance changed the campaign's code and figures after this one
+// read the list; a tick on «Отклик» in the audience recounts the campaign by
+// itself, and its save is asked about. Whatever the answer, the list leaves
+// its edit, shows what is stored, and its buttons and refresh work again.
+TEST_F(MarketingSection, ARecountAnsweredAnyWayLeavesTheCampaignListUsableAndShowingWhatIsStored)
+{
+    struct Case
+    {
+        const char* name;
+        TMsgDlgBtn answer;
+    };
+    const Case kCases[] = {{"his version kept", mbYes}, {"the stored row taken", mbNo}, {"cancelled", mbCancel}};
+    login(5, true);
+    Connection other; // the second program instance
+    other.open(m_db.connectionString());
+    host->resize(1000, 700);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_EventMember");
+        exec("update cm_MarketingEvent set Code = 'A', RealRespCount = 0, RealRespPercent = 0, RecordModifier_id = null, "
+             "EditDate = null where id = 1");
+        exec("insert into cm_EventMember (MarketingEvent_id, Contact_id, HasResponse) values (1, 15, 0), (1, 16, 0), "
+             "(1, 17, 0)");
+        TfmMarketing& section = open();
+        ClientDataSet& events = dmMarketing->cdMarketingEvent();
+        ASSERT_TRUE(events.locate("id", 1));
+        section.pcDetail()->setActivePage(section.DetailsPanel()->Page(QStringLiteral("tsSubject")));
+        TfmEventAudience* audience = section.AudiencePage();
+        ASSERT_NE(audience, nullptr);
+        ASSERT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
+        // his editor saved it: the stamps say who and when
+        other.execute(QStringLiteral("update cm_MarketingEvent set Code = 'B', RecordModifier_id = 16, "
+                                     "EditDate = '2026-01-02 10:00:00' where id = 1"));
+
+        MessageBoxRecorder boxes;
+        boxes.answerWith({c.answer});
+        QTreeView* view = audience->grdSubject()->view();
+        const int tick = audience->grdSubject()->columnOfField(QStringLiteral("HasResponse"));
+        const QRect cell = view->visualRect(view->model()->index(0, tick));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_FALSE(events.isEditing());
+        EXPECT_FALSE(dmMarketing->cdEventMember().isEditing());
+        // the figures are counted into the row by a statement of their own
+        EXPECT_EQ(count("select RealRespCount from cm_MarketingEvent where id = 1"), 1);
+        EXPECT_EQ(count("select count(*) from cm_EventMember where HasResponse = 1"), 1) << "the tick itself is stored";
+        ASSERT_TRUE(events.locate("id", 1));
+        EXPECT_EQ(events.fieldByName("Code").asString(), QStringLiteral("B")) << "the list shows what is stored";
+        EXPECT_EQ(events.fieldByName("RealRespCount").asInteger(), 1);
+        EXPECT_EQ(dmMarketing->cdEventMember().recordCount(), 3);
+
+        // the list is usable: its buttons open the campaign, a refresh reads it
+        EXPECT_TRUE(section.btnEdit()->isEnabled());
+        EXPECT_TRUE(section.btnNew()->isEnabled());
+        int opened = 0;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* editor = qobject_cast<TfrmMarketingEdit*>(QApplication::activeModalWidget())) {
+                ++opened;
+                editor->reject();
+            }
+        });
+        closer.start();
+        QTest::mouseClick(section.btnEdit(), Qt::LeftButton);
+        EXPECT_EQ(opened, 1) << "Изменить opens the campaign";
+        closer.stop();
+        QTest::mouseClick(section.btnRefresh(), Qt::LeftButton);
+        EXPECT_FALSE(events.isEditing());
+        EXPECT_EQ(names(), (QStringList{"Fair", "Hidden", "Letter"})) << "an administrator reads every campaign";
+        delete std::exchange(frame, nullptr);
+    }
 }

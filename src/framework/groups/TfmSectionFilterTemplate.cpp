@@ -9,6 +9,7 @@
 #include "framework/groups/SectionConnection.h"
 #include "framework/groups/TSectionFilters.h"
 #include "framework/groups/TdictSectionFilter.h"
+#include "platform/data/AutoEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vcrm {
 
@@ -314,8 +317,11 @@ void TfmSectionFilterTemplate::SaveGroupFilter()
 
 void TfmSectionFilterTemplate::SaveToField(DataSet& DataSet, const QString& FieldName)
 {
+    // the group list is not being edited by anyone: a refused save leaves it
+    // as stored, never in an edit no button finishes
+    std::optional<AutoEdit> change;
     if (!DataSet.isEditing())
-        DataSet.edit();
+        change.emplace(DataSet);
     Field& field = DataSet.fieldByName(FieldName);
     if (m_fboxFilters->model().isEmpty()) {
         m_loading = true;
@@ -325,7 +331,10 @@ void TfmSectionFilterTemplate::SaveToField(DataSet& DataSet, const QString& Fiel
     } else {
         field.setAsBytes(SaveFilterStream(m_fboxFilters->model()));
     }
-    DataSet.post();
+    if (change)
+        change->post();
+    else
+        DataSet.post();
 }
 
 bool TfmSectionFilterTemplate::loadBytes(const QByteArray& Bytes)

@@ -4,6 +4,7 @@
 #include "platform/i18n/TranslateText.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlError>
 
 #include <libpq-fe.h>
@@ -56,6 +57,20 @@ DatabaseError::Kind kindOfServerState(const QByteArray& sqlState)
     return DatabaseError::Kind::Other;
 }
 
+// The column a not-null refusal names: SQLite says "NOT NULL constraint
+// failed: table.column", the server 'null value in column "column" ...'.
+QString missingColumn(const QString& text)
+{
+    static const QRegularExpression sqlite(QStringLiteral("NOT NULL constraint failed: (?:[\\w\"]+\\.)?\"?(\\w+)"));
+    static const QRegularExpression server(QStringLiteral("column \"([^\"]+)\""));
+    for (const QRegularExpression* pattern : {&sqlite, &server}) {
+        const QRegularExpressionMatch m = pattern->match(text);
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
@@ -94,6 +109,8 @@ DatabaseError::DatabaseError(Kind kind, QString serverText, QString statement, Q
     , m_statement(std::move(statement))
     , m_context(std::move(context))
 {
+    if (m_kind == Kind::MissingValue)
+        m_column = missingColumn(m_serverText);
     qCWarning(lcDatabase).noquote() << detail();
 }
 
@@ -111,8 +128,12 @@ DatabaseError DatabaseError::fromServer(pg_conn* conn, pg_result* result, const 
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const QByteArray sqlState = state ? QByteArray(state) : QByteArray();
     const Kind kind = pg::isConnectionFailure(conn, sqlState) ? Kind::ConnectionLost : kindOfServerState(sqlState);
-    return DatabaseError(kind, pg::errorMessage(conn, result, database), statement, context,
-                         where);
+    DatabaseError error(kind, pg::errorMessage(conn, result, database), statement, context, where);
+    // the server names the column itself, in whatever language it speaks
+    if (const char* column = result ? PQresultErrorField(result, PG_DIAG_COLUMN_NAME) : nullptr)
+        if (kind == Kind::MissingValue)
+            error.m_column = QString::fromUtf8(column);
+    return error;
 }
 
 DatabaseError DatabaseError::fromQt(const QSqlError& error, const QString& statement, const QString& context,

@@ -55,6 +55,9 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString& serverText() const { return m_serverText; }
+    // The column left empty of a MissingValue refusal, as the engine names
+    // it; empty when unknown or another kind.
+    const QString& column() const { return m_column; }
     const QString& statement() const { return m_statement; }
     // Where it happened, the engine's text and the statement: what the log keeps.
     QString detail() const;
@@ -62,6 +65,7 @@ public:
 private:
     Kind m_kind;
     QString m_serverText;
+    QString m_column;
     QString m_statement;
     QString m_context;
 };

@@ -386,12 +386,26 @@ FilterBox::~FilterBox() = default;
 
 void FilterBox::setAddText(const QString& text)
 {
-    m_addLink->setText(QStringLiteral("<a href=\"add\">") + text.toHtmlEscaped() + QStringLiteral("</a>"));
+    m_addText = text;
+    showAddLink();
+}
+
+void FilterBox::showAddLink()
+{
+    // a link that does nothing when clicked leaves the user guessing
+    if (m_model.fields().isEmpty()) {
+        m_addLink->setText(TranslateText(QStringLiteral("No fields to filter by are set up for this list.")).toHtmlEscaped());
+        m_addLink->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    m_addLink->setText(QStringLiteral("<a href=\"add\">") + m_addText.toHtmlEscaped() + QStringLiteral("</a>"));
+    m_addLink->setCursor(Qt::PointingHandCursor);
 }
 
 void FilterBox::setFields(const QList<FilterField>& fields)
 {
     m_model.setFields(fields);
+    showAddLink();
     m_model.clear();
     m_current = -1;
     rebuild();

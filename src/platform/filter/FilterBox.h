@@ -31,6 +31,7 @@ public:
     // Replaces the conditions (a loaded filter) and shows them.
     void setConditions(const QList<FilterCondition>& items);
 
+    // The add link's words; with no field to offer, the box says so instead.
     void setAddText(const QString& text);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
@@ -78,11 +79,13 @@ private:
     friend class FilterRowWidget;
     void rebuild();
     void modelChanged(bool structural);
+    void showAddLink();
 
     FilterModel m_model;
     QList<FilterRowWidget*> m_rows; // children
     QVBoxLayout* m_rowsLayout;      // child
     QLabel* m_addLink;              // child
+    QString m_addText;
     int m_current = -1;
     bool m_readOnly = false;
     QByteArray m_memory;
