@@ -26,6 +26,7 @@
 #include "platform/script/ScriptError.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -274,6 +275,9 @@ void TfrmEditTemplate::RefreshLookupLists()
 
 int TfrmEditTemplate::ShowModal()
 {
+    // Until the dialog is a modal window of its own (its show step and form
+    // script run before that), the windows behind it take no input.
+    const DialogInProgress pending(this);
     RefreshLookupLists();
     if (m_typeFrame) {
         m_typeFrame->BuildFieldEditors();
@@ -289,6 +293,9 @@ void TfrmEditTemplate::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     HookControls();
+    // OnFormShow runs before the window is modal: a long script lets events
+    // through, which must not reach the list the dialog's record is on
+    const DialogInProgress pending(this);
     runCommand(this, [this] { FormShow(); });
 }
 
