@@ -29,6 +29,7 @@
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -250,6 +251,8 @@ int addFromCall(ClientDataSet& List, const char* Button, const char* Question, c
     if (List.state() == DataSet::State::Insert)
         List.cancel(); // a row left over from elsewhere is not this call's
     const int before = List.recordCount();
+    // the new row is the card's until it closes: nothing behind moves off it
+    const DialogInProgress pending;
     List.insert();
     Preset(List);
     Add(Frame());
@@ -314,7 +317,10 @@ bool NewContact()
             QStringLiteral("msgContactPageIsNotActive"), QStringLiteral("msgCantActivateContactPage")))
         return false;
     const int before = list.recordCount();
-    contactsFrame()->AddRecord();
+    {
+        const DialogInProgress pending;
+        contactsFrame()->AddRecord();
+    }
     // a confirmed card leaves the new contact as the current row
     if (list.state() == DataSet::State::Browse && list.recordCount() > before) {
         OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bContact"));
@@ -349,7 +355,12 @@ void NewCompany()
             QStringLiteral("bCompany"), [] { return TfmCompany::Instance() && dmMain->cdCompany().isActive(); },
             QStringLiteral("msgCompanyPageIsNotActive"), QStringLiteral("msgCantActivateCompanyPage")))
         return;
-    const qint64 id = TfmCompany::Instance()->NewCompany();
+    qint64 id = 0;
+    {
+        // the new row is the card's until it closes: nothing behind moves off it
+        const DialogInProgress pending;
+        id = TfmCompany::Instance()->NewCompany();
+    }
     if (id > 0)
         OfferGoToCreatedRecord(id, QStringLiteral("bCompany"));
 }

@@ -17,6 +17,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -205,6 +206,8 @@ bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
     DataSet* data = GridOrTree ? GridOrTree->dataSet() : nullptr;
     if (!data)
         return false;
+    // from the edit to the cancel: nothing behind the dialog moves its row
+    const DialogInProgress pending(EditForm);
     const auto finish = [&] {
         cancelPending(*data);
         if (Notify)
@@ -241,6 +244,7 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
     DataSet* data = Grid ? Grid->dataSet() : nullptr;
     if (!data)
         return false;
+    const DialogInProgress pending(EditForm);
     const QVariant copiedId = currentId(*data);
     bool confirmed = false;
     bool copyPosted = false;
@@ -379,6 +383,9 @@ bool DeleteGridRecords(CustomGrid* Grid, const QString& ConfirmText, TGridDelete
     DataSet* data = Grid ? Grid->dataSet() : nullptr;
     if (!data || !data->isActive() || data->isEmpty())
         return false;
+    // the rows asked about are the rows deleted: the list takes no clicks
+    // until the last delete (and its scripts and waits) is done
+    const DialogInProgress pending;
     if (ShowMessageDlg(ConfirmText, mtConfirmation, MsgButtons::YesNo, 0, mbNo) != ModalResult::mrYes)
         return false;
 

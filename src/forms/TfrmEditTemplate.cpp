@@ -28,6 +28,7 @@
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
 #include "platform/util/Refusal.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -298,6 +299,9 @@ void TfrmEditTemplate::RefreshLookupLists()
 
 int TfrmEditTemplate::ShowModal()
 {
+    // Until the dialog is a modal window of its own (its show step and form
+    // script run before that), the windows behind it take no input.
+    const DialogInProgress pending(this);
     RefreshLookupLists();
     if (m_typeFrame) {
         m_typeFrame->BuildFieldEditors();
@@ -313,6 +317,9 @@ void TfrmEditTemplate::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     HookControls();
+    // OnFormShow runs before the window is modal: a long script lets events
+    // through, which must not reach the list the dialog's record is on
+    const DialogInProgress pending(this);
     runCommand(this, [this] { FormShow(); });
 }
 

@@ -22,6 +22,7 @@
 #include "forms/TfrmEditTemplate.h"
 #include "forms/menus/dxGridMenus.h"
 #include "framework/templates/SectionTemplateTools.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -195,14 +196,23 @@ void TfmSectionData::connectCommands()
     const auto command = [this](auto* sender, auto signal, std::function<void()> run) {
         connect(sender, signal, this, [this, run] { runCommand(this, run); });
     };
-    command(m_btnAddItem, &QPushButton::clicked, [this] { AddRecord(false); });
-    command(m_pmiAddItem, &QAction::triggered, [this] { AddRecord(false); });
-    command(m_btnCopyItem, &QPushButton::clicked, [this] { AddRecord(true); });
-    command(m_pmiCopyItem, &QAction::triggered, [this] { AddRecord(true); });
-    command(m_btnEditItem, &QPushButton::clicked, [this] { EditRecord(); });
-    command(m_pmiEditItem, &QAction::triggered, [this] { EditRecord(); });
-    command(m_btnDeleteItem, &QPushButton::clicked, [this] { DeleteSelected(); });
-    command(m_pmiDeleteItem, &QAction::triggered, [this] { DeleteSelected(); });
+    // A record command makes or picks the row its dialog edits; from then
+    // on the list takes no clicks (a long script before the dialog shows
+    // lets events through).
+    const auto recordCommand = [this](auto* sender, auto signal, std::function<void()> run) {
+        connect(sender, signal, this, [this, run] {
+            const DialogInProgress pending;
+            runCommand(this, run);
+        });
+    };
+    recordCommand(m_btnAddItem, &QPushButton::clicked, [this] { AddRecord(false); });
+    recordCommand(m_pmiAddItem, &QAction::triggered, [this] { AddRecord(false); });
+    recordCommand(m_btnCopyItem, &QPushButton::clicked, [this] { AddRecord(true); });
+    recordCommand(m_pmiCopyItem, &QAction::triggered, [this] { AddRecord(true); });
+    recordCommand(m_btnEditItem, &QPushButton::clicked, [this] { EditRecord(); });
+    recordCommand(m_pmiEditItem, &QAction::triggered, [this] { EditRecord(); });
+    recordCommand(m_btnDeleteItem, &QPushButton::clicked, [this] { DeleteSelected(); });
+    recordCommand(m_pmiDeleteItem, &QAction::triggered, [this] { DeleteSelected(); });
     command(m_btnRefresh, &QToolButton::clicked, [this] { RefreshData(); });
     command(m_pmiRefreshData, &QAction::triggered, [this] { RefreshData(); });
     command(m_btnPrint, &QToolButton::clicked, [this] { PrintGrid(); });
@@ -215,7 +225,10 @@ void TfmSectionData::connectCommands()
     // the hint says what the next click does, whoever switched the mode
     connect(m_grdData, &DataGrid::simpleModeChanged, this, [this](bool simple) { ShowGridModeButton(m_iMode, simple); });
     connect(m_pmiSelectAll, &QAction::triggered, m_grdData, &CustomGrid::selectAll);
-    connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { runCommand(this, [this] { EditRecord(); }); });
+    connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) {
+        const DialogInProgress pending;
+        runCommand(this, [this] { EditRecord(); });
+    });
     // the grid moves the dataset's cursor, so this follows both
     connect(m_cdData, &DataSet::afterScroll, this, [this] { runCommand(this, [this] { DataChanged(); }); });
     // the column menus on headers and footers, with the list's own items on

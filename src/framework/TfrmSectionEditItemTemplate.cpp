@@ -11,6 +11,7 @@
 #include "core/TdmModify.h"
 #include "core/sql/TSQLEngine.h"
 #include "core/sql/TSQLFields.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -194,6 +195,8 @@ void TfrmSectionEditItemTemplate::SetReadOnly(bool Value)
 
 int TfrmSectionEditItemTemplate::ShowModal()
 {
+    // the windows behind take no input until the dialog is modal
+    const DialogInProgress pending(this);
     SetReadOnly(m_readOnly);
     RefreshLookupLists();
     IAddInfoFrame* frame = TypeFrame();

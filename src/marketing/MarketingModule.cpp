@@ -16,6 +16,7 @@
 #include "marketing/TfmCompanyEvents.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfrmMarketingEdit.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/grid/MoneyColumns.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
@@ -163,8 +164,12 @@ bool NewMarketingEvent()
             QStringLiteral("bMarketing"), [&list] { return TfmMarketing::Instance() && list.isActive(); },
             QStringLiteral("msgMarketingPageIsNotActive"), QStringLiteral("msgCantActivateMarketingPage")))
         return false;
-    if (!TfmMarketing::Instance()->NewEvent())
-        return false;
+    {
+        // the new row is the card's until it closes: nothing behind moves off it
+        const DialogInProgress pending;
+        if (!TfmMarketing::Instance()->NewEvent())
+            return false;
+    }
     OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bMarketing"));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/services/IMainWindow.h"
 #include "controls/BusCaller.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "plugins/SessionConnector.h"
 
 #include <QDBusConnectionInterface>
@@ -104,6 +105,16 @@ bool ConnectorBus::callerAccepted()
     return true;
 }
 
+bool ConnectorBus::windowFree()
+{
+    // a request that shows a section is refused while the user is in a
+    // dialog: the record the dialog holds would move under it
+    if (!calledFromDBus() || !WindowIsBusy())
+        return true;
+    sendErrorReply(QDBusError::Failed, WindowBusyText());
+    return false;
+}
+
 bool ConnectorBus::idAccepted(qint64 id)
 {
     if (id > 0 && id <= std::numeric_limits<int>::max())
@@ -163,19 +174,19 @@ QString ConnectorBus::UserName() { return callerAccepted() ? m_connector.UserNam
 
 void ConnectorBus::ShowCampaign(int id)
 {
-    if (callerAccepted() && idAccepted(id))
+    if (callerAccepted() && idAccepted(id) && windowFree())
         QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowCampaign(id); });
 }
 
 void ConnectorBus::ShowCompany(int id)
 {
-    if (callerAccepted() && idAccepted(id))
+    if (callerAccepted() && idAccepted(id) && windowFree())
         QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowCompany(id); });
 }
 
 void ConnectorBus::ShowOpportunity(int id)
 {
-    if (callerAccepted() && idAccepted(id))
+    if (callerAccepted() && idAccepted(id) && windowFree())
         QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowOpportunity(id); });
 }
 
@@ -188,7 +199,7 @@ void ConnectorBus::ShowOrder(int id, const QString& DateBegin, const QString& Da
 
 void ConnectorBus::ShowPlugin(qlonglong LibraryHandle)
 {
-    if (callerAccepted() && idAccepted(LibraryHandle))
+    if (callerAccepted() && idAccepted(LibraryHandle) && windowFree())
         QTimer::singleShot(0, &m_connector, [c = &m_connector, LibraryHandle] { c->ShowPlugin(LibraryHandle); });
 }
 
@@ -202,13 +213,15 @@ void ConnectorBus::ShowTask(int id, const QString& DateBegin, const QString& Dat
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such contact."));
         return;
     }
+    if (!windowFree())
+        return;
     QTimer::singleShot(0, &m_connector,
                        [c = &m_connector, id, begin, end, Contact_id] { c->ShowTask(id, begin, end, Contact_id); });
 }
 
 void ConnectorBus::ShowContact(int id)
 {
-    if (callerAccepted() && idAccepted(id))
+    if (callerAccepted() && idAccepted(id) && windowFree())
         QTimer::singleShot(0, &m_connector, [c = &m_connector, id] { c->ShowContact(id); });
 }
 

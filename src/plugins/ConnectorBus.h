@@ -13,8 +13,9 @@ class SessionConnector;
 // bus: object "/Connector", interface "org.vantorell.crm.Connector", beside
 // the main window's "/MainWindow". Calls are taken only from a process of
 // the same user, once start-up has finished, with record ids above 0; a
-// refused call gets an error reply and changes nothing. Dates are ISO 8601
-// texts (empty: none).
+// refused call gets an error reply and changes nothing; so does a call that
+// shows a section while the user is in a dialog (WindowIsBusy). Dates are
+// ISO 8601 texts (empty: none).
 //
 // Record changes go to one client at a time, as to a single event sink: the
 // client that called Advise gets OnUpdateRecord as a signal addressed to its
@@ -59,6 +60,7 @@ Q_SIGNALS:
 private:
     bool callerAccepted();
     bool idAccepted(qint64 id);
+    bool windowFree();
     bool dateAccepted(const QString& text, QDateTime& date);
     void sendUpdate(const QString& table, int action, qint64 id);
     void dropSink();

@@ -1,5 +1,6 @@
 #include "plugins/SessionConnector.h"
 
+#include "core/CommandGuard.h"
 #include "core/SectionOpeners.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -8,6 +9,7 @@
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "plugins/PluginHosting.h"
 #include "plugins/TdmPlugin.h"
 
@@ -19,13 +21,27 @@ SessionConnector* sessionConnector = nullptr;
 
 namespace {
 
-void openSection(const char* button, int id)
+// Showing a section waits while the user is in a dialog: the record the
+// dialog holds would move under it, and what he cancelled would be saved.
+void whenFree(QObject* context, std::function<void()> show)
 {
-    if (IMainWindow* main = MainWindow(); main && id > 0) {
-        TSectionRequest request;
-        request.id = id;
-        main->OpenSection(QString::fromLatin1(button), request);
-    }
+    RunWhenWindowFree(context, [show = std::move(show)] {
+        IMainWindow* main = MainWindow();
+        runCommand(main ? main->Window() : nullptr, show);
+    });
+}
+
+void openSection(QObject* context, const char* button, int id)
+{
+    if (id <= 0)
+        return;
+    whenFree(context, [button, id] {
+        if (IMainWindow* main = MainWindow()) {
+            TSectionRequest request;
+            request.id = id;
+            main->OpenSection(QString::fromLatin1(button), request);
+        }
+    });
 }
 
 } // namespace
@@ -80,33 +96,39 @@ int SessionConnector::UserCompanyID()
 int SessionConnector::UserID() { return CurrentUserID; }
 bool SessionConnector::UserIsAdmin() { return CurrentUserIsAdmin; }
 QString SessionConnector::UserName() { return CurrentUserName; }
-void SessionConnector::ShowCampaign(int Id) { openSection("bMarketing", Id); }
-void SessionConnector::ShowCompany(int Id) { openSection("bCompany", Id); }
-void SessionConnector::ShowOpportunity(int Id) { openSection("bSales", Id); }
+void SessionConnector::ShowCampaign(int Id) { openSection(this, "bMarketing", Id); }
+void SessionConnector::ShowCompany(int Id) { openSection(this, "bCompany", Id); }
+void SessionConnector::ShowOpportunity(int Id) { openSection(this, "bSales", Id); }
 void SessionConnector::ShowOrder(int, const QDateTime&, const QDateTime&) {}
 
 void SessionConnector::ShowPlugin(qint64 PluginHandle)
 {
-    ShowPluginSection(PluginHandle);
+    whenFree(this, [PluginHandle] { ShowPluginSection(PluginHandle); });
 }
 
 void SessionConnector::ShowTask(int Id, const QDateTime& DateBegin, const QDateTime& DateEnd, int ContactId)
 {
-    IMainWindow* main = MainWindow();
-    if (!main || Id <= 0)
+    if (Id <= 0)
         return;
     TSectionRequest request;
     request.id = Id;
     request.contactId = ContactId;
     request.periodStart = DateBegin;
     request.periodEnd = DateEnd;
-    main->OpenSection(QStringLiteral("bTask"), request);
+    whenFree(this, [request] {
+        if (IMainWindow* main = MainWindow())
+            main->OpenSection(QStringLiteral("bTask"), request);
+    });
 }
 
 void SessionConnector::ShowContact(int Id)
 {
-    if (IMainWindow* main = MainWindow(); main && Id > 0)
-        main->OpenContacts(Id, -1);
+    if (Id <= 0)
+        return;
+    whenFree(this, [Id] {
+        if (IMainWindow* main = MainWindow())
+            main->OpenContacts(Id, -1);
+    });
 }
 
 qint64 SessionConnector::PluginHandle(const plugin::IPlugin* Plugin)

@@ -11,7 +11,9 @@ namespace vcrm {
 // and other programs (through ConnectorBus) may read of the session and ask
 // of the main window. It is the record writer's event sink while it lives,
 // so OnUpdateRecord reaches its listeners after every committed insert (1),
-// update (2) and delete (3), never for a change that was rolled back.
+// update (2) and delete (3), never for a change that was rolled back. The
+// Show calls act once the user is in no dialog (WindowIsBusy): until then
+// they wait, so that no dialog's record moves under it.
 class SessionConnector : public QObject, public plugin::ISessionConnector, public IVLCRMConnectorEvents
 {
     Q_OBJECT

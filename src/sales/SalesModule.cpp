@@ -11,6 +11,7 @@
 #include "core/services/IMainWindow.h"
 #include "framework/dictionaries/ListDictionaries.h"
 #include "framework/dictionaries/LookupDictionaries.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -185,7 +186,13 @@ void registerProjectsSection()
                 },
                 QStringLiteral("msgSalePageIsNotActive"), QStringLiteral("msgCantActivateSalePage")))
             return;
-        if (TfmSales::Instance()->NewSale(0))
+        bool added = false;
+        {
+            // the new row is the card's until it closes: nothing behind moves off it
+            const DialogInProgress pending;
+            added = TfmSales::Instance()->NewSale(0);
+        }
+        if (added)
             OfferGoToCreatedRecord(list.fieldByName(QStringLiteral("id")).asInteger(), QStringLiteral("bSales"));
     });
     RegisterNewRecordHandler(QStringLiteral("Sale"), [](const QVariantMap& presets) {

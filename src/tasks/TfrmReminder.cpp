@@ -8,6 +8,7 @@
 #include "core/services/IMainWindow.h"
 #include "forms/GridRoutines.h"
 #include "forms/menus/dxGridMenus.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vcrm {
 
@@ -196,17 +199,57 @@ void TfrmReminder::ShowReminders(int Count)
             });
     }
     window->setWindowTitle(CaptionFor(Count));
-    if (IMainWindow* main = MainWindow(); main && main->Window() && main->Window()->isMinimized())
-        main->Window()->showNormal();
-    if (!window->isVisible())
-        window->show();
-    window->raise();
+    window->showWhenFree();
+}
+
+void TfrmReminder::showWhenFree()
+{
+    if (m_waitingForFree)
+        return;
+    if (isVisible()) {
+        // one the user is in a dialog behind stays where it is
+        if (!WindowIsBusy())
+            raise();
+        return;
+    }
+    m_waitingForFree = true;
+    RunWhenWindowFree(this, [this] {
+        if (!std::exchange(m_waitingForFree, false))
+            return; // no reminder is due any more
+        if (IMainWindow* main = MainWindow(); main && main->Window() && main->Window()->isMinimized())
+            main->Window()->showNormal();
+        if (!isVisible())
+            show();
+        raise();
+    });
 }
 
 void TfrmReminder::HideReminders()
 {
-    if (TfrmReminder* window = instance(); window && window->isVisible())
+    TfrmReminder* window = instance();
+    if (!window)
+        return;
+    window->m_waitingForFree = false;
+    window->m_comingBack = false;
+    if (window->isVisible())
         window->hide();
+}
+
+bool TfrmReminder::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked && isVisible()) {
+        // a modal box came up: on top of every window, the reminder would
+        // cover it and take no click; it comes back when the box is closed
+        // (after the box's own showing has ended)
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() || !WindowIsBusy())
+                return;
+            m_comingBack = true;
+            hide();
+            showWhenFree();
+        });
+    }
+    return TfrmEditTemplate::event(event);
 }
 
 bool TfrmReminder::TaskEditorVisible()
@@ -222,8 +265,11 @@ void TfrmReminder::FormShow()
     TfrmEditTemplate::FormShow();
     if (dmTask)
         m_grid->setDataSet(&dmTask->qrAlarm());
-    m_snooze->setCurrentIndex(0);
-    playSound();
+    // back after a box: the same reminders, the interval as the user left it
+    if (!std::exchange(m_comingBack, false)) {
+        m_snooze->setCurrentIndex(0);
+        playSound();
+    }
     SetButtonsEnabled(!TaskEditorVisible());
 }
 

@@ -17,6 +17,9 @@ class TWebStyleButton;
 // together, or opened in the Tasks section. The one window is made on the
 // first tick that finds a reminder and kept; its buttons are off while a
 // task editor is open, since the editor may be changing the same tasks.
+// It never stands over a modal box that blocks it (it could take no click
+// and would hide the box): while the user is in a dialog it waits, and a box
+// that comes up over it sends it away until the box is closed.
 class TfrmReminder : public TfrmEditTemplate
 {
     Q_OBJECT
@@ -27,7 +30,8 @@ public:
     // The window while it exists.
     static TfrmReminder* Instance();
     // A tick found Count reminders: the window is made when missing, named
-    // after the count, and shown in front with the main window restored.
+    // after the count, and shown in front with the main window restored, at
+    // once or as soon as the user is in no dialog.
     static void ShowReminders(int Count);
     // A tick found none: the window hides.
     static void HideReminders();
@@ -58,8 +62,10 @@ protected:
     void FormShow() override;
     void btnOKClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void showWhenFree();
     void buildGrid();
     QList<qint64> chosenIds() const;
     void playSound();
@@ -71,6 +77,8 @@ private:
     TWebStyleButton* m_btnShowTask = nullptr;   // child
     QSoundEffect* m_sound = nullptr;          // child, made on the first sound
     QString m_soundReported;                  // the file whose failure was told
+    bool m_waitingForFree = false;            // to be shown once no dialog is up
+    bool m_comingBack = false;                // shown again after a box: no new sound
 };
 
 } // namespace vcrm

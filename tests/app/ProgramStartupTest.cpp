@@ -122,7 +122,9 @@
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
+#include "core/MessageDlg.h"
 #include "core/TMessageFormEx.h"
+#include "core/TdmAddInfo.h"
 #include "core/TfrmBugReport.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
@@ -3237,6 +3239,180 @@ TEST_F(ProgramStartupTest, AContactsEmailPageListsHisLinkedMessagesAndTheMessage
         keys << page.Key;
     EXPECT_EQ(keys, (QStringList{"tsMessage", "tsCompany", "tsContact", "tsSales", "tsRights", "tsDocuments"}));
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+
+// The company card's form script runs long before the card is up: the Stop
+// window comes, and meanwhile the user clicks another company in the list
+// and the list's Delete button. Neither acts: the card shows the company it
+// was opened for (or the new one), OK saves only that one, and Cancel stores
+// nothing.
+TEST_F(ProgramStartupTest, ACardWhoseFormScriptRunsLongStaysOnItsRecordWhateverIsClickedBehindIt)
+{
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    driver.answerShownAgain = true; // the section keeps its card for the next command
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('Gamma')")));
+    const int beta = count(QStringLiteral("select id from cm_Company where Name = 'Beta'"));
+    InstalledStopWindow stopWindow;
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+    dmAddInfo->SaveScriptBody(companies->CompanyCard()->GetScriptObjectName(),
+                              QStringLiteral("procedure OnFormShow; var i: Integer;\nbegin\n"
+                                             "  while True do i := i + 1;\nend;"));
+
+    // while the Stop window is up: a click on Gamma, one on Delete, then Stop
+    bool clickedBehind = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!stopWindow.isVisible() || clickedBehind)
+            return;
+        clickedBehind = true;
+        clickGridRow(*companies->grdData(), QStringLiteral("Gamma"));
+        QTest::mouseClick(companies->btnDelete(), Qt::LeftButton);
+        QTest::mouseClick(stopWindow.stopButton(), Qt::LeftButton);
+    });
+    QVariant cardId;
+    QString cardName;
+    const char* answer = nullptr;
+    const char* typed = nullptr;
+    driver.onOther = [&](QWidget* window) {
+        auto* card = qobject_cast<TfrmCompanyEdit*>(window);
+        if (!card) {
+            window->close();
+            return;
+        }
+        cardId = card->MainDataSet()->fieldByName(QStringLiteral("id")).value();
+        cardName = card->edtName->text();
+        QTest::keyClick(card->edtName, Qt::Key_End); // the focus selected the name
+        QTest::keyClicks(card->edtName, QString::fromLatin1(typed));
+        QTest::mouseClick(QLatin1String(answer) == QLatin1String("OK") ? card->btnOK() : card->btnCancel(),
+                          Qt::LeftButton);
+    };
+    const struct
+    {
+        const char* name;
+        bool add;
+        const char* answer;
+        const char* typed;
+        const char* stored; // the companies afterwards
+    } cases[] = {
+        {"edit, Cancel", false, "Cancel", "X", "Alpha|Beta|Gamma"},
+        {"edit, OK", false, "OK", "X", "Alpha|BetaX|Gamma"},
+        {"add, Cancel", true, "Cancel", "Delta", "Alpha|BetaX|Gamma"},
+        {"add, OK", true, "OK", "Delta", "Alpha|BetaX|Delta|Gamma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        typed = c.typed;
+        clickGridRow(*companies->grdData(), c.add ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
+        if (!c.add) {
+            ASSERT_EQ(companies->GetCurrentId(), beta);
+        }
+        clickedBehind = false;
+        cardId = QVariant();
+        cardName.clear();
+        user.start();
+        QTest::mouseClick(c.add ? companies->btnNew() : companies->btnEdit(), Qt::LeftButton);
+        user.stop();
+        EXPECT_TRUE(clickedBehind) << "the Stop window never came";
+        if (c.add) {
+            EXPECT_TRUE(cardId.isNull()) << "the new company's card showed company " << cardId.toInt();
+            EXPECT_EQ(cardName, QString());
+        } else {
+            EXPECT_EQ(cardId.toInt(), beta);
+            EXPECT_EQ(cardName, QStringLiteral("Beta"));
+        }
+        QSqlQuery names(m_db.connection().database());
+        ASSERT_TRUE(names.exec(QStringLiteral("select Name from cm_Company order by Name")));
+        QStringList stored;
+        while (names.next())
+            stored << names.value(0).toString();
+        EXPECT_EQ(stored.join(u'|'), QLatin1String(c.stored));
+        EXPECT_FALSE(dmMain->cdCompany().isEditing());
+        EXPECT_TRUE(driver.messages.isEmpty()) << "the Delete behind the card asked: "
+                                               << driver.messages.join(u'\n').toStdString();
+    }
+}
+
+
+// A reminder never stands over a modal box it cannot click past: one shown
+// when a box comes up steps away until the box is closed, and one that falls
+// due while a box is up waits for it. Then its buttons answer real clicks.
+TEST_F(ProgramStartupTest, AReminderWaitsForTheModalBoxInsteadOfCoveringIt)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskState (Name, isStart, isFinish, Color) "
+                                           "VALUES ('Open', 1, 0, 0)")));
+    const auto dueTask = [&] {
+        ASSERT_TRUE(insert.exec(
+            QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, "
+                           "EndDateTime, AlarmDateTime, isTask, isAppointment) VALUES ('Call the bank', (SELECT "
+                           "max(id) FROM cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, '2020-01-01 "
+                           "10:00:00', '2020-01-01 11:00:00', '2020-01-01 09:00:00', 1, 0)")
+                .arg(m_adminId)));
+    };
+    dueTask(); // due when the program starts
+    QFile::copy(ProgramFile(QStringLiteral("Reminder.wav")), m_appDir.filePath(QStringLiteral("Reminder.wav")));
+    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    TfrmReminder* reminder = TfrmReminder::Instance();
+    ASSERT_NE(reminder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reminder->isVisible(); }, 5000));
+    int ticks = 0;
+    QObject::connect(dmTask, &TdmTask::alarmsDue, reminder, [&] { ++ticks; });
+
+    const QString text = QStringLiteral("Total of the product plans: 1,000.00");
+    bool coveredWhileUp = true;
+    driver.onMessage = [&](TMessageFormEx& box) {
+        if (box.message() != text)
+            return false;
+        TWebStyleButton* ok = box.button(mbOK);
+        QTimer::singleShot(0, &box, [&, ok] {
+            // a reminder due now comes meanwhile (the timer's next tick)
+            const int before = ticks;
+            dmTask->tmrAlarm().start(1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before; }, 5000));
+            QCoreApplication::processEvents();
+            coveredWhileUp = reminder->isVisible() && reminder->frameGeometry().intersects(box.frameGeometry());
+            EXPECT_FALSE(reminder->isVisible()) << "the reminder stands beside the box it cannot click past";
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        return true;
+    };
+    const struct
+    {
+        const char* name;
+        bool shownBefore; // the reminder is up when the box comes
+    } cases[] = {{"a box over a shown reminder", true}, {"a reminder due under a box", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.shownBefore) {
+            dueTask();
+            TfrmReminder::HideReminders();
+        }
+        ASSERT_EQ(reminder->isVisible(), c.shownBefore);
+        // the box comes from a command of the main window
+        QApplication::setActiveWindow(frmMain);
+        ASSERT_EQ(QApplication::activeWindow(), frmMain);
+        coveredWhileUp = true;
+        ShowMessageDlg(text, mtInformation, MsgButtons::OK, 0);
+        EXPECT_FALSE(coveredWhileUp);
+        // the box is closed: the reminder is back, and its buttons work
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reminder->isVisible(); }, 5000));
+        EXPECT_TRUE(reminder->btnCancel()->isEnabled());
+        QTest::mouseClick(reminder->btnCancel(), Qt::LeftButton);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where AlarmDateTime is not null")), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reminder->isVisible(); }, 5000));
+    }
+    EXPECT_EQ(driver.messages, (QStringList{text, text}));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/TdmMain.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfmContact.h"
+#include "customers/TfrmCompanyEdit.h"
 #include "home/THomeLayout.h"
 #include "home/TfmHome.h"
 #include "platform/data/ClientDataSet.h"
@@ -28,6 +29,7 @@
 #include "plugins/PluginHosting.h"
 #include "plugins/SessionConnector.h"
 #include "plugins/TdmPlugin.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
@@ -348,16 +350,21 @@ TEST_F(PluginProgramTest, ClicksAndCtrlClicksTellTheDetailPageTheCurrentRecordAn
 
 // A session-bus call from another connection, waited for without blocking
 // the program's own loop (it answers on this thread).
-QDBusMessage callConnector(const QString& method, const QVariantList& args)
+QDBusMessage callObject(const QString& path, const QString& interface, const QString& method,
+                        const QVariantList& args)
 {
     QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                                    QStringLiteral("/Connector"),
-                                                    QStringLiteral("org.vantorell.crm.Connector"), method);
+    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, interface,
+                                                    method);
     m.setArguments(args);
     QDBusPendingCall pending = caller.asyncCall(m);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000)) << method.toStdString();
     return pending.reply();
+}
+
+QDBusMessage callConnector(const QString& method, const QVariantList& args)
+{
+    return callObject(QStringLiteral("/Connector"), QStringLiteral("org.vantorell.crm.Connector"), method, args);
 }
 
 class UpdateListener : public QObject
@@ -470,6 +477,97 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
     EXPECT_EQ(bystander.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, delta}}));
     EXPECT_EQ(listener.events.size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+
+// Another program asks the session bus to show a record while the user has
+// a company's card open: every such call is refused as busy, the card keeps
+// its company, and Cancel stores nothing of what was typed. A plugin's
+// request meanwhile waits and is carried out once the card is closed.
+TEST_F(PluginProgramTest, ShowCallsWhileACardIsOpenAreRefusedAndTheCardKeepsItsCompany)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test runs under dbus-run-session";
+    ModalDriver driver = loginDriver();
+    driver.answerShownAgain = true; // the section keeps its card for the next command
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
+    const int alpha = scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Alpha'")).toInt();
+    const int beta = scalar(QStringLiteral("SELECT id FROM cm_Company WHERE Name = 'Beta'")).toInt();
+    frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
+    auto* companies = qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    ASSERT_NE(companies, nullptr);
+
+    const QString mainWindow = QStringLiteral("org.vantorell.crm.MainWindow");
+    const QString connector = QStringLiteral("org.vantorell.crm.Connector");
+    const struct
+    {
+        QString path, interface, method;
+        QVariantList args;
+    } calls[] = {
+        {"/Connector", connector, "ShowCompany", {alpha}},
+        {"/Connector", connector, "ShowContact", {m_adminId}},
+        {"/Connector", connector, "ShowCampaign", {1}},
+        {"/Connector", connector, "ShowOpportunity", {1}},
+        {"/Connector", connector, "ShowTask", {1, QString(), QString(), 0}},
+        {"/Connector", connector, "ShowPlugin", {qlonglong(1)}},
+        {"/MainWindow", mainWindow, "OpenCompany", {alpha}},
+        {"/MainWindow", mainWindow, "OpenContact", {m_adminId, -1}},
+    };
+    QStringList answered;
+    QVariant idAfterCalls;
+    driver.onOther = [&](QWidget* window) {
+        auto* card = qobject_cast<TfrmCompanyEdit*>(window);
+        if (!card) {
+            window->close();
+            return;
+        }
+        QTest::keyClicks(card->edtName, QStringLiteral("X"));
+        for (const auto& call : calls) {
+            const QDBusMessage reply = callObject(call.path, call.interface, call.method, call.args);
+            answered << call.method + u'=' + (reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage()
+                                                                                         : QStringLiteral("done"));
+        }
+        // a plugin in the program asks too
+        sessionConnector->ShowCompany(alpha);
+        QCoreApplication::processEvents(); // what the calls queued would act now
+        idAfterCalls = card->MainDataSet()->fieldByName(QStringLiteral("id")).value();
+        QTest::mouseClick(card->btnCancel(), Qt::LeftButton);
+    };
+    const struct
+    {
+        const char* name;
+        bool add;
+        const char* stored;
+    } cases[] = {{"edit", false, "Alpha|Beta"}, {"add", true, "Alpha|Beta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), beta));
+        answered.clear();
+        idAfterCalls = QStringLiteral("not read");
+        QTest::mouseClick(c.add ? companies->btnNew() : companies->btnEdit(), Qt::LeftButton);
+        QStringList busy;
+        for (const auto& call : calls)
+            busy << call.method + u'=' + WindowBusyText();
+        EXPECT_EQ(answered, busy);
+        if (c.add) {
+            EXPECT_TRUE(idAfterCalls.isNull()) << idAfterCalls.toString().toStdString();
+        } else {
+            EXPECT_EQ(idAfterCalls.toInt(), beta);
+        }
+        QSqlQuery names(m_db.connection().database());
+        ASSERT_TRUE(names.exec(QStringLiteral("SELECT Name FROM cm_Company ORDER BY Name")));
+        QStringList stored;
+        while (names.next())
+            stored << names.value(0).toString();
+        EXPECT_EQ(stored.join(u'|'), QLatin1String(c.stored));
+        // the plugin's request, once the card is closed
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dmMain->cdCompany().fieldByName(QStringLiteral("id")).asInteger() == alpha; }, 5000));
+        EXPECT_FALSE(dmMain->cdCompany().isEditing());
+    }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/TdmAddInfo.h"
 #include "forms/TfrmEditTemplate.h"
 #include "forms/menus/dxGridMenus.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -316,8 +317,12 @@ int TdictTemplate::ShowModal()
 void TdictTemplate::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        runCommand(this, [this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    // the show step runs before the window is modal: the windows behind
+    // take no input meanwhile
+    const DialogInProgress pending(this);
+    runCommand(this, [this] { FormShow(); });
 }
 
 void TdictTemplate::FormShow()

@@ -25,6 +25,7 @@
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TSectionAction.h"
 #include "framework/templates/TfmSectionActionsTemplate.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -261,10 +262,19 @@ void TfmInnerTemplate::buildButtons()
     const auto command = [this](auto* sender, auto signal, std::function<void()> run) {
         connect(sender, signal, this, [this, run] { runCommand(this, run); });
     };
-    command(m_btnNew, &QPushButton::clicked, [this] { AddRecord(); });
-    command(m_btnEdit, &QPushButton::clicked, [this] { EditRecord(); });
-    command(m_btnDelete, &QPushButton::clicked, [this] { DeleteRecord(); });
-    command(m_btnCopy, &QPushButton::clicked, [this] { CopyRecord(); });
+    // A record command makes or picks the row its dialog edits; from then
+    // on the list takes no clicks (a long script before the dialog shows
+    // lets events through).
+    const auto recordCommand = [this](TWebStyleButton* button, void (TfmInnerTemplate::*run)()) {
+        connect(button, &QPushButton::clicked, this, [this, run] {
+            const DialogInProgress pending;
+            runCommand(this, [this, run] { (this->*run)(); });
+        });
+    };
+    recordCommand(m_btnNew, &TfmInnerTemplate::AddRecord);
+    recordCommand(m_btnEdit, &TfmInnerTemplate::EditRecord);
+    recordCommand(m_btnDelete, &TfmInnerTemplate::DeleteRecord);
+    recordCommand(m_btnCopy, &TfmInnerTemplate::CopyRecord);
     command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
     command(m_btnRefresh, &QToolButton::clicked, [this] { RefreshKeepPosition(); });
     command(m_btnChooseSalesColumn, &QToolButton::clicked, [this] { m_grdData->showColumnChooser(); });

@@ -2,6 +2,7 @@
 
 #include "core/registry/BusObjectRegistry.h"
 #include "controls/BusCaller.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QDBusMessage>
 
@@ -46,6 +47,16 @@ bool MainWindowBus::callerAccepted()
     return true;
 }
 
+bool MainWindowBus::windowFree()
+{
+    // a request that moves a section waits for none of the user's dialogs:
+    // it is refused while one is open (the dialog's record would move)
+    if (!calledFromDBus() || !WindowIsBusy())
+        return true;
+    sendErrorReply(QDBusError::Failed, WindowBusyText());
+    return false;
+}
+
 void MainWindowBus::NotesChanged()
 {
     if (callerAccepted())
@@ -54,7 +65,7 @@ void MainWindowBus::NotesChanged()
 
 void MainWindowBus::OpenContact(int contactId, int detailPage)
 {
-    if (!callerAccepted())
+    if (!callerAccepted() || !windowFree())
         return;
     if (contactId <= 0 || detailPage < -1 || detailPage > kMaxDetailPage) {
         if (calledFromDBus())
@@ -66,7 +77,7 @@ void MainWindowBus::OpenContact(int contactId, int detailPage)
 
 void MainWindowBus::OpenCompany(int companyId)
 {
-    if (!callerAccepted())
+    if (!callerAccepted() || !windowFree())
         return;
     if (companyId <= 0) {
         if (calledFromDBus())

@@ -13,9 +13,10 @@ namespace vcrm {
 // object "/MainWindow", interface "org.vantorell.crm.MainWindow". Each call is
 // checked before it acts: the caller must run as the same user, the main
 // window must have finished its start-up, and the ids must be record ids; a
-// refused call gets an error reply and changes nothing. An accepted call is
-// queued to the main window, as the window messages of the program's own
-// windows are.
+// refused call gets an error reply and changes nothing. A call that shows a
+// record is refused as well while the user is in a dialog (WindowIsBusy). An
+// accepted call is queued to the main window, as the window messages of the
+// program's own windows are.
 class MainWindowBus : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ public Q_SLOTS:
 
 private:
     bool callerAccepted();
+    bool windowFree();
     MainWindowBusHandlers m_handlers;
 };
 

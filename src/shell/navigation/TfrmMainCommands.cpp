@@ -7,6 +7,7 @@
 #include "controls/ControlTypes.h"
 #include "controls/DrawnIcons.h"
 #include "controls/TWebPageControl.h"
+#include "core/CommandGuard.h"
 #include "core/FunctionUnavailable.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
@@ -22,6 +23,7 @@
 #include "platform/store/Registry.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/DialogInProgress.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -484,20 +486,28 @@ void TfrmMain::ShowHelp()
 
 // ---- messages between windows
 
+// A message from another window or program waits while the user is in a
+// dialog: showing a record or reading a list again would move the record
+// the dialog holds.
+
 void TfrmMain::NotesChangedMessage()
 {
-    if (QWidget* notes = SectionFrame(QStringLiteral("bNotes")))
-        QMetaObject::invokeMethod(notes, "LoadNotes");
+    RunWhenWindowFree(this, [this] {
+        if (QWidget* notes = SectionFrame(QStringLiteral("bNotes")))
+            QMetaObject::invokeMethod(notes, "LoadNotes");
+    });
 }
 
 void TfrmMain::OpenContactMessage(int contactId, int detailPage)
 {
-    OpenContacts(contactId, detailPage);
+    RunWhenWindowFree(this, [this, contactId, detailPage] {
+        runCommand(this, [&] { OpenContacts(contactId, detailPage); });
+    });
 }
 
 void TfrmMain::OpenCompanyMessage(int companyId)
 {
-    OpenCompanies(companyId);
+    RunWhenWindowFree(this, [this, companyId] { runCommand(this, [&] { OpenCompanies(companyId); }); });
 }
 
 void TfrmMain::PostOpenContact(int contactId, int detailPage)
