@@ -53,7 +53,7 @@ INSERT INTO cm_Report (Name, Code, Description, Body, ReportGroup_id, Chapter, N
   <band type="masterData" name="BillRow" dataset="Bill" height="196">
     <text name="Title" x="0" y="0" width="680" height="26" size="15" style="bold">Bill for the project "[Bill.SaleName]"</text>
     <text name="Agreement" x="0" y="28" width="340" height="16">Agreement: [Bill.AgreementNumber]</text>
-    <text name="StartDate" x="340" y="28" width="340" height="16" align="right" format="dd.mm.yyyy">[Bill.StartDate]</text>
+    <text name="StartDate" x="340" y="28" width="340" height="16" align="right" format="ddddd">[Bill.StartDate]</text>
     <text name="SellerCaption" x="0" y="54" width="120" height="16" style="bold">Seller:</text>
     <text name="SellerName" x="120" y="54" width="560" height="16" style="bold">[Bill.SellerName]</text>
     <text name="SellerAddress" x="120" y="70" width="560" height="16">[Bill.SellerAddress]</text>

@@ -7,6 +7,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QSet>
@@ -65,6 +67,18 @@ qint64 GetLastIdentity(Connection& connection)
     return query.isEmpty() ? -1 : query.field(0).asInteger();
 }
 
+QString DeleteFailureText(const QString& ErrorText, const std::exception& error)
+{
+    if (!ErrorText.contains(QLatin1String("%1")))
+        return ErrorText;
+    const auto* refused = dynamic_cast<const DatabaseError*>(&error);
+    const QString why = !refused ? QString()
+                        : refused->kind() == DatabaseError::Kind::Reference
+                            ? TranslateText(QStringLiteral("msgDeletedRecordInUse"))
+                            : refused->message();
+    return ErrorText.arg(why).trimmed();
+}
+
 void DeleteById(Connection& connection, const QString& TableName, qint64 Id, const QString& ErrorText)
 {
     try {
@@ -74,7 +88,7 @@ void DeleteById(Connection& connection, const QString& TableName, qint64 Id, con
         command.execSql();
     } catch (const Error& error) {
         WriteErrorLog(error.message());
-        ShowMessageDlg(ErrorText, mtError, MsgButtons::OK, 0, mbOK);
+        ShowMessageDlg(DeleteFailureText(ErrorText, error), mtError, MsgButtons::OK, 0, mbOK);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <exception>
+
 namespace vcrm {
 
 class Connection;
@@ -14,6 +16,11 @@ class Connection;
 
 // The identity of the last insert on the connection, -1 when there is none.
 qint64 GetLastIdentity(Connection& connection);
+
+// What a box says when a delete failed: `ErrorText`, its "%1" (when it has
+// one) filled with why, as the database told it (a record still in use above
+// all), or with nothing when it did not. A text without "%1" says why itself.
+QString DeleteFailureText(const QString& ErrorText, const std::exception& error);
 
 // Deletes one row by id. A failure is not passed on: its message replaces
 // Logs/ErrorLog.txt and an error box shows ErrorText; the caller goes on.

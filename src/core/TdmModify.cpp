@@ -1,6 +1,7 @@
 #include "core/TdmModify.h"
 
 #include "core/DataHelpers.h"
+#include "core/DatabaseHelpers.h"
 #include "core/IVLCRMConnectorEvents.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
@@ -629,7 +630,7 @@ void TdmModify::DeleteRecord(const QString& TableName, DataSet& DataSet, const Q
         transaction.commit();
     } catch (const std::exception& error) {
         WriteErrorLog(errorText(error));
-        ShowMessageDlg(ErrorText, mtWarning, MsgButtons::OK, 0, mbOK);
+        ShowMessageDlg(DeleteFailureText(ErrorText, error), mtWarning, MsgButtons::OK, 0, mbOK);
         abortOperation();
     }
 }

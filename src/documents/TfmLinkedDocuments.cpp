@@ -213,7 +213,7 @@ void TfmLinkedDocuments::DeleteRecord(qint64 LinkId)
 {
     if (LinkId <= 0)
         return;
-    DeleteById(sharedConnection(), m_linkTable, LinkId, TranslateText(QStringLiteral("Error deleting record")));
+    DeleteById(sharedConnection(), m_linkTable, LinkId, TranslateText(QStringLiteral("msgRecordNotDeleted")));
     if (GetDataSet().locate(QStringLiteral("EnteringID"), LinkId))
         GetDataSet().deleteRecord();
 }

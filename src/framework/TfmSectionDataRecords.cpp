@@ -286,7 +286,7 @@ void TfmSectionData::DeleteRecord(qint64 Id)
     if (!m_cdData->locate(QStringLiteral("id"), Id))
         throw Error(QStringLiteral("Record %1 is not in the list").arg(Id));
     dmModify->DeleteRecord(GetSectionInfo().TableName, *m_cdData,
-                           TranslateText(QStringLiteral("Error deleting record")));
+                           TranslateText(QStringLiteral("msgRecordNotDeleted")));
     m_cdData->deleteRecord(); // no write handler: only the list's row
     markChanged(*m_cdData);
     RunScriptMethod(QStringLiteral("OnAfterDelete"));

@@ -2,6 +2,7 @@
 
 #include "mail/MailRoutines.h"
 #include "mail/MailRuleParams.h"
+#include "mail/MessagePartFiles.h"
 #include "mail/ReceivedMail.h"
 #include "mail/TdmEmail.h"
 #include "platform/data/Field.h"
@@ -86,6 +87,14 @@ QString answeredKey(qint64 ruleId, const QString& sender)
     return QStringLiteral("<auto-answer> %1 %2 %3")
         .arg(ruleId)
         .arg(asciiLower(sender.trimmed()), QDate::currentDate().toString(Qt::ISODate));
+}
+
+// An address an automatic answer may go to: one mail address, none in the
+// reserved ".invalid" domain that mail libraries put where a header gave none.
+bool isAnswerable(const QString& address)
+{
+    return IsValidMailAddress(address) && !address.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive)
+           && !address.endsWith(QLatin1String("@invalid"), Qt::CaseInsensitive);
 }
 
 QString templateContent(qint64 templateId)
@@ -508,12 +517,25 @@ void MailRulesPass::answer(const Rule& rule, const Account& account, const Recei
     // the day's entry is made before the answer: of two runs answering the
     // sender at once (two instances, two of his messages) only the one that
     // entered it answers, the other waiting for its commit
-    if (m.AddToReceivedRegister(answeredKey(rule.id, message.header.senderaddress)) == 0)
+    const QString to = message.header.senderaddress.trimmed();
+    if (!isAnswerable(to))
+        return; // no one to answer: the header gave no address
+    if (m.AddToReceivedRegister(answeredKey(rule.id, to)) == 0)
         return; // answered today already
     TMessageHeader h = autoHeader(account, message, m_outboxId, 3);
     h.messagesubject = QStringLiteral("RE: ") + message.header.messagesubject;
     h.content = templateContent(rule.templateId);
-    saveAuto(h, {}, {{TMessageRecipient::To, message.header.senderaddress.trimmed().left(255)}});
+    // the template's pictures and files go with the answer, as they go with a
+    // message composed from it: the body names its pictures by stored name
+    // behind the placeholder, which the parts stored under those names fill
+    const WindowPartFolder folder;
+    QStringList pictures;
+    const QStringList files = m.ExtractTemplateParts(rule.templateId, folder.name(), &pictures);
+    QList<TMessageAttachment> parts = TdmEmail::MakeAttachmentList(files);
+    for (const QString& picture : std::as_const(pictures))
+        parts.append({TMessageAttachment::Inline, QFileInfo(picture).fileName(), picture, 0});
+    h.files = parts.isEmpty() ? 0 : 1;
+    saveAuto(h, parts, {{TMessageRecipient::To, to.left(255)}});
     ++result.answers;
 }
 

@@ -253,6 +253,13 @@ void TfmEmailContent::buildControls()
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     attachLayout->addWidget(m_list);
+    // however small the window, a row of files shows its icons with their
+    // names, and the body keeps a few lines of its own
+    const int line = m_list->fontMetrics().height();
+    m_list->setWordWrap(true);
+    m_pnlAttach->setMinimumHeight(m_list->iconSize().height() + 2 * line + 2 * m_list->frameWidth() + 12);
+    m_pages->setMinimumHeight(5 * line);
+    m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(0, 1);
     m_pnlAttach->hide();
     connect(m_list, &QListWidget::itemDoubleClicked, this,
@@ -511,7 +518,8 @@ void TfmEmailContent::MakeAttachmentsLocal()
 void TfmEmailContent::ShowAttachments()
 {
     m_pnlAttach->show();
-    m_splitter->setSizes({qMax(100, height() - 90), 90});
+    const int files = m_pnlAttach->minimumHeight();
+    m_splitter->setSizes({qMax(m_pages->minimumHeight(), m_splitter->height() - files), files});
 }
 
 void TfmEmailContent::HideAttachments()

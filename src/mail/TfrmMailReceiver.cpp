@@ -179,6 +179,9 @@ TfrmMailReceiver::TfrmMailReceiver(QWidget* parent, bool Receive, bool Send)
     Log->setColumnWidth(0, 25);
     Log->setColumnWidth(1, 200);
     Log->setColumnWidth(2, 245);
+    // a server's answer is whole in its row, in as many lines as it takes
+    Log->setWordWrap(true);
+    Log->setTextElideMode(Qt::ElideNone);
     Log->setVisible(false);
 
     layout->addWidget(lblStatus);

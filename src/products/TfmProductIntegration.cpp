@@ -512,7 +512,8 @@ void TfmProductIntegration::DeleteSelected()
                                             ids[i].toLongLong());
         } catch (const Error& error) {
             WriteErrorLog(error.message());
-            ShowMessageDlg(TranslateText(QStringLiteral("Error deleting record")), mtError, MsgButtons::OK, 0);
+            ShowMessageDlg(DeleteFailureText(TranslateText(QStringLiteral("msgRecordNotDeleted")), error), mtError,
+                           MsgButtons::OK, 0);
         }
     }
     Refresh();

@@ -572,7 +572,8 @@ void TfmProductsIn::DeleteSelected()
         } catch (const Error& error) {
             // one line that cannot go does not keep the others
             WriteErrorLog(error.message());
-            ShowMessageDlg(TranslateText(QStringLiteral("Error deleting record")), mtError, MsgButtons::OK, 0);
+            ShowMessageDlg(DeleteFailureText(TranslateText(QStringLiteral("msgRecordNotDeleted")), error), mtError,
+                           MsgButtons::OK, 0);
         }
         RunScriptEvent(QStringLiteral("OnLinkProduct"), {m_subjectId, 0});
     }

@@ -1,5 +1,7 @@
 #include "products/TfrmProductsInEdit.h"
 
+#include "platform/data/bindings/LineEditBinding.h"
+
 #include "controls/TWebStyleButton.h"
 #include "core/DatabaseHelpers.h"
 #include "core/MessageDlg.h"
@@ -14,6 +16,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MoneyField.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/bindings/LineEditBinding.h"
 #include "platform/i18n/TranslateText.h"
 #include "products/ProductLineData.h"
 #include "products/TfrmSelectProducts.h"
@@ -86,6 +89,11 @@ TfrmProductsInEdit::TfrmProductsInEdit(QWidget* parent, const TProductsInParams&
                               edtAmountInCurrency, edtDiscountAmount, edtTaxAmount, edtAmountWithTax})
         if (number)
             number->setAlignment(Qt::AlignRight);
+    // money to the cent, as the line script reckons it and the lists show it
+    for (QLineEdit* money : {edtPriceInCurrency, edtPrice, edtAmount, edtAmountInCurrency, edtDiscountAmount,
+                             edtTaxAmount, edtAmountWithTax})
+        if (auto* binding = money ? qobject_cast<LineEditBinding*>(FieldBinding::of(money)) : nullptr)
+            binding->setDecimals(2);
 
     // the line's type is its subject's: the fields it allows, not a choice
     m_addInfo = new TfmAddInfoInner(pnlControls());

@@ -20,13 +20,13 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DisplayFormat.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "sales/SaleSums.h"
 #include "sales/TdmSales.h"
 #include "sales/TfmSaleStages.h"
 
-#include <QLocale>
 #include <QScopeGuard>
 
 namespace vcrm {
@@ -43,9 +43,10 @@ void appendAddresses(QStringList& List, const QString& Text)
     }
 }
 
+// As the project list writes its sums, so that the two read alike.
 QString moneyText(const Money& Value)
 {
-    return QLocale().toString(Value.toDouble(), 'f', 2);
+    return DisplayFormat::format(FieldType::Float, Value.toDouble(), QStringLiteral(",0.00"));
 }
 
 } // namespace

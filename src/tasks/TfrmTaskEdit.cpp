@@ -482,8 +482,7 @@ void TfrmTaskEdit::showStatusChanged()
     const Field* at = d ? d->findField(QStringLiteral("StatusChangedAt")) : nullptr;
     lblStatusChanged->setText((by ? by->asString() : QString())
                               + (!at || at->isNull() ? QString()
-                                                     : QStringLiteral("  ")
-                                                           + at->asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+                                                     : QStringLiteral("  ") + formatShortDateTime(at->asDateTime())));
 }
 
 void TfrmTaskEdit::showCompletion()
@@ -491,7 +490,7 @@ void TfrmTaskEdit::showCompletion()
     const Field* completed = row() ? row()->findField(QStringLiteral("CompletedDateTime")) : nullptr;
     edtCompletedDate->setText(!completed || completed->isNull()
                                   ? QString()
-                                  : completed->asDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+                                  : formatShortDateTime(completed->asDateTime()));
 }
 
 void TfrmTaskEdit::RestrictResults()

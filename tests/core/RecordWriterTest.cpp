@@ -5,6 +5,7 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Transaction.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 
 #include <QFile>
@@ -338,6 +339,14 @@ TEST_F(RecordWriter, ARefusedDeleteLogsTheErrorShowsTheCallersTextAndKeepsTheRow
     EXPECT_EQ(count(QStringLiteral("cm_ChangeLog"), QStringLiteral("Action_id = 3")), 0);
     EXPECT_TRUE(sink.events.isEmpty());
 
+    // a text that leaves the reason to the refusal gets it: the record is in use
+    boxes.clear();
+    countries.data().setBeforeDelete([](DataSet& d) {
+        dmModify->DeleteRecord(QStringLiteral("cm_Country"), d, QStringLiteral("Not deleted. %1"));
+    });
+    EXPECT_THROW(countries.data().deleteRecord(), Abort);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Not deleted. ") + TranslateText("msgDeletedRecordInUse")});
+    EXPECT_EQ(count(QStringLiteral("cm_Country")), 1);
 }
 
 // The automation client hears of a change once it is committed: it reads the

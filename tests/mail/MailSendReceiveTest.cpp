@@ -13,6 +13,8 @@
 #include "support/BuildPaths.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -527,6 +529,94 @@ TEST_F(MailReceiving, RulesFileAndAnswerOnceAndTheAnswerGoesOutAsAutomatic)
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(inGroup(folder) + inbox().size(), 4) << "a third run fetches nothing";
     EXPECT_EQ(sink.received(1).size(), 1);
+}
+
+// The answer carries the template's picture and file as a message composed
+// from the template does; a sender whose whole "Name <address>" stands in one
+// encoded word is answered at that address, and one with no address at all
+// is not answered.
+TEST_F(MailReceiving, AnAnswerCarriesTheTemplatesPartsAndGoesToTheDecodedSender)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    test::SmtpSink sink;
+    const qint64 account = popAccount(server, 1);
+    exec(QStringLiteral("update cm_MailAccount set smtpserver = '127.0.0.1', smtpport = %1, smtptls = 0, "
+                        "smtpsecurity = 2 where id = %2")
+             .arg(sink.port())
+             .arg(account));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    // as the template editor stores a body with a picture
+    const qint64 templ = insert(QStringLiteral("insert into cm_MailMessageTemplate (Name, Content) values ('T', ?)"),
+                                {QByteArray("<html><body><p>We got it</p><img src=\"file://%%QR_TEMP_PATH%%green.png\">"
+                                            "</body></html>")});
+    insert(QStringLiteral("insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner, "
+                          "FileSize) values (?, 'green.png', ?, 1, ?)"),
+           {templ, png, png.size()});
+    insert(QStringLiteral("insert into cm_MailMessageTemplatePart (Template_id, FileName, FileContent, IsInner, "
+                          "FileSize) values (?, 'terms.txt', ?, 0, 5)"),
+           {templ, QByteArray("terms")});
+    insert(QStringLiteral("insert into cm_MailRule (name, owner_id, isentire, isaction, template_id, execorder) "
+                          "values ('r', 15, 1, 1, ?, 1)"),
+           {templ});
+    server.addMessage("From: =?utf-8?B?" + QString::fromUtf8("Иван Петров <ivan@example.ru>").toUtf8().toBase64()
+                      + "?=\r\nTo: me@example.org\r\nSubject: Order\r\n\r\nPlease\r\n");
+    server.addMessage("From: =?utf-8?Q?Nobody?=\r\nTo: me@example.org\r\nSubject: Nameless\r\n\r\nHi\r\n");
+
+    StartSendReceive(true, true, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    EXPECT_EQ(scalar(QStringLiteral("select senderaddress from cm_MailMessage where messagesubject = 'Order'"))
+                  .toString(),
+              QStringLiteral("ivan@example.ru"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_MailMessage where group_id = %1").arg(outbox)).toInt(), 1)
+        << "one answer: none to the sender without an address";
+
+    StartSendReceive(true, false, true);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    const QList<test::SmtpSink::Received> got = sink.received(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"ivan@example.ru"});
+    const ReceivedMessage answer = ReceivedMessage::parse(got[0].data);
+    EXPECT_EQ(answer.subject(), QStringLiteral("RE: Order"));
+    EXPECT_FALSE(answer.body().contains(QLatin1String("file:"))) << answer.body().toStdString();
+    EXPECT_FALSE(answer.body().contains(QLatin1String("QR_TEMP_PATH"))) << answer.body().toStdString();
+    QString pictureId;
+    bool terms = false;
+    for (const ReceivedPart& part : answer.parts()) {
+        if (part.kind == ReceivedPart::Inline && part.data == png)
+            pictureId = part.contentId;
+        terms = terms || (part.kind == ReceivedPart::File && part.name == QLatin1String("terms.txt")
+                          && part.data == "terms");
+    }
+    ASSERT_FALSE(pictureId.isEmpty()) << "the picture travels as a part of the answer";
+    EXPECT_TRUE(answer.body().contains(QStringLiteral("cid:") + pictureId)) << answer.body().toStdString();
+    EXPECT_TRUE(terms) << "the template's file is attached";
+}
+
+// A received message whose encodings are broken is stored with every
+// character it had and no NUL: what cannot be decoded stays as written.
+TEST_F(MailReceiving, AMalformedMessageIsStoredAsWrittenWithoutNul)
+{
+    test::DovecotServer server(false);
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    popAccount(server, 1);
+    server.addMessage("From: a@example.net\r\nTo: me@example.org\r\nSubject: =?utf-8?Q?NUL=00subject?= "
+                      "=?utf-8?B?0J/RgNC40LLQtdE=?=\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\nTotal =ZZ due =3D 5\r\n");
+    StartSendReceive(true, true, false);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(MailReceiverWindow(), nullptr) << logText();
+    const QString subject = scalar("select messagesubject from cm_MailMessage").toString();
+    EXPECT_EQ(subject, QStringLiteral("=?utf-8?Q?NUL=00subject?= =?utf-8?B?0J/RgNC40LLQtdE=?="));
+    const QString content = scalar("select content from cm_MailMessage").toString();
+    EXPECT_TRUE(content.contains(QLatin1String("Total =ZZ due = 5"))) << content.toStdString();
+    EXPECT_FALSE(content.contains(QChar(0)));
 }
 
 TEST_F(MailReceiving, CancelWhileSendingSkipsReceiving)

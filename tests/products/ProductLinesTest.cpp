@@ -303,6 +303,11 @@ TEST_F(ProductLines, InRussianTheNumberBoxesWriteAndTakeTheDecimalComma)
     form->GetDataSet().fieldByName(QStringLiteral("Quantity")).setValue(3);
     EXPECT_EQ(form->edtPriceInCurrency->text(), QStringLiteral("333,33"));
     EXPECT_EQ(form->edtQuantity->text(), QStringLiteral("3"));
+    // money to the cent, as the lists write it; a quantity as it is
+    form->GetDataSet().fieldByName(QStringLiteral("PriceInCurrency")).setValue(100.5);
+    form->GetDataSet().fieldByName(QStringLiteral("Quantity")).setValue(2.5);
+    EXPECT_EQ(form->edtPriceInCurrency->text(), QStringLiteral("100,50"));
+    EXPECT_EQ(form->edtQuantity->text(), QStringLiteral("2,5"));
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

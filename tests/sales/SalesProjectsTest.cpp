@@ -4,6 +4,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/MoneyField.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/util/Error.h"
@@ -31,6 +33,7 @@
 #include "framework/templates/TDetailsPanel.h"
 #include "platform/flowchart/FlowChartObject.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DisplayFormat.h"
 #include "platform/grid/GridTypes.h"
 #include "core/TdmConnection.h"
 #include "core/sql/TSQLBoundText.h"
@@ -48,6 +51,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -1230,6 +1234,11 @@ TEST_F(ProjectSection, TheSumCommandsWriteTheTotalsOrRefuseMixedLines)
          "TaxAmount, AmountWithTax) values (1, 1, 1, 900, 100, 900, 180, 1080), (3, 1, 1, 5, 0, 5, 0, 5)");
     current(1);
     boxes.clear();
+    // the program's own English locale, which writes bare numbers unless a
+    // format asks for groups
+    const QLocale savedLocale;
+    applyInterfaceLocale(Dictionary::English);
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(savedLocale); });
     section->CalcSaleSumByProductPlan();
     EXPECT_EQ(count("select Amount from cm_Sale where id = 1"), 900);
     EXPECT_EQ(count("select DiscountPercent from cm_Sale where id = 1"), 10);
@@ -1240,6 +1249,10 @@ TEST_F(ProjectSection, TheSumCommandsWriteTheTotalsOrRefuseMixedLines)
     ASSERT_EQ(lines.size(), 6) << boxes.texts().first().toStdString();
     EXPECT_EQ(lines.first(), TranslateText("Project") + " \"Running\"");
     EXPECT_TRUE(lines.at(1).endsWith("(Euro)")) << lines.at(1).toStdString();
+    // the sums as the project list writes them
+    EXPECT_EQ(lines.at(5), TranslateText("Amount with tax") + ": "
+                               + DisplayFormat::format(FieldType::Float, 1080.0, QStringLiteral(",0.00")));
+    EXPECT_TRUE(lines.at(5).contains(QLocale().groupSeparator())) << lines.at(5).toStdString();
     EXPECT_FALSE(boxes.texts().first().contains(u'\r'));
     EXPECT_TRUE(section->grdData()->isEnabled());
 

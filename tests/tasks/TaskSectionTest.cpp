@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QPrintPreviewDialog>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QTest>
@@ -368,6 +369,10 @@ TEST_F(TaskSection, ANewTaskShowsItsAuthorAtOnceAndTheWorkReadsAsHoursAndMinutes
     ASSERT_TRUE(list.locate(QStringLiteral("ID"), 1));
     QString changedBefore;
     QString changedAfter;
+    // in English, English dates
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(savedLocale); });
     onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
         changedBefore = e.lblStatusChanged->text();
         e.edtTaskState->setFocus();
@@ -376,8 +381,8 @@ TEST_F(TaskSection, ANewTaskShowsItsAuthorAtOnceAndTheWorkReadsAsHoursAndMinutes
         QTest::mouseClick(e.btnCancel(), Qt::LeftButton);
     });
     QTest::mouseClick(section->btnEdit(), Qt::LeftButton);
-    EXPECT_TRUE(changedBefore.endsWith(QStringLiteral("01.01.2020 10:00"))) << changedBefore.toStdString();
-    EXPECT_TRUE(changedAfter.startsWith(QStringLiteral("User  ") + QDate::currentDate().toString("dd.MM.yyyy")))
+    EXPECT_TRUE(changedBefore.endsWith(QStringLiteral("01/01/2020 10:00"))) << changedBefore.toStdString();
+    EXPECT_TRUE(changedAfter.startsWith(QStringLiteral("User  ") + QDate::currentDate().toString("dd/MM/yyyy")))
         << changedAfter.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/mail/ReceivedMessage.h"
 
+#include "platform/mail/HeaderWords.h"
 #include "platform/mail/MailCharset.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
@@ -83,8 +84,9 @@ QStringList MessageIdsIn(const QString& value)
 }
 
 // The unfolded value of the first header field `name` in the message's own
-// header block, as written (vmime normalises dates and loses bad ones).
-QString rawHeader(const QByteArray& raw, const QByteArray& name)
+// header block, as written (vmime normalises dates and loses bad ones),
+// without its surrounding blanks.
+QByteArray rawHeaderBytes(const QByteArray& raw, const QByteArray& name)
 {
     qsizetype pos = 0;
     const qsizetype n = raw.size();
@@ -110,9 +112,14 @@ QString rawHeader(const QByteArray& raw, const QByteArray& name)
         QByteArray value = line.mid(colon + 1);
         while (pos < n && (raw.at(pos) == ' ' || raw.at(pos) == '\t'))
             value += takeLine();
-        return QString::fromUtf8(value.simplified());
+        return value.trimmed();
     }
     return {};
+}
+
+QString rawHeader(const QByteArray& raw, const QByteArray& name)
+{
+    return QString::fromUtf8(rawHeaderBytes(raw, name).simplified());
 }
 
 QString priorityFromImportance(const QString& value)
@@ -253,8 +260,8 @@ private:
     void readHeader(const QByteArray& raw, const vmime::header& h)
     {
         readAddresses(h);
-        if (auto subject = fieldValue<vmime::text>(h, "Subject"))
-            m_msg.m_subject = textOf(*subject, m_undeclared);
+        readSender(raw);
+        m_msg.m_subject = mail::decodeHeaderText(rawHeaderBytes(raw, "Subject"), m_undeclared);
         m_msg.m_dateText = rawHeader(raw, "Date");
         m_msg.m_priority = rawHeader(raw, "X-Priority");
         if (m_msg.m_priority.isEmpty())
@@ -288,6 +295,47 @@ private:
         }
         addRecipients(h, "To", ReceivedRecipient::To);
         addRecipients(h, "Cc", ReceivedRecipient::Copy);
+    }
+
+    // The sender as the decoded From text gives it where the parser found no
+    // address (the whole "Name <address>" in one encoded word) or a name that
+    // is no text: the last address in angle brackets, else the first word
+    // with an "@", the rest being the name.
+    void readSender(const QByteArray& raw)
+    {
+        const bool found = !m_msg.m_senderAddress.isEmpty() && !isPlaceholder(m_msg.m_senderAddress);
+        if (found && !m_msg.m_senderName.contains(QChar(0)))
+            return;
+        const QString decoded = mail::decodeHeaderText(rawHeaderBytes(raw, "From"), m_undeclared);
+        QString name, address;
+        const qsizetype open = decoded.lastIndexOf(u'<');
+        const qsizetype close = open < 0 ? -1 : decoded.indexOf(u'>', open);
+        if (close > open) {
+            address = decoded.mid(open + 1, close - open - 1).trimmed();
+            name = decoded.left(open).trimmed();
+        } else {
+            const QStringList words = decoded.split(u' ', Qt::SkipEmptyParts);
+            for (const QString& w : words)
+                if (address.isEmpty() && w.contains(u'@'))
+                    address = w;
+                else
+                    name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + w;
+        }
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2);
+        if (!address.contains(u'@') || address.contains(u' ') || address.contains(QChar(0)))
+            return; // nothing better than what the parser found
+        if (found && address.compare(m_msg.m_senderAddress, Qt::CaseInsensitive) != 0)
+            return;
+        m_msg.m_senderAddress = address;
+        m_msg.m_senderName = name;
+    }
+
+    // What vmime puts where a mailbox has no address ("invalid@invalid").
+    static bool isPlaceholder(const QString& address)
+    {
+        return address.endsWith(QLatin1String("@invalid"), Qt::CaseInsensitive)
+               || address.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive);
     }
 
     void addRecipients(const vmime::header& h, const char* field, int type)
@@ -365,7 +413,15 @@ private:
 
         std::string bytes;
         vmime::utility::outputStreamStringAdapter out(bytes);
-        b.getContents()->extract(out);
+        if (b.getContents()->getEncoding().getName() == vmime::encodingTypes::QUOTED_PRINTABLE) {
+            // vmime turns a bad escape into a NUL byte; ours keeps it as written
+            std::string encoded;
+            vmime::utility::outputStreamStringAdapter rawOut(encoded);
+            b.getContents()->extractRaw(rawOut);
+            bytes = mail::decodeQuotedPrintable(encoded);
+        } else {
+            b.getContents()->extract(out);
+        }
 
         const bool isText = type.getType() == "text"
                             && (type.getSubType() == "plain" || type.getSubType() == "html");

@@ -248,6 +248,70 @@ TEST(ReceivedMessage, CyrillicHeadersAndBodiesComeBackByteForByte)
     }
 }
 
+// What cannot be decoded is kept as it was written: no NUL byte, no text
+// cut at one, no charset guessed for bytes the header declared as UTF-8.
+TEST(ReceivedMessage, MalformedEncodingsAreKeptAsWrittenWithNothingLost)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray raw;
+        QString subject, body;
+    };
+    const QString privet = QString::fromUtf8("Привет");
+    const Case cases[] = {
+        {"a bad escape in a quoted-printable body",
+         "Subject: s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+         "price =ZZ 5 =3D 5=\r\n, end =Z\r\n",
+         "s", "price =ZZ 5 = 5, end =Z"},
+        {"a NUL escape in an encoded word", "Subject: =?utf-8?Q?NUL=00subject?= after\r\n\r\nok\r\n",
+         "=?utf-8?Q?NUL=00subject?= after", "ok"},
+        {"a bad escape in an encoded word", "Subject: =?utf-8?Q?a=ZZb?=\r\n\r\nok\r\n", "=?utf-8?Q?a=ZZb?=",
+         "ok"},
+        // "Привет" with its last byte cut off
+        {"a truncated UTF-8 encoded word", "Subject: =?utf-8?B?0J/RgNC40LLQtdE=?= x\r\n\r\nok\r\n",
+         "=?utf-8?B?0J/RgNC40LLQtdE=?= x", "ok"},
+        {"good words beside a bad one keep their text",
+         "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?= and =?utf-8?Q?NUL=00?=\r\n\r\nok\r\n",
+         privet + " and =?utf-8?Q?NUL=00?=", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceivedMessage m = ReceivedMessage::parse("From: a@example.com\r\n" + c.raw);
+        EXPECT_EQ(m.subject(), c.subject);
+        EXPECT_EQ(m.body().trimmed(), c.body);
+        EXPECT_FALSE(m.subject().contains(QChar(0)));
+        EXPECT_FALSE(m.body().contains(QChar(0)));
+    }
+}
+
+// A mailer that puts the whole "Name <address>" into one encoded word still
+// names its sender: the address is found in the decoded text.
+TEST(ReceivedMessage, TheSenderIsFoundInsideOneEncodedWord)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray from;
+        QString senderName, senderAddress;
+    };
+    const Case cases[] = {
+        {"name and address in one word",
+         "=?utf-8?B?" + QString::fromUtf8("Иван Петров <ivan@example.ru>").toUtf8().toBase64() + "?=",
+         QString::fromUtf8("Иван Петров"), "ivan@example.ru"},
+        {"quoted name in one word", "=?utf-8?B?" + QByteArray("\"Anna Smith\" <anna@example.com>").toBase64() + "?=",
+         "Anna Smith", "anna@example.com"},
+        {"an ordinary mailbox stays as it was", "=?utf-8?Q?Zo=C3=AB?= <zoe@example.com>", QString::fromUtf8("Zoë"),
+         "zoe@example.com"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceivedMessage m = ReceivedMessage::parse("From: " + c.from + "\r\nSubject: s\r\n\r\nok\r\n");
+        EXPECT_EQ(m.senderAddress(), c.senderAddress);
+        EXPECT_EQ(m.senderName(), c.senderName);
+    }
+}
+
 QByteArray nested(int depth)
 {
     QByteArray raw = "From: deep@example.com\r\nSubject: deep\r\n";

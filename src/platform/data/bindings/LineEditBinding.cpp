@@ -4,6 +4,7 @@
 
 #include <QDoubleValidator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpressionValidator>
 
 namespace vcrm {
@@ -36,6 +37,12 @@ LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QS
     refresh();
 }
 
+void LineEditBinding::setDecimals(int decimals)
+{
+    m_decimals = decimals;
+    refresh();
+}
+
 void LineEditBinding::showValue(const Field* field)
 {
     if (field) {
@@ -48,9 +55,11 @@ void LineEditBinding::showValue(const Field* field)
     }
     // a number with the interface language's decimal sign, as the validator
     // and the field read it back ("333,33" in Russian)
-    const QString text = !field                                  ? QString()
-                         : field->dataType() == FieldType::Float ? field->displayText()
-                                                                 : field->asString();
+    QString text;
+    if (field && field->dataType() == FieldType::Float && m_decimals >= 0 && !field->isNull())
+        text = QLocale().toString(field->asFloat(), 'f', m_decimals);
+    else if (field)
+        text = field->dataType() == FieldType::Float ? field->displayText() : field->asString();
     if (m_edit->text() != text)
         m_edit->setText(text);
 }

@@ -15,11 +15,16 @@ class LineEditBinding : public FieldBinding
 public:
     LineEditBinding(QLineEdit* editor, DataSource* source, const QString& fieldName);
 
+    // A number is shown with this many decimals (money: 2), as the lists
+    // beside the box write it; -1, the default, shows the digits it has.
+    void setDecimals(int decimals);
+
 protected:
     void showValue(const Field* field) override;
 
 private:
     QLineEdit* m_edit; // not owned: the parent
+    int m_decimals = -1;
 };
 
 } // namespace vcrm
