@@ -256,7 +256,13 @@ qint64 TdmCallCenter::WritePhone(int Kind, QVariantMap Values, bool SetType, boo
         if (Field* field = data.findField(it.key()))
             field->setValue(it.value());
     }
-    data.post();
+    try {
+        data.post();
+    } catch (...) {
+        // a refused row does not stay pending in the module's list
+        data.cancel();
+        throw;
+    }
     return data.fieldByName(QStringLiteral("id")).asInteger();
 }
 
