@@ -391,6 +391,7 @@ void TCallProcessor::Disconnect()
     ++m_connectionGeneration;
     m_distributed = -1;
     m_callStatus.clear();
+    ResetDialContext(); // a dial ends with its connection
     forgetCallsWithoutTab();
     if (wasConnected)
         notifyConnectionChanged();
@@ -475,6 +476,7 @@ void TCallProcessor::ConnectionLost()
         return;
     m_lost = true;
     m_checkTimer->stop();
+    ResetDialContext(); // no dial of the lost server connects any more
     CallCenterLog(QStringLiteral("The call centre server is lost"));
     if (!m_lostTold) {
         m_lostTold = true;

@@ -175,6 +175,10 @@ public:
     ICallCenterDial* DialFrame();
     void ShowDialFrame(int CallID, TDialSubjectType SubjectType, int SubjectID, const QString& Phone, int TaskID);
     void CloseDialFrame(int CallID, bool Force);
+    // What the operator dials from the dial panel: it belongs to that dial,
+    // the call the panel has now or the one the server makes for it, and ends
+    // with it (connected, busy, redirected, finished, cancelled, or the
+    // connection gone); no other call takes its contact or company.
     void SetDialContext(TDialSubjectType SubjectType, int SubjectID, const QString& Phone);
     void ResetDialContext();
     TDialSubjectType DialSubjectType() const { return m_dialSubjectType; }
@@ -242,6 +246,17 @@ private:
     void HandleHandset(int CallID);
     void HandleCallFinished(int CallID);
     void HandleForwardState(int CallID);
+    // The dial panel, when it belongs to the connection of now: a panel of an
+    // earlier one is closed (its call and what was dialled there belong to
+    // another server), so a call of this server gets a fresh panel.
+    ICallCenterDial* currentDialPanel();
+    // AddPhoneFromCall, a refusal said in a plain message box.
+    void addPhoneOrSay(TCallDetails& Details);
+    // The panel's call is CallID, of the connection of now.
+    void giveDialCall(ICallCenterDial* Dial, int CallID);
+    // Whether the dial context belongs to this call of the connection of now
+    // (a dial the server has not yet given an id belongs to the next one).
+    bool dialedFor(int CallID) const;
 
     void remoteFailed(const CORBA::SystemException& error);
     // The connection came back: the status bar no longer says it is lost,
@@ -274,6 +289,7 @@ private:
     TDialSubjectType m_dialSubjectType = TDialSubjectType::dsPhoneNumber;
     int m_dialSubjectID = -1;
     QString m_dialPhone;
+    TCallKey m_dialCall; // the call the dial context belongs to; id 0 until the server names it
     QList<QPointer<QObject>> m_frameObjects;  // the call tabs, in the order they opened
     QList<ICallDetailsFrame*> m_frames;       // the same, through their interface
     QHash<const QObject*, TCallKey> m_frameCalls; // the call of each tab, with its connection
@@ -282,6 +298,7 @@ private:
     QStringList m_shownServerErrors;   // those in the box on screen
     QPointer<QObject> m_dialObject;
     ICallCenterDial* m_dial = nullptr;        // valid while m_dialObject lives
+    quint64 m_dialConnection = 0;             // the connection whose call the panel has
 
     QHash<TCallKey, TCallStatus> m_callStatus; // the calls of the tabs, as last read
     QTimer* m_refreshTimer = nullptr;       // child; a refresh asked for and not yet run

@@ -154,8 +154,11 @@ void TCallProcessor::HandleRedirectingID(int CallID)
 void TCallProcessor::HandleOutgoingCall(int CallID)
 {
     const QString number = text(Line()->GetCalledID(CallID));
-    if (ICallCenterDial* dial = DialFrame()) {
-        dial->SetCallID(CallID);
+    // the server names the call the operator's dial made
+    if (m_dialSubjectID != -1 && m_dialCall.Connection == m_connectionGeneration && m_dialCall.CallID == 0)
+        m_dialCall.CallID = CallID;
+    if (ICallCenterDial* dial = currentDialPanel()) {
+        giveDialCall(dial, CallID);
         dial->SetMessage(QString(), 0);
         if (dial->DialType() == TDialSubjectType::dsPhoneNumber && !number.isEmpty())
             dial->SetPhone(number);
@@ -168,6 +171,12 @@ void TCallProcessor::HandleOutgoingCall(int CallID)
 void TCallProcessor::HandleOutgoingCallConnected(int CallID)
 {
     Operator()->IncCallsCount();
+    // only the call that was dialled gets what was dialled
+    const bool dialled = dialedFor(CallID);
+    const TDialSubjectType subjectType = m_dialSubjectType;
+    const int subject = m_dialSubjectID;
+    if (dialled || m_dialCall.CallID == CallID)
+        ResetDialContext();
     CloseDialFrame(0, true);
     const QString number = text(Line()->GetConnectedID(CallID));
     if (IsInnerNumber(number) && !FixInnerOutgoingCalls)
@@ -176,13 +185,12 @@ void TCallProcessor::HandleOutgoingCallConnected(int CallID)
     details.CallID = CallID;
     details.IsOutgoing = true;
     details.Phone = number;
-    if (m_dialSubjectID != -1) {
-        if (m_dialSubjectType == TDialSubjectType::dsEmployee || m_dialSubjectType == TDialSubjectType::dsContact)
-            details.ContactID = m_dialSubjectID;
+    if (dialled) {
+        if (subjectType == TDialSubjectType::dsEmployee || subjectType == TDialSubjectType::dsContact)
+            details.ContactID = subject;
         else
-            details.CompanyID = m_dialSubjectID;
+            details.CompanyID = subject;
     }
-    ResetDialContext();
     // the server may have dropped the call by the time it is registered
     if (const int taskId = GetCallTaskID(CallID); taskId > 0)
         m_callTasks.insert(currentCall(CallID), taskId);
@@ -196,7 +204,7 @@ void TCallProcessor::HandleOutgoingCallBusy(int CallID)
 {
     ResetDialContext();
     const QString number = text(Line()->GetCalledID(CallID));
-    if (!DialFrame())
+    if (!currentDialPanel())
         ShowDialFrame(CallID, TDialSubjectType::dsPhoneNumber, -1, number, -1);
     ICallCenterDial* dial = DialFrame();
     if (!dial)
@@ -213,7 +221,7 @@ void TCallProcessor::HandleRedirectionID(int CallID)
     QString target = text(Line()->GetRedirectionID(CallID));
     if (target.isEmpty())
         target = translated("Not detected");
-    ICallCenterDial* dial = DialFrame();
+    ICallCenterDial* dial = currentDialPanel();
     if (!dial || dial->MessageType() == 2 || dial->MessageType() == 3)
         return;
     dial->SetMessage(FormatPercentS(translated("Call is redirected to \"%s\""), {target}), 1);
@@ -258,8 +266,8 @@ void TCallProcessor::HandleHandset(int CallID)
 {
     if (FindCallDetailsByHoldType({htNone, htHold}))
         return;
-    if (ICallCenterDial* dial = DialFrame()) {
-        dial->SetCallID(CallID);
+    if (ICallCenterDial* dial = currentDialPanel()) {
+        giveDialCall(dial, CallID);
         dial->SetMessage(QString(), 0);
         dial->UpdateContents();
         return;
@@ -315,6 +323,9 @@ int TCallProcessor::GetCallTaskID(int CallID)
 
 void TCallProcessor::HandleCallFinished(int CallID)
 {
+    // the dial ended unanswered: what was dialled goes with it
+    if (m_dialCall.Connection == m_connectionGeneration && m_dialCall.CallID == CallID)
+        ResetDialContext();
     CloseDialFrame(CallID, false);
     RefreshViews();
 }

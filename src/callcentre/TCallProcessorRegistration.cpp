@@ -8,6 +8,7 @@
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
 
 #include <algorithm>
 
@@ -39,6 +40,19 @@ private:
 
 } // namespace
 
+void TCallProcessor::addPhoneOrSay(TCallDetails& Details)
+{
+    // a number the phone table refuses (longer than its column) is a refused
+    // step, not a fault: the operator is told, and the call is still registered
+    try {
+        AddPhoneFromCall(Details);
+    } catch (const Abort&) {
+    } catch (const Error& e) {
+        ShowMessageDlg(e.message() + QLatin1Char('\n') + translated("New phone not added."), mtWarning,
+                       MsgButtons::OK, 0);
+    }
+}
+
 bool TCallProcessor::RegisterCall(const TCallDetails& Details)
 {
     return RegisterCall(Details, m_connectionGeneration);
@@ -60,7 +74,7 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
     if (call.CreateContact)
         CreateContactFromCall(call);
     if (call.AddPhone)
-        AddPhoneFromCall(call);
+        addPhoneOrSay(call);
 
     // the operator is paused while he writes the task, and then gets the
     // status he had back (not Ready when he was paused before)

@@ -217,7 +217,7 @@ void TCallProcessor::ShowDialFrame(int CallID, TDialSubjectType SubjectType, int
         }
         m_dialObject = m_dial->Object();
     }
-    m_dial->SetCallID(CallID);
+    giveDialCall(m_dial, CallID);
     m_dial->SetDialType(SubjectType);
     if (SubjectType != TDialSubjectType::dsPhoneNumber)
         m_dial->SelectSubject(SubjectID);
@@ -246,11 +246,42 @@ void TCallProcessor::SetDialContext(TDialSubjectType SubjectType, int SubjectID,
     m_dialSubjectType = SubjectType;
     m_dialSubjectID = SubjectID;
     m_dialPhone = Phone;
+    // the panel dials its own call, or a new one on the connection of now
+    ICallCenterDial* dial = DialFrame();
+    const int call = dial && m_dialConnection == m_connectionGeneration ? dial->CallID() : 0;
+    if (dial)
+        giveDialCall(dial, call);
+    m_dialCall = currentCall(call);
 }
 
 void TCallProcessor::ResetDialContext()
 {
-    SetDialContext(TDialSubjectType::dsPhoneNumber, -1, QString());
+    m_dialSubjectType = TDialSubjectType::dsPhoneNumber;
+    m_dialSubjectID = -1;
+    m_dialPhone.clear();
+    m_dialCall = {};
+}
+
+bool TCallProcessor::dialedFor(int CallID) const
+{
+    return m_dialSubjectID != -1 && m_dialCall.Connection == m_connectionGeneration
+           && (m_dialCall.CallID == CallID || m_dialCall.CallID == 0);
+}
+
+void TCallProcessor::giveDialCall(ICallCenterDial* Dial, int CallID)
+{
+    Dial->SetCallID(CallID);
+    m_dialConnection = m_connectionGeneration;
+}
+
+ICallCenterDial* TCallProcessor::currentDialPanel()
+{
+    ICallCenterDial* dial = DialFrame();
+    if (dial && m_dialConnection != m_connectionGeneration) {
+        CloseDialFrame(0, true);
+        return nullptr;
+    }
+    return dial;
 }
 
 void TCallProcessor::DialTask(int TaskID)

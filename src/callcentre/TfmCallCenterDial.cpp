@@ -529,7 +529,9 @@ void TfmCallCenterDial::Dial()
     // an extension is for the person who answers, not for the exchange
     CORBA::String_var number = toCorbaString(TdmCallCenter::PhoneWithoutExtension(phone));
     const int call = currentCall(), task = m_taskId;
-    p->remote([&] { line->Dial(call, number, task); });
+    // a dial the server never took has nothing to connect
+    if (!p->remote([&] { line->Dial(call, number, task); }))
+        p->ResetDialContext();
 }
 
 void TfmCallCenterDial::Cancel()

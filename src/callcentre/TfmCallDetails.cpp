@@ -32,7 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
@@ -98,6 +100,33 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, 
     return button;
 }
 
+// The caption of a check box that wraps onto more lines in a narrow panel
+// (the call tab's panel is as narrow as the user makes it); a click on it
+// ticks the box, as a click on a check box's own text does.
+class WrappedCaption : public QLabel
+{
+public:
+    WrappedCaption(QCheckBox* box, const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+        , m_box(box)
+    {
+        setWordWrap(true);
+        setBuddy(box);
+        box->setAccessibleName(text);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_box->isEnabled())
+            m_box->click();
+    }
+
+private:
+    QCheckBox* m_box; // not owned: a sibling
+};
+
 } // namespace
 
 // ---- the pick list
@@ -140,6 +169,13 @@ TCallPickEdit::TCallPickEdit(QWidget* parent)
 void TCallPickEdit::showPopup()
 {
     Q_EMIT popupAboutToShow();
+    // an entry with its company (a namesake's) is often wider than the box:
+    // the list is as wide as its widest entry
+    QAbstractItemView* list = view();
+    int widest = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems())
+        widest += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(std::max(widest, 0));
     QComboBox::showPopup();
 }
 
@@ -280,10 +316,13 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     pnlAddPhone->setObjectName(QStringLiteral("pnlAddPhone"));
     auto* addPhone = new QHBoxLayout(pnlAddPhone);
     addPhone->setContentsMargins(0, 0, 0, 0);
-    chkAddPhone = new QCheckBox(translated("Add phone to contacts, if not added"), pnlAddPhone);
+    chkAddPhone = new QCheckBox(pnlAddPhone);
     chkAddPhone->setObjectName(QStringLiteral("chkAddPhone"));
     chkAddPhone->setChecked(true);
-    addPhone->addWidget(chkAddPhone);
+    lblAddPhone = new WrappedCaption(chkAddPhone, translated("Add phone to contacts, if not added"), pnlAddPhone);
+    lblAddPhone->setObjectName(QStringLiteral("lblAddPhone"));
+    addPhone->addWidget(chkAddPhone, 0, Qt::AlignTop);
+    addPhone->addWidget(lblAddPhone, 1);
     outer->addWidget(pnlAddPhone);
 
     auto* pnlCall = new QWidget(this);

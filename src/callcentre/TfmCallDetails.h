@@ -114,6 +114,7 @@ public:
 
     QWidget* pnlAddPhone;
     QCheckBox* chkAddPhone;
+    QLabel* lblAddPhone; // its caption, wrapped in a narrow panel
     QWidget* pnlButtons;
     QToolButton* btnConnect;
     QToolButton* btnCompleteAndCreate;

@@ -179,20 +179,30 @@ int CopyCompanyPhones(qint64 ContactId, qint64 CompanyId)
     return int(query.execSql());
 }
 
-void SaveContactPhones(const DataSet& Contact, const QStringList& OldPhones)
+TCardPhones ChangedCardPhones(const DataSet& Card, int Count)
+{
+    TCardPhones changed;
+    for (int i = 1; i <= Count; ++i) {
+        const Field& phone = Card.fieldByName(QStringLiteral("Phone%1").arg(i));
+        const Field& type = Card.fieldByName(QStringLiteral("PhoneType%1_id").arg(i));
+        const QVariant readPhone = phone.oldValue();
+        const QString before = readPhone.isValid() && !readPhone.isNull() ? readPhone.toString() : QString();
+        if (phone.asString() == before && type.value() == type.oldValue())
+            continue;
+        changed.Phones << phone.asString();
+        changed.PhoneTypes << type.value();
+        changed.OldPhones << before;
+    }
+    return changed;
+}
+
+void SaveContactPhones(const DataSet& Contact)
 {
     if (!dmCallCenter)
         throw Error(QStringLiteral("The phone data module is missing"));
-    QStringList phones;
-    QList<QVariant> types;
-    QStringList old;
-    for (int i = 1; i <= 4; ++i) {
-        phones << Contact.fieldByName(QStringLiteral("Phone%1").arg(i)).asString();
-        types << Contact.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value();
-        old << OldPhones.value(i - 1);
-    }
-    dmCallCenter->SavePhones(TdmCallCenter::Contact, Contact.fieldByName(QStringLiteral("id")).asInteger(), phones,
-                             types, old);
+    const TCardPhones changed = ChangedCardPhones(Contact, 4);
+    dmCallCenter->SavePhones(TdmCallCenter::Contact, Contact.fieldByName(QStringLiteral("id")).asInteger(),
+                             changed.Phones, changed.PhoneTypes, changed.OldPhones);
 }
 
 } // namespace vcrm

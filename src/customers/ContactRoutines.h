@@ -40,9 +40,25 @@ bool RemoveContactFromGroups(qint64 ContactId, const QList<qint64>& GroupIds);
 // added. Nothing without a contact or a company.
 int CopyCompanyPhones(qint64 ContactId, qint64 CompanyId);
 
-// Mirrors the four phone columns of the contact row into its phone table;
-// OldPhones are the four numbers before an edit (empty for a new contact), so
-// that a changed number updates its phone row rather than adding one.
-void SaveContactPhones(const DataSet& Contact, const QStringList& OldPhones);
+// The phones of a card's row that this edit changed, as the phone list takes
+// them: each with its type and the number it had when the row was read.
+struct TCardPhones
+{
+    QStringList Phones;
+    QList<QVariant> PhoneTypes;
+    QStringList OldPhones;
+};
+
+// The phone columns Phone1..PhoneN (with PhoneType1_id..) of the row being
+// saved whose number or type differs from what the row held when it was read
+// (every phone of a new row). A phone the user left alone is not among them:
+// mirroring it would write back the number as this window read it, over a
+// change another user made meanwhile.
+TCardPhones ChangedCardPhones(const DataSet& Card, int Count);
+
+// Mirrors the contact row's phone columns that this edit changed into its
+// phone table; a changed number updates the row found by the number it had
+// when read rather than adding one.
+void SaveContactPhones(const DataSet& Contact);
 
 } // namespace vcrm

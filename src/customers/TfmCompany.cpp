@@ -24,6 +24,7 @@
 #include "core/TdmModify.h"
 #include "core/sql/TSQLRightsCondition.h"
 #include "customers/CompanyHistoryPages.h"
+#include "customers/ContactRoutines.h"
 #include "customers/TSectionListRule.h"
 #include "customers/TfrmCompanyEdit.h"
 #include "forms/EditFormRoutines.h"
@@ -462,7 +463,6 @@ void TfmCompany::AddRecord()
 {
     ClientDataSet& list = dmMain->cdCompany();
     TfrmCompanyEdit* card = CompanyCard();
-    m_oldPhones = {QString(), QString(), QString()};
     card->TypeFrame()->SetRecordId(0);
     if (!list.isActive())
         list.open();
@@ -480,9 +480,6 @@ void TfmCompany::EditRecord()
     if (!list.isActive() || list.isEmpty())
         return;
     TfrmCompanyEdit* card = CompanyCard();
-    m_oldPhones.clear();
-    for (const char* phone : {"Phone1", "Phone2", "Phone3"})
-        m_oldPhones << list.fieldByName(QLatin1String(phone)).asString();
     card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
@@ -496,7 +493,6 @@ void TfmCompany::CopyRecord()
     if (!list.isActive() || list.isEmpty())
         return;
     TfrmCompanyEdit* card = CompanyCard();
-    m_oldPhones = {QString(), QString(), QString()};
     card->TypeFrame()->SetRecordId(0);
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
     const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
@@ -545,19 +541,9 @@ void TfmCompany::SaveCompanyPhones()
     ClientDataSet& list = dmMain->cdCompany();
     if (!phones || !list.isActive() || list.isEmpty())
         return;
-    QStringList numbers;
-    QList<QVariant> types;
-    for (int i = 1; i <= 3; ++i) {
-        numbers << list.fieldByName(QStringLiteral("Phone%1").arg(i)).asString();
-        types << list.fieldByName(QStringLiteral("PhoneType%1_id").arg(i)).value();
-    }
-    phones->SavePhones(IPhoneList::Company, list.fieldByName(QStringLiteral("id")).asInteger(), numbers, types,
-                       m_oldPhones);
-    // once stored, a second save of the same card finds the phones by these
-    dmConnection->ADOConnection().runAfterCommit([self = QPointer<TfmCompany>(this), numbers] {
-        if (self)
-            self->m_oldPhones = numbers;
-    });
+    const TCardPhones changed = ChangedCardPhones(list, 3);
+    phones->SavePhones(IPhoneList::Company, list.fieldByName(QStringLiteral("id")).asInteger(), changed.Phones,
+                       changed.PhoneTypes, changed.OldPhones);
 }
 
 void TfmCompany::OfferGroupMembership()

@@ -97,14 +97,12 @@ public:
     void CopyRecord() override;
     // Refused (with a message) when the user may not change the company.
     void DeleteRecord() override;
-    // Mirrors the card's three phones into the company's phone list; the
-    // numbers they had when the card opened find the rows to update. The card
-    // runs it in the company's own transaction (whole or not at all).
+    // Mirrors the card's phones that this edit changed into the company's
+    // phone list; the numbers they had when read find the rows to update. The
+    // card runs it in the company's own transaction (whole or not at all).
     void SaveCompanyPhones();
     // After a new company: offers to put it into the current static group.
     void OfferGroupMembership();
-    // The numbers the phones had when the card opened (empty for a new company).
-    const QStringList& OldPhones() const { return m_oldPhones; }
 
 private:
     // What follows a confirmed card: additional values, phones, the script's
@@ -131,7 +129,6 @@ private:
     QAction* m_actGotoResp = nullptr;               // child of pmGrid
     QAction* m_actGotoSite = nullptr;               // child of pmGrid
     QPointer<TfrmCompanyEdit> m_card;
-    QStringList m_oldPhones;
 };
 
 } // namespace vcrm

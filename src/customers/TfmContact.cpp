@@ -385,27 +385,15 @@ void TfmContact::UpdateButtons()
     }
 }
 
-QStringList TfmContact::currentPhones() const
-{
-    QStringList phones;
-    const ClientDataSet& list = dmMain->cdContact();
-    for (int i = 1; i <= 4; ++i)
-        phones << (list.isActive() && !list.isEmpty() ? list.fieldByName(QStringLiteral("Phone%1").arg(i)).asString()
-                                                       : QString());
-    return phones;
-}
-
-void TfmContact::saveCardPhones(const std::shared_ptr<QStringList>& OldPhones, bool CompanyPhones)
+void TfmContact::saveCardPhones(bool CompanyPhones)
 {
     ClientDataSet& list = dmMain->cdContact();
     if (!list.isActive() || list.isEmpty())
         return;
-    SaveContactPhones(list, *OldPhones);
+    SaveContactPhones(list);
     if (CompanyPhones)
         CopyCompanyPhones(list.fieldByName(QStringLiteral("id")).asInteger(),
                           list.fieldByName(QStringLiteral("Company_id")).asInteger());
-    // once stored, a second save of the same card finds the phones by these
-    dmConnection->ADOConnection().runAfterCommit([OldPhones, numbers = currentPhones()] { *OldPhones = numbers; });
 }
 
 namespace {
@@ -442,9 +430,7 @@ void TfmContact::AddRecord()
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
     // the phones are written in the contact's own transaction: whole or not at all
-    const WrittenWithRecord phones(list, [this, form, old = std::make_shared<QStringList>()] {
-        saveCardPhones(old, companyDataCopied(form));
-    });
+    const WrittenWithRecord phones(list, [this, form] { saveCardPhones(companyDataCopied(form)); });
     if (!(card ? card->AddContact(grdData(), AddCaption, notify)
                : EditWithEditForm(form, AddCaption, grdData(), notify, false)))
         return; // a cancelled card leaves no trace
@@ -463,7 +449,7 @@ void TfmContact::CopyRecord()
     RunScriptMethod(QStringLiteral("OnBeforeCopy"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
-    const WrittenWithRecord phones(list, [this, old = std::make_shared<QStringList>()] { saveCardPhones(old, false); });
+    const WrittenWithRecord phones(list, [this] { saveCardPhones(false); });
     if (!(card ? card->CopyContact(grdData(), CopyCaption, notify)
                : CopyWithEditForm(form, CopyCaption, grdData(), notify, false, false)))
         return;
@@ -474,15 +460,14 @@ void TfmContact::CopyRecord()
 
 void TfmContact::EditRecord()
 {
-    auto oldPhones = std::make_shared<QStringList>(currentPhones());
     TfrmEditTemplate* form = ContactCard();
     dmMain->RefreshLookups();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const EditNotify notify = [this] { UpdateButtons(); };
     auto* card = qobject_cast<TfrmContactEdit*>(form);
-    const WrittenWithRecord phones(dmMain->cdContact(), [this, form, oldPhones] {
+    const WrittenWithRecord phones(dmMain->cdContact(), [this, form] {
         if (RecordEditable)
-            saveCardPhones(oldPhones, companyDataCopied(form));
+            saveCardPhones(companyDataCopied(form));
     });
     if (!(card ? card->EditContact(grdData(), EditCaption, !RecordEditable, notify)
                : EditWithEditForm(form, EditCaption, grdData(), notify, !RecordEditable)))

@@ -116,11 +116,9 @@ private:
     void buildColumns();
     void buildDetailPages();
     void groupChanged();
-    // Writes the card's phones (and the company's, when the card copied its
-    // data) in the contact's transaction; OldPhones find the rows to update
-    // and hold the stored numbers once the save is committed.
-    void saveCardPhones(const std::shared_ptr<QStringList>& OldPhones, bool CompanyPhones);
-    QStringList currentPhones() const;
+    // Writes the card's changed phones (and the company's, when the card
+    // copied its data) in the contact's transaction.
+    void saveCardPhones(bool CompanyPhones);
     void buildMailPanel();
     bool hasContacts() const;
     QList<TMassEmail::Member> membersToMail() const;

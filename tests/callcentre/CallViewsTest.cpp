@@ -32,6 +32,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QSplitter>
 #include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1170,6 +1171,132 @@ TEST_F(CallViewsTest, CallsAcrossARestartRegisterIntoTheirOwnTasks)
     FreeCallProcessor();
 }
 
+// What the operator dialled from the panel belongs to that dial: a call he
+// then makes on the phone itself (lifting the handset, dialling there) is
+// nobody's, whether the dial ended unanswered or its server died before the
+// dial connected; a panel from before a restart never takes the new server's
+// call. The dialled call itself still gets its contact.
+TEST_F(CallViewsTest, TheContactDialledBelongsOnlyToItsOwnCall)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    SimulatorProcess* on = &server;
+    std::unique_ptr<SimulatorProcess> again;
+    // Ivan Smith dialled from the panel, with the mouse; the server's call id
+    const auto dialSmith = [&]() -> int {
+        p->ShowDialFrame(0, TDialSubjectType::dsContact, 60, QString(), -1);
+        TfmCallCenterDial* dial = fmCallCenterDial;
+        EXPECT_NE(dial, nullptr);
+        if (!dial)
+            return 0;
+        QTest::mouseClick(dial->btnDial, Qt::LeftButton);
+        EXPECT_TRUE(on->waitForJournal(QStringLiteral("Line#101.Dial(0, \"74951234567\", -1)")))
+            << on->journal().join(u'\n').toStdString();
+        int call = 0;
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == dial && (call = dial->CallID()) > 0; }));
+        return call;
+    };
+    // a call made on the phone itself: the handset, a number dialled there,
+    // answered; its tab
+    const auto callFromTheHandset = [&]() -> TfmCallDetails* {
+        const int call = on->commandValue(QStringLiteral("handset 101"));
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == call; }))
+            << "the handset's call has a dial panel";
+        p->Line()->Dial(call, "5550002", -1);
+        EXPECT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->GetPhone() == QStringLiteral("5550002"); }));
+        on->command(QStringLiteral("connect %1").arg(call));
+        EXPECT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        return frameOf(p, call);
+    };
+    const auto endCall = [&](TfmCallDetails* tab) {
+        QPointer<TfmCallDetails> alive(tab);
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnComplete, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return alive.isNull(); }));
+    };
+
+    // the dialled call connects: it is Ivan Smith's
+    const int dialled = dialSmith();
+    on->command(QStringLiteral("connect %1").arg(dialled));
+    ASSERT_TRUE(waitFor([&] { return frameOf(p, dialled) != nullptr; }));
+    EXPECT_EQ(frameOf(p, dialled)->ContactID(), 60);
+    endCall(frameOf(p, dialled));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(int dialled)> endTheDial;
+    };
+    const Case cases[] = {
+        {"the dial finished unanswered",
+         [&](int call) {
+             on->command(QStringLiteral("finish %1").arg(call));
+             EXPECT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; })) << "the panel closes with it";
+         }},
+        {"the server restarted before the dial connected",
+         [&](int) {
+             QPointer<TfmCallCenterDial> old = fmCallCenterDial;
+             again = restart(server, p);
+             ASSERT_TRUE(again);
+             on = again.get();
+             const int fresh = on->commandValue(QStringLiteral("handset 101"));
+             ASSERT_TRUE(waitFor([&] { return fmCallCenterDial && fmCallCenterDial->CallID() == fresh; }));
+             EXPECT_TRUE(old.isNull()) << "the old panel does not take the new server's call";
+             on->command(QStringLiteral("finish %1").arg(fresh));
+             ASSERT_TRUE(waitFor([&] { return fmCallCenterDial == nullptr; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.endTheDial(dialSmith());
+        if (HasFatalFailure())
+            return;
+        TfmCallDetails* tab = callFromTheHandset();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_LE(tab->ContactID(), 0);
+        EXPECT_LE(tab->CompanyID(), 0);
+        EXPECT_LE(tab->GetDetails().ContactID, 0) << "registration would give the call to Ivan Smith";
+        EXPECT_FALSE(tab->Sheet()->caption().contains(QStringLiteral("Ivan Smith")));
+        endCall(tab);
+    }
+    FreeCallProcessor();
+}
+
+// A caller number longer than the phone list holds, registered with "Add
+// phone" for a contact and his company: the phone is skipped with a plain
+// message, and the call is registered all the same.
+TEST_F(CallViewsTest, ACallerNumberThePhoneListRefusesIsSkippedAndTheCallRegistered)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    TCallDetails call;
+    call.CallID = 7;
+    call.Phone = QStringLiteral("1234567890").repeated(4) + QStringLiteral("1234"); // 44 digits, nobody's
+    call.AddPhone = true;
+    call.ContactID = 60;
+    call.CompanyID = 50;
+    call.Subject = QStringLiteral("Длинный номер");
+    call.StartTime = QDateTime::currentDateTime().addSecs(-60);
+    call.EndTime = QDateTime::currentDateTime();
+    EXPECT_TRUE(p->RegisterCall(call));
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Длинный номер'")), 1);
+    // a plain box that says the phone was not added, no error report
+    const QStringList told = m_driver.messages.filter(tr("New phone not added."));
+    ASSERT_EQ(told.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("44"))) << told[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactPhone WHERE Contact_id = 60")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_CompanyPhone WHERE Company_id = 50")), 1);
+    FreeCallProcessor();
+}
+
 // Two contacts of one name: the one whose number calls is the one the call
 // is registered with, whatever the operator does in the boxes without
 // changing the name; the drop-down tells the two apart by their company.
@@ -1287,6 +1414,61 @@ TEST_F(CallViewsTest, ACallFromANamesakeIsRegisteredWithHim)
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Contact WHERE Name = 'Nobody Known'")), 0);
     }
     FreeCallProcessor();
+}
+
+// With the panel as narrow as it goes, the call tab still shows the Add
+// phone caption whole (it wraps rather than runs past the panel's edge), and
+// a namesake's entry in the drop-down (his name and his company) fits the list.
+TEST_F(CallViewsTest, ANarrowCallTabShowsItsWordsWhole)
+{
+    QSqlQuery sql(m_db.connection().database());
+    for (const char* statement :
+         {"INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (72, 'Сергей Орлов', 0, 50)",
+          "INSERT INTO cm_Contact (id, Name, isWorker, Company_id) VALUES (73, 'Сергей Орлов', 0, 51)"})
+        ASSERT_TRUE(sql.exec(QString::fromUtf8(statement))) << statement << sql.lastError().text().toStdString();
+    sql.finish();
+    TCallProcessor* p = connect("Enabled=0\n", std::nullopt);
+    TfmCallDetails* tab = openCall(p, 1, QStringLiteral("79165554433"));
+    ASSERT_NE(tab, nullptr);
+    showTab(tab);
+    auto* splitter = frmMain->findChild<QSplitter*>(QStringLiteral("splExtra"));
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({splitter->width(), 0}); // the panel at its narrowest
+    TWebPageControl* pages = frmMain->ExtraPageControl();
+    ASSERT_TRUE(waitFor([&] { return pages->width() < 250; })) << pages->width();
+    QApplication::processEvents();
+    for (QWidget* w : tab->pnlAddPhone->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString caption;
+        if (auto* box = qobject_cast<QCheckBox*>(w); box && !box->text().isEmpty()) {
+            caption = box->text();
+            EXPECT_GE(box->width(), box->sizeHint().width()) << caption.toStdString();
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+            caption = label->text();
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << caption.toStdString();
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << caption.toStdString();
+            }
+        }
+        if (!caption.isEmpty()) {
+            EXPECT_LE(w->mapTo(pages, QPoint(w->width(), 0)).x(), pages->width()) << caption.toStdString();
+        }
+    }
+
+    const QString name = QStringLiteral("Сергей Орлов");
+    clickAndType(tab->edtContact, name);
+    QTest::mouseClick(tab->edtSubject, Qt::LeftButton);
+    QTest::mouseClick(tab->edtContact->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(tab->edtContact, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = tab->edtContact->view();
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+    ASSERT_EQ(tab->edtContact->count(), 2);
+    EXPECT_EQ(tab->edtContact->ShownText(0).left(name.size() + 2), name + QStringLiteral(" ("));
+    EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0)) << "each entry shown whole";
+    tab->edtContact->hidePopup();
+    tab->Close();
 }
 
 // The key sequences a user can press in a window as it stands, each with

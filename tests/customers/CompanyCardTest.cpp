@@ -3,6 +3,7 @@
 #include "core/RightsFixture.h"
 
 #include "callcentre/CallCentreModule.h"
+#include "callcentre/TdmCallCenter.h"
 #include "controls/TWebPanel.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/WebPanelStateStore.h"
@@ -35,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -855,6 +857,68 @@ TEST_F(CompanyCardValues, ReloadingAfterTheQuestionShowsTheStoredValue)
     EXPECT_EQ(shownPhone, QStringLiteral("+1 555 0100"));
     EXPECT_EQ(value(501), QStringLiteral("From page P1"));
     EXPECT_EQ(phone(), QStringLiteral("+1 555 0100"));
+}
+
+// Another instance changes a company's first phone (the row and its phone
+// list, as its card does) while this one has the card open; this user changes
+// the code, and in one case a second phone, and keeps his version. The phone
+// list holds what is stored plus what this card changed: the number it read
+// and left alone is not written back, and a call from it finds nobody.
+TEST_F(CompanyCardValues, APhoneTheCardLeftAloneIsNotMirroredBack)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 company;
+        const char* secondPhone; // typed into phone 2, or null
+        QStringList phones;      // the company's phone list afterwards
+    };
+    const Case cases[] = {
+        {"only the code changed", 100, nullptr, {QStringLiteral("333")}},
+        {"a second phone added", 101, "+1 555 0222", {QStringLiteral("333"), QStringLiteral("+1 555 0222")}},
+    };
+    exec("update cm_Company set Phone1 = '+7 495 000-00-03' where id in (100, 101)");
+    exec("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) values "
+         "(100, '+7 495 000-00-03', '74950000003'), (101, '+7 495 000-00-03', '74950000003')");
+    TfmCompany& f = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("id"), c.company));
+        ModalQueue modals;
+        modals.then([&](QWidget* w) {
+            auto& card = as<TfrmCompanyEdit>(w);
+            other.execute(QStringLiteral("update cm_Company set Phone1 = '333', RecordModifier_id = 16, "
+                                         "EditDate = '2030-01-01 10:00:00' where id = %1")
+                              .arg(c.company));
+            other.execute(QStringLiteral("update cm_CompanyPhone set Phone = '333', OptimizedPhone = '333' "
+                                         "where Company_id = %1")
+                              .arg(c.company));
+            type(card.edtCode, QStringLiteral("K-%1").arg(c.company));
+            if (c.secondPhone)
+                type(card.edtPhone[1], QString::fromLatin1(c.secondPhone));
+            QTest::mouseClick(card.btnOK(), Qt::LeftButton);
+        });
+        modals.then([&](QWidget* w) { QTest::mouseClick(as<TMessageFormEx>(w).button(mbYes), Qt::LeftButton); });
+        f.EditRecord();
+        EXPECT_TRUE(modals.unexpected.isEmpty()) << modals.seen.join(u'\n').toStdString();
+        EXPECT_EQ(modals.seen.size(), 2) << "the changed-meanwhile question was asked";
+        EXPECT_EQ(phone(c.company), QStringLiteral("333"));
+        EXPECT_EQ(text(QStringLiteral("select Code from cm_Company where id = %1").arg(c.company)),
+                  QStringLiteral("K-%1").arg(c.company));
+        QStringList phones;
+        QSqlQuery rows(db().database());
+        ASSERT_TRUE(rows.exec(QStringLiteral("select Phone from cm_CompanyPhone where Company_id = %1 order by id")
+                                  .arg(c.company)));
+        while (rows.next())
+            phones << rows.value(0).toString();
+        EXPECT_EQ(phones, c.phones);
+        SqlQuery callers(&db());
+        ASSERT_TRUE(dmCallCenter->PrepareSubjectsByPhone(callers, TdmCallCenter::Company, QStringLiteral("+7 495 000-00-03")));
+        callers.open();
+        for (callers.first(); !callers.eof(); callers.next())
+            EXPECT_NE(callers.fieldByName(QStringLiteral("id")).asInteger(), c.company)
+                << "a call from the old number is not matched to the company";
+    }
 }
 
 TEST_F(CompanyCard, ANewCompanyInAStaticGroupIsOfferedTheGroup)

@@ -27,6 +27,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
@@ -490,21 +491,75 @@ TEST_F(ContactSection, CompanyPhonesAreCopiedOnceEvenBesideAPhoneWithoutDigits)
     EXPECT_EQ(CopyCompanyPhones(30, 0), 0);
 }
 
+// Only what the edit changed reaches the phone list: a changed number
+// updates the row of the number it had, a changed type its row, a new number
+// adds one; a phone left alone is not written.
 TEST_F(ContactSection, SavedPhonesFollowTheirOldNumbers)
 {
-    exec("update cm_Contact set Phone1 = '555-0001', Phone2 = '555-0002' where id = 30");
+    exec("update cm_Contact set Phone1 = '555-0001', Phone2 = '555-0002', Phone3 = '555-0005' where id = 30");
+    exec("insert into cm_PhoneType (id, Name) values (1, 'Work')");
+    exec("insert into cm_ContactPhone (Contact_id, Phone, OptimizedPhone) values (30, '555-0001', '5550001'), "
+         "(30, '555-0002', '5550002')");
     login(5, true);
     open();
+    ClientDataSet& list = dmMain->cdContact();
+    ASSERT_TRUE(list.locate(QStringLiteral("id"), 30));
+    list.edit();
+    list.fieldByName(QStringLiteral("PhoneType1_id")).setAsInteger(1);
+    list.fieldByName(QStringLiteral("Phone2")).setAsString(QStringLiteral("555-0003"));
+    list.fieldByName(QStringLiteral("Phone4")).setAsString(QStringLiteral("555-0004"));
+    SaveContactPhones(list);
+    list.cancel();
+    // 555-0005 was never in the list and nobody changed it: it stays out
+    EXPECT_EQ(column(QStringLiteral("select Phone || '|' || coalesce(cast(PhoneType_id as varchar(10)), '') from "
+                                    "cm_ContactPhone where Contact_id = 30 order by id")),
+              (QStringList{QStringLiteral("555-0001|1"), QStringLiteral("555-0003|"), QStringLiteral("555-0004|")}));
+}
+
+// Another instance changes Ann's first phone (her row and her phone list,
+// as its card does) while this one has her card open and changes only her
+// salutation, keeping his version when asked: the phone list holds the
+// stored number alone, and a call from the old one finds nobody.
+TEST_F(ContactSection, APhoneTheCardLeftAloneIsNotMirroredBack)
+{
+    exec("update cm_Contact set Phone1 = '+7 495 000-00-03' where id = 30");
+    exec("insert into cm_ContactPhone (Contact_id, Phone, OptimizedPhone) values (30, '+7 495 000-00-03', "
+         "'74950000003')");
+    login(5, true);
+    TfmContact& f = open();
     ASSERT_TRUE(dmMain->cdContact().locate(QStringLiteral("id"), 30));
-    SaveContactPhones(dmMain->cdContact(), {});
-    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
-    // phone 2 edited: its row is updated, not a second one added
-    exec("update cm_Contact set Phone2 = '555-0003' where id = 30");
-    frame->RefreshContactList(true);
-    ASSERT_TRUE(dmMain->cdContact().locate(QStringLiteral("id"), 30));
-    SaveContactPhones(dmMain->cdContact(), {QStringLiteral("555-0001"), QStringLiteral("555-0002")});
-    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where Contact_id = 30")), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_ContactPhone where OptimizedPhone = '5550003'")), 1);
+    Connection other; // the second program instance
+    other.open(m_db.connectionString());
+    MessageBoxRecorder boxes;
+    boxes.answerWith({mbYes});
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* card = qobject_cast<TfrmContactEdit*>(QApplication::activeModalWidget());
+        if (!card)
+            return;
+        watch.stop();
+        other.execute(QStringLiteral("update cm_Contact set Phone1 = '333', RecordModifier_id = 16, "
+                                     "EditDate = '2030-01-01 10:00:00' where id = 30"));
+        other.execute(QStringLiteral("update cm_ContactPhone set Phone = '333', OptimizedPhone = '333' "
+                                     "where Contact_id = 30"));
+        card->edtDear()->setFocus();
+        card->edtDear()->selectAll();
+        QTest::keyClicks(card->edtDear(), QStringLiteral("Dear Ann"));
+        QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+        if (card->isVisible())
+            card->reject();
+    });
+    watch.start(10);
+    f.EditRecord();
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select Dear from cm_Contact where id = 30")).toString(), QStringLiteral("Dear Ann"));
+    EXPECT_EQ(scalar(QStringLiteral("select Phone1 from cm_Contact where id = 30")).toString(), QStringLiteral("333"));
+    EXPECT_EQ(column(QStringLiteral("select Phone from cm_ContactPhone where Contact_id = 30")),
+              QStringList{QStringLiteral("333")});
+    SqlQuery callers(&db());
+    ASSERT_TRUE(phones->PrepareSubjectsByPhone(callers, TdmCallCenter::Contact, QStringLiteral("+7 495 000-00-03")));
+    callers.open();
+    EXPECT_TRUE(callers.isEmpty()) << "a call from the old number is matched to nobody";
 }
 
 // The contact card is made by the first command that needs it, not with the
