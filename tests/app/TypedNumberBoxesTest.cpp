@@ -15,6 +15,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/bindings/FieldBinding.h"
+#include "products/TfmProduct.h"
 #include "products/TfrmProductsInEdit.h"
 #include "products/TfrmSelectProducts.h"
 #include "shell/ProgramBody.h"
