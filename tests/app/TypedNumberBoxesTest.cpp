@@ -242,7 +242,15 @@ TEST_P(TypedNumberBoxes, EveryNumberBoxOfTheEditDialogsTakesATypedNumberWhole)
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    walkProgram([](QWidget*, const QString&) {}, {});
+    // an edit dialog a section shows as its card (a campaign's) is typed
+    // into where it stands
+    walkProgram(
+        [this](QWidget* widget, const QString&) {
+            for (TfrmEditTemplate* card : widget->findChildren<TfrmEditTemplate*>())
+                if (card->isVisible())
+                    typeIntoWindow(card);
+        },
+        {});
 
     std::cout << "number boxes walked: " << m_walked.join(u' ').toStdString() << "\nof no field: "
               << m_unbound.join(u' ').toStdString() << "\nread-only: " << m_readOnly.join(u' ').toStdString()
