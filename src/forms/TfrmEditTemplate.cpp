@@ -197,6 +197,19 @@ void TfrmEditTemplate::HookControls()
         if (control && !control->isWindow())
             HookControl(control);
     }
+    // an editor laid out in a row of its own (a lookup beside its "..."
+    // button, a count beside its percentage) lies on the panel as much as
+    // one placed there directly; a group box, a page or a frame is a panel
+    // of its own
+    for (QWidget* control : m_pnlControls->findChildren<QWidget*>()) {
+        if (!FieldBinding::of(control) || control->parentWidget() == m_pnlControls)
+            continue;
+        bool inRow = true;
+        for (QWidget* p = control->parentWidget(); p && p != m_pnlControls; p = p->parentWidget())
+            inRow = inRow && p->metaObject() == &QWidget::staticMetaObject;
+        if (inRow)
+            HookControl(control);
+    }
 }
 
 void TfrmEditTemplate::HookControl(QWidget* Control)

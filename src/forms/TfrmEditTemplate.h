@@ -111,7 +111,8 @@ public:
     QVariant RunScriptMethod(const QString& Name, const QVariantList& Params) override;
 
     // Connects every editor placed directly on pnlControls that is bound to
-    // a field. Runs before every show, so editors added by descendants are
+    // a field, also one laid out in a plain row widget on it (beside its
+    // button). Runs before every show, so editors added by descendants are
     // hooked; an editor is hooked once.
     void HookControls();
 

@@ -179,7 +179,6 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     right->addRow(QString(), chCalcCoverage);
     edtExpRespCount = count("edtExpRespCount", QStringLiteral("ExpRespCount"));
     edtExpRespPercent = money("edtExpRespPercent", QStringLiteral("ExpRespPercent"), 4);
-    edtExpRespPercent->setRange(0, 100);
     {
         auto* row = new QWidget(panel);
         auto* l = new QHBoxLayout(row);
@@ -191,7 +190,6 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
     }
     edtRealRespCount = count("edtRealRespCount", QStringLiteral("RealRespCount"));
     edtRealRespPercent = money("edtRealRespPercent", QStringLiteral("RealRespPercent"), 4);
-    edtRealRespPercent->setRange(0, 100);
     {
         auto* row = new QWidget(panel);
         auto* l = new QHBoxLayout(row);
@@ -250,10 +248,16 @@ TfrmMarketingEdit::TfrmMarketingEdit(QWidget* parent)
         if (!m_recalculating)
             figureEdited(true, ExpCountDrives), figureEdited(false, RealCountDrives);
     });
-    connect(edtExpRespCount, &QSpinBox::valueChanged, this, [this] { figureEdited(true, true); });
-    connect(edtExpRespPercent, &QDoubleSpinBox::valueChanged, this, [this] { figureEdited(true, false); });
-    connect(edtRealRespCount, &QSpinBox::valueChanged, this, [this] { figureEdited(false, true); });
-    connect(edtRealRespPercent, &QDoubleSpinBox::valueChanged, this, [this] { figureEdited(false, false); });
+    // only what the user changed: a box showing its field (a percentage
+    // wider than 100 included) changes no other figure
+    const auto edited = [this](QWidget* box, bool Expected, bool CountEdited) {
+        connect(FieldBinding::of(box), &FieldBinding::valueWritten, this,
+                [this, Expected, CountEdited] { figureEdited(Expected, CountEdited); });
+    };
+    edited(edtExpRespCount, true, true);
+    edited(edtExpRespPercent, true, false);
+    edited(edtRealRespCount, false, true);
+    edited(edtRealRespPercent, false, false);
     connect(chCalcCoverage, &QCheckBox::clicked, this, &TfrmMarketingEdit::CalcCoverageClicked);
     connect(chCalcResp, &QCheckBox::clicked, this, &TfrmMarketingEdit::CalcRespClicked);
     SetFocusControl(edtName);

@@ -36,7 +36,20 @@ namespace {
 
 std::optional<Money> parseBox(const QString& text)
 {
-    return Money::parse(text, QLocale().decimalPoint().at(0));
+    const QChar point = QLocale().decimalPoint().at(0);
+    if (const auto money = Money::parse(text, point))
+        return money;
+    // a number typed with the language's grouping ("1 234,56", "1,234.56")
+    // is the number without it
+    bool grouped = false;
+    QLocale().toDouble(text.trimmed(), &grouped);
+    if (!grouped)
+        return std::nullopt;
+    QString plain = text.trimmed();
+    plain.remove(QLocale().groupSeparator());
+    plain.remove(u' ');
+    plain.remove(QChar(0x00A0));
+    return Money::parse(plain, point);
 }
 
 std::optional<Money> optionalMoney(const Field& field)

@@ -48,6 +48,7 @@
 #include "support/BuildPaths.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QLabel>
@@ -379,6 +380,67 @@ TEST_P(WorkingDay, AProductLineEnteredThroughItsEditorStoresEveryAmount)
         EXPECT_FALSE(stored.next()) << "one line";
         taxed = true;
     }
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+TEST_P(WorkingDay, ATaxChosenWithTheMouseRecalculatesTheProductLineBeforeOK)
+{
+    exec(QStringLiteral("insert into cm_Product (Name, Price) values ('P1', 100)"));
+    exec(QStringLiteral("insert into cm_Tax (Name, PercentAmount, FixedAmount) values ('VAT', 20, 0.5)"));
+    addTodaysDeal();
+    const qint64 p1 = count(QStringLiteral("select id from cm_Product where Name = 'P1'"));
+    // what the line shows and holds right after the tax was chosen
+    QString shownTax, shownWithTax;
+    QVariant heldTax, heldWithTax;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* picker = qobject_cast<TfrmSelectProducts*>(window)) {
+            picker->SectionFrame()->Data()->LocateId(p1);
+            picker->SectionFrame()->btnOk()->click();
+        } else if (auto* line = qobject_cast<TfrmProductsInEdit*>(window)) {
+            QTest::mouseClick(line->edtQuantity, Qt::LeftButton);
+            QTest::keyClick(line->edtQuantity, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(line->edtQuantity, QStringLiteral("3"));
+            // the tax's list dropped down with the mouse, its row clicked
+            QComboBox* tax = line->edtTax_id;
+            QTest::mouseClick(tax, Qt::LeftButton);
+            const int vat = tax->findText(QStringLiteral("VAT"));
+            if (tax->view()->isVisible() && vat >= 0) {
+                const QRect row = tax->view()->visualRect(tax->model()->index(vat, 0));
+                QTest::mouseMove(tax->view()->viewport(), row.center());
+                QTest::mouseClick(tax->view()->viewport(), Qt::LeftButton, {}, row.center());
+            }
+            DataSet* data = line->MainDataSet();
+            shownTax = line->edtTaxAmount->text();
+            shownWithTax = line->edtAmountWithTax->text();
+            heldTax = data->fieldByName(QStringLiteral("TaxAmount")).value();
+            heldWithTax = data->fieldByName(QStringLiteral("AmountWithTax")).value();
+            QTest::mouseClick(line->btnOK(), Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bSales"))->trigger();
+    auto* sales = qobject_cast<TfmSales*>(frmMain->CurrentSection());
+    ASSERT_NE(sales, nullptr);
+    TDetailsPanel* pages = sales->DetailsPanel();
+    sales->pcDetail()->setActivePage(pages->Page(QStringLiteral("tsProductInSale")));
+    auto* lines = dynamic_cast<TfmProductsIn*>(pages->Content(QStringLiteral("tsProductInSale")));
+    ASSERT_NE(lines, nullptr);
+    QTest::mouseClick(lines->btnAdd(), Qt::LeftButton);
+
+    // 3 x 100 = 300; the tax is 20 % of it plus 0.50
+    EXPECT_DOUBLE_EQ(heldTax.toDouble(), 60.5);
+    EXPECT_DOUBLE_EQ(heldWithTax.toDouble(), 360.5);
+    EXPECT_EQ(shownTax, QLocale().toString(60.5, 'g', 15));
+    EXPECT_EQ(shownWithTax, QLocale().toString(360.5, 'g', 15));
+    QSqlQuery stored(m_db.connection().database());
+    ASSERT_TRUE(stored.exec(QStringLiteral("select TaxAmount, AmountWithTax from cm_ProductInSale")));
+    ASSERT_TRUE(stored.next()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(stored.value(0).toDouble(), 60.5);
+    EXPECT_DOUBLE_EQ(stored.value(1).toDouble(), 360.5);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

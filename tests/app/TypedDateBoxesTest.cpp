@@ -11,7 +11,7 @@
 // edge over a filled value in the full and the short form, and digits alone
 // after a click on its month. Once left, the box shows what the program
 // holds: the field it is bound to, the filter's value.
-#include "StarterProgram.h"
+#include "ProgramWalk.h"
 
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
@@ -109,67 +109,7 @@ const char* formName(Form form)
     return form == Form::Full ? "full" : form == Form::Digits ? "digits" : "short";
 }
 
-// Brings a box into view as the user does before typing: the tab page it
-// lies on made the current one, page within page.
-void reveal(QWidget* box)
-{
-    QList<QWidget*> chain;
-    for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget())
-        chain.prepend(w);
-    for (QWidget* w : chain) {
-        if (auto* sheet = qobject_cast<TWebTabSheet*>(w); sheet && sheet->pageControl())
-            sheet->pageControl()->setActivePage(sheet);
-        else if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-            stack->setCurrentWidget(w);
-    }
-}
-
-// The widget of kind T the widget lies in, itself included; nullptr if none.
-template <class T>
-T* enclosing(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* found = qobject_cast<T*>(w))
-            return found;
-    return nullptr;
-}
-
-// Shows a box that only one choice of a list of its window shows (the date
-// value of a kind of field that is a date): the choices are made one by one.
-void chooseToShow(QWidget* box)
-{
-    for (QComboBox* list : box->window()->findChildren<QComboBox*>()) {
-        if (!list->isVisible() || !list->isEnabled() || enclosing<FilterBox>(list))
-            continue;
-        const int chosen = list->currentIndex();
-        for (int i = 0; i < list->count(); ++i) {
-            list->setCurrentIndex(i);
-            if (box->isVisible())
-                return;
-        }
-        list->setCurrentIndex(chosen);
-    }
-}
-
-// Enables a box that a tick of its window enables (a reminder's moment), by
-// a click on the tick's square; a tick that enables nothing is cleared again.
-void tickToEnable(QWidget* box)
-{
-    for (QCheckBox* tick : box->window()->findChildren<QCheckBox*>()) {
-        if (!tick->isVisible() || !tick->isEnabled() || tick->isChecked())
-            continue;
-        QStyleOptionButton option;
-        option.initFrom(tick);
-        const QPoint square = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center();
-        QTest::mouseClick(tick, Qt::LeftButton, {}, square);
-        if (box->isEnabled())
-            return;
-        if (tick->isChecked())
-            QTest::mouseClick(tick, Qt::LeftButton, {}, square);
-    }
-}
-
-class TypedDateBoxes : public NewDatabase
+class TypedDateBoxes : public WalkedProgram
 {
 protected:
     // The typings a box gets: the first box of each kind every entry, state
@@ -409,74 +349,9 @@ protected:
     QMap<QString, QString> m_wholeTable; // kind: the box given every typing
 };
 
-// The buttons that add a record on a page (or fill a project's stages from a
-// group): the dialogs they open are walked.
-const char* const kAddPrefixes[] = {"btnNew", "btnAdd", "btnFill"};
-QList<QAbstractButton*> addButtons(QWidget* page)
-{
-    QList<QAbstractButton*> found;
-    for (auto* button : page->findChildren<QAbstractButton*>())
-        if (std::any_of(std::begin(kAddPrefixes), std::end(kAddPrefixes),
-                        [button](const char* prefix) { return button->objectName().startsWith(QLatin1String(prefix)); })
-            && button->isVisible() && button->isEnabled())
-            found << button;
-    return found;
-}
-
-// Clicks the add buttons of a window and of each of its tab pages.
-void clickAddButtons(QWidget* window)
-{
-    for (QAbstractButton* add : addButtons(window))
-        if (!enclosing<TWebTabSheet>(add))
-            QTest::mouseClick(add, Qt::LeftButton);
-    for (TWebTabSheet* page : window->findChildren<TWebTabSheet*>()) {
-        if (!page->pageControl())
-            continue;
-        page->pageControl()->setActivePage(page);
-        for (QAbstractButton* add : addButtons(page))
-            QTest::mouseClick(add, Qt::LeftButton);
-    }
-}
-
-// The links of a section's reports panel that run one of the reports named.
-QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
-{
-    QList<QWidget*> links;
-    if (auto* panel = section.findChild<TfmSectionReportsTemplate*>())
-        for (QWidget* control : panel->ShownControls())
-            if (auto* label = qobject_cast<TWebStyleLabel*>(control); label && reports.contains(label->text()))
-                links << label;
-    return links;
-}
-
 TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
 {
-    // a company and a contact to whom the detail pages add their records
-    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
-    exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
-    // a project and a campaign to whose stages their detail pages add
-    // (today: the projects section shows this year's)
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
-                        "select 'Deal', min(id), '%1', '%1', 1, 0 from cm_SaleType")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_MarketingEvent (Name, EventType_id, DateBegin) "
-                        "select 'Spring fair', min(id), '%1' from cm_EventType")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) select e.id, g.id "
-                        "from cm_MarketingEvent e, cm_MarketingEventGroup g where g.IsRoot = 1"));
-    // a kind of additional field of the companies that holds a date
-    exec(QStringLiteral("insert into cm_AddInfoType (Code, Name, FieldDataType, DataType, IsDefault) "
-                        "values ('MET', 'Met on', 4, 1, 1)"));
-    for (const char* rights :
-         {"cm_admCompanyRight:cm_Company", "cm_admContactRight:cm_Contact", "cm_admAddInfoTypeRight:cm_AddInfoType",
-          "cm_admSaleRight:cm_Sale", "cm_admMarketingEventRight:cm_MarketingEvent"}) {
-        const QStringList parts = QString::fromLatin1(rights).split(u':');
-        exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
-                 .arg(parts[0])
-                 .arg(m_adminId)
-                 .arg(parts[1]));
-    }
+    addWalkedRecords();
     addDatedReport();
     const QStringList filteredReports = reportsWithFilters();
     ModalDriver driver(logIn);
@@ -494,70 +369,11 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
         else
             window->close();
     };
-    // a button that drops a menu down is answered by closing the menu
-    QTimer menus;
-    menus.setInterval(100);
-    QObject::connect(&menus, &QTimer::timeout, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    menus.start();
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        const QList<QWidget*> before = QApplication::topLevelWidgets();
-        frmMain->sectionButton(button)->trigger();
-        QWidget* section = frmMain->CurrentSection();
-        if (!section)
-            continue;
-        // its New button and the New buttons of its detail pages
-        QWidget* add = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-            add = inner->btnNew();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
-            add = &records->Data()->btnAddItem();
-        if (add && add->isVisible() && add->isEnabled())
-            QTest::mouseClick(add, Qt::LeftButton);
-        // the detail pages (the record list itself was walked by its New button)
-        TWebPageControl* details = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-            details = inner->pcDetail();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
-            details = records->pcDetails();
-        for (int i = 0; details && i < details->pageCount(); ++i) {
-            details->setActivePage(details->page(i));
-            typeIntoWindow(details->page(i), button + u'.' + details->page(i)->objectName());
-            for (QAbstractButton* pageAdd : addButtons(details->page(i)))
-                QTest::mouseClick(pageAdd, Qt::LeftButton);
-        }
-        // the section's reports that ask for a filter: their filter dialogs
-        for (QWidget* link : reportLinks(*section, filteredReports))
-            QTest::mouseClick(link, Qt::LeftButton);
-        // last, as they narrow its list: the section's own boxes (its period)
-        // and its filter panel
-        typeIntoWindow(section, button);
-        for (FilterBox* filters : section->findChildren<FilterBox*>())
-            typeIntoFilter(*filters, button + QStringLiteral(".filter"));
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
-                window->close();
-    }
-    // the settings, the synchronisation's "changed after" and the system
-    // parameters, from the main menu
-    for (const char* command : {"General settings", "Synchronize with Outlook", "System information"}) {
-        QAction* action = frmMain->findChild<QAction*>(QLatin1String(command));
-        ASSERT_NE(action, nullptr) << command;
-        action->trigger();
-    }
-    // every dictionary of the main menu, and the dialog of its new row
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
+    walkProgram([this](QWidget* window, const QString& name) { typeIntoWindow(window, name); },
+                [this](FilterBox& filters, const QString& where) { typeIntoFilter(filters, where); }, filteredReports);
 
     std::cout << "date boxes walked: " << m_walked.join(u' ').toStdString() << "\ngiven every typing: "
               << QStringList(m_wholeTable.values()).join(u' ').toStdString() << "\nof no field: "

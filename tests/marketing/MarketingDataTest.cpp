@@ -5,9 +5,12 @@
 #include "marketing/TfrmMarketingEdit.h"
 #include "platform/data/Field.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/TypedDates.h"
 
 #include <QAbstractButton>
 #include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLocale>
 #include <QTest>
 
@@ -264,5 +267,39 @@ TEST_F(MarketingFixture, TheEditorsTodayButtonsPutTodayIntoTheirDates)
         EXPECT_EQ(box->date(), QDate::currentDate());
         EXPECT_EQ(events.fieldByName(c.field).asDateTime().date(), QDate::currentDate());
     }
+    events.cancel();
+}
+
+// A campaign expecting more responses than it reaches stores a percentage
+// above 100: its editor shows it as stored, showing it changes no count, and
+// a percentage typed above 100 drives the count.
+TEST_F(MarketingFixture, AnExpectedPercentageAboveAHundredIsShownAndTakenAsItIs)
+{
+    ClientDataSet& events = dmMarketing->cdMarketingEvent();
+    events.provider()->setSql(TdmMarketing::BaseEventSQL());
+    events.open();
+    ASSERT_TRUE(events.locate("id", 1));
+    events.edit();
+    events.fieldByName("PlanningCoverage").setAsInteger(3);
+    events.fieldByName("ExpRespCount").setAsInteger(7);
+    TfrmMarketingEdit::RecalcResponseFigures(events, true, true);
+    ASSERT_DOUBLE_EQ(events.fieldByName("ExpRespPercent").asFloat(), 233.3333);
+    TfrmMarketingEdit editor(nullptr);
+    editor.resize(900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QDoubleSpinBox* percent = editor.edtExpRespPercent;
+    EXPECT_EQ(percent->cleanText(), QLocale().toString(233.3333, 'f', 4));
+    EXPECT_EQ(events.fieldByName("ExpRespCount").asInteger(), 7) << "nobody changed the count";
+    EXPECT_DOUBLE_EQ(events.fieldByName("ExpRespPercent").asFloat(), 233.3333);
+
+    // 250 % of 3 is 7.5: 7 responses
+    ASSERT_TRUE(enterBox(percent, BoxEntry::OnDigit));
+    QTest::keyClick(percent, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(percent, QStringLiteral("250"));
+    QTest::keyClick(percent, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(events.fieldByName("ExpRespPercent").asFloat(), 250.0);
+    EXPECT_EQ(events.fieldByName("ExpRespCount").asInteger(), 7);
+    EXPECT_EQ(percent->cleanText(), QLocale().toString(250.0, 'f', 4));
     events.cancel();
 }

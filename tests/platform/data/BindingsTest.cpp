@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vcrm;
 
 namespace {
@@ -432,6 +434,71 @@ TEST(Bindings, ATextADateBoxCannotReadIsRefusedAndTheOldDateShows)
         } else {
             ASSERT_EQ(said.size(), 1);
             EXPECT_TRUE(said.first().contains(QString::fromLatin1(c.typed))) << said.first().toStdString();
+        }
+    }
+}
+
+// A handler of every written change that writes the field being typed again
+// (a form script's "fRate := Cents(fRate)") leaves the text under the cursor
+// alone: "12," is not shown back as "12", the whole number typed reaches the
+// field, and the box shows the field once left. Line and spin boxes alike,
+// in each language's forms.
+TEST(Bindings, AFieldRewrittenWhileItsBoxIsTypedKeepsTheUsersText)
+{
+    struct Restore
+    {
+        ~Restore() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    const struct
+    {
+        int language;
+        const char* typed;
+        double stored;
+    } cases[] = {
+        {Dictionary::Russian, "12,5", 12.5},       {Dictionary::Russian, "66,66", 66.66},
+        {Dictionary::Russian, "1 234,56", 1234.56}, {Dictionary::Russian, "0,05", 0.05},
+        {Dictionary::English, "12.5", 12.5},       {Dictionary::English, "1,234.56", 1234.56},
+    };
+    for (const auto& c : cases) {
+        for (const bool spin : {false, true}) {
+            SCOPED_TRACE(std::string(c.typed) + (spin ? " in a spin box" : " in a line box"));
+            QLocale::setDefault(QLocale::c());
+            applyInterfaceLocale(c.language);
+            Fixture fx;
+            QWidget window;
+            QLineEdit line(&window);
+            QDoubleSpinBox number(&window);
+            number.setDecimals(2);
+            number.setRange(0, 1e12);
+            QLineEdit next(&window); // where Tab leads from the spin box
+            next.move(0, 60);
+            number.move(0, 30);
+            QWidget* box = spin ? static_cast<QWidget*>(&number) : &line;
+            FieldBinding* binding = spin ? static_cast<FieldBinding*>(new DoubleSpinBoxBinding(&number, &fx.source, "Rate"))
+                                         : new LineEditBinding(&line, &fx.source, "Rate");
+            QObject::connect(binding, &FieldBinding::valueWritten, [&fx] {
+                Field& rate = fx.contacts.fieldByName("Rate");
+                rate.setAsFloat(std::round(rate.asFloat() * 100) / 100);
+            });
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            QTest::mouseClick(box, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 5000));
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            const auto shown = [&] { return (spin ? number.cleanText() : line.text()).remove(u' ').remove(QChar(0xA0)); };
+            const QString typed = QString::fromLatin1(c.typed);
+            for (int i = 0; i < typed.size(); ++i) {
+                QTest::keyClick(box, typed.at(i).toLatin1());
+                EXPECT_EQ(shown(), typed.left(i + 1).remove(u' ')) << "while typed";
+            }
+            EXPECT_DOUBLE_EQ(fx.contacts.fieldByName("Rate").asFloat(), c.stored);
+            QTest::keyClick(box, Qt::Key_Tab);
+            ASSERT_FALSE(box->hasFocus()) << "left with Tab";
+            // a spin box shows its number without the group separator
+            EXPECT_EQ(shown().remove(QLocale().groupSeparator()),
+                      QLocale().toString(c.stored, spin ? 'f' : 'g', spin ? 2 : 15).remove(QLocale().groupSeparator()))
+                << "once left";
+            EXPECT_DOUBLE_EQ(fx.contacts.fieldByName("Rate").asFloat(), c.stored);
         }
     }
 }

@@ -16,8 +16,10 @@ ComboBoxBinding::ComboBoxBinding(QComboBox* editor, DataSource* source, const QS
         writeValue(data.isValid() ? data : QVariant(m_edit->itemText(index)));
     });
     connect(editor, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (!isShowing() && m_edit->isEditable() && m_edit->findText(text) < 0)
+        if (!isShowing() && m_edit->isEditable() && m_edit->findText(text) < 0) {
+            typingStarted();
             writeValue(text.isEmpty() ? QVariant() : QVariant(text));
+        }
     });
     refresh();
 }

@@ -5,6 +5,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 
+#include <QFocusEvent>
 #include <QWidget>
 
 namespace vcrm {
@@ -17,9 +18,10 @@ FieldBinding::FieldBinding(QWidget* editor, DataSource* source, const QString& f
 {
     editor->setProperty("dataField", fieldName);
     if (source) {
-        connect(source, &DataSource::dataSetChanged, this, &FieldBinding::refresh);
+        connect(source, &DataSource::dataSetChanged, this, &FieldBinding::onDataSetChanged);
         connect(source, &DataSource::fieldChanged, this, &FieldBinding::onFieldChanged);
     }
+    editor->installEventFilter(this);
 }
 
 FieldBinding::~FieldBinding() = default;
@@ -57,8 +59,42 @@ void FieldBinding::refresh()
 void FieldBinding::onFieldChanged(int index)
 {
     const Field* f = field();
-    if (!m_writing && f && (index < 0 || f->index() == index))
+    if (!m_writing && !m_typing && f && (index < 0 || f->index() == index))
         refresh();
+}
+
+void FieldBinding::onDataSetChanged()
+{
+    if (!m_typing)
+        refresh();
+}
+
+void FieldBinding::typingStarted()
+{
+    if (!m_showing && m_editor->hasFocus())
+        m_typing = true;
+}
+
+void FieldBinding::typingEnded()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    refresh(); // what the field holds now, in the field's own form
+}
+
+bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    // a message or a popup over the dialog does not end the typing: the
+    // user comes back to the text as it was
+    if (watched == m_editor && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            typingEnded();
+    } else if (watched == m_editor && event->type() == QEvent::Hide) {
+        typingEnded(); // a dialog closed while typed into, kept for the next record
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FieldBinding::writeValue(const QVariant& value)

@@ -18,6 +18,10 @@ class Field;
 // The editor also gets the property "dataField" with the field's name.
 // Errors while writing go to the data error handler (Abort stays silent) and
 // the editor shows the field's value again; nothing is thrown into Qt.
+// While the user types into the editor, what else writes the field meanwhile
+// (a form script's OnDataChange, a recalculation) is not shown into it: the
+// text under the cursor stays the user's, and every keystroke writes it
+// whole. The editor shows the field again when the user leaves it.
 class FieldBinding : public QObject
 {
     Q_OBJECT
@@ -46,15 +50,23 @@ protected:
     // For subclasses, from the editor's change signal.
     void writeValue(const QVariant& value);
     bool isShowing() const { return m_showing; }
+    // For subclasses: the user's keystroke, about to be written; the editor
+    // is being typed into until it loses the focus or typingEnded().
+    void typingStarted();
+    void typingEnded();
+    bool isTyping() const { return m_typing; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onFieldChanged(int field);
+    void onDataSetChanged();
 
     QWidget* m_editor;              // not owned: the parent
     QPointer<DataSource> m_source;  // not owned
     QString m_fieldName;
     bool m_showing = false;
     bool m_writing = false;
+    bool m_typing = false;
 };
 
 } // namespace vcrm

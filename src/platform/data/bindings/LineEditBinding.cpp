@@ -18,6 +18,7 @@ LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QS
         if (!f || isDateTimeType(f->dataType()))
             return; // dates are written when editing ends
         if (text.isEmpty()) {
+            typingStarted();
             writeValue(QVariant());
             return;
         }
@@ -27,12 +28,14 @@ LineEditBinding::LineEditBinding(QLineEdit* editor, DataSource* source, const QS
             if (v->validate(t, pos) != QValidator::Acceptable)
                 return; // "-" on the way to "-5"
         }
+        typingStarted();
         writeValue(text);
     });
     connect(editor, &QLineEdit::editingFinished, this, [this] {
         const Field* f = field();
         if (f && isDateTimeType(f->dataType()) && m_edit->text() != f->asString())
             writeValue(m_edit->text().trimmed().isEmpty() ? QVariant() : QVariant(m_edit->text()));
+        typingEnded();
     });
     refresh();
 }

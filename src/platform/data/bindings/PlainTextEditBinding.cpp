@@ -14,6 +14,7 @@ PlainTextEditBinding::PlainTextEditBinding(QPlainTextEdit* editor, DataSource* s
         if (isShowing())
             return;
         const QString text = m_edit->toPlainText();
+        typingStarted();
         writeValue(text.isEmpty() ? QVariant() : QVariant(text));
     });
     refresh();
