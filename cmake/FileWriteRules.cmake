@@ -37,4 +37,4 @@ set(VCRM_OWN_FILE_WRITERS
   "core/ServiceRoutines.cpp|QFile::remove|files of the program's temporary folder"
   "platform/grid/GridExporter.cpp|workbook_new|QFile::remove|a new temporary file, put in place by replaceChosenFile"
   "platform/report/ReportExport.cpp|workbook_new|QFile::remove|a new temporary file, put in place by replaceChosenFile"
-  "platform/grid/DataGridReportLink.cpp|setOutputFileName|the list's name proposed to the print dialog, whose OK refuses the open database before a byte is printed")
+  "platform/print/ReportLink.cpp|setOutputFileName|the document's name proposed to the print dialog, whose OK refuses the open database before a byte is printed")

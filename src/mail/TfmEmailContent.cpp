@@ -9,6 +9,7 @@
 #include "mail/MessageDocument.h"
 #include "mail/MessagePartFiles.h"
 #include "mail/TdmEmail.h"
+#include "platform/print/ReportLink.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
@@ -760,6 +761,9 @@ void TfmEmailContent::PrintContent()
         return;
     }
     QPrinter printer;
+    NamePrintedDocument(printer, m_messageId != 0 ? m_header.subject
+                                 : OwnerComposer ? OwnerComposer->SubjectText()
+                                                 : QString());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         printArea.print(&printer);

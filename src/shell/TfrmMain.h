@@ -176,6 +176,11 @@ public:
     bool FormCloseQuery();
     bool CheckMailEditorsClosed();
     bool CheckDialWindowsClosed();
+    // Closes every other window of the program while the database is still
+    // open; a window holding unsaved work asks about it as it closes (Yes
+    // saves, No discards, Cancel keeps it open). False when one stayed open,
+    // or a description being typed could not be stored: the program stays.
+    bool CloseOtherWindows();
 
 Q_SIGNALS:
     // A section became the shown one (tests and the status bar follow it).

@@ -15,8 +15,16 @@
 #include "processes/TfrmProcessItemEdit.h"
 #include "support/PdfText.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -190,6 +198,44 @@ TEST_F(ProcessDesignerTest, AChartLargerThanAPagePrintsWholeOnOnePage)
                                                    << at.first().width() << "x" << at.first().height();
         EXPECT_LT(at.first().height(), 30) << "printed at its size, not blown up";
     }
+}
+
+// Print, then the preview's print button: the print dialog proposes a file
+// named after the process.
+TEST_F(ProcessDesignerTest, ThePrintProposesAFileNamedAfterTheProcess)
+{
+    QString proposed;
+    design(
+        [&](TfrmProcessEdit& d) {
+            QTimer::singleShot(0, [&] {
+                QPrintPreviewDialog* preview = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return (preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())); },
+                    20000));
+                QAbstractButton* print = nullptr;
+                for (auto* bar : preview->findChildren<QToolBar*>())
+                    for (QAction* action : bar->actions())
+                        if (action->text().remove(u'&') == QPrintPreviewDialog::tr("Print"))
+                            print = qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
+                if (print) {
+                    QTimer::singleShot(0, [&] {
+                        QPrintDialog* dialog = nullptr;
+                        if (QTest::qWaitFor(
+                                [&] { return (dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())); },
+                                20000)) {
+                            if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                                proposed = box->text();
+                            dialog->reject();
+                        }
+                    });
+                    QTest::mouseClick(print, Qt::LeftButton);
+                }
+                preview->reject();
+            });
+            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnPrint")), Qt::LeftButton);
+        },
+        false);
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Selling.pdf")) << proposed.toStdString();
 }
 
 TEST_F(ProcessDesignerTest, StepsAddedAndThenCancelledGoWithTheirLinksWhileMovesStay)

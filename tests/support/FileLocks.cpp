@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QByteArray>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -295,6 +296,31 @@ QString refusedInSaveDialog(const QString& file)
 {
     QFileDialog* dialog = typeIntoFileDialog(file);
     return dialog ? refusedOnPress(*dialog, [dialog] { pressEnter(*dialog); }) : QString();
+}
+
+bool typeInSaveDialog(const QString& file, const QString& type)
+{
+    QFileDialog* dialog = waitForModal<QFileDialog>();
+    auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+    if (!types) {
+        ADD_FAILURE() << "no type list";
+        if (dialog)
+            clickCancel(*dialog);
+        return false;
+    }
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Home);
+    for (int i = 0; i < types->count() && types->currentText() != type; ++i)
+        QTest::keyClick(types, Qt::Key_Down);
+    if (types->currentText() != type) {
+        QStringList shown;
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        ADD_FAILURE() << "no type " << type.toStdString() << " among " << shown.join(u'|').toStdString();
+        clickCancel(*dialog);
+        return false;
+    }
+    return typeInSaveDialog(file);
 }
 
 bool typeInSaveDialog(const QString& file)

@@ -54,6 +54,9 @@ QString refusedInSaveDialog(const QString& file);
 // The same, for a name the dialog takes: types it, presses Enter and waits
 // until the dialog has closed; whether it accepted.
 bool typeInSaveDialog(const QString& file);
+// The same, with the file type whose shown text is `type` chosen first from
+// the dialog's type list with the arrow keys; false when the list has none such.
+bool typeInSaveDialog(const QString& file, const QString& type);
 bool typeInPrintDialog(const QString& file);
 QString refusedInPrintDialog(const QString& file);
 

@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/print/ReportLink.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
 #include "platform/widgets/FileDialogs.h"
@@ -252,7 +253,7 @@ void TfmGraphTemplate::print()
 {
     m_chart->setTitle(chosenText());
     QPrinter printer;
-    printer.setDocName(chosenText());
+    NamePrintedDocument(printer, chosenText());
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(chosenText());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {

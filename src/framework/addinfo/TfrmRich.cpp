@@ -12,6 +12,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/print/ReportLink.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/store/FileIo.h"
@@ -501,7 +502,7 @@ void TfrmRich::pastePicture()
 void TfrmRich::print()
 {
     QPrinter printer;
-    printer.setDocName(TranslateText(ReportFooterTitle));
+    NamePrintedDocument(printer, TranslateText(ReportFooterTitle));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         m_editor->document()->print(&printer);

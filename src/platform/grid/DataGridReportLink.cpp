@@ -181,15 +181,7 @@ void DataGridReportLink::assign(const ReportLink& source)
 
 void DataGridReportLink::nameDocument(QPrinter& printer) const
 {
-    // a name a file may have: no folder separators
-    QString name = m_reportTitle.simplified();
-    name.replace(u'/', u'-').replace(u'\\', u'-');
-    if (name.isEmpty())
-        return;
-    printer.setDocName(name);
-    // a printer that only writes files: its file dialog proposes the printer's file
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
-        printer.setOutputFileName(QDir::home().filePath(name + QStringLiteral(".pdf")));
+    NamePrintedDocument(printer, m_reportTitle);
 }
 
 void DataGridReportLink::constructReport(ReportCell& root)

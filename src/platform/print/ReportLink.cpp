@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QDir>
 #include <QPrinter>
 
 namespace vcrm {
@@ -200,6 +201,19 @@ void ReportLink::printTo(QPagedPaintDevice& device)
     }
 }
 
+void NamePrintedDocument(QPrinter& printer, const QString& name)
+{
+    // a name a file may have: no folder separators
+    QString fileName = name.simplified();
+    fileName.replace(u'/', u'-').replace(u'\\', u'-');
+    if (fileName.isEmpty())
+        return;
+    printer.setDocName(fileName);
+    // a printer that only writes files: its file dialog proposes the printer's file
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(QDir::home().filePath(fileName + QStringLiteral(".pdf")));
+}
+
 QString ReportLink::previewTitle() const
 {
     return TranslateText(m_reportCaption);
@@ -210,6 +224,7 @@ void ReportLink::preview(QWidget* parent)
     rebuildReport();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_pageLayout);
+    NamePrintedDocument(printer, previewTitle());
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(previewTitle());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { printTo(*target); });

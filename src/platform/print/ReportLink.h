@@ -11,10 +11,16 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
 
 namespace vcrm {
 
 class ReportCell;
+
+// Names the printer's document (a report's, a chart's): the print dialog's
+// "print to file" proposes that name, not "print.pdf". Folder separators in
+// the name are replaced; an empty name changes nothing.
+void NamePrintedDocument(QPrinter& printer, const QString& name);
 
 // A report link turns one control (its component) into report cells, which the
 // print layer pages and prints. Derived links build the cells in

@@ -1,5 +1,6 @@
 #include "platform/widgets/FileDialogs.h"
 
+#include "platform/i18n/TranslatePlural.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/Error.h"
@@ -12,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QFileInfo>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -19,7 +21,9 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace vcrm {
 
@@ -79,8 +83,7 @@ public:
         switch (index.column()) {
         case kSizeColumn:
             if (!files->isDir(source))
-                // the units in the language's words ("кБ"; Qt names the binary ones in English only)
-                return QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+                return shownSize(files->size(source));
             break;
         case kModifiedColumn:
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
@@ -93,7 +96,60 @@ public:
 private:
     static constexpr int kSizeColumn = 1;     // QFileSystemModel's columns: name, size, type, date
     static constexpr int kModifiedColumn = 3;
+
+    static QString shownSize(qint64 bytes)
+    {
+        // a count of bytes takes the form its number wants ("2 байта", "5 байт"),
+        // which the locale's one word for the unit cannot give
+        if (bytes < 1024)
+            return TranslatePlural(QStringLiteral("%n bytes"), bytes);
+        // the units in the language's words ("кБ"; Qt names the binary ones in English only)
+        return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    }
 };
+
+// The file list of a dialog (its detail view) in the interface language and
+// with its size, type and date columns as wide as what they show: Qt's own
+// widths cut dates and Russian type names. Also for Qt's own dialogs (the
+// print dialog's file browser), which the program does not make.
+void showFilesInInterfaceLanguage(QFileDialog& dialog)
+{
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new InterfaceLanguageFiles(&dialog)); // the dialog owns it
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+// A filter's entries ("Text file (*.txt);;All files (*)") with their names
+// in the interface language and their patterns as they are: a whole entry
+// the dictionary knows, else its name before the patterns.
+QStringList translatedFilterEntries(const QString& filter)
+{
+    static const QRegularExpression entry(QStringLiteral("^(.*\\S)\\s*\\(([^()]*)\\)\\s*$"));
+    QStringList entries;
+    for (const QString& original : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QString whole = TranslateText(original);
+        const QRegularExpressionMatch match = entry.match(original);
+        if (whole != original || !match.hasMatch())
+            entries << whole;
+        else
+            entries << TranslateText(match.captured(1)) + QStringLiteral(" (") + match.captured(2) + u')';
+    }
+    return entries;
+}
+
+// The first extension a filter entry names ("jpg" of "JPEG file (*.jpg)");
+// empty for an entry of any file.
+QString firstExtension(const QString& filterEntry)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    return pattern.match(filterEntry).captured(1);
+}
 
 NameOnlyIconProvider& iconProvider()
 {
@@ -124,8 +180,15 @@ public:
 
     void accept() override
     {
-        if (acceptMode() == AcceptSave && refusedAsTarget(this, selectedFiles().value(0)))
-            return;
+        if (acceptMode() == AcceptSave) {
+            // a name typed without an extension gets the one of the type chosen
+            // for it, so the file is written as what it is named
+            const QString chosen = firstExtension(selectedNameFilter());
+            if (!chosen.isEmpty())
+                setDefaultSuffix(chosen);
+            if (refusedAsTarget(this, selectedFiles().value(0)))
+                return;
+        }
         QFileDialog::accept();
     }
 };
@@ -168,6 +231,8 @@ public:
     {
         if (event->type() == QEvent::Polish && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
             KeepFileModelsFromReading(*watched);
+            if (auto* files = qobject_cast<QFileDialog*>(watched))
+                showFilesInInterfaceLanguage(*files);
             if (auto* print = qobject_cast<QPrintDialog*>(watched))
                 guardPrintOutputFile(*print);
         }
@@ -214,11 +279,13 @@ void KeepFileModelsFromReading(QObject& window)
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter)
 {
-    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveGuardedFileDialog>(parent, caption, emptyFolder(), filter);
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveGuardedFileDialog>(parent, caption, emptyFolder());
+    if (!filter.isEmpty())
+        dialog->setNameFilters(translatedFilterEntries(filter));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog->setIconProvider(&iconProvider());
-    dialog->setProxyModel(new InterfaceLanguageFiles(dialog.get())); // the dialog owns it
+    showFilesInInterfaceLanguage(*dialog);
     // where Qt's functions would start: the folder given, else the one last
     // chosen, else the working folder; a file named in it is proposed
     const QFileInfo start(folder.isEmpty() ? QString() : folder);
@@ -235,14 +302,22 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& capt
 
 namespace {
 
-QStringList run(QFileDialog& dialog, QString* selectedFilter)
+// `selectedFilter` in and out in the caller's words: the dialog shows the
+// filter's entries translated.
+QStringList run(QFileDialog& dialog, const QString& filter, QString* selectedFilter)
 {
-    if (selectedFilter && !selectedFilter->isEmpty())
-        dialog.selectNameFilter(*selectedFilter);
+    const QStringList originals = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QStringList shown = dialog.nameFilters();
+    if (selectedFilter && !selectedFilter->isEmpty()) {
+        const qsizetype at = originals.indexOf(*selectedFilter);
+        dialog.selectNameFilter(at >= 0 && at < shown.size() ? shown.at(at) : *selectedFilter);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    if (selectedFilter)
-        *selectedFilter = dialog.selectedNameFilter();
+    if (selectedFilter) {
+        const qsizetype at = shown.indexOf(dialog.selectedNameFilter());
+        *selectedFilter = at >= 0 && at < originals.size() ? originals.at(at) : dialog.selectedNameFilter();
+    }
     return dialog.selectedFiles();
 }
 
@@ -253,7 +328,7 @@ QString ChooseOpenFile(QWidget* parent, const QString& caption, const QString& f
 {
     const auto dialog = MakeFileDialog(parent, caption, folder, filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    return run(*dialog, selectedFilter).value(0);
+    return run(*dialog, filter, selectedFilter).value(0);
 }
 
 QStringList ChooseOpenFiles(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
@@ -261,7 +336,7 @@ QStringList ChooseOpenFiles(QWidget* parent, const QString& caption, const QStri
 {
     const auto dialog = MakeFileDialog(parent, caption, folder, filter);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    return run(*dialog, selectedFilter);
+    return run(*dialog, filter, selectedFilter);
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
@@ -270,7 +345,7 @@ QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& f
     const auto dialog = MakeFileDialog(parent, caption, folder, filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    return run(*dialog, selectedFilter).value(0);
+    return run(*dialog, filter, selectedFilter).value(0);
 }
 
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder)
@@ -278,7 +353,7 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& fol
     const auto dialog = MakeFileDialog(parent, caption, folder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    return run(*dialog, nullptr).value(0);
+    return run(*dialog, QString(), nullptr).value(0);
 }
 
 QString AnyOrOfficeFilesFilter()

@@ -4,6 +4,7 @@
 #include "controls/ControlTypes.h"
 #include "core/MessageDlg.h"
 #include "core/TdmConnection.h"
+#include "framework/addinfo/TfrmRich.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/Localization.h"
@@ -13,6 +14,7 @@
 #include "platform/util/Error.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace vcrm {
 
@@ -57,6 +59,29 @@ bool TfrmMain::CheckDialWindowsClosed()
     return false;
 }
 
+bool TfrmMain::CloseOtherWindows()
+{
+    // a description being typed goes first; a refused save keeps its text, and the program
+    if (!PostRichText())
+        return false;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window != this && window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window || !window->isVisible()) // closed with another one
+            continue;
+        if (!window->close()) {
+            window->raise();
+            window->activateWindow();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TfrmMain::FormCloseQuery()
 {
     if (!CheckMailEditorsClosed() || !CheckDialWindowsClosed())
@@ -84,6 +109,9 @@ void TfrmMain::FormClose()
         receiver->raise();
         return;
     }
+    // the windows with unsaved work ask now, while their work can still be stored
+    if (!CloseOtherWindows())
+        return;
     // files the user changed on disk may still go back into the database
     saveChangedFilesBeforeClosing();
     // the sections post what is pending: the Part's order first, then the rest

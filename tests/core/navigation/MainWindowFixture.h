@@ -17,6 +17,7 @@
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "support/FakeKeyring.h"
+#include "support/MenuBar.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/BuildPaths.h"
@@ -162,17 +163,7 @@ protected:
     {
         QAction* action = frmMain->Command(command);
         ASSERT_NE(action, nullptr) << command.toStdString();
-        QMenuBar* bar = frmMain->menuBar();
-        const QList<QAction*> titles = bar->actions();
-        const auto title = std::find_if(titles.cbegin(), titles.cend(), [action](QAction* t) {
-            return t->menu() && t->menu()->actions().contains(action);
-        });
-        ASSERT_NE(title, titles.cend()) << command.toStdString() << " is in no menu of the menu bar";
-        QMenu* menu = (*title)->menu();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(*title).center());
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 10000));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        QCoreApplication::processEvents();
+        chooseFromMenuBar(frmMain->menuBar(), action);
     }
 
     // Triggers a command and lets the boxes it shows be answered.

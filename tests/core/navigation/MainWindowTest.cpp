@@ -636,6 +636,39 @@ TEST_F(MainWindowTest, APendingDescriptionIsStoredWhenItsSectionIsHidden)
     delete SharedRichFrame;
 }
 
+// Leaving the program with a description typed over one another user has
+// stored meanwhile: the description's own question comes while the database
+// is open; going back to editing keeps the program and the typing, and the
+// next exit's "keep mine" stores it.
+TEST_F(MainWindowTest, ADescriptionSentBackToEditingWhileLeavingKeepsTheProgram)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("insert into cm_Company (Name, Description) values ('Acme', 'Stored')")));
+    const int acme = count(QStringLiteral("select max(id) from cm_Company"));
+    frmMain->OpenContacts(0, -1);
+    ASSERT_TRUE(ShowRichText(frame(contacts), QStringLiteral("cm_Company"), acme, false));
+    SharedRichFrame->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(SharedRichFrame->editor(), QStringLiteral(" and typed"));
+    ASSERT_TRUE(insert.exec(QStringLiteral("update cm_Company set Description = 'Theirs' where id = %1").arg(acme)));
+
+    m_driver.answers = {mbYes, mbCancel}; // leave; back to editing
+    EXPECT_FALSE(frmMain->close());
+    EXPECT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_TRUE(dmConnection->ADOConnection().isOpen());
+    ASSERT_NE(SharedRichFrame, nullptr);
+    EXPECT_TRUE(SharedRichFrame->isChanged());
+    EXPECT_TRUE(SharedRichFrame->editor()->toPlainText().contains(QStringLiteral("and typed")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Description = 'Theirs'")), 1);
+
+    m_driver.messages.clear();
+    m_driver.answers = {mbYes, mbYes}; // leave; keep mine
+    EXPECT_TRUE(frmMain->close());
+    EXPECT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Company where Description like '%and typed%'")), 1);
+    delete SharedRichFrame;
+}
+
 // ---- the general settings dialog
 
 class OptionsTest : public MainWindowFixture
