@@ -321,9 +321,9 @@ bool TCallProcessor::Connect(int LineID)
 
 void TCallProcessor::connectionRestored(bool WasLostTold)
 {
-    IMainWindow* window = MainWindow();
-    if (WasLostTold && window)
-        window->SetStatusText(QString());
+    // the line that told the loss ends; one put over it since stays
+    if (WasLostTold)
+        EndStatusText(translated("ccCallCenterConnectionLost"));
     SyncOperatorState();
     m_callStatus.clear();
     RequestRefresh();

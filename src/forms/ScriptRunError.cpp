@@ -7,11 +7,35 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptError.h"
 
+#include <QHash>
+
 #include <utility>
 
 namespace vcrm {
 
-void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold)
+namespace {
+
+// The status line put up for each stored script whose text does not compile.
+QHash<QString, QString>& compileStatusLines()
+{
+    static QHash<QString, QString> lines;
+    return lines;
+}
+
+} // namespace
+
+void ScriptTextSet(ScriptEngine& engine, const QString& scriptName)
+{
+    auto& lines = compileStatusLines();
+    const auto it = lines.find(scriptName.toLower());
+    if (it == lines.end() || engine.checkSyntax())
+        return;
+    EndStatusText(*it);
+    lines.erase(it);
+}
+
+void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold,
+                        const QString& scriptName)
 {
     const auto* script = dynamic_cast<const ScriptError*>(&error);
     if (script && script->routine().isEmpty()) {
@@ -19,9 +43,12 @@ void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Erro
             if (std::exchange(compileErrorTold, true)) {
                 // told once in a box; every later click that the script
                 // stops still says why, or the action seems to do nothing
-                if (IMainWindow* main = MainWindow())
-                    main->SetStatusText(TranslateText(QStringLiteral("msgScriptDoesNotCompileStatus"),
-                                                      syntax->line, syntax->column));
+                if (IMainWindow* main = MainWindow()) {
+                    const QString line =
+                        TranslateText(QStringLiteral("msgScriptDoesNotCompileStatus"), syntax->line, syntax->column);
+                    main->SetStatusText(line);
+                    compileStatusLines().insert(scriptName.toLower(), line);
+                }
                 return;
             }
             ShowMessageDlg(TranslateText(QStringLiteral("msgScriptDoesNotCompile"),

@@ -14,6 +14,13 @@ class ScriptEngine;
 // - a program command the routine called and did not handle failed with its
 //   own message: shown alone, as the command itself shows it;
 // - anything else names the routine and, where known, the place in it.
-void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold);
+// `scriptName` is the stored script's name (the section's or window's).
+void ShowScriptRunError(ScriptEngine& engine, const QString& routine, const Error& error, bool& compileErrorTold,
+                        const QString& scriptName);
+
+// To be called when the engine took the stored script's text: a text that
+// compiles ends the status line an earlier text of that script left, also
+// one left by an engine gone since (a window closed and opened again).
+void ScriptTextSet(ScriptEngine& engine, const QString& scriptName);
 
 } // namespace vcrm

@@ -450,6 +450,7 @@ void TfrmEditTemplate::SetScriptText(const QString& Text)
         m_syntaxReported = false;
     m_scripter->setScriptText(Text);
     ApplyScriptLibraries(*m_scripter, this);
+    ScriptTextSet(*m_scripter, GetScriptObjectName());
 }
 
 QString TfrmEditTemplate::GetDefaultScript() const
@@ -488,7 +489,7 @@ QVariant TfrmEditTemplate::RunScriptMethod(const QString& Name, const QVariantLi
             return {};
         return m_scripter->call(Name, Params);
     } catch (const Error& error) {
-        ShowScriptRunError(*m_scripter, Name, error, m_syntaxReported);
+        ShowScriptRunError(*m_scripter, Name, error, m_syntaxReported, GetScriptObjectName());
     }
     return {};
 }

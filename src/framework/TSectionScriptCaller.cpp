@@ -94,6 +94,7 @@ void TSectionScriptCaller::SetScriptText(const QString& Text)
     if (Text != m_engine->scriptText())
         m_syntaxReported = false;
     m_engine->setScriptText(Text);
+    ScriptTextSet(*m_engine, m_objectName);
 }
 
 QVariant TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVariantList& Params)
@@ -106,7 +107,7 @@ QVariant TSectionScriptCaller::RunScriptMethod(const QString& Name, const QVaria
             return QVariant();
         return m_engine->call(Name, Params);
     } catch (const ScriptError& error) {
-        ShowScriptRunError(*m_engine, Name, error, m_syntaxReported);
+        ShowScriptRunError(*m_engine, Name, error, m_syntaxReported, m_objectName);
     }
     return QVariant();
 }

@@ -3,6 +3,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/ControlTypes.h"
 #include "controls/TWebStyleButton.h"
+#include "core/services/IMainWindow.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
 #include "forms/EditFormRoutines.h"
@@ -213,8 +214,13 @@ void TfmSectionData::connectCommands()
     recordCommand(m_pmiEditItem, &QAction::triggered, [this] { EditRecord(); });
     recordCommand(m_btnDeleteItem, &QPushButton::clicked, [this] { DeleteSelected(); });
     recordCommand(m_pmiDeleteItem, &QAction::triggered, [this] { DeleteSelected(); });
-    command(m_btnRefresh, &QToolButton::clicked, [this] { RefreshData(); });
-    command(m_pmiRefreshData, &QAction::triggered, [this] { RefreshData(); });
+    const auto refresh = [this] {
+        RefreshData();
+        if (m_cdData->isActive())
+            RefreshSucceeded();
+    };
+    command(m_btnRefresh, &QToolButton::clicked, refresh);
+    command(m_pmiRefreshData, &QAction::triggered, refresh);
     command(m_btnPrint, &QToolButton::clicked, [this] { PrintGrid(); });
     command(m_pmiPrintData, &QAction::triggered, [this] { PrintGrid(); });
     command(m_btnChooseColumns, &QToolButton::clicked, [this] { CustomizeColumns(); });

@@ -251,6 +251,11 @@ void TfrmMain::SetStatusText(const QString& text)
     m_status->repaint();
 }
 
+QString TfrmMain::StatusText() const
+{
+    return m_status->text();
+}
+
 void TfrmMain::SetStatusProgress(int max, int position)
 {
     if (max != 0) {

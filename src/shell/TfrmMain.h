@@ -62,6 +62,7 @@ public:
     // window paint.
     void ProgressStep(const QString& text);
     void SetStatusText(const QString& text) override;
+    QString StatusText() const override;
     void SetStatusProgress(int max, int position) override;
 
     QToolBar* sectionBar() const { return m_sectionBar; }

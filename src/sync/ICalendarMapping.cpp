@@ -514,7 +514,7 @@ QByteArray update(const QByteArray& source, const SyncItem& before, const SyncIt
 
     if (item.billingInformation.trimmed() != before.billingInformation)
         lines.replace(target, kIdProperty, xText(kIdProperty, item.billingInformation.trimmed()));
-    if (item.subject != before.subject && item.subject != before.subject.left(120)) {
+    if (item.subject != before.subject) {
         set(ICAL_SUMMARY_PROPERTY, propertyText(icalproperty_new_summary(utf8(item.subject).constData())));
         changed = true;
     }

@@ -17,7 +17,11 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QSet>
+
+#include <algorithm>
 
 namespace vcrm {
 
@@ -36,8 +40,10 @@ const QString kTaskSelect = QStringLiteral(
     "  cm_Task.isAppointment, cm_Task.RealWork, cm_Task.Company_id, cm_Company.Name AS CompanyName,\r\n"
     "  cm_Task.TaskState_ID, cm_Task.Type_id, cm_Task.Priority_id\r\n"
     "FROM cm_Task LEFT OUTER JOIN cm_Company ON cm_Task.Company_id = cm_Company.ID\r\n");
+// The texts keep the sizes of their columns, which the query gives them: a
+// text taken from the server is never cut shorter than the column holds.
 const QStringList kTaskWritten = {
-    QStringLiteral("Name:120"), QStringLiteral("Description"), QStringLiteral("StartDateTime"),
+    QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("StartDateTime"),
     QStringLiteral("EndDateTime"), QStringLiteral("CompletedDateTime"), QStringLiteral("AlarmDateTime"),
     QStringLiteral("DonePercent"), QStringLiteral("RecordCreator_id"), QStringLiteral("CreateDate"),
     QStringLiteral("RecordModifier_id"), QStringLiteral("EditDate"), QStringLiteral("Manager_ID"),
@@ -128,6 +134,72 @@ qint64 linkedId(const SyncItem& item)
     return ok && id > 0 ? id : 0;
 }
 
+// Characters as a column counts them: a pair of surrogates is one.
+qsizetype characters(const QString& text)
+{
+    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// The text cut to `size` characters, never between the two halves of a
+// pair of surrogates.
+QString cutTo(const QString& text, qsizetype size)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate())
+            continue; // counted with its high half, as the column counts it
+        if (++count > size)
+            return text.left(i);
+    }
+    return text;
+}
+
+// The text cut to what the field's column holds (no size: whole).
+QString fitted(const Field& field, const QString& text)
+{
+    return field.size() > 0 && characters(text) > field.size() ? cutTo(text, field.size()) : text;
+}
+
+// The user's words for a synchronised column in the summary.
+QString columnCaption(const QString& column, bool contact)
+{
+    static const QHash<QString, const char*> captions = {
+        {QStringLiteral("Dear"), "Dear"},
+        {QStringLiteral("Phone1"), "Phone"},
+        {QStringLiteral("Phone2"), "Phone"},
+        {QStringLiteral("Phone3"), "Phone"},
+        {QStringLiteral("Phone4"), "Phone"},
+        {QStringLiteral("Address"), "Address"},
+        {QStringLiteral("PostCode"), "Post code"},
+        {QStringLiteral("EMailAddress1"), "E-mail"},
+        {QStringLiteral("EMailAddress2"), "E-mail"},
+        {QStringLiteral("WEBAddress"), "Site"},
+        {QStringLiteral("FullPositionName"), "Position"},
+        {QStringLiteral("Sex"), "Gender"},
+        {QStringLiteral("Description"), "Description"},
+        {QStringLiteral("City_id"), "City"},
+        {QStringLiteral("Country_id"), "Country"},
+        {QStringLiteral("Company_id"), "Company"},
+        {QStringLiteral("Department_id"), "Department"},
+    };
+    if (column == QLatin1String("Name"))
+        return TranslateText(contact ? QStringLiteral("Contact name") : QStringLiteral("Name"));
+    const char* caption = captions.value(column, nullptr);
+    return caption ? TranslateText(QString::fromLatin1(caption)) : column;
+}
+
+// A value quoted in a summary line: a long one by its beginning.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 60;
+    return QStringLiteral("\"%1\"").arg(characters(text) > kShown ? cutTo(text, kShown) + QChar(0x2026) : text);
+}
+
+QString shownTime(const QDateTime& dt)
+{
+    return dt.isValid() ? QLocale().toString(dt.toLocalTime(), QLocale::ShortFormat) : QStringLiteral("-");
+}
+
 // The numbers of a printf-style text put in its "%d"s in order: the
 // translation keeps the placeholders, whatever its words around them.
 QString withNumbers(QString text, std::initializer_list<qint64> numbers)
@@ -192,12 +264,34 @@ QVariant columnValue(DataSet& row, const QString& column, const QVariant& like)
     return f.isNull() ? QString() : f.asString();
 }
 
-void setColumn(DataSet& row, const QString& column, const QVariant& value)
+// A contact's column as its card shows it: a dictionary's by the row's name.
+QString shownColumn(DataSet& row, const QString& column)
 {
-    if (value.typeId() == QMetaType::LongLong)
-        setId(row.fieldByName(column), value.toLongLong());
-    else
-        row.fieldByName(column).setAsString(value.toString());
+    static const QHash<QString, QString> dictionaries = {
+        {QStringLiteral("City_id"), QStringLiteral("cm_City")},
+        {QStringLiteral("Country_id"), QStringLiteral("cm_Country")},
+        {QStringLiteral("Company_id"), QStringLiteral("cm_Company")},
+        {QStringLiteral("Department_id"), QStringLiteral("cm_Department")},
+    };
+    const Field& f = row.fieldByName(column);
+    const QString table = dictionaries.value(column);
+    if (table.isEmpty() || f.isNull())
+        return f.asString();
+    SqlQuery q(&db());
+    q.setSql(QStringLiteral("SELECT Name FROM %1 WHERE ID = :ID").arg(table));
+    q.paramByName(QStringLiteral("ID")).setAsInteger(f.asInteger());
+    q.open();
+    return q.isEmpty() ? QString() : q.field(0).asString();
+}
+
+// The card's texts as the row's columns can hold them: what the database
+// stores of a longer one is no change of it.
+QVariantMap fittedColumns(QVariantMap columns, DataSet& row)
+{
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        if (it.value().typeId() != QMetaType::LongLong)
+            it.value() = fitted(row.fieldByName(it.key()), it.value().toString());
+    return columns;
 }
 
 } // namespace
@@ -388,7 +482,7 @@ bool SyncRun::prepareTaskRow(const SyncItem& item, qint64& id, bool& existing, b
             if (edited.isValid() && item.lastModificationTime.isValid() && edited >= item.lastModificationTime)
                 return false; // the database copy is as new or newer: the export writes it
             if (agreed)
-                reportConflict(item, Kept::ServerTaken);
+                reportConflict(item, Kept::ServerTaken, replacedTaskEdit(*m_task, item, appointment));
         }
     }
     m_task->edit();
@@ -405,8 +499,8 @@ void SyncRun::importTask(SyncItem& item, bool serverWins)
     if (!prepareTaskRow(item, id, existing, serverWins))
         return;
     DataSet& d = *m_task;
-    d.fieldByName(QStringLiteral("Name")).setAsString(item.subject.left(120));
-    d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
+    putText(d.fieldByName(QStringLiteral("Name")), item.subject, item);
+    putText(d.fieldByName(QStringLiteral("Description")), item.body, item);
     setDate(d.fieldByName(QStringLiteral("CompletedDateTime")), item.complete ? dateOrNow(item.dateCompleted) : QDateTime());
     setDate(d.fieldByName(QStringLiteral("StartDateTime")), dateOrNow(item.start));
     setDate(d.fieldByName(QStringLiteral("EndDateTime")), dateOrNow(item.end));
@@ -440,8 +534,8 @@ void SyncRun::importAppointment(SyncItem& item, bool serverWins)
     DataSet& d = *m_task;
     const QDateTime start = dateOrNow(item.start);
     const QDateTime end = dateOrNow(item.end);
-    d.fieldByName(QStringLiteral("Name")).setAsString(item.subject.left(120));
-    d.fieldByName(QStringLiteral("Description")).setAsString(item.body);
+    putText(d.fieldByName(QStringLiteral("Name")), item.subject, item);
+    putText(d.fieldByName(QStringLiteral("Description")), item.body, item);
     setDate(d.fieldByName(QStringLiteral("StartDateTime")), start);
     setDate(d.fieldByName(QStringLiteral("EndDateTime")), end);
     d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(0);
@@ -588,8 +682,13 @@ void SyncRun::importContact(SyncItem& item)
     }
     DataSet& d = *m_contact;
     existing ? d.edit() : d.insert();
-    for (const QString& column : columns)
-        setColumn(d, column, card.value(column));
+    for (const QString& column : columns) {
+        const QVariant value = card.value(column);
+        if (value.typeId() == QMetaType::LongLong)
+            setId(d.fieldByName(column), value.toLongLong());
+        else
+            putText(d.fieldByName(column), value.toString(), item);
+    }
     const qint64 phoneTypes[] = {m_options.phoneBusiness, m_options.phoneFax, m_options.phoneMobile, m_options.phoneHome};
     for (size_t i = 0; i < std::size(kPhones); ++i)
         if (!existing || columns.contains(QString::fromLatin1(kPhones[i].first)))
@@ -625,11 +724,12 @@ QStringList SyncRun::changedContactColumns(const SyncItem& item, const QVariantM
     }
     if (!agreed) // nothing tells who changed what: the newer copy wins whole
         return databaseNewer ? QStringList() : card.keys();
-    const QVariantMap was = contactColumns(*agreed);
+    const QVariantMap was = fittedColumns(contactColumns(*agreed), row);
+    const QVariantMap now = fittedColumns(card, row);
     QStringList theirs;
     QStringList clashing;
     bool oursDiffer = false; // the database holds an edit of its own the card does not show
-    for (auto it = card.cbegin(); it != card.cend(); ++it) {
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
         const QVariant base = was.value(it.key(), QString());
         const QVariant ours = columnValue(row, it.key(), it.value());
         const bool theyChanged = it.value() != base;
@@ -642,15 +742,52 @@ QStringList SyncRun::changedContactColumns(const SyncItem& item, const QVariantM
     }
     if (theirs.isEmpty())
         return {}; // the card changed nothing the contact holds
-    if (oursDiffer)
-        reportConflict(item, clashing.isEmpty() ? Kept::Merged : databaseNewer ? Kept::DatabaseValues : Kept::ServerValues);
+    if (oursDiffer) {
+        QStringList replaced; // the database's values the server's newer ones replace
+        if (!databaseNewer)
+            for (const QString& column : clashing)
+                replaced << columnCaption(column, true) + u' ' + quoted(shownColumn(row, column));
+        reportConflict(item, clashing.isEmpty() ? Kept::Merged : databaseNewer ? Kept::DatabaseValues : Kept::ServerValues,
+                       replaced.join(QStringLiteral(", ")));
+    }
     if (databaseNewer)
         for (const QString& column : clashing)
             theirs.removeAll(column);
     return theirs;
 }
 
-void SyncRun::reportConflict(const SyncItem& item, Kept kept)
+namespace {
+
+const char* kindWord(const SyncItem& item)
+{
+    return item.kind == SyncItemKind::Contact       ? "Contact"
+           : item.kind == SyncItemKind::Appointment ? "Appointment"
+                                                    : "Task";
+}
+
+QString itemName(const SyncItem& item)
+{
+    return item.kind != SyncItemKind::Contact ? item.subject : item.fileAs.isEmpty() ? item.fullName : item.fileAs;
+}
+
+} // namespace
+
+void SyncRun::putText(Field& field, const QString& text, const SyncItem& item)
+{
+    const QString stored = fitted(field, text);
+    field.setAsString(stored);
+    if (stored.size() == text.size())
+        return;
+    const bool contact = item.kind == SyncItemKind::Contact;
+    m_counters.problems.append(
+        TranslateText(QStringLiteral("%1 %2: %3 has %4 characters, the database holds %5; the first %5 were stored, "
+                                     "the server keeps the whole text."))
+            .arg(TranslateText(QString::fromLatin1(kindWord(item))), quoted(itemName(item)),
+                 columnCaption(field.fieldName(), contact), QString::number(characters(text)),
+                 QString::number(field.size())));
+}
+
+void SyncRun::reportConflict(const SyncItem& item, Kept kept, const QString& replaced)
 {
     const char* what = "";
     switch (kept) {
@@ -667,13 +804,47 @@ void SyncRun::reportConflict(const SyncItem& item, Kept kept)
         what = "the database's newer values of the fields changed on both sides were kept, the server keeps its own";
         break;
     }
-    ++(kept == Kept::DatabaseWritten ? m_counters.conflictsOverwritten : m_counters.conflicts);
-    const bool contact = item.kind == SyncItemKind::Contact;
-    const char* kind = contact ? "Contact" : item.kind == SyncItemKind::Appointment ? "Appointment" : "Task";
-    const QString name = !contact ? item.subject : item.fileAs.isEmpty() ? item.fullName : item.fileAs;
-    m_counters.conflictLines.append(TranslateText(QStringLiteral("%1 \"%2\": changed on both sides; %3."))
-                                        .arg(TranslateText(QString::fromLatin1(kind)), name,
-                                             TranslateText(QString::fromLatin1(what))));
+    if (kept == Kept::DatabaseWritten) {
+        ++m_counters.conflictsOverwritten;
+    } else {
+        ++m_counters.conflicts;
+        if (kept == Kept::ServerTaken || kept == Kept::Merged || kept == Kept::ServerValues)
+            ++m_counters.conflictsTaken;
+    }
+    QString line = TranslateText(QStringLiteral("%1 \"%2\": changed on both sides; %3."))
+                       .arg(TranslateText(QString::fromLatin1(kindWord(item))), itemName(item),
+                            TranslateText(QString::fromLatin1(what)));
+    if (!replaced.isEmpty())
+        line += u' ' + TranslateText(QStringLiteral("The database's change that was replaced: %1.")).arg(replaced);
+    m_counters.conflictLines.append(line);
+}
+
+QString SyncRun::replacedTaskEdit(DataSet& row, const SyncItem& server, bool appointment)
+{
+    SyncItem ours = server;
+    fillFromTask(ours, row, appointment);
+    QStringList parts;
+    const auto quoteText = [&parts](const char* caption, const QString& mine, const QString& theirs) {
+        if (mine != theirs)
+            parts << TranslateText(QString::fromLatin1(caption)) + u' ' + quoted(mine);
+    };
+    const auto quoteTime = [&parts](const char* caption, const QDateTime& mine, const QDateTime& theirs) {
+        if (mine.isValid() != theirs.isValid() || (mine.isValid() && mine.toSecsSinceEpoch() != theirs.toSecsSinceEpoch()))
+            parts << TranslateText(QString::fromLatin1(caption)) + u' ' + shownTime(mine);
+    };
+    quoteText("Name", ours.subject, server.subject);
+    quoteText("Description", ours.body, server.body);
+    quoteTime("Start", ours.start, server.start);
+    quoteTime("End", ours.end, server.end);
+    if (!appointment) {
+        quoteTime("Completed", ours.complete ? ours.dateCompleted : QDateTime(),
+             server.complete ? server.dateCompleted : QDateTime());
+        if (ours.percentComplete != server.percentComplete)
+            parts << TranslateText(QStringLiteral("Percent complete")) + u' ' + QString::number(ours.percentComplete);
+    }
+    quoteTime("Reminder", ours.reminderSet ? ours.reminderTime : QDateTime(),
+         server.reminderSet ? server.reminderTime : QDateTime());
+    return parts.join(QStringLiteral(", "));
 }
 
 qint64 SyncRun::confirmNewContact(DataSet& prepared)
@@ -755,7 +926,7 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             // changed on both sides: the newer copy wins (the server keeps the
             // time of its last write; a client may leave LAST-MODIFIED stale)
             if (theirsChanged && item->lastModificationTime.isValid() && item->lastModificationTime > edited) {
-                reportConflict(*item, takeServerCopy(*item, appointment) ? Kept::ServerTaken : Kept::ServerOnly);
+                takeOverConflict(*item, q, appointment);
                 continue;
             }
         } else {
@@ -779,7 +950,7 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
         case SyncAccount::SaveResult::Conflict:
             // written by someone else between our read and our write, so
             // after this task's change: the server's copy, read again, wins
-            reportConflict(*item, takeServerCopy(*item, appointment) ? Kept::ServerTaken : Kept::ServerOnly);
+            takeOverConflict(*item, q, appointment);
             break;
         case SyncAccount::SaveResult::Failed:
             if (!m_counters.retryFrom.isValid() || edited < m_counters.retryFrom)
@@ -794,8 +965,14 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
 void SyncRun::fillFromTask(SyncItem& item, DataSet& row, bool appointment)
 {
     const qint64 id = row.fieldByName(QStringLiteral("ID")).asInteger();
-    item.subject = row.fieldByName(QStringLiteral("Name")).asString();
-    item.body = row.fieldByName(QStringLiteral("Description")).asString();
+    // a text the column could not hold whole stays whole on the server: the
+    // stored beginning of it is no edit to write back
+    const auto kept = [&row](const char* column, const QString& server) {
+        const Field& f = row.fieldByName(QString::fromLatin1(column));
+        return f.asString() == fitted(f, server) ? server : f.asString();
+    };
+    item.subject = kept("Name", item.subject);
+    item.body = kept("Description", item.body);
     item.companies = row.fieldByName(QStringLiteral("CompanyName")).asString();
     // the user goes onto a new item only: an item from the server keeps its attendees
     const QStringList names = item.source.isEmpty() ? QStringList{CurrentUserName} : QStringList();
@@ -841,12 +1018,17 @@ bool SyncRun::databaseChanged(const SyncState::Version& agreed, DataSet& row, bo
     return ICalendarMapping::write(*item) != agreed.text;
 }
 
-bool SyncRun::takeServerCopy(SyncItem& item, bool appointment)
+void SyncRun::takeOverConflict(SyncItem& item, DataSet& row, bool appointment)
 {
-    if (!(appointment ? m_options.importAppointments : m_options.importTasks))
-        return false; // kept on the server only: the database's copy waits for its next change
+    if (!(appointment ? m_options.importAppointments : m_options.importTasks)) {
+        // kept on the server only: the database's copy waits for its next change
+        reportConflict(item, Kept::ServerOnly);
+        return;
+    }
+    // what the database held, read before the server's copy replaces it
+    const QString replaced = replacedTaskEdit(row, item, appointment);
     appointment ? importAppointment(item, true) : importTask(item, true);
-    return true;
+    reportConflict(item, Kept::ServerTaken, replaced);
 }
 
 QString SyncRun::summary(const SyncCounters& c)
@@ -877,8 +1059,13 @@ QString SyncRun::summary(const SyncCounters& c)
                  .arg(c.seriesExported) + u'\n';
     if (c.refused > 0)
         s += TranslateText(QStringLiteral("Skipped, not yours to change: %1")).arg(c.refused) + u'\n';
-    if (c.conflicts > 0)
-        s += TranslateText(QStringLiteral("Changed on the server meanwhile, kept there: %1")).arg(c.conflicts) + u'\n';
+    // the server's copy kept there only, and taken into the database, counted apart
+    if (c.conflicts - c.conflictsTaken > 0)
+        s += TranslateText(QStringLiteral("Changed on both sides, the server's newer copy kept there only: %1"))
+                 .arg(c.conflicts - c.conflictsTaken) + u'\n';
+    if (c.conflictsTaken > 0)
+        s += TranslateText(QStringLiteral("Changed on both sides, the server's newer changes taken into the database: %1"))
+                 .arg(c.conflictsTaken) + u'\n';
     if (c.conflictsOverwritten > 0)
         s += TranslateText(QStringLiteral("Changed on both sides, the newer copy from the database written: %1"))
                  .arg(c.conflictsOverwritten) + u'\n';

@@ -15,6 +15,7 @@ namespace vcrm {
 
 class ClientDataSet;
 class DataSet;
+class Field;
 
 // What the synchronisation settings decide (OutlookSyncSettings.ini).
 struct SyncOptions
@@ -50,9 +51,11 @@ struct SyncCounters
     int tasksConsidered = 0, tasksExported = 0;
     int appointmentsConsidered = 0, appointmentsExported = 0;
     int refused = 0;   // linked to a record the user may not change
-    // changed on both sides since they last agreed, the server's copy newer:
-    // kept on the server and taken into the database when its import is on
+    // changed on both sides since they last agreed, the server's copy (or
+    // the server's value of a field changed on both sides) newer
     int conflicts = 0;
+    // of those, the ones whose server copy (or its changes) went into the database
+    int conflictsTaken = 0;
     // changed on both sides since they last agreed, the database's copy
     // newer: written over the other change
     int conflictsOverwritten = 0;
@@ -114,9 +117,17 @@ private:
     void fillFromTask(SyncItem& item, DataSet& row, bool appointment);
     // Whether the row, written over the agreed version, changes it.
     bool databaseChanged(const SyncState::Version& agreed, DataSet& row, bool appointment);
-    // The server's copy of a conflict goes into the database at once when
-    // its import is on; true when it did.
-    bool takeServerCopy(SyncItem& item, bool appointment);
+    // A change on both sides whose server copy is newer: the copy goes into
+    // the database at once when its import is on, else stays on the server;
+    // reported either way. `row` is the task as the database holds it.
+    void takeOverConflict(SyncItem& item, DataSet& row, bool appointment);
+    // The database's values of the task that differ from the server's copy,
+    // quoted for the summary: the edit the server's copy replaces.
+    QString replacedTaskEdit(DataSet& row, const SyncItem& server, bool appointment);
+    // Writes a text from the server into its column; a text longer than the
+    // column holds is stored by its beginning, whole characters, and named
+    // in the summary.
+    void putText(Field& field, const QString& text, const SyncItem& item);
     void importContact(SyncItem& item);
     // The columns of the linked contact the card changes since the version
     // both sides agreed on, minus those the database changed later on its
@@ -131,7 +142,8 @@ private:
         ServerValues,    // a contact: fields changed on both sides take the server's newer values
         DatabaseValues,  // a contact: fields changed on both sides keep the database's newer values
     };
-    void reportConflict(const SyncItem& item, Kept kept);
+    // `replaced`: the database's values the server's replaced, quoted.
+    void reportConflict(const SyncItem& item, Kept kept, const QString& replaced = {});
     // The contact card of the Contacts section on the prepared values; the
     // new contact's id, 0 when the user cancelled.
     qint64 confirmNewContact(DataSet& prepared);

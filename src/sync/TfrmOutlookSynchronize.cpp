@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vcrm {
 
 namespace {
@@ -215,11 +217,26 @@ DavAccountSettings accountWithPassword(QWidget* parent)
     return a;
 }
 
+// The line the synchronisation last put into the status bar.
+QString& syncStatusLine()
+{
+    static QString line;
+    return line;
+}
+
 // The main window's status bar shows the run's progress as well as the dialog.
 void statusText(const QString& text)
 {
     if (IMainWindow* window = MainWindow())
         window->SetStatusText(text);
+    syncStatusLine() = text;
+}
+
+// What an earlier run or a run that failed left in the status bar is no
+// longer true once another run starts or this one has ended without its summary.
+void endStatusText()
+{
+    EndStatusText(std::exchange(syncStatusLine(), QString()));
 }
 
 // "Outlook synchronization" among the general settings' pages.
@@ -336,6 +353,13 @@ void TfrmOutlookSynchronize::btnStartClick()
 
 void TfrmOutlookSynchronize::btnOKClick()
 {
+    endStatusText();
+    lblStatus->clear();
+    bool finished = false;
+    const auto endUnfinished = qScopeGuard([&] {
+        if (!finished)
+            endStatusText();
+    });
     // incomplete settings open the settings dialog on the synchronisation
     // page until they are complete or the user gives up
     SyncOptions options = readOptions();
@@ -381,7 +405,6 @@ void TfrmOutlookSynchronize::btnOKClick()
         statusText(lblStatus->text());
         ShowMessageDlg(SyncRun::summary(run.counters()), mtWarning, msgButtons({mbOK}), 0);
         // said in the box: the status bar does not keep it past this run
-        statusText(QString());
         return;
     }
     waitForNextMinute();
@@ -391,6 +414,7 @@ void TfrmOutlookSynchronize::btnOKClick()
     ini.writeDateTime(kSection, QStringLiteral("LastSyncTime"), run.resumeFrom());
     lblStatus->setText(TranslateText(QStringLiteral("Synchronization complete")));
     statusText(lblStatus->text());
+    finished = true;
     ShowMessageDlg(SyncRun::summary(run.counters()), mtInformation, msgButtons({mbOK}), 0);
     accept();
 }

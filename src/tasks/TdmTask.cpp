@@ -433,14 +433,20 @@ bool TdmTask::RequeryAlarms(const QDateTime& Now, TAlarmErrorReport Report)
         // the timer's work: no box over whatever the user is answering,
         // however often it fails
         main->SetStatusText(text);
-        m_alarmNotice = true;
+        m_alarmNotice = text;
+        // a refresh that reads the database again reads the reminders too,
+        // not only the timer's next tick: the line ends as the server answers
+        RetryAfterRefresh(this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_alarmNotice.isEmpty())
+                    tmrAlarmTimer();
+            });
+        });
         return false;
     }
     q.enableControls();
-    if (std::exchange(m_alarmNotice, false)) {
-        if (IMainWindow* main = MainWindow())
-            main->SetStatusText(QString());
-    }
+    // read again: the line ends, unless another has been put over it
+    EndStatusText(std::exchange(m_alarmNotice, QString()));
     emit alarmsRequeried(q.recordCount());
     return true;
 }

@@ -209,7 +209,7 @@ private:
     SqlQuery* m_trayTask = nullptr; // child
     SqlQuery* m_alarm = nullptr;    // child
     QTimer* m_alarmTimer = nullptr; // child
-    bool m_alarmNotice = false; // a failed reading of the timer is told in the status strip
+    QString m_alarmNotice; // the status strip's line telling the timer's reading failed
     TTaskListFilter m_lastFilter;
 };
 

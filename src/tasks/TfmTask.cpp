@@ -1,5 +1,7 @@
 #include "tasks/TfmTask.h"
 
+#include "core/CommandGuard.h"
+
 #include "controls/DrawnIcons.h"
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItem.h"
@@ -658,7 +660,10 @@ void TfmTask::buildSchedule()
         const qint64 id = item.data();
         const QDateTime start = daysToDateTime(item.startTime());
         const QDateTime end = daysToDateTime(item.endTime());
-        QMetaObject::invokeMethod(this, [this, id, start, end] { MoveTask(id, start, end); }, Qt::QueuedConnection);
+        // a user command: a refused or cancelled save ends it here, told in its box
+        QMetaObject::invokeMethod(
+            this, [this, id, start, end] { runCommand(this, [&] { MoveTask(id, start, end); }); },
+            Qt::QueuedConnection);
     };
     e.OnDragItemStart = dragged;
     e.OnDragItemEnd = dragged;
@@ -1220,6 +1225,14 @@ bool TfmTask::MoveTask(qint64 Id, const QDateTime& Start, const QDateTime& End)
     } catch (...) {
         if (list.isEditing())
             list.cancel();
+        // the save was refused or its question cancelled: the item goes where
+        // the stored task is, which another user may have moved meanwhile
+        try {
+            list.refresh();
+            list.locate(QStringLiteral("ID"), Id);
+        } catch (...) {
+            // the failure of the save is the one to report
+        }
         FillSchedule();
         throw;
     }

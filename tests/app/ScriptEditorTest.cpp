@@ -18,7 +18,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTextBlock>
 
 namespace vcrm::test {
@@ -175,6 +177,40 @@ TEST_F(ScriptEditorTest, OkAsksBeforeStoringATextThatDoesNotCompileAndARunSaysWh
     EXPECT_TRUE(m_driver.messages.at(0).startsWith(QStringLiteral("The script does not compile (line 3, column")))
         << m_driver.messages.at(0).toStdString();
     EXPECT_FALSE(m_driver.messages.at(0).contains(QStringLiteral("OnNEWTASKExecute")));
+    // the box names the button that mends it, as the status line of each later action does
+    EXPECT_TRUE(m_driver.messages.at(0).contains(QStringLiteral("with the Script... button")))
+        << m_driver.messages.at(0).toStdString();
+    auto* status = frmMain->statusBar()->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Not done: the script does not compile (line 3, column")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("with the Script... button"))) << status->text().toStdString();
+
+    // corrected with that button, the script runs and the line is gone
+    ASSERT_TRUE(withEditor(*companies.btnScript(), [&](TfrmScriptEdit& editor) {
+        editor.ScriptMemo()->setPlainText(QStringLiteral("procedure OnNEWTASKExecute;\nbegin\nend;\n"));
+        editor.btnOK()->click();
+    }));
+    EXPECT_EQ(status->text(), QString());
+    companies.RunScriptMethod(QStringLiteral("OnNEWTASKExecute"), {});
+    EXPECT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+
+    // broken again: a line another part of the program put over it since is
+    // not the script's to end
+    ASSERT_TRUE(withEditor(*companies.btnScript(), [&](TfrmScriptEdit& editor) {
+        editor.ScriptMemo()->setPlainText(broken);
+        m_driver.answers = {mbYes};
+        editor.btnOK()->click();
+    }));
+    companies.RunScriptMethod(QStringLiteral("OnNEWTASKExecute"), {});
+    companies.RunScriptMethod(QStringLiteral("OnNEWTASKExecute"), {});
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Not done:"))) << status->text().toStdString();
+    frmMain->SetStatusText(QStringLiteral("Another line"));
+    ASSERT_TRUE(withEditor(*companies.btnScript(), [&](TfrmScriptEdit& editor) {
+        editor.ScriptMemo()->setPlainText(QStringLiteral("procedure OnNEWTASKExecute;\nbegin\nend;\n"));
+        editor.btnOK()->click();
+    }));
+    EXPECT_EQ(status->text(), QStringLiteral("Another line"));
 }
 
 TEST_F(ScriptEditorTest, TheBrowserListsWhatTheScriptSeesAndDropsNamesWithoutTheirParameters)

@@ -213,11 +213,11 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
     EXPECT_TRUE(list.isActive());
     EXPECT_EQ(list.recordCount(), 2);
     EXPECT_EQ(companies->grdData()->model()->rowCount(), 2);
+    // the good refresh reads the reminders again, without waiting for the
+    // timer, and their notice goes away
+    EXPECT_FALSE(dmTask->tmrAlarm().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([] { return statusText().isEmpty(); }, 10000)) << statusText().toStdString();
     editBeta();
-    // the next tick reads the reminders and takes its notice away
-    dmTask->tmrAlarm().start(50);
-    EXPECT_TRUE(QTest::qWaitFor([] { return statusText().isEmpty(); }, 10000));
-    dmTask->tmrAlarm().stop();
 
     // cancelled once more: showing the section again reads its list
     HungServer again(programBackend());

@@ -598,8 +598,15 @@ TEST_F(SyncRunTest, AWriteRefusedForAnotherClientsChangeIsTakenInAndBothSidesAgr
     m_otherClient = {};
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(c.conflicts, 1);
+    EXPECT_EQ(c.conflictsTaken, 1);
     EXPECT_EQ(c.appointmentsExported, 0);
-    EXPECT_TRUE(SyncRun::summary(c).contains("Changed on the server meanwhile, kept there: 1")) << SyncRun::summary(c).toStdString();
+    // counted as taken into the database, with the program's edit it replaced
+    const QString summary = SyncRun::summary(c);
+    EXPECT_TRUE(summary.contains("Changed on both sides, the server's newer changes taken into the database: 1\n"))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains("kept there only")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("The database's change that was replaced: Name \"Weekly planning (room 6)\".\n"))
+        << summary.toStdString();
     EXPECT_EQ(m_server.get("/anna/cal/planning.ics"), theirs);
     EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(id)).toString(),
               "[other client] Weekly planning (room 5)");
@@ -661,11 +668,14 @@ TEST_F(SyncRunTest, ChangedOnBothSidesSinceTheLastRunIsAReportedConflictTheNewer
     EXPECT_EQ(value(QStringLiteral("select Name from cm_Task where id = %1").arg(alpha)).toString(), "Alpha (ours)");
     EXPECT_TRUE(m_server.get("/anna/cal/a.ics").contains("SUMMARY:Alpha (ours)\r\n"));
     const QString summary = SyncRun::summary(c);
-    EXPECT_TRUE(summary.contains("Changed on the server meanwhile, kept there: 1")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Changed on both sides, the server's newer changes taken into the database: 1"))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains("kept there only")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Changed on both sides, the newer copy from the database written: 1")) << summary.toStdString();
-    // each named, with the copy kept where
+    // each named, with the copy kept where and the program's edit the server's copy replaced
     EXPECT_TRUE(summary.contains("Appointment \"Theirs Beta\": changed on both sides; the server's newer copy was taken "
-                                 "into the database over the database's change.\n")) << summary.toStdString();
+                                 "into the database over the database's change. The database's change that was "
+                                 "replaced: Name \"Beta (ours)\".\n")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Appointment \"Alpha (ours)\": changed on both sides; the database's newer copy was "
                                  "written to the server over the server's change.\n")) << summary.toStdString();
 }
@@ -745,6 +755,7 @@ TEST_F(SyncRunTest, AContactChangedOnBothSidesKeepsTheProgramsEditsAndIsNamed)
     EXPECT_EQ(c.contactsSeen, 3);
     EXPECT_EQ(c.contactsImported, 2); // nothing of Lenz's card is newer than the program's edit
     EXPECT_EQ(c.conflicts, 3);
+    EXPECT_EQ(c.conflictsTaken, 2); // Berg's and Kurz's server changes went in, Lenz's stay there
     EXPECT_EQ(column("Berg Anna", "FullPositionName"), "Head buyer");
     EXPECT_EQ(column("Berg Anna", "Phone1"), "+1 555 9");
     EXPECT_EQ(column("Berg Anna", "EMailAddress1"), "anna@alpha.example");
@@ -755,9 +766,12 @@ TEST_F(SyncRunTest, AContactChangedOnBothSidesKeepsTheProgramsEditsAndIsNamed)
              "Contact \"Berg Anna\": changed on both sides; the server's changes were taken into the database, the "
              "database's changes of other fields were kept.\n",
              "Contact \"Kurz Boris\": changed on both sides; the server's newer values were taken into the database "
-             "over the database's change of the same fields.\n",
+             "over the database's change of the same fields. The database's change that was replaced: E-mail "
+             "\"boris@program.example\".\n",
              "Contact \"Lenz Clara\": changed on both sides; the database's newer values of the fields changed on both "
-             "sides were kept, the server keeps its own.\n"})
+             "sides were kept, the server keeps its own.\n",
+             "Changed on both sides, the server's newer copy kept there only: 1\n",
+             "Changed on both sides, the server's newer changes taken into the database: 2\n"})
         EXPECT_TRUE(summary.contains(QString::fromLatin1(line))) << summary.toStdString();
 
     // the cards are the versions both sides agreed on now: nothing is taken again
@@ -885,4 +899,195 @@ TEST_F(SyncRunTest, TheDialogForgetsARefusedPasswordAndAsksAgain)
     EXPECT_EQ(dialog.findChild<QLabel*>("lblItemCount")->text(), "Outlook: 0; Vantorell CRM: 0");
     EXPECT_EQ(keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
     EXPECT_EQ(boxes.texts().size(), 1);
+}
+
+namespace {
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+
+// A text of `characters` characters whose last is the emoji.
+QString endingInEmoji(int characters, char16_t fill)
+{
+    return QString(characters - 1, QChar(fill)) + kEmoji;
+}
+
+// The item as the server holds it now.
+SyncItem onServer(RadicaleServer& server, const QString& path, bool card = false)
+{
+    QString error;
+    const auto item = ParseSyncItem(server.get(path), card, error);
+    EXPECT_TRUE(item) << error.toStdString();
+    return item.value_or(SyncItem{});
+}
+
+// Another client changes one line of the item and nothing else.
+void otherClientEdits(RadicaleServer& server, const QString& path, const QByteArray& before, const QByteArray& line)
+{
+    const int status = server.put(path, server.get(path).replace(before, QByteArray(line + "\r\n" + before)),
+                                  path.endsWith(".vcf") ? "text/vcard" : "text/calendar");
+    ASSERT_TRUE(status == 201 || status == 204) << status;
+}
+
+} // namespace
+
+// Task names as long as their column, with a pair of surrogates where a count
+// of UTF-16 units would cut, go both ways whole and stay so when either side
+// changes something else; a name longer than the column is stored by its
+// beginning in whole characters, said so, and never written back over the
+// server's whole name.
+TEST_F(SyncRunTest, TaskNamesKeepWhatTheirColumnHoldsOnBothSides)
+{
+    m_options.importContacts = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime since = now.addSecs(-3600);
+    // 400 characters, the emoji the 119th (units 119 and 120)
+    const QString fromServer = QString(118, u'x') + kEmoji + QString(281, QChar(0x0436));
+    // 400 characters, the emoji the 120th (units 120 and 121)
+    const QString fromProgram = QString(119, u'z') + kEmoji + QString(280, QChar(0x044F));
+    // 406 characters, the emoji the 400th
+    const QString tooLong = endingInEmoji(400, u'y') + QStringLiteral(" \u0445\u0432\u043E\u0441\u0442");
+    ASSERT_EQ(m_server.put("/anna/todo/full.ics", ics("VTODO", "full", fromServer, {}, now), "text/calendar"), 201);
+    ASSERT_EQ(m_server.put("/anna/todo/long.ics", ics("VTODO", "long", tooLong, {}, now), "text/calendar"), 201);
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, "
+                        "EditDate, StartDateTime, EndDateTime) values (500, '%1', 1, 1, 1, 0, 15, '%2', '%2', '%2')")
+             .arg(fromProgram, sqlTime(now.addSecs(-60))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values (500, 15, null, 1, 1)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    const auto name = [&](const QString& where) {
+        return value(QStringLiteral("select Name from cm_Task where %1").arg(where)).toString();
+    };
+    const auto serverName = [&](qint64 id) {
+        SyncAccount account(m_settings);
+        QString error;
+        const auto folders = account.folders(error);
+        EXPECT_TRUE(folders) << error.toStdString();
+        const auto item = folders ? account.findByDatabaseId(*folders, SyncItemKind::Task, id) : std::nullopt;
+        return item ? item->subject : QString();
+    };
+    const QString cutLine = QStringLiteral("has 406 characters, the database holds 400");
+
+    SyncCounters c = runSync(since);
+    EXPECT_EQ(c.tasksImported, 2);
+    EXPECT_EQ(c.tasksExported, 1);
+    EXPECT_EQ(c.conflicts + c.conflictsOverwritten, 0);
+    ASSERT_EQ(c.problems.size(), 1) << c.problems.join('\n').toStdString();
+    EXPECT_TRUE(c.problems.first().contains(cutLine)) << c.problems.first().toStdString();
+    const qint64 full = value("select id from cm_Task where substr(Name, 1, 3) = 'xxx'").toLongLong();
+    const qint64 cut = value("select id from cm_Task where substr(Name, 1, 3) = 'yyy'").toLongLong();
+    ASSERT_GT(full, 0);
+    ASSERT_GT(cut, 0);
+    EXPECT_EQ(name(QStringLiteral("id = %1").arg(full)), fromServer);
+    EXPECT_EQ(name(QStringLiteral("id = 500")), fromProgram);
+    EXPECT_EQ(serverName(500), fromProgram);
+    // the stored beginning ends in the whole emoji, not in half of it
+    EXPECT_EQ(name(QStringLiteral("id = %1").arg(cut)), endingInEmoji(400, u'y'));
+    EXPECT_EQ(onServer(m_server, "/anna/todo/long.ics").subject, tooLong);
+
+    // another client changes only how far the tasks are done
+    for (const char* path : {"/anna/todo/full.ics", "/anna/todo/long.ics"})
+        otherClientEdits(m_server, QString::fromLatin1(path), "END:VTODO", "PERCENT-COMPLETE:50");
+    c = runSync(since);
+    EXPECT_EQ(c.tasksImported, 2);
+    EXPECT_EQ(c.conflicts + c.conflictsOverwritten, 0) << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select DonePercent from cm_Task where id = %1").arg(full)).toInt(), 50);
+    EXPECT_EQ(name(QStringLiteral("id = %1").arg(full)), fromServer);
+    EXPECT_EQ(onServer(m_server, "/anna/todo/full.ics").subject, fromServer);
+    EXPECT_EQ(onServer(m_server, "/anna/todo/long.ics").subject, tooLong);
+
+    // the program changes only how far the tasks are done
+    exec(QStringLiteral("update cm_Task set DonePercent = 70, EditDate = '%1'")
+             .arg(sqlTime(QDateTime::currentDateTime().addSecs(-1))));
+    const qint64 edited = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > edited; }, 5000));
+    c = runSync(since);
+    EXPECT_EQ(c.tasksExported, 3);
+    EXPECT_EQ(c.conflicts + c.conflictsOverwritten, 0) << SyncRun::summary(c).toStdString();
+    for (const char* path : {"/anna/todo/full.ics", "/anna/todo/long.ics"})
+        EXPECT_EQ(onServer(m_server, QString::fromLatin1(path)).percentComplete, 70) << path;
+    EXPECT_EQ(onServer(m_server, "/anna/todo/full.ics").subject, fromServer);
+    EXPECT_EQ(onServer(m_server, "/anna/todo/long.ics").subject, tooLong);
+    EXPECT_EQ(serverName(500), fromProgram);
+
+    // with no edit anywhere nothing moves, and both sides keep their texts
+    c = runSync(since);
+    EXPECT_EQ(c.tasksImported + c.tasksExported + c.conflicts + c.conflictsOverwritten, 0)
+        << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(onServer(m_server, "/anna/todo/long.ics").subject, tooLong);
+    EXPECT_EQ(name(QStringLiteral("id = %1").arg(cut)), endingInEmoji(400, u'y'));
+}
+
+// Every contact field as long as its column, its last character an emoji,
+// comes in whole and stays so when the card changes another field; a field
+// longer than its column is stored by its beginning, said so, and the run
+// goes on with the other cards.
+TEST_F(SyncRunTest, ContactFieldsKeepWhatTheirColumnsHold)
+{
+    m_options.importTasks = m_options.importAppointments = false;
+    m_options.exportTasks = false;
+    struct Column { const char* column; int length; char16_t fill; };
+    const Column columns[] = {
+        {"Name", 152, u'n'}, {"Dear", 250, u'd'}, {"FullPositionName", 50, u't'},
+        {"Phone1", 30, u'1'}, {"Phone2", 30, u'2'}, {"Phone3", 30, u'3'}, {"Phone4", 30, u'4'},
+        {"EMailAddress1", 100, u'e'}, {"EMailAddress2", 100, u'f'}, {"WEBAddress", 300, u'w'},
+        {"Address", 300, u'a'}, {"PostCode", 40, u'p'},
+    };
+    QHash<QString, QString> text;
+    for (const Column& c : columns)
+        text.insert(QString::fromLatin1(c.column), endingInEmoji(c.length, c.fill));
+    const auto utf8 = [&](const char* column) { return text.value(QString::fromLatin1(column)).toUtf8(); };
+    const QByteArray full = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:full\r\nFN:" + utf8("Name") + "\r\nN:" + utf8("Dear")
+        + ";;;;\r\nTITLE:" + utf8("FullPositionName") + "\r\nTEL;TYPE=WORK,VOICE:" + utf8("Phone1")
+        + "\r\nTEL;TYPE=WORK,FAX:" + utf8("Phone2") + "\r\nTEL;TYPE=CELL:" + utf8("Phone3")
+        + "\r\nTEL;TYPE=HOME,VOICE:" + utf8("Phone4") + "\r\nEMAIL;TYPE=INTERNET:" + utf8("EMailAddress1")
+        + "\r\nEMAIL;TYPE=INTERNET:" + utf8("EMailAddress2") + "\r\nURL:" + utf8("WEBAddress")
+        + "\r\nADR;TYPE=WORK:;;" + utf8("Address") + ";;;" + utf8("PostCode") + ";\r\nNOTE:first\r\nEND:VCARD\r\n";
+    // one character over its column, the last an emoji
+    const QString longName = endingInEmoji(153, u'l');
+    const QByteArray over = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:over\r\nFN:" + longName.toUtf8()
+        + "\r\nNOTE:first\r\nEND:VCARD\r\n";
+    ASSERT_EQ(m_server.put("/anna/book/full.vcf", full, "text/vcard"), 201);
+    ASSERT_EQ(m_server.put("/anna/book/over.vcf", over, "text/vcard"), 201);
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-3600);
+    const auto column = [&](const QString& name, qint64 id) {
+        return value(QStringLiteral("select %1 from cm_Contact where id = %2").arg(name).arg(id)).toString();
+    };
+    const auto expectWhole = [&](qint64 id) {
+        for (auto it = text.cbegin(); it != text.cend(); ++it)
+            EXPECT_EQ(column(it.key(), id), it.value()) << it.key().toStdString();
+        const SyncItem card = onServer(m_server, "/anna/book/full.vcf", true);
+        EXPECT_EQ(card.fileAs, text.value("Name"));
+        EXPECT_EQ(card.fullName, text.value("Dear"));
+        EXPECT_EQ(card.jobTitle, text.value("FullPositionName"));
+        EXPECT_EQ(card.homeTelephoneNumber, text.value("Phone4"));
+        EXPECT_EQ(card.email2Address, text.value("EMailAddress2"));
+        EXPECT_EQ(card.businessAddressPostalCode, text.value("PostCode"));
+    };
+
+    SyncCounters c = runSync(since);
+    EXPECT_EQ(c.contactsImported, 2);
+    ASSERT_EQ(c.problems.size(), 1) << c.problems.join('\n').toStdString();
+    EXPECT_TRUE(c.problems.first().contains("has 153 characters, the database holds 152")) << c.problems.first().toStdString();
+    const qint64 id = value("select id from cm_Contact where substr(Name, 1, 3) = 'nnn'").toLongLong();
+    const qint64 cut = value("select id from cm_Contact where substr(Name, 1, 3) = 'lll'").toLongLong();
+    ASSERT_GT(id, 0);
+    ASSERT_GT(cut, 0);
+    expectWhole(id);
+    EXPECT_EQ(column("Name", cut), QString(152, u'l')) << "the emoji goes whole, not half of it";
+    EXPECT_EQ(onServer(m_server, "/anna/book/over.vcf", true).fileAs, longName);
+
+    // the cards change only their notes
+    for (const char* path : {"/anna/book/full.vcf", "/anna/book/over.vcf"}) {
+        const QString p = QString::fromLatin1(path);
+        const int status = m_server.put(p, m_server.get(p).replace("NOTE:first", "NOTE:second"), "text/vcard");
+        ASSERT_TRUE(status == 201 || status == 204) << status;
+    }
+    c = runSync(since);
+    EXPECT_EQ(c.contactsImported, 2);
+    EXPECT_EQ(c.conflicts + c.conflictsOverwritten, 0) << SyncRun::summary(c).toStdString();
+    EXPECT_TRUE(c.problems.isEmpty()) << c.problems.join('\n').toStdString();
+    EXPECT_EQ(column("Description", id), "second");
+    EXPECT_EQ(column("Description", cut), "second");
+    expectWhole(id);
+    EXPECT_EQ(column("Name", cut), QString(152, u'l'));
+    EXPECT_EQ(onServer(m_server, "/anna/book/over.vcf", true).fileAs, longName);
 }

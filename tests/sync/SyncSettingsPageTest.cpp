@@ -306,3 +306,55 @@ TEST_F(SyncSettingsPageTest, ARefusedPasswordIsForgottenAndTheFolderListAndF5Ask
     EXPECT_EQ(m_keyring.entries.value(key), QString::fromLatin1(RadicaleServer::kPassword));
     EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
 }
+
+// A run's line leaves the status bar once it is no longer true: after a run
+// the server refuses, "Synchronization complete" of the run before is gone.
+TEST_F(SyncSettingsPageTest, TheLastRunsLineLeavesTheStatusBarWhenTheNextRunIsRefused)
+{
+    {
+        IniFile file = ini();
+        file.writeString(QStringLiteral("Main"), QStringLiteral("AccountAddress"), m_server.url().toString());
+        file.writeString(QStringLiteral("Main"), QStringLiteral("AccountUser"), QString::fromLatin1(RadicaleServer::kUser));
+        file.writeString(QStringLiteral("Main"), QStringLiteral("SyncFolders"),
+                         m_server.url().resolved(QUrl(QStringLiteral("/anna/todo/"))).toString());
+        for (const char* off : {"dxTaskOT", "dxappOT", "dxContactsOT", "dxappTO"})
+            file.writeBool(QStringLiteral("Main"), QString::fromLatin1(off), false);
+    }
+    const QString key = QStringLiteral("calendar-account:%1@%2").arg(RadicaleServer::kUser, m_server.url().host());
+    auto* status = frmMain->statusBar()->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    m_passwords = {true};
+    int step = 0;
+    QString afterFirst;
+    m_script = [&](QWidget* w) {
+        auto* sync = qobject_cast<TfrmOutlookSynchronize*>(w);
+        if (!sync)
+            return;
+        const auto closeOnFailure = closer(w);
+        if (step == 0) {
+            step = 1;
+            QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        } else if (step == 2) {
+            step = 3;
+            // the password kept since is no longer the account's
+            m_keyring.entries.insert(key, QStringLiteral("changed since"));
+            QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        } else if (step == 3 && m_driver.messages.size() == 2) {
+            step = 4;
+            QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        }
+    };
+    chooseFromMenu(QStringLiteral("Synchronize with Outlook"));
+    // the run ends at the next minute
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 1 && !QApplication::activeModalWidget(); }, 90000)) << step;
+    ASSERT_EQ(m_driver.messages.size(), 1) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_driver.messages.first().contains(QStringLiteral("Synchronization complete.")));
+    EXPECT_EQ(status->text(), QStringLiteral("Synchronization complete"));
+
+    step = 2;
+    chooseFromMenu(QStringLiteral("Synchronize with Outlook"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 4 && !QApplication::activeModalWidget(); }, 60000)) << step;
+    ASSERT_EQ(m_driver.messages.size(), 2) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_driver.messages.at(1).contains(QStringLiteral("refused"))) << m_driver.messages.at(1).toStdString();
+    EXPECT_EQ(status->text(), QString());
+}

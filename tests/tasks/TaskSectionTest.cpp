@@ -1,5 +1,7 @@
 #include "TaskFixture.h"
 
+#include "controls/TimeViewTestSupport.h"
+
 #include "controls/TRBTimeView.h"
 #include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
@@ -707,6 +709,60 @@ TEST_F(TaskSection, AListChangedElsewhereIsReadAgainWhenNextShown)
         },
         10000));
     EXPECT_FALSE(section->RefreshPending());
+}
+
+} // namespace vcrm::test
+
+namespace vcrm::test {
+
+// Another user moved the task meanwhile; the drag's save asks, and Cancel
+// leaves the task as stored: the schedule draws it there, not where it was
+// dragged nor where this window last read it.
+TEST_F(TaskSection, ADragCancelledAtTheChangedMeanwhileQuestionShowsTheStoredTime)
+{
+    section->dxShowAllFuture()->setChecked(true);
+    section->dxShowAllNonComplete()->setChecked(false);
+    section->resize(900, 700);
+    section->show();
+    section->ShowSchedule(true);
+    ASSERT_TRUE(section->ScheduleShown());
+    TRBTimeView& view = *section->twTask();
+    const auto itemOf = [&view](qint64 id) -> TRBTimeViewItem* {
+        for (int i = 0; i < view.Items().GetCount(); ++i)
+            if (view.Items().GetItem(i)->data() == id)
+                return view.Items().GetItem(i);
+        return nullptr;
+    };
+    const auto shownStart = [&] {
+        const TRBTimeViewItem* item = itemOf(1);
+        return item ? daysToDateTime(item->startTime()).toString("yyyy-MM-dd HH:mm") : QString();
+    };
+    TRBTimeViewItem* item = itemOf(1);
+    ASSERT_NE(item, nullptr);
+    const QDate today = QDate::currentDate();
+    ASSERT_EQ(shownStart(), QDateTime(today, QTime(11, 0)).toString("yyyy-MM-dd HH:mm"));
+    // the other user moves it to 15:00
+    exec(QStringLiteral("update cm_Task set StartDateTime = '%1 15:00:00', EndDateTime = '%1 16:00:00', "
+                        "RecordModifier_id = 16, EditDate = '%2' where id = 1")
+             .arg(today.toString(QStringLiteral("yyyy-MM-dd")),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    const QString stored15 = stored(1, "StartDateTime");
+
+    // this user drags it two hours down with the mouse and answers Cancel
+    boxes.clear();
+    boxes.answerWith({mbCancel});
+    const QPoint from = view.GetItemRect(view.GetDay(0), *item).center();
+    const int twoHours = view.TimeToY(1, 13 / 24.0) - view.TimeToY(1, 11 / 24.0);
+    ASSERT_GT(twoHours, 12);
+    press(view, from);
+    move(view, from + QPoint(0, 12));
+    move(view, from + QPoint(0, twoHours));
+    release(view, from + QPoint(0, twoHours));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(1, "StartDateTime"), stored15);
+    // drawn at the stored 15:00
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownStart() == stored15; }, 10000)) << shownStart().toStdString();
 }
 
 } // namespace vcrm::test

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QAction;
+class QObject;
 class QIcon;
 class QString;
 class QWidget;
@@ -28,6 +31,8 @@ public:
     virtual bool OpenContacts(int contactId, int detailPage) = 0;
     virtual void SetStatusText(const QString& text) = 0;
     virtual void SetStatusProgress(int max, int position) = 0;
+    // The status strip's text now; empty when the window has none.
+    virtual QString StatusText() const;
     // A menu command or bar button by its name ("ccOperatorReady", ...);
     // nullptr when the window has none.
     virtual QAction* FindCommand(const QString& name) const;
@@ -52,6 +57,17 @@ public:
     // its clicks. nullptr when the window has no section bar.
     virtual QAction* AddSectionButton(const QString& name, const QString& caption, const QIcon& icon);
 };
+
+// Ends a status line once what it reports is no longer true: cleared when
+// the strip still shows it, left alone when another line was put over it.
+void EndStatusText(const QString& text);
+
+// A reading that failed and said so in the status strip tries again once the
+// user's next refresh of a list has read the database: its line then ends, or
+// stays true. Kept until then, once per owner; dropped with its owner.
+void RetryAfterRefresh(QObject* owner, std::function<void()> retry);
+// Called by the refresh commands once their list was read again.
+void RefreshSucceeded();
 
 // Nullptr before the main window exists and after it is gone.
 IMainWindow* MainWindow();

@@ -6,7 +6,12 @@
 #include "core/services/IProductPicker.h"
 #include "core/services/IReportRunner.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+
+#include <utility>
 
 namespace vcrm {
 
@@ -23,6 +28,7 @@ Interface*& slot()
 } // namespace
 
 QAction* IMainWindow::FindCommand(const QString&) const { return nullptr; }
+QString IMainWindow::StatusText() const { return QString(); }
 QString IMainWindow::CurrentSectionButton() const { return QString(); }
 QWidget* IMainWindow::CreateSection(const QString&) { return nullptr; }
 bool IMainWindow::ShowOptions(int) { return false; }
@@ -31,6 +37,43 @@ bool IMainWindow::ShowFrame(QWidget*, int) { return false; }
 QAction* IMainWindow::AddSectionButton(const QString&, const QString&, const QIcon&) { return nullptr; }
 
 IMainWindow* MainWindow() { return slot<IMainWindow>(); }
+
+namespace {
+
+QList<QPair<QPointer<QObject>, std::function<void()>>>& refreshRetries()
+{
+    static QList<QPair<QPointer<QObject>, std::function<void()>>> retries;
+    return retries;
+}
+
+} // namespace
+
+void RetryAfterRefresh(QObject* owner, std::function<void()> retry)
+{
+    auto& retries = refreshRetries();
+    for (auto& r : retries)
+        if (r.first == owner) {
+            r.second = std::move(retry);
+            return;
+        }
+    retries.append({QPointer<QObject>(owner), std::move(retry)});
+}
+
+void RefreshSucceeded()
+{
+    // each runs once; a retry that fails again asks to be kept again
+    const auto retries = std::exchange(refreshRetries(), {});
+    for (const auto& r : retries)
+        if (r.first)
+            r.second();
+}
+
+void EndStatusText(const QString& text)
+{
+    IMainWindow* window = MainWindow();
+    if (window && !text.isEmpty() && window->StatusText() == text)
+        window->SetStatusText(QString());
+}
 void SetMainWindow(IMainWindow* window) { slot<IMainWindow>() = window; }
 
 IReportRunner* ReportRunner() { return slot<IReportRunner>(); }

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace vcrm {
@@ -352,7 +353,11 @@ void TfmFile::SetSubjectId(qint64 Id)
 {
     // the record moves whatever the answer: a text he went back to (or that
     // could not be saved) is kept for its file, over the row as he read it
-    if (!PostChanges() && m_descriptionId > 0) {
+    const bool posted = [this] {
+        const QScopedValueRollback leaving(m_leavingSubject, true);
+        return PostChanges();
+    }();
+    if (!posted && m_descriptionId > 0) {
         m_held.insert(m_descriptionId, {m_qrDescription, m_cdDescription, m_description->toPlainText()});
         makeDescriptionData();
         m_descriptionId = 0;
@@ -452,6 +457,10 @@ bool TfmFile::PostChanges()
         m_cdDescription->fieldByName(QStringLiteral("Description")).setAsString(m_description->toPlainText());
         m_cdDescription->post();
         m_description->document()->setModified(false);
+        // the list shows the saved text at once; a list about to be read for
+        // another record is not read for this one first
+        if (!m_leavingSubject)
+            refreshKeepPosition();
         return true;
     } catch (const RecordDeletedMeanwhile&) {
         // the user has been told: the file is gone, and so is its text

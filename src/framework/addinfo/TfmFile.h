@@ -106,6 +106,7 @@ private:
     SqlQuery* m_qrDescription = nullptr;      // owned (child)
     ClientDataSet* m_cdDescription = nullptr; // owned (child)
     bool m_posting = false;                   // going back to a file whose text stays unsaved
+    bool m_leavingSubject = false;            // the list is about to be read for another record
     // A description typed and left unsaved when the record moved on (he
     // went back to editing, or the save failed): by file, with the row as
     // he read it, shown again when he comes back to the file.

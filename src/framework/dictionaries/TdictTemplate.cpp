@@ -466,7 +466,12 @@ void TdictTemplate::btnNewClick() { AddRecord(); }
 void TdictTemplate::btnEditClick() { EditRecord(); }
 void TdictTemplate::btnCopyClick() { CopyRecord(); }
 void TdictTemplate::btnDeleteClick() { DeleteRecord(); }
-void TdictTemplate::btnRefreshClick() { Refresh(); }
+void TdictTemplate::btnRefreshClick()
+{
+    Refresh();
+    if (DataSet* data = m_grdData->dataSet(); data && data->isActive())
+        RefreshSucceeded();
+}
 
 void TdictTemplate::btnChooseSalesColumnClick()
 {

@@ -2,6 +2,7 @@
 
 #include "controls/DrawnIcons.h"
 #include "controls/TWebStyleButton.h"
+#include "core/services/IMainWindow.h"
 #include "core/CommandGuard.h"
 #include "core/DataHelpers.h"
 #include "forms/EditFormRoutines.h"
@@ -276,7 +277,11 @@ void TfmInnerTemplate::buildButtons()
     recordCommand(m_btnDelete, &TfmInnerTemplate::DeleteRecord);
     recordCommand(m_btnCopy, &TfmInnerTemplate::CopyRecord);
     command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
-    command(m_btnRefresh, &QToolButton::clicked, [this] { RefreshKeepPosition(); });
+    command(m_btnRefresh, &QToolButton::clicked, [this] {
+        RefreshKeepPosition();
+        if (DataSet* data = m_grdData->dataSet(); data && data->isActive())
+            RefreshSucceeded();
+    });
     command(m_btnChooseSalesColumn, &QToolButton::clicked, [this] { m_grdData->showColumnChooser(); });
     command(m_btnCustomizeSalesGrid, &QToolButton::clicked, [this] { ShowGridOptions(m_grdData, Caption()); });
     command(m_btnPrint, &QToolButton::clicked, [this] { PrintGrid(); });

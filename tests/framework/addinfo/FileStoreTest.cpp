@@ -823,5 +823,40 @@ TEST_F(FileStoreTest, ADescriptionLeftUnsavedWhenTheRecordMovesOnIsKeptForItsFil
     EXPECT_EQ(stored(), QStringLiteral("Desc P2"));
 }
 
+// A description typed for a file and saved by clicking another file shows
+// in the list at once, not only after the list is read again.
+TEST_F(FileStoreTest, ADescriptionSavedByMovingToAnotherFileShowsInTheListAtOnce)
+{
+    FileStore store(db());
+    const qint64 first = store.storeFile(writeFile(QStringLiteral("a.txt"), "a"), false, false, kLinks, company, true, 7);
+    const qint64 second = store.storeFile(writeFile(QStringLiteral("b.txt"), "b"), false, false, kLinks, company, true, 7);
+    TfmFile frame;
+    QPlainTextEdit* memo = showFiles(frame, first);
+    ASSERT_NE(memo, nullptr);
+    DataGrid* grid = frame.grid();
+    const QString text = QStringLiteral("Signed contract scan");
+    const auto listed = [&] {
+        const QAbstractItemModel* m = grid->view()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->index(r, c).data().toString() == text)
+                    return true;
+        return false;
+    };
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    QTest::keyClicks(memo->viewport(), text);
+    test::MessageBoxRecorder boxes;
+    const int row = grid->view()->currentIndex().row() == 0 ? 1 : 0;
+    const QRect r = grid->view()->visualRect(grid->view()->model()->index(row, 1));
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.currentId() == second; }, 10000));
+    EXPECT_EQ(scalar(QStringLiteral("select Description from cm_File where id = %1").arg(first)).toString(), text);
+    EXPECT_TRUE(listed());
+    // the user stays on the file he clicked, whose own text the panel shows
+    EXPECT_EQ(frame.currentId(), second);
+    EXPECT_EQ(memo->toPlainText(), QString());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 } // namespace
 } // namespace vcrm
