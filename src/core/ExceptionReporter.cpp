@@ -4,6 +4,8 @@
 #include "core/TfrmBugReport.h"
 #include "core/TfrmProgress.h"
 #include "core/MessageDlg.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -140,6 +142,18 @@ void ShowUncaughtError(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const Refusal& refusal) {
         ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0);
+        return;
+    } catch (const DatabaseError& failure) {
+        // a server gone or silent, a value the database refused, a full disk,
+        // a file locked by another program: what the user meets at work and
+        // acts on, not a fault of the program to report; the engine's own
+        // text for anything else is
+        if (failure.kind() != DatabaseError::Kind::Other) {
+            ShowMessageDlg(failure.message(), mtError, MsgButtons::OK, 0);
+            return;
+        }
+    } catch (const ServerSilentError& silent) {
+        ShowMessageDlg(silent.message(), mtError, MsgButtons::OK, 0);
         return;
     } catch (...) {
     }

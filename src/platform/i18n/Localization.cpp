@@ -64,6 +64,7 @@ QString applyLocalization(const IniFile& settings, Dictionary& dictionary)
     }
     dictionary.setCharset(settings.readInteger(kSection, kCharset, 1));
     applyInterfaceLocale(dictionary.language());
+    applySystemMessagesLanguage(dictionary.language());
     return problem;
 }
 
