@@ -135,6 +135,9 @@ void ShowException(const QString& message)
     window->exec();
 }
 
+// A database condition met at work (a lost or silent server, a refused
+// value, a full disk, a locked file: a DatabaseError of a known kind,
+// ServerSilentError) is said in a plain error box, as a Refusal is.
 void ShowUncaughtError(std::exception_ptr error)
 {
     try {

@@ -25,10 +25,8 @@ void ShowException(const QString& message);
 void setExceptionReportOwner(QWidget* owner);
 
 // What a handler that catches everything shows: a Refusal (the user chose
-// something that may not be used) as a plain warning, a database condition
-// met at work (a lost or silent server, a refused value, a full disk, a
-// locked file: DatabaseError of a known kind, ServerSilentError) in a plain
-// error box, anything else in the error report window.
+// something that may not be used) as a plain warning, anything else in the
+// error report window.
 void ShowUncaughtError(std::exception_ptr error);
 TfrmBugReport* exceptionReportWindow(); // nullptr until the first report
 

@@ -33,8 +33,7 @@ public:
     // The statement that starts at `offset` of `text` on `db`, ready to bind
     // and step; `*tail` gets the offset after it. Returns the result code of
     // preparing; `*stmt` is null on failure and for a text of blanks and
-    // comments only. Throws Error while a statement of `db` waits for the
-    // file's lock further down the stack (SqliteLockWait::refuseWhileWaiting).
+    // comments only.
     int acquire(sqlite3* db, const QByteArray& text, int offset, sqlite3_stmt** stmt, int* tail);
     // Hands a statement back: kept for the next acquire, or finalized when
     // the cache does not hold it.

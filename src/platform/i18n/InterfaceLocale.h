@@ -14,9 +14,5 @@ QLocale interfaceLocale();
 // whatever the machine's locale. Plain numbers keep no thousands separators
 // (a format asks for them).
 void applyInterfaceLocale(int language);
-// Makes the libraries that speak through the system's message catalogues
-// (libpq, the C library's error texts) speak the interface's language, so
-// that their words inside the program's messages are in the same language.
-void applySystemMessagesLanguage(int language);
 
 } // namespace vcrm

@@ -10,7 +10,7 @@
 #include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
 #include "platform/i18n/Dictionary.h"
-#include "platform/i18n/InterfaceLocale.h"
+#include "platform/i18n/Localization.h"
 #include "platform/util/Error.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
