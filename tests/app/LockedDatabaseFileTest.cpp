@@ -5,6 +5,7 @@
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
@@ -12,6 +13,7 @@
 #include "customers/TfmCompany.h"
 #include "customers/TfrmCompanyEdit.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
