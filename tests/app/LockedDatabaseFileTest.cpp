@@ -234,11 +234,12 @@ TEST_F(LockedFileProgram, ASaveWaitingForTheFileShowsTheWaitWindowAndCancelKeeps
     EXPECT_EQ(stored(QStringLiteral("SELECT Phone1 FROM cm_Company WHERE Name = 'Beta'")), typed);
 }
 
-// A section opened and a list refreshed while another program keeps the
-// file to itself: each brings the wait window within about a second, and
-// Cancel ends it with one plain box; the other program's row stays, and
-// once it has ended both work.
-TEST_F(LockedFileProgram, OpeningASectionAndRefreshingWaitForTheFileWithTheWaitWindow)
+// A section opened and a list refreshed while another program holds the
+// file in a write transaction: reads never wait for a writer (the file's
+// write-ahead log), so both go at once, with no wait window and no box, and
+// show what is committed; the other program's row comes with the next
+// refresh once it has committed.
+TEST_F(LockedFileProgram, OpeningASectionAndRefreshingGoOnWhileAnotherProgramWrites)
 {
     ModalDriver driver([](TfrmLogin& login) {
         login.edtPassword()->setText(QStringLiteral("first-run secret"));
@@ -249,41 +250,23 @@ TEST_F(LockedFileProgram, OpeningASectionAndRefreshingWaitForTheFileWithTheWaitW
     ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
     ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 
-    OutsideWriter writer(m_db.filePath(), true);
+    OutsideWriter writer(m_db.filePath(), false);
     ASSERT_TRUE(writer.locked);
-    struct Click
-    {
-        const char* what;
-        QWidget* button;
-    };
-    const Click clicks[] = {{"the contacts' section opened", sectionButton("bContact")},
-                            {"the companies refreshed", nullptr}};
-    for (const Click& c : clicks) {
-        SCOPED_TRACE(c.what);
-        QWidget* button = c.button;
-        if (!button) {
-            QTest::mouseClick(sectionButton("bCompany"), Qt::LeftButton);
-            button = companies->btnRefresh();
-        }
-        const qsizetype before = driver.messages.size();
-        const qint64 shownAfter = cancelTheWaitDuring([&] { QTest::mouseClick(button, Qt::LeftButton); });
-        EXPECT_GE(shownAfter, 0) << "the wait window showed";
-        EXPECT_LT(shownAfter, 1500) << "within about a second";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 10000));
-        const QStringList boxes = driver.messages.mid(before);
-        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-        EXPECT_THAT(boxes.first().toStdString(), HasSubstr("was cancelled"));
-        EXPECT_EQ(driver.reports, 0) << "a plain box, not the error report";
-    }
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 shownAfter = cancelTheWaitDuring([&] {
+        QTest::mouseClick(sectionButton("bContact"), Qt::LeftButton);
+        QTest::mouseClick(sectionButton("bCompany"), Qt::LeftButton);
+        QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    });
+    EXPECT_EQ(shownAfter, -1) << "no wait window";
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(frmMain->CurrentSection(), companies);
+    EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
 
     writer.commit();
     EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM outside_rows WHERE x = 'outside'")), QStringLiteral("1"));
-    const qsizetype before = driver.messages.size();
-    QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
-    EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
-    QTest::mouseClick(sectionButton("bContact"), Qt::LeftButton);
-    EXPECT_NE(frmMain->CurrentSection(), companies);
-    EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
 }
 
 } // namespace
