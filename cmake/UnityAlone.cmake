@@ -38,6 +38,8 @@ set(VCRM_UNITY_ALONE
   src/marketing/TfrmEventStageInEvent.cpp
   src/marketing/TfrmMarketingEdit.cpp
   src/platform/data/SqlStatementServer.cpp
+  # a helper named as PgText.cpp's (the monitor of a wait on this thread)
+  src/platform/db/SqliteLockWait.cpp
   src/products/TfmProductAnalogues.cpp
   src/products/TfmProductsIn.cpp
   src/products/TfrmProductEdit.cpp

@@ -4,6 +4,8 @@
 #include "core/TfrmBugReport.h"
 #include "core/TfrmProgress.h"
 #include "core/MessageDlg.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
@@ -133,6 +135,9 @@ void ShowException(const QString& message)
     window->exec();
 }
 
+// A database condition met at work (a lost or silent server, a refused
+// value, a full disk, a locked file: a DatabaseError of a known kind,
+// ServerSilentError) is said in a plain error box, as a Refusal is.
 void ShowUncaughtError(std::exception_ptr error)
 {
     try {
@@ -140,6 +145,18 @@ void ShowUncaughtError(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const Refusal& refusal) {
         ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0);
+        return;
+    } catch (const DatabaseError& failure) {
+        // a server gone or silent, a value the database refused, a full disk,
+        // a file locked by another program: what the user meets at work and
+        // acts on, not a fault of the program to report; the engine's own
+        // text for anything else is
+        if (failure.kind() != DatabaseError::Kind::Other) {
+            ShowMessageDlg(failure.message(), mtError, MsgButtons::OK, 0);
+            return;
+        }
+    } catch (const ServerSilentError& silent) {
+        ShowMessageDlg(silent.message(), mtError, MsgButtons::OK, 0);
         return;
     } catch (...) {
     }

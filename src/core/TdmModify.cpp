@@ -17,6 +17,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -343,8 +344,9 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         // the server counts characters, a pair of surrogates as one
         const QString text = f->asString();
         const qsizetype length = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+        // the user shortens it and saves again: a plain message wherever it is caught
         if (length > size)
-            throw Error(TranslateText(QStringLiteral("msgFieldValueTooLong"),
+            throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLong"),
                                       TranslateText(f->fieldName()), length, size));
     }
 }

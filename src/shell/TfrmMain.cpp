@@ -130,6 +130,7 @@ void TfrmMain::IvBinaryDictionaryLanguageChange()
 {
     // dates and numbers follow the interface's language
     applyInterfaceLocale(Dictionary::instance().language());
+    applySystemMessagesLanguage(Dictionary::instance().language());
     BuildVersionCaption();
 }
 

@@ -37,6 +37,8 @@ public:
     // top of every other window): the login, or a message or report not put above it.
     QStringList underProgress;
     int logins = 0;
+    // How many of the messages came in the error report window.
+    int reports = 0;
     // Any other modal window (a dictionary opened from a menu); it must close it.
     std::function<void(QWidget*)> onOther;
     // A message box, after its text was kept: true when the handler answered
@@ -83,6 +85,7 @@ private:
             else
                 box->reject();
         } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
+            ++reports;
             messages << report->errorText();
             report->reject();
         } else if (auto* login = qobject_cast<TfrmLogin*>(modal)) {

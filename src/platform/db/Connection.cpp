@@ -7,6 +7,7 @@
 #include "platform/db/PgStatementCache.h"
 #include "platform/db/PgText.h"
 #include "platform/db/SqliteFunctions.h"
+#include "platform/db/SqliteLockWait.h"
 #include "platform/db/StatementCache.h"
 #include "platform/store/FileIo.h"
 #include "platform/util/AppPaths.h"
@@ -416,12 +417,21 @@ void Connection::prepareOpenedDatabase()
     sqlite3* db = handle();
     if (!db)
         throw Error(TranslateText(QStringLiteral("The SQLite driver gives no handle for \"%1\"")).arg(m_fileName));
+    SqliteLockWait::install(db, m_fileName, m_commandTimeout);
     registerSqliteFunctions(db);
     // A damaged file with a good header fails on its first read; nothing has
-    // been written yet.
+    // been written yet. Only the engine's verdict on the file says it is no
+    // database: an intact file on a full disk or a failing device says what
+    // happened instead.
     QSqlQuery probe(database());
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        throw Error(TranslateText(QStringLiteral("The file \"%1\" is not a SQLite database: %2")).arg(m_fileName, probe.lastError().text()));
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const int code = sqlite3_errcode(db);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw Error(TranslateText(QStringLiteral("The file \"%1\" is not a SQLite database: %2"))
+                            .arg(m_fileName, SqliteResultText(QString::fromUtf8(sqlite3_errmsg(db)))));
+        const DatabaseError failure = DatabaseError::fromSqlite(db, code, probe.lastQuery());
+        throw Error(TranslateText(QStringLiteral("Cannot open the database \"%1\": %2")).arg(m_fileName, failure.message()));
+    }
     probe.finish();
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     execute(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -487,6 +497,8 @@ void Connection::close()
     m_readOnlySession = false;
     m_fileName.clear();
     m_displayName.clear();
+    if (m_handle)
+        SqliteLockWait::remove(m_handle);
     m_handle = nullptr;
     m_statements->clear(); // a handle with statements left open does not close
     m_pgStatements->forget(); // the server drops them with the session
@@ -517,7 +529,7 @@ void Connection::setCommandTimeout(int seconds)
 {
     m_commandTimeout = seconds;
     if (sqlite3* db = handle())
-        sqlite3_busy_timeout(db, seconds * 1000);
+        SqliteLockWait::setTimeout(db, seconds);
     if (pgHandle())
         executeServer(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
 }
@@ -704,9 +716,12 @@ void Connection::runCommittedActions(const std::vector<std::function<void()>>& a
 
 Error Connection::lostCommitAnswer(const QString& failure)
 {
-    return Error(QStringLiteral("The answer to the commit was lost and whether the changes were saved cannot be "
-                                "learned now; look at the data before saving them again.\n%1")
-                     .arg(failure));
+    // one statement: the failure's own words (the connection lost, nothing
+    // saved) would contradict it, and go to the log instead
+    qWarning("The answer to a commit was lost: %s", qUtf8Printable(failure));
+    return Error(TranslateText(QStringLiteral("The answer to the commit was lost with the connection to the database "
+                                              "server: whether the changes were saved cannot be learned now. Look at "
+                                              "the data before saving them again.")));
 }
 
 QList<QByteArray> Connection::heldControlTexts() const

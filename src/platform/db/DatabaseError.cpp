@@ -1,6 +1,7 @@
 #include "platform/db/DatabaseError.h"
 
 #include "platform/db/PgText.h"
+#include "platform/db/SqliteLockWait.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QLoggingCategory>
@@ -9,6 +10,8 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace vcrm {
 
@@ -33,6 +36,8 @@ DatabaseError::Kind kindOfSqlite(int extended)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return DatabaseError::Kind::Busy;
+    case SQLITE_FULL:
+        return DatabaseError::Kind::DiskFull;
     default:
         return DatabaseError::Kind::Other;
     }
@@ -54,6 +59,8 @@ DatabaseError::Kind kindOfServerState(const QByteArray& sqlState)
         return DatabaseError::Kind::Conflict;
     if (sqlState == "55P03")
         return DatabaseError::Kind::Busy;
+    if (sqlState == "53100")
+        return DatabaseError::Kind::DiskFull;
     return DatabaseError::Kind::Other;
 }
 
@@ -95,10 +102,21 @@ QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
         return TranslateText(QStringLiteral("Another workstation changed the same data at the same time; nothing was saved, try again."));
     case K::Busy:
         return TranslateText(QStringLiteral("The database is busy with the work of another workstation; try again in a moment."));
+    case K::WaitCancelled:
+        return TranslateText(QStringLiteral("The wait for the database file, which another program's work holds locked, was cancelled; nothing was done."));
+    case K::DiskFull:
+        return TranslateText(QStringLiteral("The disk that holds the database is full; nothing was saved. Free some space on it and try again."));
     case K::Other:
         break;
     }
     return TranslateText(QStringLiteral("The database refused the operation: %1")).arg(serverText);
+}
+
+QString SqliteResultText(const QString& engineText)
+{
+    // the dictionary holds the texts of the engine's result codes under
+    // their English words (sqlite3_errstr)
+    return TranslateText(engineText);
 }
 
 DatabaseError::DatabaseError(Kind kind, QString serverText, QString statement, QString context,
@@ -118,8 +136,14 @@ DatabaseError DatabaseError::fromSqlite(sqlite3* db, int code, const QString& st
                                         std::source_location where)
 {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
-    const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-    return DatabaseError(kindOfSqlite(extended), text, statement, context, where);
+    const QString text = SqliteResultText(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    Kind kind = kindOfSqlite(extended);
+    if (kind == Kind::Busy && db && SqliteLockWait::takeCancelled(db))
+        kind = Kind::WaitCancelled;
+    // a full disk shows as an I/O error where SQLite could not grow a file
+    else if ((extended & 0xFF) == SQLITE_IOERR && db && sqlite3_system_errno(db) == ENOSPC)
+        kind = Kind::DiskFull;
+    return DatabaseError(kind, text, statement, context, where);
 }
 
 DatabaseError DatabaseError::fromServer(pg_conn* conn, pg_result* result, const QString& database,
@@ -144,7 +168,9 @@ DatabaseError DatabaseError::fromQt(const QSqlError& error, const QString& state
     bool numeric = false;
     const int number = code.toInt(&numeric);
     const Kind kind = numeric ? kindOfSqlite(number) : kindOfServerState(code.toLatin1());
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (numeric)
+        text = SqliteResultText(text);
     return DatabaseError(kind, text, statement, context, where);
 }
 

@@ -26,6 +26,8 @@ public:
         Timeout,        // the statement ran past the command timeout
         Conflict,       // another workstation changed the same data at the same time
         Busy,           // the data is locked by another workstation's work
+        WaitCancelled,  // the user cancelled the wait for a locked database file
+        DiskFull,       // no room left on the disk (or in the database) to write
     };
 
     DatabaseError(Kind kind, QString serverText, QString statement = QString(), QString context = QString(),
@@ -73,5 +75,9 @@ private:
 // The words the user reads for a kind of database error (translated);
 // `serverText` completes the words of Kind::Other.
 QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText);
+// SQLite's text of a result code in the interface's language, through the
+// dictionary; a text the engine made up for the case (a table's name in it)
+// stays as it is.
+QString SqliteResultText(const QString& engineText);
 
 } // namespace vcrm

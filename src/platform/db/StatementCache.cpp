@@ -1,5 +1,7 @@
 #include "platform/db/StatementCache.h"
 
+#include "platform/db/SqliteLockWait.h"
+
 #include <sqlite3.h>
 
 namespace vcrm {
@@ -17,6 +19,9 @@ StatementCache::~StatementCache()
 int StatementCache::acquire(sqlite3* db, const QByteArray& text, int offset, sqlite3_stmt** stmt, int* tail)
 {
     *stmt = nullptr;
+    // nothing starts on a handle whose statement waits for the file's lock
+    // further down the stack (SqliteLockWait.h): this throws Error then
+    SqliteLockWait::refuseWhileWaiting(db);
     if (db != m_db) { // statements belong to the handle that prepared them
         clear();
         m_db = db;

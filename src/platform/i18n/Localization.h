@@ -24,7 +24,14 @@ QString languageNames();
 // language leaves the language as it is and is returned as a sentence for the
 // user, in the system's language (the interface's language is unknown then).
 // An empty result: the setting was understood.
+// It also makes the system's message catalogues speak that language
+// (applySystemMessagesLanguage).
 QString applyLocalization(const IniFile& settings, Dictionary& dictionary);
+// Makes the libraries that speak through the system's message catalogues
+// (libpq, the C library's error texts) speak the interface's language
+// (Dictionary::Language), so that their words inside the program's messages
+// are in the same language, whatever the machine's locale.
+void applySystemMessagesLanguage(int language);
 // Writes the current language back, in the spelling the file already uses:
 // a value that names the current language is left as the user wrote it, a
 // code ("ru") is replaced by a code, anything else by the full name

@@ -13,8 +13,9 @@
 
 namespace vcrm {
 
-ServerWaitWindow::ServerWaitWindow(int delayMs)
+ServerWaitWindow::ServerWaitWindow(int delayMs, int lockDelayMs)
     : m_delayMs(delayMs)
+    , m_lockDelayMs(lockDelayMs)
 {
 }
 
@@ -22,6 +23,8 @@ ServerWaitWindow::~ServerWaitWindow()
 {
     if (pg::answerMonitor() == this)
         pg::setAnswerMonitor(nullptr);
+    if (SqliteLockWait::monitor() == this)
+        SqliteLockWait::setMonitor(nullptr);
     delete m_window;
 }
 
@@ -46,6 +49,22 @@ bool ServerWaitWindow::waiting(qint64 silentMs, qint64 unansweredMs, const QStri
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         return m_cancel;
     }
+    return showWaiting(TranslateText(QStringLiteral("msgServerNotAnsweredYet"), database));
+}
+
+bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
+{
+    if (waitedMs < kQuietMs && !m_window)
+        return m_cancel;
+    if (waitedMs < m_lockDelayMs && !m_window) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        return m_cancel;
+    }
+    return showWaiting(TranslateText(QStringLiteral("msgDatabaseFileLocked"), database));
+}
+
+bool ServerWaitWindow::showWaiting(const QString& text)
+{
     if (!m_window) {
         m_cancel = false;
         auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -65,7 +84,7 @@ bool ServerWaitWindow::waiting(qint64 silentMs, qint64 unansweredMs, const QStri
         layout->addWidget(cancel);
         QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
         QObject::connect(window, &QDialog::rejected, window, [this] { m_cancel = true; });
-        m_text->setText(TranslateText(QStringLiteral("msgServerNotAnsweredYet"), database));
+        m_text->setText(text);
         window->adjustSize();
         // over the window the user works in, else in the middle of the screen
         const QWidget* over = QApplication::activeWindow();
@@ -97,6 +116,7 @@ void ServerWaitWindow::installForProgram()
     // lives to the end of the run: statements may wait until the last moment
     static ServerWaitWindow* const window = new ServerWaitWindow;
     pg::setAnswerMonitor(window);
+    SqliteLockWait::setMonitor(window);
 }
 
 } // namespace vcrm

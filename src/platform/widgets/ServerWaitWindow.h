@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/PgText.h"
+#include "platform/db/SqliteLockWait.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -20,24 +21,36 @@ namespace vcrm {
 // Cancel (or Escape) stops the wait: the statement fails, the window the user
 // works in keeps what he typed. The window goes when the wait ends. A server
 // that is only busy (it answers a fresh session meanwhile) never shows it.
-class ServerWaitWindow : public pg::AnswerMonitor
+// The same window watches a wait for an SQLite file another program holds
+// locked (SqliteLockWait.h); it comes sooner, since such a lock is seen at
+// once for what it is.
+class ServerWaitWindow : public pg::AnswerMonitor, public LockWaitMonitor
 {
 public:
-    explicit ServerWaitWindow(int delayMs = 2000);
+    explicit ServerWaitWindow(int delayMs = 2000, int lockDelayMs = 700);
     ~ServerWaitWindow() override;
 
     bool waiting(qint64 silentMs, qint64 unansweredMs, const QString& database) override;
+    // A file locked by another connection: the same window, with its own
+    // words, once the wait has lasted `lockDelayMs`.
+    bool lockWaiting(qint64 waitedMs, const QString& database) override;
+    void lockWaitEnded() override { waitEnded(); }
     void waitEnded() override;
 
     // The window while it is shown, else null.
     QDialog* window() const { return m_window; }
 
-    // The program's window, installed as the answer monitor when the first
-    // database connection of a program with windows is made.
+    // The program's window, installed as the answer monitor and the lock
+    // wait's monitor when the first database connection of a program with
+    // windows is made.
     static void installForProgram();
 
 private:
+    // Shows the window with `text` unless it is up; lets events through.
+    bool showWaiting(const QString& text);
+
     int m_delayMs;
+    int m_lockDelayMs;
     bool m_cancel = false;
     QPointer<QDialog> m_window;
     QPointer<QLabel> m_text;

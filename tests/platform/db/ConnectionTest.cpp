@@ -3,18 +3,28 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/SqliteLockWait.h"
+#include "platform/i18n/Dictionary.h"
 #include "platform/util/Error.h"
+#include "support/BuildPaths.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace vcrm;
 using vcrm::test::scalar;
@@ -117,18 +127,202 @@ TEST(ConnectionOpen, UnusableFileIsRefusedAndLeftAlone)
     }
 }
 
-TEST(ConnectionOpen, ForeignKeysWalAndBusyTimeoutFromTheCommandTimeout)
+TEST(ConnectionOpen, ForeignKeysAndWal)
 {
     VCRM_SKIP_ON_SERVER("SQLite's pragmas");
     test::TempDatabase database;
     Connection connection;
-    connection.setCommandTimeout(7);
     connection.open(database.connectionString());
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
     EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 7000);
-    connection.setCommandTimeout(2);
-    EXPECT_EQ(scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 2000);
+}
+
+namespace {
+
+// Another writer on the file: a handle of its own in a write transaction,
+// which it commits after `releaseAfterMs` on a thread of its own (never: -1).
+class LockingWriter
+{
+public:
+    LockingWriter(const QString& file, int releaseAfterMs)
+    {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &m_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE; INSERT INTO cm_Region (Name) VALUES ('other writer')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+        if (releaseAfterMs >= 0)
+            m_thread = std::thread([this, releaseAfterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
+                commit();
+            });
+    }
+    ~LockingWriter()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        else
+            commit();
+        sqlite3_close(m_db);
+    }
+    void commit() { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr; // owned
+    std::thread m_thread;
+};
+
+// Stands in for the wait window: cancels once the wait has lasted
+// `cancelAfterMs`, and tries a statement on the waiting connection meanwhile.
+class CancellingMonitor : public LockWaitMonitor
+{
+public:
+    CancellingMonitor(Connection& connection, qint64 cancelAfterMs)
+        : m_connection(connection)
+        , m_cancelAfterMs(cancelAfterMs)
+    {
+        SqliteLockWait::setMonitor(this);
+    }
+    ~CancellingMonitor() override { SqliteLockWait::setMonitor(nullptr); }
+    bool lockWaiting(qint64 waitedMs, const QString& database) override
+    {
+        ++calls;
+        told = database;
+        if (nested.isEmpty()) {
+            try {
+                m_connection.execute(QStringLiteral("SELECT 1"));
+                nested = QStringLiteral("ran");
+            } catch (const Error& e) {
+                nested = e.message();
+            }
+        }
+        return waitedMs >= m_cancelAfterMs;
+    }
+    void lockWaitEnded() override { ++ended; }
+
+    int calls = 0;
+    int ended = 0;
+    QString told;
+    QString nested;
+
+private:
+    Connection& m_connection;
+    qint64 m_cancelAfterMs;
+};
+
+} // namespace
+
+// A file another writer holds locked: a write waits for it up to the command
+// timeout and then fails as busy; one released meanwhile goes on as soon as
+// it is free; the other writer's row is kept either way.
+TEST(ConnectionLockWait, AWriteWaitsUpToTheCommandTimeoutOrUntilTheLockIsFree)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's file locks");
+    test::TempDatabase database;
+    Connection connection;
+    connection.setCommandTimeout(1);
+    connection.open(database.connectionString());
+    const QString insert = QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('mine')");
+    QElapsedTimer clock;
+    {
+        LockingWriter other(database.filePath(), -1);
+        clock.start();
+        try {
+            connection.execute(insert);
+            ADD_FAILURE() << "the write should fail as busy";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::Busy) << e.message().toStdString();
+        }
+        EXPECT_GE(clock.elapsed(), 900) << "waited for the command timeout";
+        EXPECT_LT(clock.elapsed(), 4000);
+    }
+    connection.setCommandTimeout(20);
+    {
+        LockingWriter other(database.filePath(), 300);
+        clock.start();
+        EXPECT_NO_THROW(connection.execute(insert));
+        EXPECT_GE(clock.elapsed(), 250);
+        EXPECT_LT(clock.elapsed(), 10000) << "went on once the lock was free";
+    }
+    EXPECT_EQ(scalar(connection, QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = 'other writer'")).toInt(), 2);
+    EXPECT_EQ(scalar(connection, QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = 'mine'")).toInt(), 1);
+}
+
+// On the interface thread the monitor watches the wait: it is told the file,
+// a statement that its events start on the waiting connection is refused
+// before it runs, and its Cancel fails the write with words saying so, long
+// before the command timeout; the other writer's row stays.
+TEST(ConnectionLockWait, TheMonitorSeesTheWaitAndItsCancelFailsTheWrite)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's file locks");
+    test::TempDatabase database;
+    Connection connection;
+    connection.setCommandTimeout(60);
+    connection.open(database.connectionString());
+    CancellingMonitor monitor(connection, 300);
+    QElapsedTimer clock;
+    {
+        LockingWriter other(database.filePath(), -1);
+        clock.start();
+        try {
+            connection.execute(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('mine')"));
+            ADD_FAILURE() << "the write should fail";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::WaitCancelled);
+            EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("was cancelled"));
+        }
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    EXPECT_GT(monitor.calls, 1);
+    EXPECT_GE(monitor.ended, 1);
+    EXPECT_EQ(monitor.told, connection.fileName());
+    EXPECT_THAT(monitor.nested.toStdString(), ::testing::HasSubstr("nothing was done"));
+    EXPECT_EQ(scalar(connection, QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = 'other writer'")).toInt(), 1);
+    EXPECT_EQ(scalar(connection, QStringLiteral("SELECT count(*) FROM cm_Region WHERE Name = 'mine'")).toInt(), 0);
+    // the next write, with the file free, is not taken for cancelled
+    EXPECT_NO_THROW(connection.execute(QStringLiteral("INSERT INTO cm_Region (Name) VALUES ('mine')")));
+}
+
+// A database that can grow no more (a full disk; here its page limit) says
+// so in the interface's language, and SQLite's own texts come through the
+// dictionary too.
+TEST(ConnectionErrors, AFullDatabaseIsToldInTheInterfaceLanguage)
+{
+    VCRM_SKIP_ON_SERVER("SQLite's page limit stands in for a full disk");
+    Dictionary& dictionary = Dictionary::instance();
+    ASSERT_TRUE(dictionary.load(test::BuiltDictionary()).isEmpty());
+    const auto english = qScopeGuard([&] {
+        dictionary.load(QString());
+        dictionary.setLanguage(Dictionary::English);
+    });
+    struct Case
+    {
+        int language;
+        const char* words;
+        const char* engineText;
+    };
+    const Case cases[] = {
+        {Dictionary::English, "The disk that holds the database is full", "database or disk is full"},
+        {Dictionary::Russian, "Диск, на котором находится база данных, заполнен", "база данных или диск заполнены"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        dictionary.setLanguage(c.language);
+        test::TempDatabase database;
+        Connection& connection = database.connection();
+        const int pages = scalar(connection, QStringLiteral("PRAGMA page_count")).toInt();
+        connection.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+        try {
+            connection.execute(QStringLiteral("INSERT INTO cm_Region (Name) VALUES (hex(zeroblob(100000)))"));
+            ADD_FAILURE() << "the database should be full";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::DiskFull);
+            EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr(c.words));
+        }
+        EXPECT_EQ(SqliteResultText(QStringLiteral("database or disk is full")), QString::fromUtf8(c.engineText));
+        EXPECT_EQ(SqliteResultText(QStringLiteral("no such table: cm_Nothing")), QStringLiteral("no such table: cm_Nothing"))
+            << "a text made for the case stays";
+    }
 }
 
 // SQLite's locks belong to the process: a second connection to the same file

@@ -9,12 +9,15 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/StatementBatch.h"
 #include "platform/db/Transaction.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/Localization.h"
 #include "platform/util/Error.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gmock/gmock.h>
@@ -91,6 +94,36 @@ TEST(ServerFaults, AServerThatIsDownIsReportedByNameAndAddress)
         EXPECT_THAT(e.message().toStdString(), ::testing::Not(HasSubstr("secret-pw")));
     }
     EXPECT_FALSE(c.isOpen());
+}
+
+// libpq's own words (and the system's texts inside them) speak the
+// interface's language, whatever the machine's locale.
+TEST(ServerFaults, TheServerLibrarysWordsSpeakTheInterfaceLanguage)
+{
+    const auto english = qScopeGuard([] { applySystemMessagesLanguage(Dictionary::English); });
+    struct Case
+    {
+        int language;
+        const char* failed;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {Dictionary::English, "failed", "Connection refused"},
+        {Dictionary::Russian, "не удалось", "В соединении отказано"},
+        {Dictionary::English, "failed", "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        applySystemMessagesLanguage(c.language);
+        Connection connection;
+        try {
+            connection.open(QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=crm;User ID=u"));
+            ADD_FAILURE() << "the open should fail";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.message().toStdString(), HasSubstr(c.failed));
+            EXPECT_THAT(e.message().toStdString(), HasSubstr(c.refused));
+        }
+    }
 }
 
 TEST(ServerFaults, ARefusedLoginSaysWhyAndNeverShowsThePassword)
@@ -771,6 +804,8 @@ TEST(ServerFaults, ACommitNotAwaitedIsLearnedByTheNextStatementAndFailsOnlyItsOw
                     std::rethrow_exception(*told);
                 } catch (const Error& e) {
                     EXPECT_THAT(e.message().toStdString(), HasSubstr(test.message));
+                    // one statement: an unknown outcome is not also said to be unsaved
+                    EXPECT_THAT(e.message().toStdString(), ::testing::Not(HasSubstr("has not been saved")));
                 }
             } else {
                 EXPECT_STREQ(test.message, "") << "the unit should fail";

@@ -1,0 +1,273 @@
+// The program on an SQLite file that another program holds locked (a
+// sqlite3 process in a write transaction), used through its own windows: the
+// save, a section's opening and a refresh bring the wait window within about
+// a second, and its Cancel keeps what was typed and the other program's rows.
+#include "app/ModalDriver.h"
+#include "app/ProgramModules.h"
+#include "core/PasswordKeyring.h"
+#include "core/ServiceRoutines.h"
+#include "core/TStorage.h"
+#include "core/TdmConnection.h"
+#include "core/TdmMain.h"
+#include "core/TfrmProgress.h"
+#include "customers/TfmCompany.h"
+#include "customers/TfrmCompanyEdit.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/i18n/Dictionary.h"
+#include "platform/i18n/TranslateText.h"
+#include "platform/store/Registry.h"
+#include "platform/util/PasswordHash.h"
+#include "shell/ProgramBody.h"
+#include "shell/TfrmLogin.h"
+#include "shell/TfrmMain.h"
+#include "support/BuildPaths.h"
+#include "support/FakeKeyring.h"
+#include "support/HungServer.h"
+#include "support/TempDatabase.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+namespace vcrm::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Another program writing to the file: a sqlite3 process that has begun a
+// write transaction and holds it until told. `exclusive` also keeps readers
+// out (its locking mode EXCLUSIVE), as a tool that takes the file for itself.
+class OutsideWriter
+{
+public:
+    OutsideWriter(const QString& file, bool exclusive)
+    {
+        m_process.start(QStringLiteral("sqlite3"), {file});
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        if (exclusive)
+            m_process.write("PRAGMA locking_mode=EXCLUSIVE;\n");
+        m_process.write("BEGIN IMMEDIATE;\nINSERT INTO outside_rows (x) VALUES ('outside');\nSELECT 'locked';\n");
+        QByteArray out;
+        while (!out.contains("locked") && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        locked = out.contains("locked");
+    }
+    ~OutsideWriter()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // Commits its row and ends, releasing the file.
+    void commit()
+    {
+        m_process.write("COMMIT;\n.quit\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(10000));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+    bool locked = false;
+
+private:
+    QProcess m_process;
+};
+
+class LockedFileProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VCRM_SKIP_ON_SERVER("a file another program holds locked");
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterProgramModules();
+        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
+        m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString="
+                                                               + m_db.connectionString().toUtf8()
+                                                               + "\n[Localization]\nLanguage=english\n");
+        QSqlQuery insert(m_db.connection().database());
+        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
+                                      "('Administrator', 1, 2, :p)"));
+        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
+        ASSERT_TRUE(insert.exec());
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
+        // the other program's table: plain columns, which it can write
+        ASSERT_TRUE(insert.exec(QStringLiteral("CREATE TABLE outside_rows (x TEXT)")));
+        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
+        SetLoginKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        SetLoginKeyring(nullptr);
+        CurrentUserID = 0;
+        CurrentUserIsAdmin = false;
+    }
+
+    TfmCompany* startOnTheCompanies()
+    {
+        bool ended = false, finished = false;
+        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
+            ended = true;
+            finished = ok;
+        });
+        frmProgress->show();
+        frmMain->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        if (!finished)
+            return nullptr;
+        QTest::mouseClick(sectionButton("bCompany"), Qt::LeftButton);
+        return qobject_cast<TfmCompany*>(frmMain->CurrentSection());
+    }
+    static QWidget* sectionButton(const char* name)
+    {
+        return frmMain->sectionBar()->widgetForAction(frmMain->sectionButton(QString::fromLatin1(name)));
+    }
+
+    QString stored(const QString& sql)
+    {
+        QSqlQuery query(m_db.connection().database());
+        EXPECT_TRUE(query.exec(sql) && query.next()) << sql.toStdString();
+        return query.value(0).toString();
+    }
+
+    TempAppDir m_appDir;
+    TempDatabase m_db;
+    FakeKeyring m_keyring;
+};
+
+// Clicks Cancel in the wait window as soon as it shows, while `click` runs;
+// how long after the click the window showed (-1: never).
+qint64 cancelTheWaitDuring(const std::function<void()>& click)
+{
+    HungServer probe(0); // no server: only its steps, posted while the wait lets them through
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    for (int ms = 100; ms < 10000; ms += 50) {
+        probe.at(ms, [&] {
+            QDialog* wait = visibleServerWaitWindow();
+            if (shownAfter >= 0 || !wait)
+                return;
+            shownAfter = clock.elapsed();
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+    }
+    clock.start();
+    probe.start();
+    click();
+    probe.stop();
+    return shownAfter;
+}
+
+// A company card -> Phone 1 -> OK while another program writes to the file:
+// the wait window comes within about a second; Cancel leaves the card open
+// with the typed phone and one plain box saying the wait was cancelled; once
+// the other program has committed, OK saves the phone, and its row is there.
+TEST_F(LockedFileProgram, ASaveWaitingForTheFileShowsTheWaitWindowAndCancelKeepsTheTyping)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    TfmCompany* companies = startOnTheCompanies();
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(dmMain->cdCompany().locate(QStringLiteral("Name"), QStringLiteral("Beta")));
+
+    std::optional<OutsideWriter> writer;
+    writer.emplace(m_db.filePath(), false);
+    ASSERT_TRUE(writer->locked);
+
+    qint64 shownAfter = -2;
+    QString typed, keptAfterCancel;
+    int boxesAfterCancel = -1;
+    bool closedBySecondOk = false;
+    int step = 0;
+    QTimer cardDriver;
+    QObject::connect(&cardDriver, &QTimer::timeout, [&] {
+        auto* card = qobject_cast<TfrmCompanyEdit*>(QApplication::activeModalWidget());
+        if (!card || step > 1)
+            return;
+        if (step == 0) {
+            step = 2; // nothing more while the save waits and its box is up
+            QTest::keyClicks(card->edtPhone[0], QStringLiteral("4951234567"));
+            typed = card->edtPhone[0]->text();
+            const qsizetype before = driver.messages.size();
+            shownAfter = cancelTheWaitDuring([&] { QTest::mouseClick(card->btnOK(), Qt::LeftButton); });
+            boxesAfterCancel = int(driver.messages.size() - before);
+            keptAfterCancel = card->edtPhone[0]->text();
+            step = 1;
+            return;
+        }
+        step = 2;
+        writer->commit();
+        QTest::mouseClick(card->btnOK(), Qt::LeftButton);
+        closedBySecondOk = !card->isVisible();
+    });
+    cardDriver.start(10);
+    QTest::mouseClick(companies->btnEdit(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 2 && !QApplication::activeModalWidget(); }, 30000));
+    cardDriver.stop();
+
+    EXPECT_GE(shownAfter, 0) << "the wait window showed";
+    EXPECT_LT(shownAfter, 1500) << "within about a second";
+    EXPECT_FALSE(typed.isEmpty());
+    EXPECT_EQ(keptAfterCancel, typed) << "the card keeps the typing";
+    ASSERT_EQ(boxesAfterCancel, 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_THAT(driver.messages.last().toStdString(), HasSubstr("was cancelled"));
+    EXPECT_EQ(driver.reports, 0) << "a plain box, not the error report";
+    EXPECT_TRUE(closedBySecondOk);
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM outside_rows WHERE x = 'outside'")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT Phone1 FROM cm_Company WHERE Name = 'Beta'")), typed);
+}
+
+// A section opened and a list refreshed while another program holds the
+// file in a write transaction: reads never wait for a writer (the file's
+// write-ahead log), so both go at once, with no wait window and no box, and
+// show what is committed; the other program's row comes with the next
+// refresh once it has committed.
+TEST_F(LockedFileProgram, OpeningASectionAndRefreshingGoOnWhileAnotherProgramWrites)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    TfmCompany* companies = startOnTheCompanies();
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+
+    OutsideWriter writer(m_db.filePath(), false);
+    ASSERT_TRUE(writer.locked);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 shownAfter = cancelTheWaitDuring([&] {
+        QTest::mouseClick(sectionButton("bContact"), Qt::LeftButton);
+        QTest::mouseClick(sectionButton("bCompany"), Qt::LeftButton);
+        QTest::mouseClick(companies->btnRefresh(), Qt::LeftButton);
+    });
+    EXPECT_EQ(shownAfter, -1) << "no wait window";
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(frmMain->CurrentSection(), companies);
+    EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
+
+    writer.commit();
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM outside_rows WHERE x = 'outside'")), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace vcrm::test
