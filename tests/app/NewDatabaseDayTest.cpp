@@ -434,8 +434,8 @@ TEST_P(WorkingDay, ATaxChosenWithTheMouseRecalculatesTheProductLineBeforeOK)
     // 3 x 100 = 300; the tax is 20 % of it plus 0.50
     EXPECT_DOUBLE_EQ(heldTax.toDouble(), 60.5);
     EXPECT_DOUBLE_EQ(heldWithTax.toDouble(), 360.5);
-    EXPECT_EQ(shownTax, QLocale().toString(60.5, 'g', 15));
-    EXPECT_EQ(shownWithTax, QLocale().toString(360.5, 'g', 15));
+    EXPECT_EQ(shownTax, QLocale().toString(60.5, 'f', 2));
+    EXPECT_EQ(shownWithTax, QLocale().toString(360.5, 'f', 2));
     QSqlQuery stored(m_db.connection().database());
     ASSERT_TRUE(stored.exec(QStringLiteral("select TaxAmount, AmountWithTax from cm_ProductInSale")));
     ASSERT_TRUE(stored.next()) << driver.messages.join(u'\n').toStdString();

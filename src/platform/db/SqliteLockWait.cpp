@@ -128,7 +128,8 @@ int SqliteLockWait::waitOnce(int count)
         m_cancelled = false;
     }
     const qint64 waited = m_clock.elapsed();
-    const qint64 limit = m_timeoutSeconds > 0 ? qint64(m_timeoutSeconds) * 1000 : -1;
+    // no time at all (0) fails at once, as SQLite's own busy timeout did
+    const qint64 limit = m_timeoutSeconds >= 0 ? qint64(m_timeoutSeconds) * 1000 : -1;
     if (limit >= 0 && waited >= limit) {
         endWatchedWait();
         return 0; // the statement fails as busy

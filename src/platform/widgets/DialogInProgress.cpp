@@ -92,7 +92,9 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (isUserInput(type) || type == QEvent::Shortcut) {
-            if (!blocks(watched))
+            // while a popup (a drop-down list, a menu) is open, Qt hands the
+            // input a window behind gets to the popup: it is not the window's
+            if (!blocks(watched) || QApplication::activePopupWidget())
                 return false;
             event->accept();
             return true;
