@@ -60,10 +60,11 @@ using namespace vcrm;
 namespace {
 
 constexpr int kContacts = 500000;
-// The first screen takes a few tens of milliseconds on the server, of which
-// the planning of the list statement alone varies by half from one reading to
-// the next: the median of five rounds moved the ratio by 0.5 and more between
-// two runs on a quiet machine; of 21 rounds it holds.
+// The first screen takes a few tens of milliseconds, of which the server's
+// planning of the list statement alone varied by half from one round to the
+// next: the median of five rounds moved the ratio by 0.5 and more between two
+// runs. Past the fifth run of a prepared statement the server may also plan
+// it once for all values, which five rounds never reached.
 constexpr int kFirstScreenRounds = 21;
 // Reading every row takes seconds a round.
 constexpr int kEveryRowRounds = 5;

@@ -2,6 +2,7 @@
 // row: OK with every box as the dialog opens. Each refusal is said each time
 // (one notice per click, also inside a modal dialog), and a value the record
 // needs is named as the dialog shows its field.
+#include "ProgramWalk.h"
 #include "StarterProgram.h"
 
 #include "controls/TWebPageControl.h"
@@ -27,39 +28,6 @@ namespace {
 class EditDialogRefusals : public NewDatabase
 {
 };
-
-bool onTabPage(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (qobject_cast<TWebTabSheet*>(w))
-            return true;
-    return false;
-}
-
-// The buttons that add a record on a window or page.
-QList<QAbstractButton*> addButtonsOf(QWidget* page)
-{
-    QList<QAbstractButton*> found;
-    for (auto* button : page->findChildren<QAbstractButton*>())
-        if ((button->objectName().startsWith(QLatin1String("btnNew")) || button->objectName().startsWith(QLatin1String("btnAdd")))
-            && button->isVisible() && button->isEnabled())
-            found << button;
-    return found;
-}
-
-void clickAddButtonsOf(QWidget* window)
-{
-    for (QAbstractButton* add : addButtonsOf(window))
-        if (!onTabPage(add))
-            QTest::mouseClick(add, Qt::LeftButton);
-    for (TWebTabSheet* page : window->findChildren<TWebTabSheet*>()) {
-        if (!page->pageControl())
-            continue;
-        page->pageControl()->setActivePage(page);
-        for (QAbstractButton* add : addButtonsOf(page))
-            QTest::mouseClick(add, Qt::LeftButton);
-    }
-}
 
 TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
 {
@@ -92,7 +60,7 @@ TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
     QSet<QString> seen;
     driver.onOther = [&](QWidget* window) {
         if (qobject_cast<TdictTemplate*>(window))
-            clickAddButtonsOf(window);
+            clickAddButtons(window);
         auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
         const QString name = QString::fromLatin1(window->metaObject()->className());
         if (dialog && !seen.contains(name) && dialog->btnOK()->isVisible() && dialog->btnOK()->isEnabled()) {
@@ -156,7 +124,7 @@ TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
             QTest::mouseClick(add, Qt::LeftButton);
         for (int i = 0; details && i < details->pageCount(); ++i) {
             details->setActivePage(details->page(i));
-            for (QAbstractButton* pageAdd : addButtonsOf(details->page(i)))
+            for (QAbstractButton* pageAdd : addButtons(details->page(i)))
                 QTest::mouseClick(pageAdd, Qt::LeftButton);
         }
         for (QWidget* window : QApplication::topLevelWidgets())
