@@ -398,8 +398,14 @@ void TfrmReminder::Requery()
 {
     if (!dmTask || !dmTask->RequeryAlarms())
         return;
-    if (dmTask->qrAlarm().isEmpty() && isVisible())
-        close();
+    if (dmTask->qrAlarm().isEmpty()) {
+        // nothing left to remind of: a window hidden for a box that came up
+        // meanwhile (the server wait during the dismissal) stays away too
+        m_waitingForFree = false;
+        m_comingBack = false;
+        if (isVisible())
+            close();
+    }
     if (TfmTask* tasks = TfmTask::Instance(); tasks && tasks->isVisible())
         tasks->RefreshIfNotEditing();
     SetButtonsEnabled(!TaskEditorVisible());

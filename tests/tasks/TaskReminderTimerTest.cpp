@@ -15,6 +15,10 @@
 #include "tasks/TfrmReminder.h"
 #include "tasks/TfrmTaskEdit.h"
 #include "support/BuildPaths.h"
+#include "support/TempDatabase.h"
+#include "platform/db/SqliteLockWait.h"
+#include "platform/widgets/DialogInProgress.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,11 +30,40 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <functional>
+
+#include <gmock/gmock.h>
+
+#include <sqlite3.h>
 
 using namespace vcrm;
 using namespace vcrm::test;
 
 namespace {
+
+// Calls `react` when `watched` receives an event of `type`.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> react)
+        : m_type(type), m_react(std::move(react))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_react();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_react;
+};
 
 QDateTime at(const char* text)
 {
@@ -254,8 +287,13 @@ TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenN
     EXPECT_EQ(stored(1, "AlarmDateTime").left(10), QDate::currentDate().addDays(1).toString(Qt::ISODate));
     EXPECT_TRUE(window->isVisible());
 
-    // a task editor open: the four buttons wait for it
+    // a task editor open on a task of the list: the four buttons wait for it
     {
+        TTaskListFilter list;
+        list.From = QDate(2020, 1, 1);
+        list.To = QDate(2040, 1, 1);
+        dmTask->OpenTaskList(list);
+        boxes.clear();
         TfrmTaskEdit editor(nullptr);
         editor.setModal(false);
         editor.show();
@@ -267,6 +305,7 @@ TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenN
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_TRUE(window->btnDismissAll()->isEnabled());
+        EXPECT_THAT(boxes.texts(), ::testing::IsEmpty());
     }
 
     EXPECT_EQ(window->windowTitle(), TfrmReminder::CaptionFor(3));
@@ -277,6 +316,53 @@ TEST_F(TaskReminders, TheTickShowsTheWindowWhichSnoozesDismissesAndGoesAwayWhenN
     EXPECT_EQ(stored(3, "AlarmAuthorDateTime"), QStringLiteral("null"));
     EXPECT_EQ(stored(1, "AlarmDateTime").left(10), QDate::currentDate().addDays(1).toString(Qt::ISODate));
     EXPECT_EQ(stored(4, "AlarmAuthorDateTime"), QStringLiteral("2020-05-10 09:00")); // never shown, kept
+    EXPECT_FALSE(window->isVisible());
+    delete window;
+}
+
+// "Не напоминать все" that waits for the file another program holds: the
+// wait window hides the reminder for its time; with nothing left to remind
+// of, the reminder does not come back empty once the wait is over.
+TEST_F(TaskReminders, DismissingAllWhileTheFileIsLockedLeavesNoEmptyReminderBehind)
+{
+    VCRM_SKIP_ON_SERVER("a file another program holds locked");
+    ServerWaitWindow waitWindow(60000, 0);
+    SqliteLockWait::setMonitor(&waitWindow);
+    const auto noMonitor = qScopeGuard([] { SqliteLockWait::setMonitor(nullptr); });
+    exec("update cm_Task set AlarmDateTime = '2020-05-10 10:00:00' where AlarmDateTime is not null");
+    exec("update cm_Task set AlarmAuthorDateTime = '2020-05-10 09:00:00' where AlarmAuthorDateTime is not null");
+    QSignalSpy dueSpy(dmTask, &TdmTask::alarmsDue);
+    dmTask->tmrAlarmTimer();
+    ASSERT_EQ(dueSpy.count(), 1);
+    TfrmReminder::ShowReminders(dueSpy.at(0).at(0).toInt());
+    TfrmReminder* window = TfrmReminder::Instance();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_db.filePath()).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO cm_Region (Name) VALUES ('other writer')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    // the other writer commits once the wait window has hidden the reminder
+    // (the wait lets no timer through: this goes with the hiding itself)
+    bool hiddenForTheWait = false;
+    EventWatch release(window, QEvent::Hide, [&] {
+        if (hiddenForTheWait || !waitWindow.window())
+            return;
+        hiddenForTheWait = true;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    QTest::mouseClick(window->btnDismissAll(), Qt::LeftButton);
+    EXPECT_TRUE(hiddenForTheWait);
+    for (int id : {1, 2, 6})
+        EXPECT_EQ(stored(id, "AlarmDateTime"), QStringLiteral("null")) << id;
+    // what waits for the window to be free runs in turn: this runs after it
+    bool freeWorkDone = false;
+    RunWhenWindowFree(nullptr, [&] { freeWorkDone = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freeWorkDone; }, 10000));
+    QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
     delete window;
 }
