@@ -1,8 +1,9 @@
-// Every dialog of a record that a list reads with names from other tables
-// beside it (a section's New button, the add buttons of its detail pages),
-// met by walking the program on a new database in each language, filled as
-// a user fills it and closed with OK, stores its row and says nothing. The
-// company's price types are then edited: the list shows the type chosen.
+// Every dialog that adds a record, met by walking the program on a new
+// database in each language (a section's New button, the add buttons of its
+// detail pages), filled as a user fills it and closed with OK, stores its row
+// and warns of nothing: also the dialogs of lists that read names from other
+// tables beside their rows. The company's price types are then edited: the
+// list shows the type chosen.
 #include "ProgramWalk.h"
 
 #include "controls/TWebPageControl.h"
@@ -10,8 +11,10 @@
 #include "controls/TWebTabSheet.h"
 #include "core/DataHelpers.h"
 #include "core/Sections.h"
+#include "core/TMessageFormEx.h"
 #include "core/sql/TSQLEngine.h"
 #include "customers/TfrmPriceTypeInEdit.h"
+#include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "platform/data/DataSet.h"
@@ -24,7 +27,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include <iostream>
@@ -45,9 +50,11 @@ class DetailPageAdds : public WalkedProgram
 protected:
     // Fills the dialog's empty boxes as a user does: a list takes its first
     // choice with the Down key, a date box a date typed (each a month after
-    // the one before, so that a period ends after it starts), a text line a
-    // name, a number 1.
-    static void fillAsUser(TfrmSectionEditItemTemplate& dialog)
+    // the one before, so that a period ends after it starts), a text a name
+    // with a number, a masked line (a phone number) digits, a number box 1
+    // and a line of no text field 12. A box bound to a field is empty when
+    // the field is.
+    static void fillAsUser(TfrmEditTemplate& dialog)
     {
         QApplication::setActiveWindow(&dialog);
         if (!QTest::qWaitForWindowActive(&dialog))
@@ -65,11 +72,17 @@ protected:
             if (!box->isVisible() || !box->isEnabled())
                 continue;
             const Field* field = data ? data->findField(GetDataFieldName(box)) : nullptr;
+            const auto empty = [field](const QString& shown) {
+                return field ? field->isNull() || field->asString().isEmpty() : shown.isEmpty();
+            };
             if (auto* list = qobject_cast<QComboBox*>(box)) {
-                if (list->currentIndex() < 0 && list->count() > 0) {
-                    list->setFocus(Qt::TabFocusReason);
+                if (!empty(list->currentText()))
+                    continue;
+                list->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < list->count() && empty(list->currentText()); ++i)
                     QTest::keyClick(list, Qt::Key_Down);
-                }
+                if (list->isEditable() && empty(list->currentText()) && list->lineEdit())
+                    QTest::keyClicks(list->lineEdit(), QStringLiteral("Walked ") + list->objectName());
             } else if (auto* moment = qobject_cast<QDateTimeEdit*>(box)) {
                 if (!moment->isReadOnly() && field && field->isNull() && enterBox(moment, BoxEntry::LeftEdge)) {
                     QTest::keyClicks(moment, QLocale().toString(date, moment->displayFormat()));
@@ -84,12 +97,25 @@ protected:
                     QTest::keyClick(number, Qt::Key_Tab);
                 }
             } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
-                // the line of a list or a number box is filled through it
-                if (!line->isReadOnly() && line->text().isEmpty() && !enclosing<QComboBox>(line)
-                    && !enclosing<QAbstractSpinBox>(line) && enterBox(line, BoxEntry::Tab)) {
-                    QTest::keyClicks(line, QStringLiteral("Walked ") + line->objectName());
-                    QTest::keyClick(line, Qt::Key_Tab);
-                }
+                // the line of a list or a number box is filled through it;
+                // a masked line (a phone number) is empty without digits
+                const bool masked = !line->inputMask().isEmpty();
+                if (line->isReadOnly() || enclosing<QComboBox>(line) || enclosing<QAbstractSpinBox>(line)
+                    || (masked ? line->text().contains(QRegularExpression(QStringLiteral("\\d"))) : !empty(line->text()))
+                    || !enterBox(line, BoxEntry::Tab))
+                    continue;
+                QTest::keyClick(line, Qt::Key_Home);
+                // a text line of a text field gets a name with a number in
+                // it (a phone number is one); any other (a price) a number
+                const bool text = field && (field->dataType() == FieldType::String || field->dataType() == FieldType::Memo)
+                                  && !line->validator();
+                QTest::keyClicks(line, masked ? QStringLiteral("4951234567")
+                                       : text ? QStringLiteral("Walked ") + line->objectName() + QStringLiteral(" 12")
+                                              : QStringLiteral("12"));
+                QTest::keyClick(line, Qt::Key_Tab);
+            } else if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) {
+                if (!memo->isReadOnly() && empty(memo->toPlainText()) && enterBox(memo, BoxEntry::Tab))
+                    QTest::keyClicks(memo, QStringLiteral("Walked ") + memo->objectName());
             }
         }
     }
@@ -107,51 +133,79 @@ protected:
         return false;
     }
 
-    // The add dialog: filled, OK, and its row stored without a word.
-    void addThrough(TfrmSectionEditItemTemplate& dialog, ModalDriver& driver)
+    // The add dialog: filled, OK, its row stored (the writer gave it its id)
+    // and nothing said but a question.
+    void addThrough(TfrmEditTemplate& dialog, ModalDriver& driver)
     {
         const QString name = QString::fromLatin1(dialog.metaObject()->className());
-        const QString table = dialog.GetSectionInfo().TableName;
-        const qint64 rows = count(QStringLiteral("select count(*) from %1").arg(table));
+        auto* record = qobject_cast<TfrmSectionEditItemTemplate*>(&dialog);
+        const QString table = record ? record->GetSectionInfo().TableName : QString();
+        const qint64 rows = table.isEmpty() ? 0 : count(QStringLiteral("select count(*) from %1").arg(table));
         const int said = int(driver.messages.size());
+        const int asked = int(m_questions.size());
         fillAsUser(dialog);
-        QPointer<TfrmSectionEditItemTemplate> alive(&dialog);
+        QPointer<TfrmEditTemplate> alive(&dialog);
         QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-        const QStringList words = driver.messages.mid(said);
+        QStringList words = driver.messages.mid(said);
+        for (const QString& question : m_questions.mid(asked))
+            words.removeOne(question);
+        const DataSet* data = alive ? dialog.MainDataSet() : nullptr;
+        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
         if (alive && dialog.isVisible())
             m_faults << name + QStringLiteral(": OK refused: ") + words.join(u'|');
         else if (!words.isEmpty())
             m_faults << name + QStringLiteral(": said ") + words.join(u'|');
-        else if (count(QStringLiteral("select count(*) from %1").arg(table)) != rows + 1)
+        else if (!id || id->isNull() || id->asInteger() <= 0)
+            m_faults << name + QStringLiteral(": closed, the row has no id");
+        else if (!table.isEmpty() && count(QStringLiteral("select count(*) from %1").arg(table)) != rows + 1)
             m_faults << name + QStringLiteral(": closed, no row stored in ") + table;
         else
             m_saved.insert(name, {m_opener, qobject_cast<TfmSectionData*>(dialog.parentWidget()),
                                   enclosing<TWebTabSheet>(dialog.parentWidget())});
     }
 
+    // Whether the dialog adds a record: its row is new, with an id to get.
+    static bool addsRecord(const TfrmEditTemplate& dialog)
+    {
+        const DataSet* data = dialog.MainDataSet();
+        return data && data->state() == DataSet::State::Insert && data->findField(QStringLiteral("id"))
+            && dialog.btnOK()->isVisible() && dialog.btnOK()->isEnabled();
+    }
+
     QString m_opener; // the section whose page was visited last
     QMap<QString, SavedAdd> m_saved;
     QStringList m_walked;
     QStringList m_faults;
+    QStringList m_questions; // the questions asked on the way, answered by their default
 };
 
-TEST_P(DetailPageAdds, EveryDialogOfAListWithOtherTablesNamesStoresItsRow)
+TEST_P(DetailPageAdds, EveryAddDialogOfTheWalkStoresItsRowFilledAsAUserFillsIt)
 {
     addWalkedRecords();
+    // a product, for the lines and the pages of products
+    exec(QStringLiteral("insert into cm_Product (Name, Price) values ('Pump', 10)"));
     ModalDriver driver(logIn);
     driver.giveUpMs = 120000; // a dialog is filled box after box
     driver.answerShownAgain = true;
+    driver.onMessage = [this](TMessageFormEx& box) {
+        if (box.button(mbYes))
+            m_questions << box.message();
+        return false;
+    };
     QSet<QString> seen;
+    QStringList shownBeside; // dialogs of lists that read names from other tables
     std::function<void(TfrmSectionEditItemTemplate&)> editing; // set while a record is edited
     driver.onOther = [&](QWidget* window) {
-        auto* dialog = qobject_cast<TfrmSectionEditItemTemplate*>(window);
+        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+        auto* record = qobject_cast<TfrmSectionEditItemTemplate*>(window);
         const QString name = QString::fromLatin1(window->metaObject()->className());
-        if (dialog && editing) {
-            editing(*dialog);
-        } else if (dialog && !seen.contains(name) && dialog->btnOK()->isVisible() && dialog->btnOK()->isEnabled()
-                   && showsValuesOfOtherTables(*dialog)) {
+        if (record && editing) {
+            editing(*record);
+        } else if (dialog && !seen.contains(name) && addsRecord(*dialog)) {
             seen.insert(name);
             m_walked << name;
+            if (record && showsValuesOfOtherTables(*record))
+                shownBeside << name;
             addThrough(*dialog, driver);
         }
         if (!window->isVisible())
@@ -166,8 +220,10 @@ TEST_P(DetailPageAdds, EveryDialogOfAListWithOtherTablesNamesStoresItsRow)
 
     walkProgram([this](QWidget*, const QString& name) { m_opener = name.section(u'.', 0, 0); }, {});
 
-    std::cout << "dialogs walked: " << m_walked.join(u' ').toStdString() << std::endl;
-    EXPECT_TRUE(m_walked.contains(QStringLiteral("vcrm::TfrmPriceTypeInEdit"))) << m_walked.join(u' ').toStdString();
+    std::cout << "dialogs walked: " << m_walked.join(u' ').toStdString()
+              << "\nof lists with names from other tables: " << shownBeside.join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"vcrm::TfrmPriceTypeInEdit", "vcrm::TfrmDocumentEdit"})
+        EXPECT_TRUE(shownBeside.contains(QLatin1String(dialog))) << dialog << " in " << shownBeside.join(u' ').toStdString();
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults in " << m_walked.size() << " dialogs:\n"
                                     << m_faults.join(u'\n').toStdString();
 
@@ -179,6 +235,11 @@ TEST_P(DetailPageAdds, EveryDialogOfAListWithOtherTablesNamesStoresItsRow)
     added.page->pageControl()->setActivePage(added.page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return added.list->isVisible() && added.list->btnEditItem().isEnabled(); }, 10000));
     const qint64 row = count(QStringLiteral("select max(id) from cm_PriceTypeInCompany"));
+    DataGrid& grid = added.list->GetGrid();
+    const int column = grid.columnOfField(QStringLiteral("PriceTypeName"));
+    ASSERT_GE(column, 0);
+    const QString shownBefore = grid.view()->currentIndex().siblingAtColumn(column).data().toString();
+    EXPECT_FALSE(shownBefore.isEmpty());
     QString chosen;
     int said = 0;
     editing = [&](TfrmSectionEditItemTemplate& dialog) {
@@ -202,9 +263,7 @@ TEST_P(DetailPageAdds, EveryDialogOfAListWithOtherTablesNamesStoresItsRow)
                         .arg(chosen)),
               1)
         << chosen.toStdString();
-    DataGrid& grid = added.list->GetGrid();
-    const int column = grid.columnOfField(QStringLiteral("PriceTypeName"));
-    ASSERT_GE(column, 0);
+    EXPECT_NE(chosen, shownBefore);
     EXPECT_EQ(grid.view()->currentIndex().siblingAtColumn(column).data().toString(), chosen);
     EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
