@@ -172,13 +172,6 @@ QString TfrmDocumentEdit::GetControlCaption(const QWidget* Control) const
     return TfrmSectionEditItemTemplate::GetControlCaption(Control);
 }
 
-void TfrmDocumentEdit::PrepareFields()
-{
-    TfrmSectionEditItemTemplate::PrepareFields();
-    if (Field* color = GetDataSet().findField(QStringLiteral("DocumentStateColor")))
-        color->setTag(color->tag() & ~kWrittenFieldTag);
-}
-
 // --- start state ------------------------------------------------------------------
 
 void TfrmDocumentEdit::SetStartState()

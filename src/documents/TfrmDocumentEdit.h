@@ -32,9 +32,6 @@ public:
     void SectionChanged() override;
     QString GetControlCaption(const QWidget* Control) const override;
     bool SaveRecord() override;
-    // The document's own columns are written; the state's colour the list
-    // reads with it is not one of them.
-    void PrepareFields() override;
 
     // The type's start state into DocumentState_id; a type without one
     // leaves the state as it is.

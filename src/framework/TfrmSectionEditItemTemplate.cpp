@@ -154,7 +154,10 @@ void TfrmSectionEditItemTemplate::PrepareFields()
 {
     for (int i = 0; i < m_cdMainEdit->fieldCount(); ++i) {
         Field& field = m_cdMainEdit->field(i);
-        if (field.fieldName().toUpper() != QStringLiteral("ID"))
+        // what the list reads beside the row (a joined table's name, a
+        // sub-select) is shown in the dialog, never written into the row
+        if (field.fieldName().toUpper() != QStringLiteral("ID")
+            && !(m_engine && m_engine->IsShownOnly(field.fieldName())))
             field.setTag(kWrittenFieldTag);
     }
 }

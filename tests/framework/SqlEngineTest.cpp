@@ -163,6 +163,31 @@ TEST(SqlEngine, FindsFieldsAndGroupIndexes)
     EXPECT_EQ(empty.GetMaxGroupIndex(), -1);
 }
 
+TEST(SqlEngine, TellsTheRowsOwnColumnsFromWhatIsShownBesideThem)
+{
+    DocumentEngine d;
+    TSQLFields& own = d.document->Fields;
+    own.AddField(QStringLiteral("cm_Document.Name"), QStringLiteral("Name"), QString(), dtString, 0, -1, true, false);
+    own.AddField(QStringLiteral("Number"), QStringLiteral("Number"), QString(), dtString, 0, -1, true, false);
+    own.AddField(QStringLiteral("(select count(*) from cm_DocumentLink l where l.Document_id = cm_Document.id)"),
+                 QStringLiteral("Links"), QString(), dtInteger, 0, -1, true, false);
+    own.AddField(QStringLiteral("cm_Document.Amount * 2"), QStringLiteral("Twice"), QString(), dtFloat, 0, -1, true,
+                 false);
+    own.AddField(QStringLiteral("Creator.Name"), QStringLiteral("AuthorName"), QString(), dtString, 0, -1, true,
+                 false);
+    const struct
+    {
+        const char* alias;
+        bool shownOnly;
+    } cases[] = {
+        {"id", false},          {"NAME", false},        {"Number", false},        {"Links", true},
+        {"Twice", true},        {"AuthorName", true},   {"CreatorName", true},    {"modifiername", true},
+        {"Unknown", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(d.engine.IsShownOnly(QString::fromLatin1(c.alias)), c.shownOnly) << c.alias;
+}
+
 TEST(SqlEngine, RefusesStatementsWithoutColumnsOrTables)
 {
     TSQLEngine empty;

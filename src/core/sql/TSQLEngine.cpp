@@ -5,6 +5,8 @@
 #include "platform/util/Error.h"
 #include "platform/db/Connection.h"
 
+#include <QRegularExpression>
+
 namespace vcrm {
 
 namespace {
@@ -217,6 +219,24 @@ TSQLFieldItem* TSQLEngine::FindField(const QString& Alias) const
             found = fields.FindByAlias(Alias);
     });
     return found;
+}
+
+bool TSQLEngine::IsShownOnly(const QString& Alias) const
+{
+    // "Table.Column" or a bare "Column": what the row holds as it is stored
+    static const QRegularExpression kColumn(QStringLiteral("^\\s*(?:(\\w+)\\.)?\\w+\\s*$"));
+    for (const auto& item : *m_from) {
+        if (const TSQLFieldItem* field = item->Fields.FindByAlias(Alias)) {
+            const QRegularExpressionMatch column = kColumn.match(field->Expression);
+            return !column.hasMatch()
+                || (column.hasCaptured(1) && column.captured(1).compare(item->GetName(), Qt::CaseInsensitive) != 0);
+        }
+    }
+    for (const auto& item : *m_joins) {
+        if (item->Fields.FindByAlias(Alias))
+            return true;
+    }
+    return false;
 }
 
 int TSQLEngine::GetMaxGroupIndex() const

@@ -56,6 +56,11 @@ public:
     QString GetGridSQL(const ISQLGrid& Grid);
 
     TSQLFieldItem* FindField(const QString& Alias) const; // ignoring case
+    // Whether the statement reads Alias as something other than a column of
+    // its own table: a joined table's column, a sub-select or a computed
+    // value. The list shows it beside the record; the record's row has no
+    // such column. An alias the statement does not read is not one.
+    bool IsShownOnly(const QString& Alias) const;
     int GetMaxGroupIndex() const;
     // Whether an item in use depends on Item (from items, joins, conditions,
     // orders, in this order).

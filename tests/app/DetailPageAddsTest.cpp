@@ -1,0 +1,278 @@
+// Every dialog that adds a record, met by walking the program on a new
+// database in each language (a section's New button, the add buttons of its
+// detail pages), filled as a user fills it and closed with OK, stores its row
+// and warns of nothing: also the dialogs of lists that read names from other
+// tables beside their rows. The company's price types are then edited: the
+// list shows the type chosen.
+#include "ProgramWalk.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "core/DataHelpers.h"
+#include "core/Sections.h"
+#include "core/TMessageFormEx.h"
+#include "core/sql/TSQLEngine.h"
+#include "customers/TfrmPriceTypeInEdit.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/TfmSectionData.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/grid/DataGrid.h"
+#include "shell/ProgramBody.h"
+#include "support/TypedDates.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTreeView>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+// Where a dialog that stored its row was opened: the list and the page it lies on.
+struct SavedAdd
+{
+    QString opener; // the section's button
+    QPointer<TfmSectionData> list;
+    QPointer<TWebTabSheet> page;
+};
+
+class DetailPageAdds : public WalkedProgram
+{
+protected:
+    // Fills the dialog's empty boxes as a user does: a list takes its first
+    // choice with the Down key, a date box a date typed (each a month after
+    // the one before, so that a period ends after it starts), a text a name
+    // with a number, a masked line (a phone number) digits, a number box 1
+    // and a line of no text field 12. A box bound to a field is empty when
+    // the field is.
+    static void fillAsUser(TfrmEditTemplate& dialog)
+    {
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return;
+        const DataSet* data = dialog.MainDataSet();
+        QDate date = QDate::currentDate();
+        // a choice may build boxes anew: those gone meanwhile are passed by
+        QList<QPointer<QWidget>> boxes;
+        for (QWidget* box : dialog.pnlControls()->findChildren<QWidget*>())
+            boxes << box;
+        for (const QPointer<QWidget>& box : boxes) {
+            if (!box)
+                continue;
+            reveal(box);
+            if (!box->isVisible() || !box->isEnabled())
+                continue;
+            const Field* field = data ? data->findField(GetDataFieldName(box)) : nullptr;
+            const auto empty = [field](const QString& shown) {
+                return field ? field->isNull() || field->asString().isEmpty() : shown.isEmpty();
+            };
+            if (auto* list = qobject_cast<QComboBox*>(box)) {
+                if (!empty(list->currentText()))
+                    continue;
+                list->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < list->count() && empty(list->currentText()); ++i)
+                    QTest::keyClick(list, Qt::Key_Down);
+                if (list->isEditable() && empty(list->currentText()) && list->lineEdit())
+                    QTest::keyClicks(list->lineEdit(), QStringLiteral("Walked ") + list->objectName());
+            } else if (auto* moment = qobject_cast<QDateTimeEdit*>(box)) {
+                if (!moment->isReadOnly() && field && field->isNull() && enterBox(moment, BoxEntry::LeftEdge)) {
+                    QTest::keyClicks(moment, QLocale().toString(date, moment->displayFormat()));
+                    QTest::keyClick(moment, Qt::Key_Tab);
+                    date = date.addMonths(1);
+                }
+            } else if (auto* number = qobject_cast<QAbstractSpinBox*>(box)) {
+                if (!number->isReadOnly() && field && (field->isNull() || field->asFloat() == 0)
+                    && enterBox(number, BoxEntry::Tab)) {
+                    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(number, QStringLiteral("1"));
+                    QTest::keyClick(number, Qt::Key_Tab);
+                }
+            } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                // the line of a list or a number box is filled through it;
+                // a masked line (a phone number) is empty without digits
+                const bool masked = !line->inputMask().isEmpty();
+                if (line->isReadOnly() || enclosing<QComboBox>(line) || enclosing<QAbstractSpinBox>(line)
+                    || (masked ? line->text().contains(QRegularExpression(QStringLiteral("\\d"))) : !empty(line->text()))
+                    || !enterBox(line, BoxEntry::Tab))
+                    continue;
+                QTest::keyClick(line, Qt::Key_Home);
+                // a text line of a text field gets a name with a number in
+                // it (a phone number is one); any other (a price) a number
+                const bool text = field && (field->dataType() == FieldType::String || field->dataType() == FieldType::Memo)
+                                  && !line->validator();
+                QTest::keyClicks(line, masked ? QStringLiteral("4951234567")
+                                       : text ? QStringLiteral("Walked ") + line->objectName() + QStringLiteral(" 12")
+                                              : QStringLiteral("12"));
+                QTest::keyClick(line, Qt::Key_Tab);
+            } else if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) {
+                if (!memo->isReadOnly() && empty(memo->toPlainText()) && enterBox(memo, BoxEntry::Tab))
+                    QTest::keyClicks(memo, QStringLiteral("Walked ") + memo->objectName());
+            }
+        }
+    }
+
+    // Whether the list reads a name or a value from another table with its
+    // rows: the dialogs of such lists are the ones walked.
+    static bool showsValuesOfOtherTables(const TfrmSectionEditItemTemplate& dialog)
+    {
+        const DataSet* data = dialog.MainDataSet();
+        if (!data || !dialog.Engine())
+            return false;
+        for (int i = 0; i < data->fieldCount(); ++i)
+            if (dialog.Engine()->IsShownOnly(data->field(i).fieldName()))
+                return true;
+        return false;
+    }
+
+    // The add dialog: filled, OK, its row stored (the writer gave it its id)
+    // and nothing said but a question.
+    void addThrough(TfrmEditTemplate& dialog, ModalDriver& driver)
+    {
+        const QString name = QString::fromLatin1(dialog.metaObject()->className());
+        auto* record = qobject_cast<TfrmSectionEditItemTemplate*>(&dialog);
+        const QString table = record ? record->GetSectionInfo().TableName : QString();
+        const qint64 rows = table.isEmpty() ? 0 : count(QStringLiteral("select count(*) from %1").arg(table));
+        const int said = int(driver.messages.size());
+        const int asked = int(m_questions.size());
+        fillAsUser(dialog);
+        QPointer<TfrmEditTemplate> alive(&dialog);
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        QStringList words = driver.messages.mid(said);
+        for (const QString& question : m_questions.mid(asked))
+            words.removeOne(question);
+        const DataSet* data = alive ? dialog.MainDataSet() : nullptr;
+        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
+        if (alive && dialog.isVisible())
+            m_faults << name + QStringLiteral(": OK refused: ") + words.join(u'|');
+        else if (!words.isEmpty())
+            m_faults << name + QStringLiteral(": said ") + words.join(u'|');
+        else if (!id || id->isNull() || id->asInteger() <= 0)
+            m_faults << name + QStringLiteral(": closed, the row has no id");
+        else if (!table.isEmpty() && count(QStringLiteral("select count(*) from %1").arg(table)) != rows + 1)
+            m_faults << name + QStringLiteral(": closed, no row stored in ") + table;
+        else
+            m_saved.insert(name, {m_opener, qobject_cast<TfmSectionData*>(dialog.parentWidget()),
+                                  enclosing<TWebTabSheet>(dialog.parentWidget())});
+    }
+
+    // Whether the dialog adds a record: its row is new, with an id to get.
+    static bool addsRecord(const TfrmEditTemplate& dialog)
+    {
+        const DataSet* data = dialog.MainDataSet();
+        return data && data->state() == DataSet::State::Insert && data->findField(QStringLiteral("id"))
+            && dialog.btnOK()->isVisible() && dialog.btnOK()->isEnabled();
+    }
+
+    QString m_opener; // the section whose page was visited last
+    QMap<QString, SavedAdd> m_saved;
+    QStringList m_walked;
+    QStringList m_faults;
+    QStringList m_questions; // the questions asked on the way, answered by their default
+};
+
+TEST_P(DetailPageAdds, EveryAddDialogOfTheWalkStoresItsRowFilledAsAUserFillsIt)
+{
+    addWalkedRecords();
+    // a product, for the lines and the pages of products
+    exec(QStringLiteral("insert into cm_Product (Name, Price) values ('Pump', 10)"));
+    ModalDriver driver(logIn);
+    driver.giveUpMs = 120000; // a dialog is filled box after box
+    driver.answerShownAgain = true;
+    driver.onMessage = [this](TMessageFormEx& box) {
+        if (box.button(mbYes))
+            m_questions << box.message();
+        return false;
+    };
+    QSet<QString> seen;
+    QStringList shownBeside; // dialogs of lists that read names from other tables
+    std::function<void(TfrmSectionEditItemTemplate&)> editing; // set while a record is edited
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+        auto* record = qobject_cast<TfrmSectionEditItemTemplate*>(window);
+        const QString name = QString::fromLatin1(window->metaObject()->className());
+        if (record && editing) {
+            editing(*record);
+        } else if (dialog && !seen.contains(name) && addsRecord(*dialog)) {
+            seen.insert(name);
+            m_walked << name;
+            if (record && showsValuesOfOtherTables(*record))
+                shownBeside << name;
+            addThrough(*dialog, driver);
+        }
+        if (!window->isVisible())
+            return;
+        if (auto* modal = qobject_cast<QDialog*>(window))
+            modal->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    walkProgram([this](QWidget*, const QString& name) { m_opener = name.section(u'.', 0, 0); }, {});
+
+    std::cout << "dialogs walked: " << m_walked.join(u' ').toStdString()
+              << "\nof lists with names from other tables: " << shownBeside.join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"vcrm::TfrmPriceTypeInEdit", "vcrm::TfrmDocumentEdit"})
+        EXPECT_TRUE(shownBeside.contains(QLatin1String(dialog))) << dialog << " in " << shownBeside.join(u' ').toStdString();
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults in " << m_walked.size() << " dialogs:\n"
+                                    << m_faults.join(u'\n').toStdString();
+
+    // the company's price type edited to the next type: stored, and the
+    // list shows that type's name
+    const SavedAdd added = m_saved.value(QStringLiteral("vcrm::TfrmPriceTypeInEdit"));
+    ASSERT_TRUE(added.list && added.page) << "the price type was not added";
+    frmMain->sectionButton(added.opener)->trigger();
+    added.page->pageControl()->setActivePage(added.page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.list->isVisible() && added.list->btnEditItem().isEnabled(); }, 10000));
+    const qint64 row = count(QStringLiteral("select max(id) from cm_PriceTypeInCompany"));
+    DataGrid& grid = added.list->GetGrid();
+    const int column = grid.columnOfField(QStringLiteral("PriceTypeName"));
+    ASSERT_GE(column, 0);
+    const QString shownBefore = grid.view()->currentIndex().siblingAtColumn(column).data().toString();
+    EXPECT_FALSE(shownBefore.isEmpty());
+    QString chosen;
+    int said = 0;
+    editing = [&](TfrmSectionEditItemTemplate& dialog) {
+        auto& priceType = static_cast<TfrmPriceTypeInEdit&>(dialog);
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        priceType.edtPriceType()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(priceType.edtPriceType(), Qt::Key_Down);
+        chosen = priceType.edtPriceType()->currentText();
+        said = int(driver.messages.size());
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible()) << driver.messages.mid(said).join(u'|').toStdString();
+    };
+    QTest::mouseClick(&added.list->btnEditItem(), Qt::LeftButton);
+    editing = nullptr;
+    EXPECT_FALSE(chosen.isEmpty());
+    EXPECT_TRUE(driver.messages.mid(said).isEmpty()) << driver.messages.mid(said).join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_PriceTypeInCompany pt join cm_PriceType t "
+                                   "on t.id = pt.PriceType_id where pt.id = %1 and t.Name = '%2'")
+                        .arg(row)
+                        .arg(chosen)),
+              1)
+        << chosen.toStdString();
+    EXPECT_NE(chosen, shownBefore);
+    EXPECT_EQ(grid.view()->currentIndex().siblingAtColumn(column).data().toString(), chosen);
+    EXPECT_TRUE(driver.messages.filter(QStringLiteral("left open")).isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, DetailPageAdds,
+                         ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == Dictionary::Russian ? std::string("Russian") : std::string("English");
+                         });
+
+} // namespace
+} // namespace vcrm::test
