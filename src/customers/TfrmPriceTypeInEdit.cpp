@@ -56,6 +56,11 @@ TfrmPriceTypeInEdit::TfrmPriceTypeInEdit(QWidget* Parent)
 void TfrmPriceTypeInEdit::Open(int Mode)
 {
     TfrmSectionEditItemTemplate::Open(Mode);
+    // the list shows a company's price types by their names: a row without a
+    // type would be stored where nobody sees it, so the type is asked for
+    if (DataSet* data = MainDataSet())
+        if (Field* type = data->findField(QStringLiteral("PriceType_id")))
+            type->setRequired(true);
     const char* captions[] = {"Add new price type in company", "Edit price type in company",
                               "Copy price type in company"};
     if (Mode >= 0 && Mode <= 2)

@@ -246,9 +246,19 @@ TEST_P(DetailPageAdds, EveryAddDialogOfTheWalkStoresItsRowFilledAsAUserFillsIt)
         auto& priceType = static_cast<TfrmPriceTypeInEdit&>(dialog);
         QApplication::setActiveWindow(&dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        // the type cleared: asked for, nothing stored that the list cannot show
         priceType.edtPriceType()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(priceType.edtPriceType(), Qt::Key_Down);
-        chosen = priceType.edtPriceType()->currentText();
+        QTest::keyClick(priceType.edtPriceType(), Qt::Key_Delete);
+        said = int(driver.messages.size());
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(driver.messages.size(), said + 1) << driver.messages.mid(said).join(u'|').toStdString();
+        // then another type than the stored one
+        priceType.edtPriceType()->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 5 && (chosen.isEmpty() || chosen == shownBefore); ++step) {
+            QTest::keyClick(priceType.edtPriceType(), Qt::Key_Down);
+            chosen = priceType.edtPriceType()->currentText();
+        }
         said = int(driver.messages.size());
         QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible()) << driver.messages.mid(said).join(u'|').toStdString();
