@@ -291,7 +291,11 @@ void TfmFile::buildControls()
     connect(m_grid, &CustomGrid::focusedRowChanged, this, [this](int) {
         if (m_posting)
             return;
-        if (!PostChanges()) {
+        const bool posted = [this] {
+            const QScopedValueRollback moving(m_movingRow, true);
+            return PostChanges();
+        }();
+        if (!posted) {
             // back to editing: the grid stays on the file whose text is not saved
             m_posting = true;
             const auto done = qScopeGuard([this] { m_posting = false; });
@@ -460,11 +464,11 @@ bool TfmFile::PostChanges()
         // the list shows the saved text at once; a list about to be read for
         // another record is not read for this one first
         if (!m_leavingSubject)
-            refreshKeepPosition();
+            refreshAfterSave();
         return true;
     } catch (const RecordDeletedMeanwhile&) {
         // the user has been told: the file is gone, and so is its text
-        refreshKeepPosition();
+        refreshAfterSave();
         return true;
     } catch (const Abort&) {
         if (m_cdDescription->isEditing()) {
@@ -482,6 +486,26 @@ bool TfmFile::PostChanges()
                        MsgButtons::OK, 0);
         return false;
     }
+}
+
+void TfmFile::refreshAfterSave()
+{
+    if (!m_movingRow) {
+        refreshKeepPosition();
+        return;
+    }
+    // Saved because the user clicked another file: the list is read again
+    // once his click is handled. Read under it, its rows change places (they
+    // are in the order of their descriptions) while the view is still
+    // selecting the row he pressed, and another file than the one he is on
+    // would stay selected for Delete... to take.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_qrFile->isActive())
+                refreshKeepPosition();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfmFile::refreshKeepPosition(qint64 focusId)

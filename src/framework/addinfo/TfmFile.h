@@ -82,6 +82,7 @@ Q_SIGNALS:
 private:
     void buildControls();
     void refreshKeepPosition(qint64 focusId = 0);
+    void refreshAfterSave(); // at once, or after the click that moved the user on
     void addFileClicked(bool asLinks);
     void saveToFileClicked();
     void changed(const TFileOpenThread::Target& target);
@@ -107,6 +108,7 @@ private:
     ClientDataSet* m_cdDescription = nullptr; // owned (child)
     bool m_posting = false;                   // going back to a file whose text stays unsaved
     bool m_leavingSubject = false;            // the list is about to be read for another record
+    bool m_movingRow = false;                 // the user is moving to another file of the list
     // A description typed and left unsaved when the record moved on (he
     // went back to editing, or the save failed): by file, with the row as
     // he read it, shown again when he comes back to the file.

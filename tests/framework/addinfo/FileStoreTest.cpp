@@ -851,11 +851,14 @@ TEST_F(FileStoreTest, ADescriptionSavedByMovingToAnotherFileShowsInTheListAtOnce
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.currentId() == second; }, 10000));
     EXPECT_EQ(scalar(QStringLiteral("select Description from cm_File where id = %1").arg(first)).toString(), text);
-    EXPECT_TRUE(listed());
+    EXPECT_TRUE(QTest::qWaitFor(listed, 10000));
     // the user stays on the file he clicked, whose own text the panel shows
     EXPECT_EQ(frame.currentId(), second);
     EXPECT_EQ(memo->toPlainText(), QString());
     EXPECT_TRUE(boxes.boxes().empty());
+    // and only on it: the list read again under his click (its rows changed
+    // places) leaves no other file selected for Delete... to take with it
+    EXPECT_EQ(grid->selectedKeyValues(), QVariantList{second});
 }
 
 } // namespace
