@@ -211,7 +211,19 @@ QWidget* TfrmMain::CreateSection(const QString& button)
     const TSectionOpener* opener = FindSectionOpener(button);
     if (!opener)
         return nullptr;
-    QWidget* frame = opener->create(m_clientArea);
+    // a frame the opener made but could not start (its data unreadable) goes
+    // again: the next click makes it afresh, and no half-made frame stays
+    // behind as the section's live one
+    const QList<QWidget*> before = m_clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QWidget* frame = nullptr;
+    try {
+        frame = opener->create(m_clientArea);
+    } catch (...) {
+        for (QWidget* made : m_clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(made))
+                delete made;
+        throw;
+    }
     m_clientArea->addWidget(frame);
     m_frames.insert(button, frame);
     return frame;
