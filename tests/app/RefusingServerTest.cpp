@@ -190,13 +190,16 @@ TEST_F(RefusingServerProgram, EverySectionAndMenuCommandSaysSoInAtMostOnePlainBo
     EXPECT_GT(chosen, 40) << "the menus' commands, the dictionaries among them";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 
-    // the server is back: the sections open, with no box
+    // the server is back: every section opens, made afresh where it could
+    // not be made before, with no box
     m_relay->setRefusing(false);
     const qsizetype before = driver.messages.size();
-    for (const char* name : {"bContact", "bSales", "bCompany"}) {
-        SCOPED_TRACE(name);
-        clickSection(QString::fromLatin1(name));
-        EXPECT_EQ(frmMain->CurrentSectionButton(), QString::fromLatin1(name));
+    for (const QString& name : sections + QStringList{QStringLiteral("bCompany")}) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        if (name != QLatin1String("bChangeLog")) { // a window of its own
+            EXPECT_EQ(frmMain->CurrentSectionButton(), name);
+        }
     }
     EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
     EXPECT_EQ(driver.messages.size(), before) << driver.messages.mid(before).join(u'\n').toStdString();
