@@ -250,8 +250,9 @@ private:
     // earlier one is closed (its call and what was dialled there belong to
     // another server), so a call of this server gets a fresh panel.
     ICallCenterDial* currentDialPanel();
-    // AddPhoneFromCall, a refusal said in a plain message box.
-    void addPhoneOrSay(TCallDetails& Details);
+    // AddPhoneFromCall as a step the registration may skip: why it was
+    // skipped, or empty.
+    QString addPhoneOrSkip(TCallDetails& Details);
     // The panel's call is CallID, of the connection of now.
     void giveDialCall(ICallCenterDial* Dial, int CallID);
     // Whether the dial context belongs to this call of the connection of now

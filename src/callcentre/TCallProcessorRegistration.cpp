@@ -9,6 +9,7 @@
 #include "core/ServiceRoutines.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "platform/util/Refusal.h"
 
 #include <algorithm>
 
@@ -40,17 +41,21 @@ private:
 
 } // namespace
 
-void TCallProcessor::addPhoneOrSay(TCallDetails& Details)
+QString TCallProcessor::addPhoneOrSkip(TCallDetails& Details)
 {
     // a number the phone table refuses (longer than its column) is a refused
-    // step, not a fault: the operator is told, and the call is still registered
+    // step, not a fault: the call is still registered, and the operator is
+    // told why the phone was not added (not what to do to save it: he saves
+    // nothing)
     try {
         AddPhoneFromCall(Details);
     } catch (const Abort&) {
+    } catch (const Refusal& refusal) {
+        return refusal.reason();
     } catch (const Error& e) {
-        ShowMessageDlg(e.message() + QLatin1Char('\n') + translated("New phone not added."), mtWarning,
-                       MsgButtons::OK, 0);
+        return e.message();
     }
+    return {};
 }
 
 bool TCallProcessor::RegisterCall(const TCallDetails& Details)
@@ -73,8 +78,7 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
         CreateCompanyFromCall(call);
     if (call.CreateContact)
         CreateContactFromCall(call);
-    if (call.AddPhone)
-        addPhoneOrSay(call);
+    const QString phoneSkipped = call.AddPhone ? addPhoneOrSkip(call) : QString();
 
     // the operator is paused while he writes the task, and then gets the
     // status he had back (not Ready when he was paused before)
@@ -108,6 +112,11 @@ bool TCallProcessor::RegisterCall(const TCallDetails& Details, quint64 Connectio
 
     if (switching && before >= 0 && onItsServer())
         ChangeStatusAuto(before);
+    // told once the call is registered (or not: the task editor cancelled)
+    if (!phoneSkipped.isEmpty())
+        ShowMessageDlg(TranslateText(QStringLiteral("msgCallPhoneNotAdded"), phoneSkipped)
+                           + (written ? QLatin1Char('\n') + translated("msgCallRegistered") : QString()),
+                       mtWarning, MsgButtons::OK, 0);
     return true;
 }
 

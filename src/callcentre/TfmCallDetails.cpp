@@ -595,12 +595,16 @@ void TfmCallDetails::SetPhone(const QString& Phone)
         return;
     }
     // the record found is the one linked, and its Create box is cleared;
-    // a typed name that stays keeps what it was resolved to
-    const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed, int& id, QString& kept, QCheckBox* create) {
+    // a name the operator typed or chose that stays keeps what it was
+    // resolved to
+    const auto lookUp = [&](TCallPickEdit* edit, int kind, bool& typed, int& id, QString& kept, QString& lookedUp,
+                            QCheckBox* create) {
         m_filling = true;
         const auto done = qScopeGuard([this] { m_filling = false; });
-        // a name the operator typed stays; one an earlier look-up showed goes
-        const QString name = typed ? edit->currentText() : QString();
+        // what the operator typed or chose stays (whether its list is to be
+        // built again from it or not); a name an earlier look-up showed goes
+        const QString shown = edit->currentText();
+        const QString name = shown == lookedUp ? QString() : shown;
         SqlQuery query(&db());
         if (dmCallCenter->PrepareSubjectsByPhone(query, kind, m_phone))
             FillStringsFromQuery(edit, query, QStringLiteral("Name"), QStringLiteral("id"));
@@ -611,6 +615,7 @@ void TfmCallDetails::SetPhone(const QString& Phone)
         if (edit->count() == 0) {
             // nothing owns the number: the list follows the typed name when
             // the drop-down opens (every record for an empty name)
+            lookedUp.clear();
             edit->setCurrentIndex(-1);
             edit->setEditText(name);
             typed = true;
@@ -623,11 +628,14 @@ void TfmCallDetails::SetPhone(const QString& Phone)
             typed = false;
             id = edit->itemData(0).toInt();
             kept = edit->itemText(0);
+            lookedUp = kept;
         }
         create->setChecked(false);
     };
-    lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped, m_contactId, m_contactText, chkCreateContact);
-    lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped, m_companyId, m_companyText, chkCreateCompany);
+    lookUp(edtContact, TdmCallCenter::Contact, m_contactTyped, m_contactId, m_contactText, m_contactLookedUp,
+           chkCreateContact);
+    lookUp(edtCompany, TdmCallCenter::Company, m_companyTyped, m_companyId, m_companyText, m_companyLookedUp,
+           chkCreateCompany);
     UpdateContents();
 }
 

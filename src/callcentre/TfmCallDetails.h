@@ -162,6 +162,11 @@ private:
     QDateTime m_startTime;
     bool m_contactTyped = false;
     bool m_companyTyped = false;
+    // the names the last look-up by the number showed (empty: none): a field
+    // showing another name shows the operator's choice, which a later
+    // look-up that finds nobody keeps
+    QString m_contactLookedUp;
+    QString m_companyLookedUp;
     int m_taskType = 0;
     bool m_filling = false; // the frame fills its fields itself: no refresh per change
 };

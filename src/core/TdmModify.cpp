@@ -346,8 +346,9 @@ void TdmModify::checkTextLengths(const Connection& connection, const QString& ta
         const qsizetype length = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
         // the user shortens it and saves again: a plain message wherever it is caught
         if (length > size)
-            throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLong"),
-                                      TranslateText(f->fieldName()), length, size));
+            throw Refusal(TranslateText(QStringLiteral("msgFieldValueTooLongReason"), TranslateText(f->fieldName()),
+                                        length, size),
+                          TranslateText(QStringLiteral("msgShortenAndSaveAgain")));
     }
 }
 

@@ -49,6 +49,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -105,7 +106,14 @@ TfmCompany::TfmCompany(QWidget* Owner)
     });
 
     m_startGroupId = ReadRegistryInteger(kStartGroupKey, kStartGroupValue, 0);
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (liveSection() == this)
+            liveSection() = nullptr;
+    });
     buildSectionParts();
+    taken.dismiss();
 }
 
 TfmCompany::~TfmCompany()

@@ -79,52 +79,60 @@ TfmEmail::TfmEmail(QWidget* Owner)
     , m_dispatcher(std::make_unique<TEventsDispatcher>())
 {
     fmEmail = this;
-    SetCaption(TranslateText(QStringLiteral("E-mail")));
-    pnlAdditional()->hide(); // the groups take its place
-    imgIcon()->setPixmap(drawnIcon(DrawnIcon::Email).pixmap(32, 32));
-    RightsTable = QStringLiteral("cm_admMessageRight");
-    buildColumns();
-    buildGroupTree();
-    buildFilterPanel();
-    buildButtons();
-    buildMenus();
-    buildAccountWarning();
-    if (dmEmail) {
-        dsMain()->setDataSet(&dmEmail->cdMailList);
-        dmEmail->refreshGroupTree = [this] {
-            if (dmEmail->cdMailGroup.state() == DataSet::State::Browse)
-                RefreshGroupTree();
-        };
+    // a frame that cannot be built (its data unreadable) is gone when this
+    // throws: nothing may keep pointing at it, and its filter panel leaves
+    // the dispatcher of its groups before the dispatcher goes with it
+    try {
+        SetCaption(TranslateText(QStringLiteral("E-mail")));
+        pnlAdditional()->hide(); // the groups take its place
+        imgIcon()->setPixmap(drawnIcon(DrawnIcon::Email).pixmap(32, 32));
+        RightsTable = QStringLiteral("cm_admMessageRight");
+        buildColumns();
+        buildGroupTree();
+        buildFilterPanel();
+        buildButtons();
+        buildMenus();
+        buildAccountWarning();
+        if (dmEmail) {
+            dsMain()->setDataSet(&dmEmail->cdMailList);
+            dmEmail->refreshGroupTree = [this] {
+                if (dmEmail->cdMailGroup.state() == DataSet::State::Browse)
+                    RefreshGroupTree();
+            };
+        }
+        grdData()->view()->setDragEnabled(true);
+        connect(grdData(), &CustomGrid::rowDragStarted, this,
+                [this](const std::vector<int>&) { m_dragStartGroup = GetGroupId(); });
+        connect(grdData(), &CustomGrid::rowDragEnded, this, [this](Qt::DropAction) {
+            // the tree shows again the group the messages came from
+            if (m_dragStartGroup > 0 && GetGroupId() != m_dragStartGroup && dmEmail)
+                dmEmail->cdMailGroup.locate(QStringLiteral("id"), m_dragStartGroup);
+        });
+        connect(grdData(), &CustomGrid::columnsChanged, this, [this] {
+            if (m_started && m_layoutGroup > 0)
+                StoreGridState();
+        });
+        connect(&MailRefresh::instance(), &MailRefresh::refresh, this,
+                [this](int source) { runCommand(this, [this, source] { WMMailRefresh(source); }); });
+
+        CreateDetailsPanel(kEmailSection);
+        for (const TDetailPageProvider& provider : DetailPageProviders())
+            if (provider.add)
+                provider.add(kEmailPluginBit, *pcDetail());
+
+        // the sizes are written when the user stops moving a splitter, not only
+        // when the section goes: a program that is ended keeps them too
+        m_positionsWrite = new QTimer(this);
+        m_positionsWrite->setSingleShot(true);
+        m_positionsWrite->setInterval(500);
+        connect(m_positionsWrite, &QTimer::timeout, this, &TfmEmail::SaveSplitterPositions);
+        for (QSplitter* splitter : {spCommandManager(), detailSplitter()})
+            if (splitter)
+                connect(splitter, &QSplitter::splitterMoved, m_positionsWrite, qOverload<>(&QTimer::start));
+    } catch (...) {
+        detach();
+        throw;
     }
-    grdData()->view()->setDragEnabled(true);
-    connect(grdData(), &CustomGrid::rowDragStarted, this,
-            [this](const std::vector<int>&) { m_dragStartGroup = GetGroupId(); });
-    connect(grdData(), &CustomGrid::rowDragEnded, this, [this](Qt::DropAction) {
-        // the tree shows again the group the messages came from
-        if (m_dragStartGroup > 0 && GetGroupId() != m_dragStartGroup && dmEmail)
-            dmEmail->cdMailGroup.locate(QStringLiteral("id"), m_dragStartGroup);
-    });
-    connect(grdData(), &CustomGrid::columnsChanged, this, [this] {
-        if (m_started && m_layoutGroup > 0)
-            StoreGridState();
-    });
-    connect(&MailRefresh::instance(), &MailRefresh::refresh, this,
-            [this](int source) { runCommand(this, [this, source] { WMMailRefresh(source); }); });
-
-    CreateDetailsPanel(kEmailSection);
-    for (const TDetailPageProvider& provider : DetailPageProviders())
-        if (provider.add)
-            provider.add(kEmailPluginBit, *pcDetail());
-
-    // the sizes are written when the user stops moving a splitter, not only
-    // when the section goes: a program that is ended keeps them too
-    m_positionsWrite = new QTimer(this);
-    m_positionsWrite->setSingleShot(true);
-    m_positionsWrite->setInterval(500);
-    connect(m_positionsWrite, &QTimer::timeout, this, &TfmEmail::SaveSplitterPositions);
-    for (QSplitter* splitter : {spCommandManager(), detailSplitter()})
-        if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, m_positionsWrite, qOverload<>(&QTimer::start));
 }
 
 QSplitter* TfmEmail::detailSplitter() const
@@ -177,6 +185,11 @@ TfmEmail::~TfmEmail()
     } catch (...) {
         // a layout that cannot be stored is not worth a failing close
     }
+    detach();
+}
+
+void TfmEmail::detach()
+{
     if (dmEmail) {
         dmEmail->refreshGroupTree = nullptr;
         dmEmail->tmrReaded.stop();

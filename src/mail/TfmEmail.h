@@ -148,6 +148,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lets go of what points at the frame (the mail module's hooks, the
+    // filter panel's listener, the global), on its way out.
+    void detach();
     void buildColumns();
     void buildGroupTree();
     void buildFilterPanel();

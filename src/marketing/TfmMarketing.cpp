@@ -41,6 +41,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
@@ -87,6 +88,12 @@ TfmMarketing::TfmMarketing(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmMarketing"))
 {
     liveSection() = this;
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (liveSection() == this)
+            liveSection() = nullptr;
+    });
     SetCaption(TranslateText(QStringLiteral("fcMarketing")));
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Marketing).pixmap(32, 32));
     buildColumns();
@@ -105,6 +112,7 @@ TfmMarketing::TfmMarketing(QWidget* Owner)
     });
     loadGanttOptions();
     buildDetailPages();
+    taken.dismiss();
 }
 
 TfmMarketing::~TfmMarketing()

@@ -29,6 +29,12 @@ TfmProcess::TfmProcess(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmProcess"))
 {
     g_instance = this;
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (g_instance == this)
+            g_instance = nullptr;
+    });
     SetCaption(TranslateText(QStringLiteral("fcProcess")));
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Process).pixmap(32, 32));
     const struct
@@ -55,6 +61,7 @@ TfmProcess::TfmProcess(QWidget* Owner)
     // processes belong to nobody: administrators change them, others read
     RecordEditable = CurrentUserIsAdmin;
     connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
+    taken.dismiss();
 }
 
 TfmProcess::~TfmProcess() = default;

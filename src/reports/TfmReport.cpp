@@ -28,6 +28,7 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/util/Error.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -104,6 +105,12 @@ TfmReport::TfmReport(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmReport"))
 {
     fmReport = this;
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (fmReport == this)
+            fmReport = nullptr;
+    });
     SetCaption(TranslateText(QStringLiteral("Reports")));
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Report).pixmap(32, 32));
     RightsTable = QStringLiteral("cm_admReportRight");
@@ -124,6 +131,7 @@ TfmReport::TfmReport(QWidget* Owner)
                        {SectionDetailPage(kReportsSection, QStringLiteral("tsRights"), QStringLiteral("dAccess"), 0,
                                           RightsPageMaker(QStringLiteral("cm_admReportRight"),
                                                           [this] { return static_cast<CustomGrid*>(grdData()); }))});
+    taken.dismiss();
 }
 
 TfmReport::~TfmReport()

@@ -45,6 +45,7 @@
 #include "sales/TfrmSaleEdit.h"
 #include "platform/util/DateTimeUtil.h"
 
+#include <QScopeGuard>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QTreeView>
@@ -249,6 +250,12 @@ TfmSales::TfmSales(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmSales"))
 {
     liveSection() = this;
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (liveSection() == this)
+            liveSection() = nullptr;
+    });
     SetCaption(TranslateText(QStringLiteral("fcSales")));
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Project).pixmap(32, 32));
     buildColumns();
@@ -304,6 +311,7 @@ TfmSales::TfmSales(QWidget* Owner)
     m_optionsLoaded = true;
     matchPeriodItem();
     buildDetailPages();
+    taken.dismiss();
 }
 
 TfmSales::~TfmSales()

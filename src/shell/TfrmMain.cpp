@@ -3,6 +3,7 @@
 #include "controls/DrawnIcons.h"
 #include "controls/PaintUtils.h"
 #include "core/registry/MainCommandRegistry.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/PageControlLayout.h"
 #include "core/SectionOpeners.h"
@@ -179,7 +180,9 @@ void TfrmMain::buildSectionBar()
             m_sections->addAction(button);
         if (name == QLatin1String("bNotes"))
             button->setVisible(false);
-        connect(button, &QAction::triggered, this, [this, button] { sectionButtonTriggered(button); });
+        // a section that cannot be read (a server gone, a file locked) says so
+        // in a plain box, as every other command of the window does
+        connect(button, &QAction::triggered, this, [this, button] { runCommand(this, [&] { sectionButtonTriggered(button); }); });
     }
     m_logo = new QLabel(m_sectionBar);
     m_logo->setObjectName(QStringLiteral("imgLogo"));

@@ -52,6 +52,7 @@
 #include "tasks/TfrmContactInTaskEdit.h"
 #include "tasks/TfrmTaskEdit.h"
 
+#include <QScopeGuard>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -292,6 +293,12 @@ TfmTask::TfmTask(QWidget* Owner)
     : TfmInnerTemplate(Owner, QStringLiteral("fmTask"))
 {
     liveSection() = this;
+    // a constructor that throws (the section's data unreadable) leaves no
+    // dangling live section behind
+    auto taken = qScopeGuard([this] {
+        if (liveSection() == this)
+            liveSection() = nullptr;
+    });
     SetCaption(tr_("fcTasks"));
     imgIcon()->setPixmap(drawnIcon(DrawnIcon::Task).pixmap(32, 32));
     buildColumns();
@@ -347,6 +354,7 @@ TfmTask::TfmTask(QWidget* Owner)
             });
         });
     }
+    taken.dismiss();
 }
 
 void TfmTask::showEvent(QShowEvent* event)

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
@@ -285,6 +286,74 @@ TEST_F(StoppedServerProgram, InRussianTheServersSilenceIsToldOncePerClickInRussi
     server.resume();
     Dictionary::instance().setLanguage(Dictionary::English);
 }
+
+// A section opened while the server is stopped, in each language: the wait
+// window's Cancel, and then a session that cannot be opened again, each end
+// with one plain box in the interface's language (the server library's own
+// words included), never the error report window; the section shown stays
+// shown with its button pressed. Once the server answers, the same buttons
+// open their sections with no box.
+class StoppedServerSections : public StoppedServerProgram, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(StoppedServerSections, OpeningASectionSaysSoInAPlainBoxInTheInterfaceLanguage)
+{
+    const bool russian = QByteArray(GetParam()) == "russian";
+    m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
+                                                           + "\nConnectTimeout=4\n[Localization]\nLanguage="
+                                                           + GetParam() + "\n");
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    const auto english = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
+    TProgramObjects objects;
+    TfmCompany* companies = startOnTheCompanies();
+    ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    static const QRegularExpression kEnglish(QStringLiteral("\\b(the|was|server|answer|connection|failed|timeout|expired)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto stillOnTheCompanies = [&] {
+        EXPECT_EQ(frmMain->CurrentSection(), companies);
+        EXPECT_TRUE(frmMain->sectionButton(QStringLiteral("bCompany"))->isChecked()) << "the shown section's button";
+    };
+
+    HungServer server(programBackend());
+    server.stopServer();
+    QStringList boxes = clickAndCancelTheWait(frmMain->sectionBar()->widgetForAction(frmMain->sectionButton(QStringLiteral("bContact"))), driver);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << "a plain box, not the error report";
+    EXPECT_THAT(boxes.first().toStdString(), HasSubstr(russian ? "отменено" : "was cancelled"));
+    stillOnTheCompanies();
+
+    // the session cannot be opened again: the connect time-out ends the wait
+    const qsizetype before = driver.messages.size();
+    clickSection("bSales");
+    boxes = driver.messages.mid(before);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(driver.reports, 0) << "a plain box, not the error report";
+    if (russian)
+        EXPECT_FALSE(kEnglish.match(boxes.first()).hasMatch()) << boxes.first().toStdString();
+    else
+        EXPECT_THAT(boxes.first().toStdString(), HasSubstr("cannot be reached"));
+    stillOnTheCompanies();
+
+    server.resume();
+    const qsizetype shown = driver.messages.size();
+    clickSection("bContact");
+    EXPECT_EQ(frmMain->CurrentSectionButton(), QStringLiteral("bContact"));
+    EXPECT_TRUE(frmMain->sectionButton(QStringLiteral("bContact"))->isChecked());
+    clickSection("bSales");
+    EXPECT_EQ(frmMain->CurrentSectionButton(), QStringLiteral("bSales"));
+    clickSection("bCompany");
+    EXPECT_EQ(frmMain->CurrentSection(), companies);
+    EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
+    EXPECT_EQ(driver.messages.size(), shown) << driver.messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StoppedServerSections, ::testing::Values("english", "russian"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace vcrm::test

@@ -1288,12 +1288,102 @@ TEST_F(CallViewsTest, ACallerNumberThePhoneListRefusesIsSkippedAndTheCallRegiste
     EXPECT_TRUE(p->RegisterCall(call));
     EXPECT_EQ(editor.shown, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task WHERE Name = 'Длинный номер'")), 1);
-    // a plain box that says the phone was not added, no error report
-    const QStringList told = m_driver.messages.filter(tr("New phone not added."));
+    // a plain box that says the phone was not added and why, and that the
+    // call was registered; no error report
+    const QStringList told = m_driver.messages.filter(QStringLiteral("44"));
     ASSERT_EQ(told.size(), 1) << m_driver.messages.join(u'\n').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("44"))) << told[0].toStdString();
+    EXPECT_EQ(m_driver.reports, 0);
+    EXPECT_EQ(told[0], tr("msgCallPhoneNotAdded").arg(tr("msgFieldValueTooLongReason").arg(tr("Phone")).arg(44).arg(30))
+                                        + u'\n' + tr("msgCallRegistered"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactPhone WHERE Contact_id = 60")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_CompanyPhone WHERE Company_id = 50")), 1);
+    FreeCallProcessor();
+}
+
+// A caller whose number is longer than the phone list holds and is nobody's,
+// registered from his tab with "Add phone" ticked: the contact or company
+// the operator chose on the tab, before or after answering, is the one the
+// call's task gets; the phone is skipped with one plain box that says it was
+// not added, why, and that the call was registered.
+TEST_F(CallViewsTest, AnOverLongCallerNumberIsSkippedAndTheCallRegisteredWithWhatTheOperatorChose)
+{
+    addTaskDictionaries();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, kRegistration);
+    ASSERT_TRUE(p->IsConnected(true));
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    EditorOk editor;
+    m_driver.onOtherModal = [](QWidget*) {};
+    const QString number = QStringLiteral("1234567890").repeated(4) + QStringLiteral("1234"); // 44 digits
+
+    // Types part of a name into a pick box and chooses the entry of the
+    // name in its drop-down with the mouse.
+    const auto choose = [](TCallPickEdit* box, const QString& typed, const QString& entry) {
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        const int row = box->findText(entry);
+        ASSERT_GE(row, 0) << itemsOf(box).join(u',').toStdString();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfmCallDetails*)> whileRinging, answered;
+        int contact, company; // what the task gets (0: none)
+    };
+    const Case cases[] = {
+        {"the contact chosen while it rang: his company follows",
+         [&](TfmCallDetails* tab) { choose(tab->edtContact, QStringLiteral("Ivan"), QStringLiteral("Ivan Smith")); },
+         {}, 60, 50},
+        {"the company chosen after it was answered", {},
+         [&](TfmCallDetails* tab) { choose(tab->edtCompany, QStringLiteral("Bet"), QStringLiteral("Beta")); }, 0, 51},
+        {"the contact chosen after it was answered, his company chosen while it rang",
+         [&](TfmCallDetails* tab) { choose(tab->edtCompany, QStringLiteral("Acm"), QStringLiteral("Acme")); },
+         [&](TfmCallDetails* tab) { choose(tab->edtContact, QStringLiteral("Olg"), QStringLiteral("Olga")); }, 61, 50},
+    };
+    int registered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_driver.messages.size();
+        const int call = server.commandValue(QStringLiteral("incoming 101 ") + number);
+        ASSERT_TRUE(waitFor([&] { return frameOf(p, call) != nullptr; }));
+        QPointer<TfmCallDetails> tab = frameOf(p, call);
+        EXPECT_EQ(tab->lblPhoneNumber->text(), number);
+        EXPECT_TRUE(tab->chkAddPhone->isVisible() && tab->chkAddPhone->isChecked());
+        frmMain->activateWindow(); // back from the last call's task editor
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        if (c.whileRinging)
+            c.whileRinging(tab);
+        QTest::mouseClick(tab->btnConnect, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab->btnCompleteAndCreate->isEnabled() && tab->Sheet()->highlighted(); }));
+        if (c.answered)
+            c.answered(tab);
+        clickAndType(tab->edtSubject, QStringLiteral("Длинный номер %1").arg(call)); // a task needs a name
+        m_driver.answers = {mbYes}; // the call is active: ended
+        QTest::mouseClick(tab->btnCompleteAndCreate, Qt::LeftButton);
+        ++registered;
+        ASSERT_TRUE(waitFor([&] { return editor.shown == registered && tab.isNull(); }, 15000))
+            << m_driver.messages.join(u'\n').toStdString();
+        const QString task = QStringLiteral("(SELECT id FROM cm_Task WHERE Name = 'Длинный номер %1')").arg(call);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(max(Contact_id), 0) FROM cm_ContactInTask WHERE Task_id = ") + task),
+                  c.contact);
+        EXPECT_EQ(count(QStringLiteral("SELECT coalesce(Company_id, 0) FROM cm_Task WHERE id = ") + task), c.company);
+        // one plain box: the phone skipped and why, the call registered
+        const QStringList told = m_driver.messages.mid(before).filter(QStringLiteral("44"));
+        ASSERT_EQ(told.size(), 1) << m_driver.messages.mid(before).join(u'\n').toStdString();
+        EXPECT_EQ(m_driver.reports, 0);
+        EXPECT_EQ(told[0], tr("msgCallPhoneNotAdded").arg(tr("msgFieldValueTooLongReason").arg(tr("Phone")).arg(44).arg(30))
+                               + u'\n' + tr("msgCallRegistered"));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_ContactPhone WHERE OptimizedPhone = '%1'").arg(number)), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_CompanyPhone WHERE OptimizedPhone = '%1'").arg(number)), 0);
+    }
     FreeCallProcessor();
 }
 

@@ -100,6 +100,13 @@ void ServerProxy::dropConnections()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void ServerProxy::setRefusing(bool refusing)
+{
+    m_refusing = refusing;
+    if (refusing)
+        dropConnections();
+}
+
 void ServerProxy::run()
 {
     std::vector<Pair> pairs;
@@ -125,6 +132,10 @@ void ServerProxy::run()
         if (fds[0].revents & POLLIN) {
             Pair pair;
             pair.client = ::accept(m_listener, nullptr, nullptr);
+            if (m_refusing) {
+                closePair(pair);
+                continue;
+            }
             if (m_silent && pair.client >= 0) { // a server that takes the call and says nothing
                 pairs.push_back(pair);
                 continue;

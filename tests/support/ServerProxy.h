@@ -11,8 +11,9 @@ namespace vcrm::test {
 // A TCP relay on loopback between the program and a database server, that
 // can play the server's faults: a restart (every connection dropped), a hung
 // server (nothing relayed, connections left open: also a listener that
-// accepts and never answers) and a COMMIT whose answer is lost (the COMMIT
-// reaches the server, the connection closes before its answer comes back).
+// accepts and never answers), a stopped server (every connection closed at
+// once) and a COMMIT whose answer is lost (the COMMIT reaches the server, the
+// connection closes before its answer comes back).
 class ServerProxy
 {
 public:
@@ -28,6 +29,9 @@ public:
 
     void dropConnections();
     void setSilent(bool silent) { m_silent = silent; }
+    // A stopped server: every connection dropped, and each new one closed as
+    // soon as it is made, until set back.
+    void setRefusing(bool refusing);
     void loseNextCommitAnswer() { m_loseCommitAnswer = true; }
     // How many times the program has sent something after the server last
     // answered on a connection: its round trips (the session's start
@@ -44,6 +48,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_loseCommitAnswer{false};
     std::atomic<int> m_dropRequests{0};
     std::atomic<int> m_roundTrips{0};

@@ -17,9 +17,24 @@ class Refusal : public Error
 {
 public:
     explicit Refusal(QString message, std::source_location where = std::source_location::current())
-        : Error(std::move(message), where)
+        : Error(message, where)
+        , m_reason(std::move(message))
     {
     }
+    // What was refused and why, followed in the message by what the user can
+    // do about it where he was (shorten a value and save again).
+    Refusal(QString reason, const QString& advice, std::source_location where = std::source_location::current())
+        : Error(reason + QLatin1Char(' ') + advice, where)
+        , m_reason(std::move(reason))
+    {
+    }
+
+    // The message without its advice: for a caller that tells the user about
+    // a step it skipped rather than one he can take again.
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 } // namespace vcrm

@@ -22,7 +22,6 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/AppPaths.h"
-#include "platform/util/Error.h"
 #include "platform/widgets/DialogInProgress.h"
 
 #include <QAction>
@@ -177,16 +176,9 @@ QAction* TfrmMain::addCommand(QMenu* menu, const QString& name, const QString& c
     if (menu)
         menu->addAction(action);
     m_commands.insert(name, action);
-    connect(action, &QAction::triggered, this, [this, name, handler = std::move(handler)] {
-        // a later subsystem's own handler replaces the "unavailable" one; the
-        // rights check inside the built-in handler stays in front of it
-        try {
-            handler();
-        } catch (const Abort&) {
-        } catch (const Error& e) {
-            ShowMessageDlg(e.message(), mtError, MsgButtons::OK, 0);
-        }
-    });
+    // a later subsystem's own handler replaces the "unavailable" one; the
+    // rights check inside the built-in handler stays in front of it
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] { runCommand(this, handler); });
     return action;
 }
 

@@ -2,6 +2,7 @@
 #include "shell/TfrmMain.h"
 
 #include "controls/DrawnIcons.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/services/ISectionPageKeys.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolBar>
 
@@ -142,6 +144,9 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
         AddToHistory(info->historyCode);
 
     PaintFreeze freeze(this);
+    // a section that cannot be opened (its data unreadable) leaves the one
+    // shown before, and its button pressed
+    auto pressedBack = qScopeGuard([this] { checkSectionButton(m_currentSection ? m_currentButton : QString()); });
     QWidget* frame = CreateSection(button);
     if (opener->activate)
         opener->activate(frame);
@@ -155,6 +160,7 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     m_clientArea->setCurrentWidget(frame);
     m_currentSection = frame;
     m_currentButton = button;
+    pressedBack.dismiss();
     updateNavigationButtons();
     updatePageKeys();
     Q_EMIT sectionShown(frame);
@@ -205,7 +211,19 @@ QWidget* TfrmMain::CreateSection(const QString& button)
     const TSectionOpener* opener = FindSectionOpener(button);
     if (!opener)
         return nullptr;
-    QWidget* frame = opener->create(m_clientArea);
+    // a frame the opener made but could not start (its data unreadable) goes
+    // again: the next click makes it afresh, and no half-made frame stays
+    // behind as the section's live one
+    const QList<QWidget*> before = m_clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QWidget* frame = nullptr;
+    try {
+        frame = opener->create(m_clientArea);
+    } catch (...) {
+        for (QWidget* made : m_clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(made))
+                delete made;
+        throw;
+    }
     m_clientArea->addWidget(frame);
     m_frames.insert(button, frame);
     return frame;
@@ -390,8 +408,10 @@ void TfrmMain::buildPageKeys()
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, move = move] {
-            if (auto* paged = dynamic_cast<ISectionPageKeys*>(m_currentSection))
-                (paged->*move)();
+            runCommand(this, [&] {
+                if (auto* paged = dynamic_cast<ISectionPageKeys*>(m_currentSection))
+                    (paged->*move)();
+            });
         });
         addAction(action);
         m_pageKeys << action;

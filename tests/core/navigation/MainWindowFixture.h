@@ -57,6 +57,7 @@ public:
     QStringList messages;
     QList<TMsgDlgBtn> answers;
     std::function<void(QWidget*)> onOtherModal; // nullptr: rejected
+    int reports = 0; // how many of the messages came in the error report window
     QString password = QStringLiteral("navigation secret");
 
 private:
@@ -79,6 +80,7 @@ private:
                 login->btnOK()->click();
             });
         } else if (auto* report = qobject_cast<TfrmBugReport*>(modal)) {
+            ++reports;
             messages << report->errorText();
             report->reject();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
