@@ -6,6 +6,7 @@
 #include "callcentre/TdmCallCenter.h"
 #include "controls/ControlTypes.h"
 #include "controls/TWebTabSheet.h"
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/SectionOpeners.h"
 #include "core/TdmConnection.h"
@@ -414,43 +415,52 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     acnComplete = action("acnComplete", "ccComplete", QKeySequence(Qt::CTRL | Qt::Key_B));
     acnHold = action("acnHold", "ccHold", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     acnTransfer = action("acnTransfer", "ccTransfer", QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(acnConnect, &QAction::triggered, this, [this] { Connect(); });
-    connect(acnCompleteAndCreate, &QAction::triggered, this, [this] { Complete(1); });
-    connect(acnComplete, &QAction::triggered, this, [this] { Complete(0); });
-    connect(acnHold, &QAction::triggered, this, [this] { Hold(htHold); });
-    connect(acnTransfer, &QAction::triggered, this, [this] { Hold(htTransfer); });
-    connect(btnConnect, &QToolButton::clicked, this, [this] { Connect(); });
-    connect(btnCompleteAndCreate, &QToolButton::clicked, this, [this] { Complete(1); });
-    connect(btnComplete, &QToolButton::clicked, this, [this] { Complete(0); });
-    connect(btnHold, &QToolButton::clicked, this, [this] { Hold(htHold); });
-    connect(btnTransfer, &QToolButton::clicked, this, [this] { Hold(htTransfer); });
+    // what the operator clicks or chooses on the tab is one command: a lost
+    // server or a refused value is said in a plain box, the tab goes on
+    const auto guarded = [this](std::function<void()> work) {
+        return [this, work = std::move(work)] { runCommand(this, work); };
+    };
+    connect(acnConnect, &QAction::triggered, this, guarded([this] { Connect(); }));
+    connect(acnCompleteAndCreate, &QAction::triggered, this, guarded([this] { Complete(1); }));
+    connect(acnComplete, &QAction::triggered, this, guarded([this] { Complete(0); }));
+    connect(acnHold, &QAction::triggered, this, guarded([this] { Hold(htHold); }));
+    connect(acnTransfer, &QAction::triggered, this, guarded([this] { Hold(htTransfer); }));
+    connect(btnConnect, &QToolButton::clicked, this, guarded([this] { Connect(); }));
+    connect(btnCompleteAndCreate, &QToolButton::clicked, this, guarded([this] { Complete(1); }));
+    connect(btnComplete, &QToolButton::clicked, this, guarded([this] { Complete(0); }));
+    connect(btnHold, &QToolButton::clicked, this, guarded([this] { Hold(htHold); }));
+    connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { Hold(htTransfer); }));
 
     // the contact and company fields
     connect(edtContact, &TCallPickEdit::typed, this, [this] { m_contactTyped = true; });
     connect(edtCompany, &TCallPickEdit::typed, this, [this] { m_companyTyped = true; });
-    connect(edtContact, &TCallPickEdit::popupAboutToShow, this, [this] {
+    connect(edtContact, &TCallPickEdit::popupAboutToShow, this, guarded([this] {
         if (m_contactTyped)
             fillContactsByName(edtContact->currentText());
-    });
-    connect(edtCompany, &TCallPickEdit::popupAboutToShow, this, [this] {
+    }));
+    connect(edtCompany, &TCallPickEdit::popupAboutToShow, this, guarded([this] {
         if (m_companyTyped)
             fillCompaniesByName(edtCompany->currentText());
-    });
+    }));
     // the item chosen is the record, not the first of its name
     connect(edtContact, &QComboBox::activated, this, [this](int index) {
-        m_contactId = edtContact->itemData(index).toInt();
-        m_contactText = edtContact->itemText(index);
-        ResolveContact(m_contactText, true);
-        UpdateContents();
+        runCommand(this, [&] {
+            m_contactId = edtContact->itemData(index).toInt();
+            m_contactText = edtContact->itemText(index);
+            ResolveContact(m_contactText, true);
+            UpdateContents();
+        });
     });
     connect(edtCompany, &QComboBox::activated, this, [this](int index) {
-        m_companyId = edtCompany->itemData(index).toInt();
-        m_companyText = edtCompany->itemText(index);
-        ResolveCompany(m_companyText, false);
-        UpdateContents();
+        runCommand(this, [&] {
+            m_companyId = edtCompany->itemData(index).toInt();
+            m_companyText = edtCompany->itemText(index);
+            ResolveCompany(m_companyText, false);
+            UpdateContents();
+        });
     });
-    connect(edtContact, &TCallPickEdit::left, this, [this] { ResolveContact(edtContact->currentText(), false); });
-    connect(edtCompany, &TCallPickEdit::left, this, [this] { ResolveCompany(edtCompany->currentText(), false); });
+    connect(edtContact, &TCallPickEdit::left, this, guarded([this] { ResolveContact(edtContact->currentText(), false); }));
+    connect(edtCompany, &TCallPickEdit::left, this, guarded([this] { ResolveCompany(edtCompany->currentText(), false); }));
     const auto refresh = [this] {
         if (!m_filling)
             UpdateContents();
@@ -459,27 +469,27 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     connect(edtCompany, &QComboBox::editTextChanged, this, refresh);
     connect(edtSubject, &QLineEdit::textChanged, this, refresh);
     connect(edtContent, &QTextEdit::textChanged, this, refresh);
-    connect(btnContact, &QToolButton::clicked, this, [this] {
+    connect(btnContact, &QToolButton::clicked, this, guarded([this] {
         const int id = ShowDictionary(14, nullptr, QString(), QString(), true, false, false,
                                       m_contactId > 0 ? m_contactId : 0);
         if (id > 0)
             SelectContact(id);
-    });
-    connect(btnCompany, &QToolButton::clicked, this, [this] {
+    }));
+    connect(btnCompany, &QToolButton::clicked, this, guarded([this] {
         const int id = ShowDictionary(1, nullptr, QString(), QString(), true, false, false,
                                       m_companyId > 0 ? m_companyId : 0);
         if (id > 0)
             SelectCompany(id);
-    });
-    connect(btnGoToContact, &QToolButton::clicked, this, [this] {
+    }));
+    connect(btnGoToContact, &QToolButton::clicked, this, guarded([this] {
         if (m_contactId <= 0) {
             ShowMessageDlg(translated("Contact not exists."), mtInformation, MsgButtons::OK, 0);
             return;
         }
         if (IMainWindow* window = MainWindow())
             window->OpenContacts(m_contactId, 0);
-    });
-    connect(btnGoToCompany, &QToolButton::clicked, this, [this] {
+    }));
+    connect(btnGoToCompany, &QToolButton::clicked, this, guarded([this] {
         if (m_companyId <= 0) {
             ShowMessageDlg(translated("Company not exists."), mtInformation, MsgButtons::OK, 0);
             return;
@@ -488,7 +498,7 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
         request.id = m_companyId;
         if (IMainWindow* window = MainWindow())
             window->OpenSection(QStringLiteral("bCompany"), request);
-    });
+    }));
 
     SetPhone(QString());
     UpdateTab();
