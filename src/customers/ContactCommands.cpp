@@ -62,7 +62,10 @@ void TfmContact::buildMailPanel()
     connect(sendAll, &QAbstractButton::clicked, this, [this] { runCommand(this, [this] { lblSendToAllGroupClick(); }); });
     for (QCheckBox* box : {m_showEditWindow, m_useTemplate})
         connect(box, &QCheckBox::toggled, this, [this] { SaveMailOptions(); });
+}
 
+void TfmContact::buildGridMenu()
+{
     // the list's own menu: the contact's company and responsible
     m_actGotoCompany = new QAction(TranslateText(QStringLiteral("Go to company...")), pmGrid());
     m_actGotoCompany->setObjectName(QStringLiteral("btnGotoCompany"));

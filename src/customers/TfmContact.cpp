@@ -84,12 +84,9 @@ TfmContact::TfmContact(QWidget* Owner)
     m_filter->SetupFilterBox();
     m_filter->GetDispatcher().AddListener(this);
 
-    buildMailPanel();
-
-    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Contacts\\Reports"));
-    m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { SetReportParams(); });
-    m_reports->SetChapter(kContactsSection);
-    m_reports->Initialize();
+    buildGridMenu();
+    // the e-mail and reports panels are built by Start, while the server
+    // reads the list
 
     m_tsStatistics = new TWebTabSheet(pcMain(), TranslateText(QStringLiteral("Statistics")));
     m_tsStatistics->setObjectName(QStringLiteral("tsAnalytic"));
@@ -241,6 +238,20 @@ void TfmContact::buildDetailPages()
     CreateDetailsPanel(kContactsSection, std::move(pages), QStringLiteral("tsContactSales"));
 }
 
+void TfmContact::buildPanelsBesideList()
+{
+    if (m_reports)
+        return;
+    // what runs no statement first: the reports read their definitions, and
+    // a statement waits for the list's answer
+    buildDetailPages();
+    buildMailPanel();
+    TWebPanel* reportsPanel = AddLeftPanel(QStringLiteral("Reports"), QStringLiteral("Contacts\\Reports"));
+    m_reports = new TfmSectionReportsTemplate(reportsPanel, [this] { SetReportParams(); });
+    m_reports->SetChapter(kContactsSection);
+    m_reports->Initialize();
+}
+
 bool TfmContact::ShowDetailPage(int Index)
 {
     TWebPageControl* pages = pcDetail();
@@ -264,9 +275,10 @@ void TfmContact::Start()
     m_currentGroupId = m_groups->GetGroupId();
     m_groups->GetDispatcher().AddListener(this);
     Loading = false;
-    // the detail pages are built while the server reads the list's first rows
-    RefreshContactList(false, [this] { buildDetailPages(); });
-    buildDetailPages(); // when the list was not read
+    // the panels the list does not depend on are built while the server reads
+    // its first rows
+    RefreshContactList(false, [this] { buildPanelsBesideList(); });
+    buildPanelsBesideList(); // when the list was not read
     // opening the list told the hook its first row (rights, the detail page);
     // an empty list changed no row, so the hook is told of it once more
     CurrentRowChanged(dmMain->cdContact().isEmpty());

@@ -115,11 +115,15 @@ protected:
 private:
     void buildColumns();
     void buildDetailPages();
+    // The panels of the first screen that the list's statement does not
+    // depend on (detail pages, e-mail, reports), built once.
+    void buildPanelsBesideList();
     void groupChanged();
     // Writes the card's changed phones (and the company's, when the card
     // copied its data) in the contact's transaction.
     void saveCardPhones(bool CompanyPhones);
     void buildMailPanel();
+    void buildGridMenu();
     bool hasContacts() const;
     QList<TMassEmail::Member> membersToMail() const;
 

@@ -14,7 +14,10 @@
 
 #include <QLabel>
 
+#include <QHash>
+
 #include <memory>
+#include <utility>
 
 namespace vcrm {
 
@@ -207,6 +210,112 @@ qint64 TSectionReportGroup::GetRootId()
     query.setSql(QStringLiteral("select id from cm_ReportGroup where IsRoot = 1"));
     query.open();
     return query.isEmpty() ? -1 : query.field(0).asInteger();
+}
+
+// Every report group and report, each list in name order.
+struct TSectionReportGroup::TreeRows
+{
+    struct Group
+    {
+        qint64 id = -1;
+        QString Name;
+        QString Description;
+        bool IsRoot = false;
+    };
+    QList<Group> groups;
+    QHash<qint64, QList<int>> childrenOf;           // groups by parent (none without one)
+    QHash<qint64, QList<TSectionReport*>> reportsOf; // owned; by group (none without one)
+
+    TreeRows() = default;
+    TreeRows(const TreeRows&) = delete;
+    TreeRows& operator=(const TreeRows&) = delete;
+    ~TreeRows()
+    {
+        for (const QList<TSectionReport*>& reports : std::as_const(reportsOf))
+            qDeleteAll(reports);
+    }
+};
+
+void TSectionReportGroup::LoadTree(bool FindRoot)
+{
+    TreeRows rows;
+    {
+        SqlQuery query(&TemplateConnection());
+        query.setSql(QStringLiteral("select * from cm_ReportGroup order by Name"));
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            TSectionReportGroup read(nullptr, {});
+            read.LoadFromDataSet(query);
+            if (!query.fieldByName(QStringLiteral("Parent_id")).isNull())
+                rows.childrenOf[read.Parent_id].append(int(rows.groups.size()));
+            rows.groups.append({read.id, read.Name, read.Description, read.IsRoot});
+        }
+    }
+    {
+        SqlQuery query(&TemplateConnection());
+        query.setSql(QStringLiteral("select ID, ReportGroup_id, Chapter, Code, Name, Description, NeedFilterForm, "
+                                    "IsInternal from cm_Report order by Name"));
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            const Field& group = query.fieldByName(QStringLiteral("ReportGroup_id"));
+            if (group.isNull())
+                continue;
+            auto report = std::make_unique<TSectionReport>(nullptr);
+            report->LoadFromDataSet(query);
+            rows.reportsOf[group.asInteger()].append(report.release());
+        }
+    }
+    if (FindRoot) {
+        id = -1;
+        for (const TreeRows::Group& group : std::as_const(rows.groups))
+            if (group.IsRoot) {
+                id = group.id;
+                break;
+            }
+    }
+    fillFrom(rows);
+}
+
+void TSectionReportGroup::fillFrom(const TreeRows& Rows)
+{
+    ClearGroups();
+    QList<TSectionReportGroup*> loaded;
+    for (const int index : Rows.childrenOf.value(id)) {
+        const TreeRows::Group& row = Rows.groups.at(index);
+        auto* group = new TSectionReportGroup(this, m_callback);
+        group->m_enabled = m_enabled;
+        group->id = row.id;
+        group->Parent_id = id;
+        group->Name = row.Name;
+        group->Description = row.Description;
+        group->IsRoot = row.IsRoot;
+        m_groups.append(group);
+        loaded.append(group);
+    }
+    // a group listed as its own descendant would never end the walk
+    for (TSectionReportGroup* group : loaded) {
+        bool cycle = false;
+        for (const TSectionReportGroup* up = this; up; up = up->m_parent)
+            cycle = cycle || up->id == group->id;
+        if (!cycle)
+            group->fillFrom(Rows);
+    }
+    ClearReports();
+    IReportRunner* runner = ReportRunner();
+    for (const TSectionReport* read : Rows.reportsOf.value(id)) {
+        // only the reports the user may read are offered
+        if (!runner || !runner->CanRead(read->id))
+            continue;
+        auto* report = new TSectionReport(this);
+        report->id = read->id;
+        report->Chapter = read->Chapter;
+        report->Code = read->Code;
+        report->Name = read->Name;
+        report->Description = read->Description;
+        report->NeedFilterForm = read->NeedFilterForm;
+        report->IsInternal = read->IsInternal;
+        m_reports.append(report);
+    }
 }
 
 void TSectionReportGroup::CreateCaptionLabel(TLinkBox& Parent)

@@ -88,6 +88,11 @@ public:
     virtual void LoadReports();
     // The id of the root report group, -1 when there is none.
     static qint64 GetRootId();
+    // This group's groups and reports and theirs, as LoadGroups and then
+    // LoadReports give them, read in two statements (every group, every
+    // report) rather than two a group. With FindRoot the group takes the id
+    // of the root group first (-1 when there is none).
+    void LoadTree(bool FindRoot);
     virtual void CreateCaptionLabel(TLinkBox& Parent);
     virtual void UpdateCaptionLabel();
     virtual void FreeCaptionLabel();
@@ -101,6 +106,9 @@ public:
     int CountChapterReports(int Chapter) const;
 
 private:
+    struct TreeRows;
+    void fillFrom(const TreeRows& Rows);
+
     TSectionReportGroup* m_parent;
     TReportParamsCallback m_callback;
     QList<TSectionReportGroup*> m_groups; // owned

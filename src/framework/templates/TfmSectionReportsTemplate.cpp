@@ -47,8 +47,7 @@ TfmSectionReportsTemplate::TfmSectionReportsTemplate(QWidget* Parent, TReportPar
     if (Parent && Parent->layout())
         Parent->layout()->addWidget(this);
 
-    m_root->IsRoot = true;
-    m_root->id = dmConnection ? TSectionReportGroup::GetRootId() : -1;
+    m_root->IsRoot = true; // its id is read with the tree
 
     m_pmnuReports->setObjectName(QStringLiteral("pmnuReports"));
     m_pmiRefresh = m_pmnuReports->addAction(TranslateText(QStringLiteral("Refresh reports list")));
@@ -101,8 +100,7 @@ void TfmSectionReportsTemplate::Reload()
     {
         TLinkBoxUpdate update(*m_pnlReports);
         m_root->HideAll();
-        m_root->LoadGroups();
-        m_root->LoadReports();
+        m_root->LoadTree(true);
         const bool shown = m_root->Show(*m_pnlReports, m_chapter);
         connectLinks(*m_root);
         SetMessageVisible(!shown);

@@ -284,6 +284,15 @@ TEST_F(ReportsPanelTest, LinksFollowTheEnabledStateAndRunThroughTheCallback)
     EXPECT_EQ(callbacks, 0);
 }
 
+TEST_F(ReportsPanelTest, ARootListedBelowItsOwnGroupEndsTheWalkThere)
+{
+    // the root under Sales\Monthly: the walk does not go round again
+    exec("update cm_ReportGroup set Parent_id = 103 where IsRoot = 1");
+    make(10);
+    EXPECT_EQ(shown(), (QStringList{"[No group]", "Loose list", "[Sales\\Monthly]", "Another month",
+                                    "Items per month", "[Stock]", "Stock sheet"}));
+}
+
 TEST_F(ReportsPanelTest, WithoutARootGroupNothingIsFound)
 {
     exec("update cm_ReportGroup set IsRoot = 0");
