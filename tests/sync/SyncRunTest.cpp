@@ -709,11 +709,11 @@ TEST_F(SyncRunTest, AChangeNotWrittenReachesTheServerOnTheNextRun)
     {
         const char* name;
         bool appointment;
-        bool exportedBefore;                  // linked to an item the server holds already
-        std::function<void()> before;          // the server before the failing run
+        bool exportedBefore; // linked to an item the server holds already
+        std::function<void()> before; // the server before the failing run
         std::function<void(const SyncItem&)> meddle; // between the run's read and its write
-        std::function<void()> mend;            // the cause taken away
-        const char* problem;                   // in the summary's line
+        std::function<void()> mend; // the cause taken away
+        const char* problem; // in the summary's line
     };
     const QString cal = base + "anna/cal/";
     const QList<Case> cases = {
@@ -766,7 +766,7 @@ TEST_F(SyncRunTest, AChangeNotWrittenReachesTheServerOnTheNextRun)
         EXPECT_EQ(failed.tasksExported + failed.appointmentsExported, 0);
         ASSERT_EQ(failed.problems.size(), 1) << SyncRun::summary(failed).toStdString();
         EXPECT_TRUE(SyncRun::summary(failed).contains(c.problem)) << SyncRun::summary(failed).toStdString();
-        EXPECT_EQ(resume.toString(Qt::ISODate), edited.toString(Qt::ISODate));
+        EXPECT_EQ(resume.toString(Qt::ISODate).toStdString(), edited.toString(Qt::ISODate).toStdString());
         if (c.mend)
             c.mend();
 
@@ -775,8 +775,7 @@ TEST_F(SyncRunTest, AChangeNotWrittenReachesTheServerOnTheNextRun)
         EXPECT_EQ(c.appointment ? next.appointmentsExported : next.tasksExported, 1) << SyncRun::summary(next).toStdString();
         EXPECT_TRUE(next.problems.isEmpty()) << next.problems.join('\n').toStdString();
         const auto arrived = onServer();
-        ASSERT_TRUE(arrived);
-        EXPECT_EQ(arrived->subject, "Changed");
+        EXPECT_EQ(arrived ? arrived->subject.toStdString() : "(none)", "Changed");
         EXPECT_GT(after, edited);
         exec(QStringLiteral("delete from cm_admTaskRight where Subj_id = %1").arg(id));
         exec(QStringLiteral("delete from cm_Task where id = %1").arg(id));
