@@ -933,6 +933,8 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             item = m_account.createItem(kind, m_folders);
         }
         if (!item) {
+            // a folder made on the server later takes the change then
+            holdForRetry(edited);
             m_counters.problems.append(TranslateText(QStringLiteral("The account has no folder for this kind of item.")));
             continue;
         }
@@ -953,13 +955,20 @@ void SyncRun::exportChanges(const QDateTime& since, const QDateTime& start)
             takeOverConflict(*item, q, appointment);
             break;
         case SyncAccount::SaveResult::Failed:
-            if (!m_counters.retryFrom.isValid() || edited < m_counters.retryFrom)
-                m_counters.retryFrom = edited;
+        // deleted on the server meanwhile: the next run makes it again, as it
+        // does for an item deleted before the run
+        case SyncAccount::SaveResult::Gone:
+            holdForRetry(edited);
             m_counters.problems.append(item->href + QStringLiteral(": ") + error);
             break;
-        case SyncAccount::SaveResult::Gone: m_counters.problems.append(item->href + QStringLiteral(": ") + error); break;
         }
     }
+}
+
+void SyncRun::holdForRetry(const QDateTime& edited)
+{
+    if (edited.isValid() && (!m_counters.retryFrom.isValid() || edited < m_counters.retryFrom))
+        m_counters.retryFrom = edited;
 }
 
 void SyncRun::fillFromTask(SyncItem& item, DataSet& row, bool appointment)

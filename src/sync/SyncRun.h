@@ -161,6 +161,9 @@ private:
     void linkParticipants(qint64 taskId, const QStringList& names, bool existing);
     void exportChanges(const QDateTime& since, const QDateTime& start);
     void exportTask(SyncItem& item, bool appointment);
+    // A change that could not be written: the next run starts no later than
+    // its time, whatever kept it from the server.
+    void holdForRetry(const QDateTime& edited);
     void progress(const QString& text, int max = 0, int pos = 0);
 
     SyncAccount& m_account;

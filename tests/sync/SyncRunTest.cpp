@@ -698,6 +698,90 @@ TEST_F(SyncRunTest, AChangeThatCouldNotBeWrittenHoldsTheNextRunsStart)
     EXPECT_EQ(c.retryFrom.toString(Qt::ISODate), edited.toString(Qt::ISODate)) << c.problems.first().toStdString();
 }
 
+// Whatever kept a changed task or appointment from the server (no folder
+// for it, a refused write, the item deleted there meanwhile), the run's
+// next start is held before the change, so the run after the cause is gone
+// brings it across without the user setting the time back.
+TEST_F(SyncRunTest, AChangeNotWrittenReachesTheServerOnTheNextRun)
+{
+    const QString base = m_server.url().toString();
+    struct Case
+    {
+        const char* name;
+        bool appointment;
+        bool exportedBefore; // linked to an item the server holds already
+        std::function<void()> before; // the server before the failing run
+        std::function<void(const SyncItem&)> meddle; // between the run's read and its write
+        std::function<void()> mend; // the cause taken away
+        const char* problem; // in the summary's line
+    };
+    const QString cal = base + "anna/cal/";
+    const QList<Case> cases = {
+        {"no calendar yet", true, false,
+         [&] {
+             ASSERT_EQ(m_server.remove("/anna/cal/") / 100, 2);
+             m_options.folders.removeAll(cal);
+         },
+         {}, [&] { ASSERT_TRUE(m_server.makeCollection("cal", "Calendar", {"VEVENT"})); }, "no folder for this kind"},
+        {"write refused", false, false, {}, [&](const SyncItem&) { m_server.remove("/anna/todo/"); },
+         [&] { ASSERT_TRUE(m_server.makeCollection("todo", "Tasks", {"VTODO"})); }, "todo/"},
+        {"deleted on the server meanwhile", false, true, {},
+         [&](const SyncItem& item) { m_server.remove(QUrl(item.href).path()); }, {}, "deleted on the server"},
+    };
+    qint64 id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const QDateTime now = QDateTime::currentDateTime();
+        const SyncItemKind kind = c.appointment ? SyncItemKind::Appointment : SyncItemKind::Task;
+        const QString folder = c.appointment ? cal : base + "anna/todo/";
+        const auto onServer = [&] {
+            return SyncAccount(m_settings).findByDatabaseId({{folder, "f", kind, c.appointment, !c.appointment}}, kind, id);
+        };
+        const auto sync = [&](const QDateTime& since, const std::function<void(const SyncItem&)>& meddle) {
+            SyncAccount account(m_settings);
+            account.beforeWrite = meddle;
+            SyncRun run(account, m_options, m_state);
+            run.run(since);
+            return std::make_pair(run.counters(), run.resumeFrom());
+        };
+        exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, "
+                            "EditDate, StartDateTime, EndDateTime) values (%1, 'First', %2, 1, 1, %3, 15, '%4', '%5', '%5')")
+                 .arg(id)
+                 .arg(c.appointment ? 2 : 1)
+                 .arg(c.appointment ? 1 : 0)
+                 .arg(sqlTime(now.addSecs(-120)), sqlTime(now.addDays(3))));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                            "values (%1, 15, null, 1, 1)").arg(id));
+        if (c.exportedBefore) {
+            ASSERT_EQ(sync(now.addSecs(-3600), {}).first.tasksExported, 1);
+            ASSERT_TRUE(onServer());
+        }
+        if (c.before)
+            c.before();
+        const QDateTime edited = now.addSecs(-60);
+        exec(QStringLiteral("update cm_Task set Name = 'Changed', EditDate = '%1' where id = %2").arg(sqlTime(edited)).arg(id));
+
+        const auto [failed, resume] = sync(now.addSecs(-3600), c.meddle);
+        EXPECT_EQ(failed.tasksExported + failed.appointmentsExported, 0);
+        ASSERT_EQ(failed.problems.size(), 1) << SyncRun::summary(failed).toStdString();
+        EXPECT_TRUE(SyncRun::summary(failed).contains(c.problem)) << SyncRun::summary(failed).toStdString();
+        EXPECT_EQ(resume.toString(Qt::ISODate).toStdString(), edited.toString(Qt::ISODate).toStdString());
+        if (c.mend)
+            c.mend();
+
+        // the next run starts where the failed one left it
+        const auto [next, after] = sync(resume, {});
+        EXPECT_EQ(c.appointment ? next.appointmentsExported : next.tasksExported, 1) << SyncRun::summary(next).toStdString();
+        EXPECT_TRUE(next.problems.isEmpty()) << next.problems.join('\n').toStdString();
+        const auto arrived = onServer();
+        EXPECT_EQ(arrived ? arrived->subject.toStdString() : "(none)", "Changed");
+        EXPECT_GT(after, edited);
+        exec(QStringLiteral("delete from cm_admTaskRight where Subj_id = %1").arg(id));
+        exec(QStringLiteral("delete from cm_Task where id = %1").arg(id));
+    }
+}
+
 namespace {
 
 QByteArray card(const QByteArray& uid, const QByteArray& name, const QByteArray& lines)
