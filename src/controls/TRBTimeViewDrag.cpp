@@ -76,9 +76,14 @@ void TRBTimeView::DragEnter(TRBTimeViewItem& item, TRBTimeView& source, const QP
         m_dragItem = &item;
         m_dragCopy = false;
         if (m_takeGrabOffset) {
-            const double date = m_dragOptions.testFlag(doItemToOtherDay) && day ? day->Date()
-                                                                                : dayCountDate(item.startTime());
-            m_grabOffset = item.startTime() - YToTime(pos.y(), m_itemDragResolution, true) - date;
+            // The item keeps the point the user pressed under the pointer. The
+            // drag only begins once the mouse has moved the start-drag distance,
+            // so the grab is measured at the press, not where the drag began.
+            TRBTimeviewDay* grabDay = m_pressDay ? m_pressDay : day;
+            const double date = m_dragOptions.testFlag(doItemToOtherDay) && grabDay
+                                    ? grabDay->Date()
+                                    : dayCountDate(item.startTime());
+            m_grabOffset = item.startTime() - YToTime(m_pressPoint.y(), m_itemDragResolution, true) - date;
             m_takeGrabOffset = false;
         }
         item.setDragging(true);

@@ -458,17 +458,83 @@ TEST(TimeViewDragDrop, MovingAnItemKeepsItsLengthAndReportsTheDrop)
     TRBTimeViewItem* item = v.addLeft(QStringLiteral("a"), 10 * 60, 11 * 60);
     QList<TRBTVDragMode> modes;
     v.left->events().OnDragItem = [&](TRBTimeView&, TRBTimeViewItem&, TRBTVDragMode m) { modes.append(m); };
-    // The drag starts where the mouse passes the threshold: the item is held there.
+    // Passing the threshold starts the drag, and the item already keeps the
+    // pressed point under the pointer.
     const QPoint at = v.pickUp(item);
     EXPECT_TRUE(item->dragging());
-    EXPECT_EQ(minutesOf(item->startTime() - kMonday), 10 * 60);
-    move(*v.left, at + QPoint(0, 72)); // 90 minutes lower
-    release(*v.left, at + QPoint(0, 72));
+    const int grab = minutesOf(v.left->YToTime(at.y(), 5, true));
+    EXPECT_EQ(minutesOf(item->startTime() - kMonday),
+              10 * 60 + minutesOf(v.left->YToTime(at.y() + 12, 5, true)) - grab);
+    // Dropped on 13:00, it starts as far before as the press was into it.
+    const QPoint drop(at.x(), yOf(*v.left, 13 * 60));
+    move(*v.left, drop);
+    release(*v.left, drop);
     EXPECT_FALSE(item->dragging());
-    EXPECT_EQ(minutesOf(item->startTime() - kMonday), 11 * 60 + 30);
+    EXPECT_EQ(minutesOf(item->startTime() - kMonday), 13 * 60 - (grab - 10 * 60));
     EXPECT_EQ(minutesOf(item->endTime() - item->startTime()), 60);
     EXPECT_EQ(modes.first(), TRBTVDragMode::dmBegin);
     EXPECT_EQ(modes.last(), TRBTVDragMode::dmEnd);
+}
+
+// The drag begins only once the mouse has moved the start-drag distance, yet
+// the item keeps the point pressed under the pointer: the dropped start is
+// the time under the drop point less the offset of the press into the item,
+// whatever the scale, also when the drop is on another day.
+TEST(TimeViewDragDrop, AMovedItemKeepsThePressedPointUnderThePointer)
+{
+    const struct
+    {
+        const char* name;
+        TRBTVRulerMarkMinutes scale;
+        int from, to;     // the item, minutes after midnight
+        int grab, drop;   // the press and the drop
+        int dropDay;      // the day column of the drop
+        int start;        // the start expected on that day
+    } cases[] = {
+        {"1 hour", TRBTVRulerMarkMinutes::rmm60Minutes, 10 * 60, 12 * 60, 10 * 60 + 40, 14 * 60, 0, 13 * 60 + 20},
+        {"1 hour, upwards", TRBTVRulerMarkMinutes::rmm60Minutes, 15 * 60, 16 * 60, 15 * 60 + 45, 9 * 60, 0,
+         8 * 60 + 15},
+        {"30 minutes", TRBTVRulerMarkMinutes::rmm30Minutes, 10 * 60, 11 * 60, 10 * 60 + 30, 13 * 60, 0, 12 * 60 + 30},
+        {"15 minutes", TRBTVRulerMarkMinutes::rmm15Minutes, 10 * 60, 11 * 60, 10 * 60 + 45, 11 * 60 + 30, 0,
+         10 * 60 + 45},
+        {"1 hour, next day", TRBTVRulerMarkMinutes::rmm60Minutes, 10 * 60, 12 * 60, 11 * 60, 15 * 60, 1,
+         14 * 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRBTimeView view;
+        view.setOptions(view.options() & ~TRBTVOptions(tvoAutoTimeScaleAdjust));
+        view.setItemDragResolution(5);
+        view.setClickToEdit(false);
+        view.setRulerMarkMinutes(c.scale);
+        test::showPlainView(view, kMonday, 2, QSize(600, 700));
+        view.ScrollToTime(std::min(c.from, c.drop) / 1440.0 - 0.5 / 24);
+        QCoreApplication::processEvents();
+        TRBTimeViewItem* item =
+            view.Items().AddItem(QStringLiteral("a"), false, kMonday + c.from / 1440.0, kMonday + c.to / 1440.0);
+        const QRect rect = view.GetItemRect(view.GetDay(0), *item);
+        const QPoint grab(rect.center().x(), yOf(view, c.grab));
+        const TRBTimeviewDay& target = view.GetDay(c.dropDay);
+        const QPoint drop(target.Left() + target.Width() / 2, yOf(view, c.drop));
+        ASSERT_TRUE(rect.contains(grab));
+        ASSERT_EQ(minutesOf(view.YToTime(grab.y(), 5, true)), c.grab);
+        ASSERT_EQ(minutesOf(view.YToTime(drop.y(), 5, true)), c.drop);
+        QWidget* surface = view.viewport();
+        ASSERT_EQ(QApplication::widgetAt(surface->mapToGlobal(drop)), surface);
+
+        QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grab);
+        // past the start-drag distance, then on in steps as a hand would
+        const int dy = c.drop > c.grab ? 1 : -1;
+        QTest::mouseMove(surface, grab + QPoint(0, dy * (QApplication::startDragDistance() + 2)));
+        ASSERT_TRUE(item->dragging());
+        QTest::mouseMove(surface, (grab + drop) / 2);
+        QTest::mouseMove(surface, drop);
+        QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, drop);
+        EXPECT_FALSE(item->dragging());
+        EXPECT_DOUBLE_EQ(std::floor(item->startTime() + 1e-9), target.Date());
+        EXPECT_EQ(minutesOf(item->startTime() - target.Date()), c.start);
+        EXPECT_EQ(minutesOf(item->endTime() - item->startTime()), c.to - c.from);
+    }
 }
 
 TEST(TimeViewDragDrop, ReleasedOutsideAnyViewTheItemReturns)

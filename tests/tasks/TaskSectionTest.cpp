@@ -765,4 +765,74 @@ TEST_F(TaskSection, ADragCancelledAtTheChangedMeanwhileQuestionShowsTheStoredTim
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownStart() == stored15; }, 10000)) << shownStart().toStdString();
 }
 
+// A task dragged on the schedule is stored where it was dropped: the item
+// keeps the point pressed under the pointer, though the drag begins only once
+// the mouse has moved the start-drag distance.
+TEST_F(TaskSection, ADraggedTaskIsStoredWhereThePressedPointWasDropped)
+{
+    section->dxShowAllFuture()->setChecked(true);
+    section->dxShowAllNonComplete()->setChecked(false);
+    // on the screen, so that the drop finds the schedule under the pointer
+    section->resize(800, 600);
+    section->move(0, 0);
+    section->show();
+    section->ShowSchedule(true);
+    ASSERT_TRUE(section->ScheduleShown());
+    TRBTimeView& view = *section->twTask();
+    const auto itemOf = [&view](qint64 id) -> TRBTimeViewItem* {
+        for (int i = 0; i < view.Items().GetCount(); ++i)
+            if (view.Items().GetItem(i)->data() == id)
+                return view.Items().GetItem(i);
+        return nullptr;
+    };
+    const QDate today = QDate::currentDate();
+    const auto time = [&today](int minutes) {
+        return QDateTime(today, QTime(minutes / 60, minutes % 60)).toString("yyyy-MM-dd HH:mm");
+    };
+    // the task lies 11:00 - 12:00; each drop follows the one before
+    const struct
+    {
+        const char* name;
+        int scale;      // index of the scale box
+        int grab, drop; // minutes after midnight
+        int start;
+    } cases[] = {
+        {"1 hour", 5, 11 * 60 + 40, 14 * 60, 13 * 60 + 20},
+        {"15 minutes", 3, 13 * 60 + 35, 14 * 60 + 30, 14 * 60 + 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        section->edtScale()->setCurrentIndex(c.scale);
+        view.ScrollToTime((c.grab - 60) / 1440.0);
+        QCoreApplication::processEvents();
+        TRBTimeViewItem* item = itemOf(1);
+        ASSERT_NE(item, nullptr);
+        const QRect rect = view.GetItemRect(view.GetDay(0), *item);
+        const QPoint grab(rect.center().x(), yOf(view, c.grab));
+        const QPoint drop(grab.x(), yOf(view, c.drop));
+        ASSERT_TRUE(rect.contains(grab));
+        ASSERT_EQ(minutesOf(view.YToTime(grab.y(), view.itemDragResolution(), true)), c.grab);
+        ASSERT_EQ(minutesOf(view.YToTime(drop.y(), view.itemDragResolution(), true)), c.drop);
+        QWidget* surface = view.viewport();
+        ASSERT_EQ(QApplication::widgetAt(surface->mapToGlobal(drop)), surface);
+
+        boxes.clear();
+        QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grab);
+        const QPoint started = grab + QPoint(0, QApplication::startDragDistance() + 2);
+        QTest::mouseMove(surface, started);
+        ASSERT_TRUE(item->dragging());
+        // on in small steps, as a hand moves: the time hint below the pointer
+        // stays out of its way
+        for (QPoint p = started; p != drop;) {
+            p.ry() += std::clamp(drop.y() - p.y(), -8, 8);
+            QTest::mouseMove(surface, p);
+        }
+        QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, drop);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(1, "StartDateTime") == time(c.start); }, 10000))
+            << stored(1, "StartDateTime").toStdString() << " " << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(stored(1, "EndDateTime"), time(c.start + 60));
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    }
+}
+
 } // namespace vcrm::test
