@@ -114,6 +114,7 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
             if (const auto v = readInt(registry, QStringLiteral("Width")); v && *v > 0) {
                 col.width = *v;
                 m_momentsSized.insert(col.fieldName);
+                m_widthKept.insert(col.fieldName);
             }
             if (const auto v = readInt(registry, QStringLiteral("Visible")))
                 col.visible = *v != 0;
