@@ -386,7 +386,7 @@ QStringList cutValues(CustomGrid* grid)
     QStringList cut;
     const QHeaderView* header = grid->view()->header();
     const QFontMetrics cellFont = grid->view()->fontMetrics();
-    const int readable = cellFont.averageCharWidth() * 40 - 10;
+    const int readable = cellFont.averageCharWidth() * 60 - 10;
     const GridModelBase& model = *grid->gridModel();
     for (int c : grid->visibleColumnsInOrder()) {
         switch (model.columnKind(c)) {

@@ -240,8 +240,8 @@ private:
     // Date and time columns whose width was made or read for their values
     // (by field name): the user's later width, or the stored one, stands.
     QSet<QString> m_momentsSized;
-    // Columns whose width the user or a stored layout gave (by field name):
-    // their values no longer widen them.
+    // Columns whose width the user gave (by field name), in this session or
+    // one whose layout was stored: their values no longer widen them.
     QSet<QString> m_widthKept;
 };
 

@@ -268,8 +268,8 @@ void CustomGrid::makeRoomForMoments()
     }
 }
 
-// A column whose width nobody chose (neither the user nor a stored layout)
-// grows to its widest value among the first rows each time the rows are
+// A column whose width the user never chose (by dragging its edge, now or in
+// a session whose layout was stored) grows to its widest value among the first rows each time the rows are
 // read, so a name, a currency or a country opens whole; a long text (a
 // description, a note) stops at a readable width and keeps its ellipsis.
 void CustomGrid::makeRoomForValues()
@@ -280,7 +280,7 @@ void CustomGrid::makeRoomForValues()
     constexpr int kMeasuredRows = 200;
     constexpr int kMeasuredChars = 80;
     const QFontMetrics metrics = m_view->fontMetrics();
-    const int widest = metrics.averageCharWidth() * 40;
+    const int widest = metrics.averageCharWidth() * 60;
     const std::vector<int> visible = visibleColumnsInOrder();
     const int rows = qMin(m_model->sourceRowCount(), kMeasuredRows);
     for (int c : visible) {
@@ -300,9 +300,10 @@ void CustomGrid::makeRoomForValues()
         int needed = 0;
         for (int r = 0; r < rows && needed < widest; ++r)
             needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
-        if (c == visible.front() && m_view->rootIsDecorated())
-            needed += m_view->indentation();
         needed = qMin(needed, widest);
+        // the first column also holds the tree's indent
+        if (needed > 0 && c == visible.front() && m_view->rootIsDecorated())
+            needed += m_view->indentation();
         if (needed > col.width)
             m_model->updateColumn(c, [needed](GridColumn& changed) { changed.width = needed; });
     }
