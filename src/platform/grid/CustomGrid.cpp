@@ -79,6 +79,23 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     connect(m_model, &GridModelBase::currentSourceRowChanged, this, &CustomGrid::followDataSetCursor);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToResetModel(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { modelWasReset(); });
+    // a row added or changed (an edit dialog's save) may hold a longer value:
+    // measured once the changes of the moment are in
+    const auto fitValues = [this] {
+        static const char kQueued[] = "vcrmValuesQueued";
+        if (property(kQueued).toBool())
+            return;
+        setProperty(kQueued, true);
+        QMetaObject::invokeMethod(this, [this] {
+            setProperty(kQueued, false);
+            const int before = columnsWidth();
+            makeRoomForValues();
+            if (columnsWidth() != before)
+                syncHeaderFromColumns();
+        }, Qt::QueuedConnection);
+    };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitValues);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitValues);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = m_model->sourceRow(index);
         if (row >= 0)

@@ -300,6 +300,9 @@ void CustomGrid::makeRoomForValues()
         int needed = 0;
         for (int r = 0; r < rows && needed < widest; ++r)
             needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
+        // the row the user is on (just added or saved), wherever it is
+        if (const int current = ds->currentIndex(); current >= rows && current < m_model->sourceRowCount())
+            needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(current, c).left(kMeasuredChars)) + 10);
         needed = qMin(needed, widest);
         // the first column also holds the tree's indent
         if (needed > 0 && c == visible.front() && m_view->rootIsDecorated())

@@ -371,6 +371,16 @@ TEST_F(DataGrids, AColumnGrowsToItsValuesUntilTheUserDragsItsEdge)
     reread();
     ASSERT_GE(grid->columnWidth(1), needed) << "the name shown whole";
 
+    // a value saved into a row, as an edit dialog saves it, widens its column too
+    const QString longCity = QStringLiteral("Соединённое Королевство");
+    const int cityNeeded = grid->view()->fontMetrics().horizontalAdvance(longCity) + 6;
+    ASSERT_LT(grid->columnWidth(2), cityNeeded);
+    ASSERT_TRUE(ds->locate("id", 5));
+    ds->edit();
+    ds->fieldByName("City").setValue(longCity);
+    ds->post();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->columnWidth(2) >= cityNeeded; }, 5000)) << grid->columnWidth(2);
+
     // the user drags the name column's right edge to the left
     QHeaderView* header = grid->view()->header();
     const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
