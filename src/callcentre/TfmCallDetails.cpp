@@ -90,12 +90,67 @@ QVariant firstValue(const QString& sql, int id, const QString& field)
     return f.isNull() ? QVariant() : f.value();
 }
 
+// A command button whose caption breaks between its words onto more lines
+// when the panel is narrower than the caption, instead of being cut.
+class WrappingButton : public QToolButton
+{
+public:
+    explicit WrappingButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+    }
+    void setCaption(const QString& caption)
+    {
+        m_caption = caption;
+        setText(QStringLiteral("x"));
+        m_chrome = sizeHint().width() - fontMetrics().horizontalAdvance(QStringLiteral("x"));
+        setText(caption);
+    }
+    // down to its longest word
+    QSize minimumSizeHint() const override
+    {
+        int word = 0;
+        for (const QString& w : m_caption.split(u' ', Qt::SkipEmptyParts))
+            word = qMax(word, fontMetrics().horizontalAdvance(w));
+        return {word + chrome(), QToolButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        const QString wrapped = wrappedTo(width() - chrome());
+        if (wrapped != text()) {
+            setText(wrapped);
+            updateGeometry(); // as many lines high as it now has
+        }
+    }
+
+private:
+    // the button's margins around its caption
+    int chrome() const { return m_chrome; }
+    QString wrappedTo(int room) const
+    {
+        QStringList lines;
+        for (const QString& word : m_caption.split(u' ', Qt::SkipEmptyParts)) {
+            if (!lines.isEmpty() && fontMetrics().horizontalAdvance(lines.last() + u' ' + word) <= room)
+                lines.last() += u' ' + word;
+            else
+                lines << word;
+        }
+        return lines.join(u'\n');
+    }
+
+    QString m_caption;
+    int m_chrome = 0;
+};
+
 QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, int tag)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new WrappingButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
-    button->setText(translated(hint));
+    button->setCaption(translated(hint));
     button->setToolTip(translated(hint));
     button->setProperty("Tag", tag);
     return button;
@@ -303,7 +358,9 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
     pnlPhoneNumber->setObjectName(QStringLiteral("pnlPhoneNumber"));
     auto* phoneLine = new QHBoxLayout(pnlPhoneNumber);
     phoneLine->setContentsMargins(0, 0, 0, 0);
-    phoneLine->addWidget(new QLabel(translated("Phone number:"), pnlPhoneNumber));
+    auto* phoneCaption = new QLabel(translated("Phone number:"), pnlPhoneNumber);
+    phoneCaption->setWordWrap(true); // in a narrow panel, the number keeps its line
+    phoneLine->addWidget(phoneCaption);
     lblPhoneNumber = new QLabel(pnlPhoneNumber);
     lblPhoneNumber->setObjectName(QStringLiteral("lblPhoneNumber"));
     QFont bold = lblPhoneNumber->font();
@@ -347,9 +404,13 @@ TfmCallDetails::TfmCallDetails(TWebTabSheet* Sheet)
         go->setObjectName(QString::fromLatin1(goName));
         go->setText(QStringLiteral(">"));
         grid->addWidget(go, row + 1, 2);
-        create = new QCheckBox(translated(createCaption), pnlCall);
+        auto* createLine = new QHBoxLayout;
+        createLine->setContentsMargins(0, 0, 0, 0);
+        create = new QCheckBox(pnlCall);
         create->setObjectName(QString::fromLatin1(createName));
-        grid->addWidget(create, row + 2, 0, 1, 3);
+        createLine->addWidget(create, 0, Qt::AlignTop);
+        createLine->addWidget(new WrappedCaption(create, translated(createCaption), pnlCall), 1);
+        grid->addLayout(createLine, row + 2, 0, 1, 3);
     };
     pickRow(0, "Contact:", edtContact, btnContact, btnGoToContact, chkCreateContact, "edtContact", "btnContact",
             "btnGoToContact", "chkCreateContact", "Create new contact");

@@ -125,6 +125,8 @@ THomeLayout::THomeLayout(QWidget* Parent)
     buildGroup(RightGroup, "dxRightGroup", "Right group");
     m_columns->setStretchFactor(CenterGroup, 1);
     m_columns->setSizes({350, 500, 250});
+    // only a drag of a group's edge moves the splitter's handles
+    connect(m_columns, &QSplitter::splitterMoved, this, [this] { m_columnsChosen = true; });
     SetCustomizing(false);
 }
 
@@ -304,8 +306,60 @@ void THomeLayout::Restore()
             m_groups[size_t(g)].items->setSizes(s);
     }
     const QList<int> c = toInts(columns);
-    if (c.size() == kGroupCount && std::accumulate(c.cbegin(), c.cend(), 0) > 0)
+    if (c.size() == kGroupCount && std::accumulate(c.cbegin(), c.cend(), 0) > 0) {
         m_columns->setSizes(c);
+        m_columnsChosen = true;
+    }
+}
+
+void THomeLayout::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    queueFit();
+}
+
+void THomeLayout::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    queueFit();
+}
+
+void THomeLayout::queueFit()
+{
+    if (m_columnsChosen || std::exchange(m_fitQueued, true))
+        return;
+    // after the panels have laid out their rows
+    QMetaObject::invokeMethod(this, [this] {
+        m_fitQueued = false;
+        if (!m_columnsChosen && isVisible())
+            fitGroupsToItems();
+    }, Qt::QueuedConnection);
+}
+
+void THomeLayout::fitGroupsToItems()
+{
+    QList<int> sizes = m_columns->sizes();
+    if (sizes.size() != kGroupCount)
+        return;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const GroupParts& group = m_groups[size_t(g)];
+        if (g == CenterGroup || !group.frame->isVisible())
+            continue;
+        int wanted = 0;
+        for (int i = 0; i < group.items->count(); ++i)
+            wanted = qMax(wanted, group.items->widget(i)->sizeHint().width());
+        const QMargins margins = group.frame->contentsMargins() + group.frame->layout()->contentsMargins();
+        wanted += margins.left() + margins.right();
+        const int missing = wanted - sizes[g];
+        // the middle group keeps at least what its own items ask
+        int spare = sizes[CenterGroup];
+        for (int i = 0; i < m_groups[size_t(CenterGroup)].items->count(); ++i)
+            spare = qMin(spare, sizes[CenterGroup] - m_groups[size_t(CenterGroup)].items->widget(i)->minimumSizeHint().width());
+        const int taken = qBound(0, missing, qMax(0, spare));
+        sizes[g] += taken;
+        sizes[CenterGroup] -= taken;
+    }
+    m_columns->setSizes(sizes);
 }
 
 void THomeLayout::Store() const

@@ -86,6 +86,10 @@ public:
     void Restore();
     void Store() const;
 
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
 Q_SIGNALS:
     void customizingChanged(bool On);
 
@@ -100,11 +104,19 @@ private:
     void moveBy(THomeLayoutItem* Item, int Places, int Groups);
     // Groups without items show only while customizing.
     void updateGroupVisibility();
+    // Each side group as wide as its widest item asks, taken from the
+    // middle group (which takes what the window gives or takes).
+    void fitGroupsToItems();
+    void queueFit();
 
     QSplitter* m_columns; // child
     std::array<GroupParts, kGroupCount> m_groups;
     bool m_customizing = false;
     bool m_restoring = false;
+    // the group widths follow the items until they come from the stored
+    // layout or the user drags a group's edge
+    bool m_columnsChosen = false;
+    bool m_fitQueued = false;
     QString m_key;
 };
 

@@ -439,9 +439,20 @@ void step4(Connection& connection, int language)
     addFilters(connection, language);
 }
 
+// Step 5: the bill dates the project in the language's short date form
+// (its English bill had written it dd.mm.yyyy), where its users left the
+// bill as the program wrote it.
+void step5(Connection& connection)
+{
+    StarterLookups::upgradeBillReport(connection);
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 5:
+        step5(connection);
+        break;
     case 4:
         step4(connection, language);
         break;

@@ -256,14 +256,23 @@ const StarterText kBillCaptions[] = {
      "Проект не выбран: выберите проект в разделе «Проекты» и напечатайте счёт оттуда."},
 };
 
-// The bill bodies earlier programs stored, as their SHA-256: in English (the
-// first two templates) and translated into Russian (the second). A stored
-// bill that is still one of them was never changed by its users.
-const char* const kEarlierBills[] = {
-    "28ff3a897d722b1d49f3590ae718f839b4786387e2fd224d3121c7cc6dc43237",
-    "1cf70c7981264d9b14fd81dc59b51265be113bb8d1df536b3f4deac224ab2ddc",
+// The bill bodies earlier programs stored, as their SHA-256, with the
+// language each was written in. A stored bill that is still one of them was
+// never changed by its users. The first two are the bills before the lines
+// carried their discount and tax; the last two wrote the project's date as
+// dd.mm.yyyy in every language instead of the language's short date.
+struct EarlierBill
+{
+    const char* sha256;
+    int language;
 };
-const char kEarlierRussianBill[] = "7763848a446e4941f969684c67f71b507485415db5d3b5b8d0ff6d95b7099a5a";
+const EarlierBill kEarlierBills[] = {
+    {"28ff3a897d722b1d49f3590ae718f839b4786387e2fd224d3121c7cc6dc43237", Dictionary::English},
+    {"1cf70c7981264d9b14fd81dc59b51265be113bb8d1df536b3f4deac224ab2ddc", Dictionary::English},
+    {"7763848a446e4941f969684c67f71b507485415db5d3b5b8d0ff6d95b7099a5a", Dictionary::Russian},
+    {"1b6a402aff248fecc71e98de8904b36dbf301f0026265d7aaf2e4aaac61bf07f", Dictionary::English},
+    {"d63f57089a313867d71facd6050a8931c977f7d864a03a574d3d077926f2b082", Dictionary::Russian},
+};
 
 QString translatedBill(QString body, int language)
 {
@@ -404,13 +413,12 @@ void StarterLookups::upgradeBillReport(Connection& connection)
     const QString body = StarterScalar(connection, QStringLiteral("select Body from cm_Report where Code = :Code"), code)
                              .toString();
     const QByteArray hash = QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha256).toHex();
-    int language = Dictionary::English;
-    if (hash == kEarlierRussianBill)
-        language = Dictionary::Russian;
-    else if (std::find(std::begin(kEarlierBills), std::end(kEarlierBills), hash) == std::end(kEarlierBills))
+    const auto earlier = std::find_if(std::begin(kEarlierBills), std::end(kEarlierBills),
+                                      [&](const EarlierBill& bill) { return hash == bill.sha256; });
+    if (earlier == std::end(kEarlierBills))
         return;
     QVariantMap row = code;
-    row.insert(QStringLiteral("Body"), translatedBill(programBill(), language));
+    row.insert(QStringLiteral("Body"), translatedBill(programBill(), earlier->language));
     StarterExec(connection, QStringLiteral("update cm_Report set Body = :Body where Code = :Code"), row);
 }
 

@@ -504,9 +504,9 @@ protected:
         StarterLookups::translateBillReport(m_db.connection(), GetParam());
         return value(QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'"));
     }
-    void upgrade()
+    void upgrade(int fromVersion = 2)
     {
-        exec(QStringLiteral("update cm_DataVersion set DataVersion = 2"));
+        exec(QStringLiteral("update cm_DataVersion set DataVersion = %1").arg(fromVersion));
         ASSERT_EQ(StarterData::upgrade(m_db.connection(), GetParam()), StarterData::Upgrade::Upgraded);
     }
 };
@@ -541,6 +541,29 @@ TEST_P(LastVersionDatabase, TheLineScriptAndTheBillTakeTheTaxUnlessAUserChangedT
     setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
     upgrade();
     EXPECT_EQ(value(saleScript), ownScript);
+    EXPECT_EQ(value(bill), ownBill);
+}
+
+// The version before wrote the project's date on the bill as dd.mm.yyyy in
+// every language: an English bill then read 17.12.2026.
+TEST_P(LastVersionDatabase, TheBillDatesTheProjectInTheLanguageUnlessAUserChangedIt)
+{
+    const QString bill = QStringLiteral("select Body from cm_Report where Code = 'RPT_SALE_BILL'");
+    const QString currentBill = value(bill);
+    const QString languageDate = QStringLiteral("format=\"ddddd\">[Bill.StartDate]");
+    ASSERT_EQ(currentBill.count(languageDate), 1);
+    const QString earlierBill =
+        QString(currentBill).replace(languageDate, QStringLiteral("format=\"dd.mm.yyyy\">[Bill.StartDate]"));
+
+    setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", earlierBill);
+    upgrade(4);
+    EXPECT_EQ(value(bill), currentBill) << "the bill as the program writes it now, in the database's language";
+
+    // a bill its users changed keeps its date as they left it
+    const QString ownBill = QString(earlierBill).replace(QStringLiteral("size=\"15\""), QStringLiteral("size=\"16\""));
+    ASSERT_NE(ownBill, earlierBill);
+    setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
+    upgrade(4);
     EXPECT_EQ(value(bill), ownBill);
 }
 

@@ -58,6 +58,7 @@
 #include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QSqlError>
@@ -377,6 +378,53 @@ QStringList cutColumns(CustomGrid* grid)
     return cut;
 }
 
+// The values a list shows cut: a value of a name, a code, a number or a
+// lookup (not a long text, which the column stops at a readable width) wider
+// than its column.
+QStringList cutValues(CustomGrid* grid)
+{
+    QStringList cut;
+    const QHeaderView* header = grid->view()->header();
+    const QFontMetrics cellFont = grid->view()->fontMetrics();
+    const int readable = cellFont.averageCharWidth() * 60 - 10;
+    const GridModelBase& model = *grid->gridModel();
+    for (int c : grid->visibleColumnsInOrder()) {
+        switch (model.columnKind(c)) {
+        case ColumnKind::Check:
+        case ColumnKind::Memo:
+        case ColumnKind::Blob:
+        case ColumnKind::Image:
+            continue;
+        default:
+            break;
+        }
+        if (!grid->column(c).headerImage.isNull())
+            continue;
+        const int width = header->sectionSize(c) - (c == grid->visibleColumnsInOrder().front() && grid->view()->rootIsDecorated()
+                                                        ? grid->view()->indentation()
+                                                        : 0);
+        for (int row = 0; row < model.sourceRowCount(); ++row) {
+            const QString value = model.cellText(row, c);
+            const int needed = cellFont.horizontalAdvance(value);
+            if (needed <= readable && width < needed + 6) // the cell's margins
+                cut << QStringLiteral("%1 \"%2\" in %3 px").arg(grid->columnCaption(c), value).arg(width);
+        }
+    }
+    return cut;
+}
+
+// The columns of a list that lie beyond its view: their caption is out of
+// sight behind a scroll bar.
+QStringList columnsOutOfView(CustomGrid* grid)
+{
+    QStringList out;
+    const QHeaderView* header = grid->view()->header();
+    for (int c : grid->visibleColumnsInOrder())
+        if (header->sectionPosition(c) + header->sectionSize(c) > grid->view()->viewport()->width())
+            out << grid->columnCaption(c);
+    return out;
+}
+
 // The cells a list shows as stored, not as the language writes a date: the
 // stored text of a date kept in a text column ("2026-12-16 18:45:02").
 QStringList rawDates(CustomGrid* grid)
@@ -428,6 +476,11 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
         ASSERT_TRUE(rows.exec(QStringLiteral("UPDATE cm_Contact SET CreateDate = '2026-12-16 18:45:02', "
                                              "EditDate = '2026-12-17 09:05:00' WHERE CreateDate IS NULL")));
         m_data << QStringLiteral("АО Казанский завод") << QStringLiteral("Иванова Мария Петровна");
+        // a product in the base currency, whose Russian name is longer than a column starts
+        ASSERT_TRUE(rows.exec(QStringLiteral("INSERT INTO cm_Product (Name, Currency_id, Price) SELECT "
+                                             "'Поставка оборудования для склада', min(id), 1584.57 FROM cm_Currency")))
+            << rows.lastError().text().toStdString();
+        m_data << QStringLiteral("Поставка оборудования для склада");
     }
     QSqlQuery type(m_db.connection().database());
     if (!type.exec(QStringLiteral("SELECT min(id) FROM cm_TaskType")) || !type.next() || type.value(0).isNull()) {
@@ -477,6 +530,13 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
                 << where.toStdString() << ": " << cutColumns(grid).join(QStringLiteral(" | ")).toStdString();
             EXPECT_TRUE(rawDates(grid).isEmpty()) << where.toStdString() << ": "
                                                    << rawDates(grid).join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([grid] { return cutValues(grid).isEmpty(); }, 5000))
+                << where.toStdString() << ": " << cutValues(grid).join(QStringLiteral(" | ")).toStdString();
+            // a home page panel shows its columns side by side, none behind a scroll bar
+            if (name == QLatin1String("bHome")) {
+                EXPECT_TRUE(QTest::qWaitFor([grid] { return columnsOutOfView(grid).isEmpty(); }, 5000))
+                    << where.toStdString() << ": " << columnsOutOfView(grid).join(QStringLiteral(" | ")).toStdString();
+            }
             if (name == QLatin1String("bCompany") || name == QLatin1String("bContact")) {
                 namesSeen += grid->gridModel()->sourceRowCount();
                 EXPECT_TRUE(cutNames(grid).isEmpty())
@@ -491,6 +551,56 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
     // the task's start and end in the home page's list and the tasks list
     EXPECT_GE(datesSeen, 2) << looked.join(u' ').toStdString();
     EXPECT_GE(namesSeen, 3) << "the company, the contact and the administrator";
+}
+
+// In Russian, every dictionary window opens wide enough for its list: each
+// column's caption and each value whole (the base currency's name, the
+// currencies' long captions), unless the window already spans its screen.
+TEST_F(TranslatedWindowsTest, InRussianEveryDictionaryShowsItsCaptionsAndValuesWhole)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    QStringList looked;
+    QStringList cut;
+    QString current;
+    driver.onOther = [&](QWidget* window) {
+        if (qobject_cast<TdictTemplate*>(window)) {
+            QCoreApplication::processEvents();
+            const auto spansScreen = [window] {
+                return window->frameGeometry().width() >= window->screen()->availableGeometry().width();
+            };
+            for (CustomGrid* grid : window->findChildren<CustomGrid*>()) {
+                if (!grid->isVisible())
+                    continue;
+                const QString where = current + u'/' + grid->objectName();
+                looked << where;
+                const auto whole = [grid] { return cutColumns(grid).isEmpty() && cutValues(grid).isEmpty(); };
+                if (!QTest::qWaitFor([&] { return whole() || spansScreen(); }, 3000))
+                    cut << where + QStringLiteral(": ") + (cutColumns(grid) + cutValues(grid)).join(QStringLiteral(" | "));
+            }
+        }
+        dismiss(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(Dictionary::instance().language(), int(Dictionary::Russian));
+    for (int code : RegisteredDictionaries()) {
+        const TDictionaryEntry* entry = FindDictionary(code);
+        // 48 holds the values of one custom dictionary and is opened from it
+        if (!entry || entry->Modeless || code == 48)
+            continue;
+        current = QStringLiteral("dictionary %1").arg(code);
+        try {
+            BrowseDictionary(code, false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << current.toStdString() << ": " << e.what();
+        }
+    }
+    Dictionary::instance().setLanguage(Dictionary::English);
+    EXPECT_GT(looked.size(), 40) << looked.join(u' ').toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 // What a small window shows cut or on top of something else: a button

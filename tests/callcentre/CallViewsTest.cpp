@@ -1527,11 +1527,21 @@ TEST_F(CallViewsTest, ANarrowCallTabShowsItsWordsWhole)
     TWebPageControl* pages = frmMain->ExtraPageControl();
     ASSERT_TRUE(waitFor([&] { return pages->width() < 250; })) << pages->width();
     QApplication::processEvents();
-    for (QWidget* w : tab->pnlAddPhone->findChildren<QWidget*>()) {
-        if (!w->isVisible())
+    // every caption of the tab but the additional information's: the
+    // commands, the phone number, the boxes and the fields' names
+    const QWidget* addInfo = tab->findChild<QWidget*>(QStringLiteral("AddInfoFrame"));
+    int walked = 0;
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        if (!w->isVisible() || (addInfo && addInfo->isAncestorOf(w)))
             continue;
         QString caption;
-        if (auto* box = qobject_cast<QCheckBox*>(w); box && !box->text().isEmpty()) {
+        if (auto* button = qobject_cast<QToolButton*>(w); button && button->text().size() > 3) {
+            caption = button->text();
+            // a caption wrapped onto more lines makes its button taller once the layout has run
+            EXPECT_TRUE(waitFor([button] {
+                return button->width() >= button->sizeHint().width() && button->height() >= button->sizeHint().height();
+            })) << caption.toStdString() << ": " << button->width() << 'x' << button->height();
+        } else if (auto* box = qobject_cast<QCheckBox*>(w); box && !box->text().isEmpty()) {
             caption = box->text();
             EXPECT_GE(box->width(), box->sizeHint().width()) << caption.toStdString();
         } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
@@ -1543,9 +1553,11 @@ TEST_F(CallViewsTest, ANarrowCallTabShowsItsWordsWhole)
             }
         }
         if (!caption.isEmpty()) {
+            ++walked;
             EXPECT_LE(w->mapTo(pages, QPoint(w->width(), 0)).x(), pages->width()) << caption.toStdString();
         }
     }
+    EXPECT_GE(walked, 8) << "the commands, the phone number and the boxes with their names";
 
     const QString name = QStringLiteral("Сергей Орлов");
     clickAndType(tab->edtContact, name);

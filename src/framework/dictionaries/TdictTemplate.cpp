@@ -243,11 +243,39 @@ void TdictTemplate::SetSourceEnabled(bool enabled)
         m_grdData->setDataSet(shown);
 }
 
+namespace {
+
+// A window narrower than its list's columns at their own widths (each fits
+// its caption and its values) grows to them, as far as its screen allows:
+// sharing too little width out would cut every caption and value.
+void widenForColumns(CustomGrid* grid)
+{
+    QWidget* window = grid->window();
+    if (!window->isVisible() || window->isMaximized() || window->isFullScreen())
+        return;
+    const int missing = grid->columnsWidth() - grid->view()->viewport()->width();
+    if (missing <= 0)
+        return;
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int width = qMin(window->width() + missing, screen.width() - (frame.width() - window->width()));
+    if (width <= window->width())
+        return;
+    window->resize(width, window->height());
+    // still whole on the screen
+    const int right = window->frameGeometry().right();
+    if (right > screen.right())
+        window->move(qMax(screen.left(), window->x() - (right - screen.right())), window->y());
+}
+
+} // namespace
+
 void TdictTemplate::FitColumns(CustomGrid* grid)
 {
     // the grid shares its width among its columns on a resize; its final
     // size may have come before its columns and rows did
     QMetaObject::invokeMethod(grid, [grid] {
+        widenForColumns(grid);
         QResizeEvent resize(grid->size(), grid->size());
         QCoreApplication::sendEvent(grid, &resize);
     }, Qt::QueuedConnection);

@@ -67,6 +67,19 @@ TfmHPGridTemplate::~TfmHPGridTemplate()
     m_grdData->storeLayout(LayoutKey(objectName()));
 }
 
+QSize TfmHPGridTemplate::sizeHint() const
+{
+    QSize hint = TfmHPTemplate::sizeHint();
+    // the grid's frame and its vertical scroll bar, and the panel's margins
+    // around the grid
+    const int around = width() - m_grdData->view()->viewport()->width();
+    const int chrome = isVisible() && around > 0
+                           ? around
+                           : 2 * m_grdData->view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    hint.setWidth(qMax(hint.width(), m_grdData->columnsWidth() + chrome));
+    return hint;
+}
+
 QString TfmHPGridTemplate::LayoutKey(const QString& Name)
 {
     return QStringLiteral("\\Software\\Vantorell\\Q&R\\HomePageItems\\") + Name;

@@ -44,6 +44,8 @@ public:
     // The colour of a cell: the common row colours, group rows of level L in
     // the grey 235 - 10 * L (all three parts, modulo 256).
     static void DrawCell(const DataGrid& Grid, GridCellStyle& Cell);
+    // Wide enough for the grid's visible columns at their own widths.
+    QSize sizeHint() const override;
 
 private:
     void buildCaption();

@@ -79,6 +79,23 @@ CustomGrid::CustomGrid(GridModelBase* model, QWidget* parent)
     connect(m_model, &GridModelBase::currentSourceRowChanged, this, &CustomGrid::followDataSetCursor);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToResetModel(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { modelWasReset(); });
+    // a row added or changed (an edit dialog's save) may hold a longer value:
+    // measured once the changes of the moment are in
+    const auto fitValues = [this] {
+        static const char kQueued[] = "vcrmValuesQueued";
+        if (property(kQueued).toBool())
+            return;
+        setProperty(kQueued, true);
+        QMetaObject::invokeMethod(this, [this] {
+            setProperty(kQueued, false);
+            const int before = columnsWidth();
+            makeRoomForValues();
+            if (columnsWidth() != before)
+                syncHeaderFromColumns();
+        }, Qt::QueuedConnection);
+    };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitValues);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitValues);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = m_model->sourceRow(index);
         if (row >= 0)
@@ -137,6 +154,7 @@ void CustomGrid::setColumns(std::vector<GridColumn> columns)
     m_visualOrder.resize(columns.size());
     std::iota(m_visualOrder.begin(), m_visualOrder.end(), 0);
     m_momentsSized.clear(); // new columns, at the widths their maker chose
+    m_widthKept.clear();
     m_model->setColumns(std::move(columns));
     for (int c = 0; c < columnCount(); ++c)
         makeRoomForCaption(*m_model, m_header->fontMetrics(), c);
@@ -191,6 +209,14 @@ std::vector<int> CustomGrid::visibleColumnsInOrder() const
             columns.push_back(c);
     }
     return columns;
+}
+
+int CustomGrid::columnsWidth() const
+{
+    int width = 0;
+    for (int c : visibleColumnsInOrder())
+        width += columnWidth(c);
+    return width;
 }
 
 int CustomGrid::columnWidth(int column) const
@@ -342,6 +368,9 @@ void CustomGrid::onSectionResized(int column, int newSize)
 {
     if (m_applyingWidth || column >= columnCount() || m_header->isSectionHidden(column))
         return;
+    // the user's own width stands
+    if (!m_model->column(column).fieldName.isEmpty())
+        m_widthKept.insert(m_model->column(column).fieldName);
     m_model->updateColumn(column, [newSize](GridColumn& c) { c.width = newSize; });
     if (m_autoWidth) {
         m_applyingWidth = true;

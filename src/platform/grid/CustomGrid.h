@@ -71,6 +71,9 @@ public:
     void setColumnVisible(int column, bool visible);
     int visibleColumnCount() const;
     std::vector<int> visibleColumnsInOrder() const;
+    // The width the visible columns take at their own widths (with auto
+    // width on, before they are shared out over the view).
+    int columnsWidth() const;
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
     int visualIndex(int column) const;
@@ -214,6 +217,7 @@ private:
     int measureColumn(int column) const;
     GridCellStyle styleOf(const QModelIndex& index, bool selected, bool onScreen) const;
     void makeRoomForMoments();
+    void makeRoomForValues();
 
     GridModelBase* m_model;           // owned (child)
     GridTreeView* m_view;             // owned (child)
@@ -236,6 +240,9 @@ private:
     // Date and time columns whose width was made or read for their values
     // (by field name): the user's later width, or the stored one, stands.
     QSet<QString> m_momentsSized;
+    // Columns whose width the user gave (by field name), in this session or
+    // one whose layout was stored: their values no longer widen them.
+    QSet<QString> m_widthKept;
 };
 
 } // namespace vcrm

@@ -76,6 +76,9 @@ void CustomGrid::storeLayout(Registry& registry, const QString& key) const
         registry.openKey(root + QStringLiteral("\\Columns\\") + col.fieldName, true);
         registry.writeInteger(QStringLiteral("Index"), visualIndex(c));
         registry.writeInteger(QStringLiteral("Width"), col.width);
+        // a width the user gave stands; one the program gave may still
+        // grow to the column's values
+        registry.writeBool(QStringLiteral("WidthChosen"), m_widthKept.contains(col.fieldName));
         registry.writeBool(QStringLiteral("Visible"), col.visible);
         registry.writeInteger(QStringLiteral("SortOrder"), int(col.sortOrder));
         registry.writeInteger(QStringLiteral("SortIndex"), col.sortIndex);
@@ -114,6 +117,10 @@ void CustomGrid::restoreLayout(Registry& registry, const QString& key)
             if (const auto v = readInt(registry, QStringLiteral("Width")); v && *v > 0) {
                 col.width = *v;
                 m_momentsSized.insert(col.fieldName);
+                // a layout stored before the flag was kept: its widths were
+                // the program's as often as the user's
+                if (readInt(registry, QStringLiteral("WidthChosen")).value_or(0) != 0)
+                    m_widthKept.insert(col.fieldName);
             }
             if (const auto v = readInt(registry, QStringLiteral("Visible")))
                 col.visible = *v != 0;

@@ -239,6 +239,7 @@ void CustomGrid::aboutToResetModel() {}
 void CustomGrid::modelWasReset()
 {
     makeRoomForMoments();
+    makeRoomForValues();
     syncHeaderFromColumns();
     const DataSet* ds = dataSet();
     if (ds && ds->isActive() && ds->currentIndex() >= 0)
@@ -262,6 +263,50 @@ void CustomGrid::makeRoomForMoments()
         m_momentsSized.insert(col.fieldName);
         const QString text = m_model->widestMomentText(c);
         const int needed = text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + 10; // the cell's margins
+        if (needed > col.width)
+            m_model->updateColumn(c, [needed](GridColumn& changed) { changed.width = needed; });
+    }
+}
+
+// A column whose width the user never chose (by dragging its edge, now or in
+// a session whose layout was stored) grows to its widest value among the first rows each time the rows are
+// read, so a name, a currency or a country opens whole; a long text (a
+// description, a note) stops at a readable width and keeps its ellipsis.
+void CustomGrid::makeRoomForValues()
+{
+    const DataSet* ds = dataSet();
+    if (!ds || !ds->isActive())
+        return;
+    constexpr int kMeasuredRows = 200;
+    constexpr int kMeasuredChars = 80;
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const int widest = metrics.averageCharWidth() * 60;
+    const std::vector<int> visible = visibleColumnsInOrder();
+    const int rows = qMin(m_model->sourceRowCount(), kMeasuredRows);
+    for (int c : visible) {
+        const GridColumn& col = column(c);
+        if (col.fixedWidth || col.fieldName.isEmpty() || m_widthKept.contains(col.fieldName) || !m_model->field(c)
+            || !col.headerImage.isNull())
+            continue;
+        switch (m_model->columnKind(c)) {
+        case ColumnKind::Check:
+        case ColumnKind::Memo:
+        case ColumnKind::Blob:
+        case ColumnKind::Image:
+            continue;
+        default:
+            break;
+        }
+        int needed = 0;
+        for (int r = 0; r < rows && needed < widest; ++r)
+            needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
+        // the row the user is on (just added or saved), wherever it is
+        if (const int current = ds->currentIndex(); current >= rows && current < m_model->sourceRowCount())
+            needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(current, c).left(kMeasuredChars)) + 10);
+        needed = qMin(needed, widest);
+        // the first column also holds the tree's indent
+        if (needed > 0 && c == visible.front() && m_view->rootIsDecorated())
+            needed += m_view->indentation();
         if (needed > col.width)
             m_model->updateColumn(c, [needed](GridColumn& changed) { changed.width = needed; });
     }

@@ -351,3 +351,65 @@ TEST_F(DataGrids, UngroupingWhileGroupsAreExpandedKeepsTheModelConsistent)
         EXPECT_EQ(dataRows, 8);
     }
 }
+
+// A column the user never sized opens wide enough for its values when the
+// rows are read; once the user drags its edge his width stands, also in the
+// layout stored and read back. A layout the program stored (no width chosen)
+// still lets the column grow to its values.
+TEST_F(DataGrids, AColumnGrowsToItsValuesUntilTheUserDragsItsEdge)
+{
+    const QString longName = QStringLiteral("Поставка оборудования для склада");
+    ASSERT_TRUE(ds->locate("id", 3));
+    ds->edit();
+    ds->fieldByName("Name").setValue(longName);
+    ds->post();
+    const auto reread = [&] {
+        grid->setDataSet(nullptr);
+        grid->setDataSet(ds.get());
+    };
+    const int needed = grid->view()->fontMetrics().horizontalAdvance(longName) + 6;
+    reread();
+    ASSERT_GE(grid->columnWidth(1), needed) << "the name shown whole";
+
+    // a value saved into a row, as an edit dialog saves it, widens its column too
+    const QString longCity = QStringLiteral("Соединённое Королевство");
+    const int cityNeeded = grid->view()->fontMetrics().horizontalAdvance(longCity) + 6;
+    ASSERT_LT(grid->columnWidth(2), cityNeeded);
+    ASSERT_TRUE(ds->locate("id", 5));
+    ds->edit();
+    ds->fieldByName("City").setValue(longCity);
+    ds->post();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->columnWidth(2) >= cityNeeded; }, 5000)) << grid->columnWidth(2);
+
+    // the user drags the name column's right edge to the left
+    QHeaderView* header = grid->view()->header();
+    const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge - 60, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 60, y));
+    const int chosen = grid->columnWidth(1);
+    ASSERT_LT(chosen, needed) << "the drag narrowed the column";
+    reread();
+    EXPECT_EQ(grid->columnWidth(1), chosen) << "the user's width stands";
+
+    TempAppDir dir;
+    Registry registry(dir.filePath("registry.ini"));
+    const QString key = QStringLiteral("\\Software\\Vantorell\\Q&R\\fmTest\\grdData");
+    grid->storeLayout(registry, key);
+    DataGrid next;
+    next.setColumns(companyColumns());
+    next.restoreLayout(registry, key);
+    next.setDataSet(ds.get());
+    EXPECT_EQ(next.columnWidth(1), chosen) << "the user's width read back";
+
+    // the program's own width, stored by an earlier program without the flag
+    ASSERT_TRUE(registry.openKey(key + "\\Columns\\Name", false));
+    registry.deleteValue("WidthChosen");
+    registry.closeKey();
+    DataGrid earlier;
+    earlier.setColumns(companyColumns());
+    earlier.restoreLayout(registry, key);
+    earlier.setDataSet(ds.get());
+    EXPECT_GE(earlier.columnWidth(1), needed);
+}
