@@ -174,12 +174,8 @@ void TSectionReportGroup::LoadGroups()
             loaded.append(group);
         }
     }
-    // a group listed as its own descendant would never end the walk
     for (TSectionReportGroup* group : loaded) {
-        bool cycle = false;
-        for (const TSectionReportGroup* up = this; up; up = up->m_parent)
-            cycle = cycle || up->id == group->id;
-        if (cycle)
+        if (isOrIsBelow(group->id))
             continue;
         group->LoadGroups();
         group->LoadReports();
@@ -276,6 +272,14 @@ void TSectionReportGroup::LoadTree(bool FindRoot)
     fillFrom(rows);
 }
 
+bool TSectionReportGroup::isOrIsBelow(qint64 Id) const
+{
+    for (const TSectionReportGroup* up = this; up; up = up->m_parent)
+        if (up->id == Id)
+            return true;
+    return false;
+}
+
 void TSectionReportGroup::fillFrom(const TreeRows& Rows)
 {
     ClearGroups();
@@ -292,14 +296,9 @@ void TSectionReportGroup::fillFrom(const TreeRows& Rows)
         m_groups.append(group);
         loaded.append(group);
     }
-    // a group listed as its own descendant would never end the walk
-    for (TSectionReportGroup* group : loaded) {
-        bool cycle = false;
-        for (const TSectionReportGroup* up = this; up; up = up->m_parent)
-            cycle = cycle || up->id == group->id;
-        if (!cycle)
+    for (TSectionReportGroup* group : loaded)
+        if (!isOrIsBelow(group->id))
             group->fillFrom(Rows);
-    }
     ClearReports();
     IReportRunner* runner = ReportRunner();
     for (const TSectionReport* read : Rows.reportsOf.value(id)) {

@@ -108,6 +108,9 @@ public:
 private:
     struct TreeRows;
     void fillFrom(const TreeRows& Rows);
+    // Whether this group or one above it has `Id`: a group listed as its own
+    // descendant would never end the walk.
+    bool isOrIsBelow(qint64 Id) const;
 
     TSectionReportGroup* m_parent;
     TReportParamsCallback m_callback;
