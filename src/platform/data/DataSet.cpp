@@ -630,6 +630,13 @@ int DataSet::recordCount() const
     return isActive() ? visibleCount() : 0;
 }
 
+bool DataSet::isRowInMemory(int row) const
+{
+    if (!isActive() || row < 0 || row >= visibleCount())
+        return false;
+    return (isEditing() && row == m_cursor) || m_store.row(storeIndex(row)) != nullptr;
+}
+
 const QVariant& DataSet::storedValue(int row, int field) const
 {
     static const QVariant kNull;

@@ -152,6 +152,9 @@ public:
     // --- row access for models: 0-based positions among the visible rows.
     int currentIndex() const { return m_cursor; }
     const QVariant& storedValue(int row, int field) const;
+    // Whether a row's values are in memory: a list read a page at a time
+    // reads a row's page when its value is asked for.
+    bool isRowInMemory(int row) const;
 
     // --- events
     void setBeforeOpen(Hook h) { m_beforeOpen = std::move(h); }

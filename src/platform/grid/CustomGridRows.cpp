@@ -298,10 +298,13 @@ void CustomGrid::makeRoomForValues()
             break;
         }
         int needed = 0;
+        // only rows in memory: a list read a page at a time is not read
+        // further for a measure
         for (int r = 0; r < rows && needed < widest; ++r)
-            needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
+            if (ds->isRowInMemory(r))
+                needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
         // the row the user is on (just added or saved), wherever it is
-        if (const int current = ds->currentIndex(); current >= rows && current < m_model->sourceRowCount())
+        if (const int current = ds->currentIndex(); current >= rows && ds->isRowInMemory(current))
             needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(current, c).left(kMeasuredChars)) + 10);
         needed = qMin(needed, widest);
         // the first column also holds the tree's indent
