@@ -1,6 +1,7 @@
 #include "platform/mail/HeaderWords.h"
 
 #include "platform/mail/MailCharset.h"
+#include "platform/util/HexDigit.h"
 
 #include <QStringDecoder>
 
@@ -11,17 +12,6 @@
 namespace vcrm::mail {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool isBlank(char c)
 {
@@ -46,8 +36,8 @@ std::optional<std::string> decodeQ(QByteArrayView text)
         if (c == '_') {
             out += ' ';
         } else if (c == '=') {
-            const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += char(high * 16 + low);
@@ -197,8 +187,8 @@ std::string decodeQuotedPrintable(const std::string& encoded)
             i = j < n && encoded[j] == '\r' ? j + 1 : j;
             continue;
         }
-        const int high = i + 1 < n ? hexValue(encoded[i + 1]) : -1;
-        const int low = i + 2 < n ? hexValue(encoded[i + 2]) : -1;
+        const int high = i + 1 < n ? hexDigitValue(encoded[i + 1]) : -1;
+        const int low = i + 2 < n ? hexDigitValue(encoded[i + 2]) : -1;
         if (high < 0 || low < 0) {
             out += c; // no escape: the "=" stays, and what follows it
             continue;

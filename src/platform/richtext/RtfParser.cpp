@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfParser.h"
 
+#include "platform/util/HexDigit.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -16,17 +18,6 @@ constexpr int kMaxWordLength = 32;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -179,7 +170,7 @@ void Parser::textByte(char c)
         }
         break;
     case Dest::Pict: {
-        const int v = hexValue(c);
+        const int v = hexDigitValue(c);
         if (v < 0)
             break;
         if (m_picture.nibble < 0) {

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfParser.h"
 
+#include "platform/util/HexDigit.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -24,17 +26,6 @@ bool isSkipped(const QByteArray& word)
     return std::find(kSkipped.begin(), kSkipped.end(), w) != kSkipped.end();
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 QString hrefOfField(const QString& instruction)
 {
     static const QRegularExpression hyperlink(
@@ -56,8 +47,8 @@ void Parser::controlSymbol(char symbol)
         // a byte of the current code page, as two hex digits
         int value = -1;
         if (m_pos + 1 < m_size) {
-            const int high = hexDigit(m_data[m_pos]);
-            const int low = hexDigit(m_data[m_pos + 1]);
+            const int high = hexDigitValue(m_data[m_pos]);
+            const int low = hexDigitValue(m_data[m_pos + 1]);
             if (high >= 0 && low >= 0) {
                 value = high * 16 + low;
                 m_pos += 2;
@@ -65,7 +56,7 @@ void Parser::controlSymbol(char symbol)
         }
         if (value < 0) {
             // a broken escape: its stray digit is no text either
-            if (m_pos < m_size && hexDigit(m_data[m_pos]) >= 0)
+            if (m_pos < m_size && hexDigitValue(m_data[m_pos]) >= 0)
                 ++m_pos;
             return;
         }
