@@ -10,6 +10,7 @@
 
 #include <QDataStream>
 #include <QFontMetrics>
+#include <QHash>
 #include <QDropEvent>
 #include <QItemSelection>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcrm {
 
@@ -32,6 +34,47 @@ QList<int> pathOf(QModelIndex index)
         path.prepend(index.row());
     return path;
 }
+
+// The widths of many short texts in one font without shaping each: a text of
+// plain letters, digits and punctuation (Latin, Greek, Cyrillic) is as wide as
+// its characters' advances together, which kerning and ligatures can only
+// narrow; any other text (marks that combine, other scripts, controls) is
+// shaped as it will be drawn.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFontMetrics& metrics)
+        : m_metrics(metrics)
+        , m_advances(metrics)
+    {
+    }
+
+    int width(QStringView text)
+    {
+        qreal sum = 0;
+        for (const QChar ch : text) {
+            if (!isPlain(ch.unicode()))
+                return m_metrics.horizontalAdvance(text.toString());
+            auto found = m_cache.constFind(ch.unicode());
+            if (found == m_cache.cend())
+                found = m_cache.insert(ch.unicode(), m_advances.horizontalAdvance(ch));
+            sum += *found;
+        }
+        return int(std::ceil(sum)) + (text.isEmpty() ? 0 : 1); // a rounding of the advances apart
+    }
+
+private:
+    static bool isPlain(char16_t c)
+    {
+        return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD) || (c >= 0x370 && c < 0x483)
+            || (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F)
+            || (c >= 0x20A0 && c < 0x20C0) || c == 0x2116;
+    }
+
+    QFontMetrics m_metrics;
+    QFontMetricsF m_advances;
+    QHash<char16_t, qreal> m_cache;
+};
 
 } // namespace
 
@@ -280,6 +323,7 @@ void CustomGrid::makeRoomForValues()
     constexpr int kMeasuredRows = 200;
     constexpr int kMeasuredChars = 80;
     const QFontMetrics metrics = m_view->fontMetrics();
+    TextWidths widths(metrics);
     const int widest = metrics.averageCharWidth() * 60;
     const std::vector<int> visible = visibleColumnsInOrder();
     const int rows = qMin(m_model->sourceRowCount(), kMeasuredRows);
@@ -302,10 +346,10 @@ void CustomGrid::makeRoomForValues()
         // further for a measure
         for (int r = 0; r < rows && needed < widest; ++r)
             if (ds->isRowInMemory(r))
-                needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(r, c).left(kMeasuredChars)) + 10);
+                needed = qMax(needed, widths.width(QStringView(m_model->cellText(r, c)).left(kMeasuredChars)) + 10);
         // the row the user is on (just added or saved), wherever it is
         if (const int current = ds->currentIndex(); current >= rows && ds->isRowInMemory(current))
-            needed = qMax(needed, metrics.horizontalAdvance(m_model->cellText(current, c).left(kMeasuredChars)) + 10);
+            needed = qMax(needed, widths.width(QStringView(m_model->cellText(current, c)).left(kMeasuredChars)) + 10);
         needed = qMin(needed, widest);
         // the first column also holds the tree's indent
         if (needed > 0 && c == visible.front() && m_view->rootIsDecorated())
