@@ -18,6 +18,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "sales/ABCCalculationRun.h"
 #include "sales/TfmABC.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -300,6 +301,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     bench::sameAllocatorForBoth();
     bench::PgBenchServer server;
     server.measureOnEachEngine(measure);

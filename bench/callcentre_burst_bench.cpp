@@ -19,6 +19,7 @@
 #include "callcentre/TfmCallDetails.h"
 #include "controls/TWebPageControl.h"
 #include "controls/TWebTabSheet.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     Simulator server;
     if (!server.start()) {
         std::fprintf(stderr, "the simulator did not start\n");

@@ -11,6 +11,7 @@
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/TCallProcessor.h"
 #include "callcentre/TLineEvents_serv.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     Simulator server;
     if (!server.start()) {
         std::fprintf(stderr, "the simulator did not start\n");

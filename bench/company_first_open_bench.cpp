@@ -46,6 +46,7 @@
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
 #include "support/BuildPaths.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -400,6 +401,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (argc == 4 && std::strcmp(argv[1], "--first-open") == 0)
         return runChild(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "ours") == 0);

@@ -36,6 +36,7 @@
 #include "platform/db/PgText.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/store/Registry.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     bench::sameAllocatorForBoth();
     RegisterCustomersModule();
     bench::PgBenchServer server;

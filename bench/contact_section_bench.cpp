@@ -39,6 +39,7 @@
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/store/Registry.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -301,6 +302,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     bench::sameAllocatorForBoth();
     RegisterCustomersModule();
     bench::PgBenchServer server;

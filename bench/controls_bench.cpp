@@ -10,6 +10,7 @@
 #include "platform/util/DateTimeUtil.h"
 
 #include "RecordingReporter.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

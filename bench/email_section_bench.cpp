@@ -34,6 +34,7 @@
 #include "platform/db/PgText.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/grid/TreeList.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -268,6 +269,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     bench::sameAllocatorForBoth();
     RegisterMailModule();
     bench::PgBenchServer server;

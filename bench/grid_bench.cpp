@@ -18,6 +18,7 @@
 #include "Alternating.h"
 #include "RawSqliteRow.h"
 #include "RecordingReporter.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QFile>
@@ -351,6 +352,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     vcrm::bench::sameAllocatorForBoth();
     table(); // built before timing
     benchmark::Initialize(&argc, argv);

@@ -32,6 +32,7 @@
 
 #include "Alternating.h"
 #include "RawSqliteRow.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     static BenchDb db;
     benchmark::Initialize(&argc, argv);
 

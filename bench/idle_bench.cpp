@@ -8,6 +8,7 @@
 
 #include "shell/ProgramBody.h"
 #include "support/BuildPaths.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     const double emptyLoop = idleCpuPercent(3);

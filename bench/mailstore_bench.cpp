@@ -40,6 +40,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/mail/Pop3Client.h"
 #include "MailServers.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -496,6 +497,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     benchmark::Initialize(&argc, argv);
     InitSections();
     CurrentUserID = kUser;

@@ -15,6 +15,7 @@
 #include "platform/data/SqlQuery.h"
 #include "shell/ProgramBody.h"
 #include "support/BuildPaths.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--child"))
         return runChild(QString::fromLocal8Bit(argv[2]),

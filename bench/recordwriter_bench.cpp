@@ -25,6 +25,7 @@
 
 #include "Alternating.h"
 #include "PgBenchServer.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -486,6 +487,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     useWriterSession();
     // Where the file lies decides what a commit costs: on a disk the sync
     // outweighs everything, on a RAM disk the statements' own cost shows.

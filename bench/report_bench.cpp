@@ -11,6 +11,7 @@
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExport.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     benchmark::Initialize(&argc, argv);
     vcrm::bench::PgBenchServer server;
     server.measureOnEachEngine([](const char* engine, const QString& connectionString, const QByteArray&) {

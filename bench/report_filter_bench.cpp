@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "Alternating.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <cstdio>
 #include <memory>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     static BenchDb db;
     SqlQuery contacts(&db.connection.ADOConnection());
     contacts.setSql(QStringLiteral("select cm_Contact.id AS ID, cm_Contact.Name from cm_Contact order by cm_Contact.Name"));

@@ -29,6 +29,7 @@
 
 #include "Alternating.h"
 #include "RawSqliteRow.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     vcrm::bench::sameAllocatorForBoth();
     db();
     benchmark::Initialize(&argc, argv);

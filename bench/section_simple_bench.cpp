@@ -39,6 +39,7 @@
 #include "platform/db/SqliteFunctions.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/store/Registry.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -371,6 +372,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     benchmark::Initialize(&argc, argv);
     bench::PgBenchServer server;
     server.measureOnEachEngine(measure);

@@ -21,6 +21,7 @@
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "support/BuildPaths.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("VantorellCRM.db"));

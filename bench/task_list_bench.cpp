@@ -29,6 +29,7 @@
 #include "sales/SalesModule.h"
 #include "tasks/TasksModule.h"
 #include "tasks/TdmTask.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -189,6 +190,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     bench::sameAllocatorForBoth();
     RegisterSalesModule();
     RegisterTasksModule();

@@ -10,6 +10,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MemTable.h"
 #include "platform/util/DateTimeUtil.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QImage>
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vcrm::installScrollBarPainting(); // as the program body does
     benchmark::Initialize(&argc, argv);
     vcrm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,6 +7,7 @@
 #include "core/TfrmProgress.h"
 #include "platform/widgets/DateTimeTyping.h"
 #include "platform/widgets/ScriptStopWindow.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     vcrm::installCrashHandlers();
     vcrm::InstallProgramHandlers();
     vcrm::installDateTimeTyping();
+    vcrm::installScrollBarPainting();
 
     // a script that runs for more than a few seconds can be stopped
     vcrm::ScriptStopWindow scriptStopWindow;

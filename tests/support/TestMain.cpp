@@ -1,6 +1,7 @@
 #include "support/TempDatabase.h"
 
 #include "platform/widgets/DateTimeTyping.h"
+#include "platform/widgets/ScrollBarPainting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("vcrm-tests"));
     // date boxes are typed into as in the program, which installs this at start
     vcrm::installDateTimeTyping();
+    vcrm::installScrollBarPainting();
     // settings a test forgets to redirect land in a test folder, never in the user's own
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
