@@ -125,6 +125,7 @@ void GridModelBase::resetWith(const std::function<void()>& change)
 void GridModelBase::resolveFields()
 {
     m_fields.assign(m_columns.size(), -1);
+    m_kinds.clear();
     const DataSet* ds = dataSet();
     if (!ds)
         return;
@@ -132,6 +133,9 @@ void GridModelBase::resolveFields()
         if (const Field* f = ds->findField(m_columns[c].fieldName))
             m_fields[c] = f->index();
     }
+    m_kinds.clear(); // a column's kind may follow its field's type
+    for (int c = 0; c < int(m_columns.size()); ++c)
+        m_kinds.push_back(kindOf(c));
 }
 
 void GridModelBase::setColumns(std::vector<GridColumn> columns)
@@ -154,6 +158,8 @@ void GridModelBase::updateColumn(int column, const std::function<void(GridColumn
         return;
     }
     change(m_columns[size_t(column)]);
+    if (size_t(column) < m_kinds.size())
+        m_kinds[size_t(column)] = kindOf(column);
     invalidateSummaries();
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
     Q_EMIT summariesChanged();
@@ -208,6 +214,13 @@ QString GridModelBase::caption(int column) const
 }
 
 ColumnKind GridModelBase::columnKind(int column) const
+{
+    if (column >= 0 && size_t(column) < m_kinds.size())
+        return m_kinds[size_t(column)];
+    return kindOf(column);
+}
+
+ColumnKind GridModelBase::kindOf(int column) const
 {
     if (column < 0 || column >= gridColumnCount())
         return ColumnKind::Text;

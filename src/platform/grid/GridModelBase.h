@@ -142,6 +142,10 @@ private:
     DataSetModel* m_source; // owned (child)
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fields; // dataset field per column, -1 when unbound
+    // per column, asked for every cell painted or measured: known once the
+    // fields are
+    std::vector<ColumnKind> m_kinds;
+    ColumnKind kindOf(int column) const;
     mutable std::vector<QVariant> m_footerCache;
     mutable bool m_footerValid = false;
     bool m_resetting = false;
