@@ -1024,8 +1024,17 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
         const auto failed = [this](const QString& text) {
             post([this, text] { rowError(m_rowBase, tt("Mail receiving error"), text); });
         };
+        // the closing steps of the account's row, whatever became of it
+        const auto closeRow = [this] {
+            post([this] {
+                endRow(m_rowBase);
+                lblSubStatus->clear();
+                Progress->setValue(0);
+            });
+        };
         if (!account.failure.isEmpty()) {
             failed(account.failure);
+            closeRow();
             continue;
         }
         pop3.settings() = account.settings;
@@ -1141,11 +1150,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
             storing.finish();
         }
         pop3.disconnect();
-        post([this] {
-            endRow(m_rowBase);
-            lblSubStatus->clear();
-            Progress->setValue(0);
-        });
+        closeRow();
     }
     std::lock_guard lock(m_clientMutex);
     m_pop3 = nullptr;

@@ -931,6 +931,7 @@ TEST_F(MailReceiving, AFailedAccountsRowSaysWhyItFailed)
         EXPECT_EQ(row, TranslateText(QString::fromLatin1(c.row))) << logText();
         EXPECT_FALSE(row.contains(u'\n'));
         EXPECT_THAT(logText(), ::testing::HasSubstr(c.inLog.toStdString()));
+        EXPECT_EQ(w->lblSubStatus->text(), QString()) << "the run is over: it waits for no server";
     }
 }
 
