@@ -612,8 +612,10 @@ QList<TfrmMailReceiver::OutboxAccount> TfrmMailReceiver::readOutbox()
                     password = typed;
                 }
             }
+            // the question was cancelled: nothing reached the server, whose
+            // refusal this is not
             if (!password)
-                account.failure = SmtpErrorText(SmtpResult::AuthFailed);
+                account.failure = tt("No password was given");
             else
                 s.password = *password;
         }
@@ -734,7 +736,9 @@ void TfrmMailReceiver::sendMessages(QList<OutboxAccount> accounts)
         // texts are translated on the main thread, which owns the dictionary
         const auto rowFailed = [this, &smtp](int code) {
             const QString detail = smtp.lastErrorText();
-            post([this, code, detail] { rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code), detail); });
+            post([this, code, detail] {
+                rowError(m_rowBase, tt("Mail sending error"), SmtpErrorText(code, detail), detail);
+            });
         };
         if (!account.failure.isEmpty()) {
             const QString failure = account.failure;
@@ -892,7 +896,7 @@ QList<TfrmMailReceiver::PopAccount> TfrmMailReceiver::readPopAccounts()
         if (password)
             account.settings.password = *password;
         else
-            account.failure = Pop3ConnectErrorText(Pop3Result::LoginRefused);
+            account.failure = tt("No password was given");
     }
     return result;
 }
@@ -1020,8 +1024,17 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
         const auto failed = [this](const QString& text) {
             post([this, text] { rowError(m_rowBase, tt("Mail receiving error"), text); });
         };
+        // the closing steps of the account's row, whatever became of it
+        const auto closeRow = [this] {
+            post([this] {
+                endRow(m_rowBase);
+                lblSubStatus->clear();
+                Progress->setValue(0);
+            });
+        };
         if (!account.failure.isEmpty()) {
             failed(account.failure);
+            closeRow();
             continue;
         }
         pop3.settings() = account.settings;
@@ -1041,7 +1054,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
         } else if (result != Pop3Result::Ok) {
             const QString detail = pop3.lastErrorText();
             post([this, result, detail] {
-                rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result), detail);
+                rowError(m_rowBase, tt("Mail receiving error"), Pop3ConnectErrorText(result, detail), detail);
             });
         } else {
             post([this] {
@@ -1104,7 +1117,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
                         m_cancelled = true;
                     else
                         post([this, index, detail = pop3.lastErrorText()] {
-                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index), detail);
+                            rowError(m_rowBase, tt("Mail receiving error"), Pop3ReceiveErrorText(index, detail), detail);
                         });
                     continue;
                 }
@@ -1137,11 +1150,7 @@ void TfrmMailReceiver::receiveMessages(QList<PopAccount> accounts, const QString
             storing.finish();
         }
         pop3.disconnect();
-        post([this] {
-            endRow(m_rowBase);
-            lblSubStatus->clear();
-            Progress->setValue(0);
-        });
+        closeRow();
     }
     std::lock_guard lock(m_clientMutex);
     m_pop3 = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -516,9 +517,9 @@ void SyncRun::importTask(SyncItem& item, bool serverWins)
     if (!existing) // an existing task keeps its responsible
         d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
     setDefaultPriority(d);
+    if (!writeTaskImport(item, existing, false))
+        return;
     m_counters.seriesImported += item.recurring ? 1 : 0;
-    d.post();
-    finishTaskImport(item, existing, false);
     ++m_counters.tasksImported;
 }
 
@@ -550,27 +551,43 @@ void SyncRun::importAppointment(SyncItem& item, bool serverWins)
     if (!existing)
         d.fieldByName(QStringLiteral("Manager_ID")).setAsInteger(CurrentUserID);
     setDefaultPriority(d);
+    if (!writeTaskImport(item, existing, true))
+        return;
     m_counters.seriesImported += item.recurring ? 1 : 0;
-    d.post();
-    finishTaskImport(item, existing, true);
     ++m_counters.appointmentsImported;
 }
 
-void SyncRun::finishTaskImport(SyncItem& item, bool existing, bool appointment)
+bool SyncRun::writeTaskImport(SyncItem& item, bool existing, bool appointment)
 {
+    // the link is written last, just before the commit: nothing of the
+    // database's can fail after the server's item names the row
+    Transaction transaction(db());
+    m_task->post();
     const qint64 id = m_task->fieldByName(QStringLiteral("ID")).asInteger();
-    const bool agreed = linkItem(item, id);
     linkParticipants(id, item.recipients, existing);
-    if (!agreed)
-        return;
-    // a later edit of the row is told from the row as written over the item:
-    // the import fills in what the item may leave out (a due date, an end)
-    SyncItem held = item;
-    fillFromTask(held, *m_task, appointment);
-    m_state.remember(item.href, item.etag, ICalendarMapping::write(held));
+    const Link link = linkItem(item, id);
+    if (link == Link::Missing) {
+        dropUnlinkedImport(transaction, item);
+        return false;
+    }
+    transaction.commit();
+    if (link == Link::Agreed) {
+        // a later edit of the row is told from the row as written over the
+        // item: the import fills in what the item may leave out (a due date, an end)
+        SyncItem held = item;
+        fillFromTask(held, *m_task, appointment);
+        m_state.remember(item.href, item.etag, ICalendarMapping::write(held));
+    }
+    return true;
 }
 
-bool SyncRun::linkItem(SyncItem& item, qint64 id)
+void SyncRun::dropUnlinkedImport(Transaction& transaction, const SyncItem& item)
+{
+    transaction.rollback();
+    holdForRetry(item.lastModificationTime);
+}
+
+SyncRun::Link SyncRun::linkItem(SyncItem& item, qint64 id)
 {
     const QString link = QString::number(id);
     bool readAgain = false;
@@ -579,23 +596,27 @@ bool SyncRun::linkItem(SyncItem& item, qint64 id)
         QString error;
         switch (m_account.save(item, error)) {
         case SyncAccount::SaveResult::Saved:
-        case SyncAccount::SaveResult::Unchanged: return !readAgain;
+        case SyncAccount::SaveResult::Unchanged: return readAgain ? Link::Written : Link::Agreed;
         case SyncAccount::SaveResult::Gone:
-        case SyncAccount::SaveResult::Failed: m_counters.problems.append(item.href + QStringLiteral(": ") + error); return false;
+        case SyncAccount::SaveResult::Failed:
+            m_counters.problems.append(item.href + QStringLiteral(": ") + error);
+            return Link::Missing;
         case SyncAccount::SaveResult::Conflict:
             // `item` is now the server's new copy: the link goes onto it
             // unless that copy links another record already
             if (item.billingInformation == link)
-                return false; // linked meanwhile, in a copy the database has not taken
+                return Link::Written; // linked meanwhile, in a copy the database has not taken
             if (attempt == 1 || !item.billingInformation.trimmed().isEmpty()) {
                 reportConflict(item, Kept::ServerOnly);
-                return false;
+                return Link::Missing;
             }
             readAgain = true;
             break;
         }
     }
-    return item.billingInformation == link && !readAgain;
+    if (item.billingInformation != link)
+        return Link::Missing;
+    return readAgain ? Link::Written : Link::Agreed;
 }
 
 qint64 SyncRun::defaultPriority()
@@ -695,17 +716,27 @@ void SyncRun::importContact(SyncItem& item)
             setId(d.fieldByName(QString::fromLatin1(kPhones[i].second)), phoneTypes[i]);
     if (!existing)
         d.fieldByName(QStringLiteral("AccountManager_id")).setAsInteger(CurrentUserID);
-    qint64 savedId = 0;
+    Link link = Link::Missing;
     if (!existing && m_options.showContactEdit) {
-        savedId = confirmNewContact(d);
+        // the card saves the contact itself, while the user takes his time
+        // over it: the link follows its save
+        const qint64 savedId = confirmNewContact(d);
         if (savedId <= 0)
             return; // cancelled in the card: not imported, the item stays unlinked
+        // the id on the card makes the next change of it update this contact
+        link = linkItem(item, savedId);
     } else {
+        // the contact and the link on its card go in together, as a task's do
+        Transaction transaction(db());
         d.post();
-        savedId = d.fieldByName(QStringLiteral("ID")).asInteger();
+        link = linkItem(item, d.fieldByName(QStringLiteral("ID")).asInteger());
+        if (link == Link::Missing) {
+            dropUnlinkedImport(transaction, item);
+            return;
+        }
+        transaction.commit();
     }
-    // the id on the card makes the next change of it update this contact
-    if (linkItem(item, savedId))
+    if (link == Link::Agreed)
         m_state.remember(item.href, item.etag, item.source);
     ++m_counters.contactsImported;
 }

@@ -16,6 +16,7 @@ namespace vcrm {
 class ClientDataSet;
 class DataSet;
 class Field;
+class Transaction;
 
 // What the synchronisation settings decide (OutlookSyncSettings.ini).
 struct SyncOptions
@@ -66,8 +67,9 @@ struct SyncCounters
     int foldersReached = 0; // chosen folders the account has
     bool noFolder = false;  // folders were chosen but none was reached: nothing synchronised
     QStringList problems; // items that could not be read or written
-    // The earliest database change that could not be written: the next run
-    // must start no later, so that it tries again. Invalid when none.
+    // The earliest change that could not be brought across (a database
+    // change not written to the server, a server item not taken in): the
+    // next run must start no later, so that it tries again. Invalid when none.
     QDateTime retryFrom;
 };
 
@@ -147,22 +149,35 @@ private:
     // The contact card of the Contacts section on the prepared values; the
     // new contact's id, 0 when the user cancelled.
     qint64 confirmNewContact(DataSet& prepared);
-    // Writes the record's id onto the item; true when the item carries it
-    // over the version that was taken in. False also when the link went onto
-    // another client's copy read again: the two sides do not agree on that
-    // one yet, and the next run decides it.
-    bool linkItem(SyncItem& item, qint64 id);
-    // After the task row is written: the link, the participants and the
-    // version both sides now agree on.
-    void finishTaskImport(SyncItem& item, bool existing, bool appointment);
+    // How the record's id stands on the server's item.
+    enum class Link {
+        Agreed,  // the item carries it over the version that was taken in
+        Written, // it went onto another client's copy read again: the two
+                 // sides do not agree on that one yet, and the next run decides it
+        Missing, // the item does not carry it (the write failed, the item is
+                 // gone, or another record's id is on it)
+    };
+    // Writes the record's id onto the item.
+    Link linkItem(SyncItem& item, qint64 id);
+    // Writes the task row the item was put into, its participants and the
+    // link, all or nothing; then the version both sides now agree on. False
+    // when the link could not be written: nothing was taken in, and the next
+    // run reads the item again.
+    bool writeTaskImport(SyncItem& item, bool existing, bool appointment);
+    // A record the server's item could not be linked to goes back out of
+    // the database: the item, still unlinked, would otherwise come in again
+    // as a second record, and the record go to the server as a second item.
+    // The next run starts early enough to read the item again.
+    void dropUnlinkedImport(Transaction& transaction, const SyncItem& item);
     // The first row of the priority dictionary, the one a new task gets; 0 when there is none.
     qint64 defaultPriority();
     void setDefaultPriority(DataSet& task);
     void linkParticipants(qint64 taskId, const QStringList& names, bool existing);
     void exportChanges(const QDateTime& since, const QDateTime& start);
     void exportTask(SyncItem& item, bool appointment);
-    // A change that could not be written: the next run starts no later than
-    // its time, whatever kept it from the server.
+    // A change that could not be brought across (a database edit kept from
+    // the server, or a server item not taken in): the next run starts no
+    // later than its time.
     void holdForRetry(const QDateTime& edited);
     void progress(const QString& text, int max = 0, int pos = 0);
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QInputDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QTimeZone>
 #include <QTreeWidget>
 #include <QTest>
@@ -857,6 +859,82 @@ TEST_F(MailReceiving, TwoInstancesReceivingOneMailboxAtOnceStoreEachMessageOnce)
 // A store the database refuses (the rule's folder was deleted after the run
 // read the rules) leaves that message on the server and unregistered; the
 // messages around it are stored and deleted, and the window shows the error.
+// An account that fails for a reason the client knows says that reason on
+// its row, in one short line, never "Unknown error"; the log line below it
+// keeps the whole account of it.
+TEST_F(MailReceiving, AFailedAccountsRowSaysWhyItFailed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> account; // the failing account, alone
+        bool receive;
+        const char* row;  // the row's status, untranslated
+        QString inLog;    // what the log line tells besides
+    };
+    test::SmtpSink::Options small;
+    small.maxSize = 20000;
+    test::SmtpSink sink(small);
+    test::ScriptedServer locking(QStringLiteral("pop3-faults"));
+    test::DovecotServer dovecot(false);
+    ASSERT_TRUE(dovecot.isRunning()) << dovecot.failure().toStdString();
+    const auto popAt = [&](int port) {
+        const qint64 id = addAccount(15, QStringLiteral("me@example.org"), 1);
+        exec(QStringLiteral("update cm_MailAccount set pop3server = '127.0.0.1', pop3port = %1, pop3tls = 0, "
+                            "pop3security = 2 where id = %2")
+                 .arg(port)
+                 .arg(id));
+        return id;
+    };
+    const QList<Case> cases = {
+        {"a message the server refuses as too large",
+         [&] {
+             const qint64 id = smtpAccount(sink.port());
+             insert(QStringLiteral("insert into cm_MailMessage (group_id, owner_id, mark, messagetype, account_id, "
+                                   "messagesubject, content) values (?, 15, 0, ?, ?, 'Large', ?)"),
+                    {outbox, MessageComposed, id,
+                     QByteArray(QByteArray("<html><body>") + QByteArray(50000, 'x') + "</body></html>")});
+             insert(QStringLiteral("insert into cm_MailMessageRecipient (mailmessage_id, recipttype, emailaddress) "
+                                   "select max(id), 1, 'a@example.net' from cm_MailMessage"));
+         },
+         false, "The server refused the message", TranslateText(QStringLiteral("The server refused the message as too large"))},
+        {"a message the server will not give",
+         [&] { email().SetAccountPassword(popAt(locking.port()), MailPasswordKind::Pop3, QStringLiteral("any")); },
+         true, "The server refused to give the message", QStringLiteral("message is locked")},
+        {"a refused password",
+         [&] { email().SetAccountPassword(popAccount(dovecot, 0), MailPasswordKind::Pop3, QStringLiteral("wrong")); },
+         true, "Unrecognized server user", TranslateText(QStringLiteral("The server refused the user name or password"))},
+        // the password question cancelled: nothing was asked of the server
+        {"no password given", [&] { popAt(dovecot.port()); }, true, "No password was given", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete MailReceiverWindow();
+        exec("delete from cm_MailMessageRecipient");
+        exec("delete from cm_MailMessage");
+        exec("delete from cm_MailAccount");
+        email().cdAccount.close(); // the accounts changed behind the data module
+        c.account();
+        // the password question, when it comes, is cancelled as a user does
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (auto* question = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
+                QTest::keyClick(question, Qt::Key_Escape);
+        });
+        cancel.start(20);
+        StartSendReceive(false, c.receive, !c.receive);
+        ASSERT_TRUE(waitForRun());
+        TfrmMailReceiver* w = MailReceiverWindow();
+        ASSERT_NE(w, nullptr) << "the error keeps the window open";
+        ASSERT_GE(w->Log->topLevelItemCount(), 2) << logText();
+        const QString row = w->Log->topLevelItem(0)->text(2);
+        EXPECT_EQ(row, TranslateText(QString::fromLatin1(c.row))) << logText();
+        EXPECT_FALSE(row.contains(u'\n'));
+        EXPECT_THAT(logText(), ::testing::HasSubstr(c.inLog.toStdString()));
+        EXPECT_EQ(w->lblSubStatus->text(), QString()) << "the run is over: it waits for no server";
+    }
+}
+
 TEST_F(MailReceiving, AMessageWhoseStoreFailsStaysOnTheServerWhileTheOthersGo)
 {
     test::DovecotServer server(false);

@@ -6,6 +6,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "platform/store/IniFile.h"
 #include "support/FakeKeyring.h"
+#include "support/ServerProxy.h"
 #include "support/TempDir.h"
 #include "sync/DavClient.h"
 #include "sync/SyncModule.h"
@@ -435,14 +436,16 @@ TEST_F(SyncRunTest, AnItemChangedOrDeletedWhileTheRunWorksIsReadAgainOrReported)
     run.run(now.addSecs(-3600));
     ASSERT_TRUE(meddled);
     const SyncCounters& c = run.counters();
-    EXPECT_EQ(c.tasksImported, 2);
+    EXPECT_EQ(c.tasksImported, 1);
     EXPECT_EQ(c.conflicts, 0);
     // the changed item was read again and linked over the other person's change (412, then a new try)
     const qint64 id = value("select id from cm_Task where Name = 'Prepare'").toLongLong();
     const QByteArray p = m_server.get("/anna/todo/p.ics");
     EXPECT_TRUE(p.contains("CATEGORIES:Theirs"));
     EXPECT_TRUE(p.contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id)))) << p.constData();
-    // the deleted one is named, not made again
+    // the deleted one is named, not made again: neither kept in the database,
+    // where nothing would link it, nor sent back to the server from there
+    EXPECT_EQ(value("select count(*) from cm_Task where Name = 'Gone soon'").toInt(), 0);
     ASSERT_EQ(c.problems.size(), 1) << c.problems.join('\n').toStdString();
     EXPECT_TRUE(c.problems.first().contains("q.ics"));
     EXPECT_TRUE(c.problems.first().contains("deleted on the server")) << c.problems.first().toStdString();
@@ -779,6 +782,143 @@ TEST_F(SyncRunTest, AChangeNotWrittenReachesTheServerOnTheNextRun)
         EXPECT_GT(after, edited);
         exec(QStringLiteral("delete from cm_admTaskRight where Subj_id = %1").arg(id));
         exec(QStringLiteral("delete from cm_Task where id = %1").arg(id));
+    }
+}
+
+// An item taken in from the server is tied to its record by the record's id
+// written onto the item. When that write fails (here the server stops
+// answering just as the program writes it), the record does not stay in the
+// database unlinked: the next run would take the item in again as a second
+// record, and send the record to the server as a second item. After the
+// failed run and a good one, each side holds the item once, linked.
+TEST_F(SyncRunTest, AnItemWhoseLinkCannotBeWrittenIsNotKeptAndComesInOnceLater)
+{
+    ServerProxy relay(QStringLiteral("127.0.0.1"), m_server.url().port());
+    DavAccountSettings relayed = m_settings;
+    relayed.url.setPort(relay.port());
+    const QString base = relayed.url.toString();
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        const char* file;
+        QByteArray text;
+        QString table;
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<Case> cases = {
+        {"task", "todo", "once.ics", ics("VTODO", "once-t", "Taken once", {}, now), "cm_Task"},
+        {"appointment", "cal", "once.ics", ics("VEVENT", "once-a", "Taken once", {}, now), "cm_Task"},
+        {"contact", "book", "once.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:once-c\r\nFN:Taken once\r\nN:Taken;Once;;;\r\nEND:VCARD\r\n", "cm_Contact"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/anna/%1/%2").arg(QLatin1String(c.folder), QLatin1String(c.file));
+        const bool contact = c.table == QLatin1String("cm_Contact");
+        ASSERT_EQ(m_server.put(path, c.text, contact ? "text/vcard" : "text/calendar"), 201);
+        const QString folder = base + QStringLiteral("anna/%1/").arg(QLatin1String(c.folder));
+        m_options.folders = {folder};
+        const auto records = [&] {
+            return value(QStringLiteral("select count(*) from %1 where Name = 'Taken once'").arg(c.table)).toInt();
+        };
+        const auto itemsOnServer = [&] {
+            QString error;
+            const auto entries = SyncAccount(m_settings).client().list(
+                m_server.url().resolved(QUrl(QStringLiteral("/anna/%1/").arg(QLatin1String(c.folder)))), error);
+            return entries ? int(entries->size()) : -1;
+        };
+        const auto sync = [&](const QDateTime& since, bool failLink) {
+            SyncAccount account(relayed);
+            if (failLink)
+                account.beforeWrite = [&](const SyncItem&) { relay.setRefusing(true); };
+            SyncRun run(account, m_options, m_state);
+            run.run(since);
+            relay.setRefusing(false);
+            return std::make_pair(run.counters(), run.resumeFrom());
+        };
+
+        const auto [failed, resume] = sync(now.addSecs(-3600), true);
+        EXPECT_EQ(failed.tasksImported + failed.appointmentsImported + failed.contactsImported, 0);
+        EXPECT_EQ(failed.problems.size(), 1) << SyncRun::summary(failed).toStdString();
+        EXPECT_EQ(records(), 0) << "a record its item does not name stays out of the database";
+        EXPECT_FALSE(m_server.get(path).contains("X-VANTORELL-ID"));
+
+        // the next run starts where the failed one left it, and the one after
+        // where that one did: the item comes in once and never goes back out
+        const auto [good, next] = sync(resume, false);
+        EXPECT_EQ(good.tasksImported + good.appointmentsImported + good.contactsImported, 1)
+            << SyncRun::summary(good).toStdString();
+        EXPECT_TRUE(good.problems.isEmpty()) << good.problems.join('\n').toStdString();
+        const auto [after, last] = sync(next, false);
+        EXPECT_EQ(after.tasksExported + after.appointmentsExported, 0) << SyncRun::summary(after).toStdString();
+        ASSERT_EQ(records(), 1);
+        EXPECT_EQ(itemsOnServer(), 1);
+        const qint64 id = value(QStringLiteral("select id from %1 where Name = 'Taken once'").arg(c.table)).toLongLong();
+        EXPECT_TRUE(m_server.get(path).contains(QByteArray("X-VANTORELL-ID:" + QByteArray::number(id))));
+        const char* rights = contact ? "cm_admContactRight" : "cm_admTaskRight";
+        exec(QStringLiteral("delete from %1 where Subj_id = %2").arg(QLatin1String(rights)).arg(id));
+        exec(QStringLiteral("delete from %1 where id = %2").arg(c.table).arg(id));
+    }
+}
+
+// The other way: a task sent to the server carries its id in the item it
+// makes. When the answer to that write is lost (the item arrived, the server
+// went silent before saying so), the next run finds the item by that id and
+// writes over it, never a second item beside it.
+TEST_F(SyncRunTest, ATaskWhoseUploadAnswerIsLostIsNotSentAgainAsANewItem)
+{
+    ServerProxy relay(QStringLiteral("127.0.0.1"), m_server.url().port());
+    DavAccountSettings relayed = m_settings;
+    relayed.url.setPort(relay.port());
+    m_options.importTasks = m_options.importAppointments = m_options.importContacts = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        const char* name;
+        bool appointment;
+        qint64 id;
+    };
+    for (const Case& c : {Case{"task", false, 951}, Case{"appointment", true, 952}}) {
+        SCOPED_TRACE(c.name);
+        const char* folder = c.appointment ? "cal" : "todo";
+        m_options.folders = {relayed.url.toString() + QStringLiteral("anna/%1/").arg(QLatin1String(folder))};
+        exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, "
+                            "EditDate, StartDateTime, EndDateTime) values (%1, 'Sent once', %2, 1, 1, %3, 15, '%4', '%5', '%5')")
+                 .arg(c.id)
+                 .arg(c.appointment ? 2 : 1)
+                 .arg(c.appointment ? 1 : 0)
+                 .arg(sqlTime(now.addSecs(-60)), sqlTime(now.addDays(3))));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) "
+                            "values (%1, 15, null, 1, 1)").arg(c.id));
+        const auto sync = [&](const QDateTime& since, bool loseAnswer) {
+            SyncAccount account(relayed);
+            if (loseAnswer)
+                account.beforeWrite = [&](const SyncItem& item) {
+                    // the write reaches the server; its answer never comes back
+                    ASSERT_EQ(m_server.put(QUrl(item.href).path(), ICalendarMapping::write(item), "text/calendar"), 201);
+                    relay.setRefusing(true);
+                };
+            SyncRun run(account, m_options, m_state);
+            run.run(since);
+            relay.setRefusing(false);
+            return std::make_pair(run.counters(), run.resumeFrom());
+        };
+        const auto [lost, resume] = sync(now.addSecs(-3600), true);
+        EXPECT_EQ(lost.problems.size(), 1) << SyncRun::summary(lost).toStdString();
+        const auto [next, after] = sync(resume, false);
+        EXPECT_TRUE(next.problems.isEmpty()) << next.problems.join('\n').toStdString();
+        const QUrl onServer = m_server.url().resolved(QUrl(QStringLiteral("/anna/%1/").arg(QLatin1String(folder))));
+        QString error;
+        const auto entries = SyncAccount(m_settings).client().list(onServer, error);
+        ASSERT_TRUE(entries) << error.toStdString();
+        EXPECT_EQ(entries->size(), 1);
+        const SyncItemKind kind = c.appointment ? SyncItemKind::Appointment : SyncItemKind::Task;
+        const SyncFolder held{onServer.toString(), "f", kind, c.appointment, !c.appointment};
+        const auto item = SyncAccount(m_settings).findByDatabaseId({held}, kind, c.id);
+        EXPECT_EQ(item ? item->subject.toStdString() : "(none)", "Sent once");
+        exec(QStringLiteral("delete from cm_admTaskRight where Subj_id = %1").arg(c.id));
+        exec(QStringLiteral("delete from cm_Task where id = %1").arg(c.id));
     }
 }
 

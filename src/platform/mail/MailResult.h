@@ -58,9 +58,12 @@ enum : int {
 };
 }
 
-// The status texts of the result codes, translated.
-QString SmtpErrorText(int code);
-QString Pop3ConnectErrorText(int code);
-QString Pop3ReceiveErrorText(int code);
+// The status texts of the result codes, translated: one short line for an
+// account's row. A code that has no text of its own is told by the first
+// line of `detail`, the client's own account of the failure (its
+// lastErrorText()); "Unknown error" only when there is none.
+QString SmtpErrorText(int code, const QString& detail = {});
+QString Pop3ConnectErrorText(int code, const QString& detail = {});
+QString Pop3ReceiveErrorText(int code, const QString& detail = {});
 
 } // namespace vcrm

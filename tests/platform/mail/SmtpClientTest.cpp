@@ -365,6 +365,17 @@ TEST(SmtpClient, RefusedRecipientGivesCode8AndTheConnectionStaysUsable)
     EXPECT_EQ(sink.received(1).value(0).rcptTos, QStringList{"real@example.com"});
 }
 
+// A result the texts do not know is told by the first line of the client's
+// own account of it; "Unknown error" is left for a failure nothing explains.
+TEST(MailResultText, AnUnlistedCodeIsToldByTheFirstLineOfItsDetail)
+{
+    const QString detail = QStringLiteral("  The server said no\r\nsecond line\n");
+    for (const auto& text : {SmtpErrorText(99, detail), Pop3ConnectErrorText(99, detail), Pop3ReceiveErrorText(-99, detail)})
+        EXPECT_EQ(text, QStringLiteral("The server said no"));
+    for (const auto& text : {SmtpErrorText(99), Pop3ConnectErrorText(99, QStringLiteral(" \n")), Pop3ReceiveErrorText(-99)})
+        EXPECT_EQ(text, QStringLiteral("Unknown error"));
+}
+
 TEST(SmtpClient, OversizedMessageIsRefusedAndTheConnectionStaysUsable)
 {
     SmtpSink::Options o;
@@ -376,7 +387,8 @@ TEST(SmtpClient, OversizedMessageIsRefusedAndTheConnectionStaysUsable)
     simpleMessage(client);
     client.message().html = QString(50000, 'x');
     EXPECT_EQ(client.send(), SmtpResult::MessageRefused);
-    EXPECT_EQ(SmtpErrorText(SmtpResult::MessageRefused), QStringLiteral("Unknown error"));
+    EXPECT_EQ(SmtpErrorText(SmtpResult::MessageRefused, client.lastErrorText()),
+              QStringLiteral("The server refused the message"));
     EXPECT_FALSE(client.lastErrorText().isEmpty());
     simpleMessage(client);
     ASSERT_EQ(client.send(), SmtpResult::Ok) << client.lastErrorText().toStdString();
