@@ -530,13 +530,18 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
         TCallProcessor* p = connectTo(server, {}, kCallTimeout);
         ASSERT_TRUE(p->IsConnected(true));
         frmMain->SetStatusText(QString());
+        // The checks run while the server goes, as they do for a user (a
+        // killed server's port is free again once the checks have dropped
+        // its connection). A stalling server gets them only once it stalls,
+        // so that every request it counts from then on is a held check.
+        if (!c.holdsTheCheck)
+            p->SetCheckInterval(200);
         std::unique_ptr<SimulatorProcess> replacement;
         SimulatorProcess* running = c.breakIt(server, replacement);
         ASSERT_EQ(running != nullptr, c.keepsRunning);
-        // the checks start on the broken server: every request it counts
-        // from here on is theirs
         const int askedBefore = requests(running);
-        p->SetCheckInterval(200);
+        if (c.holdsTheCheck)
+            p->SetCheckInterval(200);
 
         if (c.holdsTheCheck) {
             // the server has the check's call and holds it: the window answers
