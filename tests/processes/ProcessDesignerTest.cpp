@@ -332,9 +332,10 @@ TEST_F(ProcessDesignerTest, DeletingAStepAsksAndTakesItsLinks)
             boxes.answerWith({mbYes});
             d.Chart()->setSelectedObject(d.FindBox(10));
             d.btnDelete()->click();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return d.Chart()->objects().size() == 3; }, 10000))
-                << d.Chart()->objects().size();
-            EXPECT_EQ(d.Chart()->connections().size(), 0);
+            // the step goes, and its links with it
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return d.Chart()->objects().size() == 3 && d.Chart()->connections().empty(); }, 10000))
+                << d.Chart()->objects().size() << " steps, " << d.Chart()->connections().size() << " links";
         },
         false);
     EXPECT_EQ(boxes.texts(), (QStringList{TranslateText(QStringLiteral("msgDoYouWantToDeleteTask")),
