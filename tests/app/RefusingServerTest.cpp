@@ -21,6 +21,7 @@
 #include "shell/TfrmMain.h"
 #include "support/BuildPaths.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
@@ -52,27 +53,14 @@ protected:
         const QString connection = m_db.connectionString();
         m_relay = std::make_unique<ServerProxy>(Connection::connectionValue(connection, QStringLiteral("Host")),
                                                 Connection::connectionValue(connection, QStringLiteral("Port")).toInt());
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString="
-                                                               + m_relay->route(connection).toUtf8()
-                                                               + "\nConnectTimeout=4\n[Localization]\nLanguage=english\n");
+        ProgramStartSettings settings;
+        settings.connectionString = m_relay->route(connection);
+        settings.moreConnection = "ConnectTimeout=4\n";
+        ASSERT_GT(PrepareProgramStart(m_appDir, m_db, m_keyring, settings), 0);
         QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
-        ASSERT_TRUE(insert.exec());
         ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
     }
-    void TearDown() override
-    {
-        SetLoginKeyring(nullptr);
-        CurrentUserID = 0;
-        CurrentUserIsAdmin = false;
-    }
+    void TearDown() override { EndProgramStart(); }
 
     // A click on a section's button where the user sees it: on the section
     // bar, else (a button the bar does not show) in the Sections menu.

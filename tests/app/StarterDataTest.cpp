@@ -51,6 +51,7 @@
 #include "support/BuildPaths.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -109,13 +110,18 @@ TEST_P(NewDatabase, ATaskAProjectAndADocumentAreSavedWithoutTouchingADictionary)
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-    for (const char* command : {"Create Task", "Create Opportunity", "Create Document"}) {
+    const std::pair<const char*, const char*> commands[] = {{"Create Task", "vcrm::TfrmTaskEdit"},
+                                                            {"Create Opportunity", "vcrm::TfrmSaleEdit"},
+                                                            {"Create Document", "vcrm::TfrmDocumentEdit"}};
+    for (const auto& [command, editor] : commands) {
         SCOPED_TRACE(command);
         QAction* action = frmMain->Command(QString::fromLatin1(command));
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
-        QTest::qWait(50);
+        // its editor came up and was answered
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return editors.contains(QLatin1String(editor)) && !QApplication::activeModalWidget(); }, 10000));
     }
     // the Projects section was never opened: it is asked for and opened, and
     // the new project is made in it (no question whether to go there)

@@ -20,6 +20,7 @@
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/BuildPaths.h"
@@ -51,27 +52,15 @@ class StarterProgram : public ::testing::Test
 protected:
     void prepare(int language)
     {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage="
-                               + (language == Dictionary::Russian ? "russian" : "english") + "\n");
-        QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
-        ASSERT_TRUE(insert.exec());
-        m_adminId = count(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'"));
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
+        ProgramStartSettings settings;
+        settings.language = language == Dictionary::Russian ? "russian" : "english";
+        settings.password = QStringLiteral("secret");
+        m_adminId = PrepareProgramStart(m_appDir, m_db, m_keyring, settings);
+        ASSERT_GT(m_adminId, 0);
     }
     void TearDown() override
     {
-        SetLoginKeyring(nullptr);
-        CurrentUserID = 0;
-        CurrentUserIsAdmin = false;
+        EndProgramStart();
         Dictionary::instance().setLanguage(Dictionary::English);
     }
 

@@ -3,6 +3,7 @@
 // session opened again while the server is still silent, and the reminders'
 // timer failing meanwhile.
 #include "app/ModalDriver.h"
+#include "app/StartupRun.h"
 #include "app/ProgramModules.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
@@ -26,6 +27,7 @@
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/HungServer.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
@@ -65,41 +67,19 @@ protected:
         if (!onServer())
             GTEST_SKIP() << "a server that stops answering";
         ASSERT_GT(testServerPostmasterPid(), 0);
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         // a server that does not take the connection is given up on after 4 s
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\nConnectTimeout=4\n[Localization]\nLanguage=english\n");
+        ProgramStartSettings settings;
+        settings.moreConnection = "ConnectTimeout=4\n";
+        ASSERT_GT(PrepareProgramStart(m_appDir, m_db, m_keyring, settings), 0);
         QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
-        ASSERT_TRUE(insert.exec());
         ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta')")));
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
     }
-    void TearDown() override
-    {
-        SetLoginKeyring(nullptr);
-        CurrentUserID = 0;
-        CurrentUserIsAdmin = false;
-    }
+    void TearDown() override { EndProgramStart(); }
 
     // Runs start-up to its end and opens the Companies from their button.
     TfmCompany* startOnTheCompanies()
     {
-        bool ended = false, finished = false;
-        QObject::connect(frmMain, &TfrmMain::startupEnded, [&](bool ok) {
-            ended = true;
-            finished = ok;
-        });
-        frmProgress->show();
-        frmMain->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
-        if (!finished)
+        if (!RunProgramStartup(30000))
             return nullptr;
         clickSection("bCompany");
         return qobject_cast<TfmCompany*>(frmMain->CurrentSection());

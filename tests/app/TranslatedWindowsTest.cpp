@@ -36,6 +36,7 @@
 #include "shell/TfrmMain.h"
 #include "core/TfrmProgress.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/BuildPaths.h"
@@ -234,20 +235,10 @@ class TranslatedWindowsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=russian\n");
-        QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("first-run secret"), 1000));
-        ASSERT_TRUE(insert.exec());
-        QSqlQuery id(m_db.connection().database());
-        ASSERT_TRUE(id.exec(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")) && id.next());
-        const qint64 adminId = id.value(0).toLongLong();
+        ProgramStartSettings settings;
+        settings.language = "russian";
+        const qint64 adminId = PrepareProgramStart(m_appDir, m_db, m_keyring, settings);
+        ASSERT_GT(adminId, 0);
         // a default mail account: the composer opens on it
         QSqlQuery account(m_db.connection().database());
         account.prepare(QStringLiteral("INSERT INTO cm_MailAccount (Contact_id, address, sendername, pop3server, "
@@ -268,12 +259,10 @@ protected:
                     if (!names.value(0).toString().isEmpty())
                         m_data << names.value(0).toString();
         }
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
     }
     void TearDown() override
     {
-        SetLoginKeyring(nullptr);
+        EndProgramStart();
         Dictionary::instance().setLanguage(Dictionary::English);
     }
 

@@ -24,7 +24,6 @@
 #include <QSqlQuery>
 #include <QSet>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QToolBar>
 
@@ -188,6 +187,29 @@ bool waitFor(const std::function<bool()>& condition, int ms = 5000)
     return QTest::qWaitFor(condition, ms);
 }
 
+// The call events the processor has handled. The server sends a call's events
+// in order on one connection, so once the last one it sends for a step is
+// handled (and the views refreshed) whatever that step could show is shown.
+class HandledCallEvents
+{
+public:
+    explicit HandledCallEvents(TCallProcessor& p)
+        : m_p(p)
+    {
+        QObject::connect(&p, &TCallProcessor::callEventArrived, &m_context,
+                         [this](int type, int call) { m_seen.append({type, call}); });
+    }
+    bool waitFor(CallCenter::CallEventType type, int call)
+    {
+        return vcrm::test::waitFor([&] { return m_seen.contains({int(type), call}) && !m_p.RefreshPending(); });
+    }
+
+private:
+    TCallProcessor& m_p;
+    QObject m_context;
+    QList<std::pair<int, int>> m_seen;
+};
+
 TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
 {
     SimulatorProcess server;
@@ -195,13 +217,14 @@ TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
     RecordingCallViews views;
     TCallProcessor* p = connectTo(server);
     ASSERT_TRUE(p->IsConnected(true));
+    HandledCallEvents handled(*p);
     const auto callOf = [&](const QString& command) { return server.commandValue(command); };
 
     // an incoming call while the operator is busy: no balloon, no tab; Ready
     // while it still rings opens its tab
     p->SetOperatorStatus(CallCenter::OperatorBusy);
     const int ringing = callOf(QStringLiteral("incoming 101 5550001"));
-    QTest::qWait(300);
+    ASSERT_TRUE(handled.waitFor(CallCenter::Ring, ringing));
     EXPECT_EQ(views.frameOf(ringing), nullptr);
     EXPECT_TRUE(p->LastBalloon().title.isEmpty());
     run(QStringLiteral("ccOperatorReady"));
@@ -216,7 +239,7 @@ TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
     p->FixInnerIncomingCalls = false;
     const int inner = callOf(QStringLiteral("incoming 101 204"));
     ASSERT_TRUE(waitFor([&] { return p->LastBalloon().text.contains(QStringLiteral("\"204\"")); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(handled.waitFor(CallCenter::Ring, inner));
     EXPECT_EQ(views.frameOf(inner), nullptr);
     EXPECT_EQ(views.dial(), nullptr);
 
@@ -258,7 +281,7 @@ TEST_F(CallProcessorTest, CallEventsOpenTheTabsAndTheDialPanel)
     ASSERT_TRUE(waitFor([&] { return views.dial() && views.dial()->messageType == 2; }));
     EXPECT_EQ(views.dial()->message, tr("Number is busy"));
     server.command(QStringLiteral("finish %1").arg(busy));
-    QTest::qWait(300);
+    ASSERT_TRUE(handled.waitFor(CallCenter::CallFinished, busy));
     EXPECT_NE(views.dial(), nullptr);
     p->CloseDialFrame(0, true);
     ASSERT_TRUE(waitFor([&] { return views.dial() == nullptr; }));
@@ -362,7 +385,7 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     // the Tasks section refused: no task, nothing logged, the tab still done
     m_driver.answers = {mbNo};
     const int refused = incomingAndFinish(QStringLiteral("5550006"));
-    QTest::qWait(200);
+    server.command(QStringLiteral("requests")); // every request made so far is in the journal
     EXPECT_EQ(editors, 0);
     EXPECT_TRUE(m_driver.messages.contains(tr("msgTaskPageIsNotActive")));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 1);
@@ -461,7 +484,7 @@ TEST_F(CallProcessorTest, RegistrationWritesTheCallIntoItsTask)
     cancelEditor = true;
     const int cancelled = incomingAndFinish(QStringLiteral("5550005"));
     ASSERT_TRUE(waitFor([&] { return editors == 5; }, 15000));
-    QTest::qWait(200);
+    server.command(QStringLiteral("requests")); // every request made so far is in the journal
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cm_Task")), 4);
     EXPECT_FALSE(server.journal().join(u'\n').contains(QStringLiteral("WriteLog(LogTaskCreated, %1,").arg(cancelled)));
     EXPECT_TRUE(m_driver.messages.filter(QStringLiteral("rror")).isEmpty()) << m_driver.messages.join(u'\n').toStdString();
@@ -472,23 +495,34 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
     struct Case
     {
         const char* name;
-        std::function<void(SimulatorProcess&, std::unique_ptr<SimulatorProcess>&)> breakIt;
+        // breaks the server; returns the one still running (to count what it
+        // is asked), or null when none is
+        std::function<SimulatorProcess*(SimulatorProcess&, std::unique_ptr<SimulatorProcess>&)> breakIt;
+        bool keepsRunning;
+        // the server holds the check's call until the call times out
+        bool holdsTheCheck;
     };
     const Case cases[] = {
-        {"stopped", [](SimulatorProcess& s, auto&) { s.kill(); }},
-        {"stalled", [](SimulatorProcess& s, auto&) { s.command(QStringLiteral("stall 60000")); }},
+        {"stopped", [](SimulatorProcess& s, auto&) -> SimulatorProcess* { s.kill(); return nullptr; }, false, false},
+        {"stalled",
+         [](SimulatorProcess& s, auto&) -> SimulatorProcess* {
+             s.command(QStringLiteral("stall 60000"));
+             return &s;
+         },
+         true, true},
         {"restarted: it no longer knows us",
-         [](SimulatorProcess& s, std::unique_ptr<SimulatorProcess>& again) {
+         [](SimulatorProcess& s, std::unique_ptr<SimulatorProcess>& again) -> SimulatorProcess* {
              const quint16 port = s.port();
              s.kill();
              again = startOnPort(port);
-             ASSERT_TRUE(again && again->isRunning());
-         }},
+             return again.get();
+         },
+         true, false},
     };
-    // Remote calls wait long here, so that a main loop held by one stalls far
-    // longer than a busy machine's scheduling ever delays it.
+    // A stalled check is given up only after this; the window must answer
+    // long before (a check made on the main loop would hold it all along).
     constexpr quint32 kCallTimeout = 6000;
-    constexpr qint64 kBlocked = kCallTimeout / 2;
+    const auto requests = [](SimulatorProcess* s) { return s ? s->commandValue(QStringLiteral("requests")) : 0; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimulatorProcess server;
@@ -496,40 +530,52 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
         TCallProcessor* p = connectTo(server, {}, kCallTimeout);
         ASSERT_TRUE(p->IsConnected(true));
         frmMain->SetStatusText(QString());
-        p->SetCheckInterval(200);
-        // how long the main loop stays away while the server is gone
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        qint64 longestStall = 0;
-        QTimer ticker;
-        ticker.setInterval(20);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, sinceTick.restart());
-        });
-        ticker.start();
+        // The checks run while the server goes, as they do for a user (a
+        // killed server's port is free again once the checks have dropped
+        // its connection). A stalling server gets them only once it stalls,
+        // so that every request it counts from then on is a held check.
+        if (!c.holdsTheCheck)
+            p->SetCheckInterval(200);
         std::unique_ptr<SimulatorProcess> replacement;
-        c.breakIt(server, replacement);
-        sinceTick.restart();
+        SimulatorProcess* running = c.breakIt(server, replacement);
+        ASSERT_EQ(running != nullptr, c.keepsRunning);
+        const int askedBefore = requests(running);
+        if (c.holdsTheCheck)
+            p->SetCheckInterval(200);
+
+        if (c.holdsTheCheck) {
+            // the server has the check's call and holds it: the window answers
+            // a posted event before the check gives the server up
+            ASSERT_TRUE(waitFor([&] { return p->IsLost() || requests(running) > askedBefore; }, 30000));
+            ASSERT_FALSE(p->IsLost()) << "the main loop was held until the server was given up";
+            std::optional<bool> lostWhenAnswered;
+            QTimer::singleShot(0, frmMain, [&] { lostWhenAnswered = p->IsLost(); });
+            ASSERT_TRUE(waitFor([&] { return lostWhenAnswered.has_value(); }, 30000));
+            EXPECT_FALSE(*lostWhenAnswered) << "the window answered only once the check had ended";
+        }
         ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 30000));
-        QTest::qWait(300);
-        ticker.stop();
-        EXPECT_LT(longestStall, kBlocked);
         EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
         EXPECT_FALSE(commandsEnabled());
         EXPECT_TRUE(m_driver.messages.isEmpty()) << "said in the status bar, not in boxes";
-        // from now on the commands refuse at once, without asking the server
-        QElapsedTimer clock;
-        clock.start();
+
+        // from now on the commands refuse without asking the server
+        const int askedWhenLost = requests(running);
         FindMainCommand(QStringLiteral("ccDial"))();
         FindMainCommand(QStringLiteral("ccOperatorReady"))();
-        EXPECT_LT(clock.elapsed(), kBlocked);
+        EXPECT_EQ(requests(running), askedWhenLost);
         EXPECT_EQ(m_driver.messages,
                   (QStringList{tr("ccCallCenterConnectionLost"), tr("ccCallCenterConnectionLost")}));
         m_driver.messages.clear();
-        clock.restart();
+
+        // nor is it asked when the processor goes, and nothing the ended check
+        // left behind tells the operator again
         FreeCallProcessor();
-        EXPECT_LT(clock.elapsed(), kCallTimeout + kBlocked);
         EXPECT_FALSE(IsORBThreadRunning());
+        EXPECT_EQ(requests(running), askedWhenLost);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+        EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
+        server.kill(); // a stalled one would hold its end until the stall is over
     }
 }
 

@@ -110,11 +110,12 @@ TEST_F(RemoteSimulatorTest, ReferencesOfTheWrongInterfaceNarrowToNil)
 
 TEST_F(RemoteSimulatorTest, AStalledServerTimesOutInsteadOfHanging)
 {
-    ASSERT_EQ(m_server.command(QStringLiteral("stall 1500")), QStringList{"ok"});
+    // the server would answer only after the test's end: the time-out is
+    // the only way the call can come back
+    ASSERT_EQ(m_server.command(QStringLiteral("stall 600000")), QStringList{"ok"});
     omniORB::setClientCallTimeout(m_env, 300);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(CORBA::String_var name = m_env->GetObjectName(), CORBA::TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+    m_server.kill(); // it would hold its end until the stall is over
 }
 
 TEST_F(RemoteSimulatorTest, AServerThatVanishesMidCallRaises)

@@ -482,17 +482,11 @@ TEST_F(PageControlTest, CtrlTabSwitchesTheInnermostControlAroundTheFocus)
     EXPECT_EQ(inner->activePageIndex(), 0);
 }
 
-// Polls the event loop until the condition holds (at most 5 s).
+// Runs the event loop until the condition holds; false only when it never
+// does.
 bool waitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, 30000);
 }
 
 TEST_F(PageControlTest, HoldingAnArrowRepeatsPausesOffItAndStopsOnRelease)

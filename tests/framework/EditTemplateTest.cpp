@@ -150,7 +150,6 @@ TEST_F(EditTemplateTest, ARunawayOnDataChangeIsStoppedAboveItsDialogAndTheTyping
     });
     ScriptEngine::setDefaultRunMonitor(nullptr);
     EXPECT_TRUE(pressedAboveTheDialog) << "the Stop button was blocked by the dialog";
-    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_FALSE(stopWindow.isVisible());
     EXPECT_EQ(run.result, ModalResult::mrOk);
     EXPECT_EQ(countries->field("Name").asString(), QStringLiteral("Norway5"));

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -345,9 +346,7 @@ TEST_F(MailView, AHostileMessageRunsNothingAndFetchesNothing)
     // Asked for, this message's remote pictures are fetched; style sheets
     // and scripts never are.
     view.ShowRemotePictures();
-    for (int i = 0; i < 50 && !server.paths.contains(QLatin1String("/tracker.png")); ++i)
-        wait(50);
-    EXPECT_TRUE(server.paths.contains(QLatin1String("/tracker.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.paths.contains(QLatin1String("/tracker.png")); }, 30000));
     EXPECT_FALSE(server.paths.contains(QLatin1String("/style.css")));
     EXPECT_FALSE(server.paths.contains(QLatin1String("/script")));
 

@@ -33,6 +33,7 @@
 #include "shell/ProgramBody.h"
 #include "shell/TfrmMain.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 
@@ -66,21 +67,12 @@ class PluginProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        RegisterProgramModules();
-        QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
         // a password in the connection string, which the connector never hands out
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + ";Password=s3cret\n[Localization]\nLanguage=english\n");
-        QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(QStringLiteral("secret"), 1000));
-        ASSERT_TRUE(insert.exec());
-        m_adminId = scalar(QStringLiteral("SELECT id FROM cm_Contact WHERE Name = 'Administrator'")).toInt();
-        SharedRegistry().deleteKey(TStorage::defaultRoot() + QStringLiteral("\\LoginForm"));
-        SetLoginKeyring(&m_keyring);
+        ProgramStartSettings settings;
+        settings.connectionString = m_db.connectionString() + QStringLiteral(";Password=s3cret");
+        settings.password = QStringLiteral("secret");
+        m_adminId = int(PrepareProgramStart(m_appDir, m_db, m_keyring, settings));
+        ASSERT_GT(m_adminId, 0);
 
         const QString folder = m_appDir.filePath(QStringLiteral("Plugins"));
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -97,9 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        SetLoginKeyring(nullptr);
-        CurrentUserID = 0;
-        CurrentUserIsAdmin = false;
+        EndProgramStart();
         PluginsEnabled = true;
     }
 
@@ -463,8 +453,13 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
         company.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Gamma"));
         company.post();
     }
-    QTest::qWait(300);
-    EXPECT_EQ(listener.events.size(), 1) << "nothing for the rolled-back insert";
+    // the changes are told in order: once the next committed one is, the
+    // rolled-back one would have been
+    const qlonglong committed = insertCompany("Committed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.events.size() >= 2; }, 10000));
+    EXPECT_EQ(listener.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, beta},
+                                                    {QStringLiteral("cm_Company"), 1, committed}}))
+        << "nothing for the rolled-back insert";
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM cm_Company WHERE Name = 'Gamma'")).toInt(), 0);
     EXPECT_TRUE(bystander.events.isEmpty()) << "another client read a record change";
 
@@ -475,7 +470,7 @@ TEST_F(PluginProgramTest, TheConnectorAnswersOnTheSessionBusAndReportsCommittedC
     const qlonglong delta = insertCompany("Delta");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bystander.events.isEmpty(); }, 5000));
     EXPECT_EQ(bystander.events, (QList<QVariantList>{{QStringLiteral("cm_Company"), 1, delta}}));
-    EXPECT_EQ(listener.events.size(), 1);
+    EXPECT_EQ(listener.events.size(), 2) << "the client that left is told nothing more";
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 

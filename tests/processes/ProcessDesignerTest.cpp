@@ -302,7 +302,10 @@ TEST_F(ProcessDesignerTest, LinksAreRefusedForADuplicateResultOrAResultOfAnother
             FlowChartConnection* agreed = d.FindLink(1);
             agreed->setSource(d.FindBox(12));
             Q_EMIT d.Chart()->connectionChanged(agreed);
-            QTest::qWait(20);
+            // refused: told, and the link is read back as it was
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !boxes.texts().isEmpty() && d.FindLink(1) && d.FindLink(1)->source() == d.FindBox(10); },
+                10000));
             EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgCantCreateLinkForTask"))});
             ASSERT_NE(d.FindLink(1), nullptr); // reloaded
             EXPECT_EQ(d.FindLink(1)->source(), d.FindBox(10));
@@ -329,9 +332,10 @@ TEST_F(ProcessDesignerTest, DeletingAStepAsksAndTakesItsLinks)
             boxes.answerWith({mbYes});
             d.Chart()->setSelectedObject(d.FindBox(10));
             d.btnDelete()->click();
-            QTest::qWait(20);
-            EXPECT_EQ(d.Chart()->objects().size(), 3);
-            EXPECT_EQ(d.Chart()->connections().size(), 0);
+            // the step goes, and its links with it
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return d.Chart()->objects().size() == 3 && d.Chart()->connections().empty(); }, 10000))
+                << d.Chart()->objects().size() << " steps, " << d.Chart()->connections().size() << " links";
         },
         false);
     EXPECT_EQ(boxes.texts(), (QStringList{TranslateText(QStringLiteral("msgDoYouWantToDeleteTask")),

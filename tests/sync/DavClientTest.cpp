@@ -162,7 +162,9 @@ TEST(DavClientFailures, DownStallingRedirectedAndOversizedServers)
         const auto r = client.get(server.url());
         EXPECT_FALSE(r.ok());
         EXPECT_TRUE(DavClient::describe(r).contains(c.expected)) << DavClient::describe(r).toStdString();
-        EXPECT_LT(t.elapsed(), 5000);
+        // the account's short time-out ended it, not the default one: a
+        // bound far above what a busy machine adds, far below the default
+        EXPECT_LT(t.elapsed(), DavAccountSettings{}.timeoutMs * 2 / 3);
     }
     // nothing listening
     QUrl closed;

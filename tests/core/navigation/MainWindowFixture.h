@@ -17,6 +17,7 @@
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
 #include "support/FakeKeyring.h"
+#include "support/ProgramStart.h"
 #include "support/MenuBar.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
@@ -112,14 +113,8 @@ protected:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         SharedRegistry().deleteKey(TStorage::defaultRoot());
         QFile::copy(BuiltDictionary(), m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-        m_appDir.writeFile(QStringLiteral("Settings.ini"),
-                           "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
-                               + "\n[Localization]\nLanguage=" + m_language + "\n");
-        QSqlQuery insert(m_db.connection().database());
-        insert.prepare(QStringLiteral("INSERT INTO cm_Contact (Name, isWorker, IsAdmin, Passwd) VALUES "
-                                      "('Administrator', 1, 2, :p)"));
-        insert.bindValue(QStringLiteral(":p"), hashPassword(m_driver.password, 1000));
-        ASSERT_TRUE(insert.exec());
+        WriteProgramSettings(m_appDir, m_db.connectionString(), m_language);
+        ASSERT_GT(InsertAdministrator(m_db, m_driver.password), 0);
         SetLoginKeyring(&m_keyring);
         // the program as wired: every subsystem it links registers itself
         RegisterProgramModules();

@@ -171,9 +171,8 @@ TEST_F(GridHooks, ColumnFilterDropDownsNarrowTheRows)
     ds->edit();
     ds->fieldByName("City").setAsString("Lima");
     ds->post();
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shownIds(), (std::vector<qint64>{7}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownIds() == std::vector<qint64>{7}; }, 10000))
+        << shownIds().size();
     actions[0]->trigger();
     EXPECT_EQ(shownIds().size(), 8u);
     EXPECT_FALSE(grid->model()->hasColumnFilter(City));

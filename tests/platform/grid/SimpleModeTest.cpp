@@ -30,6 +30,21 @@ void clickHeader(DataGrid& grid, int column)
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
 }
 
+// Counts the paint events a widget gets.
+class Paints : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 // Simple mode reads rows in pages as the grid scrolls; without a key field
@@ -53,10 +68,12 @@ TEST(SimpleMode, PagesFollowTheScrollAndAHeaderClickWithoutAKeyLoadsAllRows)
     QSignalSpy modes(&grid, &DataGrid::simpleModeChanged);
     grid.setSimpleMode(true, 50);
     q.open();
+    Paints paints;
+    grid.view()->viewport()->installEventFilter(&paints);
     grid.resize(400, 300);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 10000)) << "the rows were painted";
 
     EXPECT_TRUE(grid.isSimpleMode());
     EXPECT_TRUE(q.isPartialLoad());

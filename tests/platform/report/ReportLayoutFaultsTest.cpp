@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -398,7 +399,18 @@ TEST_F(ReportLayoutFaults, TemplatesCannotWriteWhateverTheyRun)
                                               "where datname = current_database() and pid <> pg_backend_pid() "
                                               "and state like 'idle in transaction%'")));
             ended += q.next() ? q.value(0).toInt() : 0;
-            QThread::msleep(200); // the server closes the socket
+            // the ended sessions are gone, their sockets closed with them
+            // (polled without the event loop, which the report run holds)
+            const QDeadlineTimer deadline(30000);
+            const auto gone = [&] {
+                return q.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                             "current_database() and pid <> pg_backend_pid() and state like "
+                                             "'idle in transaction%'"))
+                       && q.next() && q.value(0).toInt() == 0;
+            };
+            while (!gone() && !deadline.hasExpired())
+                QThread::msleep(20);
+            EXPECT_TRUE(gone()) << "the ended sessions stayed";
             value = 1;
             return true;
         }
