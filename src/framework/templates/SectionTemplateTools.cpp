@@ -399,6 +399,7 @@ void TUnreadListNotice::Follow(DataSet* List)
         disconnect(c);
     m_connections.clear();
     m_list = List;
+    m_told = false; // the words, if up, were of the list before
     if (!List)
         return;
     m_connections << connect(List, &DataSet::stateChanged, this, [this] { listStateChanged(); });

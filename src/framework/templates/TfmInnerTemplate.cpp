@@ -76,9 +76,9 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     pnlGridAndButtons()->layout()->addWidget(m_grdData);
     pnlGridAndButtons()->layout()->addWidget(m_pnlButtonArea);
 
-    // the grid and the current-row hook follow the dataset the section puts into dsMain
     // a reading of the list that fails says so above the grid
     m_unreadNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return MessageStrip(); });
+    // the grid and the current-row hook follow the dataset the section puts into dsMain
     connect(dsMain(), &DataSource::dataSetChanged, this, [this] { followDataSet(); });
     connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
     connect(m_grdData, &CustomGrid::rowDoubleClicked, this, [this](int) { clickIfEnabled(m_btnEdit); });
