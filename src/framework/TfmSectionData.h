@@ -181,6 +181,11 @@ public:
     // Runs a routine of the section's script; its result is not used.
     void RunScriptMethod(const QString& Name, const QVariantList& Params = {});
 
+Q_SIGNALS:
+    // A refresh failed and left the list closed: no rows are shown because
+    // none could be read.
+    void listNotRead();
+
 protected:
     virtual void CreateEngine();
     virtual void BuildEngine(int TypeId);

@@ -267,7 +267,13 @@ void TfmSectionData::Refresh()
     m_cdData->disableControls();
     const auto enable = qScopeGuard([this] { m_cdData->enableControls(); });
     CloseData();
-    OpenData();
+    try {
+        OpenData();
+    } catch (...) {
+        if (!m_cdData->isActive())
+            Q_EMIT listNotRead();
+        throw;
+    }
     if (id >= 0 && !m_grdData->isSimpleMode()) {
         LocateId(id);
     } else if (id >= 0) {

@@ -196,6 +196,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Back (-1) or Forward (1): the history's index moves only when the
+    // entry's section is shown again.
+    void stepThroughHistory(int step);
     void FormCreate();
     void FormShow();
     bool runStartup();          // false: start-up ended early, the window closes
@@ -262,6 +265,7 @@ private:
     int m_extraWidth = 260;                   // the panel's accepted width
     QWidget* m_currentSection = nullptr;      // one of m_frames, or none
     QString m_currentButton;
+    int m_currentCode = SectionCode::None; // the history code of the section shown
     QHash<QString, QWidget*> m_frames;        // children of the client area
     TSectionHistory m_history;
     QHash<QString, QAction*> m_commands;      // children

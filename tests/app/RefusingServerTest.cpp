@@ -2,7 +2,8 @@
 // refused), used through the main window: every section button and every
 // command of the main menu says so in at most one plain box, never in the
 // error report window, and once the server is back the sections open with
-// no box.
+// no box. A section that cannot open goes into no history, and a list whose
+// refresh fails says so instead of looking empty.
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "app/StarterProgram.h"
@@ -12,6 +13,13 @@
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
 #include "customers/TfmCompany.h"
+#include "framework/TfmSectionData.h"
+#include "framework/templates/TMessageStrip.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/store/Registry.h"
@@ -34,7 +42,10 @@
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
+#include <QAbstractItemModel>
+#include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -111,11 +122,220 @@ protected:
         }
     }
 
+    // Starts the program through its login with the password typed.
+    void startProgram(ModalDriver& driver)
+    {
+        driver.answerShownAgain = true;
+        driver.onOther = [](QWidget* window) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        };
+        ASSERT_TRUE(RunProgramStartup(60000)) << driver.messages.join(u'\n').toStdString();
+        ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+
+    static void clickBar(const char* name)
+    {
+        QAction* button = frmMain->sectionButton(QString::fromLatin1(name));
+        QTest::mouseClick(frmMain->sectionBar()->widgetForAction(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+
     TempAppDir m_appDir;
     TempDatabase m_db;
     FakeKeyring m_keyring;
     std::unique_ptr<ServerProxy> m_relay;
 };
+
+// What the main window shows of its navigation: the history, the shown
+// section and the buttons pressed and enabled.
+struct Navigation
+{
+    QList<int> history;
+    int index = -1;
+    QString shown;
+    QStringList pressed;
+    bool back = false;
+    bool forward = false;
+
+    static Navigation now()
+    {
+        Navigation n{frmMain->History(), frmMain->HistoryIndex(), frmMain->CurrentSectionButton(), {}, false, false};
+        for (const TSectionButtonInfo& b : SectionButtons())
+            if (QAction* a = frmMain->sectionButton(QString::fromLatin1(b.name)); a && a->isChecked())
+                n.pressed << a->objectName();
+        n.back = frmMain->sectionButton(QStringLiteral("bBack"))->isEnabled();
+        n.forward = frmMain->sectionButton(QStringLiteral("bForward"))->isEnabled();
+        return n;
+    }
+    bool operator==(const Navigation&) const = default;
+    std::string text() const
+    {
+        QStringList codes;
+        for (int c : history)
+            codes << QString::number(c);
+        return QStringLiteral("history %1 at %2, shown %3, pressed %4, back %5, forward %6")
+            .arg(codes.join(u','))
+            .arg(index)
+            .arg(shown, pressed.join(u','))
+            .arg(back)
+            .arg(forward)
+            .toStdString();
+    }
+};
+
+// The history's current entry is the section shown, and only its button is
+// pressed.
+void expectHistoryOnTheShownSection()
+{
+    const Navigation n = Navigation::now();
+    const TSectionButtonInfo* shown = FindSectionButton(n.shown);
+    ASSERT_NE(shown, nullptr) << n.text();
+    ASSERT_GE(n.index, 0) << n.text();
+    EXPECT_EQ(n.history.at(n.index), shown->historyCode) << n.text();
+    EXPECT_EQ(n.pressed, QStringList{n.shown}) << n.text();
+}
+
+// Every section button and Back, with the server stopped: a section that
+// cannot open leaves the history, its index, Back and Forward and the
+// pressed button as they were, so that Back never leads to a section that
+// did not open; Back onto a section that now fails stays where it is.
+TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    startProgram(driver);
+    // history: ..., Tasks, Home, Companies (Tasks and Home read the database
+    // each time they are shown)
+    clickBar("bTask");
+    clickBar("bHome");
+    clickBar("bCompany");
+    ASSERT_EQ(frmMain->CurrentSectionButton(), QStringLiteral("bCompany"));
+    expectHistoryOnTheShownSection();
+
+    m_relay->setRefusing(true);
+    int refused = 0;
+    for (const QString& name : sectionOpenerButtons()) {
+        const TSectionButtonInfo* info = FindSectionButton(name);
+        if (!info || info->historyCode == SectionCode::None)
+            continue; // never recorded
+        SCOPED_TRACE(name.toStdString());
+        const Navigation before = Navigation::now();
+        clickSection(name);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        const Navigation after = Navigation::now();
+        if (after.shown != name) {
+            ++refused;
+            EXPECT_EQ(after, before) << "before: " << before.text() << "\nafter:  " << after.text();
+        } else {
+            expectHistoryOnTheShownSection();
+        }
+    }
+    EXPECT_GT(refused, 3) << "sections that read the database as they open";
+
+    // back through the history: an entry whose section fails stays put
+    clickBar("bCompany");
+    int stayed = 0;
+    for (int step = 0; step < 6 && Navigation::now().back; ++step) {
+        const Navigation before = Navigation::now();
+        clickBar("bBack");
+        const Navigation after = Navigation::now();
+        if (after.index == before.index) {
+            ++stayed;
+            EXPECT_EQ(after, before) << "before: " << before.text() << "\nafter:  " << after.text();
+            break;
+        }
+        expectHistoryOnTheShownSection();
+    }
+    EXPECT_EQ(stayed, 1) << "Back reached a section that cannot open now";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+
+    // the server's own words come as plain lines, none indented
+    for (const QString& box : std::as_const(driver.messages))
+        for (const QString& line : box.split(u'\n'))
+            EXPECT_EQ(line, line.trimmed()) << box.toStdString();
+    EXPECT_TRUE(std::any_of(driver.messages.cbegin(), driver.messages.cend(),
+                            [](const QString& box) { return box.contains(QLatin1String("server closed the connection")); }))
+        << driver.messages.join(u'\n').toStdString();
+
+    // the server back: Back goes on from where it stayed
+    m_relay->setRefusing(false);
+    const Navigation before = Navigation::now();
+    clickBar("bBack");
+    EXPECT_EQ(Navigation::now().index, before.index - 1) << Navigation::now().text();
+    expectHistoryOnTheShownSection();
+}
+
+// The list of each section shown, refreshed while the server is stopped:
+// the list either keeps the rows it showed or says in its message strip that
+// it could not be read (and a box tells the failure), never an empty list
+// that looks like one without records. The next refresh with the server
+// back reads the rows and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmpty)
+{
+    ModalDriver driver([](TfrmLogin& login) {
+        login.edtPassword()->setText(QStringLiteral("first-run secret"));
+        login.btnOK()->click();
+    });
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    const auto toldNotRead = [&](QWidget* section) {
+        for (TMessageStrip* strip : section->findChildren<TMessageStrip*>())
+            if (strip->isVisible() && strip->MessageText() == notRead)
+                return true;
+        return false;
+    };
+    int lists = 0;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != name || !section)
+            continue;
+        QToolButton* refresh = nullptr;
+        DataGrid* grid = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
+            refresh = inner->btnRefresh();
+            grid = inner->grdData();
+        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
+            refresh = &records->Data()->btnRefresh();
+            grid = &records->Data()->GetGrid();
+        }
+        if (!refresh || !refresh->isVisible() || !grid || !grid->dataSet())
+            continue;
+        ++lists;
+        DataSet* list = grid->dataSet();
+        ASSERT_TRUE(list->isActive());
+        const int rows = grid->model()->rowCount();
+        EXPECT_FALSE(toldNotRead(section));
+
+        m_relay->setRefusing(true);
+        const qsizetype boxes = driver.messages.size();
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        if (list->isActive()) {
+            EXPECT_EQ(grid->model()->rowCount(), rows) << "the rows the user saw";
+        } else {
+            EXPECT_GT(driver.messages.size(), boxes) << "the failure is told";
+            EXPECT_TRUE(toldNotRead(section)) << "a closed list says why it shows nothing";
+        }
+
+        m_relay->setRefusing(false);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_TRUE(list->isActive());
+        EXPECT_EQ(grid->model()->rowCount(), rows);
+        EXPECT_FALSE(toldNotRead(section));
+    }
+    EXPECT_GT(lists, 8) << "the sections' lists";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
 
 TEST_F(RefusingServerProgram, EverySectionAndMenuCommandSaysSoInAtMostOnePlainBox)
 {

@@ -13,6 +13,7 @@
 #include "core/TfrmProgress.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfrmCompanyEdit.h"
+#include "framework/templates/TMessageStrip.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -122,7 +123,8 @@ protected:
 };
 
 // Refresh on a stopped server, Cancel in the wait window: one box says the
-// wait was cancelled and the list is empty; the next Refresh, still stopped,
+// wait was cancelled and the list is empty, its message strip saying it
+// could not be read; the next Refresh, still stopped,
 // opens the session again with the same wait window and Cancel; the
 // reminders' timer failing meanwhile says so in the status strip and shows
 // no box. Once the server answers, Refresh, Home -> Companies, Edit and
@@ -167,6 +169,10 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
     EXPECT_THAT(boxes.first().toStdString(), HasSubstr("was cancelled"));
     EXPECT_FALSE(list.isActive());
     EXPECT_EQ(companies->grdData()->model()->rowCount(), 0);
+    // the empty grid says why: the list could not be read
+    TMessageStrip& strip = companies->MessageStrip();
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_EQ(strip.MessageText(), TranslateText(QStringLiteral("msgListNotRead")));
 
     // the session is opened again, on a server still silent
     boxes = clickAndCancelTheWait(companies->btnRefresh(), driver);
@@ -194,6 +200,7 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
     EXPECT_TRUE(list.isActive());
     EXPECT_EQ(list.recordCount(), 2);
     EXPECT_EQ(companies->grdData()->model()->rowCount(), 2);
+    EXPECT_FALSE(strip.isVisible()) << strip.MessageText().toStdString();
     // the good refresh reads the reminders again, without waiting for the
     // timer, and their notice goes away
     EXPECT_FALSE(dmTask->tmrAlarm().isActive());

@@ -131,5 +131,32 @@ TEST_F(RefusedStatements, ASessionTheServerEndedIsToldAsALostConnection)
                     .isEmpty());
 }
 
+// The server library's texts run over several lines, each after the first
+// indented: a box shows them as plain lines, every word kept.
+TEST(ServerTextInABox, ComesAsPlainLinesWithEveryWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally\n"
+         "\tbefore or while processing the request.\n",
+         "server closed the connection unexpectedly\nThis probably means the server terminated abnormally\n"
+         "before or while processing the request."},
+        {"connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\r\n"
+         "    Is the server running on that host and accepting TCP/IP connections?",
+         "connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n"
+         "Is the server running on that host and accepting TCP/IP connections?"},
+        {"  one line  ", "one line"},
+        {" \n\n\t\n", ""},
+    };
+    for (const auto& [raw, plain] : cases) {
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(PlainServerText(QString::fromUtf8(raw)), QString::fromUtf8(plain));
+    }
+    // the words of an error that carries such a text
+    const DatabaseError unreachable(DatabaseError::Kind::Unreachable,
+                                    QStringLiteral("\"db@host:5432\": connection refused\n\tIs the server running?"));
+    EXPECT_EQ(unreachable.serverText(), QStringLiteral("\"db@host:5432\": connection refused\nIs the server running?"));
+    EXPECT_THAT(unreachable.message().toStdString(), HasSubstr("connection refused\nIs the server running?)"));
+}
+
 } // namespace
 } // namespace vcrm::test

@@ -8,6 +8,8 @@
 #include "core/TdmConnection.h"
 #include "core/TdmAddInfo.h"
 #include "core/TStorage.h"
+#include "framework/templates/TMessageStrip.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
@@ -379,6 +381,50 @@ void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(
         grid->setProperty(kEveryRowWanted, true);
         Show(QString());
     });
+}
+
+TUnreadListNotice::TUnreadListNotice(QObject* Owner, std::function<TMessageStrip&()> Strip)
+    : QObject(Owner)
+    , m_strip(std::move(Strip))
+{
+}
+
+TUnreadListNotice::~TUnreadListNotice() = default;
+
+void TUnreadListNotice::Follow(DataSet* List)
+{
+    if (m_list == List)
+        return;
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_list = List;
+    m_told = false; // the words, if up, were of the list before
+    if (!List)
+        return;
+    m_connections << connect(List, &DataSet::stateChanged, this, [this] { listStateChanged(); });
+}
+
+void TUnreadListNotice::ListNotRead()
+{
+    if (!m_list || m_list->isActive())
+        return;
+    TMessageStrip& strip = m_strip();
+    strip.SetMessageType(2);
+    strip.ShowMessage(TranslateText(QStringLiteral("msgListNotRead")));
+    m_told = true;
+}
+
+void TUnreadListNotice::listStateChanged()
+{
+    if (!m_told || !m_list || !m_list->isActive())
+        return;
+    m_told = false;
+    TMessageStrip& strip = m_strip();
+    if (strip.MessageText() != TranslateText(QStringLiteral("msgListNotRead")))
+        return; // another message took its place
+    strip.SetMessageType(0);
+    strip.ShowMessage(QString());
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStyle>
 
@@ -14,6 +17,8 @@ namespace vcrm {
 
 class Connection;
 class DataGrid;
+class DataSet;
+class TMessageStrip;
 class SqlQuery;
 class TWebStyleButton;
 class TWebStyleLabel;
@@ -59,6 +64,32 @@ extern int LargeListRows;
 // the same values counted well under the limit before is not counted again
 // either.
 bool OpenLargeListSimple(DataGrid& Grid, SqlQuery& Query, const QString& MainTable = QString());
+// Says in a section's message strip that its list could not be read: a
+// refresh that fails leaves the list closed, and its grid would look like a
+// list without records. The words go once the list is read again; a message
+// put in the strip since then is left alone.
+class TUnreadListNotice : public QObject
+{
+public:
+    TUnreadListNotice(QObject* Owner, std::function<TMessageStrip&()> Strip);
+    ~TUnreadListNotice() override;
+    // The section's list (none: nothing is followed).
+    void Follow(DataSet* List);
+    // Called when a reading of the list failed: told when it left the list
+    // closed (a list that kept its rows needs no words).
+    void ListNotRead();
+    // The words are up: the list is closed because its reading failed.
+    bool Told() const { return m_told; }
+
+private:
+    void listStateChanged();
+
+    std::function<TMessageStrip&()> m_strip;
+    QPointer<DataSet> m_list;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_told = false;
+};
+
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);
 // Calls Show with the message that says why Grid went simple for a large

@@ -76,6 +76,8 @@ TfmInnerTemplate::TfmInnerTemplate(QWidget* Owner, const QString& Name)
     pnlGridAndButtons()->layout()->addWidget(m_grdData);
     pnlGridAndButtons()->layout()->addWidget(m_pnlButtonArea);
 
+    // a reading of the list that fails says so above the grid
+    m_unreadNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return MessageStrip(); });
     // the grid and the current-row hook follow the dataset the section puts into dsMain
     connect(dsMain(), &DataSource::dataSetChanged, this, [this] { followDataSet(); });
     connect(dsMain(), &DataSource::stateChanged, this, [this] { UpdateButtons(); });
@@ -162,6 +164,7 @@ void TfmInnerTemplate::followDataSet()
     DataSet* data = dsMain()->dataSet();
     if (m_grdData->dataSet() != data)
         m_grdData->setDataSet(data);
+    m_unreadNotice->Follow(data);
     if (m_followed == data)
         return;
     for (const QMetaObject::Connection& c : std::as_const(m_rowSignals))
@@ -278,7 +281,12 @@ void TfmInnerTemplate::buildButtons()
     recordCommand(m_btnCopy, &TfmInnerTemplate::CopyRecord);
     command(m_btnScript, &QPushButton::clicked, [this] { EditScript(); });
     command(m_btnRefresh, &QToolButton::clicked, [this] {
-        RefreshKeepPosition();
+        try {
+            RefreshKeepPosition(); // a section's own reading, too
+        } catch (...) {
+            m_unreadNotice->ListNotRead();
+            throw;
+        }
         if (DataSet* data = m_grdData->dataSet(); data && data->isActive())
             RefreshSucceeded();
     });
@@ -409,7 +417,10 @@ void TfmInnerTemplate::UpdateButtons()
 void TfmInnerTemplate::RefreshKeepPosition()
 {
     DataSet* data = m_grdData->dataSet();
-    if (!data || data->state() != DataSet::State::Browse)
+    // a list that a failed reading left closed is read again, with the
+    // statement and values it failed on; one the section closed on purpose
+    // stays closed
+    if (!data || (data->isActive() ? data->state() != DataSet::State::Browse : !m_unreadNotice->Told()))
         return;
     const QString key = m_grdData->keyField();
     const QVariant current = data->isEmpty() ? QVariant() : data->fieldByName(key).value();
@@ -433,6 +444,7 @@ void TfmInnerTemplate::RefreshKeepPosition()
         data->open();
     } catch (...) {
         done();
+        m_unreadNotice->ListNotRead();
         CurrentRowChanged();
         throw;
     }

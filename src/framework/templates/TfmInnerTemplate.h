@@ -22,6 +22,7 @@ class DataSet;
 class TDetailsPanel;
 class TWebPanel;
 class TMessageStrip;
+class TUnreadListNotice;
 class TSectionAction;
 class TSectionScriptCaller;
 class TWebStyleButton;
@@ -202,6 +203,7 @@ private:
     bool m_gridPressed = false;               // the left button is down on the rows
     bool m_providerRefreshAfterClick = false; // the pages are told on its release
     TMessageStrip* m_messageStrip = nullptr; // child, on first use
+    TUnreadListNotice* m_unreadNotice = nullptr; // child
 };
 
 } // namespace vcrm

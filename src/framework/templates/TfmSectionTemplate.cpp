@@ -16,6 +16,8 @@
 #include "core/sql/TSQLEngine.h"
 #include "framework/TSectionScriptCaller.h"
 #include "framework/TfmSectionData.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SqlQuery.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/groups/TfmItemGroups.h"
 #include "framework/templates/ISectionFrameParts.h"
@@ -587,12 +589,19 @@ void TfmSectionTemplate::CreateDataFrame()
     m_data->GroupsFrame = m_groups.get();
     m_data->FilterFrame = m_filter.get();
     m_data->ScriptCaller = this;
+    // a reading of the list that fails says so in the message strip
+    if (!m_unreadNotice)
+        m_unreadNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return *m_pnlMessageMain; });
+    m_unreadNotice->Follow(&m_data->GetDataSet());
+    connect(m_data.get(), &TfmSectionData::listNotRead, m_unreadNotice, &TUnreadListNotice::ListNotRead);
     if (m_captionSet)
         m_data->SetFrameCaption(GetCaption());
 }
 
 void TfmSectionTemplate::FreeDataFrame()
 {
+    if (m_unreadNotice)
+        m_unreadNotice->Follow(nullptr);
     m_data.reset();
 }
 

@@ -25,6 +25,7 @@ class ISectionGroupsPart;
 class TEventsDispatcher;
 class TDetailsPanel;
 class TMessageStrip;
+class TUnreadListNotice;
 class TSectionScriptCaller;
 class TWebPageControl;
 class TWebPanel;
@@ -233,6 +234,7 @@ private:
     TWebPanel* m_pnlReports;
     QWidget* m_pnlRight;
     TMessageStrip* m_pnlMessageMain;
+    TUnreadListNotice* m_unreadNotice = nullptr; // child, with the data frame
     QLabel* m_lblInformationMessage;
     TWebPageControl* m_pcMain;
     TWebTabSheet* m_tsData;

@@ -224,7 +224,7 @@ void Connection::openPostgreSql(const QString& connectionString)
             throw;
         }
         if (!db.open()) {
-            QString message = db.lastError().databaseText().trimmed();
+            QString message = PlainServerText(db.lastError().databaseText());
             if (message.contains(QLatin1String("timeout expired")))
                 message = TranslateText(QStringLiteral("the server did not answer within %1 s (%2)")).arg(m_connectTimeout).arg(message);
             db = QSqlDatabase();

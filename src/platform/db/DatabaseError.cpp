@@ -112,6 +112,15 @@ QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText)
     return TranslateText(QStringLiteral("The database refused the operation: %1")).arg(serverText);
 }
 
+QString PlainServerText(const QString& text)
+{
+    QStringList lines;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        if (const QStringView plain = line.trimmed(); !plain.isEmpty())
+            lines << plain.toString();
+    return lines.join(u'\n');
+}
+
 QString SqliteResultText(const QString& engineText)
 {
     // the dictionary holds the texts of the engine's result codes under
@@ -121,9 +130,9 @@ QString SqliteResultText(const QString& engineText)
 
 DatabaseError::DatabaseError(Kind kind, QString serverText, QString statement, QString context,
                              std::source_location where)
-    : Error(DatabaseErrorWords(kind, serverText), where)
+    : Error(DatabaseErrorWords(kind, PlainServerText(serverText)), where)
     , m_kind(kind)
-    , m_serverText(std::move(serverText))
+    , m_serverText(PlainServerText(serverText))
     , m_statement(std::move(statement))
     , m_context(std::move(context))
 {

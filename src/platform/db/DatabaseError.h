@@ -75,6 +75,10 @@ private:
 // The words the user reads for a kind of database error (translated);
 // `serverText` completes the words of Kind::Other.
 QString DatabaseErrorWords(DatabaseError::Kind kind, const QString& serverText);
+// A text of the database engine or of its client library as a box shows it:
+// each line trimmed (the server library indents the hint under its message)
+// and blank lines dropped; every word stays.
+QString PlainServerText(const QString& text);
 // SQLite's text of a result code in the interface's language, through the
 // dictionary; a text the engine made up for the case (a table's name in it)
 // stays as it is.

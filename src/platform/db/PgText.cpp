@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "platform/db/DatabaseError.h"
 #include "platform/db/ServerSilentError.h"
 #include "platform/i18n/TranslateText.h"
 
@@ -1026,7 +1027,7 @@ bool isConnectionFailure(pg_conn* conn, const QByteArray& sqlState)
 
 QString connectionMessage(pg_conn* conn)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return PlainServerText(QString::fromUtf8(PQerrorMessage(conn)));
 }
 
 QString errorMessage(pg_conn* conn, pg_result* result, const QString& database)
@@ -1041,6 +1042,7 @@ QString errorMessage(pg_conn* conn, pg_result* result, const QString& database)
     } else {
         text = connectionMessage(conn);
     }
+    text = PlainServerText(text); // a detail may run over several lines
     if (isConnectionFailure(conn, sqlState))
         return TranslateText(QStringLiteral("The connection to the database server \"%1\" was lost: %2")).arg(database, text);
     if (sqlState == "57014")

@@ -132,16 +132,19 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     }
     checkSectionButton(button);
     const bool shown = m_currentSection && m_currentButton == button;
-    if (info->record == THistoryRecord::First)
-        AddToHistory(info->historyCode);
+    // Only a section that is shown goes into the history: one that fails to
+    // open (its data unreadable, its frame failing as it is made) would
+    // leave Back and Forward leading to a section the user never saw.
+    const bool recorded = info->record == THistoryRecord::First
+                          || (info->record == THistoryRecord::WhenSwitching && !shown);
     if (shown && info->stopsWhenShown) {
+        if (recorded)
+            AddToHistory(info->historyCode);
         // an address handed in is shown all the same
         if (!request.address.isEmpty() && opener->navigate)
             opener->navigate(m_currentSection, request.address);
         return true;
     }
-    if (info->record == THistoryRecord::WhenSwitching && !shown)
-        AddToHistory(info->historyCode);
 
     PaintFreeze freeze(this);
     // a section that cannot be opened (its data unreadable) leaves the one
@@ -160,7 +163,10 @@ bool TfrmMain::OpenSection(const QString& button, const TSectionRequest& request
     m_clientArea->setCurrentWidget(frame);
     m_currentSection = frame;
     m_currentButton = button;
+    m_currentCode = info->historyCode;
     pressedBack.dismiss();
+    if (recorded)
+        AddToHistory(info->historyCode);
     updateNavigationButtons();
     updatePageKeys();
     Q_EMIT sectionShown(frame);
@@ -171,7 +177,6 @@ bool TfrmMain::ShowFrame(QWidget* frame, int historyCode)
 {
     if (!frame)
         return false;
-    AddToHistory(historyCode);
     PaintFreeze freeze(this);
     if (m_clientArea->indexOf(frame) < 0)
         m_clientArea->addWidget(frame); // takes the frame from wherever it was parented
@@ -182,6 +187,8 @@ bool TfrmMain::ShowFrame(QWidget* frame, int historyCode)
     frame->show();
     m_currentSection = frame;
     m_currentButton.clear();
+    m_currentCode = historyCode;
+    AddToHistory(historyCode); // shown: recorded
     updateNavigationButtons();
     updatePageKeys();
     Q_EMIT sectionShown(frame);
@@ -345,20 +352,30 @@ void TfrmMain::AddToHistory(int sectionCode)
 
 void TfrmMain::GoBack()
 {
-    if (!m_history.canGoBack())
-        return;
-    NavigatingScope scope(m_history);
-    m_history.back();
-    ReopenHistoryEntry();
+    if (m_history.canGoBack())
+        stepThroughHistory(-1);
 }
 
 void TfrmMain::GoForward()
 {
-    if (!m_history.canGoForward())
-        return;
+    if (m_history.canGoForward())
+        stepThroughHistory(1);
+}
+
+void TfrmMain::stepThroughHistory(int step)
+{
     NavigatingScope scope(m_history);
-    m_history.forward();
+    // an entry that cannot be shown again (its section fails to open now)
+    // leaves the history on the section still shown, also when the opener
+    // throws
+    auto stay = qScopeGuard([this, step] {
+        step < 0 ? m_history.forward() : m_history.back();
+        updateNavigationButtons();
+    });
+    step < 0 ? m_history.back() : m_history.forward();
     ReopenHistoryEntry();
+    if (m_currentSection && m_currentCode == m_history.current())
+        stay.dismiss();
 }
 
 void TfrmMain::ReopenHistoryEntry()
@@ -387,6 +404,7 @@ void TfrmMain::HideCurrentSection()
         m_clientArea->setCurrentIndex(0); // the empty page
         m_currentSection = nullptr;
         m_currentButton.clear();
+        m_currentCode = SectionCode::None;
         updatePageKeys();
     }
     // a description being typed in the section that goes is stored (a
