@@ -33,8 +33,10 @@ void point(Pop3Client& c, int port, const QString& password = QString::fromLatin
     s.user = QString::fromLatin1(DovecotServer::kUser);
     s.password = password;
     s.security.caFile = test::TestCertificates::get().caFile;
-    s.security.connectTimeoutMs = 5000;
-    s.security.readTimeoutMs = 5000;
+    // a real server on a busy machine may take seconds to start a session;
+    // the tests of a silent server set short times of their own
+    s.security.connectTimeoutMs = 30000;
+    s.security.readTimeoutMs = 30000;
     s.security.transport = MailSecurity::Transport::StartTls; // the fixture offers STLS
 }
 
