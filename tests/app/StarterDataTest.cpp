@@ -12,6 +12,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfmContact.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "framework/groups/TSectionFilters.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfrmGroupEdit.h"
@@ -43,7 +44,9 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "tasks/TfrmTaskEdit.h"
+#include "documents/TdmDocuments.h"
 #include "documents/TfmDocument.h"
+#include "documents/TfrmDocumentEdits.h"
 #include "documents/TfmDocumentData.h"
 #include "documents/TfrmDocumentEdit.h"
 #include "MailServers.h"
@@ -57,6 +60,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -450,6 +454,53 @@ TEST_P(NewDatabase, DocumentStatesAreListedOnceByNameAndByTheirTypeWhereItIsKnow
     statesOfChosenType.clear();
     QTest::mouseClick(&section->GetDocumentData().btnAddItem(), Qt::LeftButton);
     EXPECT_EQ(statesInCard, statesOfType("Contract"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A state added in the document states' dictionary with its type chosen in
+// the list is shown at once under that type, as the dictionary groups them.
+TEST_P(NewDatabase, ADocumentStateAddedInItsDictionaryIsListedUnderItsType)
+{
+    QString typeShown;
+    QString typeChosen;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* states = qobject_cast<TdictTemplate*>(window)) {
+            QTest::mouseClick(states->btnNew(), Qt::LeftButton);
+            DataSet* list = dmDocuments ? &dmDocuments->cdDocumentState() : nullptr;
+            if (list && list->locate(QStringLiteral("Name"), QStringLiteral("Archived")))
+                typeShown = list->fieldByName(QStringLiteral("DocumentTypeName")).asString();
+        } else if (auto* state = qobject_cast<TfrmDocumentStateEdit*>(window)) {
+            state->edDocumentType->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(state->edDocumentType, Qt::Key_Down);
+            typeChosen = state->edDocumentType->currentText();
+            QTest::keyClicks(state->edName, QStringLiteral("Archived"));
+            QTest::mouseClick(state->btnOK(), Qt::LeftButton);
+        }
+        if (window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QAction* dictionary = nullptr;
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* action : group->actions())
+            if (action->text() == text("Document states", "Состояния документов"))
+                dictionary = action;
+    ASSERT_NE(dictionary, nullptr);
+    dictionary->trigger();
+    EXPECT_FALSE(typeChosen.isEmpty());
+    EXPECT_EQ(typeShown, typeChosen);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentState s join cm_DocumentType t on t.id = "
+                                   "s.DocumentType_id where s.Name = 'Archived' and t.Name = '%1'")
+                        .arg(typeChosen)),
+              1);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
