@@ -29,32 +29,14 @@
 namespace vcrm::test {
 namespace {
 
-class EditDialogRefusals : public NewDatabase
+class EditDialogRefusals : public WalkedProgram
 {
 };
 
 TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
 {
     // a company, a contact, a project and a campaign whose pages add records
-    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Ltd')"));
-    exec(QStringLiteral("insert into cm_Contact (Name, Company_id) select 'Ivan Petrov', id from cm_Company"));
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    exec(QStringLiteral("insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
-                        "select 'Deal', min(id), '%1', '%1', 1, 0 from cm_SaleType")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_MarketingEvent (Name, EventType_id, DateBegin) "
-                        "select 'Spring fair', min(id), '%1' from cm_EventType")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) select e.id, g.id "
-                        "from cm_MarketingEvent e, cm_MarketingEventGroup g where g.IsRoot = 1"));
-    for (const char* rights : {"cm_admCompanyRight:cm_Company", "cm_admContactRight:cm_Contact",
-                               "cm_admSaleRight:cm_Sale", "cm_admMarketingEventRight:cm_MarketingEvent"}) {
-        const QStringList parts = QString::fromLatin1(rights).split(u':');
-        exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
-                 .arg(parts[0])
-                 .arg(m_adminId)
-                 .arg(parts[1]));
-    }
+    addWalkedRecords();
     const QString unnamed = text("The record was not saved: a required value is empty.",
                                  "Запись не сохранена: не заполнено обязательное значение.");
     ModalDriver driver(logIn);
@@ -123,52 +105,12 @@ TEST_P(EditDialogRefusals, EveryRefusalIsSaidAtEachClickAndNamesTheFieldItNeeds)
         else
             window->close();
     };
-    // a button that drops a menu down is answered by closing the menu
-    QTimer menus;
-    menus.setInterval(100);
-    QObject::connect(&menus, &QTimer::timeout, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    menus.start();
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
 
-    // every section's New button and the add buttons of its detail pages
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        const QList<QWidget*> before = QApplication::topLevelWidgets();
-        frmMain->sectionButton(button)->trigger();
-        QWidget* section = frmMain->CurrentSection();
-        if (!section)
-            continue;
-        QWidget* add = nullptr;
-        TWebPageControl* details = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
-            add = inner->btnNew();
-            details = inner->pcDetail();
-        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section)) {
-            add = records->Data() ? &records->Data()->btnAddItem() : nullptr;
-            details = records->pcDetails();
-        }
-        if (add && add->isVisible() && add->isEnabled())
-            QTest::mouseClick(add, Qt::LeftButton);
-        for (int i = 0; details && i < details->pageCount(); ++i) {
-            details->setActivePage(details->page(i));
-            for (QAbstractButton* pageAdd : addButtons(details->page(i)))
-                QTest::mouseClick(pageAdd, Qt::LeftButton);
-        }
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && !before.contains(window) && window != frmMain && window != frmProgress)
-                window->close();
-    }
-    // every dictionary of the main menu, and the dialogs of its new rows
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
+    // every section's New button and the add buttons of its detail pages,
+    // the windows of the main menu and every dictionary's new row
+    walkProgram([](QWidget*, const QString&) {}, {});
 
     std::cout << "dialogs that refused an empty record: " << refused.join(u' ').toStdString()
               << "\ndialogs that stored it: " << saved.join(u' ').toStdString() << std::endl;
