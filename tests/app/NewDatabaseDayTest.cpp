@@ -205,13 +205,28 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
         if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
             walked << name;
+            QList<QComboBox*> empty;
+            QList<QComboBox*> offering;
             for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
                 if (!isRequired(*dialog, box))
                     continue;
                 ++requiredBoxes;
+                (box->count() == 0 ? empty : offering) << box;
+            }
+            // a list that follows another choice (a document's states follow
+            // its type) offers its rows once the other lists are chosen, as
+            // the user chooses them
+            if (!empty.isEmpty()) {
+                QApplication::setActiveWindow(dialog);
+                for (QComboBox* box : offering)
+                    if (box->isVisible() && box->isEnabled() && box->currentIndex() < 0) {
+                        box->setFocus(Qt::TabFocusReason);
+                        QTest::keyClick(box, Qt::Key_Down);
+                    }
+            }
+            for (QComboBox* box : empty)
                 if (box->count() == 0)
                     deadEnds << name + u'.' + box->objectName();
-            }
         }
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
