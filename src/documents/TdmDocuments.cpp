@@ -32,8 +32,10 @@ TdmDocuments::TdmDocuments(QObject* parent)
         QStringLiteral("select cm_DocumentState.*, cm_DocumentType.Name as DocumentTypeName\r\n"
                        "from cm_DocumentState inner join cm_DocumentType on cm_DocumentType.id = "
                        "cm_DocumentState.DocumentType_id\r\norder by cm_DocumentType.Name, cm_DocumentState.Name"));
+    // a state belongs to one type and is chosen by its name: the list reads
+    // the states with their types, so a state without either is asked for
     WireRecordWriter(*m_state.cd, QStringLiteral("cm_DocumentState"),
-                     {QStringLiteral("DocumentType_id"), QStringLiteral("Name:50"), QStringLiteral("Color"),
+                     {QStringLiteral("DocumentType_id!"), QStringLiteral("Name!50"), QStringLiteral("Color"),
                       QStringLiteral("IsStart"), QStringLiteral("IsFinish"), QStringLiteral("Description")},
                      QStringLiteral("msgDeleteDocumentState"));
     m_state.cd->setOnNewRecord([](DataSet& d) { d.fieldByName(QStringLiteral("Color")).setAsInteger(0); });

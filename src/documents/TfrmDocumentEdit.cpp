@@ -105,8 +105,9 @@ QComboBox* TfrmDocumentEdit::edDocumentType() const
 void TfrmDocumentEdit::SetSection(int SectionId, TSQLEngine* Engine)
 {
     TfrmSectionEditItemTemplate::SetSection(SectionId, Engine);
-    for (QWidget* control : {static_cast<QWidget*>(edName), static_cast<QWidget*>(edState),
-                             static_cast<QWidget*>(edDocumentType())})
+    // the type before the state: the states offered are those of the type
+    for (QWidget* control : {static_cast<QWidget*>(edName), static_cast<QWidget*>(edDocumentType()),
+                             static_cast<QWidget*>(edState)})
         if (control && !RequiredControls().contains(control))
             RequiredControls().append(control);
 }
@@ -153,11 +154,16 @@ void TfrmDocumentEdit::FormShow()
 
 void TfrmDocumentEdit::showStatesOfType()
 {
-    const Field* type = GetDataSet().findField(kTypeField);
-    if (!dmDocuments || !type || type->isNull())
+    if (!dmDocuments)
         return;
+    // a state belongs to one type: the document's type says which states it
+    // may take, and a document without a type yet is offered none (several
+    // types name their states alike, and picking the type brings its start
+    // state)
+    const Field* type = GetDataSet().findField(kTypeField);
     ClientDataSet& states = dmDocuments->cdDocumentState();
-    states.setFilter(QStringLiteral("DocumentType_id = %1").arg(type->asInteger()));
+    states.setFilter(type && !type->isNull() ? QStringLiteral("DocumentType_id = %1").arg(type->asInteger())
+                                             : QStringLiteral("DocumentType_id is null"));
     states.setFiltered(true);
 }
 

@@ -93,7 +93,31 @@ TfrmDocumentStateEdit::TfrmDocumentStateEdit(QWidget* parent)
         });
     });
     connect(btnColor, &QPushButton::clicked, this, [this] { runCommand(this, [this] { PickColor(); }); });
+    // the type chosen in its list or picked with "...": the list groups the
+    // states by the type's name, so the row shows under its type at once
+    connect(dsMainEdit(), &DataSource::fieldChanged, this, [this](int index) {
+        const DataSet* row = MainDataSet();
+        if (row && index >= 0 && index < row->fieldCount()
+            && row->field(index).fieldName().compare(QStringLiteral("DocumentType_id"), Qt::CaseInsensitive) == 0)
+            runCommand(this, [this] { ShowTypeName(); });
+    });
     resize(440, 320);
+}
+
+void TfrmDocumentStateEdit::ShowTypeName()
+{
+    DataSet* row = MainDataSet();
+    if (!row || !row->isEditing() || !dmDocuments)
+        return;
+    Field* name = row->findField(QStringLiteral("DocumentTypeName"));
+    const Field* type = row->findField(QStringLiteral("DocumentType_id"));
+    ClientDataSet& types = dmDocuments->cdDocumentType();
+    if (!name || !type || !types.isActive())
+        return;
+    const QString text =
+        type->isNull() ? QString() : types.lookup(QStringLiteral("id"), type->value(), QStringLiteral("Name")).toString();
+    if (name->asString() != text)
+        name->setAsString(text);
 }
 
 void TfrmDocumentStateEdit::FormShow()

@@ -81,6 +81,8 @@ public:
     // The colour of the row into the swatch.
     void ShowColor();
     void PickColor();
+    // The chosen type's name into the row's DocumentTypeName.
+    void ShowTypeName();
 
 protected:
     void FormShow() override;

@@ -195,6 +195,18 @@ struct FilterDefinition
 };
 
 const char kWorkers[] = "select id, Name from cm_Contact where isWorker = 1 order by Name";
+
+// Each document type has states of its own, and several types name a state
+// alike ("Draft"): the Documents filter offers each name once, standing for
+// the states of that name of every type. A name is keyed on the smallest id
+// of its states, and a document's state is compared by that key.
+const char kDocumentStateNames[] = "select min(id) as id, Name from cm_DocumentState group by Name order by Name";
+const char kDocumentStateCondition[] =
+    "(select min(k.id) from cm_DocumentState k inner join cm_DocumentState s on s.Name = k.Name "
+    "where s.id = cm_Document.DocumentState_id) #SIGNVALUE#";
+// What the filter read before, one row per state of every type.
+const char kDocumentStateRowsBefore[] = "select id, Name from cm_DocumentState order by Name";
+const char kDocumentStateConditionBefore[] = "cm_Document.DocumentState_id #SIGNVALUE#";
 const char kCities[] = "select id, Name from cm_City order by Name";
 
 const FilterDefinition kFilters[] = {
@@ -240,8 +252,7 @@ const FilterDefinition kFilters[] = {
     {9, "DATE", {"Date", "Дата"}, 4, "cm_MailMessage.messagedate #SIGNVALUE#"},
     {12, "NAME", {"Name", "Название"}, 0, "cm_Document.Name #SIGNVALUE#"},
     {12, "NUMBER", {"Number", "Номер"}, 0, "cm_Document.Number #SIGNVALUE#"},
-    {12, "STATE", {"State", "Состояние"}, 11, "cm_Document.DocumentState_id #SIGNVALUE#",
-     "select id, Name from cm_DocumentState order by Name"},
+    {12, "STATE", {"State", "Состояние"}, 11, kDocumentStateCondition, kDocumentStateNames},
     {12, "RESPONSIBLE", {"Responsible", "Ответственный"}, 11, "cm_Document.Responsible_id #SIGNVALUE#", kWorkers},
     {12, "DATE", {"Date", "Дата"}, 4, "cm_Document.DocumentDate #SIGNVALUE#"},
     {10, "NAME", {"Name", "Название"}, 0, "cm_LibraryItem.Name #SIGNVALUE#"},
@@ -447,9 +458,26 @@ void step5(Connection& connection)
     StarterLookups::upgradeBillReport(connection);
 }
 
+// Step 6: the Documents filter offers each state name once (see
+// kDocumentStateNames), where its users left the filter as the program wrote it.
+void step6(Connection& connection)
+{
+    StarterExec(connection,
+                QStringLiteral("update cm_SectionFilter set FilterString = :Condition, CustomLookupSQL = :Names "
+                               "where Section_id = 12 and Code = 'STATE' and FilterString = :ConditionBefore "
+                               "and CustomLookupSQL = :NamesBefore"),
+                {{QStringLiteral("Condition"), QString::fromLatin1(kDocumentStateCondition)},
+                 {QStringLiteral("Names"), QString::fromLatin1(kDocumentStateNames)},
+                 {QStringLiteral("ConditionBefore"), QString::fromLatin1(kDocumentStateConditionBefore)},
+                 {QStringLiteral("NamesBefore"), QString::fromLatin1(kDocumentStateRowsBefore)}});
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 6:
+        step6(connection);
+        break;
     case 5:
         step5(connection);
         break;

@@ -17,6 +17,7 @@
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
@@ -52,6 +53,7 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -203,13 +205,28 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
         if (auto* dialog = qobject_cast<TfrmEditTemplate*>(window)) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
             walked << name;
+            QList<QComboBox*> empty;
+            QList<QComboBox*> offering;
             for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
                 if (!isRequired(*dialog, box))
                     continue;
                 ++requiredBoxes;
+                (box->count() == 0 ? empty : offering) << box;
+            }
+            // a list that follows another choice (a document's states follow
+            // its type) offers its rows once the other lists are chosen, as
+            // the user chooses them
+            if (!empty.isEmpty()) {
+                QApplication::setActiveWindow(dialog);
+                for (QComboBox* box : offering)
+                    if (box->isVisible() && box->isEnabled() && box->currentIndex() < 0) {
+                        box->setFocus(Qt::TabFocusReason);
+                        QTest::keyClick(box, Qt::Key_Down);
+                    }
+            }
+            for (QComboBox* box : empty)
                 if (box->count() == 0)
                     deadEnds << name + u'.' + box->objectName();
-            }
         }
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
@@ -909,7 +926,9 @@ TEST_P(WorkingDay, ADocumentAddedOnACompanysTabIsWorkedOnAtOnceAndListedInTheDoc
 }
 
 // The filter panel's «Щелкните здесь, чтобы добавить условие» adds a
-// condition in every section of a new database that has the panel.
+// condition in every section of a new database that has the panel, and
+// Apply is offered only once there is a condition to apply (or one applied
+// to take away).
 TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
 {
     ModalDriver driver(logIn);
@@ -923,6 +942,7 @@ TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     QStringList panels;
     QStringList deadLinks;
+    QStringList applyOffered; // Apply enabled with nothing to apply, and when
     for (const QString& button : sectionOpenerButtons()) {
         frmMain->sectionButton(button)->trigger();
         QWidget* section = frmMain->CurrentSection();
@@ -933,6 +953,16 @@ TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
             if (!link || !filters->isVisible() || !link->isVisible())
                 continue;
             panels << button;
+            TfmSectionFilterTemplate* panel = nullptr;
+            for (QWidget* w = filters; w && !panel; w = w->parentWidget())
+                panel = qobject_cast<TfmSectionFilterTemplate*>(w);
+            if (!panel) {
+                deadLinks << button + QStringLiteral(": a filter box outside a filter panel");
+                continue;
+            }
+            QPushButton& apply = panel->btnApply();
+            if (apply.isEnabled())
+                applyOffered << button + QStringLiteral(": opened");
             const int before = filters->model().count();
             // on the link's first letters, as the user clicks it
             const QPoint at(link->contentsRect().left() + 4,
@@ -940,12 +970,21 @@ TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
             QTest::mouseClick(link, Qt::LeftButton, {}, at);
             if (filters->model().count() != before + 1)
                 deadLinks << button + QStringLiteral(": ") + link->text();
-            filters->clear();
+            EXPECT_TRUE(apply.isEnabled()) << button.toStdString() << ": a condition added, Apply not offered";
+            // the condition applied, then taken away with Clear: nothing left to apply either time
+            QTest::mouseClick(&apply, Qt::LeftButton);
+            if (apply.isEnabled())
+                applyOffered << button + QStringLiteral(": applied");
+            QTest::mouseClick(&panel->btnClear(), Qt::LeftButton);
+            if (apply.isEnabled() || filters->model().count() != 0)
+                applyOffered << button + QStringLiteral(": cleared");
         }
     }
     for (const char* button : {"bCompany", "bMarketing", "bLibrary"})
         EXPECT_TRUE(panels.contains(QLatin1String(button))) << button << " in " << panels.join(u' ').toStdString();
     EXPECT_TRUE(deadLinks.isEmpty()) << deadLinks.join(u'\n').toStdString();
+    EXPECT_TRUE(applyOffered.isEmpty()) << applyOffered.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, WorkingDay, ::testing::Values(int(Dictionary::English), int(Dictionary::Russian)),

@@ -4,6 +4,7 @@
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "../core/MessageBoxRecorder.h"
+#include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
@@ -11,6 +12,7 @@
 #include "core/registry/MainCommandRegistry.h"
 #include "customers/TfmCompany.h"
 #include "customers/TfmContact.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "framework/groups/TSectionFilters.h"
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/groups/TfrmGroupEdit.h"
@@ -42,6 +44,10 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "tasks/TfrmTaskEdit.h"
+#include "documents/TdmDocuments.h"
+#include "documents/TfmDocument.h"
+#include "documents/TfrmDocumentEdits.h"
+#include "documents/TfmDocumentData.h"
 #include "documents/TfrmDocumentEdit.h"
 #include "MailServers.h"
 
@@ -54,6 +60,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -337,6 +345,171 @@ TEST_P(NewDatabase, CompaniesAndContactsFilterByCity)
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
+// The starter document types name their first state alike (a contract's
+// and an offer's «Черновик»). Where no type is known, the state filter lists
+// each name once, and the name picked finds the documents of every type in
+// that state; the document card offers its own type's states only.
+TEST_P(NewDatabase, DocumentStatesAreListedOnceByNameAndByTheirTypeWhereItIsKnown)
+{
+    const QString draft = text("Draft", "Черновик");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 10:00:00"));
+    for (const char* document : {"Contract:Draft:Lease", "Offer:Draft:Pumps offer", "Contract:Signed:Old lease"}) {
+        const QStringList parts = QString::fromLatin1(document).split(u':');
+        const QString state = parts[1] == QLatin1String("Draft") ? draft : text("Signed", "Подписан");
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentType_id, DocumentState_id, DocumentDate) "
+                            "select '%1', t.id, s.id, '%2' from cm_DocumentType t join cm_DocumentState s on "
+                            "s.DocumentType_id = t.id where t.Code = '%3' and s.Name = '%4'")
+                 .arg(parts[2], today, parts[0], state));
+    }
+    exec(QStringLiteral("insert into cm_AdmDocumentRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Document").arg(m_adminId));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from cm_DocumentState where Name = '%1'").arg(draft)), 2);
+    const qint64 names = count(QStringLiteral("select count(distinct Name) from cm_DocumentState"));
+    const auto statesOfType = [&](const char* code) {
+        QStringList states;
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select s.Name from cm_DocumentState s join cm_DocumentType t on "
+                                          "t.id = s.DocumentType_id where t.Code = '%1'")
+                               .arg(QString::fromLatin1(code))));
+        while (q.next())
+            states << q.value(0).toString();
+        states.sort(Qt::CaseInsensitive);
+        return states;
+    };
+    const auto typeName = [&](const char* code) {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select Name from cm_DocumentType where Code = '%1'").arg(QString::fromLatin1(code))));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const auto items = [](const QComboBox* box) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        shown.sort(Qt::CaseInsensitive);
+        return shown;
+    };
+    // a list box is set as a user sets it: focused, then Down until it shows the text
+    const auto choose = [](QComboBox* box, const QString& wanted) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < box->count() && box->currentText() != wanted; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        return box->currentText() == wanted;
+    };
+
+    QStringList statesInCard;
+    QStringList statesOfChosenType;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* card = qobject_cast<TfrmDocumentEdit*>(window)) {
+            auto* state = card->findChild<QComboBox*>(QStringLiteral("edState"));
+            ASSERT_NE(state, nullptr);
+            statesInCard = items(state);
+            if (card->edDocumentType()->isEnabled() && choose(card->edDocumentType(), typeName("Offer")))
+                statesOfChosenType = items(state);
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    auto* section = qobject_cast<TfmDocument*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    ClientDataSet& list = section->GetDocumentData().GetDataSet();
+    ASSERT_EQ(list.recordCount(), 3);
+
+    // the filter panel: a condition on the state, as the user adds it
+    auto* panel = section->findChild<TfmSectionFilterTemplate*>();
+    ASSERT_NE(panel, nullptr);
+    FilterBox& box = panel->Box();
+    auto* link = box.findChild<QLabel*>(QStringLiteral("addLink"));
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {},
+                      QPoint(link->contentsRect().left() + 4,
+                             link->contentsRect().top() + std::min(link->height() / 2, link->fontMetrics().height() / 2 + 1)));
+    ASSERT_EQ(box.model().count(), 1);
+    const auto lineEditor = [&](const char* name) {
+        for (auto* w : box.findChildren<QComboBox*>(QString::fromLatin1(name)))
+            if (w->parentWidget() && !w->parentWidget()->isHidden())
+                return w;
+        return static_cast<QComboBox*>(nullptr);
+    };
+    ASSERT_TRUE(choose(lineEditor("field"), text("State", "Состояние")));
+    QComboBox* value = lineEditor("value0");
+    ASSERT_NE(value, nullptr);
+    const QStringList offered = items(value);
+    EXPECT_EQ(offered.count(draft), 1) << offered.join(u'|').toStdString();
+    EXPECT_EQ(offered.size(), names) << offered.join(u'|').toStdString();
+    ASSERT_TRUE(choose(lineEditor("value0"), draft));
+    QTest::mouseClick(&panel->btnApply(), Qt::LeftButton);
+    QStringList found;
+    for (list.first(); !list.eof(); list.next())
+        found << list.fieldByName(QStringLiteral("Name")).asString();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Lease"), QStringLiteral("Pumps offer")})) << "both types' drafts";
+
+    // the card of a new document of any type: no state before its type, then its type's
+    QTest::mouseClick(&section->GetDocumentData().btnAddItem(), Qt::LeftButton);
+    EXPECT_TRUE(statesInCard.isEmpty()) << statesInCard.join(u'|').toStdString();
+    EXPECT_EQ(statesOfChosenType, statesOfType("Offer"));
+    // with the section showing contracts, their states only
+    ASSERT_TRUE(choose(section->edDocumentType(), typeName("Contract")));
+    statesOfChosenType.clear();
+    QTest::mouseClick(&section->GetDocumentData().btnAddItem(), Qt::LeftButton);
+    EXPECT_EQ(statesInCard, statesOfType("Contract"));
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A state added in the document states' dictionary with its type chosen in
+// the list is shown at once under that type, as the dictionary groups them.
+TEST_P(NewDatabase, ADocumentStateAddedInItsDictionaryIsListedUnderItsType)
+{
+    QString typeShown;
+    QString typeChosen;
+    ModalDriver driver(logIn);
+    driver.onOther = [&](QWidget* window) {
+        if (auto* states = qobject_cast<TdictTemplate*>(window)) {
+            QTest::mouseClick(states->btnNew(), Qt::LeftButton);
+            DataSet* list = dmDocuments ? &dmDocuments->cdDocumentState() : nullptr;
+            if (list && list->locate(QStringLiteral("Name"), QStringLiteral("Archived")))
+                typeShown = list->fieldByName(QStringLiteral("DocumentTypeName")).asString();
+        } else if (auto* state = qobject_cast<TfrmDocumentStateEdit*>(window)) {
+            state->edDocumentType->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(state->edDocumentType, Qt::Key_Down);
+            typeChosen = state->edDocumentType->currentText();
+            QTest::keyClicks(state->edName, QStringLiteral("Archived"));
+            QTest::mouseClick(state->btnOK(), Qt::LeftButton);
+        }
+        if (window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    QAction* dictionary = nullptr;
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* action : group->actions())
+            if (action->text() == text("Document states", "Состояния документов"))
+                dictionary = action;
+    ASSERT_NE(dictionary, nullptr);
+    dictionary->trigger();
+    EXPECT_FALSE(typeChosen.isEmpty());
+    EXPECT_EQ(typeShown, typeChosen);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentState s join cm_DocumentType t on t.id = "
+                                   "s.DocumentType_id where s.Name = 'Archived' and t.Name = '%1'")
+                        .arg(typeChosen)),
+              1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
 TEST_P(NewDatabase, AnAdministratorRenamesTheRootGroupAndItStaysTheRoot)
 {
     ModalDriver driver(logIn);
@@ -571,6 +744,33 @@ TEST_P(LastVersionDatabase, TheBillDatesTheProjectInTheLanguageUnlessAUserChange
     setText("update cm_Report set Body = :Text where Code = 'RPT_SALE_BILL'", ownBill);
     upgrade(4);
     EXPECT_EQ(value(bill), ownBill);
+}
+
+// The version before listed the Documents filter's states one row per state
+// of every type, and compared a document's state by its id.
+TEST_P(LastVersionDatabase, TheDocumentStateFilterListsEachNameOnceUnlessAUserChangedIt)
+{
+    const QString condition = QStringLiteral("select FilterString from cm_SectionFilter where Section_id = 12 and Code = 'STATE'");
+    const QString names = QStringLiteral("select CustomLookupSQL from cm_SectionFilter where Section_id = 12 and Code = 'STATE'");
+    const QString currentCondition = value(condition);
+    const QString currentNames = value(names);
+    ASSERT_TRUE(currentNames.contains(QStringLiteral("group by Name"))) << currentNames.toStdString();
+    const auto writeBefore = [&](const QString& lookup) {
+        setText("update cm_SectionFilter set FilterString = :Text where Section_id = 12 and Code = 'STATE'",
+                QStringLiteral("cm_Document.DocumentState_id #SIGNVALUE#"));
+        setText("update cm_SectionFilter set CustomLookupSQL = :Text where Section_id = 12 and Code = 'STATE'", lookup);
+    };
+    writeBefore(QStringLiteral("select id, Name from cm_DocumentState order by Name"));
+    upgrade(5);
+    EXPECT_EQ(value(condition), currentCondition);
+    EXPECT_EQ(value(names), currentNames);
+
+    // a filter its users changed stays as they left it
+    const QString own = QStringLiteral("select id, Name from cm_DocumentState where IsFinish = 0 order by Name");
+    writeBefore(own);
+    upgrade(5);
+    EXPECT_EQ(value(names), own);
+    EXPECT_EQ(value(condition), QStringLiteral("cm_Document.DocumentState_id #SIGNVALUE#"));
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, LastVersionDatabase,

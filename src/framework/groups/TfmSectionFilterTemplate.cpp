@@ -399,6 +399,14 @@ void TfmSectionFilterTemplate::DeleteCondition()
     UpdateMenu();
 }
 
+bool TfmSectionFilterTemplate::CanApply() const
+{
+    // filling in the fields (or the group tree changing) clears the box
+    // without a condition to take away: an empty box over an unfiltered
+    // list has nothing to apply
+    return IsModified() && !(GetConditionCount() == 0 && m_appliedCondition.Text.isEmpty());
+}
+
 void TfmSectionFilterTemplate::UpdateMenu()
 {
     const bool current = GetCurrentConditionIndex() >= 0;
@@ -410,7 +418,7 @@ void TfmSectionFilterTemplate::UpdateMenu()
     m_btnClear->setEnabled(any);
     m_pmiConfigureFilters->setEnabled(!m_readOnly);
     m_pmiConfigureFilters->setVisible(CurrentUserIsAdmin);
-    m_btnApply->setEnabled(IsModified());
+    m_btnApply->setEnabled(CanApply());
     m_btnSaveForGroup->setEnabled(CanSaveForGroup());
 }
 

@@ -55,6 +55,9 @@ public:
     int GetConditionCount() const;
     int GetCurrentConditionIndex() const;
     bool IsModified() const { return !m_applied; }
+    // Whether Apply would change the list: the box differs from what was
+    // applied, and it is not an empty box where no condition is applied.
+    bool CanApply() const;
     bool IsStored() const { return m_stored; }
     bool KeepLast() const { return m_keepLast; }
     bool CanSaveForGroup() const;
