@@ -24,20 +24,56 @@ struct ShownErrors
 {
     QStringList texts;
     int loopLevel = 0; // the event loop the owning command started in
+    // An error box of this action is up. Its event loop takes no user action
+    // but OK: what runs in it (the work the failing command left queued, a
+    // list that rereads when its columns change) belongs to this action.
+    bool boxUp = false;
 };
 
 thread_local ShownErrors* t_shownErrors = nullptr;
 
+// The errors of the user's action under way in this event loop, if any.
+ShownErrors* actionUnderWay()
+{
+    ShownErrors* const shown = t_shownErrors;
+    if (shown && (shown->boxUp || shown->loopLevel >= QThread::currentThread()->loopLevel()))
+        return shown;
+    return nullptr;
+}
+
+// Shows the error box unless the action under way has shown the same text.
+void showErrorOnce(const QString& text)
+{
+    ShownErrors* const action = actionUnderWay();
+    if (!action) {
+        ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
+        return;
+    }
+    if (action->texts.contains(text))
+        return;
+    action->texts.append(text);
+    const bool wasUp = action->boxUp;
+    action->boxUp = true;
+    const auto closed = qScopeGuard([action, wasUp] { action->boxUp = wasUp; });
+    ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
+}
+
 } // namespace
 
+void ShowActionError(const QString& text)
+{
+    showErrorOnce(text);
+}
+
 // An error is shown once per user action: a command run while another runs,
-// in the same event loop, shows no error box that one showed.
+// in the same event loop or in the loop of an error box it shows, shows no
+// error box that one showed.
 void runCommand(QWidget*, const std::function<void()>& command)
 {
     ShownErrors shown;
     shown.loopLevel = QThread::currentThread()->loopLevel();
     ShownErrors* const outer = t_shownErrors;
-    const bool owner = !outer || outer->loopLevel < shown.loopLevel;
+    const bool owner = !actionUnderWay();
     if (owner)
         t_shownErrors = &shown;
     const auto ended = qScopeGuard([owner, outer] {
@@ -51,11 +87,7 @@ void runCommand(QWidget*, const std::function<void()>& command)
     } catch (const Refusal& refusal) {
         ShowMessageDlg(refusal.message(), mtWarning, MsgButtons::OK, 0, mbOK);
     } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!t_shownErrors->texts.contains(text)) {
-            t_shownErrors->texts.append(text);
-            ShowMessageDlg(text, mtError, MsgButtons::OK, 0, mbOK);
-        }
+        showErrorOnce(describeException(std::current_exception()));
     }
 }
 

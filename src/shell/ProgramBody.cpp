@@ -1,5 +1,6 @@
 #include "shell/ProgramBody.h"
 
+#include "core/CommandGuard.h"
 #include "core/MessageDlg.h"
 #include "core/registry/DataModuleRegistry.h"
 #include "core/registry/StartupOrder.h"
@@ -172,7 +173,9 @@ TProgramObjects::~TProgramObjects()
 
 void InstallProgramHandlers()
 {
-    setDataErrorHandler([](const QString& message) { ShowMessageDlg(message, mtError, MsgButtons::OK, 0, mbOK); });
+    // a failure a command's own error box has told (a detail list its master
+    // reopens, on a server that has gone) is not told again
+    setDataErrorHandler([](const QString& message) { ShowActionError(message); });
 }
 
 } // namespace vcrm

@@ -12,6 +12,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
+#include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TMessageStrip.h"
@@ -49,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vcrm::test {
@@ -274,8 +276,9 @@ TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
 // The list of each section shown, refreshed while the server is stopped:
 // the list either keeps the rows it showed or says in its message strip that
 // it could not be read (and a box tells the failure), never an empty list
-// that looks like one without records. The next refresh with the server
-// back reads the rows and takes the words back.
+// that looks like one without records. The failure is told in one box, and
+// the details panel of a closed list names none of its rows. The next
+// refresh with the server back reads the rows and takes the words back.
 TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmpty)
 {
     ModalDriver driver([](TfrmLogin& login) {
@@ -300,12 +303,16 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
             continue;
         QToolButton* refresh = nullptr;
         DataGrid* grid = nullptr;
+        std::function<QString()> detailsCaption;
         if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
             refresh = inner->btnRefresh();
             grid = inner->grdData();
+            if (inner->wpDetail())
+                detailsCaption = [inner] { return inner->wpDetail()->caption(); };
         } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
             refresh = &records->Data()->btnRefresh();
             grid = &records->Data()->GetGrid();
+            detailsCaption = [records] { return records->GetDetailsCaption(); };
         }
         if (!refresh || !refresh->isVisible() || !grid || !grid->dataSet())
             continue;
@@ -319,11 +326,19 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
         const qsizetype boxes = driver.messages.size();
         QTest::mouseClick(refresh, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        // one click, one failure: one box, whatever the refresh rereads on
+        // the way (the group tree, the details of the row, the list)
+        const QStringList told = driver.messages.mid(boxes);
         if (list->isActive()) {
             EXPECT_EQ(grid->model()->rowCount(), rows) << "the rows the user saw";
+            EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
         } else {
-            EXPECT_GT(driver.messages.size(), boxes) << "the failure is told";
+            EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
             EXPECT_TRUE(toldNotRead(section)) << "a closed list says why it shows nothing";
+            if (detailsCaption) {
+                EXPECT_EQ(detailsCaption().trimmed().toStdString(), TranslateText(QStringLiteral("History")).toStdString())
+                    << "the details name no row of a closed list";
+            }
         }
 
         m_relay->setRefusing(false);

@@ -284,7 +284,7 @@ void TfmInnerTemplate::buildButtons()
         try {
             RefreshKeepPosition(); // a section's own reading, too
         } catch (...) {
-            m_unreadNotice->ListNotRead();
+            listNotRead();
             throw;
         }
         if (DataSet* data = m_grdData->dataSet(); data && data->isActive())
@@ -444,8 +444,8 @@ void TfmInnerTemplate::RefreshKeepPosition()
         data->open();
     } catch (...) {
         done();
-        m_unreadNotice->ListNotRead();
         CurrentRowChanged();
+        listNotRead();
         throw;
     }
     done();
@@ -690,6 +690,13 @@ void TfmInnerTemplate::SetDetailsCaption(const QString& Caption)
 {
     if (m_wpDetail)
         m_wpDetail->setCaption(Caption.isEmpty() ? u' ' + TranslateText(QStringLiteral("History")) : Caption);
+}
+
+void TfmInnerTemplate::listNotRead()
+{
+    m_unreadNotice->ListNotRead();
+    if (m_unreadNotice->Told())
+        SetDetailsCaption(QString());
 }
 
 QString TfmInnerTemplate::HistoryCaption(const DataSet& List)

@@ -167,6 +167,9 @@ protected:
     void CurrentRowChanged(bool Force = false);
 
 private:
+    // A reading of the list failed: a list left closed says so, and the
+    // details panel names no row of it.
+    void listNotRead();
     void buildButtons();
     void followDataSet();
     void runScript(const char* Name);

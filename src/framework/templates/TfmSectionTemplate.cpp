@@ -593,7 +593,12 @@ void TfmSectionTemplate::CreateDataFrame()
     if (!m_unreadNotice)
         m_unreadNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return *m_pnlMessageMain; });
     m_unreadNotice->Follow(&m_data->GetDataSet());
-    connect(m_data.get(), &TfmSectionData::listNotRead, m_unreadNotice, &TUnreadListNotice::ListNotRead);
+    connect(m_data.get(), &TfmSectionData::listNotRead, this, [this] {
+        m_unreadNotice->ListNotRead();
+        // the details panel names no row of a list left closed
+        if (m_unreadNotice->Told())
+            SetDetailsCaption(TranslateText(QStringLiteral("History")));
+    });
     if (m_captionSet)
         m_data->SetFrameCaption(GetCaption());
 }
