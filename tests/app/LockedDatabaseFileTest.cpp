@@ -156,10 +156,7 @@ qint64 cancelTheWaitDuring(const std::function<void()>& click)
 // the other program has committed, OK saves the phone, and its row is there.
 TEST_F(LockedFileProgram, ASaveWaitingForTheFileShowsTheWaitWindowAndCancelKeepsTheTyping)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     TfmCompany* companies = startOnTheCompanies();
     ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
@@ -218,10 +215,7 @@ TEST_F(LockedFileProgram, ASaveWaitingForTheFileShowsTheWaitWindowAndCancelKeeps
 // refresh once it has committed.
 TEST_F(LockedFileProgram, OpeningASectionAndRefreshingGoOnWhileAnotherProgramWrites)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     TfmCompany* companies = startOnTheCompanies();
     ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +19,24 @@
 #include <functional>
 
 namespace vcrm::test {
+
+// A window a test is done with, closed as its Cancel or close button would.
+inline void dismissWindow(QWidget* window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
+// The login as the tests' user answers it: `password` typed, then OK.
+inline std::function<void(TfrmLogin&)> typePassword(const QString& password)
+{
+    return [password](TfrmLogin& login) {
+        login.edtPassword()->setText(password);
+        login.btnOK()->click();
+    };
+}
 
 // Answers whatever modal window start-up shows: the login dialog through the
 // test's handler, message boxes and the error report by closing them (and

@@ -228,10 +228,7 @@ TEST_P(WorkingDay, EveryRequiredLookupOfTheEditDialogsOffersARow)
                 if (box->count() == 0)
                     deadEnds << name + u'.' + box->objectName();
         }
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -933,10 +930,7 @@ TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
 {
     ModalDriver driver(logIn);
     driver.onOther = [](QWidget* window) {
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();

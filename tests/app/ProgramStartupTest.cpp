@@ -317,12 +317,6 @@ protected:
         EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
         return q.value(0).toInt();
     }
-    static void typeAndConfirm(TfrmLogin& login, const QString& password)
-    {
-        login.edtPassword()->setText(password);
-        login.btnOK()->click();
-    }
-
     TempAppDir m_appDir;
     TempDatabase m_db;
     FakeKeyring m_keyring;
@@ -342,7 +336,7 @@ TEST_F(ProgramStartupTest, TheAdministratorLogsInAndTheMainWindowShowsItsSection
         keyringNoteShown = login.lblKeyring()->isVisible();
         progressOverLogin = frmProgress->isVisible();
         maximisedAtLogin = frmMain->isMaximized();
-        typeAndConfirm(login, QStringLiteral("first-run secret"));
+        typePassword(QStringLiteral("first-run secret"))(login);
     });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -399,7 +393,7 @@ TEST_F(ProgramStartupTest, EscapeWithTheUserListOpenClosesOnlyTheList)
         QTest::keyClick(login.windowHandle(), Qt::Key_Escape);
         listClosed = QTest::qWaitFor([&] { return !login.edtUser()->view()->isVisible(); }, 5000);
         loginStayed = login.isVisible();
-        typeAndConfirm(login, QStringLiteral("first-run secret"));
+        typePassword(QStringLiteral("first-run secret"))(login);
     });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -415,7 +409,7 @@ TEST_F(ProgramStartupTest, CreateTaskOpensTheTaskEditorAndWritesTheTask)
     QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
     QSqlQuery(m_db.connection().database())
         .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QString state;
     QString responsible;
     driver.onOther = [&](QWidget* window) {
@@ -469,7 +463,7 @@ TEST_F(ProgramStartupTest, TheTasksButtonOpensTheTasksOfTheUserAndTheOpenerFinds
             .arg(today, later)));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, CalcCoverage, CalcResp) "
                                            "VALUES ('Fair', 1, 1)")));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     const qint64 old = count(QStringLiteral("select id from cm_Task where Name = 'Old visit'"));
@@ -537,7 +531,7 @@ TEST_F(ProgramStartupTest, RemindersTheTimerTrayAndTheNotesSectionStartWithTheUs
                        "cm_TaskType), (SELECT min(id) FROM cm_TaskState), %1, '2020-01-01 10:00:00', "
                        "'2020-01-01 11:00:00', '2020-01-01 09:00:00', 1, 0)")
             .arg(m_adminId)));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     // the long due reminder comes up, and nothing is said in a box
@@ -604,7 +598,7 @@ TEST_F(ProgramStartupTest, StartUpEndsOnTheHomePageWhichTheHomeButtonAndTheSetti
     };
     addTask(QStringLiteral("Call the bank"), today);
     addTask(QStringLiteral("Late report"), QStringLiteral("2020-01-01"));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << QString::fromLatin1(window->metaObject()->className());
@@ -656,14 +650,11 @@ TEST_F(ProgramStartupTest, StartUpEndsOnTheHomePageWhichTheHomeButtonAndTheSetti
 
 TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenus)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << QString::fromLatin1(window->metaObject()->className());
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -704,7 +695,7 @@ TEST_F(ProgramStartupTest, TheSubsystemsTheProgramLinksAreCreatedAndServeItsMenu
 
 TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -724,7 +715,7 @@ TEST_F(ProgramStartupTest, TheCompaniesButtonOpensTheCompanyListOfTheUser)
 
 TEST_F(ProgramStartupTest, AReportFromASectionsReportsPanelShowsInTheSectionsPlaceWithHistoryAndPageKeys)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -824,7 +815,7 @@ void clickGridRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers mod
 // prints only the chosen companies.
 TEST_F(ProgramStartupTest, ASectionsChosenRecordsStayInItsReportsWhateverTheFilterDialogHolds)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QSqlQuery insert(m_db.connection().database());
     ASSERT_TRUE(insert.exec(
         QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha'), ('Beta'), ('Gamma'), ('Delta')")));
@@ -935,7 +926,7 @@ TEST_F(ProgramStartupTest, ASectionsChosenRecordsStayInItsReportsWhateverTheFilt
 
 TEST_F(ProgramStartupTest, CompaniesOpenAtACompanyFromMessagesGoToItemsAndTheBus)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -971,7 +962,7 @@ TEST_F(ProgramStartupTest, CompaniesOpenAtACompanyFromMessagesGoToItemsAndTheBus
 
 TEST_F(ProgramStartupTest, TheCompanyHistoryAndTheContactsPagesComeFromEverySubsystemAndFillWhenShown)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -1034,7 +1025,7 @@ TEST_F(ProgramStartupTest, TheCompanyHistoryAndTheContactsPagesComeFromEverySubs
 
 TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheCompanysFilesAgain)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery sql(m_db.connection().database());
@@ -1097,7 +1088,7 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheFilesOfAProjectAndOfATaskA
                                         "'%2 11:00:00', 1, 0)")
                              .arg(m_adminId)
                              .arg(today)));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QTemporaryDir dir;
@@ -1151,7 +1142,7 @@ TEST_F(ProgramStartupTest, StoringAChangedFileReadsTheFilesOfAProjectAndOfATaskA
 
 TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedContact)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -1184,7 +1175,7 @@ TEST_F(ProgramStartupTest, TheContactsButtonOpensTheContactListAtTheRequestedCon
 // responses follow every change.
 TEST_F(ProgramStartupTest, TheContactsCampaignsPageAddsTheChosenContactsOnceAndRecountsTheCampaign)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -1250,7 +1241,7 @@ TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSa
     QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')"));
     QSqlQuery(m_db.connection().database())
         .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     // the one task editor comes back for each task: it is answered here,
     // every time it is shown, not once as the driver answers a window
     int editors = 0;
@@ -1320,7 +1311,7 @@ TEST_F(ProgramStartupTest, ATaskForAContactOffersToGoToTheNewTaskAsTheSettingsSa
 // record is shown in it without a second question.
 TEST_F(ProgramStartupTest, NewRecordCommandsOfSectionsNotOpenAskFirstAndOpenTheSectionOnYes)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QString refuse; // the next box with this text is answered No
     driver.onMessage = [&](TMessageFormEx& box) {
         if (refuse.isEmpty() || box.message() != refuse)
@@ -1431,7 +1422,7 @@ TEST_F(ProgramStartupTest, OptimizingPhoneNumbersSaysWhatItWentThrough)
     QSqlQuery insert(m_db.connection().database());
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Contact (Name, Phone1) VALUES ('Caller', '+7 495 111-22-33')")));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Company (Name, Phone1) VALUES ('Firm', '8 800 555')")));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QAction* optimize = frmMain->FindCommand(QStringLiteral("mnuOptimizePhoneNumbers"));
@@ -1459,7 +1450,7 @@ TEST_F(ProgramStartupTest, TheBillOfAProjectShipsAndRendersThroughTheProjectsCom
     const int client = count(QStringLiteral("select id from cm_Company where Name = 'Client'"));
     const int ours = count(QStringLiteral("select id from cm_Company where Name = 'Ours'"));
     ASSERT_TRUE(setup.exec(QStringLiteral("UPDATE cm_Contact SET Company_id = %1 WHERE id = %2").arg(ours).arg(m_adminId)));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Report where Code = 'RPT_SALE_BILL'")), 1);
@@ -1526,7 +1517,7 @@ TEST_F(ProgramStartupTest, TheBillOfAProjectShipsAndRendersThroughTheProjectsCom
 
 TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -1580,7 +1571,7 @@ TEST_F(ProgramStartupTest, TheProjectsButtonOpensTheProjectsOfThePeriod)
 
 TEST_F(ProgramStartupTest, TheMarketingButtonOpensTheCampaignsAndTheirPages)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     ASSERT_NE(dmMarketing, nullptr);
@@ -1674,7 +1665,7 @@ TEST_F(ProgramStartupTest, TheTasksPagesOfAProjectAndACampaignOpenTheirTasksInTh
                        "%1, '%2 14:00:00', '%2 15:00:00', 1, 0, null, null)")
             .arg(m_adminId)
             .arg(today)));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
 
@@ -1715,7 +1706,7 @@ TEST_F(ProgramStartupTest, TheTasksPagesOfAProjectAndACampaignOpenTheirTasksInTh
 
 TEST_F(ProgramStartupTest, TheProcessesSectionOpensFromItsButtonWithItsDesigner)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -1739,7 +1730,7 @@ TEST_F(ProgramStartupTest, TheProcessesSectionOpensFromItsButtonWithItsDesigner)
 
 TEST_F(ProgramStartupTest, TheReportsButtonOpensTheReportsAndTheScriptsReachItsCommands)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -1776,14 +1767,11 @@ TEST_F(ProgramStartupTest, ScriptsReachTheSectionCommandsOnlyOnceTheSectionsExis
     QSqlQuery(m_db.connection().database())
         .exec(QStringLiteral("INSERT INTO cm_TaskPriority (Name, OrderNumber) VALUES ('Normal', 1)"));
     QSqlQuery(m_db.connection().database()).exec(QStringLiteral("INSERT INTO cm_Company (Name) VALUES ('Alpha')"));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << QString::fromLatin1(window->metaObject()->className());
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -1858,7 +1846,7 @@ public:
 // box is open; the script ends when that box is closed.
 TEST_F(ProgramStartupTest, AScriptShowingMessagesInALoopIsStoppedFromTheStopWindow)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     InstalledStopWindow stopWindow;
@@ -1901,7 +1889,7 @@ TEST_F(ProgramStartupTest, AScriptShowingMessagesInALoopIsStoppedFromTheStopWind
 // by itself, without the Stop button.
 TEST_F(ProgramStartupTest, QuittingWhileAScriptRunsStopsTheScript)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     InstalledStopWindow stopWindow;
@@ -1935,7 +1923,7 @@ TEST_F(ProgramStartupTest, QuittingWhileAScriptRunsStopsTheScript)
 // stay free, and a real click on them is answered.
 TEST_F(ProgramStartupTest, TheStopWindowLeavesTheQuestionsOfARunningScriptUncovered)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     InstalledStopWindow stopWindow;
@@ -1996,7 +1984,7 @@ TEST_F(ProgramStartupTest, TheStopWindowLeavesTheQuestionsOfARunningScriptUncove
 
 TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMessage)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery insert(m_db.connection().database());
@@ -2031,14 +2019,11 @@ TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMe
 
 TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << window->objectName();
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -2064,7 +2049,7 @@ TEST_F(ProgramStartupTest, TheCampaignDictionariesOpenFromTheDictionariesMenu)
 
 TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndTheABCTab)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     ASSERT_NE(dmProducts, nullptr);
@@ -2175,7 +2160,7 @@ TEST_F(ProgramStartupTest, TheProductsButtonOpensTheProductsWithTheirPagesAndThe
 
 TEST_F(ProgramStartupTest, AProjectsProductLinesAddThroughThePickerAndTheOtherSectionsShowLinesPackagesAndAnalogues)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     qint64 anvil = 0;
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
@@ -2272,7 +2257,7 @@ TEST_F(ProgramStartupTest, AProjectsProductLinesAddThroughThePickerAndTheOtherSe
 // their records as the program opens them.
 TEST_F(ProgramStartupTest, MoneyColumnsShowTwoDecimalsInEveryListAndPage)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     driver.onOther = [](QWidget* window) {
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
@@ -2366,7 +2351,7 @@ TEST_F(ProgramStartupTest, AContactAddedInAStaticGroupIsWrittenWithItsPhonesAndO
     const qint64 partners = count(QStringLiteral("SELECT id FROM cm_Group WHERE Name = 'Partners'"));
     ASSERT_TRUE(sql.exec(QStringLiteral("INSERT INTO cm_ContactDateType (Name) VALUES ('Birthday')")));
 
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     int cards = 0;
     driver.onOther = [&](QWidget* modal) {
         auto* card = qobject_cast<TfrmContactEdit*>(modal);
@@ -2452,7 +2437,7 @@ QToolButton* barButton(QToolBar* bar, const QString& command)
 
 TEST_F(ProgramStartupTest, TheNewRecordAndCallCentreBarsRunTheRegisteredCommands)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
 
@@ -2525,7 +2510,7 @@ TEST_F(ProgramStartupTest, CreateEmailOpensTheComposerOnTheDefaultAccountAndSend
                                    "'smtp.example.org', 25, 1)"));
     account.addBindValue(m_adminId);
     ASSERT_TRUE(account.exec());
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
 
@@ -2558,7 +2543,7 @@ TEST_F(ProgramStartupTest, AWrongPasswordIsToldAndCancelClosesWithoutLoggingAnyt
         // wrong, then give up; the message box is answered in between
         QTimer::singleShot(0, &login, [&login, &tries] {
             ++tries;
-            typeAndConfirm(login, QStringLiteral("First-run secret"));
+            typePassword(QStringLiteral("First-run secret"))(login);
             QTimer::singleShot(50, &login, [&login] { login.btnCancel()->click(); });
         });
     });
@@ -2612,7 +2597,7 @@ TEST_F(ProgramStartupTest, WithoutAKeyringSavePasswordIsOffAndSaysWhy)
         // the reason stands under the box, not only in its tooltip
         note = login.lblKeyring()->isVisible() ? login.lblKeyring()->text() : QString();
         login.chSavePassword()->setChecked(true); // even ticked by force, nothing is kept
-        typeAndConfirm(login, QStringLiteral("first-run secret"));
+        typePassword(QStringLiteral("first-run secret"))(login);
     });
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects));
@@ -2627,7 +2612,7 @@ TEST_F(ProgramStartupTest, ASavedPasswordIsFilledInFromTheKeyringAtTheNextStart)
     {
         ModalDriver driver([&](TfrmLogin& login) {
             login.chSavePassword()->setChecked(true);
-            typeAndConfirm(login, QStringLiteral("first-run secret"));
+            typePassword(QStringLiteral("first-run secret"))(login);
         });
         TProgramObjects objects;
         ASSERT_TRUE(runStartup(objects));
@@ -2705,7 +2690,7 @@ TEST_F(ProgramStartupTest, StartUpEndsBeforeTheLoginWhenTheDatabaseCannotBeUsed)
 TEST_F(ProgramStartupTest, WithoutTheDictionaryTheProgramStartsWithUntranslatedTexts)
 {
     QFile::remove(m_appDir.filePath(QStringLiteral("VantorellCRM.mld")));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     EXPECT_TRUE(runStartup(objects));
     EXPECT_TRUE(frmMain->StartupFinished());
@@ -2715,7 +2700,7 @@ TEST_F(ProgramStartupTest, AnErrorAfterLoginIsShownAndTheProgramEndsCleanly)
 {
     // the system settings cannot be read
     ASSERT_TRUE(QSqlQuery(m_db.connection().database()).exec(QStringLiteral("DROP TABLE cm_SysInfo")));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     EXPECT_FALSE(runStartup(objects));
     ASSERT_EQ(driver.messages.size(), 1);
@@ -2733,7 +2718,7 @@ TEST_F(ProgramStartupTest, AnEmptyUserListSaysThePasswordIsIncorrect)
     ModalDriver driver([](TfrmLogin& login) {
         QTimer::singleShot(0, &login, [&login] {
             EXPECT_EQ(login.edtUser()->count(), 0);
-            typeAndConfirm(login, QString());
+            typePassword(QString())(login);
             QTimer::singleShot(50, &login, [&login] { login.btnCancel()->click(); });
         });
     });
@@ -2746,7 +2731,7 @@ TEST_F(ProgramStartupTest, InRussianNoMenuOrSectionButtonShowsEnglishOrARawKey)
 {
     m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                                            + "\n[Localization]\nLanguage=russian\n");
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     const Dictionary& dictionary = Dictionary::instance();
@@ -2796,7 +2781,7 @@ TEST_F(ProgramStartupTest, InRussianNoMenuOrSectionButtonShowsEnglishOrARawKey)
 
 TEST_F(ProgramStartupTest, TheContactCardOfOtherCommandsOpensPresetAndCountsOnlyWhenConfirmed)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList shownNames;
     driver.onOther = [&](QWidget* modal) {
         auto* card = qobject_cast<TfrmContactEdit*>(modal);
@@ -2841,7 +2826,7 @@ TEST_F(ProgramStartupTest, TheContactCardOfOtherCommandsOpensPresetAndCountsOnly
 
 TEST_F(ProgramStartupTest, TheLibraryButtonOpensTheItemsWithTheirTypeAndTheCardWantsOnlyAType)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     ASSERT_NE(dmLibrary, nullptr);
@@ -2960,10 +2945,7 @@ TEST_F(ProgramStartupTest, TheLibraryButtonOpensTheItemsWithTheirTypeAndTheCardW
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << window->objectName();
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     QAction* types = frmMain->Command(QStringLiteral("Library types"));
     ASSERT_NE(types, nullptr);
@@ -2979,7 +2961,7 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
     m_appDir.writeFile(QStringLiteral("Settings.ini"),
                        "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                            + "\n[Localization]\nLanguage=english\n[UserInfo]\nurl=" + site.url("/").toUtf8() + "\n");
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
 
@@ -3041,7 +3023,7 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
 
 TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndTheRecordsShowTheirDocuments)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList opened;
     driver.onOther = [&](QWidget* window) {
         opened << window->objectName();
@@ -3160,7 +3142,7 @@ TEST_F(ProgramStartupTest, TheDocumentsButtonOpensTheDocumentsWithTheirPagesAndT
 
 TEST_F(ProgramStartupTest, AContactsEmailPageListsHisLinkedMessagesAndTheMessagePagesAreRegistered)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     QSqlQuery sql(m_db.connection().database());
@@ -3232,7 +3214,7 @@ TEST_F(ProgramStartupTest, AContactsEmailPageListsHisLinkedMessagesAndTheMessage
 // nothing.
 TEST_F(ProgramStartupTest, ACardWhoseFormScriptRunsLongStaysOnItsRecordWhateverIsClickedBehindIt)
 {
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     driver.answerShownAgain = true; // the section keeps its card for the next command
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
@@ -3343,7 +3325,7 @@ TEST_F(ProgramStartupTest, AReminderWaitsForTheModalBoxInsteadOfCoveringIt)
     };
     dueTask(); // due when the program starts
     QFile::copy(ProgramFile(QStringLiteral("Reminder.wav")), m_appDir.filePath(QStringLiteral("Reminder.wav")));
-    ModalDriver driver([](TfrmLogin& login) { typeAndConfirm(login, QStringLiteral("first-run secret")); });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
     TfrmReminder* reminder = TfrmReminder::Instance();

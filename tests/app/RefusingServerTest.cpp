@@ -129,10 +129,7 @@ protected:
     {
         driver.answerShownAgain = true;
         driver.onOther = [](QWidget* window) {
-            if (auto* dialog = qobject_cast<QDialog*>(window))
-                dialog->reject();
-            else
-                window->close();
+            dismissWindow(window);
         };
         ASSERT_TRUE(RunProgramStartup(60000)) << driver.messages.join(u'\n').toStdString();
         ASSERT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
@@ -206,10 +203,7 @@ void expectHistoryOnTheShownSection()
 // did not open; Back onto a section that now fails stays where it is.
 TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     startProgram(driver);
     // history: ..., Tasks, Home, Companies (Tasks and Home read the database
@@ -281,10 +275,7 @@ TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
 // refresh with the server back reads the rows and takes the words back.
 TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmpty)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     startProgram(driver);
     const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
@@ -354,17 +345,11 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
 
 TEST_F(RefusingServerProgram, EverySectionAndMenuCommandSaysSoInAtMostOnePlainBox)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     // a window a command opens in spite of the server is closed, each time
     driver.answerShownAgain = true;
     driver.onOther = [](QWidget* window) {
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     // the boxes that tell something (a question asked on the way, to open a
     // section first, is not one)

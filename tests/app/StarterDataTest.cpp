@@ -408,10 +408,7 @@ TEST_P(NewDatabase, DocumentStatesAreListedOnceByNameAndByTheirTypeWhereItIsKnow
             if (card->edDocumentType()->isEnabled() && choose(card->edDocumentType(), typeName("Offer")))
                 statesOfChosenType = items(state);
         }
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -484,10 +481,7 @@ TEST_P(NewDatabase, ADocumentStateAddedInItsDictionaryIsListedUnderItsType)
             QTest::mouseClick(state->btnOK(), Qt::LeftButton);
         }
         if (window->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window))
-                dialog->reject();
-            else
-                window->close();
+            dismissWindow(window);
         }
     };
     TProgramObjects objects;

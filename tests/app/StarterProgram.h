@@ -65,11 +65,7 @@ protected:
     }
 
     bool runStartup() { return RunProgramStartup(60000); }
-    static void logIn(TfrmLogin& login)
-    {
-        login.edtPassword()->setText(QStringLiteral("secret"));
-        login.btnOK()->click();
-    }
+    static void logIn(TfrmLogin& login) { typePassword(QStringLiteral("secret"))(login); }
     qint64 count(const QString& sql)
     {
         QSqlQuery q(m_db.connection().database());

@@ -131,10 +131,7 @@ protected:
 // "Create company" work again.
 TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServerAnswers)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     // the company card, made once and shown again for every command: each
     // showing is answered (the driver answers a window once)
     QStringList cards;
@@ -238,10 +235,7 @@ TEST_F(StoppedServerProgram, InRussianTheServersSilenceIsToldOncePerClickInRussi
 {
     m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                                            + "\nConnectTimeout=4\n[Localization]\nLanguage=russian\n");
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     TfmCompany* companies = startOnTheCompanies();
     ASSERT_NE(companies, nullptr) << driver.messages.join(u'\n').toStdString();
@@ -290,10 +284,7 @@ TEST_P(StoppedServerSections, OpeningASectionSaysSoInAPlainBoxInTheInterfaceLang
     m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                                            + "\nConnectTimeout=4\n[Localization]\nLanguage="
                                                            + GetParam() + "\n");
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     const auto english = qScopeGuard([] { Dictionary::instance().setLanguage(Dictionary::English); });
     TProgramObjects objects;
     TfmCompany* companies = startOnTheCompanies();

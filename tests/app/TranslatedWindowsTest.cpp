@@ -84,10 +84,7 @@ namespace {
 // Closes a window the start-up opened: a dialog as Cancel does.
 void dismiss(QWidget* window)
 {
-    if (auto* dialog = qobject_cast<QDialog*>(window))
-        dialog->reject();
-    else
-        window->close();
+    dismissWindow(window);
 }
 
 // Collects the texts of windows that are not Russian: a raw key (a key with
@@ -294,10 +291,7 @@ protected:
 // installation: the column is as wide as they need.
 TEST_F(TranslatedWindowsTest, InRussianNoSectionCutsACaptionOfItsLeftColumn)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     driver.onOther = dismiss;
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -489,10 +483,7 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
     ASSERT_TRUE(task.exec()) << task.lastError().text().toStdString();
     m_data << QStringLiteral("Позвонить клиенту");
 
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     driver.onOther = dismiss;
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
@@ -547,10 +538,7 @@ TEST_F(TranslatedWindowsTest, InRussianNoListCutsAColumnCaptionOrADate)
 // currencies' long captions), unless the window already spans its screen.
 TEST_F(TranslatedWindowsTest, InRussianEveryDictionaryShowsItsCaptionsAndValuesWhole)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList looked;
     QStringList cut;
     QString current;
@@ -630,10 +618,7 @@ QStringList cutOrOverlapping(QWidget* window)
 // title whole.
 TEST_F(TranslatedWindowsTest, InRussianTheSmallWindowsShowTheirButtonsAndTitlesWhole)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     QStringList looked;
     driver.onOther = [&](QWidget* window) {
         looked << window->objectName();
@@ -678,10 +663,7 @@ TEST_F(TranslatedWindowsTest, TheProgramStartsInTheLanguageOfEverySpellingOfTheS
         m_appDir.writeFile(QStringLiteral("Settings.ini"), "[Connection]\nConnectionString=" + m_db.connectionString().toUtf8()
                                                                + "\n[Localization]\nLanguage=" + c.written + "\n");
         Dictionary::instance().setLanguage(Dictionary::English);
-        ModalDriver driver([](TfrmLogin& login) {
-            login.edtPassword()->setText(QStringLiteral("first-run secret"));
-            login.btnOK()->click();
-        });
+        ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
         TProgramObjects objects;
         ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
         EXPECT_EQ(Dictionary::instance().language(), c.language);
@@ -733,10 +715,7 @@ TEST(DictionaryCaptions, EveryRegisteredDictionaryHasItsAddEditCopyAndDeleteText
 // the mouse; and the title of a dictionary's Add dialog opened by its button.
 TEST_F(TranslatedWindowsTest, InRussianQtsOwnDialogsAndTheDictionaryDialogsAreRussian)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     RussianTexts texts(m_data);
     texts.checkComboItems = true;
     QStringList opened;
@@ -820,10 +799,7 @@ TEST_F(TranslatedWindowsTest, InRussianQtsOwnDialogsAndTheDictionaryDialogsAreRu
 
 TEST_F(TranslatedWindowsTest, InRussianEveryRegisteredWindowShowsRussianTexts)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     // the data the windows show: the user, the program's name
     RussianTexts texts(m_data);
     QStringList opened;
@@ -929,10 +905,7 @@ TEST_F(TranslatedWindowsTest, InRussianTheMailRunTellsItsStepsAndFaultsInRussian
                                  .arg(cutting.port())
                                  .arg(sink.port())))
         << account.lastError().text().toStdString();
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     ASSERT_NE(dmEmail, nullptr);
@@ -990,10 +963,7 @@ TEST_F(TranslatedWindowsTest, InRussianTheMailRunTellsItsStepsAndFaultsInRussian
 // what none opened.
 TEST_F(TranslatedWindowsTest, InRussianASectionsDefaultScriptIsRussian)
 {
-    ModalDriver driver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("first-run secret"));
-        login.btnOK()->click();
-    });
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
     frmMain->OpenSection(QStringLiteral("bCompany"));

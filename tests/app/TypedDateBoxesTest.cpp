@@ -364,10 +364,7 @@ TEST_P(TypedDateBoxes, EveryDateBoxTakesATypedMomentWhole)
         if (qobject_cast<TdictTemplate*>(window))
             clickAddButtons(window);
         typeIntoWindow(window);
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();

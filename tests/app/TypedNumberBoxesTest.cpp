@@ -235,10 +235,7 @@ TEST_P(TypedNumberBoxes, EveryNumberBoxOfTheEditDialogsTakesATypedNumberWhole)
             clickAddButtons(window);
         if (qobject_cast<TfrmEditTemplate*>(window))
             typeIntoWindow(window);
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+        dismissWindow(window);
     };
     TProgramObjects objects;
     ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();

@@ -127,10 +127,7 @@ protected:
 
 ModalDriver loginDriver()
 {
-    return ModalDriver([](TfrmLogin& login) {
-        login.edtPassword()->setText(QStringLiteral("secret"));
-        login.btnOK()->click();
-    });
+    return ModalDriver(typePassword(QStringLiteral("secret")));
 }
 
 TEST_F(PluginProgramTest, TheSamplePluginsShowOnTheHomePageBehindASectionButtonAndAsDetailPages)
