@@ -133,7 +133,7 @@ void GridModelBase::resolveFields()
         if (const Field* f = ds->findField(m_columns[c].fieldName))
             m_fields[c] = f->index();
     }
-    m_kinds.clear(); // a column's kind may follow its field's type
+    // a column's kind may follow its field's type: known from here on
     for (int c = 0; c < int(m_columns.size()); ++c)
         m_kinds.push_back(kindOf(c));
 }
