@@ -11,8 +11,8 @@ namespace vcrm {
 
 namespace {
 
-// The raster engine keeps a fill of fewer than 96 scan lines on the painting thread.
-constexpr int kBandScanLines = 90;
+// The raster engine keeps a fill or line of fewer than 96 spans on the painting thread.
+constexpr int kBandPixels = 90;
 
 class BandedScrollBarStyle : public QProxyStyle
 {
@@ -21,17 +21,23 @@ public:
                             const QWidget* widget) const override
     {
         const qreal ratio = painter->device() ? std::max<qreal>(1, painter->device()->devicePixelRatio()) : 1;
-        const int band = std::max(1, int(kBandScanLines / ratio));
+        const int band = std::max(1, int(kBandPixels / ratio));
         const QRect area = option->rect;
-        // a transformed painter's bands would not be its scan lines
-        if (control != CC_ScrollBar || area.height() <= band || painter->transform().isRotating()
+        // the bands go along the bar: a fill has a span per scan line, a line
+        // along the bar a span per pixel
+        const bool vertical = area.height() >= area.width();
+        const int length = vertical ? area.height() : area.width();
+        // a transformed painter's bands would not be its pixels
+        if (control != CC_ScrollBar || length <= band || painter->transform().isRotating()
             || painter->transform().isScaling()) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        for (int top = area.top(); top <= area.bottom(); top += band) {
+        for (int start = 0; start < length; start += band) {
+            const int size = std::min(band, length - start);
             painter->save();
-            painter->setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)),
+            painter->setClipRect(vertical ? QRect(area.left(), area.top() + start, area.width(), size)
+                                          : QRect(area.left() + start, area.top(), size, area.height()),
                                  Qt::IntersectClip);
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             painter->restore();

@@ -93,7 +93,10 @@ TEST(ScrollBarPainting, BandsPaintTheBarOnePaintWouldPaint)
         {Qt::Vertical, {16, 450}, 250, QStyle::SC_ScrollBarAddLine, 2, true},
         {Qt::Vertical, {16, 91}, 500, QStyle::SC_None, 1.5, true},
         {Qt::Vertical, {16, 40}, 500, QStyle::SC_None, 1, false},
-        {Qt::Horizontal, {900, 16}, 700, QStyle::SC_ScrollBarSubPage, 1, false},
+        {Qt::Horizontal, {900, 16}, 700, QStyle::SC_ScrollBarSubPage, 1, true},
+        {Qt::Horizontal, {244, 14}, 0, QStyle::SC_ScrollBarAddLine, 2, true},
+        {Qt::Horizontal, {91, 16}, 1000, QStyle::SC_None, 1.5, true},
+        {Qt::Horizontal, {60, 16}, 300, QStyle::SC_None, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.value << ", ratio "
