@@ -878,11 +878,21 @@ TEST_P(LastVersionDatabase, DocumentGroupsStoredOnAStateTakeTheKeyOfItsName)
     std::vector<qint64> ids;
     for (const auto& g : kGroups)
         ids.push_back(addGroup(g.table, QString::fromLatin1(g.name), g.before));
-
-    const auto expectKeyed = [&](const char* when) {
+    // the groups as the version before stored them
+    const auto storeBefore = [&] {
+        for (size_t i = 0; i < std::size(kGroups); ++i) {
+            QSqlQuery q(m_db.connection().database());
+            q.prepare(QStringLiteral("update %1 set Filter = :Filter where id = %2")
+                          .arg(QLatin1String(kGroups[i].table))
+                          .arg(ids[i]));
+            q.bindValue(QStringLiteral(":Filter"), kGroups[i].before);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    };
+    const auto expectStored = [&](const char* when, bool keyed) {
         for (size_t i = 0; i < std::size(kGroups); ++i) {
             SCOPED_TRACE(std::string(when) + ": " + kGroups[i].name);
-            const QByteArray& expected = kGroups[i].after.isEmpty() ? kGroups[i].before : kGroups[i].after;
+            const QByteArray& expected = keyed && !kGroups[i].after.isEmpty() ? kGroups[i].after : kGroups[i].before;
             EXPECT_EQ(filterOf(kGroups[i].table, ids[i]), expected);
         }
     };
@@ -890,30 +900,18 @@ TEST_P(LastVersionDatabase, DocumentGroupsStoredOnAStateTakeTheKeyOfItsName)
     // that changed the filter
     writeStateFilterBefore();
     upgrade(5);
-    expectKeyed("from the version before");
-    for (size_t i = 0; i < std::size(kGroups); ++i)
-        exec(QStringLiteral("delete from %1 where id = %2").arg(QLatin1String(kGroups[i].table)).arg(ids[i]));
-    ids.clear();
-    for (const auto& g : kGroups)
-        ids.push_back(addGroup(g.table, QString::fromLatin1(g.name), g.before));
+    expectStored("from the version before", true);
+    storeBefore();
     upgrade(6);
-    expectKeyed("after the filter's step");
+    expectStored("after the filter's step", true);
     upgrade(6);
-    expectKeyed("once more");
+    expectStored("once more", true);
 
     // a filter its users changed compares as they wrote it: its groups stay
-    const QString own = QStringLiteral("select id, Name from cm_DocumentState where IsFinish = 0 order by Name");
-    writeStateFilterBefore(own);
-    for (size_t i = 0; i < std::size(kGroups); ++i)
-        exec(QStringLiteral("delete from %1 where id = %2").arg(QLatin1String(kGroups[i].table)).arg(ids[i]));
-    ids.clear();
-    for (const auto& g : kGroups)
-        ids.push_back(addGroup(g.table, QString::fromLatin1(g.name), g.before));
+    writeStateFilterBefore(QStringLiteral("select id, Name from cm_DocumentState where IsFinish = 0 order by Name"));
+    storeBefore();
     upgrade(5);
-    for (size_t i = 0; i < std::size(kGroups); ++i) {
-        SCOPED_TRACE(kGroups[i].name);
-        EXPECT_EQ(filterOf(kGroups[i].table, ids[i]), kGroups[i].before);
-    }
+    expectStored("the filter changed by its users", false);
 }
 
 // The same through the program: a group the version before stored on the
