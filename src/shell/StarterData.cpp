@@ -10,12 +10,14 @@
 #include "platform/db/DataVersion.h"
 #include "platform/db/SchemaInstaller.h"
 #include "platform/db/Transaction.h"
+#include "platform/filter/FilterStream.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -472,9 +474,61 @@ void step6(Connection& connection)
                  {QStringLiteral("NamesBefore"), QString::fromLatin1(kDocumentStateRowsBefore)}});
 }
 
+// The ids of the document states each keyed on its name (the smallest id of
+// the states so named, compared as the Documents filter's condition compares
+// them); a state named alike nowhere else keys on itself.
+QHash<qint64, qint64> documentStateKeys(Connection& connection)
+{
+    QHash<qint64, qint64> keys;
+    SqlQuery states(&connection);
+    states.setSql(QStringLiteral("select s.id, (select min(k.id) from cm_DocumentState k where k.Name = s.Name) "
+                                 "from cm_DocumentState s"));
+    states.open();
+    for (states.first(); !states.eof(); states.next())
+        keys.insert(states.field(0).asInteger(), states.field(1).asInteger());
+    return keys;
+}
+
+// Step 7: the documents' groups stored before step 6 on the state chose a
+// state by its own id, and the condition now compares a name's key, so a
+// group on a state keyed otherwise (a second type's "Draft") found nothing:
+// their state conditions take the key of the state's name. Only where the
+// Documents filter compares keys (its users kept it as the program writes
+// it); a group a user changed is read as the user wrote it.
+void step7(Connection& connection)
+{
+    if (!StarterExists(connection,
+                       QStringLiteral("select count(*) from cm_SectionFilter where Section_id = 12 and "
+                                      "Code = 'STATE' and FilterString = :Condition"),
+                       {{QStringLiteral("Condition"), QString::fromLatin1(kDocumentStateCondition)}}))
+        return;
+    const QHash<qint64, qint64> keys = documentStateKeys(connection);
+    QList<std::pair<qint64, QByteArray>> rewritten;
+    {
+        SqlQuery groups(&connection);
+        groups.setSql(QStringLiteral("select id, Filter from cm_DocumentGroup where Filter is not null order by id"));
+        groups.open();
+        for (groups.first(); !groups.eof(); groups.next()) {
+            const QByteArray keyed = RekeyFilterStream(groups.field(1).asBytes(), QStringLiteral("STATE"), keys);
+            if (!keyed.isNull())
+                rewritten.append({groups.field(0).asInteger(), keyed});
+        }
+    }
+    for (const auto& [id, filter] : rewritten) {
+        SqlQuery update(&connection);
+        update.setSql(QStringLiteral("update cm_DocumentGroup set Filter = :Filter where id = :id"));
+        update.paramByName(QStringLiteral("Filter")).setAsBlob(filter);
+        update.paramByName(QStringLiteral("id")).setAsInteger(id);
+        update.execSql();
+    }
+}
+
 void runStep(Connection& connection, int step, int language)
 {
     switch (step) {
+    case 7:
+        step7(connection);
+        break;
     case 6:
         step6(connection);
         break;

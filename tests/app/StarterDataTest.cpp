@@ -54,13 +54,16 @@
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListModel.h"
 #include "support/BuildPaths.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QTreeView>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -682,6 +685,68 @@ protected:
         exec(QStringLiteral("update cm_DataVersion set DataVersion = %1").arg(fromVersion));
         ASSERT_EQ(StarterData::upgrade(m_db.connection(), GetParam()), StarterData::Upgrade::Upgraded);
     }
+
+    // ---- the Documents state filter as the version before wrote it, and
+    // groups stored on it
+
+    // The Documents filter's state as the version before wrote it: each
+    // state of every type listed, a document's state compared by its id.
+    void writeStateFilterBefore(const QString& lookup = QStringLiteral("select id, Name from cm_DocumentState order by Name"))
+    {
+        setText("update cm_SectionFilter set FilterString = :Text where Section_id = 12 and Code = 'STATE'",
+                QStringLiteral("cm_Document.DocumentState_id #SIGNVALUE#"));
+        setText("update cm_SectionFilter set CustomLookupSQL = :Text where Section_id = 12 and Code = 'STATE'", lookup);
+    }
+    // The start (draft) or finish state of a starter document type.
+    qint64 stateOf(const char* typeCode, const char* flag)
+    {
+        return value(QStringLiteral("select s.id from cm_DocumentState s join cm_DocumentType t on t.id = "
+                                    "s.DocumentType_id where t.Code = '%1' and s.%2 = 1")
+                         .arg(QLatin1String(typeCode), QLatin1String(flag)))
+            .toLongLong();
+    }
+    // A filter as the program stores it: the conditions' JSON objects,
+    // written in the program's compact form.
+    static QByteArray storedFilter(const QStringList& conditions)
+    {
+        const QByteArray text = "{\"format\":\"vcrm-filter\",\"version\":1,\"conditions\":["
+                                + conditions.join(u',').toUtf8() + "]}";
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        EXPECT_TRUE(document.isObject()) << text.toStdString();
+        return document.toJson(QJsonDocument::Compact);
+    }
+    static QString condition(const char* field, const char* op, const QList<qint64>& ids, const QString& caption = {},
+                             const char* join = "and", int level = 0)
+    {
+        QStringList values;
+        for (const qint64 id : ids)
+            values << QString::number(id);
+        return QStringLiteral("{\"field\":\"%1\",\"type\":\"extLookup\",\"op\":\"%2\",\"join\":\"%3\",\"level\":%4,"
+                              "\"values\":[%5]%6}")
+            .arg(QLatin1String(field), QLatin1String(op), QLatin1String(join))
+            .arg(level)
+            .arg(values.join(u','),
+                 caption.isEmpty() ? QString() : QStringLiteral(",\"captions\":[\"%1\"]").arg(caption));
+    }
+    qint64 addGroup(const char* table, const QString& name, const QByteArray& filter)
+    {
+        QSqlQuery q(m_db.connection().database());
+        q.prepare(QStringLiteral("insert into %1 (Name, Parent_id, IsRoot, IsPrivate, IsFiltered, Filter) select :Name, "
+                                 "id, 0, 0, 1, :Filter from %1 where IsRoot = 1")
+                      .arg(QLatin1String(table)));
+        q.bindValue(QStringLiteral(":Name"), name);
+        q.bindValue(QStringLiteral(":Filter"), filter);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return value(QStringLiteral("select max(id) from %1").arg(QLatin1String(table))).toLongLong();
+    }
+    QByteArray filterOf(const char* table, qint64 group)
+    {
+        QSqlQuery q(m_db.connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select Filter from %1 where id = %2").arg(QLatin1String(table)).arg(group))
+                    && q.next())
+            << q.lastError().text().toStdString();
+        return q.value(0).toByteArray();
+    }
 };
 
 TEST_P(LastVersionDatabase, TheLineScriptAndTheBillTakeTheTaxUnlessAUserChangedThem)
@@ -765,6 +830,161 @@ TEST_P(LastVersionDatabase, TheDocumentStateFilterListsEachNameOnceUnlessAUserCh
     upgrade(5);
     EXPECT_EQ(value(names), own);
     EXPECT_EQ(value(condition), QStringLiteral("cm_Document.DocumentState_id #SIGNVALUE#"));
+}
+
+// The version before stored a group on the Documents state with the id of
+// the state picked, one of every type's; the condition now compares the key
+// of the state's name (its smallest id), so such a group on a state keyed
+// otherwise (the offer's draft) would find nothing. The upgrade gives the
+// state conditions the key and leaves every other byte as it was.
+TEST_P(LastVersionDatabase, DocumentGroupsStoredOnAStateTakeTheKeyOfItsName)
+{
+    const qint64 contractDraft = stateOf("Contract", "IsStart");
+    const qint64 offerDraft = stateOf("Offer", "IsStart");
+    const qint64 offerSent = stateOf("Offer", "IsFinish");
+    const QString draft = value(QStringLiteral("select Name from cm_DocumentState where id = %1").arg(offerDraft));
+    ASSERT_EQ(value(QStringLiteral("select Name from cm_DocumentState where id = %1").arg(contractDraft)), draft);
+    ASSERT_LT(contractDraft, offerDraft);
+    const qint64 gone = offerSent + 1000;
+    const QString named = QStringLiteral("{\"field\":\"NAME\",\"type\":\"text\",\"op\":\"contains\",\"join\":\"and\","
+                                         "\"level\":0,\"values\":[\"pump\"]}");
+    const struct
+    {
+        const char* table;
+        const char* name;
+        QByteArray before;
+        QByteArray after; // empty: as before
+    } kGroups[] = {
+        {"cm_DocumentGroup", "Offer drafts", storedFilter({condition("STATE", "equal", {offerDraft}, draft)}),
+         storedFilter({condition("STATE", "equal", {contractDraft}, draft)})},
+        {"cm_DocumentGroup", "All but offer drafts", storedFilter({condition("STATE", "notEqual", {offerDraft}, draft)}),
+         storedFilter({condition("STATE", "notEqual", {contractDraft}, draft)})},
+        // only the state's values move: the responsible's id is the same number
+        {"cm_DocumentGroup", "Pump offers in work",
+         storedFilter({named, condition("STATE", "in", {offerDraft, offerSent}, {}, "and", 1),
+                       condition("RESPONSIBLE", "equal", {offerDraft}, {}, "or", 1)}),
+         storedFilter({named, condition("STATE", "in", {contractDraft, offerSent}, {}, "and", 1),
+                       condition("RESPONSIBLE", "equal", {offerDraft}, {}, "or", 1)})},
+        {"cm_DocumentGroup", "Outside offer drafts", storedFilter({condition("STATE", "notIn", {offerDraft, gone})}),
+         storedFilter({condition("STATE", "notIn", {contractDraft, gone})})},
+        {"cm_DocumentGroup", "Contract drafts", storedFilter({condition("STATE", "equal", {contractDraft}, draft)}), {}},
+        {"cm_DocumentGroup", "A state deleted since", storedFilter({condition("STATE", "equal", {gone})}), {}},
+        {"cm_DocumentGroup", "Damaged", QByteArray("\x01\x02 not a filter", 15), {}},
+        {"cm_DocumentGroup", "Of another version",
+         storedFilter({condition("STATE", "equal", {offerDraft})}).replace("\"version\":1", "\"version\":9"), {}},
+        // the campaigns' state is another field of another section
+        {"cm_MarketingEventGroup", "Campaigns", storedFilter({condition("STATE", "equal", {offerDraft})}), {}},
+    };
+    std::vector<qint64> ids;
+    for (const auto& g : kGroups)
+        ids.push_back(addGroup(g.table, QString::fromLatin1(g.name), g.before));
+    // the groups as the version before stored them
+    const auto storeBefore = [&] {
+        for (size_t i = 0; i < std::size(kGroups); ++i) {
+            QSqlQuery q(m_db.connection().database());
+            q.prepare(QStringLiteral("update %1 set Filter = :Filter where id = %2")
+                          .arg(QLatin1String(kGroups[i].table))
+                          .arg(ids[i]));
+            q.bindValue(QStringLiteral(":Filter"), kGroups[i].before);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    };
+    const auto expectStored = [&](const char* when, bool keyed) {
+        for (size_t i = 0; i < std::size(kGroups); ++i) {
+            SCOPED_TRACE(std::string(when) + ": " + kGroups[i].name);
+            const QByteArray& expected = keyed && !kGroups[i].after.isEmpty() ? kGroups[i].after : kGroups[i].before;
+            EXPECT_EQ(filterOf(kGroups[i].table, ids[i]), expected);
+        }
+    };
+    // a database the version before wrote, and one already past the step
+    // that changed the filter
+    writeStateFilterBefore();
+    upgrade(5);
+    expectStored("from the version before", true);
+    storeBefore();
+    upgrade(6);
+    expectStored("after the filter's step", true);
+    upgrade(6);
+    expectStored("once more", true);
+
+    // a filter its users changed compares as they wrote it: its groups stay
+    writeStateFilterBefore(QStringLiteral("select id, Name from cm_DocumentState where IsFinish = 0 order by Name"));
+    storeBefore();
+    upgrade(5);
+    expectStored("the filter changed by its users", false);
+}
+
+// The same through the program: a group the version before stored on the
+// offer's draft, clicked in the Documents section's group tree after the
+// upgrade at login, lists the offer's drafts again (with the other types'
+// drafts: the state field now stands for a name in every type).
+TEST_P(LastVersionDatabase, AGroupStoredOnAnOffersDraftListsThemAfterTheUpgrade)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 10:00:00"));
+    for (const char* document : {"Contract:IsStart:Lease", "Offer:IsStart:Pumps offer", "Offer:IsFinish:Valves offer",
+                                 "Contract:IsFinish:Old lease"}) {
+        const QStringList parts = QString::fromLatin1(document).split(u':');
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentType_id, DocumentState_id, DocumentDate) "
+                            "select '%1', s.DocumentType_id, s.id, '%2' from cm_DocumentState s where s.id = %3")
+                 .arg(parts[2], today)
+                 .arg(stateOf(parts[0].toLatin1().constData(), parts[1].toLatin1().constData())));
+    }
+    exec(QStringLiteral("insert into cm_AdmDocumentRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Document").arg(m_adminId));
+    const qint64 offerDraft = stateOf("Offer", "IsStart");
+    const QString draft = value(QStringLiteral("select Name from cm_DocumentState where id = %1").arg(offerDraft));
+    const qint64 group =
+        addGroup("cm_DocumentGroup", text("Offer drafts", "Черновики предложений"),
+                 storedFilter({condition("STATE", "equal", {offerDraft}, draft)}));
+    writeStateFilterBefore();
+    exec(QStringLiteral("update cm_DataVersion set DataVersion = 5"));
+
+    ModalDriver driver(logIn);
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(StarterData::dataVersion(m_db.connection()), kDataVersion);
+    frmMain->sectionButton(QStringLiteral("bDocuments"))->trigger();
+    auto* section = qobject_cast<TfmDocument*>(frmMain->CurrentSection());
+    ASSERT_NE(section, nullptr);
+    ClientDataSet& list = section->GetDocumentData().GetDataSet();
+    auto* groups = section->findChild<TfmGroupsTemplate*>();
+    ASSERT_NE(groups, nullptr);
+    TreeList& tree = groups->Tree();
+    tree.fullExpand();
+    int row = -1;
+    for (int r = 0; r < tree.dataSet()->recordCount(); ++r)
+        if (tree.keyValueAt(r).toLongLong() == group)
+            row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex node = tree.model()->indexOfSourceRow(row);
+    QTreeView* view = tree.view();
+    QRect place;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!node.isValid() || !view->viewport()->isVisible())
+                return false;
+            view->scrollTo(node);
+            place = view->visualRect(node) & view->viewport()->rect();
+            return !place.isEmpty();
+        },
+        10000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
+    const auto shown = [&] {
+        QStringList names;
+        for (list.first(); !list.eof(); list.next())
+            names << list.fieldByName(QStringLiteral("Name")).asString();
+        return names;
+    };
+    const QStringList drafts{QStringLiteral("Lease"), QStringLiteral("Pumps offer")};
+    const auto shownSorted = [&] {
+        QStringList names = shown();
+        names.sort();
+        return names;
+    };
+    (void)QTest::qWaitFor([&] { return groups->GetGroupId() == group && shownSorted() == drafts; }, 10000);
+    EXPECT_EQ(groups->GetGroupId(), group);
+    EXPECT_EQ(shownSorted(), drafts);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachLanguage, LastVersionDatabase,

@@ -153,4 +153,46 @@ FilterStreamResult LoadFilterStream(const QByteArray& bytes, const FilterModel& 
     return {true, items, {}};
 }
 
+QByteArray RekeyFilterStream(const QByteArray& bytes, const QString& field, const QHash<qint64, qint64>& keys)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return {};
+    QJsonObject root = doc.object();
+    const QJsonValue list = root.value(QStringLiteral("conditions"));
+    if (root.value(QStringLiteral("format")).toString() != kFormat
+        || root.value(QStringLiteral("version")).toInt(-1) != kFilterStreamVersion || !list.isArray())
+        return {};
+    QJsonArray conditions = list.toArray();
+    bool changed = false;
+    for (qsizetype i = 0; i < conditions.size(); ++i) {
+        QJsonObject condition = conditions.at(i).toObject();
+        if (condition.value(QStringLiteral("field")).toString() != field)
+            continue;
+        QJsonArray values = condition.value(QStringLiteral("values")).toArray();
+        bool rekeyed = false;
+        for (qsizetype v = 0; v < values.size(); ++v) {
+            // a key is stored as a number, or as its text when the list gave text
+            const QJsonValue value = values.at(v);
+            bool whole = value.isDouble() && value.toDouble() == double(value.toInteger());
+            const qint64 id = value.isDouble() ? value.toInteger() : value.toString().toLongLong(&whole);
+            const auto key = keys.constFind(id);
+            if (!whole || key == keys.constEnd() || *key == id)
+                continue;
+            values[v] = value.isDouble() ? QJsonValue(*key) : QJsonValue(QString::number(*key));
+            rekeyed = true;
+        }
+        if (!rekeyed)
+            continue;
+        condition.insert(QStringLiteral("values"), values);
+        conditions[i] = condition;
+        changed = true;
+    }
+    if (!changed)
+        return {};
+    root.insert(QStringLiteral("conditions"), conditions);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 } // namespace vcrm

@@ -3,6 +3,7 @@
 #include "platform/filter/FilterModel.h"
 
 #include <QByteArray>
+#include <QHash>
 
 namespace vcrm {
 
@@ -24,5 +25,12 @@ struct FilterStreamResult
     QString error;
 };
 FilterStreamResult LoadFilterStream(const QByteArray& bytes, const FilterModel& model);
+
+// A stored filter whose conditions on the field `field` compare other keys:
+// each of their values (whatever the operator) found in `keys` becomes the
+// key it maps to. Nothing else of the filter changes. Null bytes when no
+// value changes or the bytes are not a stored filter of this format and
+// version (a data upgrade leaves those as they are).
+QByteArray RekeyFilterStream(const QByteArray& bytes, const QString& field, const QHash<qint64, qint64>& keys);
 
 } // namespace vcrm

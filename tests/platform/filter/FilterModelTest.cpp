@@ -186,5 +186,76 @@ TEST(FilterStream, DamagedOrForeignFiltersAreRefusedWhole)
     }
 }
 
+// A data upgrade moving a field's keys: the values of that field's conditions
+// change, whatever their operator; every other condition (a field with the
+// same numbers among them) and every other part stays as it was stored.
+TEST(FilterStream, RekeyingMovesOnlyTheNamedFieldsValues)
+{
+    const QHash<qint64, qint64> keys = {{3, 1}, {2, 2}, {9, 1}};
+    const auto stored = [](const QList<FilterCondition>& items) {
+        FilterModel model = testModel();
+        model.setItems(items);
+        return SaveFilterStream(model);
+    };
+    const auto on = [](const char* field, Op op, QVariantList values, bool orJoin = false, int level = 0) {
+        FilterCondition c;
+        c.field = QString::fromLatin1(field);
+        c.op = op;
+        c.values = std::move(values);
+        c.orJoin = orJoin;
+        c.level = level;
+        return c;
+    };
+    const qlonglong game = 3;
+    const qlonglong film = 2;
+    const qlonglong book = 1;
+    FilterCondition captioned = on("Kind_id", Op::Equal, {game});
+    captioned.captions = QStringList{QStringLiteral("Game")};
+    FilterCondition captionedKeyed = captioned;
+    captionedKeyed.values = {book};
+    const QList<FilterCondition> before = {
+        captioned,
+        on("Qty", Op::Equal, {game}),
+        on("Kind_id", Op::NotEqual, {game}, true),
+        on("Other_id", Op::Equal, {game}, false, 1),
+        on("Kind_id", Op::In, {film, game, qlonglong(7)}, true, 1),
+        on("Kind_id", Op::NotIn, {game}),
+        on("Kind_id", Op::Empty, {}),
+    };
+    const QList<FilterCondition> after = {
+        captionedKeyed,
+        on("Qty", Op::Equal, {game}),
+        on("Kind_id", Op::NotEqual, {book}, true),
+        on("Other_id", Op::Equal, {game}, false, 1),
+        on("Kind_id", Op::In, {film, book, qlonglong(7)}, true, 1),
+        on("Kind_id", Op::NotIn, {book}),
+        on("Kind_id", Op::Empty, {}),
+    };
+    const QByteArray bytes = stored(before);
+    ASSERT_TRUE(bytes.contains("\"notIn\"")) << bytes.toStdString();
+    EXPECT_EQ(RekeyFilterStream(bytes, QStringLiteral("Kind_id"), keys), stored(after));
+    // a key held as text stays text
+    QByteArray text = bytes;
+    text.replace("\"values\":[3]}", "\"values\":[\"3\"]}");
+    ASSERT_NE(text, bytes);
+    EXPECT_TRUE(RekeyFilterStream(text, QStringLiteral("Kind_id"), keys).contains("\"values\":[\"1\"]}"));
+
+    // nothing to move: null, and the stored bytes are left to the caller as they are
+    const struct { const char* name; QByteArray bytes; } kUnchanged[] = {
+        {"keys already", stored(after)},
+        {"another field's numbers", stored({on("Qty", Op::Equal, {game}), on("Other_id", Op::Equal, {game})})},
+        {"a key not mapped", stored({on("Kind_id", Op::Equal, {qlonglong(7)})})},
+        {"not a filter at all", QByteArray("\x01\x02garbage", 9)},
+        {"another program's text", QByteArray("{\"conditions\":[{\"field\":\"Kind_id\",\"values\":[3]}]}")},
+        {"another version", QByteArray(bytes).replace("\"version\":1", "\"version\":2")},
+        {"cut short", bytes.left(bytes.size() / 2)},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : kUnchanged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(RekeyFilterStream(c.bytes, QStringLiteral("Kind_id"), keys).isNull());
+    }
+}
+
 } // namespace
 } // namespace vcrm
