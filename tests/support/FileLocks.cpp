@@ -53,6 +53,32 @@ int locksHeldOn(const QString& file)
     return held;
 }
 
+bool readMarkHeldOn(const QString& file)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(file + QStringLiteral("-shm")).constData(), &status) != 0)
+        return false;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray me = QByteArray::number(getpid());
+    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
+    // SQLite's locks in the index: 120 + 3 + the read mark's number (0 to 4)
+    constexpr qint64 kFirstReadMark = 123;
+    constexpr qint64 kLastReadMark = 127;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.contains(QByteArrayLiteral("->")))
+            continue; // a lock waited for, not held
+        if (parts.size() < 8 || parts.at(3) != "READ" || parts.at(4) != me || !parts.at(5).endsWith(inode))
+            continue;
+        const qint64 start = parts.at(6).toLongLong();
+        if (start >= kFirstReadMark && start <= kLastReadMark)
+            return true;
+    }
+    return false;
+}
+
 QString sqlite3Process(const QString& file, const QString& sql)
 {
     const ToolRun run = runTool(QStringLiteral("sqlite3"), {file, sql});

@@ -12,6 +12,11 @@ namespace vcrm::test {
 // the file or the lock table cannot be read.
 int locksHeldOn(const QString& file);
 
+// Whether a connection of this process is reading the SQLite database file
+// (in write-ahead log mode) now: a read holds one of the read marks, a lock
+// on bytes 123 to 127 of the file's shared-memory index.
+bool readMarkHeldOn(const QString& file);
+
 // Runs the sqlite3 program on the database file as another process and
 // returns what it printed; a failing run fails the current test. The program
 // knows none of our collations: give it tables of plain columns.
