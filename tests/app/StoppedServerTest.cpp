@@ -113,7 +113,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         probe.stop();
         EXPECT_TRUE(cancelled) << "the wait window showed with its Cancel";
-        EXPECT_LT(probe.lateMs(), 1000) << "the windows answered meanwhile";
+        EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds) << "the windows answered while the click waited";
         return driver.messages.mid(before);
     }
 
@@ -185,7 +185,7 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
         EXPECT_TRUE(QTest::qWaitFor([] { return !statusText().isEmpty(); }, 30000));
         dmTask->tmrAlarm().stop();
         probe.stop();
-        EXPECT_LT(probe.lateMs(), 1000);
+        EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds) << "the windows answered while the timer's read waited";
         EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
         EXPECT_THAT(statusText().toStdString(), HasSubstr(TranslateText(QStringLiteral("msgUpdateAlarmError")).toStdString()));
         EXPECT_THAT(statusText().toStdString(), HasSubstr("cannot be reached"));
