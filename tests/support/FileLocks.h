@@ -8,8 +8,9 @@ class QTemporaryDir;
 
 namespace vcrm::test {
 
-// The POSIX locks this process holds on a file, from /proc/locks; -1 when
-// the file or the lock table cannot be read.
+// The POSIX locks this process holds on a file, from the information of the
+// process's descriptors of it; -1 when the file or the descriptors cannot be
+// read.
 int locksHeldOn(const QString& file);
 
 // Whether a connection of this process is reading the SQLite database file
