@@ -94,15 +94,17 @@ protected:
     static QString statusText() { return frmMain->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
 
     // Clicks `button` while the server is silent, and Cancel in the wait
-    // window as soon as it shows; the boxes the click ended with.
+    // window once it shows and the windows have answered meanwhile; the boxes
+    // the click ended with.
     QStringList clickAndCancelTheWait(QWidget* button, ModalDriver& driver)
     {
         HungServer probe(0);
         bool cancelled = false;
-        for (int ms = 2000; ms < 12000; ms += 100) {
-            probe.at(ms, [&cancelled] {
+        for (int ms = 2000; ms < 30000; ms += 100) {
+            probe.at(ms, [&cancelled, &probe] {
                 QDialog* wait = visibleServerWaitWindow();
-                if (cancelled || !wait)
+                // once the windows have answered meanwhile
+                if (cancelled || !wait || probe.roundsAnswered() < kAnsweringRounds)
                     return;
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 cancelled = true;

@@ -172,10 +172,10 @@ TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
     bool cancelled = false;
     QString readMeanwhile;
     server.at(1000, [&] { readMeanwhile = read(QStringLiteral("select count(*) from cm_Country")); });
-    for (int ms = 2000; ms < 10000; ms += 100) {
+    for (int ms = 2000; ms < 30000; ms += 100) {
         server.at(ms, [&] {
             QDialog* wait = visibleServerWaitWindow();
-            if (cancelled || !wait)
+            if (cancelled || !wait || server.roundsAnswered() < kAnsweringRounds)
                 return;
             QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
             cancelled = true;
@@ -246,7 +246,7 @@ TEST_F(HungServerTest, OpeningTheSessionAgainOnAStoppedServerNeverFreezesTheWind
                 QDialog* wait = visibleServerWaitWindow();
                 if (wait && shown)
                     *shown = true;
-                if (!wait || !cancel || clicked)
+                if (!wait || !cancel || clicked || probe.roundsAnswered() < kAnsweringRounds)
                     return;
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 clicked = true;

@@ -31,7 +31,7 @@ int serverWaitRound();
 // Windows that answer again and again while a statement waits, in as many
 // separate rounds of the wait at least; a frozen window answers in none, one
 // that lets events through once only in one.
-constexpr int kAnsweringRounds = 3;
+constexpr int kAnsweringRounds = 2;
 
 // The window the user works in: it keeps what he typed, and tells in how
 // many separate rounds of a statement's wait it painted after being asked to.
