@@ -10,6 +10,8 @@
 #include "library/TfmLibrary.h"
 #include "library/TfrmLibraryEdit.h"
 #include "site/TfmSite.h"
+#include <QSignalSpy>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include "customers/TfrmContactEdit.h"
@@ -2982,8 +2984,17 @@ TEST_F(ProgramStartupTest, TheSiteOpensTheSettingsAddressFirstAndTheCompaniesAnd
     frmMain->sectionButton(QStringLiteral("bCompany"))->trigger();
     EXPECT_FALSE(frame->IsCurrentSection());
     frmMain->sectionButton(QStringLiteral("bSite"))->trigger();
-    QTest::qWait(300);
+    EXPECT_EQ(frmMain->CurrentSection(), frame);
     EXPECT_EQ(frame->EmbeddedWB()->title(), QStringLiteral("Second"));
+    EXPECT_EQ(frame->edtLocation()->text(), site.url("/second"));
+    // a load the showing started comes before the next one: once that next
+    // one has ended, the page before it is still the second
+    QWebEnginePage* page = frame->EmbeddedWB()->page();
+    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    frame->Navigate(site.url("/moved"));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_EQ(page->history()->backItem().url().toString(), site.url("/second"));
     EXPECT_EQ(site.requested.count(QStringLiteral("/")), 1);
 
     // "Go to site..." of the Companies section

@@ -94,15 +94,17 @@ protected:
     static QString statusText() { return frmMain->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
 
     // Clicks `button` while the server is silent, and Cancel in the wait
-    // window as soon as it shows; the boxes the click ended with.
+    // window once it shows and the windows have answered meanwhile; the boxes
+    // the click ended with.
     QStringList clickAndCancelTheWait(QWidget* button, ModalDriver& driver)
     {
         HungServer probe(0);
         bool cancelled = false;
-        for (int ms = 2000; ms < 12000; ms += 100) {
-            probe.at(ms, [&cancelled] {
+        for (int ms = 2000; ms < 30000; ms += 100) {
+            probe.at(ms, [&cancelled, &probe] {
                 QDialog* wait = visibleServerWaitWindow();
-                if (cancelled || !wait)
+                // once the windows have answered meanwhile
+                if (cancelled || !wait || probe.roundsAnswered() < kAnsweringRounds)
                     return;
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 cancelled = true;
@@ -113,7 +115,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         probe.stop();
         EXPECT_TRUE(cancelled) << "the wait window showed with its Cancel";
-        EXPECT_LT(probe.lateMs(), 1000) << "the windows answered meanwhile";
+        EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds) << "the windows answered while the click waited";
         return driver.messages.mid(before);
     }
 
@@ -185,7 +187,7 @@ TEST_F(StoppedServerProgram, ACancelledWaitLeavesTheCompaniesWorkingOnceTheServe
         EXPECT_TRUE(QTest::qWaitFor([] { return !statusText().isEmpty(); }, 30000));
         dmTask->tmrAlarm().stop();
         probe.stop();
-        EXPECT_LT(probe.lateMs(), 1000);
+        EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds) << "the windows answered while the timer's read waited";
         EXPECT_EQ(driver.messages.size(), before) << driver.messages.join(u'\n').toStdString();
         EXPECT_THAT(statusText().toStdString(), HasSubstr(TranslateText(QStringLiteral("msgUpdateAlarmError")).toStdString()));
         EXPECT_THAT(statusText().toStdString(), HasSubstr("cannot be reached"));

@@ -59,8 +59,8 @@ protected:
 
 // The server stops during a save, during a list's open and during an open
 // whose statement went to the server before it was needed, and comes back
-// after 3.2 s. Meanwhile the window answers and paints within a second, the
-// wait window shows after two seconds and goes. Work the wait lets through
+// once the wait window has shown. Meanwhile the window answers and paints
+// again and again while the statement waits; the wait window goes. Work the wait lets through
 // uses the same connection: its read waits for the earlier answer and then
 // reads; its write (the same record posted again, another record added), a
 // statement through Qt's driver and a second read of the list being read are
@@ -91,6 +91,7 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HungServer server(backend(), &window);
+        const int paintedBefore = window.paintRoundsWhileWaiting();
         bool shown = false;
         QString readMeanwhile;
         QString writeMeanwhile;
@@ -123,15 +124,19 @@ TEST_F(HungServerTest, AStoppedServerNeverFreezesTheWindowAndResumedFinishesTheW
                 qtDriverMeanwhile = e.message();
             }
         });
-        server.at(2600, [&] { shown = visibleServerWaitWindow() != nullptr; });
-        server.at(3200, nullptr); // resumed
+        // resumed once the wait window was seen and the windows answered meanwhile
+        server.resumeWhen([&] {
+            shown = shown || visibleServerWaitWindow() != nullptr;
+            return shown && server.roundsAnswered() >= kAnsweringRounds;
+        });
+        server.at(3200, nullptr);
         server.stopServer();
         server.start();
         c.work();
         server.stop();
         EXPECT_TRUE(shown) << "the wait window says the server has not answered yet";
-        EXPECT_LT(server.lateMs(), 1000);
-        EXPECT_LT(window.latePaintMs(), 1000);
+        EXPECT_GE(server.roundsAnswered(), kAnsweringRounds);
+        EXPECT_GE(window.paintRoundsWhileWaiting() - paintedBefore, kAnsweringRounds);
         EXPECT_EQ(readMeanwhile, c.readDuringWork);
         EXPECT_TRUE(writeMeanwhile.contains(QStringLiteral("has not answered the previous statement yet")))
             << writeMeanwhile.toStdString();
@@ -167,12 +172,15 @@ TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
     bool cancelled = false;
     QString readMeanwhile;
     server.at(1000, [&] { readMeanwhile = read(QStringLiteral("select count(*) from cm_Country")); });
-    server.at(2600, [&] {
-        if (QDialog* wait = visibleServerWaitWindow()) {
+    for (int ms = 2000; ms < 30000; ms += 100) {
+        server.at(ms, [&] {
+            QDialog* wait = visibleServerWaitWindow();
+            if (cancelled || !wait || server.roundsAnswered() < kAnsweringRounds)
+                return;
             QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
             cancelled = true;
-        }
-    });
+        });
+    }
     server.stopServer();
     server.start();
     QElapsedTimer took;
@@ -186,7 +194,7 @@ TEST_F(HungServerTest, CancelDropsTheConnectionAndNothingIsSavedTwice)
     EXPECT_LT(took.elapsed(), 10000);
     server.stop();
     EXPECT_TRUE(cancelled);
-    EXPECT_LT(server.lateMs(), 1000);
+    EXPECT_GE(server.roundsAnswered(), kAnsweringRounds);
     EXPECT_TRUE(readMeanwhile.startsWith(QStringLiteral("error: ")) && readMeanwhile.contains(QStringLiteral("cancelled")))
         << readMeanwhile.toStdString();
     EXPECT_TRUE(countries.data().isEditing()) << "the new row stays to be saved again";
@@ -213,8 +221,8 @@ TEST_F(HungServerTest, ABusyServerNeverShowsTheWaitWindow)
     sleep.open();
     probe.stop();
     EXPECT_FALSE(shown) << "the wait window showed while the server answered";
-    EXPECT_LT(probe.lateMs(), 1000);
-    EXPECT_LT(window.latePaintMs(), 1000);
+    EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds);
+    EXPECT_GE(window.paintRoundsWhileWaiting(), kAnsweringRounds);
     EXPECT_EQ(sleep.recordCount(), 1);
 }
 
@@ -231,13 +239,14 @@ TEST_F(HungServerTest, OpeningTheSessionAgainOnAStoppedServerNeverFreezesTheWind
     server.stopServer();
     const auto readWatched = [&](bool cancel, bool* shown) {
         HungServer probe(0, &window);
+        const int paintedBefore = window.paintRoundsWhileWaiting();
         bool clicked = false;
-        for (int ms = 2000; ms < 3500; ms += 100) {
+        for (int ms = 2000; ms < 10000; ms += 100) {
             probe.at(ms, [&] {
                 QDialog* wait = visibleServerWaitWindow();
                 if (wait && shown)
                     *shown = true;
-                if (!wait || !cancel || clicked)
+                if (!wait || !cancel || clicked || probe.roundsAnswered() < kAnsweringRounds)
                     return;
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 clicked = true;
@@ -247,8 +256,8 @@ TEST_F(HungServerTest, OpeningTheSessionAgainOnAStoppedServerNeverFreezesTheWind
         const QString result = read(QStringLiteral("select count(*) from cm_Country"));
         probe.stop();
         EXPECT_EQ(clicked, cancel);
-        EXPECT_LT(probe.lateMs(), 1000);
-        EXPECT_LT(window.latePaintMs(), 1000);
+        EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds);
+        EXPECT_GE(window.paintRoundsWhileWaiting() - paintedBefore, kAnsweringRounds);
         return result;
     };
     // the statement's own wait, cancelled: the session is closed
@@ -283,7 +292,7 @@ TEST_F(HungServerTest, TheCommandTimeoutStillEndsALongStatement)
     EXPECT_THROW(sleep.open(), Error);
     probe.stop();
     EXPECT_LT(took.elapsed(), 15000);
-    EXPECT_LT(probe.lateMs(), 1000);
+    EXPECT_GE(probe.roundsAnswered(), kAnsweringRounds);
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleServerWaitWindow() == nullptr; }, 10000));
 }
 

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -36,11 +35,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTest>
 #include <QAbstractItemView>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,14 +72,11 @@ QByteArray pngBytes()
     return bytes;
 }
 
-void settle(int ms = 30)
+// Waits until `done` holds, letting the program's events through meanwhile;
+// a wait that ends without it fails the test.
+bool waitUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (t.elapsed() < ms);
+    return QTest::qWaitFor(done, 20000);
 }
 
 class MailComposer : public test::MailFixture
@@ -155,11 +152,8 @@ protected:
     TfrmEmailMessageEdit* open(qint64 message, int mode, bool browse = false, qint64 templ = 0)
     {
         ShowMessageEditor(message, templ, browse, false, mode);
-        settle();
-        TfrmEmailMessageEdit* c = frmEmailMessageEdit;
-        EXPECT_NE(c, nullptr);
-        EXPECT_TRUE(c && c->isVisible());
-        return c;
+        EXPECT_TRUE(waitUntil([] { return frmEmailMessageEdit && frmEmailMessageEdit->isVisible(); }));
+        return frmEmailMessageEdit;
     }
     static void type(TfrmEmailMessageEdit* c, const QString& text)
     {
@@ -172,15 +166,20 @@ protected:
     {
         QPointer<TfrmEmailMessageEdit> guard(c);
         boxes.answerWith(answers);
-        c->close();
-        settle();
+        // a composer that goes frees itself once the events run
+        if (c->close()) {
+            EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+        }
         return guard.isNull();
     }
     bool send(TfrmEmailMessageEdit* c)
     {
         QPointer<TfrmEmailMessageEdit> guard(c);
         c->command(QStringLiteral("btnSend"))->trigger();
-        settle();
+        // sent, it closes and frees itself; refused, it stays shown
+        if (guard && !guard->isVisible()) {
+            EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+        }
         return guard.isNull();
     }
     // The composed messages stored since the fixture's rows: id, group, mark.
@@ -222,12 +221,7 @@ protected:
     // Waits until the send run the composer started has ended.
     static void waitForTheSendRun()
     {
-        QElapsedTimer t;
-        t.start();
-        while (MailReceiverWindow() && !MailReceiverWindow()->finished() && t.elapsed() < 20000) {
-            settle(20);
-            QThread::msleep(5);
-        }
+        EXPECT_TRUE(waitUntil([] { return !MailReceiverWindow() || MailReceiverWindow()->finished(); }));
     }
 
     ComposerOptions options;
@@ -301,7 +295,7 @@ TEST_F(MailComposer, AStoredReceivedMessageReadOnlyClosesWithoutQuestionAndCanBe
 
     // Reply opens a second composer beside the first
     c->command(QStringLiteral("btnReply"))->trigger();
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return frmEmailMessageEdit && frmEmailMessageEdit != c && frmEmailMessageEdit->isVisible(); }));
     TfrmEmailMessageEdit* answer = frmEmailMessageEdit;
     ASSERT_NE(answer, c);
     EXPECT_TRUE(c->isVisible());
@@ -431,8 +425,7 @@ TEST_F(MailComposer, AModalComposerWaitsUntilItIsClosed)
     });
     ShowMessageEditor(0, 0, false, true, 0);
     EXPECT_TRUE(wasOpen);
-    settle();
-    EXPECT_TRUE(frmEmailMessageEdit.isNull()) << "closed, it freed itself";
+    EXPECT_TRUE(waitUntil([] { return frmEmailMessageEdit.isNull(); })) << "closed, it freed itself";
 }
 
 // ---- the close question and where a message is kept
@@ -478,7 +471,7 @@ TEST_F(MailComposer, ClosingKeepsDraftsInDraftsTheOutboxInTheOutboxAndEachKind)
     boxes.clear();
     boxes.answerWith({mbCancel});
     QTest::keyClick(c, Qt::Key_Escape);
-    settle();
+    EXPECT_TRUE(waitUntil([&] { return !boxes.boxes().isEmpty(); }));
     EXPECT_EQ(boxes.boxes().size(), 1);
     ASSERT_TRUE(c->isVisible());
     ASSERT_TRUE(closeWith(c, {mbNo}));
@@ -682,7 +675,8 @@ TEST_F(MailComposer, AReplySendsOnlyTheMessagesOwnPicturesAndThoseTheUserInserte
     ASSERT_NE(c, nullptr);
     c->ContentFrame()->editor().InsertPicture(inserted);
     ASSERT_TRUE(send(c));
-    settle(200);
+    // an absence: no fetch of the remote picture comes meanwhile
+    QTest::qWait(200);
 
     const qint64 reply = newest();
     EXPECT_EQ(requests, 0) << "the remote picture was fetched";
@@ -760,8 +754,8 @@ TEST_F(MailComposer, TheAddressListsOfferOnlyContactsAndCompaniesTheUserMayRead)
     to->showPopup();
     to->view()->setCurrentIndex(to->model()->index(to->findText(QStringLiteral("alpha@example.net")), 0));
     QTest::keyClick(to->view(), Qt::Key_Return);
-    settle();
-    EXPECT_EQ(c->edRecipients()->currentText(), QStringLiteral("x@example.net;alpha@example.net"));
+    EXPECT_TRUE(waitUntil([&] { return c->edRecipients()->currentText() == QStringLiteral("x@example.net;alpha@example.net"); }))
+        << c->edRecipients()->currentText().toStdString();
     TfrmEmailMessageEdit::AppendAddresses(c->edRecipients(), {QStringLiteral("ALPHA@example.net"),
                                                               QStringLiteral("other@example.org")});
     EXPECT_EQ(c->edRecipients()->currentText(), QStringLiteral("x@example.net;alpha@example.net;other@example.org"));
@@ -943,7 +937,7 @@ TEST_F(MailComposer, TheDatabaseFileChosenToAttachIsRefusedUnreadAndKeepsItsLock
     QTimer::singleShot(0, [&] { chosen = test::chooseInFileDialog(file); });
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(chosen);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return !boxes.boxes().isEmpty(); }));
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.texts().front(),
               TranslateText(QStringLiteral("msgLiveDatabaseFile")).arg(QDir::toNativeSeparators(file)));
@@ -1031,7 +1025,7 @@ TEST_F(MailComposer, AComposerSendsItsOwnTemplatesPictureWhileAnotherTemplateWit
         // the templates' preview, as the Message templates window shows it
         TfmMailTemplateContent preview;
         preview.ShowTemplate(blue, nullptr);
-        settle();
+        EXPECT_TRUE(waitUntil([&] { return showsPicture(preview.HTML(), QStringLiteral("red.png")); }));
     }
     EXPECT_TRUE(showsPicture(c->ContentFrame(), QStringLiteral("red.png")));
     c->edRecipients()->setEditText(QStringLiteral("buyer@example.net"));

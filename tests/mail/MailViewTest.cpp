@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
@@ -53,14 +52,6 @@ QByteArray pngBytes()
     return bytes;
 }
 
-void wait(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // A loopback web server that counts the requests it gets and answers each
 // with a small picture.
 class CountingServer
@@ -87,6 +78,17 @@ public:
     QString url(const QString& path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+    // A request of the test's own, answered: the server has taken in every
+    // request that reached it before; taken off the paths again.
+    bool barrier()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        socket.write("GET /barrier HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const bool answered = QTest::qWaitFor([&] { return paths.contains(QLatin1String("/barrier")); }, 20000);
+        paths.removeAll(QStringLiteral("/barrier"));
+        return answered;
     }
     QTcpServer server;
     QStringList paths;
@@ -330,7 +332,9 @@ TEST_F(MailView, AHostileMessageRunsNothingAndFetchesNothing)
     view.resize(600, 400);
     view.show();
     view.LoadMessage(id);
-    wait(300);
+    // the pictures were asked for and held back: the bar offering them shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pnlRemote()->isHidden(); }, 20000));
+    ASSERT_TRUE(server.barrier());
 
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u',').toStdString();
     EXPECT_FALSE(view.HTML()->toPlainText().contains(QLatin1String("document.write")));
@@ -354,9 +358,12 @@ TEST_F(MailView, AHostileMessageRunsNothingAndFetchesNothing)
     server.paths.clear();
     const qint64 next = addStoredMessage(QStringLiteral("<img src=\"%1\">").arg(server.url(QStringLiteral("/next.png"))));
     view.LoadMessage(next);
-    wait(200);
-    EXPECT_TRUE(server.paths.isEmpty());
-    EXPECT_FALSE(view.pnlRemote()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.document()->blockedRemote().contains(QUrl(server.url(QStringLiteral("/next.png"))))
+               && !view.pnlRemote()->isHidden();
+    }, 20000));
+    ASSERT_TRUE(server.barrier());
+    EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u',').toStdString();
 }
 
 TEST_F(MailView, LinksOpenOnlyForTheWebMailAndTheMessagesOwnFiles)

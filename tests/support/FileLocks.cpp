@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -25,32 +26,84 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vcrm::test {
 
-int locksHeldOn(const QString& file)
+namespace {
+
+struct HeldLock
+{
+    QByteArray type; // READ or WRITE
+    qint64 start = 0;
+    qint64 end = 0;
+    bool operator==(const HeldLock&) const = default;
+};
+
+// The POSIX locks this process holds on the file, or nullopt when the file
+// or the process's descriptors cannot be read. Read from the information of
+// each of this process's descriptors of the file: the kernel writes it for
+// one file at a time, in one piece. /proc/locks lists every lock of the
+// machine and is read in pieces; locks of other processes coming and going
+// between the pieces make it list one of ours twice or leave it out.
+std::optional<QList<HeldLock>> locksOf(const QString& file)
 {
     struct stat status {};
     if (stat(QFile::encodeName(file).constData(), &status) != 0)
-        return -1;
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
+        return std::nullopt;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        return std::nullopt;
     const QByteArray me = QByteArray::number(getpid());
-    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino));
-    int held = 0;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
-        QList<QByteArray> parts = line.simplified().split(' ');
-        parts.removeAll(QByteArrayLiteral("->"));
-        if (parts.size() >= 6 && parts.at(4) == me && parts.at(5).endsWith(inode))
-            ++held;
+    QList<HeldLock> held;
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat opened {};
+        if (stat(QFile::encodeName(descriptors.filePath(fd)).constData(), &opened) != 0
+            || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            // "lock:\t1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
+            if (!line.startsWith("lock:"))
+                continue;
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 9 || parts.contains(QByteArrayLiteral("->")) || parts.at(2) != "POSIX"
+                || parts.at(5) != me)
+                continue;
+            // a descriptor sharing its open file with another lists the same
+            // locks; one process never holds two alike (they merge)
+            const HeldLock lock{parts.at(4), parts.at(7).toLongLong(), parts.at(8) == "EOF" ? -1 : parts.at(8).toLongLong()};
+            if (!held.contains(lock))
+                held.append(lock);
+        }
     }
     return held;
+}
+
+} // namespace
+
+int locksHeldOn(const QString& file)
+{
+    const std::optional<QList<HeldLock>> held = locksOf(file);
+    return held ? int(held->size()) : -1;
+}
+
+bool readMarkHeldOn(const QString& file)
+{
+    // SQLite's locks in the index: 120 + 3 + the read mark's number (0 to 4)
+    constexpr qint64 kFirstReadMark = 123;
+    constexpr qint64 kLastReadMark = 127;
+    const std::optional<QList<HeldLock>> held = locksOf(file + QStringLiteral("-shm"));
+    return held && std::any_of(held->begin(), held->end(), [](const HeldLock& lock) {
+               return lock.type == "READ" && lock.start >= kFirstReadMark && lock.start <= kLastReadMark;
+           });
 }
 
 QString sqlite3Process(const QString& file, const QString& sql)

@@ -8,9 +8,15 @@ class QTemporaryDir;
 
 namespace vcrm::test {
 
-// The POSIX locks this process holds on a file, from /proc/locks; -1 when
-// the file or the lock table cannot be read.
+// The POSIX locks this process holds on a file, from the information of the
+// process's descriptors of it; -1 when the file or the descriptors cannot be
+// read.
 int locksHeldOn(const QString& file);
+
+// Whether a connection of this process is reading the SQLite database file
+// (in write-ahead log mode) now: a read holds one of the read marks, a lock
+// on bytes 123 to 127 of the file's shared-memory index.
+bool readMarkHeldOn(const QString& file);
 
 // Runs the sqlite3 program on the database file as another process and
 // returns what it printed; a failing run fails the current test. The program

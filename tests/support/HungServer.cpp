@@ -1,8 +1,12 @@
 #include "support/HungServer.h"
 
+#include "platform/db/PgText.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <chrono>
 
@@ -34,11 +38,43 @@ QDialog* visibleServerWaitWindow()
     return nullptr;
 }
 
-void TypedWindow::repaintAsked(const QElapsedTimer& clock)
+namespace {
+
+// The program's answer monitor, seen from outside: it numbers each call in
+// which the monitor lets events through and passes everything on unchanged.
+class WaitWatch : public pg::AnswerMonitor
 {
-    m_clock = &clock;
-    if (m_askedMs < 0)
-        m_askedMs = clock.elapsed();
+public:
+    bool waiting(qint64 silentMs, qint64 unansweredMs, const QString& database) override
+    {
+        const int outer = std::exchange(m_round, ++m_calls);
+        const auto restore = qScopeGuard([&] { m_round = outer; });
+        return m_watched->waiting(silentMs, unansweredMs, database);
+    }
+    void waitEnded() override { m_watched->waitEnded(); }
+
+    pg::AnswerMonitor* m_watched = nullptr;
+    int m_users = 0;
+    int m_calls = 0;
+    int m_round = 0;
+};
+
+WaitWatch& waitWatch()
+{
+    static WaitWatch watch;
+    return watch;
+}
+
+} // namespace
+
+int serverWaitRound()
+{
+    return waitWatch().m_users > 0 ? waitWatch().m_round : 0;
+}
+
+void TypedWindow::repaintAsked()
+{
+    m_asked = true;
     update();
 }
 
@@ -46,9 +82,9 @@ void TypedWindow::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
     ++m_paints;
-    if (m_clock && m_askedMs >= 0)
-        m_latePaintMs = std::max<qint64>(m_latePaintMs, m_clock->elapsed() - m_askedMs);
-    m_askedMs = -1;
+    if (m_asked && serverWaitRound() > 0)
+        m_paintRounds.insert(serverWaitRound());
+    m_asked = false;
 }
 
 HungServer::HungServer(pid_t backend, TypedWindow* painted)
@@ -77,6 +113,9 @@ void HungServer::startGuard()
         return;
     const pid_t child = fork();
     if (child == 0) {
+        // a session of its own: a time-out that ends the test's whole process
+        // group leaves it to resume the server
+        setsid();
         close(fds[1]);
         char c;
         for (;;) {
@@ -119,25 +158,51 @@ void HungServer::resume()
 
 void HungServer::start()
 {
-    m_clock.start();
-    m_thread = std::thread([this] {
+    WaitWatch& watch = waitWatch();
+    if (pg::answerMonitor() && (watch.m_users > 0 || pg::answerMonitor() != &watch)) {
+        if (watch.m_users++ == 0) {
+            watch.m_watched = pg::answerMonitor();
+            pg::setAnswerMonitor(&watch);
+        }
+        m_watching = true;
+    }
+    m_resumeReady = !m_resumeWhen;
+    QElapsedTimer clock;
+    clock.start();
+    m_thread = std::thread([this, clock] {
+        // a resume that never becomes ready still comes, for the test to fail rather than hang
+        constexpr qint64 kResumeAnywayMs = 30000;
         size_t next = 0;
+        size_t posted = 0; // the steps posted so far
         while (!m_done) {
-            const qint64 now = m_clock.elapsed();
+            const qint64 now = clock.elapsed();
             while (next < m_steps.size() && now >= m_steps[next].first) {
-                if (!m_steps[next].second)
+                if (m_steps[next].second) {
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [this, step = m_steps[next].second] {
+                            ++m_begun;
+                            step();
+                        },
+                        Qt::QueuedConnection);
+                    ++posted;
+                } else if ((m_begun == posted && m_resumeReady) || now >= m_steps[next].first + kResumeAnywayMs) {
+                    // the steps before it have begun (one may be waiting for this very answer)
                     resume();
-                else
-                    QMetaObject::invokeMethod(qApp, m_steps[next].second, Qt::QueuedConnection);
+                } else {
+                    break;
+                }
                 ++next;
             }
-            const qint64 posted = m_clock.elapsed();
             QMetaObject::invokeMethod(
                 qApp,
-                [this, posted] {
-                    m_lateMs = std::max<qint64>(m_lateMs, m_clock.elapsed() - posted);
+                [this] {
+                    if (const int round = serverWaitRound())
+                        m_rounds.insert(round);
+                    if (m_resumeWhen && !m_resumeReady && m_resumeWhen())
+                        m_resumeReady = true;
                     if (m_painted)
-                        m_painted->repaintAsked(m_clock);
+                        m_painted->repaintAsked();
                 },
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -152,6 +217,11 @@ void HungServer::stop()
         m_thread.join();
     // the calls still queued run now, while what they use lives
     QCoreApplication::sendPostedEvents();
+    if (std::exchange(m_watching, false)) {
+        WaitWatch& watch = waitWatch();
+        if (--watch.m_users == 0 && pg::answerMonitor() == &watch)
+            pg::setAnswerMonitor(watch.m_watched);
+    }
 }
 
 } // namespace vcrm::test

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,31 +22,43 @@ pid_t testServerPostmasterPid();
 // The wait window for a server that does not answer, while it is shown.
 QDialog* visibleServerWaitWindow();
 
-// The window the user works in: it keeps what he typed, and tells how late
-// it paints after being asked to.
+// While a HungServer runs, the number of the call in which the program's
+// answer monitor is letting events through for a statement still waiting
+// for the server (each call its own number); 0 outside such a call. Work
+// handled while it is not 0 was handled during the wait, not after it.
+int serverWaitRound();
+
+// Windows that answer again and again while a statement waits, in as many
+// separate rounds of the wait at least; a frozen window answers in none, one
+// that lets events through once only in one.
+constexpr int kAnsweringRounds = 2;
+
+// The window the user works in: it keeps what he typed, and tells in how
+// many separate rounds of a statement's wait it painted after being asked to.
 class TypedWindow : public QLineEdit
 {
 public:
-    void repaintAsked(const QElapsedTimer& clock);
-    qint64 latePaintMs() const { return m_latePaintMs; }
+    void repaintAsked();
     int paints() const { return m_paints; }
+    int paintRoundsWhileWaiting() const { return int(m_paintRounds.size()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const QElapsedTimer* m_clock = nullptr;
-    qint64 m_askedMs = -1;
-    qint64 m_latePaintMs = 0;
+    bool m_asked = false;
     int m_paints = 0;
+    std::set<int> m_paintRounds;
 };
 
 // A second thread that stops the test server's postmaster and the given
-// backends, asks the interface thread to answer every 50 ms (how late each
-// answer comes is the window's responsiveness), and at given moments runs
-// steps on the interface thread or resumes the server. Every wait of the
-// interface thread that it watches lets posted work through, timers aside:
-// the steps come as posted calls. Only the processes it stopped are resumed.
+// backends, posts a call to the interface thread every 50 ms (the rounds of
+// a statement's wait in which they are handled tell that the windows kept
+// answering while it waited), and at given moments runs steps on the
+// interface thread or resumes the server. Every wait of the interface thread
+// that it watches lets posted work through, timers aside: the steps come as
+// posted calls, in order; the server is resumed only once every step before
+// has begun. Only the processes it stopped are resumed.
 class HungServer
 {
 public:
@@ -57,14 +69,19 @@ public:
 
     void stopServer();
     void resume();
-    // Steps at milliseconds after start(): on the interface thread, or the
+    // A step milliseconds after start(): run on the interface thread, or the
     // server resumed (a null step).
     void at(int ms, std::function<void()> step) { m_steps.push_back({ms, std::move(step)}); }
+    // A null step resumes the server only once `ready`, asked on the
+    // interface thread as the calls come, holds (or half a minute late, for
+    // the test to fail rather than hang).
+    void resumeWhen(std::function<bool()> ready) { m_resumeWhen = std::move(ready); }
 
     void start();
     void stop();
-    // The longest the interface thread took to answer.
-    qint64 lateMs() const { return m_lateMs; }
+    // In how many separate rounds of a statement's wait the interface thread
+    // handled the calls posted to it.
+    int roundsAnswered() const { return int(m_rounds.size()); }
 
 private:
     void startGuard();
@@ -75,10 +92,13 @@ private:
     TypedWindow* m_painted;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_done{false};
-    std::atomic<qint64> m_lateMs{0};
-    QElapsedTimer m_clock;
+    std::atomic<size_t> m_begun{0}; // the steps the interface thread has begun
+    std::atomic<bool> m_resumeReady{false};
+    std::function<bool()> m_resumeWhen;
+    std::set<int> m_rounds; // interface thread only
     std::vector<std::pair<int, std::function<void()>>> m_steps;
     std::thread m_thread;
+    bool m_watching = false; // the answer monitor is watched
 };
 
 } // namespace vcrm::test

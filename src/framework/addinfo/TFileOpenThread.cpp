@@ -61,6 +61,11 @@ void TFileOpenThread::run()
     };
     connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, check);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
+    // a write that came between reading the last-write time and the watch
+    // taking hold raises no signal: it is seen here, or it comes as one
+    check();
+    if (reported)
+        return;
     // the thread's quit() (stop) ends every event loop of the thread, this one
     // too, also when it comes before the loop runs
     loop.exec();

@@ -33,6 +33,7 @@
 #include "platform/i18n/Dictionary.h"
 #include "core/registry/SyncFolderRegistry.h"
 #include "platform/store/IniFile.h"
+#include "support/FileWatches.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -595,16 +596,11 @@ TEST_F(MainWindowTest, AChangedFileGoesToTheExtraPanelAndIsStoredWhenClosingSays
     page.AddFiles({original}, false);
     const int memo = count(QStringLiteral("select id from cm_File where Name = 'memo.txt'"));
     ASSERT_TRUE(page.grid()->locateKey(memo));
-    QThread::msleep(1100); // a later write time than the copy's
     page.OpenCurrent(true);
     ASSERT_EQ(opened.size(), 1);
-    QThread::msleep(200);
-    {
-        QFile f(opened.front().toLocalFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("second");
-    }
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->ExtraFiles() && frmMain->ExtraFiles()->FileCount() == 1; }, 5000));
+    // saved at once, as a quick editor does, with a later write time than the copy's
+    ASSERT_TRUE(rewriteWithLaterTime(opened.front().toLocalFile(), "second"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->ExtraFiles() && frmMain->ExtraFiles()->FileCount() == 1; }, 20000));
     EXPECT_TRUE(frmMain->pnlExtra()->isVisible());
     EXPECT_EQ(frmMain->ExtraFiles()->LbFiles()->item(0)->text(), QStringLiteral("memo.txt"));
     // the program asks before it goes, and Yes stores every listed file

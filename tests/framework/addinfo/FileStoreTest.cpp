@@ -13,6 +13,7 @@
 #include "platform/store/IniFile.h"
 #include "platform/util/Error.h"
 #include "support/FileLocks.h"
+#include "support/FileWatches.h"
 
 #include <QApplication>
 #include <QDir>
@@ -398,6 +399,20 @@ TEST(FileStoreLinks, OnlyExistingLocalFilesAndWebAddressesOpen)
     }
 }
 
+// The file's last-write time an hour back: any write from now on gives it
+// another, however coarse the file system's times.
+void backdate(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
+bool watchTakesHold(const QString& path)
+{
+    return QTest::qWaitFor([&] { return test::watchedByThisProcess(path); }, 20000);
+}
+
 TEST(FileOpenThread, ReportsTheFirstWriteOnlyNotAttributeChanges)
 {
     QTemporaryDir dir;
@@ -407,22 +422,44 @@ TEST(FileOpenThread, ReportsTheFirstWriteOnlyNotAttributeChanges)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("one");
     }
-    // the file system's times may be coarse: the write must land later
-    QThread::msleep(1100);
+    backdate(path);
     TFileOpenThread watcher(TFileOpenThread::Target{path, QStringLiteral("doc.txt"), kLinks, 1, 2});
     QSignalSpy spy(&watcher, &TFileOpenThread::fileChanged);
-    QThread::msleep(200);
+    ASSERT_TRUE(watchTakesHold(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    EXPECT_FALSE(spy.wait(700));
+    EXPECT_FALSE(spy.wait(700)); // nothing comes of it
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
         f.write(" two");
     }
-    ASSERT_TRUE(spy.count() == 1 || spy.wait(5000));
+    ASSERT_TRUE(spy.count() == 1 || spy.wait(20000));
     EXPECT_EQ(spy.at(0).at(0).value<TFileOpenThread::Target>().fileId, 2);
-    EXPECT_TRUE(watcher.wait(2000)); // it ends after the first report
+    EXPECT_TRUE(watcher.wait(20000)); // it ends after the first report
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// Written at once, before the watching thread has its watch in place (an
+// editor quick to save, a busy machine): the write is reported all the same.
+TEST(FileOpenThread, ReportsAWriteMadeBeforeItsWatchTookHold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quick.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one");
+    }
+    backdate(path);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        TFileOpenThread watcher(TFileOpenThread::Target{path, QStringLiteral("quick.txt"), kLinks, 1, run});
+        QSignalSpy spy(&watcher, &TFileOpenThread::fileChanged);
+        ASSERT_TRUE(test::rewriteWithLaterTime(path, "saved at once"));
+        ASSERT_TRUE(spy.count() == 1 || spy.wait(20000));
+        EXPECT_TRUE(watcher.wait(20000));
+    }
 }
 
 TEST(FileOpenThread, SeesAFileReplacedByRename)
@@ -430,10 +467,11 @@ TEST(FileOpenThread, SeesAFileReplacedByRename)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sheet.ods"));
     QFile(path).open(QIODevice::WriteOnly);
-    QThread::msleep(1100);
+    backdate(path);
     TFileOpenThread watcher(TFileOpenThread::Target{path, QStringLiteral("sheet.ods"), kLinks, 1, 3});
     QSignalSpy spy(&watcher, &TFileOpenThread::fileChanged);
-    QThread::msleep(200);
+    ASSERT_TRUE(watchTakesHold(path));
+    ASSERT_TRUE(watchTakesHold(dir.path()));
     const QString saved = dir.filePath(QStringLiteral("sheet.ods.tmp"));
     {
         QFile f(saved);
@@ -442,7 +480,7 @@ TEST(FileOpenThread, SeesAFileReplacedByRename)
     }
     QFile::remove(path);
     ASSERT_TRUE(QFile::rename(saved, path));
-    EXPECT_TRUE(spy.count() == 1 || spy.wait(5000));
+    EXPECT_TRUE(spy.count() == 1 || spy.wait(20000));
 }
 
 // The page: files added, opened through the copy, changed on disk and
@@ -471,19 +509,13 @@ TEST_F(FileStoreTest, ThePageOpensWatchesAndSavesBack)
 
     const qint64 memo = scalar(QStringLiteral("select id from cm_File where Name = 'memo.txt'")).toLongLong();
     ASSERT_TRUE(frame.grid()->locateKey(memo));
-    QThread::msleep(1100);
     frame.OpenCurrent(true);
     ASSERT_EQ(opened.size(), 1);
     const QString copy = opened.front().toLocalFile();
     EXPECT_TRUE(QFile::exists(copy));
     QSignalSpy spy(&frame, &TfmFile::fileChanged);
-    QThread::msleep(200);
-    {
-        QFile f(copy);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("second");
-    }
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(test::rewriteWithLaterTime(copy, "second"));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(reported.fileId, memo);
     EXPECT_EQ(FileStore(db()).content(memo), QByteArray("second"));
 
@@ -542,7 +574,6 @@ TEST_F(FileStoreTest, SameNamedFilesOpenedSideBySideSaveBackToTheirOwnRows)
         ids.push_back(frame->currentId());
     }
     ASSERT_NE(ids[0], ids[1]);
-    QThread::msleep(1100); // the copies' times must be able to change
     acmeFiles.OpenCurrent(true);
     globexFiles.OpenCurrent(true);
     ASSERT_EQ(opened.size(), 2);
@@ -553,14 +584,10 @@ TEST_F(FileStoreTest, SameNamedFilesOpenedSideBySideSaveBackToTheirOwnRows)
     EXPECT_EQ(QFileInfo(globexCopy).fileName(), QStringLiteral("offer.txt"));
     QSignalSpy acmeSpy(&acmeFiles, &TfmFile::fileChanged);
     QSignalSpy globexSpy(&globexFiles, &TfmFile::fileChanged);
-    QThread::msleep(200);
-    for (auto [copy, text] : {std::pair{acmeCopy, "acme v2"}, std::pair{globexCopy, "globex v2"}}) {
-        QFile f(copy);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    ASSERT_TRUE(acmeSpy.count() == 1 || acmeSpy.wait(5000));
-    ASSERT_TRUE(globexSpy.count() == 1 || globexSpy.wait(5000));
+    for (auto [copy, text] : {std::pair{acmeCopy, "acme v2"}, std::pair{globexCopy, "globex v2"}})
+        ASSERT_TRUE(test::rewriteWithLaterTime(copy, text));
+    ASSERT_TRUE(acmeSpy.count() == 1 || acmeSpy.wait(20000));
+    ASSERT_TRUE(globexSpy.count() == 1 || globexSpy.wait(20000));
     ASSERT_EQ(reported.size(), 2);
     FileStore store(db());
     EXPECT_EQ(store.content(ids[0]), QByteArray("acme v2"));

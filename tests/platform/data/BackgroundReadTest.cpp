@@ -5,6 +5,8 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/util/Error.h"
+#include "support/FileLocks.h"
+#include "support/TempDatabase.h"
 
 #include <QTest>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 
 using namespace vcrm;
 using vcrm::test::DataTestDb;
+using vcrm::test::onServer;
+using vcrm::test::readMarkHeldOn;
 
 namespace {
 
@@ -87,13 +91,27 @@ TEST(BackgroundReads, ALongReadStopsWhenItsListGoes)
 {
     DataTestDb db;
     SqlQuery provider(db.connection());
-    // far longer than any test may wait: only the interrupt ends it
-    provider.setSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) "
+    // far longer than any test may wait: only the interrupt ends it; it reads
+    // a table, so that on SQLite it runs in a read transaction one can see
+    provider.setSql("WITH RECURSIVE n(i) AS (SELECT min(id) FROM company UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) "
                     "SELECT count(*) AS Total FROM n");
     auto cd = std::make_unique<ClientDataSet>();
     cd->setProvider(&provider);
     cd->readInBackground(db.connectionString());
-    QTest::qWait(300); // the statement is running on the database by now
+    // the statement is running on the database: the server lists it as active;
+    // on SQLite the background connection holds a read mark, the test's own
+    // connection reading nothing meanwhile
+    const auto running = [&] {
+        if (!onServer())
+            return readMarkHeldOn(db.filePath());
+        SqlQuery activity(db.connection());
+        activity.setSql("select count(*) AS Running from pg_stat_activity where state = 'active' "
+                        "and datname = current_database() and pid <> pg_backend_pid() and query like '%WHERE i < 2000000000%'");
+        activity.open();
+        return activity.fieldByName("Running").asInteger() > 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(running, 20000));
+    ASSERT_TRUE(cd->backgroundReadPending());
     cd.reset();
     // the provider's own connection is unaffected
     provider.setSql("select count(*) AS Total from company");

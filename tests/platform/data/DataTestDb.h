@@ -28,6 +28,8 @@ public:
     Connection* connection() { return &m_connection; }
     // Opens this database on another Connection.
     QString connectionString() const { return m_database.connectionString(); }
+    // The SQLite file (off the server).
+    QString filePath() const { return m_database.filePath(); }
 
 private:
     TempDatabase m_database;
