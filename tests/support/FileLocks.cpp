@@ -1,5 +1,6 @@
 #include "support/FileLocks.h"
 
+#include "support/ProcessDescriptors.h"
 #include "support/ToolRun.h"
 
 #include <QAbstractButton>
@@ -56,33 +57,28 @@ std::optional<QList<HeldLock>> locksOf(const QString& file)
     struct stat status {};
     if (stat(QFile::encodeName(file).constData(), &status) != 0)
         return std::nullopt;
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    if (!descriptors.exists())
+    if (!QDir(QStringLiteral("/proc/self/fd")).exists())
         return std::nullopt;
     const QByteArray me = QByteArray::number(getpid());
     QList<HeldLock> held;
-    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const QList<QByteArray> lines = descriptorInfoLines([&](const QString& descriptor) {
         struct stat opened {};
-        if (stat(QFile::encodeName(descriptors.filePath(fd)).constData(), &opened) != 0
-            || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+        return stat(QFile::encodeName(descriptor).constData(), &opened) == 0 && opened.st_dev == status.st_dev
+               && opened.st_ino == status.st_ino;
+    });
+    for (const QByteArray& line : lines) {
+        // "lock:\t1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
+        if (!line.startsWith("lock:"))
             continue;
-        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
-        if (!info.open(QIODevice::ReadOnly))
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 9 || parts.contains(QByteArrayLiteral("->")) || parts.at(2) != "POSIX"
+            || parts.at(5) != me)
             continue;
-        for (const QByteArray& line : info.readAll().split('\n')) {
-            // "lock:\t1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" ("->" before a waiter's)
-            if (!line.startsWith("lock:"))
-                continue;
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() < 9 || parts.contains(QByteArrayLiteral("->")) || parts.at(2) != "POSIX"
-                || parts.at(5) != me)
-                continue;
-            // a descriptor sharing its open file with another lists the same
-            // locks; one process never holds two alike (they merge)
-            const HeldLock lock{parts.at(4), parts.at(7).toLongLong(), parts.at(8) == "EOF" ? -1 : parts.at(8).toLongLong()};
-            if (!held.contains(lock))
-                held.append(lock);
-        }
+        // a descriptor sharing its open file with another lists the same
+        // locks; one process never holds two alike (they merge)
+        const HeldLock lock{parts.at(4), parts.at(7).toLongLong(), parts.at(8) == "EOF" ? -1 : parts.at(8).toLongLong()};
+        if (!held.contains(lock))
+            held.append(lock);
     }
     return held;
 }

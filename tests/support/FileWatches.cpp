@@ -1,7 +1,7 @@
 #include "support/FileWatches.h"
+#include "support/ProcessDescriptors.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,20 +22,15 @@ bool watchedByThisProcess(const QString& path)
     const quint64 device = (quint64(major(status.st_dev)) << 20) | minor(status.st_dev);
     const QByteArray inode = " ino:" + QByteArray::number(quint64(status.st_ino), 16) + " sdev:"
                              + QByteArray::number(device, 16) + ' ';
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const QList<QByteArray> lines = descriptorInfoLines([](const QString& descriptor) {
         char target[64] = {};
-        const QByteArray link = QFile::encodeName(descriptors.filePath(fd));
+        const QByteArray link = QFile::encodeName(descriptor);
         const ssize_t n = readlink(link.constData(), target, sizeof target - 1);
-        if (n <= 0 || QByteArray(target, n) != "anon_inode:inotify")
-            continue;
-        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
-        if (!info.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : info.readAll().split('\n')) {
-            if (line.startsWith("inotify ") && line.contains(inode))
-                return true;
-        }
+        return n > 0 && QByteArray(target, n) == "anon_inode:inotify";
+    });
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("inotify ") && line.contains(inode))
+            return true;
     }
     return false;
 }
