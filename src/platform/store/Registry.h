@@ -147,14 +147,34 @@ private:
     friend class RegistryWriteHold;
 };
 
+// Holds a registry's reads for a scope (see Registry::holdReads).
+class RegistryReadHold
+{
+public:
+    explicit RegistryReadHold(Registry& registry)
+        : m_registry(registry)
+    {
+        m_registry.holdReads();
+    }
+    ~RegistryReadHold() { m_registry.releaseReads(); }
+    RegistryReadHold(const RegistryReadHold&) = delete;
+    RegistryReadHold& operator=(const RegistryReadHold&) = delete;
+
+private:
+    Registry& m_registry;
+};
+
 // Holds a registry's writes for a scope. release() writes what is pending
 // (throwing as flush does); a scope left by an exception only ends the hold,
 // and the changes reach the file with the registry's next write or its end.
+// Its reads are held too: each value written would otherwise look at the
+// disk first, and the replacing of the file reads a changed one again anyway.
 class RegistryWriteHold
 {
 public:
     explicit RegistryWriteHold(Registry& registry)
         : m_registry(registry)
+        , m_reads(registry)
     {
         m_registry.holdWrites();
     }
@@ -174,24 +194,9 @@ public:
 
 private:
     Registry& m_registry;
+    RegistryReadHold m_reads; // ends after the writes' release
     bool m_released = false;
 };
 
-// Holds a registry's reads for a scope (see Registry::holdReads).
-class RegistryReadHold
-{
-public:
-    explicit RegistryReadHold(Registry& registry)
-        : m_registry(registry)
-    {
-        m_registry.holdReads();
-    }
-    ~RegistryReadHold() { m_registry.releaseReads(); }
-    RegistryReadHold(const RegistryReadHold&) = delete;
-    RegistryReadHold& operator=(const RegistryReadHold&) = delete;
-
-private:
-    Registry& m_registry;
-};
 
 } // namespace vcrm
