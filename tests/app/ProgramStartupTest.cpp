@@ -145,6 +145,7 @@
 #include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/ViewCells.h"
 #include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
@@ -791,16 +792,6 @@ TEST_F(ProgramStartupTest, AReportFromASectionsReportsPanelShowsInTheSectionsPla
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
-// The cell of a view showing `text` (invalid: none).
-QModelIndex cellShowing(const QTreeView& view, const QString& text)
-{
-    const QAbstractItemModel* model = view.model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (!view.isColumnHidden(c) && model->index(r, c).data().toString() == text)
-                return model->index(r, c);
-    return {};
-}
 
 // Clicks the grid's row showing `text` as the user does, with the modifiers given.
 void clickGridRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers modifiers = {})

@@ -36,6 +36,7 @@
 #include "support/ProgramStart.h"
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
+#include "support/ViewCells.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -243,16 +244,6 @@ TEST_F(PluginProgramTest, WithPluginsOffNoButtonOrHomePanelIsMadeButDetailPagesS
               nullptr);
 }
 
-// The cell of the grid's view showing `text` (invalid: none).
-QModelIndex cellShowing(const QTreeView& view, const QString& text)
-{
-    const QAbstractItemModel* model = view.model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (!view.isColumnHidden(c) && model->index(r, c).data().toString() == text)
-                return model->index(r, c);
-    return {};
-}
 
 // A click on the grid's row showing `text`, as the mouse gives it.
 void clickRow(DataGrid& grid, const QString& text, Qt::KeyboardModifiers modifiers = {})
