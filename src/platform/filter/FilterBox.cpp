@@ -191,7 +191,7 @@ private:
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 m_second->addWidget(label);
             }
-            addEditor(makeEditor(c.values.value(i)), i == 1 ? m_second : m_values);
+            addEditor(makeEditor(c.values.value(i), c.captions.value(i)), i == 1 ? m_second : m_values);
         }
     }
 
@@ -207,7 +207,8 @@ private:
         (line ? line : m_values)->addWidget(editor, 1);
     }
 
-    QWidget* makeEditor(const QVariant& value)
+    // `caption`: the lookup value's caption as stored with the condition
+    QWidget* makeEditor(const QVariant& value, const QString& caption)
     {
         switch (m_valueType) {
         case FilterDataType::Date: {
@@ -242,6 +243,10 @@ private:
             auto* e = new QComboBox(this);
             for (const FilterLookupItem& item : m_lookup)
                 e->addItem(item.caption, item.key);
+            // a stored value the list no longer offers is shown by its stored
+            // caption and kept until the user picks another
+            if (e->findData(value) < 0 && isStoredValue(value))
+                e->addItem(storedCaption(value, caption), value);
             e->setCurrentIndex(e->findData(value));
             connect(e, &QComboBox::activated, this, [this] { commit(); });
             return e;
@@ -261,17 +266,34 @@ private:
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* menu = new QMenu(button);
-        for (const FilterLookupItem& item : m_lookup) {
-            QAction* a = menu->addAction(item.caption);
+        const auto addChoice = [this, menu](const QString& caption, const QVariant& key, bool checked) {
+            QAction* a = menu->addAction(caption);
             a->setCheckable(true);
-            a->setData(item.key);
-            a->setChecked(c.values.contains(item.key));
+            a->setData(key);
+            a->setChecked(checked);
             connect(a, &QAction::toggled, this, [this] { commit(); });
+        };
+        QVariantList offered;
+        for (const FilterLookupItem& item : m_lookup) {
+            addChoice(item.caption, item.key, c.values.contains(item.key));
+            offered << item.key;
+        }
+        // stored values the list no longer offers stay chosen, by their stored
+        // captions, so that choosing another value does not drop them
+        for (qsizetype i = 0; i < c.values.size(); ++i) {
+            if (!offered.contains(c.values.at(i)) && isStoredValue(c.values.at(i)))
+                addChoice(storedCaption(c.values.at(i), c.captions.value(i)), c.values.at(i), true);
         }
         button->setMenu(menu);
         m_listMenu = menu;
         addEditor(button);
         showListText();
+    }
+
+    static bool isStoredValue(const QVariant& value) { return value.isValid() && !value.isNull(); }
+    static QString storedCaption(const QVariant& value, const QString& caption)
+    {
+        return caption.isEmpty() ? value.toString() : caption;
     }
 
     void showListText()

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,56 @@ TEST_F(FilterBoxTest, OperatorsFollowTheFieldAndValuesTheOperator)
     choices[2]->setChecked(true);
     EXPECT_EQ(box.model().at(kind).values, (QVariantList{qlonglong(1), qlonglong(3)}));
     EXPECT_EQ(box.model().at(kind).captions, (QStringList{QStringLiteral("Book"), QStringLiteral("Game")}));
+}
+
+// A stored filter whose lookup value the list no longer offers (a state or
+// kind deleted or renamed since) shows that value by its stored caption, and
+// a choice the user makes beside it keeps it rather than dropping it unseen.
+TEST_F(FilterBoxTest, AStoredValueTheListNoLongerOffersIsShownAndKept)
+{
+    FilterCondition one;
+    one.field = QStringLiteral("Kind_id");
+    one.values = {qlonglong(7)};
+    one.captions = {QStringLiteral("Comic")};
+    FilterCondition list;
+    list.field = QStringLiteral("Kind_id");
+    list.op = Op::In;
+    list.values = {qlonglong(1), qlonglong(9)};
+    list.captions = {QStringLiteral("Book"), QStringLiteral("Magazine")};
+    box.setConditions({one, list});
+
+    auto* value = qobject_cast<QComboBox*>(editorOf(box, 0, "value0"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentText(), QStringLiteral("Comic"));
+    EXPECT_EQ(box.model().at(0).values, QVariantList{qlonglong(7)});
+    QTest::keyClick(value, Qt::Key_Home);
+    EXPECT_EQ(box.model().at(0).values, QVariantList{qlonglong(1)});
+    EXPECT_EQ(box.model().at(0).captions, QStringList{QStringLiteral("Book")});
+
+    auto* pick = qobject_cast<QToolButton*>(editorOf(box, 1, "value0"));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->text(), QStringLiteral("Book, Magazine"));
+    // the choices come up under the button; "Game" is clicked in them
+    bool clicked = false;
+    QTimer::singleShot(0, &box, [&clicked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == QStringLiteral("Game")) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                clicked = true;
+            }
+        }
+        if (QApplication::activePopupWidget() == menu)
+            menu->close();
+    });
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&clicked] { return clicked; }, 10000));
+    EXPECT_EQ(box.model().at(1).values, (QVariantList{qlonglong(1), qlonglong(3), qlonglong(9)}));
+    EXPECT_EQ(box.model().at(1).captions,
+              (QStringList{QStringLiteral("Book"), QStringLiteral("Game"), QStringLiteral("Magazine")}));
+    EXPECT_EQ(pick->text(), QStringLiteral("Book, Game, Magazine"));
 }
 
 TEST_F(FilterBoxTest, LinesAreAddedRegroupedAndDeleted)
