@@ -126,6 +126,7 @@ void TfmSectionFilterTemplate::buildMenu()
     };
     m_pmiRefreshLookups = add("Refresh lookups", QKeySequence(Qt::Key_F5), [this] {
         m_filters->RefreshLookups();
+        m_fboxFilters->showLookupsAgain();
         UpdateMenu();
     });
     m_pmiRefreshProperties = add("Refresh properties", QKeySequence(Qt::ALT | Qt::Key_R), [this] { RefreshProperties(); });

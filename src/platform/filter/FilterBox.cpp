@@ -441,6 +441,11 @@ void FilterBox::setConditions(const QList<FilterCondition>& items)
     modelChanged(true);
 }
 
+void FilterBox::showLookupsAgain()
+{
+    rebuild();
+}
+
 void FilterBox::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;

@@ -30,6 +30,9 @@ public:
     void setFields(const QList<FilterField>& fields);
     // Replaces the conditions (a loaded filter) and shows them.
     void setConditions(const QList<FilterCondition>& items);
+    // Shows the lines again with the choices their fields' lookups offer now
+    // (after the lookups were read again); the conditions stay as they are.
+    void showLookupsAgain();
 
     // The add link's words; with no field to offer, the box says so instead.
     void setAddText(const QString& text);
