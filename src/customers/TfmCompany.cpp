@@ -346,7 +346,7 @@ void TfmCompany::RecordChanged()
 {
     TfmInnerTemplate::RecordChanged();
     const ClientDataSet& list = dmMain->cdCompany();
-    if (list.isActive() && list.state() == DataSet::State::Browse)
+    if (!list.isActive() || list.state() == DataSet::State::Browse) // the row being edited keeps its caption
         SetDetailsCaption(HistoryCaption(list));
 }
 

@@ -364,8 +364,8 @@ void TfmContact::RecordChanged()
 {
     TfmInnerTemplate::RecordChanged();
     const ClientDataSet& list = dmMain->cdContact();
-    if (list.state() != DataSet::State::Browse)
-        return;
+    if (list.isActive() && list.state() != DataSet::State::Browse)
+        return; // the row being edited keeps its caption
     SetDetailsCaption(HistoryCaption(list));
 }
 

@@ -362,7 +362,7 @@ void TfmReport::UpdateCanWrite()
 void TfmReport::RecordChanged()
 {
     m_canWrite = RecordEditable;
-    if (const DataSet* list = dsMain()->dataSet(); list && list->isActive())
+    if (const DataSet* list = dsMain()->dataSet())
         SetDetailsCaption(HistoryCaption(*list));
     UpdateButtons();
 }

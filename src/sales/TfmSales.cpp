@@ -625,8 +625,8 @@ bool TfmSales::RefreshSales(bool Force)
 void TfmSales::RecordChanged()
 {
     const ClientDataSet& list = dmSales->cdSale();
-    if (list.state() != DataSet::State::Browse)
-        return;
+    if (list.isActive() && list.state() != DataSet::State::Browse)
+        return; // the row being edited keeps its caption
     SetDetailsCaption(HistoryCaption(list));
 }
 

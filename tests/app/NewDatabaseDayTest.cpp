@@ -17,6 +17,7 @@
 #include "framework/TfrmSectionEditItemTemplate.h"
 #include "framework/addinfo/TfmAddInfoInner.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "controls/TWebPanel.h"
 #include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/LinkBox.h"
 #include "framework/templates/TDetailsPanel.h"
@@ -28,6 +29,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DataGridModel.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportPreview.h"
@@ -51,6 +53,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
@@ -978,6 +981,143 @@ TEST_P(WorkingDay, EveryFilterPanelsLinkAddsACondition)
         EXPECT_TRUE(panels.contains(QLatin1String(button))) << button << " in " << panels.join(u' ').toStdString();
     EXPECT_TRUE(deadLinks.isEmpty()) << deadLinks.join(u'\n').toStdString();
     EXPECT_TRUE(applyOffered.isEmpty()) << applyOffered.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A list the filter panel narrows to no row leaves its details panel naming
+// no row: the caption said the last row shown before, in every section with
+// a filter panel and a row to show.
+TEST_P(WorkingDay, AListFilteredToNothingLeavesNoDetailsNamingItsLastRow)
+{
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Trading')"));
+    grantAll("cm_admCompanyRight", "cm_Company");
+    ModalDriver driver(logIn);
+    driver.onOther = [](QWidget* window) {
+        dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    const QString history = TranslateText(QStringLiteral("History"));
+    QStringList walked;
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* section = frmMain->CurrentSection();
+        DataGrid* grid = nullptr;
+        std::function<QString()> detailsCaption;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section); inner && inner->wpDetail()) {
+            grid = inner->grdData();
+            detailsCaption = [inner] { return inner->wpDetail()->caption().trimmed(); };
+        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
+            grid = &records->Data()->GetGrid();
+            detailsCaption = [records] { return records->GetDetailsCaption().trimmed(); };
+        }
+        if (!grid || !detailsCaption || grid->model()->rowCount() == 0 || detailsCaption() == history)
+            continue;
+        FilterBox* filters = nullptr;
+        for (FilterBox* box : section->findChildren<FilterBox*>())
+            if (box->isVisible())
+                filters = box;
+        TfmSectionFilterTemplate* panel = nullptr;
+        for (QWidget* w = filters; w && !panel; w = w->parentWidget())
+            panel = qobject_cast<TfmSectionFilterTemplate*>(w);
+        if (!panel)
+            continue;
+        // a condition on the offered field, a text no row holds, applied
+        auto* link = filters->findChild<QLabel*>(QStringLiteral("addLink"));
+        ASSERT_NE(link, nullptr);
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->contentsRect().left() + 4, link->height() / 2));
+        QLineEdit* value = nullptr;
+        for (QLineEdit* line : filters->findChildren<QLineEdit*>(QStringLiteral("value0")))
+            if (line->isVisible())
+                value = line;
+        if (!value) {
+            QTest::mouseClick(&panel->btnClear(), Qt::LeftButton);
+            continue; // the offered field takes no typed text
+        }
+        QTest::mouseClick(value, Qt::LeftButton);
+        QTest::keyClicks(value, QStringLiteral("no row holds this 7q"));
+        QTest::mouseClick(&panel->btnApply(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->model()->rowCount() == 0; }, 20000));
+        walked << button;
+        EXPECT_EQ(detailsCaption().toStdString(), history.toStdString()) << "the details name a row no longer listed";
+        QTest::mouseClick(&panel->btnClear(), Qt::LeftButton);
+        QTest::mouseClick(&panel->btnApply(), Qt::LeftButton);
+    }
+    for (const char* button : {"bCompany", "bContact"})
+        EXPECT_TRUE(walked.contains(QLatin1String(button))) << button << " in " << walked.join(u' ').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The filter panel's "Refresh lookups" shows what another user added to a
+// lookup among the value's choices, and the chosen value stays chosen.
+TEST_P(WorkingDay, RefreshingTheFilterLookupsOffersWhatAnotherUserAddedAndKeepsTheChoice)
+{
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Volga Trading')"));
+    ModalDriver driver(logIn);
+    driver.onOther = [](QWidget* window) {
+        dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+    frmMain->sectionButton(QStringLiteral("bContact"))->trigger();
+    QWidget* section = frmMain->CurrentSection();
+    ASSERT_NE(section, nullptr);
+    FilterBox* filters = nullptr;
+    for (FilterBox* box : section->findChildren<FilterBox*>())
+        if (box->isVisible())
+            filters = box;
+    ASSERT_NE(filters, nullptr);
+    const auto shown = [filters](const char* name) -> QComboBox* {
+        for (QComboBox* box : filters->findChildren<QComboBox*>(QLatin1String(name)))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    const auto choose = [](QComboBox* box, const std::function<bool(int)>& wanted) {
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < box->count() && !wanted(box->currentIndex()); ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        return wanted(box->currentIndex());
+    };
+    // a condition on the field whose choices are the companies
+    auto* link = filters->findChild<QLabel*>(QStringLiteral("addLink"));
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->contentsRect().left() + 4, link->height() / 2));
+    QString companyField;
+    for (const FilterField& field : filters->model().fields())
+        if (field.lookupItems)
+            for (const FilterLookupItem& item : field.lookupItems())
+                if (item.caption == QStringLiteral("Volga Trading"))
+                    companyField = field.name;
+    ASSERT_FALSE(companyField.isEmpty());
+    QComboBox* field = shown("field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(choose(field, [field, &companyField](int) { return field->currentData().toString() == companyField; }));
+    QComboBox* value = shown("value0");
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(choose(value, [value](int) { return value->currentText() == QStringLiteral("Volga Trading"); }));
+    const QVariantList chosen = filters->model().at(0).values;
+
+    exec(QStringLiteral("insert into cm_Company (Name) values ('Amur Shipping')"));
+    // the right-click's menu request under the add link (the offscreen
+    // platform makes none of a right-click on the box)
+    const QPoint underLink = link->mapTo(filters, QPoint(link->width() / 2, link->height() + 3));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, underLink, filters->mapToGlobal(underLink));
+    QApplication::sendEvent(filters, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* refresh = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == TranslateText(QStringLiteral("Refresh lookups")))
+            refresh = a;
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(refresh).center());
+    value = shown("value0");
+    ASSERT_NE(value, nullptr);
+    EXPECT_GE(value->findText(QStringLiteral("Amur Shipping")), 0) << "the company another user added";
+    EXPECT_EQ(value->currentText(), QStringLiteral("Volga Trading"));
+    EXPECT_EQ(filters->model().at(0).values, chosen);
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

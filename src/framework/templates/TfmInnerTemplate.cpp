@@ -701,10 +701,10 @@ void TfmInnerTemplate::listNotRead()
 
 QString TfmInnerTemplate::HistoryCaption(const DataSet& List)
 {
-    QString caption = u' ' + TranslateText(QStringLiteral("History:")) + u' ';
-    if (!List.isEmpty())
-        caption += List.fieldByName(QStringLiteral("Name")).asString();
-    return caption;
+    // a list closed or left without rows names no row
+    if (!List.isActive() || List.isEmpty())
+        return u' ' + TranslateText(QStringLiteral("History"));
+    return u' ' + TranslateText(QStringLiteral("History:")) + u' ' + List.fieldByName(QStringLiteral("Name")).asString();
 }
 
 void TfmInnerTemplate::StyleDataCell(GridCellStyle&) {}
