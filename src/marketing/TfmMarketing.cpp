@@ -553,9 +553,11 @@ void TfmMarketing::EditRecord()
         return;
     if (dmMain)
         dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    // the values are those of the event the card opens on: the one current
+    // once the script has run
     if (TfrmMarketingEdit* card = Card())
         card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
-    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     if (EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
         afterCard("OnAfterUpdate", false);
     else
