@@ -283,6 +283,12 @@ bool TCallProcessor::Connect(int LineID)
         m_lineName.clear();
     m_lineId = LineID;
     if (!Enabled) {
+        // a call centre turned off has no connection to lose: the line that
+        // told the loss of the one before ends (one put over it since stays)
+        m_lost = false;
+        m_lostTold = false;
+        if (lostTold)
+            EndStatusText(translated("ccCallCenterConnectionLost"));
         notifyConnectionChanged();
         return true;
     }

@@ -488,8 +488,10 @@ void TfmCompany::EditRecord()
     if (!list.isActive() || list.isEmpty())
         return;
     TfrmCompanyEdit* card = CompanyCard();
-    card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    // the values are those of the company the card opens on: the one current
+    // once the script has run
+    card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
     const WrittenWithRecord phones(list, [this] { SaveCompanyPhones(); });
     if (EditWithEditForm(card, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
         afterCard("OnAfterUpdate", false);

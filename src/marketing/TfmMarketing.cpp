@@ -476,7 +476,13 @@ bool TfmMarketing::RefreshEvents(bool Force)
 void TfmMarketing::RecordChanged()
 {
     const ClientDataSet& list = dmMarketing->cdMarketingEvent();
-    if (!list.isActive() || list.state() != DataSet::State::Browse || UpdatingEvent)
+    if (!list.isActive()) {
+        // a list left closed (a reading that failed): the pages name none of its events
+        if (DetailsPanel())
+            DetailsPanel()->PageControl().setToolTip(u' ' + TranslateText(QStringLiteral("History")));
+        return;
+    }
+    if (list.state() != DataSet::State::Browse || UpdatingEvent)
         return;
     if (DetailsPanel())
         DetailsPanel()->PageControl().setToolTip(HistoryCaption(list));
@@ -553,9 +559,11 @@ void TfmMarketing::EditRecord()
         return;
     if (dmMain)
         dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    // the values are those of the event the card opens on: the one current
+    // once the script has run
     if (TfrmMarketingEdit* card = Card())
         card->TypeFrame()->SetRecordId(list.fieldByName(QStringLiteral("id")).asInteger());
-    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     if (EditWithEditForm(EditForm, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable))
         afterCard("OnAfterUpdate", false);
     else

@@ -45,6 +45,7 @@
 #include "platform/util/DateMask.h"
 #include "platform/util/DateTimeUtil.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/DialogInProgress.h"
 #include "tasks/TScheduleReportLink.h"
 #include "tasks/TaskCreation.h"
 #include "tasks/TaskScheduleRules.h"
@@ -645,10 +646,12 @@ void TfmTask::buildSchedule()
     };
     e.OnItemDblClick = [this](TRBTimeView&, TRBTimeViewItem& item) {
         const qint64 id = item.data();
-        // the editor opens after the view has finished with the click
+        // the editor opens after the view has finished with the click; from
+        // the task found on, nothing behind moves the editor off it
         QMetaObject::invokeMethod(
             this,
             [this, id] {
+                const DialogInProgress pending;
                 if (LocateTask(id))
                     EditRecord();
             },
@@ -887,6 +890,8 @@ void TfmTask::BuildStatusPanel()
 
 void TfmTask::statusLabelClick(qint64 StateId)
 {
+    // the state is the clicked task's: nothing behind moves the editor off it
+    const DialogInProgress pending;
     const ClientDataSet& list = dmTask->cdTask();
     if (!hasRows(list))
         return;
@@ -1134,9 +1139,11 @@ void TfmTask::EditRecord()
         return;
     if (dmMain)
         dmMain->RefreshLookups();
+    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
+    // the editor's rights and values are those of the task it opens on: the
+    // one current once the script has run
     editor->RecordEditable = RecordEditable;
     editor->AddInfoFrame()->SetRecordId(GetCurrentId());
-    RunScriptMethod(QStringLiteral("OnBeforeUpdate"), {});
     const bool posted = EditWithEditForm(editor, EditCaption, grdData(), [this] { UpdateButtons(); }, !RecordEditable);
     afterEditor(posted, false);
 }

@@ -113,7 +113,9 @@
 #include "shell/options/TfrmOptions.h"
 #include "controls/TCoolTrayIcon.h"
 #include "controls/TRBTimeView.h"
+#include "controls/TRBTimeViewItem.h"
 #include "controls/TRBTimeViewItems.h"
+#include "controls/TRBTimeviewDay.h"
 #include "controls/TWebStyleButton.h"
 #include "core/PasswordKeyring.h"
 #include "shell/ProgramBody.h"
@@ -183,6 +185,9 @@
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <utility>
 
 namespace vcrm::test {
 namespace {
@@ -3307,6 +3312,129 @@ TEST_F(ProgramStartupTest, ACardWhoseFormScriptRunsLongStaysOnItsRecordWhateverI
     }
 }
 
+
+// The task editor opened by a state label of the Tasks section (the current
+// task in that state) or by a double click on a task of the schedule, while
+// the section's script for an edit runs long before it: meanwhile the user
+// clicks the other task. The editor opens on the task the command was for,
+// and only that one gets the state of the label.
+TEST_F(ProgramStartupTest, TheTaskEditorOfAStateLabelOrTheScheduleStaysOnItsTaskWhileTheSectionScriptRuns)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskType (Name) VALUES ('Call')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_TaskState (Name, isStart, isFinish, Color) "
+                                           "VALUES ('Open', 1, 0, 0), ('Waiting', 0, 0, 0)")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto& [name, hour] : {std::pair{"Call the bank", 9}, std::pair{"Visit the fair", 14}}) {
+        ASSERT_TRUE(insert.exec(
+            QStringLiteral("INSERT INTO cm_Task (Name, Type_id, TaskState_ID, Manager_ID, StartDateTime, EndDateTime, "
+                           "isTask, isAppointment) VALUES ('%1', (SELECT max(id) FROM cm_TaskType), (SELECT id FROM "
+                           "cm_TaskState WHERE Name = 'Open'), %2, '%3 %4:00:00', '%3 %5:00:00', 1, 1)")
+                .arg(QString::fromLatin1(name))
+                .arg(m_adminId)
+                .arg(today)
+                .arg(hour, 2, 10, QLatin1Char('0'))
+                .arg(hour + 1, 2, 10, QLatin1Char('0'))))
+            << insert.lastError().text().toStdString();
+    }
+    const int bank = count(QStringLiteral("select id from cm_Task where Name = 'Call the bank'"));
+    const int fair = count(QStringLiteral("select id from cm_Task where Name = 'Visit the fair'"));
+    const int open = count(QStringLiteral("select id from cm_TaskState where Name = 'Open'"));
+    const int waiting = count(QStringLiteral("select id from cm_TaskState where Name = 'Waiting'"));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    driver.answerShownAgain = true; // the section keeps its editor for the next command
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    InstalledStopWindow stopWindow;
+    frmMain->sectionButton(QStringLiteral("bTask"))->trigger();
+    auto* tasks = qobject_cast<TfmTask*>(frmMain->CurrentSection());
+    ASSERT_NE(tasks, nullptr);
+    TRBTimeView& schedule = *tasks->twTask();
+    // where the schedule shows a task
+    const auto itemAt = [&](int id) -> QPoint {
+        for (int i = 0; i < schedule.Items().GetCount(); ++i) {
+            TRBTimeViewItem* item = schedule.Items().GetItem(i);
+            if (item->data() != id)
+                continue;
+            TRBTimeviewDay* day = schedule.DayOfDate(std::floor(item->startTime()));
+            if (!day)
+                return {};
+            schedule.ScrollItemIntoView(item, day);
+            return schedule.GetItemRect(*day, *item).center();
+        }
+        return {};
+    };
+
+    // the section's script for an edit runs until the user has clicked behind
+    bool clickedBehind = false;
+    tasks->GetScripter().registry().addFunction(QStringLiteral("ClickedBehind"), 0, 0,
+                                                [&](const QVariantList&) { return QVariant(clickedBehind); });
+    tasks->SetScriptText(QStringLiteral("procedure OnBeforeUpdate; var i: Integer;\nbegin\n"
+                                        "  while not ClickedBehind do i := i + 1;\nend;"));
+    bool onSchedule = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!stopWindow.isVisible() || clickedBehind)
+            return;
+        if (onSchedule) {
+            if (const QPoint at = itemAt(fair); !at.isNull())
+                QTest::mouseClick(schedule.viewport(), Qt::LeftButton, {}, at);
+        } else {
+            clickGridRow(*tasks->grdData(), QStringLiteral("Visit the fair"));
+        }
+        clickedBehind = true;
+    });
+    QVariant editedId;
+    QVariant editedState;
+    driver.onOther = [&](QWidget* window) {
+        auto* editor = qobject_cast<TfrmTaskEdit*>(window);
+        if (!editor) {
+            window->close();
+            return;
+        }
+        editedId = editor->MainDataSet()->fieldByName(QStringLiteral("ID")).value();
+        editedState = editor->MainDataSet()->fieldByName(QStringLiteral("TaskState_ID")).value();
+        QTest::mouseClick(editor->btnCancel(), Qt::LeftButton);
+    };
+
+    const struct
+    {
+        const char* name;
+        bool schedule;
+    } cases[] = {{"a state label", false}, {"a double click on the schedule", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onSchedule = c.schedule;
+        tasks->ShowSchedule(c.schedule);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->ScheduleShown() == c.schedule; }, 5000));
+        clickedBehind = false;
+        editedId = editedState = QVariant();
+        user.start();
+        if (c.schedule) {
+            const QPoint at = itemAt(bank);
+            ASSERT_FALSE(at.isNull()) << "the schedule shows no item of the task";
+            QTest::mouseDClick(schedule.viewport(), Qt::LeftButton, {}, at);
+        } else {
+            clickGridRow(*tasks->grdData(), QStringLiteral("Call the bank"));
+            ASSERT_EQ(tasks->GetCurrentId(), bank);
+            auto* label = tasks->findChild<TWebStyleLabel*>(QStringLiteral("lblState%1").arg(waiting));
+            ASSERT_NE(label, nullptr);
+            QTest::mouseClick(label, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editedId.isValid(); }, 20000)) << "no editor opened";
+        user.stop();
+        EXPECT_TRUE(clickedBehind) << "the Stop window never came";
+        EXPECT_EQ(editedId.toInt(), bank) << "the editor opened on another task than the one it was for";
+        if (!c.schedule) {
+            EXPECT_EQ(editedState.toInt(), waiting);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_EQ(tasks->GetCurrentId(), bank);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from cm_Task where TaskState_ID = %1").arg(open)), 2);
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+    }
+}
 
 // A reminder never stands over a modal box it cannot click past: one shown
 // when a box comes up steps away until the box is closed, and one that falls

@@ -12,6 +12,7 @@
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
 #include "core/TdmMain.h"
+#include "controls/TWebPageControl.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
@@ -22,6 +23,7 @@
 #include "platform/grid/DataGridModel.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/store/Registry.h"
 #include "platform/util/PasswordHash.h"
@@ -37,10 +39,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QAbstractItemModel>
@@ -271,10 +275,21 @@ TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
 // the list either keeps the rows it showed or says in its message strip that
 // it could not be read (and a box tells the failure), never an empty list
 // that looks like one without records. The failure is told in one box, and
-// the details panel of a closed list names none of its rows. The next
-// refresh with the server back reads the rows and takes the words back.
+// the details panel of a closed list names none of its rows, neither in its
+// caption nor in the hint of its pages. The next refresh with the server
+// back reads the rows and takes the words back.
 TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmpty)
 {
+    // a campaign of today in the root group: the campaigns' list has a row too
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MarketingEvent (Name, EventType_id, DateBegin) "
+                                           "SELECT 'Spring fair', min(id), '%1' FROM cm_EventType")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")))))
+        << insert.lastError().text().toStdString();
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) "
+                                           "SELECT e.id, g.id FROM cm_MarketingEvent e, cm_MarketingEventGroup g "
+                                           "WHERE g.IsRoot = 1")))
+        << insert.lastError().text().toStdString();
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     startProgram(driver);
@@ -295,11 +310,14 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
         QToolButton* refresh = nullptr;
         DataGrid* grid = nullptr;
         std::function<QString()> detailsCaption;
+        std::function<QString()> pagesHint;
         if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
             refresh = inner->btnRefresh();
             grid = inner->grdData();
             if (inner->wpDetail())
                 detailsCaption = [inner] { return inner->wpDetail()->caption(); };
+            if (inner->pcDetail())
+                pagesHint = [inner] { return inner->pcDetail()->toolTip(); };
         } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
             refresh = &records->Data()->btnRefresh();
             grid = &records->Data()->GetGrid();
@@ -312,6 +330,9 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
         ASSERT_TRUE(list->isActive());
         const int rows = grid->model()->rowCount();
         EXPECT_FALSE(toldNotRead(section));
+        // the name of the row the details are of
+        const Field* nameField = list->isEmpty() ? nullptr : list->findField(QStringLiteral("Name"));
+        const QString shownName = nameField ? nameField->asString() : QString();
 
         m_relay->setRefusing(true);
         const qsizetype boxes = driver.messages.size();
@@ -329,6 +350,10 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
             if (detailsCaption) {
                 EXPECT_EQ(detailsCaption().trimmed().toStdString(), TranslateText(QStringLiteral("History")).toStdString())
                     << "the details name no row of a closed list";
+            }
+            if (pagesHint && !shownName.isEmpty()) {
+                EXPECT_FALSE(pagesHint().contains(shownName))
+                    << pagesHint().toStdString() << ": the details name a row of a closed list";
             }
         }
 

@@ -34,6 +34,7 @@
 #include <QInputDialog>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -860,6 +861,45 @@ TEST_F(CallViewsTest, AfterALossOkReconnectsWithOneOperatorAndTheTabsFollow)
         ASSERT_TRUE(waitFor([&] { return tab.isNull(); }));
         FreeCallProcessor();
     }
+}
+
+// The call centre turned off in its options while its server is lost: the
+// status bar no longer says a connection is lost, as there is none to lose,
+// and no box tells anything.
+TEST_F(CallViewsTest, TurningTheCallCentreOffEndsTheLineThatToldItsLoss)
+{
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server);
+    ASSERT_TRUE(p->IsConnected(true));
+    p->SetCheckInterval(200);
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return p->IsLost(); }, 15000));
+    ASSERT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
+
+    bool turnedOff = false;
+    m_driver.onOtherModal = [&](QWidget* dialog) {
+        auto* options = qobject_cast<TfrmCallCenterOptions*>(dialog);
+        if (!options) {
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        QCheckBox* enable = options->cbEnableCallCenter;
+        QStyleOptionButton look;
+        look.initFrom(enable);
+        const QPoint square = enable->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &look, enable).center();
+        QTest::mouseClick(enable, Qt::LeftButton, {}, square);
+        turnedOff = !enable->isChecked();
+        QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+    };
+    run(QStringLiteral("Call centre options"));
+    m_driver.onOtherModal = nullptr;
+    ASSERT_TRUE(turnedOff);
+    EXPECT_FALSE(p->Enabled);
+    EXPECT_FALSE(p->IsConnected(true));
+    EXPECT_NE(statusText(), tr("ccCallCenterConnectionLost")) << "the loss of a connection turned off";
+    EXPECT_TRUE(m_driver.messages.isEmpty()) << m_driver.messages.join(u'\n').toStdString();
+    FreeCallProcessor();
 }
 
 // A program of this user on this computer that was killed left its operator
