@@ -868,7 +868,7 @@ QString toTheSecond(Connection& db, int id, const char* field)
 TEST_F(TaskSection, AnEditLeavesTheTimesAndWorkItDidNotTouchAsStored)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const auto todayAt = [&today](const char* time) { return today + u' ' + QString::fromLatin1(time); };
+    const auto todayAt = [&today](const char* time) -> QString { return today + u' ' + QString::fromLatin1(time); };
     struct Case
     {
         const char* name;
