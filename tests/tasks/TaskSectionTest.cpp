@@ -903,6 +903,10 @@ TEST_F(TaskSection, AnEditLeavesTheTimesAndWorkItDidNotTouchAsStored)
                 QTest::keyClicks(e.edtStartTime, QString::fromLatin1(c.typedStart));
             }
             QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+            if (e.isVisible()) {
+                ADD_FAILURE() << "the editor stayed open: " << boxes.texts().join(u'\n').toStdString();
+                e.reject();
+            }
         });
         section->EditRecord();
         ASSERT_TRUE(shown);
