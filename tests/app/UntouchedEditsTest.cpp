@@ -1,12 +1,14 @@
-// Every section's edit dialog and every dictionary's, opened with the mouse
-// on a record the window lists and confirmed with OK without a key typed,
-// stores nothing:
+// Every section's edit dialog, every detail page's and every dictionary's,
+// opened with the mouse on a record the window lists and confirmed with OK
+// without a key typed, stores nothing:
 // no value nobody typed (a default, a time its boxes show without seconds, a
 // figure recomputed) is written into the record or beside it.
 #include "ProgramWalk.h"
 #include "StarterProgram.h"
 
+#include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
@@ -14,6 +16,7 @@
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/DataSet.h"
 
+#include <QAbstractButton>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -97,6 +100,19 @@ TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
              .arg(m_adminId));
     exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
     exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+    // rows of the detail pages: the company's phone, the contact's date, the
+    // project's contact and stage
+    exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                        "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+    exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                        "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                        "where c.Name = 'Ivan Petrov'")
+             .arg(today));
+    exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                        "cm_Contact c where c.Name = 'Ivan Petrov'"));
+    exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                        "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+             .arg(today));
 
     ModalDriver driver(logIn);
     driver.answerShownAgain = true; // the section's dialog is kept for the next record
@@ -151,6 +167,19 @@ TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
         if (!edit || !edit->isVisible() || !edit->isEnabled())
             continue;
         editUntouched(edit, button);
+        // the rows of its detail pages
+        TWebPageControl* details = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            details = inner->pcDetail();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
+            details = records->pcDetails();
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                    && pageEdit->isEnabled())
+                    editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
+        }
     }
     // every dictionary of the main menu
     auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
