@@ -800,7 +800,25 @@ bool TfrmTaskEdit::ValidateAndStore()
     if (!d || !d->isEditing() || !dmTask)
         return false;
     const auto warn = [](const char* key) { ShowMessageDlg(tr_(key), mtWarning, MsgButtons::OK, 0); };
-    d->fieldByName(QStringLiteral("RealWork")).setAsInteger(edtRealH->value() * 60 + edtRealM->value());
+    // An existing task's value that its editors show as stored is left as
+    // it was read: its editors drop seconds and show no work as 0, and
+    // writing that back would change a time nobody touched, or put it over
+    // what another user stored meanwhile (a reminder dismissed, a timer's
+    // work).
+    const auto shownAsStored = [this](const Field& field, const QDateTime& shown) {
+        if (m_isNew || field.isNull())
+            return false;
+        const QDateTime stored = field.asDateTime();
+        return QDateTime(stored.date(), minutesOnly(stored.time())) == shown;
+    };
+    const auto storeMoment = [&shownAsStored](Field& field, const QDateTime& shown) {
+        if (!shownAsStored(field, shown))
+            field.setAsDateTime(shown);
+    };
+    Field& realWork = d->fieldByName(QStringLiteral("RealWork"));
+    const int work = edtRealH->value() * 60 + edtRealM->value();
+    if (m_isNew || idOf(realWork) != work)
+        realWork.setAsInteger(work);
     if (!d->fieldByName(QStringLiteral("Process_id")).isNull() && d->fieldByName(QStringLiteral("ProcessItem_id")).isNull()) {
         warn("msgTaskNeedSelectProcess");
         return false;
@@ -811,16 +829,16 @@ bool TfrmTaskEdit::ValidateAndStore()
         warn("msgWrongDate");
         return false;
     }
-    d->fieldByName(QStringLiteral("StartDateTime")).setAsDateTime(start);
-    d->fieldByName(QStringLiteral("EndDateTime")).setAsDateTime(end);
+    storeMoment(d->fieldByName(QStringLiteral("StartDateTime")), start);
+    storeMoment(d->fieldByName(QStringLiteral("EndDateTime")), end);
     Field& alarm = d->fieldByName(QStringLiteral("AlarmDateTime"));
     if (chbRemind->isChecked())
-        alarm.setAsDateTime(QDateTime(edtRemindDate->date(), minutesOnly(edtRemindTime->time())));
+        storeMoment(alarm, QDateTime(edtRemindDate->date(), minutesOnly(edtRemindTime->time())));
     else
         alarm.clear();
     Field& author = d->fieldByName(QStringLiteral("AlarmAuthorDateTime"));
     if (chbRemindAuthor->isChecked())
-        author.setAsDateTime(QDateTime(edtRemindAuthorDate->date(), minutesOnly(edtRemindAuthorTime->time())));
+        storeMoment(author, QDateTime(edtRemindAuthorDate->date(), minutesOnly(edtRemindAuthorTime->time())));
     else
         author.clear();
     d->fieldByName(QStringLiteral("isAppointment")).setAsInteger(chbShowInShedule->isChecked() ? 1 : 0);

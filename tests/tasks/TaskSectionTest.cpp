@@ -15,6 +15,7 @@
 #include "forms/GridRoutines.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
@@ -27,6 +28,7 @@
 #include "tasks/TfmTask.h"
 #include "tasks/TfrmContactInTaskEdit.h"
 #include "tasks/TfrmTaskEdit.h"
+#include "support/TypedDates.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -832,6 +834,89 @@ TEST_F(TaskSection, ADraggedTaskIsStoredWhereThePressedPointWasDropped)
             << stored(1, "StartDateTime").toStdString() << " " << boxes.texts().join(u'\n').toStdString();
         EXPECT_EQ(stored(1, "EndDateTime"), time(c.start + 60));
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    }
+}
+
+} // namespace vcrm::test
+
+namespace vcrm::test {
+
+namespace {
+
+// A date-time column to the second, as read back (a timestamp on the server,
+// text on SQLite); empty for Null.
+QString toTheSecond(Connection& db, int id, const char* field)
+{
+    QSqlQuery q(db.database());
+    q.exec(QStringLiteral("select %1 from cm_Task where id = %2").arg(QString::fromLatin1(field)).arg(id));
+    if (!q.next() || q.value(0).isNull())
+        return {};
+    const QVariant v = q.value(0);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString().left(19);
+}
+
+} // namespace
+
+// A task whose times carry seconds (a registered call, a snoozed reminder)
+// is edited while another user's program dismisses its reminder and stops a
+// work timer on it. This user changes the name, in one case the start as
+// well, and confirms: nobody is asked about a change meanwhile, the times he
+// left alone keep their seconds, the dismissed reminder stays dismissed and
+// the counted work stays; a start he typed is stored as typed.
+TEST_F(TaskSection, AnEditLeavesTheTimesAndWorkItDidNotTouchAsStored)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto todayAt = [&today](const char* time) -> QString { return today + u' ' + QString::fromLatin1(time); };
+    struct Case
+    {
+        const char* name;
+        const char* typedStart; // typed into the start time box, or null
+        QString start;          // stored afterwards
+    };
+    const Case cases[] = {
+        {"only the name typed", nullptr, todayAt("11:00:37")},
+        {"the start typed too", "1030", todayAt("10:30:00")},
+    };
+    Connection other;
+    other.open(m_db.connectionString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update cm_Task set Name = 'Today', StartDateTime = '%1', EndDateTime = '%2', "
+                            "AlarmDateTime = '%3', RealWork = null where id = 1")
+                 .arg(todayAt("11:00:37"), todayAt("12:00:15"), todayAt("10:55:42")));
+        section->RefreshTaskList();
+        ASSERT_TRUE(section->LocateTask(1));
+        boxes.clear();
+        bool shown = false;
+        onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+            shown = true;
+            EXPECT_TRUE(e.chbRemind->isChecked());
+            // the reminder dismissed and the timer stopped in the other program
+            other.execute(QStringLiteral("update cm_Task set AlarmDateTime = null, RealWork = 30 where id = 1"));
+            QTest::mouseClick(e.edtName->viewport(), Qt::LeftButton);
+            QTest::keyClick(e.edtName, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(e.edtName, QStringLiteral(" call back"));
+            if (c.typedStart) {
+                ASSERT_TRUE(enterBox(e.edtStartTime, BoxEntry::LeftEdge));
+                QTest::keyClicks(e.edtStartTime, QString::fromLatin1(c.typedStart));
+            }
+            QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+            if (e.isVisible()) {
+                ADD_FAILURE() << "the editor stayed open: " << boxes.texts().join(u'\n').toStdString();
+                e.reject();
+            }
+        });
+        section->EditRecord();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select Name from cm_Task where id = 1")).toString(),
+                  QStringLiteral("Today call back"));
+        EXPECT_EQ(toTheSecond(db(), 1, "StartDateTime"), c.start);
+        EXPECT_EQ(toTheSecond(db(), 1, "EndDateTime"), todayAt("12:00:15"));
+        EXPECT_EQ(toTheSecond(db(), 1, "AlarmDateTime"), QString()) << "the dismissed reminder stays dismissed";
+        EXPECT_EQ(scalar(QStringLiteral("select RealWork from cm_Task where id = 1")).toInt(), 30);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
@@ -71,6 +73,12 @@ void TSectionAction::LoadFromDataSet(const DataSet& Data)
     Description = Data.fieldByName(QStringLiteral("Description")).asString();
     PositionIndex = int(integer("PositionIndex"));
     BeginGroup = integer("BeginGroup") != 0;
+    m_stored = columns();
+}
+
+TSectionAction::Columns TSectionAction::columns() const
+{
+    return {Section_id, m_code, Name, Description, PositionIndex, BeginGroup};
 }
 
 void TSectionAction::CreateControls(TLinkBox& Parent)
@@ -98,12 +106,17 @@ void TSectionAction::UpdateControls()
 
 void TSectionAction::bindColumns(SqlQuery& Query) const
 {
-    Query.paramByName(QStringLiteral("Section_id")).setAsInteger(Section_id);
-    Query.paramByName(QStringLiteral("Code")).setAsString(m_code);
-    Query.paramByName(QStringLiteral("Name")).setAsString(Name);
-    Query.paramByName(QStringLiteral("Description")).setAsString(Description);
-    Query.paramByName(QStringLiteral("PositionIndex")).setAsInteger(PositionIndex);
-    Query.paramByName(QStringLiteral("BeginGroup")).setAsInteger(BeginGroup ? 1 : 0);
+    // the columns the statement names (an update names the changed ones)
+    const auto bind = [&Query](const char* name, const QVariant& value) {
+        if (Param* param = Query.params().find(QLatin1String(name)))
+            param->setValue(value);
+    };
+    bind("Section_id", qint64(Section_id));
+    bind("Code", m_code);
+    bind("Name", Name);
+    bind("Description", Description);
+    bind("PositionIndex", qint64(PositionIndex));
+    bind("BeginGroup", qint64(BeginGroup ? 1 : 0));
 }
 
 void TSectionAction::Insert()
@@ -115,17 +128,32 @@ void TSectionAction::Insert()
     bindColumns(query);
     query.execSql();
     id = IdByCode(Section_id, m_code);
+    m_stored = columns();
 }
 
 void TSectionAction::Update()
 {
+    const Columns now = columns();
+    QStringList changed;
+    const auto note = [&](const char* column, bool differs) {
+        if (!m_stored || differs)
+            changed << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    };
+    note("Section_id", m_stored && m_stored->Section_id != now.Section_id);
+    note("Code", m_stored && m_stored->Code != now.Code);
+    note("Name", m_stored && m_stored->Name != now.Name);
+    note("PositionIndex", m_stored && m_stored->PositionIndex != now.PositionIndex);
+    note("BeginGroup", m_stored && m_stored->BeginGroup != now.BeginGroup);
+    note("Description", m_stored && m_stored->Description != now.Description);
+    if (changed.isEmpty())
+        return;
     SqlQuery query(&TemplateConnection());
-    query.setSql(QStringLiteral(
-        "update cm_SectionAction set Section_id = :Section_id, Code = :Code, Name = :Name, "
-        "PositionIndex = :PositionIndex, BeginGroup = :BeginGroup, Description = :Description where id = :id"));
+    query.setSql(QStringLiteral("update cm_SectionAction set ") + changed.join(QStringLiteral(", "))
+                 + QStringLiteral(" where id = :id"));
     bindColumns(query);
     query.paramByName(QStringLiteral("id")).setAsInteger(id);
     query.execSql();
+    m_stored = now;
 }
 
 void TSectionAction::Delete()

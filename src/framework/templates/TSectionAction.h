@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 
 
 namespace vcrm {
@@ -56,6 +58,9 @@ public:
 
     // --- storage, each on a query of its own on the program's connection
     virtual void Insert();
+    // Writes the columns changed since the action was read or written: a
+    // column left alone (the name when only the place moved) is not written
+    // back over what another user stored meanwhile.
     virtual void Update();
     virtual void Delete();
     static qint64 IdByCode(int SectionId, const QString& Code); // -1 when none
@@ -67,9 +72,21 @@ public:
 private:
     // The six stored columns as the statement's parameters.
     void bindColumns(SqlQuery& Query) const;
+    // The columns as they were read or last written.
+    struct Columns
+    {
+        int Section_id = -1;
+        QString Code;
+        QString Name;
+        QString Description;
+        int PositionIndex = 0;
+        bool BeginGroup = false;
+    };
+    Columns columns() const;
 
     TSectionActionList& m_list;
     QString m_code;
+    std::optional<Columns> m_stored; // none: never read nor written
     QPointer<TWebStyleLabel> m_label;
     QPointer<QFrame> m_separator;
 };

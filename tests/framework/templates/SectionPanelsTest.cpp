@@ -14,9 +14,13 @@
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "platform/i18n/TranslateText.h"
 #include "framework/templates/TfrmSectionActionEdit.h"
+#include "platform/db/Connection.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTest>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -131,6 +135,63 @@ TEST_F(ActionsPanelTest, AddEditMoveAndDeleteAsAdministrator)
     EXPECT_EQ(heard.codes, QList<int>{seActionDeleted});
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().at(0).contains(QStringLiteral("'Action'")));
+}
+
+// Another administrator's program renames both actions and changes their
+// hints while this one has the panel open; this one moves an action up, or
+// edits one, with the panel's menu. Only what this one changed is written:
+// the places moved, or the name typed; the other program's names and hints
+// stay.
+TEST_F(ActionsPanelTest, AMoveOrAnEditWritesOnlyWhatItChanged)
+{
+    struct Case
+    {
+        const char* name;
+        bool move;            // "Move up" on SEND, else "Edit action..." on PRINT naming it "Printed"
+        const char* expected; // Code:Name:Description:PositionIndex, in place order
+    };
+    const Case cases[] = {
+        {"moved up", true, "SEND:Mail:By mail:1|PRINT:Paper:On paper:2"},
+        {"edited", false, "PRINT:Printed:On paper:1|SEND:Mail:By mail:2"},
+    };
+    Connection other;
+    other.open(m_db.connectionString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from cm_SectionAction");
+        exec("insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) values "
+             "(10, 'PRINT', 'Print', null, 1, 0), (10, 'SEND', 'Send', 'Mail it', 2, 0)");
+        TfmSectionActionsTemplate& p = make();
+        p.SetActionEditor([](const QString&, TSectionAction& action) {
+            action.Name = QStringLiteral("Printed");
+            return true;
+        });
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        other.execute(QStringLiteral("update cm_SectionAction set Name = 'Paper', Description = 'On paper' "
+                                     "where Code = 'PRINT'"));
+        other.execute(QStringLiteral("update cm_SectionAction set Name = 'Mail', Description = 'By mail' "
+                                     "where Code = 'SEND'"));
+        TWebStyleLabel* on = p.GetAction(c.move ? 1 : 0)->Label();
+        // the label's menu, where its context-menu event opens it; its item clicked
+        p.PopupAt(on, on->mapToGlobal(on->rect().center()));
+        QMenu& menu = p.pmnuActions();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QAction* item = c.move ? p.pmiMoveUp() : p.pmiEditAction();
+        ASSERT_TRUE(item->isEnabled());
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+        QStringList stored;
+        QSqlQuery rows(db().database());
+        ASSERT_TRUE(rows.exec(QStringLiteral("select Code, Name, Description, PositionIndex from cm_SectionAction "
+                                             "order by PositionIndex")));
+        while (rows.next())
+            stored << QStringLiteral("%1:%2:%3:%4")
+                          .arg(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString())
+                          .arg(rows.value(3).toInt());
+        EXPECT_EQ(stored.join(u'|').toStdString(), std::string(c.expected));
+        host->hide();
+        panel.reset();
+    }
 }
 
 TEST_F(ActionsPanelTest, OtherUsersSeeOnlyRefreshButCanClick)

@@ -1,0 +1,204 @@
+// Every section's edit dialog, every detail page's and every dictionary's,
+// opened with the mouse on a record the window lists and confirmed with OK
+// without a key typed, stores nothing:
+// no value nobody typed (a default, a time its boxes show without seconds, a
+// figure recomputed) is written into the record or beside it.
+#include "ProgramWalk.h"
+#include "StarterProgram.h"
+
+#include "controls/TWebPageControl.h"
+#include "controls/TWebStyleButton.h"
+#include "controls/TWebTabSheet.h"
+#include "forms/TfrmEditTemplate.h"
+#include "framework/TfmSectionData.h"
+#include "framework/dictionaries/TdictTemplate.h"
+#include "framework/templates/TfmInnerTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "platform/data/DataSet.h"
+
+#include <QAbstractButton>
+#include <QMap>
+#include <QMenu>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <iostream>
+
+namespace vcrm::test {
+namespace {
+
+class UntouchedEdits : public WalkedProgram
+{
+protected:
+    // Every row of every table, each row as text, sorted within its table;
+    // the stamps of who saved a row when, the change log that tells of them
+    // and the engine's own counters are left out: every save stamps its row.
+    QMap<QString, QStringList> everyRow()
+    {
+        static const QStringList stamps = {QStringLiteral("recordcreator_id"), QStringLiteral("createdate"),
+                                           QStringLiteral("recordmodifier_id"), QStringLiteral("editdate")};
+        QMap<QString, QStringList> all;
+        QSqlDatabase db = m_db.connection().database();
+        for (const QString& table : db.tables()) {
+            QSqlQuery q(db);
+            if (table.compare(QLatin1String("cm_ChangeLog"), Qt::CaseInsensitive) == 0
+                || table.startsWith(QLatin1String("sqlite_")) || !q.exec(QStringLiteral("select * from ") + table))
+                continue;
+            QStringList rows;
+            while (q.next()) {
+                QString row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    if (!stamps.contains(q.record().fieldName(i).toLower()))
+                        row += q.record().fieldName(i) + u'=' + q.value(i).toString() + u'|';
+                rows << row;
+            }
+            rows.sort();
+            all.insert(table.toLower(), rows);
+        }
+        return all;
+    }
+
+    // What differs between two snapshots: each table's rows gone and come.
+    static QStringList differences(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
+    {
+        QStringList found;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const QStringList was = before.value(it.key());
+            if (was == it.value())
+                continue;
+            for (const QString& row : was)
+                if (!it.value().contains(row))
+                    found << it.key() + QStringLiteral(" was ") + row;
+            for (const QString& row : it.value())
+                if (!was.contains(row))
+                    found << it.key() + QStringLiteral(" now ") + row;
+        }
+        return found;
+    }
+};
+
+TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
+{
+    addWalkedRecords();
+    // the administrator's task of today, its times to the second as a
+    // registered call stores them, with a reminder snoozed till tomorrow; the
+    // project has its responsible (an empty one is given the user, as the
+    // card shows) and the campaign its planned close
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
+                        "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
+                        "select 'Call from Volga', (select min(id) from cm_TaskType), "
+                        "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
+                        "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
+             .arg(m_adminId)
+             .arg(today, tomorrow));
+    exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                        "from cm_Task")
+             .arg(m_adminId));
+    exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+    exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+    // rows of the detail pages: the company's phone, the contact's date, the
+    // project's contact and stage
+    exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                        "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+    exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                        "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                        "where c.Name = 'Ivan Petrov'")
+             .arg(today));
+    exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                        "cm_Contact c where c.Name = 'Ivan Petrov'"));
+    exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                        "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+             .arg(today));
+
+    ModalDriver driver(logIn);
+    driver.answerShownAgain = true; // the section's dialog is kept for the next record
+    QStringList confirmed; // dialogs confirmed on an existing record
+    QStringList faults;
+    QString section;
+    // a click on an edit button, and what the database holds afterwards
+    const auto editUntouched = [&](QWidget* edit, const QString& where) {
+        section = where;
+        const QMap<QString, QStringList> before = everyRow();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        for (const QString& change : differences(before, everyRow()))
+            faults << where + QStringLiteral(": ") + change;
+    };
+    driver.onOther = [&](QWidget* window) {
+        // a dictionary of the main menu: its first row edited
+        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+            auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
+            if (edit && edit->isVisible() && edit->isEnabled())
+                editUntouched(edit, dictionary->windowTitle());
+        }
+        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+        DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+        if (dialog && data && data->state() == DataSet::State::Edit && dialog->btnOK()->isVisible()
+            && dialog->btnOK()->isEnabled()) {
+            const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+            QPointer<TfrmEditTemplate> alive(dialog);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            if (alive && dialog->isVisible()) {
+                faults << name + QStringLiteral(": OK refused: ") + driver.messages.join(u'|');
+                dismissWindow(dialog);
+            }
+            else
+                confirmed << name;
+            return;
+        }
+        if (window->isVisible())
+            dismissWindow(window);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+    for (const QString& button : sectionOpenerButtons()) {
+        SCOPED_TRACE(button.toStdString());
+        frmMain->sectionButton(button)->trigger();
+        QWidget* current = frmMain->CurrentSection();
+        QWidget* edit = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            edit = inner->btnEdit();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+            edit = &records->Data()->btnEditItem();
+        if (!edit || !edit->isVisible() || !edit->isEnabled())
+            continue;
+        editUntouched(edit, button);
+        // the rows of its detail pages
+        TWebPageControl* details = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+            details = inner->pcDetail();
+        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
+            details = records->pcDetails();
+        for (int i = 0; details && i < details->pageCount(); ++i) {
+            details->setActivePage(details->page(i));
+            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                    && pageEdit->isEnabled())
+                    editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
+        }
+    }
+    // every dictionary of the main menu
+    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(dictionaries, nullptr);
+    for (QMenu* group : dictionaries->findChildren<QMenu*>())
+        for (QAction* dictionary : group->actions())
+            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                dictionary->trigger();
+
+    std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
+    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
+                               "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit"})
+        EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
+            << dialog << " in " << confirmed.join(u' ').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnANewDatabase, UntouchedEdits, ::testing::Values(int(Dictionary::English)),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("English"); });
+
+} // namespace
+} // namespace vcrm::test
