@@ -29,6 +29,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/store/Registry.h"
+#include "platform/util/Error.h"
 #include "platform/util/PasswordHash.h"
 #include "shell/ProgramBody.h"
 #include "shell/TfrmLogin.h"
@@ -36,6 +37,7 @@
 #include "shell/options/TfrmOptions.h"
 #include "support/BuildPaths.h"
 #include "support/FakeKeyring.h"
+#include "support/HeldInterface.h"
 #include "support/HungServer.h"
 #include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
@@ -62,13 +64,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vcrm::test {
 namespace {
@@ -443,13 +440,22 @@ protected:
     };
 
     // The program's session open again on the server answering (a command
-    // before may have given it up), then the server silent.
+    // before may have given it up), then the server silent. A busy machine
+    // may take longer than the short connect time-out: it is tried again.
     void silenceWithAnOpenSession()
     {
         m_relay->setSilent(false);
-        SqlQuery probe(&dmConnection->ADOConnection());
-        probe.setSql(QStringLiteral("select 1"));
-        probe.open();
+        const auto opened = [] {
+            try {
+                SqlQuery probe(&dmConnection->ADOConnection());
+                probe.setSql(QStringLiteral("select 1"));
+                probe.open();
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        };
+        ASSERT_TRUE(QTest::qWaitFor(opened, 60000)) << "the program's session opened again";
         m_relay->setSilent(true);
     }
 
@@ -471,36 +477,13 @@ protected:
                 ++watched.cancelled;
             });
         }
-        std::atomic<int> handled{0};
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::thread guard([&] {
-            constexpr auto kHeldFor = std::chrono::seconds(20);
-            int seen = -1;
-            auto since = std::chrono::steady_clock::now();
-            std::unique_lock lock(mutex);
-            while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
-                QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection);
-                if (handled != seen) {
-                    seen = handled;
-                    since = std::chrono::steady_clock::now();
-                } else if (std::chrono::steady_clock::now() - since > kHeldFor && !watched.held) {
-                    watched.held = true;
-                    m_relay->setSilent(false);
-                }
-            }
-        });
+        // should the windows stop answering, the relay answers again
+        HeldInterface hold([this] { m_relay->setSilent(false); });
         probe.start();
         command();
         probe.stop();
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-        }
-        done.notify_one();
-        guard.join();
-        QCoreApplication::sendPostedEvents(); // the guard's calls, while `handled` lives
+        hold.stop();
+        watched.held = hold.held();
         m_relay->setSilent(true);
         return watched;
     }
