@@ -1,14 +1,14 @@
 #include "core/SectionsRoutines.h"
 
 #include "core/TdmConnection.h"
+#include "platform/data/Field.h"
+#include "platform/data/Param.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DatabaseError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/util/Error.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace vcrm {
 
@@ -68,14 +68,16 @@ QString GetDictionaryTableName(int Code)
     throw Error(TranslateText(QStringLiteral("Unknown dictionary")));
 }
 
+// Read through the data layer, as every statement of the windows is: a
+// server that does not answer shows the wait window with its Cancel instead
+// of holding the program (Qt's driver would wait for it unwatched).
 bool IsUserAdmin(Connection& connection, int ContactId)
 {
-    QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("select IsAdmin from cm_Contact where id = :id"));
-    query.bindValue(QStringLiteral(":id"), ContactId);
-    if (!query.exec())
-        throw DatabaseError::fromQt(query.lastError(), query.lastQuery());
-    return query.next() && query.value(0).toInt() != 0;
+    SqlQuery query(&connection);
+    query.setSql(QStringLiteral("select IsAdmin from cm_Contact where id = :id"));
+    query.paramByName(QStringLiteral("id")).setAsInteger(ContactId);
+    query.open();
+    return !query.isEmpty() && query.field(0).asInteger() != 0;
 }
 
 } // namespace vcrm

@@ -3,7 +3,7 @@
 // the change with its very next row.
 #include "core/TfrmChangeLogOptions.h"
 
-#include "core/MessageDlg.h"
+#include "core/CommandGuard.h"
 #include "core/TdmConnection.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -15,8 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -99,15 +98,27 @@ void TfrmChangeLogOptions::writeCheck(QTableWidget* grid, int row)
     if (!item || !dmConnection)
         return;
     const bool sections = grid == m_grid1;
-    QSqlQuery update(dmConnection->ADOConnection().database());
-    update.prepare(sections ? QStringLiteral("UPDATE cm_Sections SET ChangeLog = :v WHERE id = :id")
-                            : QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = :v WHERE id = :id"));
-    update.bindValue(QStringLiteral(":v"), item->checkState() == Qt::Checked ? 1 : 0);
-    update.bindValue(QStringLiteral(":id"), item->data(Qt::UserRole));
-    if (!update.exec())
-        ShowMessageDlg(update.lastError().text(), mtError, MsgButtons::OK, 0);
-    // the writer reads the open lists: they are read again at once
-    OpenLists();
+    const bool ticked = item->checkState() == Qt::Checked;
+    const QVariant id = item->data(Qt::UserRole);
+    bool written = false;
+    // through the data layer: a server that does not answer shows the wait
+    // window with its Cancel instead of holding the program
+    runCommand(this, [&] {
+        SqlQuery update(&dmConnection->ADOConnection());
+        update.setSql(sections ? QStringLiteral("UPDATE cm_Sections SET ChangeLog = :v WHERE id = :id")
+                               : QStringLiteral("UPDATE cm_ChangeLogAction SET Enabled = :v WHERE id = :id"));
+        update.paramByName(QStringLiteral("v")).setAsInteger(ticked ? 1 : 0);
+        update.paramByName(QStringLiteral("id")).setValue(id);
+        update.execSql();
+        written = true;
+        // the writer reads the open lists: they are read again at once
+        OpenLists();
+    });
+    // a tick that was not stored goes back to what is stored
+    if (!written && grid->item(row, 0) == item) {
+        const QSignalBlocker block(grid);
+        item->setCheckState(ticked ? Qt::Unchecked : Qt::Checked);
+    }
 }
 
 } // namespace vcrm

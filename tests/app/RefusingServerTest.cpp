@@ -3,7 +3,9 @@
 // command of the main menu says so in at most one plain box, never in the
 // error report window, and once the server is back the sections open with
 // no box. A section that cannot open goes into no history, and a list whose
-// refresh fails says so instead of looking empty.
+// refresh fails says so instead of looking empty. On a server that goes
+// silent (it takes the connections and never answers) every command that
+// reads or writes shows the wait window, whose Cancel ends the wait.
 #include "app/ModalDriver.h"
 #include "app/ProgramModules.h"
 #include "app/StarterProgram.h"
@@ -11,8 +13,10 @@
 #include "core/PasswordKeyring.h"
 #include "core/ServiceRoutines.h"
 #include "core/TStorage.h"
+#include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "controls/TWebPageControl.h"
+#include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
@@ -24,14 +28,19 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/store/Registry.h"
+#include "platform/util/Error.h"
 #include "platform/util/PasswordHash.h"
 #include "shell/ProgramBody.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
+#include "shell/options/TfrmOptions.h"
 #include "support/BuildPaths.h"
 #include "support/FakeKeyring.h"
+#include "support/HeldInterface.h"
+#include "support/HungServer.h"
 #include "support/ProgramStart.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
@@ -45,10 +54,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlError>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QSqlQuery>
 #include <QTest>
 #include <QAbstractItemModel>
 #include <QLabel>
+#include <QCheckBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -436,6 +450,172 @@ TEST_F(RefusingServerProgram, EverySectionAndMenuCommandSaysSoInAtMostOnePlainBo
     }
     EXPECT_EQ(dmMain->cdCompany().recordCount(), 2);
     EXPECT_EQ(driver.messages.size(), before) << driver.messages.mid(before).join(u'\n').toStdString();
+}
+
+// The program's server taking its connections and answering nothing (the
+// relay silent), met by one command at a time on a session that was open.
+class SilentServerProgram : public RefusingServerProgram
+{
+protected:
+    // What happened while a command ran on the silent server.
+    struct Watched
+    {
+        int cancelled = 0;  // wait windows shown and cancelled
+        bool held = false;  // the windows stopped answering: a wait without the wait window
+    };
+
+    // The program's session open again on the server answering (a command
+    // before may have given it up), then the server silent. A busy machine
+    // may take longer than the short connect time-out: it is tried again.
+    void silenceWithAnOpenSession()
+    {
+        m_relay->setSilent(false);
+        const auto opened = [] {
+            try {
+                SqlQuery probe(&dmConnection->ADOConnection());
+                probe.setSql(QStringLiteral("select 1"));
+                probe.open();
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        };
+        ASSERT_TRUE(QTest::qWaitFor(opened, 60000)) << "the program's session opened again";
+        m_relay->setSilent(true);
+    }
+
+    // Runs `command`, clicking Cancel in every wait window that shows once
+    // the windows have answered meanwhile. Should the interface thread stop
+    // handling its events for a long while (a wait that lets nothing
+    // through), the relay answers again, for the test to fail rather than
+    // hang, and `held` says so.
+    Watched watchWaits(const std::function<void()>& command)
+    {
+        Watched watched;
+        HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
+        for (int ms = 500; ms < 90000; ms += 100) {
+            probe.at(ms, [&watched, &probe] {
+                QDialog* wait = visibleServerWaitWindow();
+                if (!wait || probe.roundsAnswered() < kAnsweringRounds)
+                    return;
+                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                ++watched.cancelled;
+            });
+        }
+        // should the windows stop answering, the relay answers again
+        HeldInterface hold([this] { m_relay->setSilent(false); });
+        probe.start();
+        command();
+        probe.stop();
+        hold.stop();
+        watched.held = hold.held();
+        m_relay->setSilent(true);
+        return watched;
+    }
+};
+
+// Every section button, the settings' Cancel (which reads their lists
+// again) and a tick of the change log options, each on a server that went
+// silent: the wait window shows and its Cancel ends the wait, the windows
+// never stop answering, the failure is told in one plain box, and a tick
+// that was not stored goes back.
+TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWindowAndCancelEndsIt)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+
+    int waited = 0;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        silenceWithAnOpenSession();
+        const qsizetype before = driver.messages.size();
+        const Watched watched = watchWaits([&] { clickSection(name); });
+        EXPECT_FALSE(watched.held) << "the program was held without the wait window";
+        EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+        waited += watched.cancelled > 0;
+    }
+    EXPECT_GT(waited, 3) << "sections that read the database as they open";
+
+    const auto chooseTool = [&](const char* name) {
+        QMenu* tools = frmMain->findChild<QMenu*>(QStringLiteral("mnuTools"));
+        ASSERT_NE(tools, nullptr);
+        QAction* command = frmMain->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(command, nullptr) << name;
+        choose({tools}, command);
+    };
+
+    // the settings stored once (OK), opened again with the server
+    // answering and a tick changed, Cancel once the server is silent: the
+    // lists read again wait in the wait window, the settings close all the
+    // same and the changed tick shows the stored value again
+    {
+        Watched watched;
+        int shown = 0;
+        bool cancelledSettings = false, storedTick = false;
+        QCheckBox* tick = nullptr;
+        driver.onOther = [&](QWidget* window) {
+            auto* options = qobject_cast<TfrmOptions*>(window);
+            if (!options)
+                return dismissWindow(window);
+            if (++shown == 1)
+                return QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+            tick = options->findChild<QCheckBox*>(QStringLiteral("cbGlobalAutoCalcSale"));
+            ASSERT_NE(tick, nullptr);
+            storedTick = tick->isChecked();
+            QStyleOptionButton option;
+            option.initFrom(tick);
+            QTest::mouseClick(tick, Qt::LeftButton, {},
+                              tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center());
+            EXPECT_NE(tick->isChecked(), storedTick);
+            silenceWithAnOpenSession();
+            watched = watchWaits([&] { QTest::mouseClick(options->btnCancel(), Qt::LeftButton); });
+            cancelledSettings = true;
+        };
+        m_relay->setSilent(false);
+        chooseTool("General settings");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 1 && !QApplication::activeModalWidget(); }, 60000));
+        const qsizetype before = driver.messages.size();
+        chooseTool("General settings");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancelledSettings && !QApplication::activeModalWidget(); }, 60000));
+        EXPECT_FALSE(watched.held) << "the settings' Cancel held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1) << "the settings' lists waited in the wait window";
+        EXPECT_EQ(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+        EXPECT_FALSE(frmOptions->isVisible()) << "the settings closed all the same";
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->isChecked(), storedTick) << "the discarded edit is not in force";
+    }
+
+    // a tick of the change log options, clicked once the server is silent
+    {
+        Watched watched;
+        Qt::CheckState stored = Qt::Unchecked, shown = Qt::Unchecked;
+        bool ticked = false;
+        driver.onOther = [&](QWidget* window) {
+            auto* changeLog = qobject_cast<TfrmChangeLogOptions*>(window);
+            if (!changeLog)
+                return dismissWindow(window);
+            QTableWidget* grid = changeLog->dxDBGrid1();
+            ASSERT_GT(grid->rowCount(), 0);
+            stored = grid->item(0, 0)->checkState();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+            silenceWithAnOpenSession();
+            watched = watchWaits([&] { QTest::keyClick(grid, Qt::Key_Space); });
+            shown = grid->item(0, 0)->checkState();
+            ticked = true;
+            m_relay->setSilent(false);
+            dismissWindow(window);
+        };
+        m_relay->setSilent(false);
+        const qsizetype before = driver.messages.size();
+        chooseTool("Change Log");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticked && !QApplication::activeModalWidget(); }, 60000));
+        EXPECT_FALSE(watched.held) << "the tick held the program without the wait window";
+        EXPECT_GE(watched.cancelled, 1) << "the tick's writing waited in the wait window";
+        EXPECT_EQ(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+        EXPECT_EQ(shown, stored) << "the tick that was not stored went back";
+    }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The search for double entries over a real database: the pairs each
 // likeness finds, the criteria dialog, the command as the customers module
-// registers it, and a search stopped by its Cancel.
+// registers it, and a search stopped by its Cancel, also on a server that
+// went silent while it searched.
 #include "core/MessageBoxRecorder.h"
 #include "core/RightsFixture.h"
 
@@ -15,12 +16,17 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
+#include "support/HeldInterface.h"
+#include "support/ServerProxy.h"
+#include "support/TempDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -288,6 +294,47 @@ TEST_F(DuplicateSearch, CancelStopsTheRunningStatement)
     // a failing statement is an error, not a cancel
     TDuplicateSearch failing(db().connectionString(), QStringLiteral("select * from cm_NoSuchTable"));
     EXPECT_THROW(failing.Run(nullptr), Error);
+}
+
+// The server goes silent while the search runs (the relay between them
+// takes connections and answers nothing): Cancel ends the search at once,
+// the windows never stop answering, and nothing found is kept.
+TEST_F(DuplicateSearch, CancelEndsASearchWhoseServerWentSilent)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server that goes silent";
+    const QString direct = db().connectionString();
+    ServerProxy relay(Connection::connectionValue(direct, QStringLiteral("Host")),
+                      Connection::connectionValue(direct, QStringLiteral("Port")).toInt());
+    TDuplicateSearch search(relay.route(direct),
+                            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                           "where i < 4000000001) select count(*) from n"));
+    // the statement runs on the server: it lists it as active
+    const auto running = [&] {
+        SqlQuery activity(&db());
+        activity.setSql(QStringLiteral("select count(*) AS Running from pg_stat_activity where state = 'active' "
+                                       "and pid <> pg_backend_pid() and query like '%i < 4000000001%'"));
+        activity.open();
+        return activity.fieldByName(QStringLiteral("Running")).asInteger() > 0;
+    };
+    bool cancelled = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (cancelled || !progress || !running())
+            return;
+        relay.setSilent(true);
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        cancelled = true;
+    });
+    user.start();
+    HeldInterface hold([&relay] { relay.setSilent(false); });
+    EXPECT_FALSE(search.Run(nullptr));
+    hold.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(hold.held()) << "Cancel held the program while the server was silent";
+    EXPECT_TRUE(search.Rows().isEmpty());
 }
 
 } // namespace

@@ -66,8 +66,8 @@ void BackgroundRead::work(const QString& connectionString, const QString& sql, c
     try {
         Connection connection;
         connection.open(connectionString);
-        // a reader only: nothing it runs may change the database
-        connection.setReadOnlySession();
+        // made before the read-only setting, so that a read given up stops
+        // that statement too, whatever the server answers
         StatementInterrupter interrupter(connection);
         {
             const std::lock_guard lock(m_mutex);
@@ -84,6 +84,8 @@ void BackgroundRead::work(const QString& connectionString, const QString& sql, c
         } forget{this};
         if (m_cancel.load())
             return;
+        // a reader only: nothing it runs may change the database
+        connection.setReadOnlySession();
         auto query = std::make_unique<SqlQuery>(&connection);
         query->setObjectName(owner);
         query->setSql(sql);

@@ -358,6 +358,8 @@ void Connection::ensureSession() const
         PQconsumeInput(conn);
     if (PQstatus(conn) == CONNECTION_OK)
         return;
+    if (m_noReopening.load())
+        throw Error(QStringLiteral("The statement on \"%1\" was stopped; the session is not opened again").arg(m_displayName));
     // a statement further down the stack still waits on this session, or the
     // session is being opened again there: it must not be reset under them
     if (pg::awaitingAnswer(conn))

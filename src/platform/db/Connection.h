@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -121,6 +122,11 @@ public:
     // a statement further down the stack awaits this session. Nothing on a
     // file.
     void ensureSession() const;
+    // Safe from any thread while the connection is open: a session lost from
+    // now on is not opened again, the statement that meets it fails (a
+    // statement stopped from another thread, StatementInterrupter, must not
+    // run again on a new session).
+    void stopReopening() const { m_noReopening.store(true); }
     // How long a server statement waits for an answer (PgText.h).
     pg::AnswerWait answerWait() const;
     // How many times the session was opened again; a transaction begun on an
@@ -239,6 +245,7 @@ private:
     mutable sqlite3* m_handle = nullptr; // not owned: the driver's, cached while open
     mutable pg_conn* m_pgHandle = nullptr; // not owned: the driver's, cached while open
     mutable int m_generation = 0;
+    mutable std::atomic<bool> m_noReopening{false}; // stopReopening
     mutable std::optional<qint64> m_returnedIdentity; // a cache of the last statement's result
     int m_openTransactions = 0;
     int m_batchScopes = 0; // StatementBatch scopes open on this connection

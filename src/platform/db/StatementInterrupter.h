@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 struct sqlite3;
 struct pg_cancel;
@@ -15,9 +16,12 @@ class Connection;
 // The running statement then fails with an error; requested() tells that
 // failure from any other.
 //
-// On an SQLite file the engine's interrupt is used, on a server a cancel
-// request on a connection of its own. A request made before the statement
-// starts is kept: check requested() before starting one.
+// On an SQLite file the engine's interrupt is used. On a server a cancel
+// request goes on a connection of its own, sent without awaiting it, and
+// the session is shut, so that a server that does not answer cannot hold
+// the caller or the statement (the session is lost and not opened again:
+// the connection runs no more statements). A request made before the
+// statement starts is kept: check requested() before starting one.
 class StatementInterrupter
 {
 public:
@@ -31,8 +35,10 @@ public:
     bool requested() const { return m_requested.load(); }
 
 private:
+    const Connection& m_connection;
     sqlite3* m_sqlite = nullptr; // not owned
-    pg_cancel* m_cancel = nullptr; // owned
+    std::shared_ptr<pg_cancel> m_cancel; // shared with a request still being sent
+    int m_socket = -1; // owned: a descriptor of the session's socket
     std::atomic<bool> m_requested{false};
 };
 

@@ -9,8 +9,10 @@
 #include "core/SystemDictionaries.h"
 #include "core/TStorage.h"
 #include "core/TdmConnection.h"
+#include "core/CommandGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/TranslateText.h"
 #include "core/registry/SyncFolderRegistry.h"
@@ -21,6 +23,8 @@
 #include "platform/widgets/FileDialogs.h"
 
 #include <QScopeGuard>
+
+#include <exception>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QApplication>
@@ -36,7 +40,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -158,32 +161,42 @@ TOptionLookup::TOptionLookup(QWidget* parent)
 
 void TOptionLookup::fill(const QString& sql)
 {
-    const int current = value();
-    clear();
-    addItem(QString(), -1);
+    QList<std::pair<QString, int>> rows;
     if (dmConnection && dmConnection->ADOConnection().isOpen()) {
-        QSqlQuery q(dmConnection->ADOConnection().database());
-        if (q.exec(sql))
-            while (q.next())
-                addItem(q.value(1).toString(), q.value(0).toInt());
+        // through the data layer, as the lists are: a server that does not
+        // answer shows the wait window with its Cancel; a failed reading is
+        // told and leaves the box as it was (an emptied box would store no
+        // choice when the settings are saved)
+        SqlQuery q(&dmConnection->ADOConnection());
+        q.setSql(sql);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            rows.append({q.field(1).asString(), int(q.field(0).asInteger())});
     }
-    setValue(current);
+    setItems(rows);
 }
 
 void TOptionLookup::fill(DataSet* list)
 {
-    const int current = value();
-    clear();
-    addItem(QString(), -1);
+    QList<std::pair<QString, int>> rows;
     if (list && dmConnection && dmConnection->ADOConnection().isOpen()) {
         if (!list->isActive())
             list->open();
         const Field* id = list->findField(QStringLiteral("id"));
         const Field* name = list->findField(QStringLiteral("Name"));
         for (int row = 0; id && name && row < list->recordCount(); ++row)
-            addItem(list->storedValue(row, name->index()).toString(),
-                    list->storedValue(row, id->index()).toInt());
+            rows.append({list->storedValue(row, name->index()).toString(), list->storedValue(row, id->index()).toInt()});
     }
+    setItems(rows);
+}
+
+void TOptionLookup::setItems(const QList<std::pair<QString, int>>& rows)
+{
+    const int current = value();
+    clear();
+    addItem(QString(), -1);
+    for (const auto& [name, id] : rows)
+        addItem(name, id);
     setValue(current);
 }
 
@@ -484,7 +497,15 @@ void TfrmOptions::fillLookups()
 
 void TfrmOptions::LoadSettings()
 {
-    fillLookups();
+    // the stored values are shown even when a list cannot be read (its box
+    // keeps the choices it had): the controls are the settings the program
+    // reads, and edits that Cancel discarded must not stay in force
+    std::exception_ptr listsUnread;
+    try {
+        fillLookups();
+    } catch (...) {
+        listsUnread = std::current_exception();
+    }
     Registry& r = SharedRegistry();
     for (const TOptionsPageEntry& entry : OptionsPages())
         if (entry.load)
@@ -507,6 +528,8 @@ void TfrmOptions::LoadSettings()
     }
     loadIni();
     buildFolderTree(Listing::Quiet);
+    if (listsUnread)
+        std::rethrow_exception(listsUnread);
 }
 
 void TfrmOptions::loadHomePage(Registry& r)
@@ -766,9 +789,11 @@ void TfrmOptions::btnOKClick()
 
 void TfrmOptions::done(int result)
 {
-    // Cancel (and the close box) discards the edits: every control shows the stored value again
+    // Cancel (and the close box) discards the edits: every control shows the
+    // stored value again. A reading that fails is told, and the window still
+    // closes.
     if (result != vcrm::ModalResult::mrOk)
-        LoadSettings();
+        runCommand(this, [this] { LoadSettings(); });
     TfrmEditTemplate::done(result);
 }
 

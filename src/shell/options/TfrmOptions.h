@@ -4,8 +4,10 @@
 #include "forms/TfrmEditTemplate.h"
 
 #include <QComboBox>
+#include <QList>
 
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QDateEdit;
@@ -33,12 +35,17 @@ class TOptionLookup : public QComboBox
 public:
     explicit TOptionLookup(QWidget* parent = nullptr);
     // Fills the list from a statement selecting id and name, keeping the value.
+    // Throws Error when the rows cannot be read; the list stays as it was.
     void fill(const QString& sql);
     // Fills the list from the id and Name of a subsystem's lookup dataset
     // (opened when closed), keeping the value; empty without a dataset.
     void fill(DataSet* list);
     int value() const;
     void setValue(int id);
+
+private:
+    // The blank choice and these (name, id) choices, keeping the value.
+    void setItems(const QList<std::pair<QString, int>>& rows);
 };
 
 // "General settings": the user's general settings, one control per setting.

@@ -4,8 +4,11 @@
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Connection.h"
 #include "platform/util/Error.h"
 #include "support/FileLocks.h"
+#include "support/HeldInterface.h"
+#include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 
 #include <QTest>
@@ -117,4 +120,37 @@ TEST(BackgroundReads, ALongReadStopsWhenItsListGoes)
     provider.setSql("select count(*) AS Total from company");
     provider.open();
     EXPECT_EQ(provider.fieldByName("Total").asInteger(), 3);
+}
+
+// The server of a long read goes silent (the relay between them takes
+// connections and answers nothing), and the list goes: it goes at once,
+// neither the stop request nor the read holding the thread that waits, and
+// the read is not begun again on a new session.
+TEST(BackgroundReads, ALongReadGoesAtOnceWhenItsServerWentSilent)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server that goes silent";
+    DataTestDb db;
+    const QString direct = db.connectionString();
+    vcrm::test::ServerProxy relay(Connection::connectionValue(direct, "Host"),
+                                  Connection::connectionValue(direct, "Port").toInt());
+    SqlQuery provider(db.connection());
+    provider.setSql("WITH RECURSIVE n(i) AS (SELECT min(id) FROM company UNION ALL SELECT i + 1 FROM n WHERE i < 2000000001) "
+                    "SELECT count(*) AS Total FROM n");
+    auto cd = std::make_unique<ClientDataSet>();
+    cd->setProvider(&provider);
+    cd->readInBackground(relay.route(direct));
+    const auto running = [&] {
+        SqlQuery activity(db.connection());
+        activity.setSql("select count(*) AS Running from pg_stat_activity where state = 'active' "
+                        "and datname = current_database() and pid <> pg_backend_pid() and query like '%WHERE i < 2000000001%'");
+        activity.open();
+        return activity.fieldByName("Running").asInteger() > 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(running, 20000));
+    relay.setSilent(true);
+    vcrm::test::HeldInterface hold([&relay] { relay.setSilent(false); });
+    cd.reset();
+    hold.stop();
+    EXPECT_FALSE(hold.held()) << "the list's going waited for the silent server";
 }
