@@ -229,9 +229,10 @@ void TfmCompany::RefreshCompanyList(bool Force)
                                        filter, group);
     const TSQLParamList& params = m_condition.Params;
     const TSectionListFrom from{QString::fromLatin1(mainsql::kCompanySelect),
-                                QString::fromLatin1(mainsql::kCompanyMainTable), QString::fromLatin1(mainsql::kCompanyJoins)};
-    const QString sql = SectionListStatement(from, QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight"),
-                                             filter, group);
+                                QString::fromLatin1(mainsql::kCompanyMainTable),
+                                QString::fromLatin1(mainsql::kCompanyJoins)};
+    const QString sql = SectionListStatement(from, QStringLiteral("cm_Company.id"),
+                                             QStringLiteral("cm_admCompanyRight"), filter, group);
 
     // a list that a failed reading left closed is read whatever changed
     const bool closedList = !list.isActive() && pcMain()->activePage() == tsMain();

@@ -326,10 +326,11 @@ void TfmContact::RefreshContactList(bool Force, const std::function<void()>& Whi
                  {{kGroupParam, groupId}}};
     m_condition = SectionListCondition(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight"), filter,
                                        group);
-    const TSectionListFrom from{QString::fromLatin1(mainsql::kContactSelect) + QString::fromLatin1(mainsql::kContactFromOpen),
-                                QString::fromLatin1(mainsql::kContactMainTable), QString::fromLatin1(mainsql::kContactJoins)};
-    const QString sql = SectionListStatement(from, QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight"),
-                                             filter, group);
+    const TSectionListFrom from{
+        QString::fromLatin1(mainsql::kContactSelect) + QString::fromLatin1(mainsql::kContactFromOpen),
+        QString::fromLatin1(mainsql::kContactMainTable), QString::fromLatin1(mainsql::kContactJoins)};
+    const QString sql = SectionListStatement(from, QStringLiteral("cm_Contact.id"),
+                                             QStringLiteral("cm_admContactRight"), filter, group);
 
     if (!m_listRule.NeedsReading(Force, pcMain()->activePageIndex(), sql, m_condition.Params, groupId)) {
         RecordChanged();

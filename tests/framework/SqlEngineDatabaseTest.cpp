@@ -336,7 +336,8 @@ TEST_F(SqlEngineDatabase, ConditionsNarrowingTheMainTableKeepTheRowsOfTheJoinedC
         typeName->Params = {{QStringLiteral("TypeName"), QString::fromLatin1(c.type)}};
         QStringList listed;
         for (const QVariantMap& row : rows(engine.GetSQL(), engine.GetParams()))
-            listed << row.value(QStringLiteral("id")).toString() + u':' + row.value(QStringLiteral("typename")).toString();
+            listed << row.value(QStringLiteral("id")).toString() + u':'
+                          + row.value(QStringLiteral("typename")).toString();
         EXPECT_EQ(listed, c.expected);
     }
 }
