@@ -209,7 +209,9 @@ void TdmMain::buildDictionaries()
 
 void TdmMain::buildCompanies()
 {
-    DataChain& chain = add(QStringLiteral("Company"), latin(mainsql::kCompany));
+    DataChain& chain = add(QStringLiteral("Company"), latin(mainsql::kCompanySelect)
+                                                        + latin(mainsql::kCompanyMainTable)
+                                                        + latin(mainsql::kCompanyJoins));
     WriterHooks hooks;
     hooks.BeforeSave = [](DataSet& d) {
         if (d.state() == DataSet::State::Insert) {
@@ -252,7 +254,8 @@ void TdmMain::buildCompanies()
 
 QString TdmMain::tmpContactAll()
 {
-    return latin(mainsql::kContactSelect) + latin(mainsql::kContactFrom);
+    return latin(mainsql::kContactSelect) + latin(mainsql::kContactFromOpen) + latin(mainsql::kContactMainTable)
+           + latin(mainsql::kContactJoins);
 }
 
 QString TdmMain::tmpContactByGroup()

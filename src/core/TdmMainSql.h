@@ -22,8 +22,12 @@ inline constexpr char kContactSelect[] =
     "  cm_PhoneType_1.Name AS Phone1Name, cm_PhoneType_2.Name AS Phone2Name, cm_PhoneType_3.Name AS Phone3Name,\r\n"
     "  cm_PhoneType_4.Name AS Phone4Name\r\n";
 
-inline constexpr char kContactFrom[] =
-    "FROM ((((((((((((cm_Contact\r\n"
+// The FROM clause in two pieces about its main table, cm_Contact, which the
+// section's list narrows in place (its rights and group).
+inline constexpr char kContactFromOpen[] = "FROM ((((((((((((";
+inline constexpr char kContactMainTable[] = "cm_Contact";
+inline constexpr char kContactJoins[] =
+    "\r\n"
     "  LEFT OUTER JOIN cm_Contact cm_Contact_1 ON cm_Contact.AccountManager_id = cm_Contact_1.id)\r\n"
     "  LEFT OUTER JOIN cm_ContactType ON cm_Contact.ContactType_id = cm_ContactType.id)\r\n"
     "  LEFT OUTER JOIN cm_Company ON cm_Contact.Company_id = cm_Company.id)\r\n"
@@ -41,7 +45,8 @@ inline constexpr char kContactByGroupJoin[] =
     "  LEFT OUTER JOIN cm_ContactInGroup ON cm_Contact.id = cm_ContactInGroup.Contact_id\r\n"
     "WHERE     (cm_ContactInGroup.Group_id = :GroupID)\r\n";
 
-inline constexpr char kCompany[] =
+// The company list around its main table, as the contacts' above.
+inline constexpr char kCompanySelect[] =
     "SELECT cm_Company.id, cm_Company.Name, cm_Company.Phone1, cm_Company.Phone2, cm_Company.Phone3,\r\n"
     "  cm_Company.Address, cm_Company.PostCode, cm_Company.EMailAddress, cm_Company.WEBAddress, cm_Company.City_id,\r\n"
     "  cm_Company.Country_id, cm_Company.Region_id, cm_Company.PhoneType1_id, cm_Company.PhoneType3_id,\r\n"
@@ -51,7 +56,10 @@ inline constexpr char kCompany[] =
     "  cm_City.Name AS CityName, cm_Country.Name AS CountryName, cm_Region.Name AS RegionName,\r\n"
     "  cm_PhoneType_3.Name AS Phone1Name, cm_PhoneType_1.Name AS Phone2Name, cm_PhoneType_2.Name AS Phone3Name,\r\n"
     "  cm_CompanyType.Name AS CompanyTypeName, cm_Bank.Name AS BankName, cm_Contact.Name AS ManagerName\r\n"
-    "FROM (((((((((cm_Company\r\n"
+    "FROM (((((((((";
+inline constexpr char kCompanyMainTable[] = "cm_Company";
+inline constexpr char kCompanyJoins[] =
+    "\r\n"
     "  LEFT OUTER JOIN cm_Region ON cm_Company.Region_id = cm_Region.id)\r\n"
     "  LEFT OUTER JOIN cm_Contact ON cm_Company.AccountManager_id = cm_Contact.id)\r\n"
     "  LEFT OUTER JOIN cm_PhoneType cm_PhoneType_3 ON cm_Company.PhoneType1_id = cm_PhoneType_3.id)\r\n"

@@ -28,6 +28,27 @@ TSQLBoundText SectionListCondition(const QString& IdColumn, const QString& Right
     return result;
 }
 
+QString SectionListStatement(const TSectionListFrom& From, const QString& IdColumn, const QString& RightsTable,
+                             const TSQLBoundText& Filter, const TSQLBoundText& GroupCondition)
+{
+    QStringList mainTable;
+    const TSQLBoundText rights = CurrentUserReadRights(IdColumn, RightsTable);
+    if (!rights.IsEmpty())
+        mainTable << rights.Text;
+    if (!GroupCondition.IsEmpty())
+        mainTable << GroupCondition.Text;
+    QString sql = From.Head;
+    if (mainTable.isEmpty())
+        sql += From.MainTable;
+    else
+        sql += QStringLiteral("(SELECT * FROM ") + From.MainTable + QStringLiteral(" WHERE ")
+               + mainTable.join(QStringLiteral(" AND ")) + QStringLiteral(") ") + From.MainTable;
+    sql += From.Joins;
+    if (!Filter.IsEmpty())
+        sql += QStringLiteral("\r\nWHERE (") + Filter.Text + u')';
+    return sql;
+}
+
 bool TSectionListRule::NeedsReading(bool Force, int Page, const QString& Sql, const TSQLParamList& Params,
                                     qint64 GroupId)
 {

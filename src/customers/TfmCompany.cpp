@@ -228,8 +228,11 @@ void TfmCompany::RefreshCompanyList(bool Force)
     m_condition = SectionListCondition(QStringLiteral("cm_Company.id"), QStringLiteral("cm_admCompanyRight"),
                                        filter, group);
     const TSQLParamList& params = m_condition.Params;
-    const QString sql = QString::fromLatin1(mainsql::kCompany)
-        + (m_condition.IsEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition.Text);
+    const TSectionListFrom from{QString::fromLatin1(mainsql::kCompanySelect),
+                                QString::fromLatin1(mainsql::kCompanyMainTable),
+                                QString::fromLatin1(mainsql::kCompanyJoins)};
+    const QString sql = SectionListStatement(from, QStringLiteral("cm_Company.id"),
+                                             QStringLiteral("cm_admCompanyRight"), filter, group);
 
     // a list that a failed reading left closed is read whatever changed
     const bool closedList = !list.isActive() && pcMain()->activePage() == tsMain();

@@ -11,6 +11,7 @@
 #include "core/SystemSettings.h"
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
+#include "core/TdmMainSql.h"
 #include "core/TdmModify.h"
 #include "core/services/IMainWindow.h"
 #include "callcentre/TdmCallCenter.h"
@@ -325,8 +326,11 @@ void TfmContact::RefreshContactList(bool Force, const std::function<void()>& Whi
                  {{kGroupParam, groupId}}};
     m_condition = SectionListCondition(QStringLiteral("cm_Contact.id"), QStringLiteral("cm_admContactRight"), filter,
                                        group);
-    const QString sql = TdmMain::tmpContactAll()
-        + (m_condition.IsEmpty() ? QString() : QStringLiteral("WHERE ") + m_condition.Text);
+    const TSectionListFrom from{
+        QString::fromLatin1(mainsql::kContactSelect) + QString::fromLatin1(mainsql::kContactFromOpen),
+        QString::fromLatin1(mainsql::kContactMainTable), QString::fromLatin1(mainsql::kContactJoins)};
+    const QString sql = SectionListStatement(from, QStringLiteral("cm_Contact.id"),
+                                             QStringLiteral("cm_admContactRight"), filter, group);
 
     if (!m_listRule.NeedsReading(Force, pcMain()->activePageIndex(), sql, m_condition.Params, groupId)) {
         RecordChanged();

@@ -102,6 +102,11 @@ void TfmSectionData::BuildBaseQuery()
             QStringLiteral("%1.%2 = %3").arg(t, section.GroupsLinkField, group), false, false);
     }
     m_rightsCondition = conditions.AddSectionRights(m_sectionId, t, QStringLiteral("id"));
+    // the group and the rights test the main table's own rows: they narrow it
+    // before its lookups join
+    m_groupCondition->Narrows = m_mainFromItem;
+    if (m_rightsCondition)
+        m_rightsCondition->Narrows = m_mainFromItem;
     m_customFilterCondition = conditions.AddCondition(QStringLiteral("#CUSTOMFILTER#"), false, false);
     m_idCondition = conditions.AddCondition(t + QStringLiteral(".id = #ID#"), false, false);
 }
@@ -188,9 +193,10 @@ TSQLBoundText TfmSectionData::ListCondition()
     if (!m_engine)
         return condition;
     BuildSQL(skGrid); // the conditions and the filter as the list uses them now
-    const QString where = m_engine->GetWhereClause();
-    if (where.trimmed().isEmpty())
+    // the group and the rights narrow the main table in the from clause
+    if (!m_engine->HasConditionsInUse())
         return condition;
+    const QString where = m_engine->GetWhereClause();
     const QString table = GetSectionInfo().TableName;
     condition.Text = ExpandMacros(
         QStringLiteral("%1.id in (select %1.id %2 %3)").arg(table, m_engine->GetFromClause(), where), m_filter->Text);

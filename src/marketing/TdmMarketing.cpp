@@ -57,7 +57,10 @@ const char* const kEventSelect =
     "       INNER JOIN cm_DocumentType ON cm_DocumentType.id = cm_Document.DocumentType_id\r\n"
     "     WHERE (cm_AddInfoType.Code = 'PaymentAmount') AND (cm_DocumentType.Code = 'Invoice')\r\n"
     "       AND cm_Document.MarketingEvent_id = cm_MarketingEvent.id), 0) AS RealSaleAmount\r\n"
-    "FROM cm_MarketingEvent\r\n"
+    "FROM ";
+const char* const kEventMainTable = "cm_MarketingEvent";
+const char* const kEventJoins =
+    "\r\n"
     "  LEFT OUTER JOIN cm_Contact ON cm_Contact.id = cm_MarketingEvent.Responsible_id\r\n"
     "  LEFT OUTER JOIN cm_EventType ON cm_EventType.id = cm_MarketingEvent.EventType_id\r\n"
     "  LEFT OUTER JOIN cm_EventState ON cm_EventState.id = cm_MarketingEvent.EventState_id";
@@ -224,7 +227,12 @@ DataSource& TdmMarketing::ds(const char* name) const
 
 QString TdmMarketing::BaseEventSQL()
 {
-    return latin(kEventSelect);
+    return EventListFrom().Whole();
+}
+
+TSectionListFrom TdmMarketing::EventListFrom()
+{
+    return {latin(kEventSelect), latin(kEventMainTable), latin(kEventJoins)};
 }
 
 void TdmMarketing::MarkEventChanged()

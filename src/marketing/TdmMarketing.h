@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataChain.h"
+#include "customers/TSectionListRule.h"
 
 #include <QDate>
 #include <QHash>
@@ -76,6 +77,8 @@ public:
     // The campaign list's SELECT without a condition; the Marketing section
     // appends its conditions.
     static QString BaseEventSQL();
+    // The same statement in the pieces the section's list is composed of.
+    static TSectionListFrom EventListFrom();
 
     // Opens one list of a campaign (closes it for an id below 1).
     void OpenEventGroups(qint64 EventId);

@@ -454,8 +454,8 @@ bool TfmMarketing::RefreshEvents(bool Force)
                  {{kGroupParam, groupId}}};
     const TSQLBoundText condition = SectionListCondition(QStringLiteral("cm_MarketingEvent.id"),
                                                          QStringLiteral("cm_admMarketingEventRight"), filter, group);
-    const QString sql = TdmMarketing::BaseEventSQL()
-                        + (condition.IsEmpty() ? QString() : QStringLiteral("\r\nWHERE ") + condition.Text)
+    const QString sql = SectionListStatement(TdmMarketing::EventListFrom(), QStringLiteral("cm_MarketingEvent.id"),
+                                             QStringLiteral("cm_admMarketingEventRight"), filter, group)
                         + QStringLiteral("\r\nORDER BY cm_MarketingEvent.Name");
     if (!m_listRule.NeedsReading(Force, 0, sql, condition.Params, groupId))
         return false;

@@ -21,6 +21,7 @@
 #include "forms/TfmSubjectRights.h"
 #include "framework/dictionaries/LookupDictionaries.h"
 #include "framework/groups/TfmGroupsTemplate.h"
+#include "framework/groups/TfmSectionFilterTemplate.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "framework/templates/TMessageStrip.h"
 #include "controls/TWebStyleButton.h"
@@ -28,6 +29,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/filter/FilterBox.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
@@ -154,6 +156,59 @@ TEST_F(ContactSection, EachUserReadsHisContactsInTheChosenGroup)
         EXPECT_EQ(ids(), c.expected);
         // the user and the group are bound values, never part of the statement
         EXPECT_FALSE(frame->LastSQL().contains(QStringLiteral("= ") + QString::number(c.user)));
+    }
+}
+
+// A filter beside the rights and a plain group: on a column of the contact
+// itself or on a lookup's (the responsible's name), the list holds the rows
+// that meet all three, with the lookups' columns filled.
+TEST_F(ContactSection, AFilterOnTheContactOrOnALookupNarrowsTheGroupAsBoth)
+{
+    exec("insert into cm_SectionFilter (Section_id, Code, DisplayName, SystemType, FilterString) values "
+         "(2, 'ContactName', 'Contact name', 0, 'cm_Contact.Name #SIGNVALUE#'), "
+         "(2, 'ManagerName', 'Manager name', 0, 'cm_Contact_1.Name #SIGNVALUE#')");
+    const struct
+    {
+        int user;
+        bool admin;
+        qint64 group; // 0: the root
+        const char* field;
+        const char* value;
+        QList<qint64> expected;
+    } cases[] = {
+        {15, false, 7, "Contact name", "Ann", {30}},
+        {15, false, 7, "Contact name", "User", {}},   // in the group, not his to read
+        {15, false, 7, "Manager name", "User", {30}},
+        {15, false, 7, "Manager name", "Other", {}},  // 31 is his and Other's, but not in the group
+        {15, false, 0, "Manager name", "Other", {31}},
+        {5, true, 7, "Manager name", "User", {30}},
+        {5, true, 7, "Contact name", "Customer", {20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.user << " in " << c.group << ", " << c.field << " " << c.value);
+        reopen(c.user, c.admin);
+        // the section starts in the group it was left in
+        if (c.group)
+            frame->Groups()->LocateId(c.group);
+        else
+            frame->Groups()->LocateRoot();
+        FilterBox& box = frame->FilterBox()->Box();
+        QString name;
+        for (const FilterField& field : box.model().fields())
+            if (field.caption == QLatin1String(c.field))
+                name = field.name;
+        ASSERT_FALSE(name.isEmpty());
+        box.clear();
+        const int row = box.addCondition(name);
+        box.setOperator(row, FilterOperator::Equal);
+        box.setValues(row, {QString::fromLatin1(c.value)});
+        ASSERT_TRUE(frame->FilterBox()->Apply());
+        EXPECT_EQ(ids(), c.expected);
+        ClientDataSet& list = dmMain->cdContact();
+        if (list.locate(QStringLiteral("id"), 30)) {
+            EXPECT_EQ(list.fieldByName(QStringLiteral("ManagerName")).asString(), QStringLiteral("User"));
+            EXPECT_EQ(list.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("Ann"));
+        }
     }
 }
 

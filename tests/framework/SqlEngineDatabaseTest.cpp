@@ -292,3 +292,52 @@ TEST_F(SqlEngineDatabase, TheStatementCarriesTheValuesOfTheConditionsInUse)
     filter->Params = {{kRightsContactParam, 16}};
     EXPECT_THROW(engine.GetParams(), Error);
 }
+
+// Conditions on the main table's rows alone narrow it ahead of its joins;
+// the others, on a joined table's columns, still narrow the whole: the rows
+// and the joined columns are those of every condition in the WHERE.
+TEST_F(SqlEngineDatabase, ConditionsNarrowingTheMainTableKeepTheRowsOfTheJoinedConditions)
+{
+    TSQLEngine engine(&m_connection);
+    TSQLFromItem* company = companyEngine(engine, -1);
+    TSQLJoinItem* type = engine.Joins().AddJoin(QStringLiteral("cm_CompanyType"), QStringLiteral("Type"), jkLeftOuter,
+                                                QStringLiteral("Type.id = cm_Company.CompanyType_id"), true);
+    type->Fields.AddField(QStringLiteral("Type.Name"), QStringLiteral("typename"), QString(), dtString,
+                          ffAlwaysSelected, -1, true, false);
+    TSQLConditionItem* rights = engine.Conditions().AddRights(
+        QStringLiteral("cm_Company"), QStringLiteral("id"), QStringLiteral("cm_admCompanyRight"), 15, true, false);
+    ASSERT_NE(rights, nullptr);
+    rights->Narrows = company;
+    TSQLConditionItem* typeName = engine.Conditions().AddCondition(
+        TSQLBoundText{QStringLiteral("Type.Name = :TypeName"), {}}, true, false);
+    const struct
+    {
+        const char* name;
+        bool rights;
+        const TSQLFromItem* typeNarrows; // a join is no table of the from clause: its condition stays
+        quint8 join;
+        const char* type;
+        QStringList expected; // id:type
+    } cases[] = {
+        {"rights and a client", true, nullptr, jkLeftOuter, "Client", {"100:Client"}},
+        {"rights and a partner", true, nullptr, jkLeftOuter, "Partner", {"101:Partner"}},
+        {"clients without rights", false, nullptr, jkLeftOuter, "Client", {"100:Client", "102:Client"}},
+        {"a join's condition marked as narrowing it", true, type, jkLeftOuter, "Client", {"100:Client"}},
+        // a right join keeps the type without companies the user reads; the
+        // rights in the WHERE still take it away
+        {"a right join", true, nullptr, jkRightOuter, "Supplier", {}},
+    };
+    m_connection.execute(QStringLiteral("insert into cm_CompanyType (id, Name) values (4, 'Supplier')"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        type->JoinKind = c.join;
+        rights->Enabled = c.rights;
+        typeName->Narrows = c.typeNarrows;
+        typeName->Params = {{QStringLiteral("TypeName"), QString::fromLatin1(c.type)}};
+        QStringList listed;
+        for (const QVariantMap& row : rows(engine.GetSQL(), engine.GetParams()))
+            listed << row.value(QStringLiteral("id")).toString() + u':'
+                          + row.value(QStringLiteral("typename")).toString();
+        EXPECT_EQ(listed, c.expected);
+    }
+}

@@ -5,6 +5,8 @@
 
 namespace vcrm {
 
+class TSQLFromItem;
+
 class TSQLConditionItem : public TSQLBaseItem
 {
 public:
@@ -13,6 +15,12 @@ public:
     // The values of the parameters named in Text; they go with the statement
     // while the condition is in use.
     TSQLParamList Params;
+    // The from item whose rows alone the condition tests (it names no other
+    // item's columns): in use, it narrows that table in a derived table of
+    // the item's name, ahead of the joins, instead of standing in the WHERE.
+    // A server reorders a WHERE's sub-select only among a few joins; a table
+    // narrowed in place is narrowed before any of its joins however many.
+    const TSQLFromItem* Narrows = nullptr; // not owned
     QString GetText() const override; // "(Text)"
 };
 

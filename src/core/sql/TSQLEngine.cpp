@@ -132,7 +132,7 @@ QString TSQLEngine::GetFromClause() const
             continue;
         if (!tables.isEmpty())
             tables += u',';
-        tables = kLineBreakTab + tables + item->GetText();
+        tables = kLineBreakTab + tables + narrowedText(*item);
     }
     return kLineBreak + QStringLiteral("from ") + QString(joinCount, u'(') + tables + joinText;
 }
@@ -157,9 +157,59 @@ QString clauseText(const Collection& items, const QString& separator, const QStr
 
 } // namespace
 
+bool TSQLEngine::narrowsInPlace(const TSQLConditionItem& Condition) const
+{
+    // only a table of the from clause in use; any other stays in the WHERE
+    if (!Condition.Narrows)
+        return false;
+    // a right join would bring back, null-extended, the rows narrowed away
+    for (const auto& join : *m_joins) {
+        if (join->JoinKind == jkRightOuter && join->IsUsed())
+            return false;
+    }
+    for (const auto& item : *m_from) {
+        if (item.get() == Condition.Narrows)
+            return item->IsUsed();
+    }
+    return false;
+}
+
+QString TSQLEngine::narrowedText(const TSQLFromItem& Item) const
+{
+    QString conditions;
+    for (const auto& condition : *m_conditions) {
+        if (condition->Narrows != &Item || !condition->IsUsed() || !narrowsInPlace(*condition))
+            continue;
+        if (!conditions.isEmpty())
+            conditions += QStringLiteral(" and ");
+        conditions += condition->GetText();
+    }
+    if (conditions.isEmpty())
+        return Item.GetText();
+    return QStringLiteral("(select * from ") + Item.GetText() + QStringLiteral(" where ") + conditions
+           + QStringLiteral(") as ") + Item.GetName();
+}
+
 QString TSQLEngine::GetWhereClause() const
 {
-    return clauseText(*m_conditions, QStringLiteral(" and "), QStringLiteral("where "));
+    QString text;
+    for (const auto& condition : *m_conditions) {
+        if (!condition->IsUsed() || narrowsInPlace(*condition))
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral(" and ");
+        text += kLineBreakTab + condition->GetText();
+    }
+    return text.isEmpty() ? QString() : kLineBreak + QStringLiteral("where ") + text;
+}
+
+bool TSQLEngine::HasConditionsInUse() const
+{
+    for (const auto& condition : *m_conditions) {
+        if (condition->IsUsed())
+            return true;
+    }
+    return false;
 }
 
 QString TSQLEngine::GetOrderByClause() const

@@ -41,7 +41,10 @@ public:
     QString GetJoinFieldsText() const;
     QString GetSelectList() const;
     QString GetFromClause() const;
+    // The conditions in use but those that narrow a from item in place.
     QString GetWhereClause() const;
+    // Whether any condition is in use, in the WHERE or narrowing a table.
+    bool HasConditionsInUse() const;
     QString GetOrderByClause() const;
     // The whole statement. Throws Error when no column or no table is in use,
     // so no malformed statement reaches the database.
@@ -73,6 +76,10 @@ public:
 
 private:
     void checkStatement(const QString& selectList) const;
+    // The from item's text, or its derived table when conditions in use
+    // narrow it in place.
+    QString narrowedText(const TSQLFromItem& Item) const;
+    bool narrowsInPlace(const TSQLConditionItem& Condition) const;
     template <class F> void forEachFields(F f) const;
 
     Connection* m_connection; // not owned
