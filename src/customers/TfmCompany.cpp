@@ -348,9 +348,7 @@ void TfmCompany::SetReportParams()
 void TfmCompany::RecordChanged()
 {
     TfmInnerTemplate::RecordChanged();
-    const ClientDataSet& list = dmMain->cdCompany();
-    if (!list.isActive() || list.state() == DataSet::State::Browse) // the row being edited keeps its caption
-        SetDetailsCaption(HistoryCaption(list));
+    ShowHistoryCaption(dmMain->cdCompany());
 }
 
 void TfmCompany::UpdateButtons()

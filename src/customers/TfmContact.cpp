@@ -367,10 +367,7 @@ void TfmContact::RefreshContactList(bool Force, const std::function<void()>& Whi
 void TfmContact::RecordChanged()
 {
     TfmInnerTemplate::RecordChanged();
-    const ClientDataSet& list = dmMain->cdContact();
-    if (list.isActive() && list.state() != DataSet::State::Browse)
-        return; // the row being edited keeps its caption
-    SetDetailsCaption(HistoryCaption(list));
+    ShowHistoryCaption(dmMain->cdContact());
 }
 
 void TfmContact::StyleDataCell(GridCellStyle& Cell)

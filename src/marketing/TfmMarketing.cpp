@@ -476,13 +476,8 @@ bool TfmMarketing::RefreshEvents(bool Force)
 void TfmMarketing::RecordChanged()
 {
     const ClientDataSet& list = dmMarketing->cdMarketingEvent();
-    if (!list.isActive()) {
-        // a list left closed (a reading that failed): the pages name none of its events
-        if (DetailsPanel())
-            DetailsPanel()->PageControl().setToolTip(u' ' + TranslateText(QStringLiteral("History")));
-        return;
-    }
-    if (list.state() != DataSet::State::Browse || UpdatingEvent)
+    // a closed list (a reading that failed) names none of its events
+    if (list.isActive() && (list.state() != DataSet::State::Browse || UpdatingEvent))
         return;
     if (DetailsPanel())
         DetailsPanel()->PageControl().setToolTip(HistoryCaption(list));

@@ -624,10 +624,7 @@ bool TfmSales::RefreshSales(bool Force)
 
 void TfmSales::RecordChanged()
 {
-    const ClientDataSet& list = dmSales->cdSale();
-    if (list.isActive() && list.state() != DataSet::State::Browse)
-        return; // the row being edited keeps its caption
-    SetDetailsCaption(HistoryCaption(list));
+    ShowHistoryCaption(dmSales->cdSale());
 }
 
 void TfmSales::StyleDataCell(GridCellStyle& Cell)

@@ -707,6 +707,13 @@ QString TfmInnerTemplate::HistoryCaption(const DataSet& List)
     return u' ' + TranslateText(QStringLiteral("History:")) + u' ' + List.fieldByName(QStringLiteral("Name")).asString();
 }
 
+void TfmInnerTemplate::ShowHistoryCaption(const DataSet& List)
+{
+    if (List.isActive() && List.state() != DataSet::State::Browse)
+        return;
+    SetDetailsCaption(HistoryCaption(List));
+}
+
 void TfmInnerTemplate::StyleDataCell(GridCellStyle&) {}
 
 TMessageStrip& TfmInnerTemplate::MessageStrip()

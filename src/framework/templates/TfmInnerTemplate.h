@@ -124,9 +124,12 @@ public:
     // names its record there); null before CreateDetailsPanel.
     TWebPanel* wpDetail() const { return m_wpDetail; }
     void SetDetailsCaption(const QString& Caption);
-    // " History: " and the Name of the list's current row (none on an
-    // empty list).
+    // " History: " and the Name of the list's current row; " History" for a
+    // list closed or without rows.
     static QString HistoryCaption(const DataSet& List);
+    // The details caption of the list's current row (HistoryCaption); a row
+    // being edited keeps the caption it had.
+    void ShowHistoryCaption(const DataSet& List);
     // The pale yellow message strip above the grid, made on first use.
     TMessageStrip& MessageStrip();
     void PrintGrid();
