@@ -22,8 +22,11 @@
 #include "tasks/TfrmTaskEdit.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vcrm {
@@ -86,7 +89,12 @@ struct CancelGuard
     }
 };
 
-qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp);
+// Writes, in the transaction of the task being created, what it is created
+// with beside its own row (the finished task's participants for a next step).
+using WrittenWithTask = std::function<void(qint64 TaskId)>;
+
+qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp, const WrittenWithTask& alsoWrite = {});
+void copyParticipants(qint64 fromTask, qint64 toTask);
 
 } // namespace
 
@@ -135,7 +143,7 @@ qint64 CreateTaskEx(const TTaskCreateArgs& Args)
 
 namespace {
 
-qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
+qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp, const WrittenWithTask& alsoWrite)
 {
     if (!dmTask)
         throw Error(QStringLiteral("The tasks are not part of the program"));
@@ -182,6 +190,26 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
     editor.PresetAddInfoValues = a.AddInfoValues;
     editor.AddInfoFrame()->SetRecordId(0);
 
+    // the description, the participants and the step's file go in the task's
+    // own transaction: the task is stored with all of them or not at all
+    bool fileAttached = false;
+    const auto withTask = [&] {
+        if (task.state() != DataSet::State::Insert)
+            return; // a later save of the stored task in the same card
+        const qint64 newId = idOf(task.fieldByName(QStringLiteral("ID")));
+        SetTaskDescription(newId, a.Description);
+        AddParticipants(newId, a.Contacts, a.TaskRole_id);
+        if (alsoWrite)
+            alsoWrite(newId);
+        fileAttached = given(a.ProcessItem_id) && AttachProcessItemFile(newId, a.ProcessItem_id.toLongLong());
+    };
+    std::optional<WrittenWithRecord> follows(std::in_place, task, withTask);
+    // a participant row left unsaved by a failed save is not kept for the next
+    const auto dropUnsavedParticipants = qScopeGuard([] {
+        if (dmTask && dmTask->cdContactInTask().isEditing())
+            dmTask->cdContactInTask().cancel();
+    });
+
     bool saved = false;
     if (a.ShowEditor) {
         saved = EditWithEditForm(&editor, host.AddCaption, host.Grid, {}, false);
@@ -209,14 +237,12 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp)
             task.cancel();
     }
     editor.PresetAddInfoValues.clear();
+    follows.reset(); // a next step's task is created without this one's
     if (!saved)
         return -1;
 
     const qint64 id = idOf(task.fieldByName(QStringLiteral("ID")));
-    SetTaskDescription(id, a.Description);
-    AddParticipants(id, a.Contacts, a.TaskRole_id);
-    if (given(a.ProcessItem_id) && AttachProcessItemFile(id, a.ProcessItem_id.toLongLong())
-        && host.ProcessFileAttached)
+    if (fileAttached && host.ProcessFileAttached)
         host.ProcessFileAttached(id);
     editor.AddInfoFrame()->SetRecordId(id); // its values were saved with the task
     task.locate(QStringLiteral("ID"), QVariant(id));
@@ -319,36 +345,43 @@ void CreateNextProcessTask()
         a.IsTask = true;
         a.DonePercent = 0;
         a.ShowEditor = responsible.toLongLong() == CurrentUserID || settings.ShowStrangeTask;
-        // the follow-up of this task waits until its participants are there
-        const qint64 id = createTask(a, false);
-        if (id <= 0)
-            continue;
-        SqlQuery old(&dmConnection->ADOConnection());
-        old.setSql(QStringLiteral("SELECT cm_ContactInTask.Contact_id, cm_ContactInTask.Description, "
-                                  "cm_ContactInTask.TaskRole_id, cm_Contact.Name AS ContactName, "
-                                  "cm_TaskRole.Name AS RoleName\r\n"
-                                  "FROM (cm_ContactInTask LEFT OUTER JOIN cm_Contact ON "
-                                  "cm_ContactInTask.Contact_id = cm_Contact.ID)\r\n"
-                                  "  LEFT OUTER JOIN cm_TaskRole ON cm_ContactInTask.TaskRole_id = cm_TaskRole.ID\r\n"
-                                  "WHERE cm_ContactInTask.Task_id = :oldTask_id ORDER BY cm_ContactInTask.ID"));
-        old.paramByName(QStringLiteral("oldTask_id")).setAsInteger(finishedId);
-        old.open();
-        ClientDataSet& participants = dmTask->cdContactInTask();
-        dmTask->OpenParticipants(id);
-        for (old.first(); !old.eof(); old.next()) {
-            participants.append();
-            participants.fieldByName(QStringLiteral("Task_id")).setAsInteger(id);
-            participants.fieldByName(QStringLiteral("Contact_id")).setValue(old.field(0).value());
-            participants.fieldByName(QStringLiteral("Description")).setValue(old.field(1).value());
-            participants.fieldByName(QStringLiteral("TaskRole_id")).setValue(old.field(2).value());
-            participants.fieldByName(QStringLiteral("ContactName")).setValue(old.field(3).value());
-            participants.fieldByName(QStringLiteral("RoleName")).setValue(old.field(4).value());
-            participants.post();
-        }
-        if (host.Editor->JustFinished && task.locate(QStringLiteral("ID"), QVariant(id)))
+        // the finished task's participants go with the next task, and its
+        // follow-up waits until they are there
+        const qint64 id = createTask(a, false, [finishedId](qint64 nextId) { copyParticipants(finishedId, nextId); });
+        if (id > 0 && host.Editor->JustFinished && task.locate(QStringLiteral("ID"), QVariant(id)))
             CreateNextProcessTask();
     }
 }
+
+namespace {
+
+void copyParticipants(qint64 fromTask, qint64 toTask)
+{
+    SqlQuery old(&dmConnection->ADOConnection());
+    old.setSql(QStringLiteral("SELECT cm_ContactInTask.Contact_id, cm_ContactInTask.Description, "
+                              "cm_ContactInTask.TaskRole_id, cm_Contact.Name AS ContactName, "
+                              "cm_TaskRole.Name AS RoleName\r\n"
+                              "FROM (cm_ContactInTask LEFT OUTER JOIN cm_Contact ON "
+                              "cm_ContactInTask.Contact_id = cm_Contact.ID)\r\n"
+                              "  LEFT OUTER JOIN cm_TaskRole ON cm_ContactInTask.TaskRole_id = cm_TaskRole.ID\r\n"
+                              "WHERE cm_ContactInTask.Task_id = :oldTask_id ORDER BY cm_ContactInTask.ID"));
+    old.paramByName(QStringLiteral("oldTask_id")).setAsInteger(fromTask);
+    old.open();
+    ClientDataSet& participants = dmTask->cdContactInTask();
+    dmTask->OpenParticipants(toTask);
+    for (old.first(); !old.eof(); old.next()) {
+        participants.append();
+        participants.fieldByName(QStringLiteral("Task_id")).setAsInteger(toTask);
+        participants.fieldByName(QStringLiteral("Contact_id")).setValue(old.field(0).value());
+        participants.fieldByName(QStringLiteral("Description")).setValue(old.field(1).value());
+        participants.fieldByName(QStringLiteral("TaskRole_id")).setValue(old.field(2).value());
+        participants.fieldByName(QStringLiteral("ContactName")).setValue(old.field(3).value());
+        participants.fieldByName(QStringLiteral("RoleName")).setValue(old.field(4).value());
+        participants.post();
+    }
+}
+
+} // namespace
 
 bool SetTaskDescription(const QVariant& TaskId, const QVariant& Description)
 {

@@ -1,12 +1,14 @@
 #include "TaskFixture.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/registry/NewRecordRegistry.h"
 #include "forms/EditFormRoutines.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Dictionary.h"
 #include "platform/i18n/InterfaceLocale.h"
 #include "platform/i18n/TranslateText.h"
+#include "support/TempDatabase.h"
 #include "support/TypedDates.h"
 #include "tasks/TaskRules.h"
 #include "tasks/TfrmContactInTaskEdit.h"
@@ -314,6 +316,92 @@ TEST_F(TaskCreation, TheEditorRefusesAPastStartAndKeepsTheTaskOpen)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(boxes.texts(), QStringList{TranslateText(QStringLiteral("msgTaskBeginDateMustBeTodayOrGreater"))});
     EXPECT_EQ(count("cm_Task"), 0);
+}
+
+// A new task of a contact, made through the program's "Task" command for
+// another section's record: when its participant cannot be stored, the
+// editor says why and stays open, and nothing of the task is stored, neither
+// then nor after the user gives up.
+TEST_F(TaskCreation, ATaskWhoseParticipantIsRefusedIsNotStoredAtAll)
+{
+    const TNewRecordHandler newTask = FindNewRecordHandler(QStringLiteral("Task"));
+    ASSERT_TRUE(newTask);
+    refuseNewRows(db(), QStringLiteral("cm_ContactInTask"), QStringLiteral("no_participants"),
+                  QStringLiteral("participants refused"));
+    bool stillOpen = false;
+    QStringList told;
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        QTest::mouseClick(e.edtName->viewport(), Qt::LeftButton);
+        QTest::keyClicks(e.edtName, QStringLiteral("Visit the buyer"));
+        QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+        told = boxes.texts();
+        stillOpen = e.isVisible();
+        QTest::mouseClick(e.btnCancel(), Qt::LeftButton);
+    });
+    const TNewRecord made = newTask({{QStringLiteral("Contact_id"), 20}});
+    EXPECT_FALSE(made.Confirmed);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_THAT(told.first().toStdString(), ::testing::HasSubstr("participants refused"));
+    EXPECT_EQ(count("cm_Task"), 0);
+    EXPECT_EQ(count("cm_ContactInTask"), 0);
+    EXPECT_EQ(count("cm_admTaskRight"), 0);
+    // the refusal gone, the same command stores the task with its participant
+    acceptNewRows(db(), QStringLiteral("cm_ContactInTask"), QStringLiteral("no_participants"));
+    onDialog<TfrmTaskEdit>([&](TfrmTaskEdit& e) {
+        QTest::mouseClick(e.edtName->viewport(), Qt::LeftButton);
+        QTest::keyClicks(e.edtName, QStringLiteral("Visit the buyer"));
+        QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(newTask({{QStringLiteral("Contact_id"), 20}}).Confirmed) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(count("cm_Task", "Name = 'Visit the buyer'"), 1);
+    EXPECT_EQ(count("cm_ContactInTask", "Contact_id = 20"), 1);
+}
+
+// The next step's task goes in with the finished task's participants and the
+// step's file, or not at all: a refusal of either leaves no next task, and
+// the command that finished the task is told.
+TEST_F(TaskCreation, ANextStepsTaskIsStoredWithItsParticipantsAndFileOrNotAtAll)
+{
+    login(5, true);
+    {
+        SqlQuery file(&db());
+        file.setSql(QStringLiteral("update cm_ProcessItem set FileName = 'offer.txt', FileImage = :image where id = 11"));
+        file.paramByName(QStringLiteral("image")).setAsBlob(QByteArray("the offer"));
+        file.execSql();
+    }
+    task(1, "Call", 2, 15, "2030-01-31 09:00:00", "2030-01-31 09:30:00", "2030-01-31 10:00:00");
+    exec("update cm_Task set Result_id = 1, Process_id = 1, ProcessItem_id = 10 where id = 1");
+    exec("insert into cm_ContactInTask (Task_id, Contact_id, TaskRole_id) values (1, 20, 1)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    TTaskListFilter f;
+    f.From = f.To = QDate(2030, 1, 31);
+    for (const char* refused : {"cm_ContactInTask", "cm_FileInTask"}) {
+        SCOPED_TRACE(refused);
+        const QString table = QString::fromLatin1(refused);
+        refuseNewRows(db(), table, QStringLiteral("no_rows"), QStringLiteral("rows refused"));
+        dmTask->OpenTaskList(f);
+        ASSERT_TRUE(dmTask->cdTask().locate(QStringLiteral("ID"), QVariant(1)));
+        try {
+            CreateNextProcessTask();
+            ADD_FAILURE() << "the refusal was not passed on";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("rows refused"));
+        }
+        acceptNewRows(db(), table, QStringLiteral("no_rows"));
+        EXPECT_EQ(count("cm_Task"), 1);
+        EXPECT_EQ(count("cm_ContactInTask"), 1);
+        EXPECT_EQ(count("cm_FileInTask"), 0);
+        EXPECT_EQ(count("cm_File"), 0);
+        EXPECT_EQ(dmTask->cdTask().state(), DataSet::State::Browse);
+        EXPECT_EQ(dmTask->cdContactInTask().state(), DataSet::State::Browse);
+    }
+    dmTask->OpenTaskList(f);
+    ASSERT_TRUE(dmTask->cdTask().locate(QStringLiteral("ID"), QVariant(1)));
+    CreateNextProcessTask();
+    EXPECT_EQ(count("cm_Task", "Name = 'Offer'"), 1);
+    EXPECT_EQ(count("cm_ContactInTask", "Contact_id = 20"), 2);
+    EXPECT_EQ(count("cm_FileInTask"), 1);
 }
 
 TEST_F(TaskCreation, StateAndResultFollowTheStepsLinksInTheEditor)
