@@ -50,26 +50,23 @@ int TfmDictionaryLinkPage::AddRows(const QVariantList& Ids, DataSet& Dictionary)
 {
     ClientDataSet* list = List();
     int added = 0;
-    for (const QVariant& value : Ids) {
-        const qint64 id = value.toLongLong();
-        if (!ListOpen() || id <= 0 || !Dictionary.locate(QStringLiteral("id"), id))
-            continue;
-        // a row listed twice would count twice wherever the lists are summed up
-        if (list->locate(m_idColumn, id))
-            continue;
-        list->append();
-        try {
+    // the rows picked together are stored together, or none is
+    PostRowsTogether(*list, [&] {
+        for (const QVariant& value : Ids) {
+            const qint64 id = value.toLongLong();
+            if (!ListOpen() || id <= 0 || !Dictionary.locate(QStringLiteral("id"), id))
+                continue;
+            // a row listed twice would count twice wherever the lists are summed up
+            if (list->locate(m_idColumn, id))
+                continue;
+            list->append();
             list->fieldByName(m_idColumn).setAsInteger(id);
             list->fieldByName(QStringLiteral("Subj_id")).setAsInteger(SubjectId());
             CopyDisplay(Dictionary);
             list->post();
-        } catch (...) {
-            if (list->isEditing())
-                list->cancel();
-            throw;
+            ++added;
         }
-        ++added;
-    }
+    });
     return added;
 }
 

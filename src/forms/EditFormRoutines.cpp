@@ -6,6 +6,7 @@
 #include "controls/TWebStyleLabel.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
+#include "core/TdmConnection.h"
 #include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/data/DataSet.h"
@@ -13,6 +14,7 @@
 #include "platform/data/bindings/FieldBinding.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldValue.h"
+#include "platform/db/Transaction.h"
 #include "platform/grid/CustomGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
@@ -198,6 +200,40 @@ void PostWithAddInfo(DataSet& data, IAddInfoFrame* values)
     data.post();
     if (!beside.ran())
         save(); // a row the record writer does not save: its values follow it
+}
+
+void PostRowsTogether(DataSet& list, const std::function<void()>& write)
+{
+    if (!dmConnection)
+        throw Error(QStringLiteral("There is no database connection"));
+    try {
+        Transaction transaction(dmConnection->ADOConnection());
+        write();
+        transaction.commit();
+    } catch (...) {
+        DropUnstoredRows(list);
+        throw;
+    }
+}
+
+void DropUnstoredRows(DataSet& list) noexcept
+{
+    try {
+        if (list.isEditing())
+            list.cancel();
+        // the rows posted before the failure went with the transaction
+        if (list.isActive())
+            list.refresh();
+    } catch (const std::exception& error) {
+        // the failure that ended the write is the one to tell; a list that
+        // cannot be read again shows nothing rather than rows not stored
+        WriteErrorLog(QString::fromUtf8(error.what()));
+        try {
+            list.close();
+        } catch (const std::exception& closing) {
+            WriteErrorLog(QString::fromUtf8(closing.what()));
+        }
+    }
 }
 
 bool EditWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, CustomGrid* GridOrTree,

@@ -43,6 +43,17 @@ bool CopyWithEditForm(TfrmEditTemplate* EditForm, const QString& Caption, Custom
 // the row is. Throws what the post throws.
 void PostWithAddInfo(DataSet& data, IAddInfoFrame* values);
 
+// Runs `write`, which posts (through the record writer) the rows of `list`
+// that one user action adds or changes, in one transaction: all of them are
+// stored or none is. After a failure, which is passed on, a row left unsaved
+// is cancelled and the list is read again, so that it shows no row the
+// database did not keep.
+void PostRowsTogether(DataSet& list, const std::function<void()>& write);
+// After a write of several rows of `list` failed and was rolled back: a row
+// left unsaved is cancelled and the list read again (closed when it cannot
+// be, the failure logged), so that it shows no row the database did not keep.
+void DropUnstoredRows(DataSet& list) noexcept;
+
 // Whether a field is carried into a copy: not read-only and without Tag bit
 // 1. CopyRecordAsNew and RecordsEqual skip the same fields.
 bool IsCopiedField(const Field& Field);

@@ -23,6 +23,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
@@ -302,8 +303,14 @@ void TfmSectionData::PutSelectedInGroup(qint64 GroupId)
         EndUpdate();
         m_cdData->enableControls();
     });
-    for (qint64 id : GetSelectedIds())
-        PutInGroup(sharedConnection(), id, GroupId, m_sectionId);
+    {
+        // the dropped records join the group together, or none of them does
+        Connection& connection = sharedConnection();
+        Transaction transaction(connection);
+        for (qint64 id : GetSelectedIds())
+            PutInGroup(connection, id, GroupId, m_sectionId);
+        transaction.commit();
+    }
     if (GroupsFrame)
         GroupsFrame->Refresh();
 }

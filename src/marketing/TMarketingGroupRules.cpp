@@ -8,6 +8,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "forms/EditFormRoutines.h"
 
 #include <QPointer>
 
@@ -66,19 +67,22 @@ int TMarketingGroupRules::PutEventsInGroup(qint64 GroupId, const QVariantList& E
         return 0;
     ClientDataSet& memberships = dmMarketing->cdEventInGroup();
     int added = 0;
-    for (const QVariant& id : EventIds) {
-        const qint64 event = id.toLongLong();
-        if (event < 1)
-            continue;
-        dmMarketing->OpenEventGroups(event);
-        if (memberships.locate(QStringLiteral("MarketingGroup_id"), GroupId))
-            continue;
-        memberships.append();
-        memberships.fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(event);
-        memberships.fieldByName(QStringLiteral("MarketingGroup_id")).setAsInteger(GroupId);
-        memberships.post();
-        ++added;
-    }
+    // the campaigns join the group together, or none of them does
+    PostRowsTogether(memberships, [&] {
+        for (const QVariant& id : EventIds) {
+            const qint64 event = id.toLongLong();
+            if (event < 1)
+                continue;
+            dmMarketing->OpenEventGroups(event);
+            if (memberships.locate(QStringLiteral("MarketingGroup_id"), GroupId))
+                continue;
+            memberships.append();
+            memberships.fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(event);
+            memberships.fieldByName(QStringLiteral("MarketingGroup_id")).setAsInteger(GroupId);
+            memberships.post();
+            ++added;
+        }
+    });
     return added;
 }
 

@@ -207,31 +207,29 @@ int TfmCompanyEvents::AddMembers(qint64 EventId, const QList<qint64>& Subjects, 
                       .arg(field));
     ClientDataSet* list = m_chain.cd;
     int added = 0;
-    for (const qint64 subject : Subjects) {
-        // a member already taking part would be counted twice in the coverage
-        if (subject <= 0)
-            continue;
-        member.close();
-        member.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
-        member.paramByName(field).setAsInteger(subject);
-        member.open();
-        if (!member.isEmpty())
-            continue;
-        list->append();
-        try {
+    // the chosen members and the campaign's figures counted with them are
+    // stored together, or nothing is
+    PostRowsTogether(*list, [&] {
+        for (const qint64 subject : Subjects) {
+            // a member already taking part would be counted twice in the coverage
+            if (subject <= 0)
+                continue;
+            member.close();
+            member.paramByName(QStringLiteral("Event_id")).setAsInteger(EventId);
+            member.paramByName(field).setAsInteger(subject);
+            member.open();
+            if (!member.isEmpty())
+                continue;
+            list->append();
             list->fieldByName(field).setAsInteger(subject);
             list->fieldByName(QStringLiteral("HasResponse")).setAsInteger(HasResponse ? 1 : 0);
             list->fieldByName(QStringLiteral("MarketingEvent_id")).setAsInteger(EventId);
             list->post();
-        } catch (...) {
-            if (list->isEditing())
-                list->cancel();
-            throw;
+            ++added;
         }
-        ++added;
-    }
-    member.close();
-    recount({EventId});
+        member.close();
+        recount({EventId});
+    });
     reopen();
     return added;
 }

@@ -204,13 +204,12 @@ qint64 createTask(const TTaskCreateArgs& Args, bool FollowUp, const WrittenWithT
         fileAttached = given(a.ProcessItem_id) && AttachProcessItemFile(newId, a.ProcessItem_id.toLongLong());
     };
     std::optional<WrittenWithRecord> follows(std::in_place, task, withTask);
-    // a participant row left unsaved by a failed save is not kept for the next
-    const auto dropUnsavedParticipants = qScopeGuard([] {
-        if (dmTask && dmTask->cdContactInTask().isEditing())
-            dmTask->cdContactInTask().cancel();
-    });
-
     bool saved = false;
+    // the participants of a task that was not stored are not shown either
+    const auto dropUnsavedParticipants = qScopeGuard([&saved] {
+        if (!saved && dmTask)
+            DropUnstoredRows(dmTask->cdContactInTask());
+    });
     if (a.ShowEditor) {
         saved = EditWithEditForm(&editor, host.AddCaption, host.Grid, {}, false);
     } else {

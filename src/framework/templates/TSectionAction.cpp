@@ -8,6 +8,7 @@
 #include "platform/data/Param.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/util/Colors.h"
 #include "platform/util/Error.h"
 
@@ -187,13 +188,25 @@ int TSectionAction::NextPosition() const
 
 void TSectionAction::SwapPosition(TSectionAction& Other)
 {
+    // both positions are stored, or neither: the panel keeps its order then
+    Transaction transaction(TemplateConnection());
     std::swap(PositionIndex, Other.PositionIndex);
+    const std::optional<Columns> mineStored = m_stored;
+    const std::optional<Columns> theirsStored = Other.m_stored;
+    try {
+        Update();
+        Other.Update();
+        transaction.commit();
+    } catch (...) {
+        std::swap(PositionIndex, Other.PositionIndex);
+        m_stored = mineStored;
+        Other.m_stored = theirsStored;
+        throw;
+    }
     const int mine = IndexInList();
     const int theirs = Other.IndexInList();
     if (mine >= 0 && theirs >= 0)
         m_list.swapItemsAt(mine, theirs);
-    Update();
-    Other.Update();
 }
 
 void TSectionAction::MoveUp()
