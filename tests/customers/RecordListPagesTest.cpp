@@ -20,6 +20,7 @@
 #include "platform/data/SqlQuery.h"
 #include "sales/ContactSalesPage.h"
 #include "tasks/RecordTasksPages.h"
+#include "support/TempDatabase.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -233,6 +234,34 @@ TEST_F(RecordLists, LoyaltyAndSourcesAddOnlyWhatIsNotListed)
         EXPECT_TRUE(c.page->List()->isEmpty());
         EXPECT_FALSE(c.page->pnlButtons()->isVisibleTo(c.page.get()));
     }
+}
+
+// Rows picked together in the dictionary are stored together: when the
+// database refuses one, none is stored and the page lists what is stored.
+TEST_F(RecordLists, PickedRowsOfWhichOneIsRefusedAreNoneOfThemStored)
+{
+    exec("insert into cm_Source (id, Name) values (3, 'Fair'), (4, 'Web'), (5, 'Call')");
+    exec("insert into cm_CompanySource (Source_id, Subj_id) values (3, 100)");
+    TfmSource page;
+    page.SetLinkTable(QStringLiteral("cm_CompanySource"));
+    page.ShowRecord(true, 100);
+    ClientDataSet& dictionary = *dmMain->Chain(QStringLiteral("Source")).cd;
+    if (!dictionary.isActive())
+        dictionary.open();
+    refuseRowsWhere(db(), QStringLiteral("cm_CompanySource"), QStringLiteral("no_sources"), QStringLiteral("INSERT"),
+                    QStringLiteral("NEW.Source_id = 5"), QStringLiteral("sources refused"));
+    try {
+        page.AddRows({4, 5}, dictionary);
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("sources refused"));
+    }
+    EXPECT_EQ(count("select count(*) from cm_CompanySource where Subj_id = 100"), 1);
+    EXPECT_EQ(page.List()->recordCount(), 1);
+    EXPECT_FALSE(page.List()->isEditing());
+    acceptNewRows(db(), QStringLiteral("cm_CompanySource"), QStringLiteral("no_sources"));
+    EXPECT_EQ(page.AddRows({4, 5}, dictionary), 2);
+    EXPECT_EQ(count("select count(*) from cm_CompanySource where Subj_id = 100"), 3);
 }
 
 TEST_F(RecordLists, PlansWithoutSupplierAreListedAndTheMenuGoesToTheSupplier)

@@ -16,6 +16,9 @@
 #include "platform/i18n/TranslateText.h"
 #include "support/PopupMenus.h"
 
+#include "support/TempDatabase.h"
+
+#include <gmock/gmock.h>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QPrintPreviewDialog>
@@ -554,6 +557,28 @@ TEST_F(SectionData, DroppedRowsJoinTheGroupAndGoingToARecordShowsItsGroup)
     exec(QStringLiteral("delete from cm_LibraryItemInGroup where Item_id = %1").arg(alpha));
     frame.GoToRecord(alpha);
     EXPECT_EQ(groups.located, 0); // in no group: the root
+}
+
+// Rows dropped on a group join it together: when the database refuses one
+// of them, none joins and the refusal reaches the command that tells it.
+TEST_F(SectionData, DroppedRowsOfWhichOneIsRefusedLeaveTheGroupAsItWas)
+{
+    TfmSectionData& frame = openFrame(true, true);
+    frame.GetGrid().selectAll();
+    ASSERT_GE(frame.GetSelectedIds().size(), 2);
+    const qint64 before = count(QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("Group_id = %1").arg(drafts));
+    // the last of the rows to join is refused, after the others were written
+    refuseRowsWhere(db(), QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("no_members"),
+                    QStringLiteral("INSERT"), QStringLiteral("NEW.Item_id = %1").arg(frame.GetSelectedIds().last()),
+                    QStringLiteral("members refused"));
+    try {
+        frame.PutSelectedInGroup(drafts);
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("members refused"));
+    }
+    EXPECT_EQ(count(QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("Group_id = %1").arg(drafts)), before);
+    acceptNewRows(db(), QStringLiteral("cm_LibraryItemInGroup"), QStringLiteral("no_members"));
 }
 
 TEST_F(SectionData, ARightClickOpensTheColumnMenusWithTheListsItemsOnTopAndTheListsMenuOnRows)

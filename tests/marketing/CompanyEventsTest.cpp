@@ -8,6 +8,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/grid/DataGrid.h"
+#include "support/TempDatabase.h"
 
 #include <QTest>
 #include <QTreeView>
@@ -55,6 +56,32 @@ TEST_F(CompanyEvents, ThreeCompaniesGiveThreeMembersOnceAndTheCoverageFollows)
     page.ToggleResponse();
     EXPECT_EQ(count(QStringLiteral("select HasResponse from cm_EventMember where Company_id = 100")), 0);
     EXPECT_EQ(count(QStringLiteral("select RealRespCount from cm_MarketingEvent where id = 1")), 2);
+}
+
+// Companies chosen together join a campaign together, with its coverage:
+// when one of them is refused, none joins, the coverage stays and the page
+// shows what is stored.
+TEST_F(CompanyEvents, ChosenCompaniesOfWhichOneIsRefusedJoinNoneAndTheCoverageStays)
+{
+    login(5, true);
+    TfmCompanyEvents page;
+    page.ShowRecord(true, 100);
+    const int coverageBefore = coverage(1);
+    refuseRowsWhere(db(), QStringLiteral("cm_EventMember"), QStringLiteral("no_members"), QStringLiteral("INSERT"),
+                    QStringLiteral("NEW.Company_id = 102"), QStringLiteral("members refused"));
+    try {
+        page.AddMembers(1, {100, 101, 102}, true);
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("members refused"));
+    }
+    EXPECT_EQ(members(1), 0);
+    EXPECT_EQ(coverage(1), coverageBefore);
+    EXPECT_EQ(page.List()->recordCount(), 0) << "no row the database did not keep";
+    EXPECT_FALSE(page.List()->isEditing());
+    acceptNewRows(db(), QStringLiteral("cm_EventMember"), QStringLiteral("no_members"));
+    EXPECT_EQ(page.AddMembers(1, {100, 101, 102}, true), 3);
+    EXPECT_EQ(members(1), 3);
 }
 
 // The response tick of the page with the mouse and the keyboard: each stores

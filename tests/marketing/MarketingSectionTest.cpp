@@ -9,6 +9,8 @@
 #include "framework/groups/TfmGroupsTemplate.h"
 #include "framework/templates/TDetailsPanel.h"
 #include "marketing/TMarketingGroupRules.h"
+#include <gmock/gmock.h>
+#include "support/TempDatabase.h"
 #include "marketing/TfmEventAudience.h"
 #include "marketing/TfmMarketing.h"
 #include "marketing/TfrmDateInput.h"
@@ -150,6 +152,30 @@ TEST_F(MarketingSection, GroupRightsDropRulesAndDroppedCampaignsJoinOnce)
     EXPECT_EQ(rules->PutDroppedRows(50, {1, 2, 3}), true);
     EXPECT_EQ(count("select count(*) from cm_EventInGroup where MarketingGroup_id = 50"), 3);
     EXPECT_EQ(TMarketingGroupRules::PutEventsInGroup(50, {1, 2}), 0);
+}
+
+// Campaigns dropped on a group join it together: when one is refused, none
+// joins, the refusal reaches the command, and the memberships list holds
+// no row the database did not keep.
+TEST_F(MarketingSection, DroppedCampaignsOfWhichOneIsRefusedLeaveTheGroupAsItWas)
+{
+    TMarketingGroupRules rules;
+    const qint64 before = count("select count(*) from cm_EventInGroup where MarketingGroup_id = 50");
+    refuseRowsWhere(db(), QStringLiteral("cm_EventInGroup"), QStringLiteral("no_members"), QStringLiteral("INSERT"),
+                    QStringLiteral("NEW.MarketingEvent_id = 3"), QStringLiteral("members refused"));
+    try {
+        rules.PutDroppedRows(50, {1, 2, 3});
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("members refused"));
+    }
+    EXPECT_EQ(count("select count(*) from cm_EventInGroup where MarketingGroup_id = 50"), before);
+    ClientDataSet& memberships = dmMarketing->cdEventInGroup();
+    EXPECT_FALSE(memberships.isEditing());
+    // the list was last opened for the refused campaign, which is in no group
+    ASSERT_TRUE(memberships.isActive());
+    EXPECT_FALSE(memberships.locate(QStringLiteral("MarketingGroup_id"), 50));
+    acceptNewRows(db(), QStringLiteral("cm_EventInGroup"), QStringLiteral("no_members"));
 }
 
 TEST_F(MarketingSection, DeletingAGroupTakesItsSubgroupsAndMembershipsTogether)

@@ -293,6 +293,20 @@ void refuseNewRows(Connection& connection, const QString& table, const QString& 
     connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table));
 }
 
+void refuseRowsWhere(Connection& connection, const QString& table, const QString& name, const QString& event,
+                     const QString& condition, const QString& message)
+{
+    const SqlDialect& dialect = connection.dialect();
+    if (!dialect.isServer()) {
+        connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, %5); END")
+                               .arg(name, event, table, condition, dialect.stringLiteral(message)));
+        return;
+    }
+    createRaisingTriggerFunction(connection, name, message);
+    connection.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1()")
+                           .arg(name, event, table, condition));
+}
+
 void refuseAtCommit(Connection& connection, const QString& table, const QString& name, const QString& column,
                     const QString& value, const QString& message)
 {

@@ -68,6 +68,11 @@ void executeSchemaScript(Connection& connection, const QString& script);
 // the refusal away again.
 void refuseNewRows(Connection& connection, const QString& table, const QString& name, const QString& message);
 void acceptNewRows(Connection& connection, const QString& table, const QString& name);
+// Makes `table` refuse the rows an `event` ("INSERT" or "UPDATE") would leave
+// meeting `condition` (written over NEW, in the common SQL of both engines)
+// with `message`; acceptNewRows takes the refusal away again.
+void refuseRowsWhere(Connection& connection, const QString& table, const QString& name, const QString& event,
+                     const QString& condition, const QString& message);
 // On a server: makes the COMMIT of a transaction that inserted a row of
 // `table` whose `column` holds `value` fail with `message` (a deferred
 // constraint trigger named `name`): every statement before it succeeds.

@@ -15,6 +15,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "framework/templates/TfrmSectionActionEdit.h"
 #include "platform/db/Connection.h"
+#include "support/TempDatabase.h"
 
 #include <QAction>
 #include <QLabel>
@@ -192,6 +193,36 @@ TEST_F(ActionsPanelTest, AMoveOrAnEditWritesOnlyWhatItChanged)
         host->hide();
         panel.reset();
     }
+}
+
+// "Move up" with the mouse when the database refuses the second of the two
+// places it stores: the user is told, and neither place is stored nor shown.
+TEST_F(ActionsPanelTest, AMoveWhosePlacesCannotBothBeStoredStoresNeither)
+{
+    exec("insert into cm_SectionAction (Section_id, Code, Name, Description, PositionIndex, BeginGroup) values "
+         "(10, 'PRINT', 'Print', null, 1, 0), (10, 'SEND', 'Send', null, 2, 0)");
+    refuseRowsWhere(db(), QStringLiteral("cm_SectionAction"), QStringLiteral("no_moves"), QStringLiteral("UPDATE"),
+                    QStringLiteral("NEW.Code = 'PRINT'"), QStringLiteral("places refused"));
+    TfmSectionActionsTemplate& p = make();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    MessageBoxRecorder boxes;
+    TWebStyleLabel* on = p.GetAction(1)->Label();
+    p.PopupAt(on, on->mapToGlobal(on->rect().center()));
+    QMenu& menu = p.pmnuActions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(p.pmiMoveUp()->isEnabled());
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(p.pmiMoveUp()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    EXPECT_TRUE(boxes.texts().join(u'\n').contains(QStringLiteral("places refused")));
+    EXPECT_EQ(column("select Code from cm_SectionAction order by PositionIndex"), (QStringList{"PRINT", "SEND"}));
+    EXPECT_EQ(codes(), (QStringList{"PRINT", "SEND"}));
+    // the refusal gone, the same move stores both places
+    acceptNewRows(db(), QStringLiteral("cm_SectionAction"), QStringLiteral("no_moves"));
+    p.SetCurrentAction(p.GetAction(1));
+    p.MoveActionUp();
+    EXPECT_EQ(column("select Code from cm_SectionAction order by PositionIndex"), (QStringList{"SEND", "PRINT"}));
+    EXPECT_EQ(codes(), (QStringList{"SEND", "PRINT"}));
 }
 
 TEST_F(ActionsPanelTest, OtherUsersSeeOnlyRefreshButCanClick)
