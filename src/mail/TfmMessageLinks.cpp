@@ -386,24 +386,21 @@ void TfmMessageLinks::AddLinks()
     std::vector<int> rows = picked->selectedSourceRows();
     if (rows.empty() && picked->focusedSourceRow() >= 0)
         rows.push_back(picked->focusedSourceRow());
-    for (int row : rows) {
-        const QVariant id = picked->valueAt(row, QStringLiteral("id"));
-        if (id.isNull() || id.toLongLong() <= 0)
-            continue;
-        list->append();
-        try {
+    // the records picked together are linked together, or none is
+    PostRowsTogether(*list, [&] {
+        for (int row : rows) {
+            const QVariant id = picked->valueAt(row, QStringLiteral("id"));
+            if (id.isNull() || id.toLongLong() <= 0)
+                continue;
+            list->append();
             if (k.singleField)
                 list->fieldByName(QString::fromLatin1(k.singleField)).setValue(QStringLiteral("1"));
             list->fieldByName(QStringLiteral("Message_id")).setValue(m_messageId);
             list->fieldByName(QStringLiteral("Subj_id")).setValue(id);
             list->fieldByName(QString::fromLatin1(k.nameField)).setValue(picked->valueAt(row, QStringLiteral("Name")));
             list->post();
-        } catch (...) {
-            if (list->isEditing())
-                list->cancel();
-            throw;
         }
-    }
+    });
     // read again so that the joined columns (and the go-to ids) appear
     if (!rows.empty())
         RefreshGridKeepPosition(m_grid);

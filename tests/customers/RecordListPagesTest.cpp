@@ -240,28 +240,44 @@ TEST_F(RecordLists, LoyaltyAndSourcesAddOnlyWhatIsNotListed)
 // database refuses one, none is stored and the page lists what is stored.
 TEST_F(RecordLists, PickedRowsOfWhichOneIsRefusedAreNoneOfThemStored)
 {
-    exec("insert into cm_Source (id, Name) values (3, 'Fair'), (4, 'Web'), (5, 'Call')");
-    exec("insert into cm_CompanySource (Source_id, Subj_id) values (3, 100)");
-    TfmSource page;
-    page.SetLinkTable(QStringLiteral("cm_CompanySource"));
-    page.ShowRecord(true, 100);
-    ClientDataSet& dictionary = *dmMain->Chain(QStringLiteral("Source")).cd;
-    if (!dictionary.isActive())
-        dictionary.open();
-    refuseRowsWhere(db(), QStringLiteral("cm_CompanySource"), QStringLiteral("no_sources"), QStringLiteral("INSERT"),
-                    QStringLiteral("NEW.Source_id = 5"), QStringLiteral("sources refused"));
-    try {
-        page.AddRows({4, 5}, dictionary);
-        ADD_FAILURE() << "the refusal was not passed on";
-    } catch (const std::exception& e) {
-        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("sources refused"));
+    exec("insert into cm_LoyaltyType (id, Name) values (1, 'Price'), (2, 'Service'), (5, 'Speed')");
+    exec("insert into cm_Source (id, Name) values (1, 'Fair'), (2, 'Web'), (5, 'Call')");
+    exec("insert into cm_CompanyLoyalty (Loyalty_id, Subj_id) values (1, 100)");
+    exec("insert into cm_CompanySource (Source_id, Subj_id) values (1, 100)");
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<TfmDictionaryLinkPage> page;
+        const char* table;
+        const char* idColumn;
+        ClientDataSet* dictionary;
+    } cases[] = {
+        {"loyalty", std::make_unique<TfmLoyalty>(), "cm_CompanyLoyalty", "Loyalty_id", dmAddInfo->LoyaltyType().cd},
+        {"sources", std::make_unique<TfmSource>(), "cm_CompanySource", "Source_id",
+         dmMain->Chain(QStringLiteral("Source")).cd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        const QString stored = QStringLiteral("select count(*) from %1 where Subj_id = 100").arg(table);
+        c.page->SetLinkTable(table);
+        c.page->ShowRecord(true, 100);
+        if (!c.dictionary->isActive())
+            c.dictionary->open();
+        refuseRowsWhere(db(), table, QStringLiteral("no_rows"), QStringLiteral("INSERT"),
+                        QStringLiteral("NEW.%1 = 5").arg(QLatin1String(c.idColumn)), QStringLiteral("rows refused"));
+        try {
+            c.page->AddRows({2, 5}, *c.dictionary);
+            ADD_FAILURE() << "the refusal was not passed on";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("rows refused"));
+        }
+        EXPECT_EQ(count(stored), 1);
+        EXPECT_EQ(c.page->List()->recordCount(), 1);
+        EXPECT_FALSE(c.page->List()->isEditing());
+        acceptNewRows(db(), table, QStringLiteral("no_rows"));
+        EXPECT_EQ(c.page->AddRows({2, 5}, *c.dictionary), 2);
+        EXPECT_EQ(count(stored), 3);
     }
-    EXPECT_EQ(count("select count(*) from cm_CompanySource where Subj_id = 100"), 1);
-    EXPECT_EQ(page.List()->recordCount(), 1);
-    EXPECT_FALSE(page.List()->isEditing());
-    acceptNewRows(db(), QStringLiteral("cm_CompanySource"), QStringLiteral("no_sources"));
-    EXPECT_EQ(page.AddRows({4, 5}, dictionary), 2);
-    EXPECT_EQ(count("select count(*) from cm_CompanySource where Subj_id = 100"), 3);
 }
 
 TEST_F(RecordLists, PlansWithoutSupplierAreListedAndTheMenuGoesToTheSupplier)

@@ -3,6 +3,7 @@
 // database: who sees which linked message, linking picked records to a
 // message, reading only while a page is the active one, the rights page's
 // write right, and the order the user keeps.
+#include "support/TempDatabase.h"
 #include "MailFixture.h"
 
 #include "controls/TWebPageControl.h"
@@ -33,6 +34,7 @@
 #include "platform/store/Registry.h"
 #include "support/TempDir.h"
 
+#include <QTest>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -455,6 +457,37 @@ struct Pick
     QList<qint64> linked;
 };
 
+// Makes the pick in the dictionary the Add button opens next; `shown` tells
+// whether it opened.
+void pickWhenShown(const Pick& p, bool& shown)
+{
+    QTimer::singleShot(0, [&p, &shown] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* grid = window ? window->findChild<DataGrid*>() : nullptr;
+        if (!grid) {
+            if (window)
+                window->reject();
+            return;
+        }
+        shown = true;
+        grid->clearSelection();
+        if (p.current)
+            grid->locateKey(p.current);
+        // the rows are found first: moving the cursor takes the selection away
+        QList<QPersistentModelIndex> rows;
+        for (qint64 id : p.ids) {
+            ASSERT_TRUE(grid->locateKey(id));
+            rows << QPersistentModelIndex(grid->view()->currentIndex());
+        }
+        for (const QPersistentModelIndex& row : rows)
+            grid->view()->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (p.cancel)
+            window->reject();
+        else
+            QTest::mouseClick(window->findChild<TWebStyleButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+}
+
 TEST_F(MailDetailPages, PickedContactsAreLinkedToTheMessage)
 {
     MessageBoxRecorder boxes;
@@ -474,31 +507,7 @@ TEST_F(MailDetailPages, PickedContactsAreLinkedToTheMessage)
         exec(QStringLiteral("delete from cm_ContactInMessage"));
         contacts->ShowRecord(true, m1);
         bool shown = false;
-        QTimer::singleShot(0, [&] {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* grid = window ? window->findChild<DataGrid*>() : nullptr;
-            if (!grid) {
-                if (window)
-                    window->reject();
-                return;
-            }
-            shown = true;
-            grid->clearSelection();
-            if (p.current)
-                grid->locateKey(p.current);
-            // the rows are found first: moving the cursor takes the selection away
-            QList<QPersistentModelIndex> rows;
-            for (qint64 id : p.ids) {
-                ASSERT_TRUE(grid->locateKey(id));
-                rows << QPersistentModelIndex(grid->view()->currentIndex());
-            }
-            for (const QPersistentModelIndex& row : rows)
-                grid->view()->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            if (p.cancel)
-                window->reject();
-            else
-                window->findChild<TWebStyleButton*>(QStringLiteral("btnOK"))->click();
-        });
+        pickWhenShown(p, shown);
         contacts->btnAdd()->click();
         EXPECT_TRUE(shown);
         QSqlQuery q(db().database());
@@ -540,6 +549,32 @@ TEST_F(MailDetailPages, PickedContactsAreLinkedToTheMessage)
     // without a message nothing can be linked
     contacts->ShowRecord(true, 0);
     EXPECT_FALSE(contacts->btnAdd()->isEnabled());
+}
+
+// Contacts picked together are linked to the message together: when the
+// database refuses one of them, the user is told and none is linked, in the
+// database or on the page.
+TEST_F(MailDetailPages, PickedContactsOfWhichOneIsRefusedAreNoneOfThemLinked)
+{
+    MessageBoxRecorder boxes;
+    EmailHost& s = section({m1});
+    activate("tsContact");
+    auto* contacts = dynamic_cast<TfmMessageLinks*>(s.DetailsPanel()->Content(QStringLiteral("tsContact")));
+    ASSERT_NE(contacts, nullptr);
+    exec(QStringLiteral("delete from cm_ContactInMessage"));
+    contacts->ShowRecord(true, m1);
+    refuseRowsWhere(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_links"), QStringLiteral("INSERT"),
+                    QStringLiteral("NEW.Subj_id = 20"), QStringLiteral("links refused"));
+    const Pick pick{"three rows, the last refused", {16, 17, 20}, 0, false, {}};
+    bool shown = false;
+    pickWhenShown(pick, shown);
+    QTest::mouseClick(contacts->btnAdd(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 10000));
+    EXPECT_TRUE(boxes.texts().join(u'\n').contains(QStringLiteral("links refused")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cm_ContactInMessage")).toInt(), 0);
+    EXPECT_TRUE(ids(email().cdContactInMessage, "Subj_id").isEmpty());
+    acceptNewRows(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_links"));
 }
 
 TEST_F(MailDetailPages, GoToSiteOpensOnlyWebAddresses)
