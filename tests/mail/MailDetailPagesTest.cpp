@@ -564,7 +564,8 @@ TEST_F(MailDetailPages, PickedContactsOfWhichOneIsRefusedAreNoneOfThemLinked)
     exec(QStringLiteral("delete from cm_ContactInMessage"));
     contacts->ShowRecord(true, m1);
     refuseRowsWhere(db(), QStringLiteral("cm_ContactInMessage"), QStringLiteral("no_links"), QStringLiteral("INSERT"),
-                    QStringLiteral("NEW.Subj_id = 20"), QStringLiteral("links refused"));
+                    QStringLiteral("NEW.Subj_id = 17"), QStringLiteral("links refused"));
+    // listed by name: Customer (20), Other (16), Third (17), the last refused
     const Pick pick{"three rows, the last refused", {16, 17, 20}, 0, false, {}};
     bool shown = false;
     pickWhenShown(pick, shown);
