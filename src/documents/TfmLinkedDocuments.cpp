@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/db/Transaction.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
@@ -163,14 +164,19 @@ bool TfmLinkedDocuments::LinkDocument(qint64 DocumentId)
 {
     if (m_subjectId <= 0 || !CanLink(DocumentId))
         return false;
+    insertLink(DocumentId);
+    RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, DocumentId, true});
+    return true;
+}
+
+void TfmLinkedDocuments::insertLink(qint64 DocumentId)
+{
     SqlQuery insert(&sharedConnection());
     insert.setSql(QStringLiteral("insert into %1 (Subject_id, Document_id) values (:Subject_id, :Document_id)")
                       .arg(m_linkTable));
     SetQueryParam(insert, QStringLiteral("Subject_id"), m_subjectId, FieldType::Integer);
     SetQueryParam(insert, QStringLiteral("Document_id"), DocumentId, FieldType::Integer);
     insert.execSql();
-    RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, DocumentId, true});
-    return true;
 }
 
 void TfmLinkedDocuments::AddRecord(bool)
@@ -180,8 +186,21 @@ void TfmLinkedDocuments::AddRecord(bool)
     QList<qint64> ids;
     if (!SelectDocuments(TranslateText(QStringLiteral("Add document")), true, false, ids))
         return;
+    // every chosen document is checked (a refusal said) before anything is
+    // written, and the chosen ones are linked together or none is; the script
+    // hears of each link once it is stored
+    QList<qint64> linked;
     for (qint64 id : ids)
-        LinkDocument(id);
+        if (!linked.contains(id) && CanLink(id))
+            linked << id;
+    {
+        Transaction transaction(sharedConnection());
+        for (qint64 id : std::as_const(linked))
+            insertLink(id);
+        transaction.commit();
+    }
+    for (qint64 id : std::as_const(linked))
+        RunScriptMethod(QStringLiteral("OnLinkDocument"), {m_subjectId, id, true});
     Refresh();
 }
 

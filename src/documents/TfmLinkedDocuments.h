@@ -49,6 +49,9 @@ protected:
     void SetQueryParameters(SqlQuery& Query) override;
 
 private:
+    // Stores the link row of the document to the subject.
+    void insertLink(qint64 DocumentId);
+
     QString m_linkTable;
     qint64 m_subjectId = -1;
     TSQLConditionItem* m_subjectCondition = nullptr; // owned by the engine

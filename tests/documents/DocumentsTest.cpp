@@ -10,6 +10,10 @@
 #include "documents/TfmLinkedDocuments.h"
 #include "documents/TfmSignatures.h"
 #include "documents/TfrmDocumentEdit.h"
+#include "documents/TfmDocument.h"
+#include "documents/TfrmSelectDocuments.h"
+#include "framework/TfmSectionData.h"
+#include "support/TempDatabase.h"
 #include "forms/IScriptCaller.h"
 #include "framework/ISectionParts.h"
 #include "platform/data/ClientDataSet.h"
@@ -24,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -456,6 +461,54 @@ TEST_F(DocumentsFixture, AContactsTabListsHisDocumentsOfAnyTypeAndDateAndPresets
     EXPECT_EQ(tab.GetDataSet().recordCount(), 3);
     EXPECT_EQ(count(QStringLiteral("select DocumentState_id from cm_Document where Name = 'new one'")), 421);
     EXPECT_THROW(tab.SetSubjectField(QStringLiteral("Name")), Error);
+}
+
+// Documents chosen together with the Add button are linked together: when
+// the database refuses the last of them, none is linked, the command is told,
+// and the script hears of no link.
+TEST_F(DocumentsFixture, ChosenDocumentsOfWhichOneIsRefusedAreNoneOfThemLinked)
+{
+    const qint64 subject = addDocument("subject", 401, QVariant());
+    for (const char* name : {"first", "second", "third"})
+        addDocument(QString::fromLatin1(name), 401, QVariant());
+    ScriptLog script;
+    TfmLinkedDocuments page(nullptr, QStringLiteral("DocumentsInDocuments"));
+    page.ScriptCaller = &script;
+    page.SetLinkTable(QStringLiteral("cm_DocumentInDocument"));
+    page.ShowRecord(true, subject);
+    bool picked = false;
+    auto* poll = new QTimer(&page);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<TfrmSelectDocuments*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        poll->stop();
+        picker->SectionFrame()->SetPeriodEnabled(false);
+        TfmSectionData& list = *picker->SectionFrame()->Data();
+        // the three others, the subject left out; the last one linked is refused
+        list.GetGrid().selectAll();
+        QList<qint64> chosen = list.GetSelectedIds();
+        chosen.removeAll(subject);
+        if (chosen.size() == 3) {
+            picked = true;
+            refuseRowsWhere(db(), QStringLiteral("cm_DocumentInDocument"), QStringLiteral("no_links"),
+                            QStringLiteral("INSERT"), QStringLiteral("NEW.Document_id = %1").arg(chosen.last()),
+                            QStringLiteral("links refused"));
+        }
+        QTest::mouseClick(picker->SectionFrame()->btnOk(), Qt::LeftButton);
+    });
+    poll->start();
+    try {
+        page.AddRecord(false);
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("links refused"));
+    }
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cm_DocumentInDocument")), 0);
+    EXPECT_TRUE(script.calls.isEmpty());
+    acceptNewRows(db(), QStringLiteral("cm_DocumentInDocument"), QStringLiteral("no_links"));
 }
 
 TEST_F(DocumentsFixture, LinkingAndUnlinkingTellTheScriptOncePerDocumentAndKeepTheDocuments)
