@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -77,124 +78,191 @@ protected:
         }
         return found;
     }
+
+    // The records the walk edits: the section's records, a task, and the rows
+    // of the detail pages.
+    void addEditedRecords()
+    {
+        addWalkedRecords();
+        // the administrator's task of today, its times to the second as a
+        // registered call stores them, with a reminder snoozed till tomorrow; the
+        // project has its responsible (an empty one is given the user, as the
+        // card shows) and the campaign its planned close
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
+                            "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
+                            "select 'Call from Volga', (select min(id) from cm_TaskType), "
+                            "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
+                            "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
+                 .arg(m_adminId)
+                 .arg(today, tomorrow));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                            "from cm_Task")
+                 .arg(m_adminId));
+        exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+        exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+        // rows of the detail pages: the company's phone, the contact's date, the
+        // project's contact and stage
+        exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                            "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+        exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                            "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                            "where c.Name = 'Ivan Petrov'")
+                 .arg(today));
+        exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                            "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+                 .arg(today));
+    }
+
+    // The highest id of each of these tables: the rows after it are the
+    // test's own.
+    QMap<QString, qint64> lastIds(const QStringList& tables)
+    {
+        QMap<QString, qint64> last;
+        for (const QString& table : tables)
+            last.insert(table, count(QStringLiteral("select coalesce(max(id), 0) from ") + table));
+        return last;
+    }
+
+    // Empties every column of the rows added after `before` that may be
+    // empty, but for the links between the records (named _id), a phone
+    // row's number and a task's flag that lists it among the tasks: a record
+    // written by an older version, an import or a script leaves them so,
+    // and an edit dialog shows them as its boxes' blank or unticked state.
+    void emptyNullableColumns(const QMap<QString, qint64>& before)
+    {
+        static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
+                                         QStringLiteral("phone"), QStringLiteral("istask")};
+        QSqlDatabase db = m_db.connection().database();
+        for (auto table = before.cbegin(); table != before.cend(); ++table) {
+            // the engines fold a name not quoted to lower case
+            const QSqlRecord columns = db.record(table.key().toLower());
+            ASSERT_FALSE(columns.isEmpty()) << table.key().toStdString();
+            QStringList emptied;
+            for (int i = 0; i < columns.count(); ++i) {
+                const QSqlField column = columns.field(i);
+                const QString name = column.name().toLower();
+                if (column.requiredStatus() != QSqlField::Required && name != QLatin1String("id")
+                    && !name.endsWith(QLatin1String("_id")) && !kept.contains(name))
+                    emptied << column.name() + QStringLiteral(" = null");
+            }
+            if (!emptied.isEmpty())
+                exec(QStringLiteral("update %1 set %2 where id > %3")
+                         .arg(table.key(), emptied.join(QStringLiteral(", ")))
+                         .arg(table.value()));
+        }
+    }
+
+    // Every section's, detail page's and dictionary's edit dialog opened with
+    // the mouse on the record its list shows and confirmed with OK: nothing
+    // but the stamps is written.
+    void walkEditsUntouched()
+    {
+        ModalDriver driver(logIn);
+        driver.answerShownAgain = true; // the section's dialog is kept for the next record
+        QStringList confirmed; // dialogs confirmed on an existing record
+        QStringList faults;
+        QString section;
+        // a click on an edit button, and what the database holds afterwards
+        const auto editUntouched = [&](QWidget* edit, const QString& where) {
+            section = where;
+            const QMap<QString, QStringList> before = everyRow();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            for (const QString& change : differences(before, everyRow()))
+                faults << where + QStringLiteral(": ") + change;
+        };
+        driver.onOther = [&](QWidget* window) {
+            // a dictionary of the main menu: its first row edited
+            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
+                if (edit && edit->isVisible() && edit->isEnabled())
+                    editUntouched(edit, dictionary->windowTitle());
+            }
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+            if (dialog && data && data->state() == DataSet::State::Edit && dialog->btnOK()->isVisible()
+                && dialog->btnOK()->isEnabled()) {
+                const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+                QPointer<TfrmEditTemplate> alive(dialog);
+                QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                if (alive && dialog->isVisible()) {
+                    faults << name + QStringLiteral(": OK refused: ") + driver.messages.join(u'|');
+                    dismissWindow(dialog);
+                }
+                else
+                    confirmed << name;
+                return;
+            }
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+        for (const QString& button : sectionOpenerButtons()) {
+            SCOPED_TRACE(button.toStdString());
+            frmMain->sectionButton(button)->trigger();
+            QWidget* current = frmMain->CurrentSection();
+            QWidget* edit = nullptr;
+            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+                edit = inner->btnEdit();
+            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+                edit = &records->Data()->btnEditItem();
+            if (!edit || !edit->isVisible() || !edit->isEnabled())
+                continue;
+            editUntouched(edit, button);
+            // the rows of its detail pages
+            TWebPageControl* details = nullptr;
+            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+                details = inner->pcDetail();
+            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
+                details = records->pcDetails();
+            for (int i = 0; details && i < details->pageCount(); ++i) {
+                details->setActivePage(details->page(i));
+                for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                    if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                        && pageEdit->isEnabled())
+                        editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
+            }
+        }
+        // every dictionary of the main menu
+        auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+        ASSERT_NE(dictionaries, nullptr);
+        for (QMenu* group : dictionaries->findChildren<QMenu*>())
+            for (QAction* dictionary : group->actions())
+                if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                    dictionary->trigger();
+
+        std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
+        for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
+                                   "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit"})
+            EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
+                << dialog << " in " << confirmed.join(u' ').toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    }
 };
 
 TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
 {
-    addWalkedRecords();
-    // the administrator's task of today, its times to the second as a
-    // registered call stores them, with a reminder snoozed till tomorrow; the
-    // project has its responsible (an empty one is given the user, as the
-    // card shows) and the campaign its planned close
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
-                        "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
-                        "select 'Call from Volga', (select min(id) from cm_TaskType), "
-                        "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
-                        "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
-             .arg(m_adminId)
-             .arg(today, tomorrow));
-    exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
-                        "from cm_Task")
-             .arg(m_adminId));
-    exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
-    exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
-    // rows of the detail pages: the company's phone, the contact's date, the
-    // project's contact and stage
-    exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
-                        "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
-    exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
-                        "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
-                        "where c.Name = 'Ivan Petrov'")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
-                        "cm_Contact c where c.Name = 'Ivan Petrov'"));
-    exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
-                        "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
-             .arg(today));
+    addEditedRecords();
+    walkEditsUntouched();
+}
 
-    ModalDriver driver(logIn);
-    driver.answerShownAgain = true; // the section's dialog is kept for the next record
-    QStringList confirmed; // dialogs confirmed on an existing record
-    QStringList faults;
-    QString section;
-    // a click on an edit button, and what the database holds afterwards
-    const auto editUntouched = [&](QWidget* edit, const QString& where) {
-        section = where;
-        const QMap<QString, QStringList> before = everyRow();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        for (const QString& change : differences(before, everyRow()))
-            faults << where + QStringLiteral(": ") + change;
-    };
-    driver.onOther = [&](QWidget* window) {
-        // a dictionary of the main menu: its first row edited
-        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
-            auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
-            if (edit && edit->isVisible() && edit->isEnabled())
-                editUntouched(edit, dictionary->windowTitle());
-        }
-        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
-        DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
-        if (dialog && data && data->state() == DataSet::State::Edit && dialog->btnOK()->isVisible()
-            && dialog->btnOK()->isEnabled()) {
-            const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
-            QPointer<TfrmEditTemplate> alive(dialog);
-            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
-            if (alive && dialog->isVisible()) {
-                faults << name + QStringLiteral(": OK refused: ") + driver.messages.join(u'|');
-                dismissWindow(dialog);
-            }
-            else
-                confirmed << name;
-            return;
-        }
-        if (window->isVisible())
-            dismissWindow(window);
-    };
-    TProgramObjects objects;
-    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        frmMain->sectionButton(button)->trigger();
-        QWidget* current = frmMain->CurrentSection();
-        QWidget* edit = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            edit = inner->btnEdit();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-            edit = &records->Data()->btnEditItem();
-        if (!edit || !edit->isVisible() || !edit->isEnabled())
-            continue;
-        editUntouched(edit, button);
-        // the rows of its detail pages
-        TWebPageControl* details = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            details = inner->pcDetail();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
-            details = records->pcDetails();
-        for (int i = 0; details && i < details->pageCount(); ++i) {
-            details->setActivePage(details->page(i));
-            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
-                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
-                    && pageEdit->isEnabled())
-                    editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
-        }
-    }
-    // every dictionary of the main menu
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
-
-    std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
-    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
-                               "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit"})
-        EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
-            << dialog << " in " << confirmed.join(u' ').toStdString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+// The same records with their empty columns left empty: an unticked box, a
+// blank number or a list without a choice stores nothing either.
+TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
+{
+    const QMap<QString, qint64> before =
+        lastIds({QStringLiteral("cm_Company"), QStringLiteral("cm_Contact"), QStringLiteral("cm_Sale"),
+                 QStringLiteral("cm_MarketingEvent"), QStringLiteral("cm_Task"), QStringLiteral("cm_CompanyPhone"),
+                 QStringLiteral("cm_ContactDate"), QStringLiteral("cm_ContactInSale"),
+                 QStringLiteral("cm_SaleStageInSale")});
+    addEditedRecords();
+    emptyNullableColumns(before);
+    walkEditsUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, UntouchedEdits, ::testing::Values(int(Dictionary::English)),
