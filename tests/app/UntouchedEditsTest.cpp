@@ -101,6 +101,22 @@ protected:
                             "from cm_Task")
                  .arg(m_adminId));
         exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+        // a product in the root group, a document of today and a process
+        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
+        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
+                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
+                            "(select min(id) from cm_DocumentState), %2")
+                 .arg(today)
+                 .arg(m_adminId));
+        exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
+        for (const char* rights : {"cm_admProductRight:cm_Product", "cm_AdmDocumentRight:cm_Document"})
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                     .arg(QString::fromLatin1(rights).section(u':', 0, 0))
+                     .arg(m_adminId)
+                     .arg(QString::fromLatin1(rights).section(u':', 1, 1)));
+
         exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
         // rows of the detail pages: the company's phone, the contact's date, the
         // project's contact and stage
@@ -128,14 +144,23 @@ protected:
     }
 
     // Empties every column of the rows added after `before` that may be
-    // empty, but for the links between the records (named _id), a phone
-    // row's number and a task's flag that lists it among the tasks: a record
-    // written by an older version, an import or a script leaves them so,
-    // and an edit dialog shows them as its boxes' blank or unticked state.
+    // empty, but for the links between the records and their stamps, what
+    // the dialogs ask for (a name, a phone row's number, a task's priority, a
+    // product's type, a document's type and state), what a list picks its
+    // rows by (a task's flag, a document's date) and a project's responsible
+    // (an empty one is given the user, as the card shows): a record written
+    // by an older version, an import or a script leaves them so, and an edit
+    // dialog shows them as its boxes' blank, unticked or unchosen state.
     void emptyNullableColumns(const QMap<QString, qint64>& before)
     {
         static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
-                                         QStringLiteral("phone"), QStringLiteral("istask")};
+                                         QStringLiteral("phone"), QStringLiteral("istask"),
+                                         QStringLiteral("company_id"), QStringLiteral("contact_id"),
+                                         QStringLiteral("sale_id"), QStringLiteral("recordcreator_id"),
+                                         QStringLiteral("recordmodifier_id"), QStringLiteral("responsible_id"),
+                                         QStringLiteral("priority_id"), QStringLiteral("producttype_id"),
+                                         QStringLiteral("documentdate"), QStringLiteral("name"),
+                                         QStringLiteral("documenttype_id"), QStringLiteral("documentstate_id")};
         QSqlDatabase db = m_db.connection().database();
         for (auto table = before.cbegin(); table != before.cend(); ++table) {
             // the engines fold a name not quoted to lower case
@@ -146,7 +171,7 @@ protected:
                 const QSqlField column = columns.field(i);
                 const QString name = column.name().toLower();
                 if (column.requiredStatus() != QSqlField::Required && name != QLatin1String("id")
-                    && !name.endsWith(QLatin1String("_id")) && !kept.contains(name))
+                    && !kept.contains(name))
                     emptied << column.name() + QStringLiteral(" = null");
             }
             if (!emptied.isEmpty())
@@ -238,7 +263,8 @@ protected:
 
         std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
         for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
-                                   "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit"})
+                                   "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
+                               "vcrm::TfrmDocumentEdit", "vcrm::TfrmProcessEdit"})
             EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
                 << dialog << " in " << confirmed.join(u' ').toStdString();
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
@@ -259,7 +285,8 @@ TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
         lastIds({QStringLiteral("cm_Company"), QStringLiteral("cm_Contact"), QStringLiteral("cm_Sale"),
                  QStringLiteral("cm_MarketingEvent"), QStringLiteral("cm_Task"), QStringLiteral("cm_CompanyPhone"),
                  QStringLiteral("cm_ContactDate"), QStringLiteral("cm_ContactInSale"),
-                 QStringLiteral("cm_SaleStageInSale")});
+                 QStringLiteral("cm_SaleStageInSale"), QStringLiteral("cm_Product"), QStringLiteral("cm_Document"),
+                 QStringLiteral("cm_Process")});
     addEditedRecords();
     emptyNullableColumns(before);
     walkEditsUntouched();
