@@ -103,11 +103,8 @@ void TdmCallCenter::setUpKind(int Kind, SqlQuery*& query, ClientDataSet*& data)
     data->setObjectName(Kind == Contact ? QStringLiteral("cdContactPhone") : QStringLiteral("cdCompanyPhone"));
     data->setProvider(query);
     data->setBeforePost([table](DataSet& d) {
-        // the digits follow the number when it is typed, not when the row is
-        // saved with its number untouched
-        const Field& phone = d.fieldByName(QStringLiteral("Phone"));
-        if (d.state() == DataSet::State::Insert || phone.oldValue() != phone.value())
-            d.fieldByName(QStringLiteral("OptimizedPhone")).setValue(GetOptimizedPhone(phone.asString()));
+        Field& optimized = d.fieldByName(QStringLiteral("OptimizedPhone"));
+        optimized.setValue(GetOptimizedPhone(d.fieldByName(QStringLiteral("Phone")).asString()));
         dmModify->SaveRecord(table, d);
     });
     data->setBeforeDelete([table, Kind](DataSet& d) {

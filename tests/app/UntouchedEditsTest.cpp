@@ -147,10 +147,12 @@ protected:
     // empty, but for the links between the records and their stamps, what
     // the dialogs ask for (a name, a phone row's number, a task's priority, a
     // product's type, a document's type and state), what a list picks its
-    // rows by (a task's flag, a document's date) and a project's responsible
-    // (an empty one is given the user, as the card shows): a record written
-    // by an older version, an import or a script leaves them so, and an edit
-    // dialog shows them as its boxes' blank, unticked or unchosen state.
+    // rows by (a task's flag, a document's date), a project's responsible
+    // (an empty one is given the user, as the card shows) and a phone row's
+    // digits (every save of the row writes them from its number): a record
+    // written by an older version, an import or a script leaves them so, and
+    // an edit dialog shows them as its boxes' blank, unticked or unchosen
+    // state.
     void emptyNullableColumns(const QMap<QString, qint64>& before)
     {
         static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
@@ -160,7 +162,8 @@ protected:
                                          QStringLiteral("recordmodifier_id"), QStringLiteral("responsible_id"),
                                          QStringLiteral("priority_id"), QStringLiteral("producttype_id"),
                                          QStringLiteral("documentdate"), QStringLiteral("name"),
-                                         QStringLiteral("documenttype_id"), QStringLiteral("documentstate_id")};
+                                         QStringLiteral("documenttype_id"), QStringLiteral("documentstate_id"),
+                                         QStringLiteral("optimizedphone")};
         QSqlDatabase db = m_db.connection().database();
         for (auto table = before.cbegin(); table != before.cend(); ++table) {
             // the engines fold a name not quoted to lower case
