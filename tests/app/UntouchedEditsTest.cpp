@@ -9,12 +9,14 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 
 #include <QAbstractButton>
 #include <QMap>
@@ -25,6 +27,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <iostream>
 
 namespace vcrm::test {
@@ -78,6 +81,8 @@ protected:
         }
         return found;
     }
+
+    bool m_emptyDictionaryRows = false; // the walk empties the row a dictionary stands on
 
     // The records the walk edits: the section's records, a task, and the rows
     // of the detail pages.
@@ -143,17 +148,17 @@ protected:
         return last;
     }
 
-    // Empties every column of the rows added after `before` that may be
-    // empty, but for the links between the records and their stamps, what
-    // the dialogs ask for (a name, a phone row's number, a task's priority, a
-    // product's type, a document's type and state), what a list picks its
-    // rows by (a task's flag, a document's date), a project's responsible
-    // (an empty one is given the user, as the card shows) and a phone row's
-    // digits (every save of the row writes them from its number): a record
-    // written by an older version, an import or a script leaves them so, and
-    // an edit dialog shows them as its boxes' blank, unticked or unchosen
-    // state.
-    void emptyNullableColumns(const QMap<QString, qint64>& before)
+    // An update that empties every column of `table` that may be empty, but
+    // for the links between the records and their stamps, what the dialogs
+    // ask for (a name, a phone row's number, a task's priority, a product's
+    // type, a document's type and state), what a list picks its rows by (a
+    // task's flag, a document's date), a project's responsible (an empty one
+    // is given the user, as the card shows) and a phone row's digits (every
+    // save of the row writes them from its number): a record written by an
+    // older version, an import or a script leaves them so, and an edit
+    // dialog shows them as its boxes' blank, unticked or unchosen state.
+    // Empty when the table has no such column.
+    QString emptyingUpdate(const QString& table)
     {
         static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
                                          QStringLiteral("phone"), QStringLiteral("istask"),
@@ -164,24 +169,83 @@ protected:
                                          QStringLiteral("documentdate"), QStringLiteral("name"),
                                          QStringLiteral("documenttype_id"), QStringLiteral("documentstate_id"),
                                          QStringLiteral("optimizedphone")};
-        QSqlDatabase db = m_db.connection().database();
-        for (auto table = before.cbegin(); table != before.cend(); ++table) {
-            // the engines fold a name not quoted to lower case
-            const QSqlRecord columns = db.record(table.key().toLower());
-            ASSERT_FALSE(columns.isEmpty()) << table.key().toStdString();
-            QStringList emptied;
-            for (int i = 0; i < columns.count(); ++i) {
-                const QSqlField column = columns.field(i);
-                const QString name = column.name().toLower();
-                if (column.requiredStatus() != QSqlField::Required && name != QLatin1String("id")
-                    && !kept.contains(name))
-                    emptied << column.name() + QStringLiteral(" = null");
-            }
-            if (!emptied.isEmpty())
-                exec(QStringLiteral("update %1 set %2 where id > %3")
-                         .arg(table.key(), emptied.join(QStringLiteral(", ")))
-                         .arg(table.value()));
+        // the engines fold a name not quoted to lower case
+        const QSqlRecord columns = m_db.connection().database().record(table.toLower());
+        EXPECT_FALSE(columns.isEmpty()) << table.toStdString();
+        QStringList emptied;
+        for (int i = 0; i < columns.count(); ++i) {
+            const QSqlField column = columns.field(i);
+            const QString name = column.name().toLower();
+            if (column.requiredStatus() != QSqlField::Required && name != QLatin1String("id") && !kept.contains(name))
+                emptied << column.name() + QStringLiteral(" = null");
         }
+        return emptied.isEmpty() ? QString()
+                                 : QStringLiteral("update ") + table + QStringLiteral(" set ")
+                                       + emptied.join(QStringLiteral(", "));
+    }
+
+    // Empties the columns of the rows added after `before`.
+    void emptyNullableColumns(const QMap<QString, qint64>& before)
+    {
+        for (auto table = before.cbegin(); table != before.cend(); ++table)
+            if (const QString update = emptyingUpdate(table.key()); !update.isEmpty())
+                exec(update + QStringLiteral(" where id > %1").arg(table.value()));
+    }
+
+    // Empties the columns of the row a dictionary window stands on, in the
+    // table whose row it shows: of the tables that have the columns the
+    // window writes and hold its row's id with the same texts and numbers,
+    // the one that has most of its fields; the window reads its rows again
+    // with its Refresh button. A window that writes nothing is left alone.
+    void emptyListedRow(TdictTemplate& dictionary, QStringList& faults)
+    {
+        DataSet* data = dictionary.MainDataSet();
+        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
+        if (!id || !data->isActive() || data->isEmpty() || id->isNull())
+            return;
+        QList<const Field*> written;
+        for (int i = 0; i < data->fieldCount(); ++i)
+            if (data->field(i).tag() & kWrittenFieldTag)
+                written << &data->field(i);
+        if (written.isEmpty())
+            return;
+        const auto sameValue = [](const Field* f, const QVariant& stored) {
+            const int type = f->value().typeId();
+            if (type != QMetaType::QString && type != QMetaType::LongLong && type != QMetaType::Int)
+                return true;
+            return stored.toString() == f->value().toString();
+        };
+        QSqlDatabase db = m_db.connection().database();
+        QMap<int, QStringList> found; // by the number of the window's fields the table has
+        for (const QString& table : db.tables()) {
+            const QSqlRecord columns = db.record(table);
+            if (columns.indexOf(QStringLiteral("id")) < 0
+                || std::any_of(written.cbegin(), written.cend(),
+                               [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
+                continue;
+            QSqlQuery row(db);
+            if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(id->asInteger())) || !row.next()
+                || !std::all_of(written.cbegin(), written.cend(),
+                                [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
+                continue;
+            int shared = 0;
+            for (int i = 0; i < data->fieldCount(); ++i)
+                shared += columns.indexOf(data->field(i).fieldName()) >= 0 ? 1 : 0;
+            found[shared] << table;
+        }
+        if (found.isEmpty() || found.last().size() != 1) {
+            faults << dictionary.windowTitle() + QStringLiteral(": its row is in ")
+                          + (found.isEmpty() ? QString() : found.last().join(u','));
+            return;
+        }
+        const QString table = found.last().first();
+        const QString update = emptyingUpdate(table);
+        if (update.isEmpty())
+            return;
+        exec(update + QStringLiteral(" where id = %1").arg(id->asInteger()));
+        auto* refresh = dictionary.findChild<QAbstractButton*>(QStringLiteral("btnRefresh"));
+        if (refresh)
+            QTest::mouseClick(refresh, Qt::LeftButton);
     }
 
     // Every section's, detail page's and dictionary's edit dialog opened with
@@ -205,6 +269,8 @@ protected:
         driver.onOther = [&](QWidget* window) {
             // a dictionary of the main menu: its first row edited
             if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                if (m_emptyDictionaryRows)
+                    emptyListedRow(*dictionary, faults);
                 auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
                 if (edit && edit->isVisible() && edit->isEnabled())
                     editUntouched(edit, dictionary->windowTitle());
@@ -280,8 +346,9 @@ TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
     walkEditsUntouched();
 }
 
-// The same records with their empty columns left empty: an unticked box, a
-// blank number or a list without a choice stores nothing either.
+// The same records and the rows the dictionaries stand on with their empty
+// columns left empty: an unticked box, a blank number or a list without a
+// choice stores nothing either.
 TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
 {
     const QMap<QString, qint64> before =
@@ -292,6 +359,7 @@ TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
                  QStringLiteral("cm_Process")});
     addEditedRecords();
     emptyNullableColumns(before);
+    m_emptyDictionaryRows = true;
     walkEditsUntouched();
 }
 
