@@ -116,6 +116,17 @@ protected:
                  .arg(today)
                  .arg(m_adminId));
         exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
+        // the project's product, its figures as the project's card computes them
+        exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "
+                            "PriceInCurrency, Currency_id, CurrencyRate, Amount, AmountInCurrency, TaxAmount, "
+                            "AmountWithTax, DiscountAmount, DiscountPercent) select s.id, p.id, p.Name, 1, 10, 10, "
+                            "(select min(id) from cm_Currency), 1, 10, 10, 0, 10, 0, 0 from cm_Sale s, cm_Product p"));
+        // the task's participant and the product's price
+        exec(QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id) select t.id, c.id from cm_Task t, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_ProductPrice (Product_id, PriceType_id, Currency_id, Price) "
+                            "select id, (select min(id) from cm_PriceType), (select min(id) from cm_Currency), 10 "
+                            "from cm_Product"));
         for (const char* rights : {"cm_admProductRight:cm_Product", "cm_AdmDocumentRight:cm_Document"})
             exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
                      .arg(QString::fromLatin1(rights).section(u':', 0, 0))
@@ -163,7 +174,8 @@ protected:
         static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
                                          QStringLiteral("phone"), QStringLiteral("istask"),
                                          QStringLiteral("company_id"), QStringLiteral("contact_id"),
-                                         QStringLiteral("sale_id"), QStringLiteral("recordcreator_id"),
+                                         QStringLiteral("sale_id"), QStringLiteral("product_id"),
+                                         QStringLiteral("recordcreator_id"),
                                          QStringLiteral("recordmodifier_id"), QStringLiteral("responsible_id"),
                                          QStringLiteral("priority_id"), QStringLiteral("producttype_id"),
                                          QStringLiteral("documentdate"), QStringLiteral("name"),
@@ -356,7 +368,8 @@ TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
                  QStringLiteral("cm_MarketingEvent"), QStringLiteral("cm_Task"), QStringLiteral("cm_CompanyPhone"),
                  QStringLiteral("cm_ContactDate"), QStringLiteral("cm_ContactInSale"),
                  QStringLiteral("cm_SaleStageInSale"), QStringLiteral("cm_Product"), QStringLiteral("cm_Document"),
-                 QStringLiteral("cm_Process")});
+                 QStringLiteral("cm_Process"), QStringLiteral("cm_ContactInTask"), QStringLiteral("cm_ProductPrice"),
+                 QStringLiteral("cm_ProductInSale")});
     addEditedRecords();
     emptyNullableColumns(before);
     m_emptyDictionaryRows = true;
