@@ -343,9 +343,16 @@ void TfrmEmailRulesEdit::btnOKClick()
             else
                 f.clear();
         };
-        row->fieldByName(QStringLiteral("isentire")).setValue(m_rbAllMessages->isChecked() ? 1 : 0);
-        row->fieldByName(QStringLiteral("isaction")).setValue(m_rbMakeAction->isChecked() ? 1 : 0);
-        row->fieldByName(QStringLiteral("isfinal")).setValue(m_rbStopProcessRules->isChecked() ? 1 : 0);
+        // an empty flag shows as off: left off, it stays empty
+        const bool inserting = row->state() == DataSet::State::Insert;
+        const auto setFlag = [row, inserting](const char* name, bool on) {
+            Field& f = row->fieldByName(QLatin1String(name));
+            if (inserting || (!f.isNull() && f.asInteger() != 0) != on)
+                f.setValue(on ? 1 : 0);
+        };
+        setFlag("isentire", m_rbAllMessages->isChecked());
+        setFlag("isaction", m_rbMakeAction->isChecked());
+        setFlag("isfinal", m_rbStopProcessRules->isChecked());
         setId("folder_id", m_edtActions->isChecked(RuleItem::MoveToGroup), FolderId);
         setId("template_id", m_edtActions->isChecked(RuleItem::ReplyWithTemplate), TemplateId);
         setId("account_id",

@@ -356,8 +356,10 @@ ICalendarMapping::ReadResult ICalendarMapping::read(const QByteArray& text)
     takeOccurrence(comp, item);
     if (isTask) {
         item.dateCompleted = toDateTime(icalcomponent_get_first_property(comp, ICAL_COMPLETED_PROPERTY), comp);
-        if (icalproperty* p = icalcomponent_get_first_property(comp, ICAL_PERCENTCOMPLETE_PROPERTY))
+        if (icalproperty* p = icalcomponent_get_first_property(comp, ICAL_PERCENTCOMPLETE_PROPERTY)) {
             item.percentComplete = qBound(0, icalproperty_get_percentcomplete(p), 100);
+            item.hasPercentComplete = true;
+        }
         const icalproperty* sp = icalcomponent_get_first_property(comp, ICAL_STATUS_PROPERTY);
         const icalproperty_status st = sp ? icalproperty_get_status(sp) : ICAL_STATUS_NEEDSACTION;
         for (const StatusWord& w : kStatusWords)
@@ -376,6 +378,7 @@ ICalendarMapping::ReadResult ICalendarMapping::read(const QByteArray& text)
         bool ok = false;
         const int work = xValue(comp, kWorkProperty).toInt(&ok);
         item.actualWork = ok && work >= 0 ? work : 0;
+        item.hasActualWork = ok && work >= 0;
     }
     for (icalproperty* p = icalcomponent_get_first_property(comp, ICAL_ATTENDEE_PROPERTY); p;
          p = icalcomponent_get_next_property(comp, ICAL_ATTENDEE_PROPERTY))

@@ -41,6 +41,10 @@ struct SyncItem
     QDateTime reminderTime;             // tasks
     int reminderMinutesBeforeStart = 0; // appointments
     int actualWork = 0;                 // minutes
+    // Whether the item carried its done share and its work: a client that
+    // leaves them out says nothing about them.
+    bool hasPercentComplete = false;
+    bool hasActualWork = false;
     QStringList recipients;             // attendee names
     QString contactNames;               // "; "-joined participants of a task
     // A repeating task or appointment: start and end are one occurrence of

@@ -505,9 +505,13 @@ void SyncRun::importTask(SyncItem& item, bool serverWins)
     setDate(d.fieldByName(QStringLiteral("CompletedDateTime")), item.complete ? dateOrNow(item.dateCompleted) : QDateTime());
     setDate(d.fieldByName(QStringLiteral("StartDateTime")), dateOrNow(item.start));
     setDate(d.fieldByName(QStringLiteral("EndDateTime")), dateOrNow(item.end));
-    d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(item.percentComplete);
+    // an existing task keeps the share and the work an item leaves out (a
+    // client that drops what it does not know): the item says nothing of them
+    if (!existing || item.hasPercentComplete)
+        d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(item.percentComplete);
     setDate(d.fieldByName(QStringLiteral("AlarmDateTime")), item.reminderSet ? item.reminderTime : QDateTime());
-    d.fieldByName(QStringLiteral("RealWork")).setAsInteger(item.actualWork);
+    if (!existing || item.hasActualWork)
+        d.fieldByName(QStringLiteral("RealWork")).setAsInteger(item.actualWork);
     const int status = int(item.status);
     if (status >= 0 && status < 5 && m_options.states[status] > 0)
         d.fieldByName(QStringLiteral("TaskState_ID")).setAsInteger(m_options.states[status]);
@@ -539,7 +543,8 @@ void SyncRun::importAppointment(SyncItem& item, bool serverWins)
     putText(d.fieldByName(QStringLiteral("Description")), item.body, item);
     setDate(d.fieldByName(QStringLiteral("StartDateTime")), start);
     setDate(d.fieldByName(QStringLiteral("EndDateTime")), end);
-    d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(0);
+    if (!existing) // an event has no done share: a task's stays as it is
+        d.fieldByName(QStringLiteral("DonePercent")).setAsInteger(0);
     setDate(d.fieldByName(QStringLiteral("AlarmDateTime")),
             item.reminderSet ? start.addSecs(-60LL * item.reminderMinutesBeforeStart) : QDateTime());
     const QDateTime now = QDateTime::currentDateTime();

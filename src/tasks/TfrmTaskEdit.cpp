@@ -841,7 +841,10 @@ bool TfrmTaskEdit::ValidateAndStore()
         storeMoment(author, QDateTime(edtRemindAuthorDate->date(), minutesOnly(edtRemindAuthorTime->time())));
     else
         author.clear();
-    d->fieldByName(QStringLiteral("isAppointment")).setAsInteger(chbShowInShedule->isChecked() ? 1 : 0);
+    // an empty flag shows unticked: left unticked, it stays empty
+    Field& inSchedule = d->fieldByName(QStringLiteral("isAppointment"));
+    if (m_isNew || chbShowInShedule->isChecked() != (idOf(inSchedule) == 1))
+        inSchedule.setAsInteger(chbShowInShedule->isChecked() ? 1 : 0);
     if (idOf(d->fieldByName(QStringLiteral("isTask"))) != 1 && !chbShowInShedule->isChecked()) {
         warn("msgTaskNeedToDisplayTask");
         return false;

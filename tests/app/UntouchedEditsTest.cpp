@@ -9,21 +9,25 @@
 #include "controls/TWebPageControl.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebTabSheet.h"
+#include "core/TdmModify.h"
 #include "forms/TfrmEditTemplate.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 
 #include <QAbstractButton>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <iostream>
 
 namespace vcrm::test {
@@ -77,124 +81,299 @@ protected:
         }
         return found;
     }
+
+    bool m_emptyDictionaryRows = false; // the walk empties the row a dictionary stands on
+
+    // The records the walk edits: the section's records, a task, and the rows
+    // of the detail pages.
+    void addEditedRecords()
+    {
+        addWalkedRecords();
+        // the administrator's task of today, its times to the second as a
+        // registered call stores them, with a reminder snoozed till tomorrow; the
+        // project has its responsible (an empty one is given the user, as the
+        // card shows) and the campaign its planned close
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
+                            "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
+                            "select 'Call from Volga', (select min(id) from cm_TaskType), "
+                            "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
+                            "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
+                 .arg(m_adminId)
+                 .arg(today, tomorrow));
+        exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
+                            "from cm_Task")
+                 .arg(m_adminId));
+        exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
+        // a product in the root group, a document of today and a process
+        exec(QStringLiteral("insert into cm_Product (Name, ProductType_id) select 'Pump', min(id) from cm_ProductType"));
+        exec(QStringLiteral("insert into cm_ProductInGroup (Group_id, Product_id) select g.id, p.id "
+                            "from cm_ProductGroup g, cm_Product p where g.IsRoot = 1"));
+        exec(QStringLiteral("insert into cm_Document (Name, DocumentDate, DocumentType_id, DocumentState_id, "
+                            "Responsible_id) select 'Offer', '%1 00:00:00', (select min(id) from cm_DocumentType), "
+                            "(select min(id) from cm_DocumentState), %2")
+                 .arg(today)
+                 .arg(m_adminId));
+        exec(QStringLiteral("insert into cm_Process (Name) values ('Sale of a pump')"));
+        // the project's product, its figures as the project's card computes them
+        exec(QStringLiteral("insert into cm_ProductInSale (Sale_id, Product_id, ProductName, Quantity, Price, "
+                            "PriceInCurrency, Currency_id, CurrencyRate, Amount, AmountInCurrency, TaxAmount, "
+                            "AmountWithTax, DiscountAmount, DiscountPercent) select s.id, p.id, p.Name, 1, 10, 10, "
+                            "(select min(id) from cm_Currency), 1, 10, 10, 0, 10, 0, 0 from cm_Sale s, cm_Product p"));
+        // the task's participant and the product's price
+        exec(QStringLiteral("insert into cm_ContactInTask (Task_id, Contact_id) select t.id, c.id from cm_Task t, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_ProductPrice (Product_id, PriceType_id, Currency_id, Price) "
+                            "select id, (select min(id) from cm_PriceType), (select min(id) from cm_Currency), 10 "
+                            "from cm_Product"));
+        for (const char* rights : {"cm_admProductRight:cm_Product", "cm_AdmDocumentRight:cm_Document"})
+            exec(QStringLiteral("insert into %1 (Subj_id, Contact_id, CanRead, CanWrite) select id, %2, 1, 1 from %3")
+                     .arg(QString::fromLatin1(rights).section(u':', 0, 0))
+                     .arg(m_adminId)
+                     .arg(QString::fromLatin1(rights).section(u':', 1, 1)));
+
+        exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
+        // rows of the detail pages: the company's phone, the contact's date, the
+        // project's contact and stage
+        exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
+                            "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
+        exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
+                            "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
+                            "where c.Name = 'Ivan Petrov'")
+                 .arg(today));
+        exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
+                            "cm_Contact c where c.Name = 'Ivan Petrov'"));
+        exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
+                            "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
+                 .arg(today));
+    }
+
+    // The highest id of each of these tables: the rows after it are the
+    // test's own.
+    QMap<QString, qint64> lastIds(const QStringList& tables)
+    {
+        QMap<QString, qint64> last;
+        for (const QString& table : tables)
+            last.insert(table, count(QStringLiteral("select coalesce(max(id), 0) from ") + table));
+        return last;
+    }
+
+    // An update that empties every column of `table` that may be empty, but
+    // for the links between the records and their stamps, what the dialogs
+    // ask for (a name, a phone row's number, a task's priority, a product's
+    // type, a document's type and state), what a list picks its rows by (a
+    // task's flag, a document's date), a project's responsible (an empty one
+    // is given the user, as the card shows) and a phone row's digits (every
+    // save of the row writes them from its number): a record written by an
+    // older version, an import or a script leaves them so, and an edit
+    // dialog shows them as its boxes' blank, unticked or unchosen state.
+    // Empty when the table has no such column.
+    QString emptyingUpdate(const QString& table)
+    {
+        static const QStringList kept = {QStringLiteral("createdate"), QStringLiteral("editdate"),
+                                         QStringLiteral("phone"), QStringLiteral("istask"),
+                                         QStringLiteral("company_id"), QStringLiteral("contact_id"),
+                                         QStringLiteral("sale_id"), QStringLiteral("product_id"),
+                                         QStringLiteral("recordcreator_id"),
+                                         QStringLiteral("recordmodifier_id"), QStringLiteral("responsible_id"),
+                                         QStringLiteral("priority_id"), QStringLiteral("producttype_id"),
+                                         QStringLiteral("documentdate"), QStringLiteral("name"),
+                                         QStringLiteral("documenttype_id"), QStringLiteral("documentstate_id"),
+                                         QStringLiteral("optimizedphone")};
+        // the engines fold a name not quoted to lower case
+        const QSqlRecord columns = m_db.connection().database().record(table.toLower());
+        EXPECT_FALSE(columns.isEmpty()) << table.toStdString();
+        QStringList emptied;
+        for (int i = 0; i < columns.count(); ++i) {
+            const QSqlField column = columns.field(i);
+            const QString name = column.name().toLower();
+            if (column.requiredStatus() != QSqlField::Required && name != QLatin1String("id") && !kept.contains(name))
+                emptied << column.name() + QStringLiteral(" = null");
+        }
+        return emptied.isEmpty() ? QString()
+                                 : QStringLiteral("update ") + table + QStringLiteral(" set ")
+                                       + emptied.join(QStringLiteral(", "));
+    }
+
+    // Empties the columns of the rows added after `before`.
+    void emptyNullableColumns(const QMap<QString, qint64>& before)
+    {
+        for (auto table = before.cbegin(); table != before.cend(); ++table)
+            if (const QString update = emptyingUpdate(table.key()); !update.isEmpty())
+                exec(update + QStringLiteral(" where id > %1").arg(table.value()));
+    }
+
+    // Empties the columns of the row a dictionary window stands on, in the
+    // table whose row it shows: of the tables that have the columns the
+    // window writes and hold its row's id with the same texts and numbers,
+    // the one that has most of its fields; the window reads its rows again
+    // with its Refresh button. A window that writes nothing is left alone.
+    void emptyListedRow(TdictTemplate& dictionary, QStringList& faults)
+    {
+        DataSet* data = dictionary.MainDataSet();
+        const Field* id = data ? data->findField(QStringLiteral("id")) : nullptr;
+        if (!id || !data->isActive() || data->isEmpty() || id->isNull())
+            return;
+        QList<const Field*> written;
+        for (int i = 0; i < data->fieldCount(); ++i)
+            if (data->field(i).tag() & kWrittenFieldTag)
+                written << &data->field(i);
+        if (written.isEmpty())
+            return;
+        const auto sameValue = [](const Field* f, const QVariant& stored) {
+            const int type = f->value().typeId();
+            if (type != QMetaType::QString && type != QMetaType::LongLong && type != QMetaType::Int)
+                return true;
+            return stored.toString() == f->value().toString();
+        };
+        QSqlDatabase db = m_db.connection().database();
+        QMap<int, QStringList> found; // by the number of the window's fields the table has
+        for (const QString& table : db.tables()) {
+            const QSqlRecord columns = db.record(table);
+            if (columns.indexOf(QStringLiteral("id")) < 0
+                || std::any_of(written.cbegin(), written.cend(),
+                               [&](const Field* f) { return columns.indexOf(f->fieldName()) < 0; }))
+                continue;
+            QSqlQuery row(db);
+            if (!row.exec(QStringLiteral("select * from %1 where id = %2").arg(table).arg(id->asInteger())) || !row.next()
+                || !std::all_of(written.cbegin(), written.cend(),
+                                [&](const Field* f) { return sameValue(f, row.value(f->fieldName())); }))
+                continue;
+            int shared = 0;
+            for (int i = 0; i < data->fieldCount(); ++i)
+                shared += columns.indexOf(data->field(i).fieldName()) >= 0 ? 1 : 0;
+            found[shared] << table;
+        }
+        if (found.isEmpty() || found.last().size() != 1) {
+            faults << dictionary.windowTitle() + QStringLiteral(": its row is in ")
+                          + (found.isEmpty() ? QString() : found.last().join(u','));
+            return;
+        }
+        const QString table = found.last().first();
+        const QString update = emptyingUpdate(table);
+        if (update.isEmpty())
+            return;
+        exec(update + QStringLiteral(" where id = %1").arg(id->asInteger()));
+        auto* refresh = dictionary.findChild<QAbstractButton*>(QStringLiteral("btnRefresh"));
+        if (refresh)
+            QTest::mouseClick(refresh, Qt::LeftButton);
+    }
+
+    // Every section's, detail page's and dictionary's edit dialog opened with
+    // the mouse on the record its list shows and confirmed with OK: nothing
+    // but the stamps is written.
+    void walkEditsUntouched()
+    {
+        ModalDriver driver(logIn);
+        driver.answerShownAgain = true; // the section's dialog is kept for the next record
+        QStringList confirmed; // dialogs confirmed on an existing record
+        QStringList faults;
+        QString section;
+        // a click on an edit button, and what the database holds afterwards
+        const auto editUntouched = [&](QWidget* edit, const QString& where) {
+            section = where;
+            const QMap<QString, QStringList> before = everyRow();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            for (const QString& change : differences(before, everyRow()))
+                faults << where + QStringLiteral(": ") + change;
+        };
+        driver.onOther = [&](QWidget* window) {
+            // a dictionary of the main menu: its first row edited
+            if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
+                if (m_emptyDictionaryRows)
+                    emptyListedRow(*dictionary, faults);
+                auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
+                if (edit && edit->isVisible() && edit->isEnabled())
+                    editUntouched(edit, dictionary->windowTitle());
+            }
+            auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
+            DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
+            if (dialog && data && data->state() == DataSet::State::Edit && dialog->btnOK()->isVisible()
+                && dialog->btnOK()->isEnabled()) {
+                const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
+                QPointer<TfrmEditTemplate> alive(dialog);
+                QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+                if (alive && dialog->isVisible()) {
+                    faults << name + QStringLiteral(": OK refused: ") + driver.messages.join(u'|');
+                    dismissWindow(dialog);
+                }
+                else
+                    confirmed << name;
+                return;
+            }
+            if (window->isVisible())
+                dismissWindow(window);
+        };
+        TProgramObjects objects;
+        ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
+
+        for (const QString& button : sectionOpenerButtons()) {
+            SCOPED_TRACE(button.toStdString());
+            frmMain->sectionButton(button)->trigger();
+            QWidget* current = frmMain->CurrentSection();
+            QWidget* edit = nullptr;
+            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+                edit = inner->btnEdit();
+            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
+                edit = &records->Data()->btnEditItem();
+            if (!edit || !edit->isVisible() || !edit->isEnabled())
+                continue;
+            editUntouched(edit, button);
+            // the rows of its detail pages
+            TWebPageControl* details = nullptr;
+            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
+                details = inner->pcDetail();
+            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
+                details = records->pcDetails();
+            for (int i = 0; details && i < details->pageCount(); ++i) {
+                details->setActivePage(details->page(i));
+                for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
+                    if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
+                        && pageEdit->isEnabled())
+                        editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
+            }
+        }
+        // every dictionary of the main menu
+        auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+        ASSERT_NE(dictionaries, nullptr);
+        for (QMenu* group : dictionaries->findChildren<QMenu*>())
+            for (QAction* dictionary : group->actions())
+                if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
+                    dictionary->trigger();
+
+        std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
+        for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
+                                   "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit", "vcrm::TfrmProductEdit",
+                               "vcrm::TfrmDocumentEdit", "vcrm::TfrmProcessEdit"})
+            EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
+                << dialog << " in " << confirmed.join(u' ').toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    }
 };
 
 TEST_P(UntouchedEdits, AnEditConfirmedWithoutTypingStoresNothing)
 {
-    addWalkedRecords();
-    // the administrator's task of today, its times to the second as a
-    // registered call stores them, with a reminder snoozed till tomorrow; the
-    // project has its responsible (an empty one is given the user, as the
-    // card shows) and the campaign its planned close
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    exec(QStringLiteral("insert into cm_Task (Name, Type_id, TaskState_ID, Priority_id, Manager_ID, RecordCreator_id, "
-                        "StartDateTime, EndDateTime, AlarmDateTime, isTask, isAppointment) "
-                        "select 'Call from Volga', (select min(id) from cm_TaskType), "
-                        "(select min(id) from cm_TaskState where isStart = 1), (select min(id) from cm_TaskPriority), "
-                        "%1, %1, '%2 11:00:37', '%2 11:04:12', '%3 10:55:42', 1, 0")
-             .arg(m_adminId)
-             .arg(today, tomorrow));
-    exec(QStringLiteral("insert into cm_admTaskRight (Subj_id, Contact_id, CanRead, CanWrite) select id, %1, 1, 1 "
-                        "from cm_Task")
-             .arg(m_adminId));
-    exec(QStringLiteral("update cm_Sale set Responsible_id = %1").arg(m_adminId));
-    exec(QStringLiteral("update cm_MarketingEvent set DateEnd = '%1 00:00:00'").arg(today));
-    // rows of the detail pages: the company's phone, the contact's date, the
-    // project's contact and stage
-    exec(QStringLiteral("insert into cm_CompanyPhone (Company_id, Phone, OptimizedPhone) "
-                        "select id, '+7 495 000-00-03', '74950000003' from cm_Company"));
-    exec(QStringLiteral("insert into cm_ContactDate (Contact_id, ContactDateType_id, ContactDate) "
-                        "select c.id, (select min(id) from cm_ContactDateType), '%1 00:00:00' from cm_Contact c "
-                        "where c.Name = 'Ivan Petrov'")
-             .arg(today));
-    exec(QStringLiteral("insert into cm_ContactInSale (Sale_id, Contact_id) select s.id, c.id from cm_Sale s, "
-                        "cm_Contact c where c.Name = 'Ivan Petrov'"));
-    exec(QStringLiteral("insert into cm_SaleStageInSale (Sale_id, SaleStage_id, DateBegin, DateEnd) "
-                        "select id, (select min(id) from cm_SaleStage), '%1 00:00:00', '%1 00:00:00' from cm_Sale")
-             .arg(today));
+    addEditedRecords();
+    walkEditsUntouched();
+}
 
-    ModalDriver driver(logIn);
-    driver.answerShownAgain = true; // the section's dialog is kept for the next record
-    QStringList confirmed; // dialogs confirmed on an existing record
-    QStringList faults;
-    QString section;
-    // a click on an edit button, and what the database holds afterwards
-    const auto editUntouched = [&](QWidget* edit, const QString& where) {
-        section = where;
-        const QMap<QString, QStringList> before = everyRow();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        for (const QString& change : differences(before, everyRow()))
-            faults << where + QStringLiteral(": ") + change;
-    };
-    driver.onOther = [&](QWidget* window) {
-        // a dictionary of the main menu: its first row edited
-        if (auto* dictionary = qobject_cast<TdictTemplate*>(window)) {
-            auto* edit = dictionary->findChild<TWebStyleButton*>(QStringLiteral("btnEdit"));
-            if (edit && edit->isVisible() && edit->isEnabled())
-                editUntouched(edit, dictionary->windowTitle());
-        }
-        auto* dialog = qobject_cast<TfrmEditTemplate*>(window);
-        DataSet* data = dialog ? dialog->MainDataSet() : nullptr;
-        if (dialog && data && data->state() == DataSet::State::Edit && dialog->btnOK()->isVisible()
-            && dialog->btnOK()->isEnabled()) {
-            const QString name = section + QStringLiteral(": ") + QLatin1String(window->metaObject()->className());
-            QPointer<TfrmEditTemplate> alive(dialog);
-            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
-            if (alive && dialog->isVisible()) {
-                faults << name + QStringLiteral(": OK refused: ") + driver.messages.join(u'|');
-                dismissWindow(dialog);
-            }
-            else
-                confirmed << name;
-            return;
-        }
-        if (window->isVisible())
-            dismissWindow(window);
-    };
-    TProgramObjects objects;
-    ASSERT_TRUE(runStartup()) << driver.messages.join(u'\n').toStdString();
-
-    for (const QString& button : sectionOpenerButtons()) {
-        SCOPED_TRACE(button.toStdString());
-        frmMain->sectionButton(button)->trigger();
-        QWidget* current = frmMain->CurrentSection();
-        QWidget* edit = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            edit = inner->btnEdit();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current); records && records->Data())
-            edit = &records->Data()->btnEditItem();
-        if (!edit || !edit->isVisible() || !edit->isEnabled())
-            continue;
-        editUntouched(edit, button);
-        // the rows of its detail pages
-        TWebPageControl* details = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-            details = inner->pcDetail();
-        else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
-            details = records->pcDetails();
-        for (int i = 0; details && i < details->pageCount(); ++i) {
-            details->setActivePage(details->page(i));
-            for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
-                if (pageEdit->objectName().startsWith(QLatin1String("btnEdit")) && pageEdit->isVisible()
-                    && pageEdit->isEnabled())
-                    editUntouched(pageEdit, button + u'.' + details->page(i)->objectName());
-        }
-    }
-    // every dictionary of the main menu
-    auto* dictionaries = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
-    ASSERT_NE(dictionaries, nullptr);
-    for (QMenu* group : dictionaries->findChildren<QMenu*>())
-        for (QAction* dictionary : group->actions())
-            if (dictionary->isEnabled() && !dictionary->isSeparator() && !dictionary->menu())
-                dictionary->trigger();
-
-    std::cout << "confirmed untouched: " << confirmed.join(u' ').toStdString() << std::endl;
-    for (const char* dialog : {"vcrm::TfrmCompanyEdit", "vcrm::TfrmContactEdit", "vcrm::TfrmTaskEdit",
-                               "vcrm::TfrmSaleEdit", "vcrm::TfrmMarketingEdit"})
-        EXPECT_TRUE(confirmed.filter(QLatin1String(dialog)).size() == 1)
-            << dialog << " in " << confirmed.join(u' ').toStdString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+// The same records and the rows the dictionaries stand on with their empty
+// columns left empty: an unticked box, a blank number or a list without a
+// choice stores nothing either.
+TEST_P(UntouchedEdits, AnEmptyColumnConfirmedWithoutTypingStaysEmpty)
+{
+    const QMap<QString, qint64> before =
+        lastIds({QStringLiteral("cm_Company"), QStringLiteral("cm_Contact"), QStringLiteral("cm_Sale"),
+                 QStringLiteral("cm_MarketingEvent"), QStringLiteral("cm_Task"), QStringLiteral("cm_CompanyPhone"),
+                 QStringLiteral("cm_ContactDate"), QStringLiteral("cm_ContactInSale"),
+                 QStringLiteral("cm_SaleStageInSale"), QStringLiteral("cm_Product"), QStringLiteral("cm_Document"),
+                 QStringLiteral("cm_Process"), QStringLiteral("cm_ContactInTask"), QStringLiteral("cm_ProductPrice"),
+                 QStringLiteral("cm_ProductInSale")});
+    addEditedRecords();
+    emptyNullableColumns(before);
+    m_emptyDictionaryRows = true;
+    walkEditsUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnANewDatabase, UntouchedEdits, ::testing::Values(int(Dictionary::English)),

@@ -479,6 +479,33 @@ TEST_F(MailRulesEditor, ACopyGetsItsOwnDetailsAndADeleteTakesThem)
     EXPECT_TRUE(details(source).isEmpty());
 }
 
+// A rule whose flags are empty, edited and confirmed with OK without a
+// click on its radios or its stop box, keeps them empty: they show as off
+// and nobody turned them on.
+TEST_F(MailRulesEditor, FlagsLeftEmptyStayEmpty)
+{
+    const qint64 rule = addRule("Empty flags", 1);
+    exec(QStringLiteral("update cm_MailRule set isaction = null, isfinal = null where id = %1").arg(rule));
+    const QString stored = ruleRow(rule);
+    ASSERT_EQ(stored, QStringLiteral("1 - - 1 - - - 15"));
+    inRules([&](TdictEmailRules& window, TfrmEmailRulesEdit& e) {
+        ASSERT_TRUE(window.MainDataSet()->locate(QStringLiteral("id"), rule));
+        bool confirmed = false;
+        test::actOnModal(
+            e,
+            [&] {
+                EXPECT_TRUE(e.rbDeleteMessage()->isChecked());
+                QTest::mouseClick(e.btnOK(), Qt::LeftButton);
+                confirmed = true;
+            },
+            [&e] { e.btnCancel()->click(); });
+        window.UpdateButtons();
+        QTest::mouseClick(window.btnEdit(), Qt::LeftButton);
+        EXPECT_TRUE(confirmed);
+    });
+    EXPECT_EQ(ruleRow(rule), stored);
+}
+
 // A rule made in the editor is what the next receive run applies: the
 // invoice is filed into the rule's group, the dropped message is fetched,
 // registered and not stored, the rest goes to the Inbox.

@@ -1315,3 +1315,41 @@ TEST_F(SyncRunTest, ContactFieldsKeepWhatTheirColumnsHold)
     EXPECT_EQ(column("Name", cut), QString(152, u'l'));
     EXPECT_EQ(onServer(m_server, "/anna/book/over.vcf", true).fileAs, longName);
 }
+
+// A linked task or appointment changed by a client that leaves out how far
+// it is done and the work counted keeps both as the database holds them; an
+// item that carries them brings them in.
+TEST_F(SyncRunTest, WhatALinkedItemLeavesOutStaysAsStored)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    exec(QStringLiteral("insert into cm_Task (id, Name, Type_id, TaskState_ID, isTask, isAppointment, Manager_ID, "
+                        "EditDate, StartDateTime, EndDateTime, DonePercent, RealWork) values "
+                        "(600, 'Quarterly report', 1, 1, 1, 0, 15, '%1', '%1', '%1', 40, 45), "
+                        "(601, 'Board meeting', 1, 1, 1, 1, 15, '%1', '%1', '%1', 60, 30)")
+             .arg(sqlTime(now.addSecs(-7200))));
+    exec("insert into cm_admTaskRight (Subj_id, Contact_id, Group_id, CanRead, CanWrite) values "
+         "(600, 15, null, 1, 1), (601, 15, null, 1, 1)");
+    SchemaInstaller::moveIdentitiesPastRows(db());
+    ASSERT_EQ(m_server.put("/anna/todo/q.ics", ics("VTODO", "q", "Quarterly report moved", "600", now), "text/calendar"),
+              201);
+    ASSERT_EQ(m_server.put("/anna/cal/m.ics", ics("VEVENT", "m", "Board meeting moved", "601", now), "text/calendar"),
+              201);
+    m_options.exportTasks = m_options.exportAppointments = false;
+    const auto stored = [&](int id) {
+        return value(QStringLiteral("select Name || '|' || DonePercent || '|' || RealWork from cm_Task where id = %1")
+                         .arg(id))
+            .toString();
+    };
+
+    SyncCounters c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.tasksImported + c.appointmentsImported, 2) << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(stored(600), QStringLiteral("Quarterly report moved|40|45"));
+    EXPECT_EQ(stored(601), QStringLiteral("Board meeting moved|60|30"));
+
+    otherClientEdits(m_server, QStringLiteral("/anna/todo/q.ics"), "END:VTODO",
+                     "PERCENT-COMPLETE:80\r\nX-VANTORELL-ACTUAL-WORK:50");
+    c = runSync(now.addSecs(-3600));
+    EXPECT_EQ(c.tasksImported, 1) << SyncRun::summary(c).toStdString();
+    EXPECT_EQ(stored(600), QStringLiteral("Quarterly report moved|80|50"));
+    EXPECT_EQ(stored(601), QStringLiteral("Board meeting moved|60|30"));
+}
