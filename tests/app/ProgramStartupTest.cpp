@@ -148,6 +148,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/ViewCells.h"
+#include "platform/grid/TreeList.h"
 #include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
@@ -2012,6 +2013,86 @@ TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMe
     EXPECT_EQ(email->GetCurrentId(), message);
     // the group tree counts it unread
     EXPECT_EQ(dmEmail->cdMailGroup.fieldByName(QStringLiteral("UnRead")).value().toInt(), 1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A received message shown in the E-mail section is marked read once it has
+// stayed the shown message for the read delay. One the user leaves before
+// (another section, another message, another box) keeps its unread mark: a
+// delay started as it is left ends without marking it. The message shown
+// again when the user comes back is read from then on.
+TEST_F(ProgramStartupTest, AMessageLeftBeforeItsReadDelayEndsStaysUnread)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, "
+                                           "IsRoot, IsFiltered) SELECT id, 'Orders', 1, %1, 330, 0, 0 FROM cm_MailGroup "
+                                           "WHERE SysCode = 25").arg(CurrentUserID)));
+    for (const char* subject : {"Invoice", "Meeting"})
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, messagetype, mark, "
+                                               "messagesubject) SELECT id, %1, %2, 0, '%3' FROM cm_MailGroup "
+                                               "WHERE SysCode = 90")
+                                    .arg(CurrentUserID)
+                                    .arg(MessageReceived)
+                                    .arg(QLatin1String(subject))));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                                           "SELECT id, %1, 1, 1 FROM cm_MailMessage").arg(CurrentUserID)));
+    const auto mark = [this](const char* subject) {
+        return count(QStringLiteral("select mark from cm_MailMessage where messagesubject = '%1'")
+                         .arg(QLatin1String(subject)));
+    };
+    // the shortest delay the options offer
+    dmEmail->MailReadedTimeSec = 1;
+    ASSERT_TRUE(dmEmail->SaveOptions());
+    dmEmail->ApplyOptions();
+    // a delay started now ends after one that was running already
+    const auto delayEnds = [] {
+        QTimer delay;
+        delay.setSingleShot(true);
+        delay.start(dmEmail->tmrReaded.interval());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delay.isActive(); }, 20000));
+    };
+    const auto clickButton = [](const char* name) {
+        QWidget* button = frmMain->sectionBar()->widgetForAction(frmMain->sectionButton(QLatin1String(name)));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    clickButton("E-mail");
+    auto* email = qobject_cast<TfmEmail*>(frmMain->CurrentSection());
+    ASSERT_NE(email, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(email->GetGroupSysCode(), 90);
+    clickGridRow(*email->grdData(), QStringLiteral("Invoice"));
+    // another section before the delay ends
+    clickButton("bCompany");
+    ASSERT_NE(frmMain->CurrentSection(), email);
+    delayEnds();
+    EXPECT_EQ(mark("Invoice"), 0) << "marked read while another section was shown";
+    // back: the message shown is read for the delay
+    clickButton("E-mail");
+    ASSERT_EQ(frmMain->CurrentSection(), email);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark("Invoice") == 1; }, 20000)) << "the message shown is never marked";
+
+    // another message, then another box, before the delay ends
+    clickGridRow(*email->grdData(), QStringLiteral("Meeting"));
+    clickGridRow(*email->grdData(), QStringLiteral("Invoice"));
+    delayEnds();
+    EXPECT_EQ(mark("Meeting"), 0) << "marked read after another message was chosen";
+    clickGridRow(*email->grdData(), QStringLiteral("Meeting"));
+    QTreeView* tree = email->tlGroup()->view();
+    // the box's node, under its parent's, its count of unread beside its name
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("Orders"), 1,
+                                                       Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    const QModelIndex orders = found.first();
+    tree->scrollTo(orders);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(orders).center());
+    ASSERT_EQ(email->GetGroupName(), QStringLiteral("Orders"));
+    delayEnds();
+    EXPECT_EQ(mark("Meeting"), 0) << "marked read after another box was chosen";
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
