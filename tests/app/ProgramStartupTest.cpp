@@ -40,6 +40,9 @@
 #include "products/TfrmSelectProducts.h"
 #include "marketing/TfrmProductInEventEdit.h"
 #include "framework/TfmSectionData.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "app/StarterProgram.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
@@ -2093,6 +2096,75 @@ TEST_F(ProgramStartupTest, AMessageLeftBeforeItsReadDelayEndsStaysUnread)
     ASSERT_EQ(email->GetGroupName(), QStringLiteral("Orders"));
     delayEnds();
     EXPECT_EQ(mark("Meeting"), 0) << "marked read after another box was chosen";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The Edit button of every section built on the record-list template, its
+// script for an edit moving the current row to another record: the dialog
+// opens on the record current once the script has run, the one the list
+// then shows as current, not on the one current before the script.
+TEST_F(ProgramStartupTest, EveryRecordListSectionEditsTheRecordCurrentAfterItsScript)
+{
+    QSqlQuery insert(m_db.connection().database());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    for (const QString& rows :
+         {QStringLiteral("INSERT INTO cm_Document (Name, DocumentType_id, DocumentDate) SELECT 'Delivery note', "
+                         "min(id), '%1' FROM cm_DocumentType UNION ALL SELECT 'Invoice', min(id), '%1' FROM "
+                         "cm_DocumentType")
+              .arg(today),
+          QStringLiteral("INSERT INTO cm_Product (Name, Code, Price) VALUES ('Anvil', 'A-1', 50), "
+                         "('Bellows', 'B-2', 30)"),
+          QStringLiteral("INSERT INTO cm_LibraryItem (Name, Code) VALUES ('Press guide', 'PG-1'), "
+                         "('Loose note', 'LN')")})
+        ASSERT_TRUE(insert.exec(rows)) << insert.lastError().text().toStdString();
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    qint64 opened = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmSectionEditItemTemplate*>(window);
+        if (!dialog) {
+            dismissWindow(window);
+            return;
+        }
+        opened = dialog->RecordId();
+        QTest::mouseClick(dialog->btnCancel(), Qt::LeftButton);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    QStringList walked;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        QAction* action = frmMain->sectionButton(name);
+        QWidget* onBar = frmMain->sectionBar()->widgetForAction(action);
+        if (onBar && onBar->isVisible())
+            QTest::mouseClick(onBar, Qt::LeftButton);
+        else
+            action->trigger();
+        auto* section = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
+        // a list without an edit dialog (the change log) has no Edit
+        if (!section || !section->Data() || !section->Data()->btnEditItem().isVisible()
+            || !section->Data()->btnEditItem().isEnabled())
+            continue;
+        walked << name;
+        TfmSectionData& data = *section->Data();
+        DataSet& list = data.GetDataSet();
+        ASSERT_GE(list.recordCount(), 2) << "two records to move between";
+        section->GetScripter().registry().addFunction(QStringLiteral("MoveToAnotherRecord"), 0, 0,
+                                                      [&list](const QVariantList&) {
+                                                          list.setRecNo(list.recNo() == 1 ? 2 : 1);
+                                                          return QVariant();
+                                                      });
+        section->SetScriptText(QStringLiteral("procedure OnBeforeUpdate;\nbegin\n  MoveToAnotherRecord;\nend;"));
+        const qint64 before = data.GetCurrentId();
+        opened = 0;
+        QTest::mouseClick(&data.btnEditItem(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened != 0; }, 20000)) << "no dialog opened";
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_NE(data.GetCurrentId(), before) << "the script moved the row";
+        EXPECT_EQ(opened, data.GetCurrentId()) << "the dialog opened on another record than the current one";
+        section->SetScriptText(QString());
+    }
+    EXPECT_GE(walked.size(), 3) << walked.join(u' ').toStdString();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
