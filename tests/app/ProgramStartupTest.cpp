@@ -151,6 +151,7 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/ViewCells.h"
+#include "support/MenuBar.h"
 #include "platform/grid/TreeList.h"
 #include "support/BuildPaths.h"
 
@@ -165,6 +166,9 @@
 #include <QSqlError>
 #include <QStackedWidget>
 #include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QTimeEdit>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -2165,6 +2169,126 @@ TEST_F(ProgramStartupTest, EveryRecordListSectionEditsTheRecordCurrentAfterItsSc
         section->SetScriptText(QString());
     }
     EXPECT_GE(walked.size(), 3) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The settings on a new database, where none was ever stored: every box of
+// every page changed by the user, then Cancel. Each box shows again the value
+// in force before the dialog opened, and the program reads that one; OK
+// after the same changes keeps them.
+TEST_F(ProgramStartupTest, CancelledSettingsPutBackEveryBoxEvenOneNeverStored)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    driver.answerShownAgain = true; // the one settings dialog, opened twice
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // what a box shows
+    const auto shown = [](QWidget* box) -> QString {
+        if (auto* tick = qobject_cast<QCheckBox*>(box))
+            return QString::number(tick->isChecked());
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            return spin->text();
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            return line->text();
+        if (auto* list = qobject_cast<QComboBox*>(box))
+            return list->currentText();
+        return QString();
+    };
+    // every box of every page, changed as a user changes it
+    QMap<QString, QString> before, changed;
+    const auto changeEveryBox = [&](TfrmOptions& options) {
+        TWebPageControl* pages = options.pcOptions();
+        for (int i = 0; i < pages->pageCount(); ++i) {
+            pages->setActivePage(pages->page(i));
+            for (QWidget* box : pages->page(i)->findChildren<QWidget*>()) {
+                QWidget* owner = box->parentWidget();
+                if (!box->isVisible() || !box->isEnabled() || qobject_cast<QAbstractSpinBox*>(owner)
+                    || qobject_cast<QComboBox*>(owner))
+                    continue;
+                const QString name = pages->page(i)->objectName() + u'.' + box->objectName();
+                const QString was = shown(box);
+                if (auto* tick = qobject_cast<QCheckBox*>(box)) {
+                    QStyleOptionButton option;
+                    option.initFrom(tick);
+                    QTest::mouseClick(
+                        tick, Qt::LeftButton, {},
+                        tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center());
+                } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(box)) {
+                    QTest::mouseClick(spin, Qt::LeftButton);
+                    QTest::keyClick(spin, Qt::Key_Up);
+                    if (shown(box) == was)
+                        QTest::keyClick(spin, Qt::Key_Down);
+                } else if (auto* line = qobject_cast<QLineEdit*>(box); line && !line->isReadOnly()) {
+                    QTest::mouseClick(line, Qt::LeftButton);
+                    QTest::keyClick(line, Qt::Key_End);
+                    QTest::keyClicks(line, QStringLiteral("x"));
+                } else if (auto* list = qobject_cast<QComboBox*>(box); list && list->count() > 1) {
+                    QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+                } else {
+                    continue;
+                }
+                if (shown(box) != was) {
+                    before.insert(name, was);
+                    changed.insert(name, shown(box));
+                }
+            }
+        }
+    };
+    const auto openSettings = [] {
+        QAction* command = frmMain->findChild<QAction*>(QStringLiteral("General settings"));
+        ASSERT_NE(command, nullptr);
+        chooseFromMenuBar(frmMain->menuBar(), command);
+    };
+    // the boxes that do not show what they should: "name: shown, not wanted"
+    const auto differing = [&](const QMap<QString, QString>& wanted) {
+        QStringList found;
+        TWebPageControl* pages = frmOptions->pcOptions();
+        for (int i = 0; i < pages->pageCount(); ++i)
+            for (QWidget* box : pages->page(i)->findChildren<QWidget*>()) {
+                const QString name = pages->page(i)->objectName() + u'.' + box->objectName();
+                if (wanted.contains(name) && shown(box) != wanted.value(name))
+                    found << name + QStringLiteral(": ") + shown(box) + QStringLiteral(", not ") + wanted.value(name);
+            }
+        return found;
+    };
+
+    bool done = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* options = qobject_cast<TfrmOptions*>(window);
+        if (!options)
+            return dismissWindow(window);
+        changeEveryBox(*options);
+        QTest::mouseClick(options->btnCancel(), Qt::LeftButton);
+        done = true;
+    };
+    openSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_GT(before.size(), 20) << "the boxes the walk changed";
+    EXPECT_TRUE(differing(before).isEmpty()) << "discarded changes in force after Cancel: "
+                                             << differing(before).join(u'\n').toStdString();
+    // and the program reads the value of before
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String(".cbFilter"))) {
+            EXPECT_EQ(frmOptions->ShowDataOnlyWithFilter(), it.value() == QLatin1String("1"));
+        }
+    }
+
+    // the same changes confirmed with OK stay
+    before.clear();
+    changed.clear();
+    done = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* options = qobject_cast<TfrmOptions*>(window);
+        if (!options)
+            return dismissWindow(window);
+        changeEveryBox(*options);
+        QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+        done = true;
+    };
+    openSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_TRUE(differing(changed).isEmpty()) << "confirmed changes lost: "
+                                              << differing(changed).join(u'\n').toStdString();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 
