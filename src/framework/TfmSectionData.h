@@ -157,6 +157,10 @@ public:
     virtual void SaveLayout() const;
     virtual void LoadLayout();
     virtual void Refresh();
+    // A reading the list depends on (its groups) failed: the rows shown are
+    // of a reading that no longer holds, so the list is closed and says so,
+    // as when its own reading fails.
+    void CloseUnread();
     virtual void RefreshCurrentRecord();
     virtual void RefreshData();
     virtual void UpdateButtons();

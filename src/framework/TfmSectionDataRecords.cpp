@@ -234,8 +234,12 @@ void TfmSectionData::EditRecord()
 {
     if (!CanEdit())
         return;
-    qint64 id = GetCurrentId();
     RunScriptMethod(QStringLiteral("OnBeforeUpdate"));
+    // the dialog opens on the record current once the script has run, with
+    // that record's rights
+    if (!CanEdit())
+        return;
+    qint64 id = GetCurrentId();
     if (!ShowEditForm(kModeEdit, !CanDelete(), id))
         return;
     markChanged(*m_cdData);

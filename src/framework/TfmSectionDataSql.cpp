@@ -298,6 +298,17 @@ void TfmSectionData::Refresh()
     m_refreshPending = false;
 }
 
+void TfmSectionData::CloseUnread()
+{
+    if (!m_cdData->isActive())
+        return;
+    m_cdData->disableControls();
+    const auto enable = qScopeGuard([this] { m_cdData->enableControls(); });
+    CloseData();
+    if (!m_cdData->isActive())
+        Q_EMIT listNotRead();
+}
+
 void TfmSectionData::RefreshData()
 {
     if (m_dispatcher->Count() > 0)

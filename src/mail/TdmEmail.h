@@ -205,6 +205,10 @@ public:
     QTimer tmrReaded;
     void getMailTimer();
     void tmrReadedTimer();
+    // The read delay runs for one message: it is marked read only when it is
+    // still the section's current message as the delay ends.
+    void StartReadTimer(qint64 MessageId);
+    void StopReadTimer();
     // Refreshes the E-mail section's group tree after a read mark changed
     // (installed by the section; nothing without it).
     std::function<void()> refreshGroupTree;
@@ -364,6 +368,7 @@ private:
     qint64 storedDefaultFlag(qint64 accountId) const;
 
     Connection& m_connection;
+    qint64 m_readTimerMessage = 0; // the message the read delay runs for
     std::unique_ptr<PasswordStore> m_ownPasswords;
     PasswordStore* m_passwords; // not owned
     std::unique_ptr<PasswordStore> m_sessionPasswords;

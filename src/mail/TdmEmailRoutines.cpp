@@ -156,12 +156,29 @@ void TdmEmail::getMailTimer()
     StartSendReceive(true, true, true);
 }
 
-void TdmEmail::tmrReadedTimer()
+void TdmEmail::StartReadTimer(qint64 MessageId)
+{
+    m_readTimerMessage = MessageId;
+    tmrReaded.start();
+}
+
+void TdmEmail::StopReadTimer()
 {
     tmrReaded.stop();
-    if (IsMailReceiverShowing() || !cdMailList.isActive() || cdMailList.isEmpty())
+    m_readTimerMessage = 0;
+}
+
+void TdmEmail::tmrReadedTimer()
+{
+    const qint64 message = m_readTimerMessage;
+    StopReadTimer();
+    if (IsMailReceiverShowing() || !cdMailList.isActive() || cdMailList.isEmpty()
+        || cdMailList.state() != DataSet::State::Browse)
         return;
     try {
+        // another message current meanwhile was not read for the delay
+        if (message <= 0 || cdMailList.fieldByName(QStringLiteral("id")).asInteger() != message)
+            return;
         const int mark = int(cdMailList.fieldByName(QStringLiteral("mark")).asInteger());
         const int type = int(cdMailList.fieldByName(QStringLiteral("messagetype")).asInteger());
         const int read = ReadMark(mark, type, true);

@@ -192,7 +192,7 @@ void TfmEmail::detach()
 {
     if (dmEmail) {
         dmEmail->refreshGroupTree = nullptr;
-        dmEmail->tmrReaded.stop();
+        dmEmail->StopReadTimer();
     }
     // the filter panel goes first: it leaves the dispatcher of this frame's
     // groups as it goes
@@ -743,10 +743,28 @@ void TfmEmail::RecordChanged()
     if (rows && id == ShownMessageId)
         return;
     RefreshDetails();
-    dmEmail->tmrReaded.stop();
-    if (rows)
-        dmEmail->tmrReaded.start();
+    dmEmail->StopReadTimer();
+    // a message of a section the user does not see is not being read
+    if (rows && isVisible())
+        dmEmail->StartReadTimer(id);
     ShownMessageId = id;
+}
+
+void TfmEmail::showEvent(QShowEvent* event)
+{
+    TfmInnerTemplate::showEvent(event);
+    // the message shown again is read from now on
+    if (dmEmail && m_started && HasRows() && !dmEmail->tmrReaded.isActive())
+        dmEmail->StartReadTimer(qMax<qint64>(GetCurrentId(), 0));
+}
+
+void TfmEmail::hideEvent(QHideEvent* event)
+{
+    // another section shown, or the window closed: the message is no longer
+    // being read
+    if (dmEmail)
+        dmEmail->StopReadTimer();
+    TfmInnerTemplate::hideEvent(event);
 }
 
 void TfmEmail::CurrentRecordChanged(bool, qint64)

@@ -146,6 +146,8 @@ protected:
     void StyleDataCell(GridCellStyle& Cell) override;
     void CurrentRecordChanged(bool Editable, qint64 Id) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Lets go of what points at the frame (the mail module's hooks, the

@@ -40,6 +40,9 @@
 #include "products/TfrmSelectProducts.h"
 #include "marketing/TfrmProductInEventEdit.h"
 #include "framework/TfmSectionData.h"
+#include "framework/TfrmSectionEditItemTemplate.h"
+#include "framework/templates/TfmSectionTemplate.h"
+#include "app/StarterProgram.h"
 #include "framework/templates/ISectionFrameParts.h"
 #include "sales/TfmABC.h"
 #include "callcentre/TdmCallCenter.h"
@@ -148,6 +151,8 @@
 #include "support/TempDatabase.h"
 #include "support/TempDir.h"
 #include "support/ViewCells.h"
+#include "support/MenuBar.h"
+#include "platform/grid/TreeList.h"
 #include "support/BuildPaths.h"
 
 #include <QAbstractItemView>
@@ -161,6 +166,9 @@
 #include <QSqlError>
 #include <QStackedWidget>
 #include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QTimeEdit>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -2012,6 +2020,275 @@ TEST_F(ProgramStartupTest, TheEmailButtonOpensTheMailSectionAndOpenEmailFindsAMe
     EXPECT_EQ(email->GetCurrentId(), message);
     // the group tree counts it unread
     EXPECT_EQ(dmEmail->cdMailGroup.fieldByName(QStringLiteral("UnRead")).value().toInt(), 1);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// A received message shown in the E-mail section is marked read once it has
+// stayed the shown message for the read delay. One the user leaves before
+// (another section, another message, another box) keeps its unread mark: a
+// delay started as it is left ends without marking it. The message shown
+// again when the user comes back is read from then on.
+TEST_F(ProgramStartupTest, AMessageLeftBeforeItsReadDelayEndsStaysUnread)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailGroup (Parent_id, Name, IsPrivate, Owner_id, SysCode, "
+                                           "IsRoot, IsFiltered) SELECT id, 'Orders', 1, %1, 330, 0, 0 FROM cm_MailGroup "
+                                           "WHERE SysCode = 25").arg(CurrentUserID)));
+    for (const char* subject : {"Invoice", "Meeting"})
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_MailMessage (group_id, owner_id, messagetype, mark, "
+                                               "messagesubject) SELECT id, %1, %2, 0, '%3' FROM cm_MailGroup "
+                                               "WHERE SysCode = 90")
+                                    .arg(CurrentUserID)
+                                    .arg(MessageReceived)
+                                    .arg(QLatin1String(subject))));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_admMessageRight (Subj_id, Contact_id, CanRead, CanWrite) "
+                                           "SELECT id, %1, 1, 1 FROM cm_MailMessage").arg(CurrentUserID)));
+    const auto mark = [this](const char* subject) {
+        return count(QStringLiteral("select mark from cm_MailMessage where messagesubject = '%1'")
+                         .arg(QLatin1String(subject)));
+    };
+    // the shortest delay the options offer
+    dmEmail->MailReadedTimeSec = 1;
+    ASSERT_TRUE(dmEmail->SaveOptions());
+    dmEmail->ApplyOptions();
+    // a delay started now ends after one that was running already
+    const auto delayEnds = [] {
+        QTimer delay;
+        delay.setSingleShot(true);
+        delay.start(dmEmail->tmrReaded.interval());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delay.isActive(); }, 20000));
+    };
+    const auto clickButton = [](const char* name) {
+        QWidget* button = frmMain->sectionBar()->widgetForAction(frmMain->sectionButton(QLatin1String(name)));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    clickButton("E-mail");
+    auto* email = qobject_cast<TfmEmail*>(frmMain->CurrentSection());
+    ASSERT_NE(email, nullptr) << driver.messages.join(u'\n').toStdString();
+    ASSERT_EQ(email->GetGroupSysCode(), 90);
+    clickGridRow(*email->grdData(), QStringLiteral("Invoice"));
+    // another section before the delay ends
+    clickButton("bCompany");
+    ASSERT_NE(frmMain->CurrentSection(), email);
+    delayEnds();
+    EXPECT_EQ(mark("Invoice"), 0) << "marked read while another section was shown";
+    // back: the message shown is read for the delay
+    clickButton("E-mail");
+    ASSERT_EQ(frmMain->CurrentSection(), email);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark("Invoice") == 1; }, 20000)) << "the message shown is never marked";
+
+    // another message, then another box, before the delay ends
+    clickGridRow(*email->grdData(), QStringLiteral("Meeting"));
+    clickGridRow(*email->grdData(), QStringLiteral("Invoice"));
+    delayEnds();
+    EXPECT_EQ(mark("Meeting"), 0) << "marked read after another message was chosen";
+    clickGridRow(*email->grdData(), QStringLiteral("Meeting"));
+    QTreeView* tree = email->tlGroup()->view();
+    // the box's node, under its parent's, its count of unread beside its name
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("Orders"), 1,
+                                                       Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    const QModelIndex orders = found.first();
+    tree->scrollTo(orders);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(orders).center());
+    ASSERT_EQ(email->GetGroupName(), QStringLiteral("Orders"));
+    delayEnds();
+    EXPECT_EQ(mark("Meeting"), 0) << "marked read after another box was chosen";
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The Edit button of every section built on the record-list template, its
+// script for an edit moving the current row to another record: the dialog
+// opens on the record current once the script has run, the one the list
+// then shows as current, not on the one current before the script.
+TEST_F(ProgramStartupTest, EveryRecordListSectionEditsTheRecordCurrentAfterItsScript)
+{
+    QSqlQuery insert(m_db.connection().database());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    for (const QString& rows :
+         {QStringLiteral("INSERT INTO cm_Document (Name, DocumentType_id, DocumentDate) SELECT 'Delivery note', "
+                         "min(id), '%1' FROM cm_DocumentType UNION ALL SELECT 'Invoice', min(id), '%1' FROM "
+                         "cm_DocumentType")
+              .arg(today),
+          QStringLiteral("INSERT INTO cm_Product (Name, Code, Price) VALUES ('Anvil', 'A-1', 50), "
+                         "('Bellows', 'B-2', 30)"),
+          QStringLiteral("INSERT INTO cm_LibraryItem (Name, Code) VALUES ('Press guide', 'PG-1'), "
+                         "('Loose note', 'LN')")})
+        ASSERT_TRUE(insert.exec(rows)) << insert.lastError().text().toStdString();
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    qint64 opened = 0;
+    driver.onOther = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfrmSectionEditItemTemplate*>(window);
+        if (!dialog) {
+            dismissWindow(window);
+            return;
+        }
+        opened = dialog->RecordId();
+        QTest::mouseClick(dialog->btnCancel(), Qt::LeftButton);
+    };
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+
+    QStringList walked;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        QAction* action = frmMain->sectionButton(name);
+        QWidget* onBar = frmMain->sectionBar()->widgetForAction(action);
+        if (onBar && onBar->isVisible())
+            QTest::mouseClick(onBar, Qt::LeftButton);
+        else
+            action->trigger();
+        auto* section = qobject_cast<TfmSectionTemplate*>(frmMain->CurrentSection());
+        // a list without an edit dialog (the change log) has no Edit
+        if (!section || !section->Data() || !section->Data()->btnEditItem().isVisible()
+            || !section->Data()->btnEditItem().isEnabled())
+            continue;
+        walked << name;
+        TfmSectionData& data = *section->Data();
+        DataSet& list = data.GetDataSet();
+        ASSERT_GE(list.recordCount(), 2) << "two records to move between";
+        section->GetScripter().registry().addFunction(QStringLiteral("MoveToAnotherRecord"), 0, 0,
+                                                      [&list](const QVariantList&) {
+                                                          list.setRecNo(list.recNo() == 1 ? 2 : 1);
+                                                          return QVariant();
+                                                      });
+        section->SetScriptText(QStringLiteral("procedure OnBeforeUpdate;\nbegin\n  MoveToAnotherRecord;\nend;"));
+        const qint64 before = data.GetCurrentId();
+        opened = 0;
+        QTest::mouseClick(&data.btnEditItem(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened != 0; }, 20000)) << "no dialog opened";
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_NE(data.GetCurrentId(), before) << "the script moved the row";
+        EXPECT_EQ(opened, data.GetCurrentId()) << "the dialog opened on another record than the current one";
+        section->SetScriptText(QString());
+    }
+    EXPECT_GE(walked.size(), 3) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
+}
+
+// The settings on a new database, where none was ever stored: every box of
+// every page changed by the user, then Cancel. Each box shows again the value
+// in force before the dialog opened, and the program reads that one; OK
+// after the same changes keeps them.
+TEST_F(ProgramStartupTest, CancelledSettingsPutBackEveryBoxEvenOneNeverStored)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    driver.answerShownAgain = true; // the one settings dialog, opened twice
+    TProgramObjects objects;
+    ASSERT_TRUE(runStartup(objects)) << driver.messages.join(u'\n').toStdString();
+    // what a box shows
+    const auto shown = [](QWidget* box) -> QString {
+        if (auto* tick = qobject_cast<QCheckBox*>(box))
+            return QString::number(tick->isChecked());
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            return spin->text();
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            return line->text();
+        if (auto* list = qobject_cast<QComboBox*>(box))
+            return list->currentText();
+        return QString();
+    };
+    // every box of every page, changed as a user changes it
+    QMap<QString, QString> before, changed;
+    const auto changeEveryBox = [&](TfrmOptions& options) {
+        TWebPageControl* pages = options.pcOptions();
+        for (int i = 0; i < pages->pageCount(); ++i) {
+            pages->setActivePage(pages->page(i));
+            for (QWidget* box : pages->page(i)->findChildren<QWidget*>()) {
+                QWidget* owner = box->parentWidget();
+                if (!box->isVisible() || !box->isEnabled() || qobject_cast<QAbstractSpinBox*>(owner)
+                    || qobject_cast<QComboBox*>(owner))
+                    continue;
+                const QString name = pages->page(i)->objectName() + u'.' + box->objectName();
+                const QString was = shown(box);
+                if (auto* tick = qobject_cast<QCheckBox*>(box)) {
+                    QStyleOptionButton option;
+                    option.initFrom(tick);
+                    QTest::mouseClick(
+                        tick, Qt::LeftButton, {},
+                        tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick).center());
+                } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(box)) {
+                    QTest::mouseClick(spin, Qt::LeftButton);
+                    QTest::keyClick(spin, Qt::Key_Up);
+                    if (shown(box) == was)
+                        QTest::keyClick(spin, Qt::Key_Down);
+                } else if (auto* line = qobject_cast<QLineEdit*>(box); line && !line->isReadOnly()) {
+                    QTest::mouseClick(line, Qt::LeftButton);
+                    QTest::keyClick(line, Qt::Key_End);
+                    QTest::keyClicks(line, QStringLiteral("x"));
+                } else if (auto* list = qobject_cast<QComboBox*>(box); list && list->count() > 1) {
+                    QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+                } else {
+                    continue;
+                }
+                if (shown(box) != was) {
+                    before.insert(name, was);
+                    changed.insert(name, shown(box));
+                }
+            }
+        }
+    };
+    const auto openSettings = [] {
+        QAction* command = frmMain->findChild<QAction*>(QStringLiteral("General settings"));
+        ASSERT_NE(command, nullptr);
+        chooseFromMenuBar(frmMain->menuBar(), command);
+    };
+    // the boxes that do not show what they should: "name: shown, not wanted"
+    const auto differing = [&](const QMap<QString, QString>& wanted) {
+        QStringList found;
+        TWebPageControl* pages = frmOptions->pcOptions();
+        for (int i = 0; i < pages->pageCount(); ++i)
+            for (QWidget* box : pages->page(i)->findChildren<QWidget*>()) {
+                const QString name = pages->page(i)->objectName() + u'.' + box->objectName();
+                if (wanted.contains(name) && shown(box) != wanted.value(name))
+                    found << name + QStringLiteral(": ") + shown(box) + QStringLiteral(", not ") + wanted.value(name);
+            }
+        return found;
+    };
+
+    bool done = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* options = qobject_cast<TfrmOptions*>(window);
+        if (!options)
+            return dismissWindow(window);
+        changeEveryBox(*options);
+        QTest::mouseClick(options->btnCancel(), Qt::LeftButton);
+        done = true;
+    };
+    openSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_GT(before.size(), 20) << "the boxes the walk changed";
+    EXPECT_TRUE(differing(before).isEmpty()) << "discarded changes in force after Cancel: "
+                                             << differing(before).join(u'\n').toStdString();
+    // and the program reads the value of before
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String(".cbFilter"))) {
+            EXPECT_EQ(frmOptions->ShowDataOnlyWithFilter(), it.value() == QLatin1String("1"));
+        }
+    }
+
+    // the same changes confirmed with OK stay
+    before.clear();
+    changed.clear();
+    done = false;
+    driver.onOther = [&](QWidget* window) {
+        auto* options = qobject_cast<TfrmOptions*>(window);
+        if (!options)
+            return dismissWindow(window);
+        changeEveryBox(*options);
+        QTest::mouseClick(options->btnOK(), Qt::LeftButton);
+        done = true;
+    };
+    openSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_TRUE(differing(changed).isEmpty()) << "confirmed changes lost: "
+                                              << differing(changed).join(u'\n').toStdString();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();
 }
 

@@ -286,9 +286,11 @@ TEST_F(RefusingServerProgram, ASectionThatCannotOpenGoesIntoNoHistory)
 }
 
 // The list of each section shown, refreshed while the server is stopped:
-// the list either keeps the rows it showed or says in its message strip that
-// it could not be read (and a box tells the failure), never an empty list
-// that looks like one without records. The failure is told in one box, and
+// a list that reads nothing from the server keeps the rows it showed; one
+// whose reading (or that of its groups) failed is closed and says in its
+// message strip that it could not be read (and a box tells the failure),
+// never an empty list that looks like one without records, nor the rows of
+// before as if they were read. The failure is told in one box, and
 // the details panel of a closed list names none of its rows, neither in its
 // caption nor in the hint of its pages. The next refresh with the server
 // back reads the rows and takes the words back.
@@ -304,6 +306,14 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
                                            "SELECT e.id, g.id FROM cm_MarketingEvent e, cm_MarketingEventGroup g "
                                            "WHERE g.IsRoot = 1")))
         << insert.lastError().text().toStdString();
+    // rows in the lists read after their groups: a document, a product, a
+    // library item
+    for (const char* row :
+         {"INSERT INTO cm_Document (Name, DocumentType_id, DocumentDate) SELECT 'Delivery note', min(id), "
+          "CURRENT_DATE || ' 00:00:00' FROM cm_DocumentType",
+          "INSERT INTO cm_Product (Name, Code, Price) VALUES ('Anvil', 'A-1', 50)",
+          "INSERT INTO cm_LibraryItem (Name, Code) VALUES ('Press guide', 'PG-1')"})
+        ASSERT_TRUE(insert.exec(QString::fromLatin1(row))) << insert.lastError().text().toStdString();
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     startProgram(driver);
@@ -355,10 +365,13 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
         // one click, one failure: one box, whatever the refresh rereads on
         // the way (the group tree, the details of the row, the list)
         const QStringList told = driver.messages.mid(boxes);
-        if (list->isActive()) {
+        if (told.isEmpty()) {
+            // nothing the list shows is read from the server
+            EXPECT_TRUE(list->isActive());
             EXPECT_EQ(grid->model()->rowCount(), rows) << "the rows the user saw";
-            EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
         } else {
+            // the rows shown before would pass for those of the failed reading
+            EXPECT_FALSE(list->isActive()) << "rows kept after a failed reading";
             EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
             EXPECT_TRUE(toldNotRead(section)) << "a closed list says why it shows nothing";
             if (detailsCaption) {

@@ -757,9 +757,17 @@ void TfmSectionTemplate::HandleEvent(int Code, const QVariant& Value, QObject* S
         break;
     case seDataRefresh:
     case seItemGroupsChanged:
-        if (m_groups)
-            m_groups->Refresh();
-        else if (m_data)
+        if (m_groups) {
+            try {
+                m_groups->Refresh();
+            } catch (...) {
+                // the list is read after its groups: the rows shown would
+                // pass for a reading that failed
+                if (m_data)
+                    m_data->CloseUnread();
+                throw;
+            }
+        } else if (m_data)
             m_data->Refresh();
         break;
     case seGroupsRefreshed:

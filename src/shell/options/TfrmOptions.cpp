@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMetaProperty>
 #include <QDateEdit>
 #include <QDir>
 #include <QFormLayout>
@@ -787,13 +789,52 @@ void TfrmOptions::btnOKClick()
     SaveSettings();
 }
 
+int TfrmOptions::ShowModal()
+{
+    keepOpeningValues();
+    return TfrmEditTemplate::ShowModal();
+}
+
+void TfrmOptions::keepOpeningValues()
+{
+    m_openedWith.clear();
+    for (QWidget* box : findChildren<QWidget*>()) {
+        // the editor inside a spin or combo box is its box's
+        QWidget* owner = box->parentWidget();
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner))
+            continue;
+        if (auto* lookup = qobject_cast<TOptionLookup*>(box)) {
+            m_openedWith.append({box, lookup->value()});
+            continue;
+        }
+        const QMetaProperty value = box->metaObject()->userProperty();
+        if (value.isValid() && value.isWritable())
+            m_openedWith.append({box, value.read(box)});
+    }
+}
+
+void TfrmOptions::restoreOpeningValues()
+{
+    for (const auto& [box, value] : std::as_const(m_openedWith)) {
+        if (!box)
+            continue;
+        if (auto* lookup = qobject_cast<TOptionLookup*>(box.data()))
+            lookup->setValue(value.toInt());
+        else
+            box->metaObject()->userProperty().write(box, value);
+    }
+    m_openedWith.clear();
+}
+
 void TfrmOptions::done(int result)
 {
     // Cancel (and the close box) discards the edits: every control shows the
-    // stored value again. A reading that fails is told, and the window still
-    // closes.
-    if (result != vcrm::ModalResult::mrOk)
+    // value in force as the dialog opened, the stored value where there is
+    // one. A reading that fails is told, and the window still closes.
+    if (result != vcrm::ModalResult::mrOk) {
+        restoreOpeningValues();
         runCommand(this, [this] { LoadSettings(); });
+    }
     TfrmEditTemplate::done(result);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QList>
+#include <QPointer>
+#include <QVariant>
 
 #include <array>
 #include <utility>
@@ -162,6 +164,8 @@ public:
 protected:
     void btnOKClick() override;
 public:
+    // Keeps the value of every box as the dialog opens, then runs it.
+    int ShowModal() override;
     void done(int result) override;
 
 private:
@@ -189,6 +193,11 @@ private:
     QWidget* m_outlookPage = nullptr; // the synchronisation choices under the tree
     QStringList m_selectedFolders;
     bool m_listing = false; // a listing is asking or waiting for the server
+    // The value of each box as the dialog opened: Cancel puts it back for a
+    // setting the stored ones do not hold (one never saved).
+    QList<std::pair<QPointer<QWidget>, QVariant>> m_openedWith;
+    void keepOpeningValues();
+    void restoreOpeningValues();
 };
 
 // The program's one instance, set by the program body (and by tests).
