@@ -489,15 +489,18 @@ protected:
     // handling its events for a long while (a wait that lets nothing
     // through), the relay answers again, for the test to fail rather than
     // hang, and `held` says so.
-    Watched watchWaits(const std::function<void()>& command)
+    // `seen` looks at each wait window before its Cancel is clicked.
+    Watched watchWaits(const std::function<void()>& command, const std::function<void(QDialog*)>& seen = {})
     {
         Watched watched;
         HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
         for (int ms = 500; ms < 90000; ms += 100) {
-            probe.at(ms, [&watched, &probe] {
+            probe.at(ms, [&watched, &probe, &seen] {
                 QDialog* wait = visibleServerWaitWindow();
                 if (!wait || probe.roundsAnswered() < kAnsweringRounds)
                     return;
+                if (seen)
+                    seen(wait);
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 ++watched.cancelled;
             });
@@ -616,6 +619,36 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
         EXPECT_EQ(shown, stored) << "the tick that was not stored went back";
     }
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The program started on a server that takes the connection and says
+// nothing: while its session is being opened the wait window shows, above
+// start-up's progress window, and its Cancel ends the wait at once; the
+// program says that no connection was opened and ends its start-up.
+TEST_F(SilentServerProgram, OpeningTheSessionOnASilentServerShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    m_relay->setSilent(true);
+    bool finished = true;
+    int shown = 0, aboveProgress = 0;
+    const Watched watched = watchWaits([&] { finished = RunProgramStartup(120000); },
+                                       [&](QDialog* wait) {
+                                           ++shown;
+                                           aboveProgress += frmProgress && frmProgress->isVisible()
+                                                            && (wait->windowFlags() & Qt::WindowStaysOnTopHint);
+                                       });
+    EXPECT_FALSE(watched.held) << "opening the session held the program without the wait window";
+    EXPECT_EQ(watched.cancelled, 1);
+    EXPECT_EQ(aboveProgress, shown) << "the wait window hidden beneath start-up's progress";
+    EXPECT_FALSE(finished) << "the start-up went on without a session";
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.first().contains(QLatin1String("no connection to it was opened")))
+        << driver.messages.first().toStdString();
+    EXPECT_EQ(driver.reports, 0);
+    EXPECT_EQ(driver.logins, 0) << "no login without a session";
 }
 
 } // namespace

@@ -852,14 +852,17 @@ AnswerMonitor* answerMonitor()
     return g_monitor.load();
 }
 
-QString resetSession(pg_conn* conn, const AnswerWait& wait)
+namespace {
+
+// Polls a session being made (`poll`: libpq's PQconnectPoll or PQresetPoll)
+// until it is open, within wait.seconds (0: no limit): libpq's own connect
+// time-out holds only for its blocking calls. With a monitor the wait is
+// watched as a statement's is, and its Cancel throws ServerSilentError with
+// `cancelled`. Returns why the session could not be opened, or nothing when
+// it is open.
+QString awaitSession(pg_conn* conn, const AnswerWait& wait, AnswerMonitor* monitor,
+                     PostgresPollingStatusType (*poll)(pg_conn*), const QString& cancelled)
 {
-    AnswerMonitor* monitor = monitorHere();
-    // while the session is made again, a statement the wait lets through
-    // must not start on it (awaitingAnswer)
-    const StackedWait stacked(monitor, conn, nullptr);
-    if (!PQresetStart(conn))
-        return connectionMessage(conn);
     QElapsedTimer silence;
     silence.start();
     const qint64 limit = qint64(wait.seconds) * 1000;
@@ -868,7 +871,6 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         if (watched)
             monitor->waitEnded();
     });
-    // libpq's own connect time-out holds only for its blocking calls
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED || PQsocket(conn) < 0)
@@ -877,11 +879,11 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         if (monitor)
             timeout = std::min(timeout, kWatchedPollMs);
         pollfd socket{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const int ready = poll(&socket, 1, timeout);
+        const int ready = ::poll(&socket, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready != 0) {
-            state = PQresetPoll(conn);
+            state = poll(conn);
             continue;
         }
         if (limit > 0 && silence.elapsed() >= limit)
@@ -892,15 +894,43 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         const bool cancel = [&] {
             const bool reading = std::exchange(t_reading, false);
             const auto restore = qScopeGuard([reading] { t_reading = reading; });
-            // a session being opened again has no answer from the server at all
+            // a session being made has no answer from the server at all
             return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database);
         }();
         if (cancel)
-            throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
-                                                                 "connection to it will be opened again by the next action"))
-                                        .arg(wait.database));
+            throw ServerSilentError(cancelled);
     }
     return {};
+}
+
+} // namespace
+
+QString resetSession(pg_conn* conn, const AnswerWait& wait)
+{
+    AnswerMonitor* monitor = monitorHere();
+    // while the session is made again, a statement the wait lets through
+    // must not start on it (awaitingAnswer)
+    const StackedWait stacked(monitor, conn, nullptr);
+    if (!PQresetStart(conn))
+        return connectionMessage(conn);
+    return awaitSession(conn, wait, monitor, PQresetPoll,
+                        TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
+                                                     "connection to it will be opened again by the next action"))
+                            .arg(wait.database));
+}
+
+QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait)
+{
+    AnswerMonitor* monitor = monitorHere();
+    if (!monitor)
+        return {};
+    const std::unique_ptr<pg_conn, decltype(&PQfinish)> conn(PQconnectStart(conninfo.constData()), PQfinish);
+    if (!conn)
+        return {}; // out of memory: the caller's own attempt says so
+    return awaitSession(conn.get(), wait, monitor, PQconnectPoll,
+                        TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; no "
+                                                     "connection to it was opened"))
+                            .arg(wait.database));
 }
 
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait, Carried* carried)
