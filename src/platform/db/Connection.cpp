@@ -243,16 +243,13 @@ void Connection::openPostgreSql(const QString& connectionString)
         db.setDatabaseName(database);
         db.setUserName(user);
         db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
-        QString options;
         try {
-            options = serverConnectOptions(connectionString);
-            db.setConnectOptions(options);
+            db.setConnectOptions(serverConnectOptions(connectionString));
             // Qt's driver connects without letting the windows answer: on the
             // interface thread the server must first take a session of its
             // own, made in the wait window's watch, so that one which takes
             // the connection and says nothing can be cancelled
-            const QString silent = pg::trySessionWatched(
-                driverConnectText(host, port, database, user, db.password(), options), {m_connectTimeout, display});
+            const QString silent = pg::trySessionWatched(serverConnectText(connectionString), {m_connectTimeout, display});
             if (!silent.isEmpty())
                 throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, silent));
         } catch (...) {
@@ -375,6 +372,17 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
         options << QStringLiteral("sslrootcert='") + quoted + u'\'';
     }
     return options.join(u';');
+}
+
+QByteArray Connection::serverConnectText(const QString& connectionString) const
+{
+    const QString port = connectionValue(connectionString, QStringLiteral("Port"));
+    return driverConnectText(connectionValue(connectionString, QStringLiteral("Host")),
+                             port.isEmpty() ? 5432 : port.toInt(),
+                             connectionValue(connectionString, QStringLiteral("Database")),
+                             connectionValue(connectionString, QStringLiteral("User ID")),
+                             connectionValue(connectionString, QStringLiteral("Password")),
+                             serverConnectOptions(connectionString));
 }
 
 pg::AnswerWait Connection::answerWait() const

@@ -84,10 +84,31 @@ public:
     // Starts a probe unless one is running; `conn` only lends its parameters.
     void start(pg_conn* conn)
     {
-        if (m_state && m_state->running.load())
-            return;
+        if (!m_state || !m_state->running.load())
+            start(PQconninfo(conn));
+    }
+    // The same with the parameters of libpq's connection text.
+    void start(const QByteArray& conninfo)
+    {
+        if (!m_state || !m_state->running.load())
+            start(PQconninfoParse(conninfo.constData(), nullptr));
+    }
+
+    // Milliseconds since the last probe answered, or -1 when none has.
+    qint64 sinceAnswer() const
+    {
+        if (!m_state)
+            return -1;
+        const qint64 at = m_state->answeredAt.load();
+        return at < 0 ? -1 : m_state->clock.elapsed() - at;
+    }
+
+private:
+    // Starts a probe with `options` (taken).
+    void start(PQconninfoOption* options)
+    {
         std::vector<std::string> keywords, values;
-        if (PQconninfoOption* options = PQconninfo(conn)) {
+        if (options) {
             for (PQconninfoOption* o = options; o->keyword; ++o) {
                 if (!o->val || std::strcmp(o->keyword, "connect_timeout") == 0)
                     continue;
@@ -122,16 +143,7 @@ public:
             state->running = false;
         }).detach();
     }
-    // Milliseconds since the last probe answered, or -1 when none has.
-    qint64 sinceAnswer() const
-    {
-        if (!m_state)
-            return -1;
-        const qint64 at = m_state->answeredAt.load();
-        return at < 0 ? -1 : m_state->clock.elapsed() - at;
-    }
 
-private:
     struct State
     {
         QElapsedTimer clock; // started before any probe, read only after
@@ -931,6 +943,46 @@ QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait)
                         TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; no "
                                                      "connection to it was opened"))
                             .arg(wait.database));
+}
+
+bool watchesThisThread()
+{
+    return monitorHere() != nullptr;
+}
+
+bool awaitElsewhere(const std::function<bool()>& done, const QByteArray& conninfo, const QString& database)
+{
+    AnswerMonitor* monitor = monitorHere();
+    if (!monitor)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    LivenessProbe probe;
+    bool watched = false;
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            monitor->waitEnded();
+    });
+    while (!done()) {
+        // the other thread ends by itself: a short sleep between looks
+        QThread::msleep(kWatchedPollMs / 5);
+        if (waited.elapsed() < kWatchedPollMs)
+            continue;
+        // the other thread's session is not seen here: its silence is the
+        // wait's, unless the server answers a session of its own meanwhile
+        const qint64 silent = waited.elapsed();
+        qint64 unanswered = silent;
+        if (const qint64 since = probe.sinceAnswer(); since >= 0)
+            unanswered = std::min(unanswered, since);
+        if (unanswered >= kProbeAfterMs)
+            probe.start(conninfo);
+        watched = true;
+        const bool reading = std::exchange(t_reading, false);
+        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+        if (monitor->waiting(silent, unanswered, database))
+            return done();
+    }
+    return true;
 }
 
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait, Carried* carried)
