@@ -10,7 +10,11 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QThread>
+
+#include <utility>
+#include <vector>
 
 namespace vcrm {
 
@@ -23,6 +27,7 @@ BackgroundRead::BackgroundRead(const QString& connectionString, const QString& s
     m_shared->owner = QThread::currentThread();
     m_thread = QThread::create([shared = m_shared, connectionString, sql, params, owner] {
         work(*shared, connectionString, sql, params, owner);
+        shared->ended.store(true);
     });
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
@@ -30,10 +35,54 @@ BackgroundRead::BackgroundRead(const QString& connectionString, const QString& s
 
 BackgroundRead::~BackgroundRead()
 {
-    stop();
+    stop(m_givenUp);
 }
 
-void BackgroundRead::stop()
+namespace {
+
+// The reads whose reader gave up on them while they still opened their
+// session: the program's end waits for them, so that none closes its
+// connection once the database layer is gone.
+struct LeftReads
+{
+    std::mutex mutex;
+    std::vector<std::function<bool()>> ended;
+};
+
+LeftReads& leftReads()
+{
+    static LeftReads* const reads = new LeftReads; // outlives every thread that may still add to it
+    return *reads;
+}
+
+void awaitLeftReads()
+{
+    LeftReads& reads = leftReads();
+    for (;;) {
+        {
+            const std::lock_guard lock(reads.mutex);
+            std::erase_if(reads.ended, [](const std::function<bool()>& ended) { return ended(); });
+            if (reads.ended.empty())
+                return;
+        }
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+void BackgroundRead::leaveToEnd(const std::shared_ptr<Shared>& shared)
+{
+    LeftReads& reads = leftReads();
+    const std::lock_guard lock(reads.mutex);
+    static bool awaitedAtExit = false;
+    if (!std::exchange(awaitedAtExit, true))
+        qAddPostRoutine(awaitLeftReads);
+    std::erase_if(reads.ended, [](const std::function<bool()>& ended) { return ended(); });
+    reads.ended.push_back([shared] { return shared->ended.load(); });
+}
+
+void BackgroundRead::stop(bool leaveOpening)
 {
     m_shared->cancel.store(true);
     // an interrupt that reached the engine just before the statement began
@@ -44,9 +93,12 @@ void BackgroundRead::stop()
         {
             const std::lock_guard lock(m_shared->mutex);
             // a server may hold the session being opened up to the connect
-            // time-out: the thread is left to end by itself, reading nothing
-            if (!m_shared->interrupter && onServer())
+            // time-out: a read the user gave up on is left to end by
+            // itself, reading nothing
+            if (!m_shared->interrupter && leaveOpening && onServer()) {
+                leaveToEnd(m_shared);
                 return;
+            }
             if (m_shared->interrupter)
                 m_shared->interrupter->interrupt();
         }
@@ -92,7 +144,8 @@ DataSet* BackgroundRead::wait()
         const QString database = QStringLiteral("%1@%2:%3").arg(value("Database"), value("Host"),
                                                                  value("Port").isEmpty() ? QStringLiteral("5432") : value("Port"));
         if (!pg::awaitElsewhere([this] { return isFinished(); }, conninfo, database)) {
-            stop();
+            m_givenUp = true;
+            stop(true);
             throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; "
                                                                  "\"%2\" was not read"))
                                         .arg(database, m_name));

@@ -23,9 +23,10 @@ class StatementInterrupter;
 // program goes on, or a long search the user may stop. The caller takes the
 // rows with wait(), typically into a client dataset
 // (ClientDataSet::readInBackground). Destroying the read stops a statement
-// still running on the database and waits for the thread; a thread still
-// opening its session is not waited for: it ends by itself once the session
-// is open or given up on, and reads nothing.
+// still running on the database and waits for the thread; the thread of a
+// read whose wait the user cancelled while it still opened its session on a
+// server is not waited for: it ends by itself once the session is open or
+// given up on, reads nothing, and the program's end waits for it.
 class BackgroundRead
 {
 public:
@@ -58,19 +59,22 @@ private:
         std::mutex mutex; // guards interrupter
         StatementInterrupter* interrupter = nullptr;
         std::atomic<bool> cancel{false};
+        std::atomic<bool> ended{false}; // the thread has done all it does
     };
     static void work(Shared& shared, const QString& connectionString, const QString& sql, const Params& params,
                      const QString& owner);
     // Stops the read: the statement running is interrupted, one not begun
-    // never runs. Returns once the thread has ended, or will end by itself
-    // while it opens its session on a server.
-    void stop();
+    // never runs. Returns once the thread has ended, or, `leaveOpening`, at
+    // once while it still opens its session on a server.
+    void stop(bool leaveOpening);
+    static void leaveToEnd(const std::shared_ptr<Shared>& shared);
     bool onServer() const;
 
     QString m_connectionString;
     QString m_name; // the list read, in messages
     std::shared_ptr<Shared> m_shared;
     QPointer<QThread> m_thread; // deletes itself once it has ended
+    bool m_givenUp = false; // the user cancelled the wait for it
 };
 
 } // namespace vcrm
