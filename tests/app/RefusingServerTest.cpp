@@ -21,6 +21,8 @@
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
 #include "framework/templates/TMessageStrip.h"
+#include "framework/templates/TfmSectionReportsTemplate.h"
+#include "controls/TWebStyleLabel.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
 #include "platform/grid/DataGrid.h"
@@ -502,21 +504,27 @@ protected:
     // handling its events for a long while (a wait that lets nothing
     // through), the relay answers again, for the test to fail rather than
     // hang, and `held` says so.
-    Watched watchWaits(const std::function<void()>& command)
+    // `seen` looks at each wait window before its Cancel is clicked.
+    Watched watchWaits(const std::function<void()>& command, const std::function<void(QDialog*)>& seen = {})
     {
         Watched watched;
         HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
         for (int ms = 500; ms < 90000; ms += 100) {
-            probe.at(ms, [&watched, &probe] {
+            probe.at(ms, [&watched, &probe, &seen] {
                 QDialog* wait = visibleServerWaitWindow();
                 if (!wait || probe.roundsAnswered() < kAnsweringRounds)
                     return;
+                if (seen)
+                    seen(wait);
                 QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
                 ++watched.cancelled;
             });
         }
         // should the windows stop answering, the relay answers again
-        HeldInterface hold([this] { m_relay->setSilent(false); });
+        HeldInterface hold([this] {
+            m_relay->setSilent(false);
+            m_relay->setSilentToNew(false);
+        });
         probe.start();
         command();
         probe.stop();
@@ -628,6 +636,96 @@ TEST_F(SilentServerProgram, EveryCommandThatMeetsTheSilentServerShowsTheWaitWind
         EXPECT_EQ(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
         EXPECT_EQ(shown, stored) << "the tick that was not stored went back";
     }
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The program started on a server that takes the connection and says
+// nothing: while its session is being opened the wait window shows, above
+// start-up's progress window, and its Cancel ends the wait at once; the
+// program says that no connection was opened and ends its start-up.
+TEST_F(SilentServerProgram, OpeningTheSessionOnASilentServerShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    m_relay->setSilent(true);
+    bool finished = true;
+    int shown = 0, aboveProgress = 0;
+    const Watched watched = watchWaits([&] { finished = RunProgramStartup(120000); },
+                                       [&](QDialog* wait) {
+                                           ++shown;
+                                           aboveProgress += frmProgress && frmProgress->isVisible()
+                                                            && (wait->windowFlags() & Qt::WindowStaysOnTopHint);
+                                       });
+    EXPECT_FALSE(watched.held) << "opening the session held the program without the wait window";
+    EXPECT_EQ(watched.cancelled, 1);
+    EXPECT_EQ(aboveProgress, shown) << "the wait window hidden beneath start-up's progress";
+    EXPECT_FALSE(finished) << "the start-up went on without a session";
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.messages.first().contains(QLatin1String("no connection to it was opened")))
+        << driver.messages.first().toStdString();
+    EXPECT_EQ(driver.reports, 0);
+    EXPECT_EQ(driver.logins, 0) << "no login without a session";
+}
+
+// Every report link of every section's reports panel, clicked while the
+// server takes no new session and the program's own goes on answering: the
+// report's session of its own waits in the wait window, whose Cancel ends the
+// wait; the failure is told in at most one plain box and the windows never
+// stop answering.
+TEST_F(SilentServerProgram, AReportsOwnSessionOnAServerTakingNoNewSessionShowsTheWaitWindowAndCancelEndsIt)
+{
+    // a project of today's, which the Projects section lists and its reports print
+    QSqlQuery insert(m_db.connection().database());
+    for (const char* sql :
+         {"insert into cm_SaleType (Name) values ('Sale')",
+          "insert into cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount, Company_id) "
+          "select 'Deal', min(t.id), '%1 00:00:00', '%1 00:00:00', 1, 0, min(c.id) from cm_SaleType t, cm_Company c",
+          "insert into cm_admSaleRight (Subj_id, Contact_id, CanRead, CanWrite) select s.id, a.id, 1, 1 "
+          "from cm_Sale s, cm_Contact a where a.Name = 'Administrator'"})
+        ASSERT_TRUE(insert.exec(QString::fromLatin1(sql).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))))
+            << insert.lastError().text().toStdString();
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    WriteProgramSettings(m_appDir, m_relay->route(m_db.connectionString()), "english", "ConnectTimeout=90\n");
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const auto reportLinks = [](QWidget* section) {
+        QList<TWebStyleLabel*> links;
+        if (auto* panel = section ? section->findChild<TfmSectionReportsTemplate*>() : nullptr)
+            for (QWidget* control : panel->ShownControls())
+                if (auto* label = qobject_cast<TWebStyleLabel*>(control))
+                    links << label;
+        return links;
+    };
+    int links = 0, waited = 0;
+    for (const QString& name : sectionOpenerButtons()) {
+        m_relay->setSilent(false);
+        clickSection(name);
+        if (frmMain->CurrentSectionButton() != name)
+            continue;
+        const int count = int(reportLinks(frmMain->CurrentSection()).size());
+        for (int i = 0; i < count; ++i) {
+            if (frmMain->CurrentSectionButton() != name)
+                clickSection(name); // a report that printed showed its preview
+            const QList<TWebStyleLabel*> shown = reportLinks(frmMain->CurrentSection());
+            ASSERT_EQ(shown.size(), count);
+            TWebStyleLabel* link = shown.at(i);
+            SCOPED_TRACE(QString(name + u' ' + link->text()).toStdString());
+            m_relay->setSilentToNew(true);
+            const qsizetype before = driver.messages.size();
+            const Watched watched = watchWaits([&] { QTest::mouseClick(link, Qt::LeftButton); });
+            m_relay->setSilentToNew(false);
+            m_relay->setSilent(false);
+            EXPECT_FALSE(watched.held) << "the report held the program without the wait window";
+            EXPECT_LE(driver.messages.size() - before, 1) << driver.messages.mid(before).join(u'\n').toStdString();
+            ++links;
+            waited += watched.cancelled > 0;
+        }
+    }
+    EXPECT_GT(links, 0) << "the sections' report links";
+    EXPECT_EQ(waited, links) << "each report opens a session of its own";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

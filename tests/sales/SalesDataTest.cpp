@@ -7,8 +7,18 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 #include "sales/ABCCalculationRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
+#include "platform/widgets/ServerWaitWindow.h"
+#include "support/HeldInterface.h"
+#include "support/HungServer.h"
+#include "support/ServerProxy.h"
 
 #include <QDate>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
 
 using namespace vcrm;
 using namespace vcrm::test;
@@ -152,6 +162,51 @@ TEST_F(ABCRuns, TheMeasureSortsTheCompaniesOverThePeriodAndARerunReplacesTheClas
     r = RunABCCalculation(db(), 1);
     EXPECT_EQ(classes(), (QStringList{"102:B", "100:C", "101:C"})) << "85%, 96.7%, 100%";
     EXPECT_EQ(scalar("select count(*) from cm_ABCCompanyValue").toInt(), 3) << "the earlier classes went";
+}
+
+// The run reads the measure on a session of its own: on a server that takes
+// no new session (the program's own goes on answering) the wait window shows
+// while the windows keep answering, its Cancel ends the wait, and the run
+// fails saying no connection was opened, its earlier classes kept.
+TEST_F(ABCRuns, ARunOnAServerTakingNoNewSessionWaitsInTheWaitWindowAndCancelEndsIt)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server that takes no new session";
+    ASSERT_TRUE(RunABCCalculation(db(), 1).Ran);
+    const QStringList before = classes();
+    const QString direct = db().connectionString();
+    ServerProxy relay(Connection::connectionValue(direct, "Host"), Connection::connectionValue(direct, "Port").toInt());
+    Connection routed;
+    routed.setConnectTimeout(90); // only Cancel ends the wait in time
+    routed.open(relay.route(direct));
+    ASSERT_NE(dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()), nullptr) << "the program's wait window";
+    relay.setSilentToNew(true);
+
+    int cancelled = 0;
+    HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
+    for (int ms = 500; ms < 60000; ms += 100) {
+        probe.at(ms, [&cancelled, &probe] {
+            QDialog* wait = visibleServerWaitWindow();
+            if (!wait || probe.roundsAnswered() < kAnsweringRounds)
+                return;
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            ++cancelled;
+        });
+    }
+    HeldInterface hold([&relay] { relay.setSilentToNew(false); });
+    probe.start();
+    QString failure;
+    try {
+        RunABCCalculation(routed, 1);
+    } catch (const ServerSilentError& e) {
+        failure = e.message();
+    }
+    probe.stop();
+    hold.stop();
+    EXPECT_FALSE(hold.held()) << "the run held the program without the wait window";
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(failure.contains(QLatin1String("no connection to it was opened"))) << failure.toStdString();
+    EXPECT_EQ(classes(), before);
 }
 
 TEST(ABCClasses, TheRunningShareWithTheSubjectsOwnDecidesItsClass)

@@ -122,8 +122,10 @@ void ServerProxy::run()
         }
         std::vector<pollfd> fds{{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         const bool silent = m_silent;
+        const bool silentToNew = m_silentToNew;
         for (const Pair& pair : pairs) {
-            fds.push_back({pair.client, short(silent ? 0 : POLLIN), 0});
+            // a connection taken while silent is left unread until the silence ends
+            fds.push_back({pair.client, short(silent || (silentToNew && pair.server < 0) ? 0 : POLLIN), 0});
             fds.push_back({pair.server, short(silent ? 0 : POLLIN), 0});
         }
         ::poll(fds.data(), nfds_t(fds.size()), 50);
@@ -136,7 +138,7 @@ void ServerProxy::run()
                 closePair(pair);
                 continue;
             }
-            if (m_silent && pair.client >= 0) { // a server that takes the call and says nothing
+            if ((m_silent || m_silentToNew) && pair.client >= 0) { // a server that takes the call and says nothing
                 pairs.push_back(pair);
                 continue;
             }
@@ -153,6 +155,8 @@ void ServerProxy::run()
         }
         for (size_t i = 0; i < pairs.size() && !silent && !m_silent; ++i) {
             Pair& pair = pairs[i];
+            if (silentToNew && pair.server < 0)
+                continue;
             const short fromClient = fds[2 + 2 * i].revents;
             const short fromServer = fds[3 + 2 * i].revents;
             bool open = true;

@@ -29,6 +29,9 @@ public:
 
     void dropConnections();
     void setSilent(bool silent) { m_silent = silent; }
+    // A server that takes no new session: each new connection is taken and
+    // answered nothing, those made before go on as they were.
+    void setSilentToNew(bool silent) { m_silentToNew = silent; }
     // A stopped server: every connection dropped, and each new one closed as
     // soon as it is made, until set back.
     void setRefusing(bool refusing);
@@ -48,6 +51,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_silentToNew{false};
     std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_loseCommitAnswer{false};
     std::atomic<int> m_dropRequests{0};

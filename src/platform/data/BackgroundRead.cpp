@@ -1,44 +1,122 @@
 #include "platform/data/BackgroundRead.h"
 
+#include "platform/data/DataText.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/db/StatementInterrupter.h"
+#include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
 
+#include <QCoreApplication>
 #include <QThread>
+
+#include <utility>
+#include <vector>
 
 namespace vcrm {
 
 BackgroundRead::BackgroundRead(const QString& connectionString, const QString& sql, const Params& params,
                                const QString& owner)
-    : m_owner(QThread::currentThread())
+    : m_connectionString(connectionString)
+    , m_name(owner)
+    , m_shared(std::make_shared<Shared>())
 {
-    m_thread = QThread::create([this, connectionString, sql, params, owner] { work(connectionString, sql, params, owner); });
+    m_shared->owner = QThread::currentThread();
+    m_thread = QThread::create([shared = m_shared, connectionString, sql, params, owner] {
+        work(*shared, connectionString, sql, params, owner);
+        shared->ended.store(true);
+    });
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }
 
 BackgroundRead::~BackgroundRead()
 {
-    m_cancel.store(true);
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_interrupter)
-            m_interrupter->interrupt();
+    stop(m_givenUp);
+}
+
+namespace {
+
+// The reads whose reader gave up on them while they still opened their
+// session: the program's end waits for them, so that none closes its
+// connection once the database layer is gone.
+struct LeftReads
+{
+    std::mutex mutex;
+    std::vector<std::function<bool()>> ended;
+};
+
+LeftReads& leftReads()
+{
+    static LeftReads* const reads = new LeftReads; // outlives every thread that may still add to it
+    return *reads;
+}
+
+void awaitLeftReads()
+{
+    LeftReads& reads = leftReads();
+    for (;;) {
+        {
+            const std::lock_guard lock(reads.mutex);
+            std::erase_if(reads.ended, [](const std::function<bool()>& ended) { return ended(); });
+            if (reads.ended.empty())
+                return;
+        }
+        QThread::msleep(10);
     }
+}
+
+} // namespace
+
+void BackgroundRead::leaveToEnd(const std::shared_ptr<Shared>& shared)
+{
+    LeftReads& reads = leftReads();
+    const std::lock_guard lock(reads.mutex);
+    static bool awaitedAtExit = false;
+    if (!std::exchange(awaitedAtExit, true))
+        qAddPostRoutine(awaitLeftReads);
+    std::erase_if(reads.ended, [](const std::function<bool()>& ended) { return ended(); });
+    reads.ended.push_back([shared] { return shared->ended.load(); });
+}
+
+void BackgroundRead::stop(bool leaveOpening)
+{
+    m_shared->cancel.store(true);
     // an interrupt that reached the engine just before the statement began
     // is lost there: repeat it until the worker is done
-    while (!m_thread->wait(5)) {
-        const std::lock_guard lock(m_mutex);
-        if (m_interrupter)
-            m_interrupter->interrupt();
+    for (;;) {
+        if (!m_thread || m_thread->isFinished())
+            return;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            // a server may hold the session being opened up to the connect
+            // time-out: a read the user gave up on is left to end by
+            // itself, reading nothing
+            if (!m_shared->interrupter && leaveOpening && onServer()) {
+                leaveToEnd(m_shared);
+                return;
+            }
+            if (m_shared->interrupter)
+                m_shared->interrupter->interrupt();
+        }
+        if (m_thread->wait(5))
+            return;
     }
-    delete m_thread;
+}
+
+bool BackgroundRead::onServer() const
+{
+    return Connection::connectionValue(m_connectionString, QStringLiteral("Provider"))
+               .compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+           == 0;
 }
 
 bool BackgroundRead::isFinished() const
 {
-    return m_thread->isFinished();
+    return !m_thread || m_thread->isFinished();
 }
 
 void BackgroundRead::whenFinished(QObject* context, std::function<void()> done)
@@ -49,18 +127,36 @@ void BackgroundRead::whenFinished(QObject* context, std::function<void()> done)
         if (!fired->exchange(true))
             done();
     };
-    QObject::connect(m_thread, &QThread::finished, context, once);
-    if (m_thread->isFinished()) // the signal may have gone already
+    if (m_thread)
+        QObject::connect(m_thread, &QThread::finished, context, once);
+    if (isFinished()) // the signal may have gone already
         QMetaObject::invokeMethod(context, once, Qt::QueuedConnection);
 }
 
 DataSet* BackgroundRead::wait()
 {
-    m_thread->wait();
-    return m_rows.get();
+    // a read on a server is the server's wait: the windows answer meanwhile
+    // and the wait window's Cancel stops it
+    if (!isFinished() && onServer() && pg::watchesThisThread()) {
+        Connection settings; // the time-outs and options the reading thread's connection has
+        const QByteArray conninfo = settings.serverConnectText(m_connectionString);
+        const auto value = [this](const char* key) { return Connection::connectionValue(m_connectionString, QLatin1String(key)); };
+        const QString database = QStringLiteral("%1@%2:%3").arg(value("Database"), value("Host"),
+                                                                 value("Port").isEmpty() ? QStringLiteral("5432") : value("Port"));
+        if (!pg::awaitElsewhere([this] { return isFinished(); }, conninfo, database)) {
+            m_givenUp = true;
+            stop(true);
+            throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; "
+                                                                 "\"%2\" was not read"))
+                                        .arg(database, m_name));
+        }
+    }
+    if (m_thread)
+        m_thread->wait();
+    return m_shared->rows.get();
 }
 
-void BackgroundRead::work(const QString& connectionString, const QString& sql, const Params& params,
+void BackgroundRead::work(Shared& shared, const QString& connectionString, const QString& sql, const Params& params,
                           const QString& owner)
 {
     try {
@@ -70,19 +166,19 @@ void BackgroundRead::work(const QString& connectionString, const QString& sql, c
         // that statement too, whatever the server answers
         StatementInterrupter interrupter(connection);
         {
-            const std::lock_guard lock(m_mutex);
-            m_interrupter = &interrupter;
+            const std::lock_guard lock(shared.mutex);
+            shared.interrupter = &interrupter;
         }
         struct Forget
         {
-            BackgroundRead* read;
+            Shared& shared;
             ~Forget()
             {
-                const std::lock_guard lock(read->m_mutex);
-                read->m_interrupter = nullptr;
+                const std::lock_guard lock(shared.mutex);
+                shared.interrupter = nullptr;
             }
-        } forget{this};
-        if (m_cancel.load())
+        } forget{shared};
+        if (shared.cancel.load())
             return;
         // a reader only: nothing it runs may change the database
         connection.setReadOnlySession();
@@ -93,12 +189,12 @@ void BackgroundRead::work(const QString& connectionString, const QString& sql, c
         query->open();
         // the rows outlive this thread and the connection; the caller's
         // thread owns them from here
-        query->moveToThread(m_owner);
-        m_rows = std::move(query);
+        query->moveToThread(shared.owner);
+        shared.rows = std::move(query);
     } catch (const Error& e) {
-        m_error = e.message();
+        shared.error = e.message();
     } catch (const std::exception& e) {
-        m_error = QString::fromLocal8Bit(e.what());
+        shared.error = QString::fromLocal8Bit(e.what());
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -8,7 +10,6 @@
 #include <mutex>
 
 class QObject;
-class QThread;
 
 namespace vcrm {
 
@@ -22,7 +23,10 @@ class StatementInterrupter;
 // program goes on, or a long search the user may stop. The caller takes the
 // rows with wait(), typically into a client dataset
 // (ClientDataSet::readInBackground). Destroying the read stops a statement
-// still running on the database and waits for the thread.
+// still running on the database and waits for the thread; the thread of a
+// read whose wait the user cancelled while it still opened its session on a
+// server is not waited for: it ends by itself once the session is open or
+// given up on, reads nothing, and the program's end waits for it.
 class BackgroundRead
 {
 public:
@@ -34,24 +38,43 @@ public:
 
     // Waits for the read to end: its rows (a query whose connection is gone:
     // take or read them, never reopen it), or null when it failed (error()
-    // says why).
+    // says why). On the interface thread a read on a server is awaited as a
+    // statement is, in the wait window's watch: its Cancel stops the read and
+    // throws ServerSilentError saying what was not read.
     DataSet* wait();
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_shared->error; }
     bool isFinished() const;
     // Runs `done` in `context`'s thread once the read has ended (at once
     // there when it has ended already).
     void whenFinished(QObject* context, std::function<void()> done);
 
 private:
-    void work(const QString& connectionString, const QString& sql, const Params& params, const QString& owner);
+    // What the reading thread and its reader share: the thread may outlive
+    // the reader while it opens its session.
+    struct Shared
+    {
+        QThread* owner = nullptr; // the thread the rows go to
+        std::unique_ptr<SqlQuery> rows;
+        QString error;
+        std::mutex mutex; // guards interrupter
+        StatementInterrupter* interrupter = nullptr;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> ended{false}; // the thread has done all it does
+    };
+    static void work(Shared& shared, const QString& connectionString, const QString& sql, const Params& params,
+                     const QString& owner);
+    // Stops the read: the statement running is interrupted, one not begun
+    // never runs. Returns once the thread has ended, or, `leaveOpening`, at
+    // once while it still opens its session on a server.
+    void stop(bool leaveOpening);
+    static void leaveToEnd(const std::shared_ptr<Shared>& shared);
+    bool onServer() const;
 
-    QThread* m_thread = nullptr; // owned
-    QThread* m_owner = nullptr;  // the thread the rows go to
-    std::unique_ptr<SqlQuery> m_rows;
-    QString m_error;
-    std::mutex m_mutex; // guards m_interrupter
-    StatementInterrupter* m_interrupter = nullptr;
-    std::atomic<bool> m_cancel{false};
+    QString m_connectionString;
+    QString m_name; // the list read, in messages
+    std::shared_ptr<Shared> m_shared;
+    QPointer<QThread> m_thread; // deletes itself once it has ended
+    bool m_givenUp = false; // the user cancelled the wait for it
 };
 
 } // namespace vcrm

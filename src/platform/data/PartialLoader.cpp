@@ -1,6 +1,7 @@
 #include "platform/data/PartialLoader.h"
 
 #include "platform/data/BackgroundRead.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataText.h"
 #include "platform/db/Connection.h"
@@ -172,7 +173,16 @@ void PartialLoader::finishCount()
     if (!m_counting)
         return;
     const std::unique_ptr<BackgroundRead> read = std::move(m_counting);
-    const DataSet* rows = read->wait();
+    const DataSet* rows = nullptr;
+    try {
+        rows = read->wait();
+    } catch (const ServerSilentError&) {
+        // the user gave up the wait: the rows past the first page are still
+        // to be counted, not taken for none
+        if (m_countStart)
+            m_countStart->start(0);
+        throw;
+    }
     // a count the other connection could not make is made here
     addCounted(rows && rows->recordCount() > 0 ? int(rows->storedValue(0, 0).toLongLong()) : countNow());
 }

@@ -190,6 +190,33 @@ void Connection::openSqlite(const QString& connectionString, OpenMode mode)
     }
 }
 
+namespace {
+
+// libpq's connection text as Qt's driver makes it of the same values: each
+// value quoted, the options' separators turned into spaces.
+QByteArray driverConnectText(const QString& host, int port, const QString& database, const QString& user,
+                             const QString& password, QString options)
+{
+    const auto quoted = [](QString value) -> QString {
+        value.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        value.replace(QStringLiteral("'"), QStringLiteral("\\'"));
+        return u'\'' + value + u'\'';
+    };
+    QString text = QStringLiteral("host=") + quoted(host);
+    if (!database.isEmpty())
+        text += QStringLiteral(" dbname=") + quoted(database);
+    if (!user.isEmpty())
+        text += QStringLiteral(" user=") + quoted(user);
+    if (!password.isEmpty())
+        text += QStringLiteral(" password=") + quoted(password);
+    text += QStringLiteral(" port=") + quoted(QString::number(port));
+    if (!options.isEmpty())
+        text += u' ' + options.replace(u';', u' ');
+    return text.toLocal8Bit();
+}
+
+} // namespace
+
 // The password goes to the driver only: it never appears in a message.
 void Connection::openPostgreSql(const QString& connectionString)
 {
@@ -218,6 +245,13 @@ void Connection::openPostgreSql(const QString& connectionString)
         db.setPassword(connectionValue(connectionString, QStringLiteral("Password")));
         try {
             db.setConnectOptions(serverConnectOptions(connectionString));
+            // Qt's driver connects without letting the windows answer: on the
+            // interface thread the server must first take a session of its
+            // own, made in the wait window's watch, so that one which takes
+            // the connection and says nothing can be cancelled
+            const QString silent = pg::trySessionWatched(serverConnectText(connectionString), {m_connectTimeout, display});
+            if (!silent.isEmpty())
+                throw Error(TranslateText(QStringLiteral("Cannot connect to the database server \"%1\": %2")).arg(display, silent));
         } catch (...) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
@@ -338,6 +372,17 @@ QString Connection::serverConnectOptions(const QString& connectionString) const
         options << QStringLiteral("sslrootcert='") + quoted + u'\'';
     }
     return options.join(u';');
+}
+
+QByteArray Connection::serverConnectText(const QString& connectionString) const
+{
+    const QString port = connectionValue(connectionString, QStringLiteral("Port"));
+    return driverConnectText(connectionValue(connectionString, QStringLiteral("Host")),
+                             port.isEmpty() ? 5432 : port.toInt(),
+                             connectionValue(connectionString, QStringLiteral("Database")),
+                             connectionValue(connectionString, QStringLiteral("User ID")),
+                             connectionValue(connectionString, QStringLiteral("Password")),
+                             serverConnectOptions(connectionString));
 }
 
 pg::AnswerWait Connection::answerWait() const

@@ -103,6 +103,10 @@ public:
     // The libpq connection options of a server connection string and these
     // time-outs (TLS included); throws Error for a value libpq cannot take.
     QString serverConnectOptions(const QString& connectionString) const;
+    // libpq's connection text of a server connection string with these
+    // time-outs, as Qt's driver makes it; it holds the password: never shown
+    // or logged.
+    QByteArray serverConnectText(const QString& connectionString) const;
 
     // The Qt handle, for the data layer's queries. Valid while open.
     QSqlDatabase database() const;

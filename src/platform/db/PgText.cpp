@@ -84,10 +84,31 @@ public:
     // Starts a probe unless one is running; `conn` only lends its parameters.
     void start(pg_conn* conn)
     {
-        if (m_state && m_state->running.load())
-            return;
+        if (!m_state || !m_state->running.load())
+            start(PQconninfo(conn));
+    }
+    // The same with the parameters of libpq's connection text.
+    void start(const QByteArray& conninfo)
+    {
+        if (!m_state || !m_state->running.load())
+            start(PQconninfoParse(conninfo.constData(), nullptr));
+    }
+
+    // Milliseconds since the last probe answered, or -1 when none has.
+    qint64 sinceAnswer() const
+    {
+        if (!m_state)
+            return -1;
+        const qint64 at = m_state->answeredAt.load();
+        return at < 0 ? -1 : m_state->clock.elapsed() - at;
+    }
+
+private:
+    // Starts a probe with `options` (taken).
+    void start(PQconninfoOption* options)
+    {
         std::vector<std::string> keywords, values;
-        if (PQconninfoOption* options = PQconninfo(conn)) {
+        if (options) {
             for (PQconninfoOption* o = options; o->keyword; ++o) {
                 if (!o->val || std::strcmp(o->keyword, "connect_timeout") == 0)
                     continue;
@@ -122,16 +143,7 @@ public:
             state->running = false;
         }).detach();
     }
-    // Milliseconds since the last probe answered, or -1 when none has.
-    qint64 sinceAnswer() const
-    {
-        if (!m_state)
-            return -1;
-        const qint64 at = m_state->answeredAt.load();
-        return at < 0 ? -1 : m_state->clock.elapsed() - at;
-    }
 
-private:
     struct State
     {
         QElapsedTimer clock; // started before any probe, read only after
@@ -852,14 +864,17 @@ AnswerMonitor* answerMonitor()
     return g_monitor.load();
 }
 
-QString resetSession(pg_conn* conn, const AnswerWait& wait)
+namespace {
+
+// Polls a session being made (`poll`: libpq's PQconnectPoll or PQresetPoll)
+// until it is open, within wait.seconds (0: no limit): libpq's own connect
+// time-out holds only for its blocking calls. With a monitor the wait is
+// watched as a statement's is, and its Cancel throws ServerSilentError with
+// `cancelled`. Returns why the session could not be opened, or nothing when
+// it is open.
+QString awaitSession(pg_conn* conn, const AnswerWait& wait, AnswerMonitor* monitor,
+                     PostgresPollingStatusType (*poll)(pg_conn*), const QString& cancelled)
 {
-    AnswerMonitor* monitor = monitorHere();
-    // while the session is made again, a statement the wait lets through
-    // must not start on it (awaitingAnswer)
-    const StackedWait stacked(monitor, conn, nullptr);
-    if (!PQresetStart(conn))
-        return connectionMessage(conn);
     QElapsedTimer silence;
     silence.start();
     const qint64 limit = qint64(wait.seconds) * 1000;
@@ -868,7 +883,6 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         if (watched)
             monitor->waitEnded();
     });
-    // libpq's own connect time-out holds only for its blocking calls
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED || PQsocket(conn) < 0)
@@ -877,11 +891,11 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         if (monitor)
             timeout = std::min(timeout, kWatchedPollMs);
         pollfd socket{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const int ready = poll(&socket, 1, timeout);
+        const int ready = ::poll(&socket, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready != 0) {
-            state = PQresetPoll(conn);
+            state = poll(conn);
             continue;
         }
         if (limit > 0 && silence.elapsed() >= limit)
@@ -892,15 +906,83 @@ QString resetSession(pg_conn* conn, const AnswerWait& wait)
         const bool cancel = [&] {
             const bool reading = std::exchange(t_reading, false);
             const auto restore = qScopeGuard([reading] { t_reading = reading; });
-            // a session being opened again has no answer from the server at all
+            // a session being made has no answer from the server at all
             return monitor->waiting(silence.elapsed(), silence.elapsed(), wait.database);
         }();
         if (cancel)
-            throw ServerSilentError(TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
-                                                                 "connection to it will be opened again by the next action"))
-                                        .arg(wait.database));
+            throw ServerSilentError(cancelled);
     }
     return {};
+}
+
+} // namespace
+
+QString resetSession(pg_conn* conn, const AnswerWait& wait)
+{
+    AnswerMonitor* monitor = monitorHere();
+    // while the session is made again, a statement the wait lets through
+    // must not start on it (awaitingAnswer)
+    const StackedWait stacked(monitor, conn, nullptr);
+    if (!PQresetStart(conn))
+        return connectionMessage(conn);
+    return awaitSession(conn, wait, monitor, PQresetPoll,
+                        TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; the "
+                                                     "connection to it will be opened again by the next action"))
+                            .arg(wait.database));
+}
+
+QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait)
+{
+    AnswerMonitor* monitor = monitorHere();
+    if (!monitor)
+        return {};
+    const std::unique_ptr<pg_conn, decltype(&PQfinish)> conn(PQconnectStart(conninfo.constData()), PQfinish);
+    if (!conn)
+        return {}; // out of memory: the caller's own attempt says so
+    return awaitSession(conn.get(), wait, monitor, PQconnectPoll,
+                        TranslateText(QStringLiteral("The wait for the database server \"%1\" was cancelled; no "
+                                                     "connection to it was opened"))
+                            .arg(wait.database));
+}
+
+bool watchesThisThread()
+{
+    return monitorHere() != nullptr;
+}
+
+bool awaitElsewhere(const std::function<bool()>& done, const QByteArray& conninfo, const QString& database)
+{
+    AnswerMonitor* monitor = monitorHere();
+    if (!monitor)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    LivenessProbe probe;
+    bool watched = false;
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            monitor->waitEnded();
+    });
+    while (!done()) {
+        // the other thread ends by itself: a short sleep between looks
+        QThread::msleep(kWatchedPollMs / 5);
+        if (waited.elapsed() < kWatchedPollMs)
+            continue;
+        // the other thread's session is not seen here: its silence is the
+        // wait's, unless the server answers a session of its own meanwhile
+        const qint64 silent = waited.elapsed();
+        qint64 unanswered = silent;
+        if (const qint64 since = probe.sinceAnswer(); since >= 0)
+            unanswered = std::min(unanswered, since);
+        if (unanswered >= kProbeAfterMs)
+            probe.start(conninfo);
+        watched = true;
+        const bool reading = std::exchange(t_reading, false);
+        const auto restore = qScopeGuard([reading] { t_reading = reading; });
+        if (monitor->waiting(silent, unanswered, database))
+            return done();
+    }
+    return true;
 }
 
 Result exec(pg_conn* conn, const QByteArray& sql, const AnswerWait& wait, Carried* carried)

@@ -198,6 +198,28 @@ void forgetBatch(pg_conn* conn);
 // or nothing when it is open.
 QString resetSession(pg_conn* conn, const AnswerWait& wait);
 
+// On the interface thread, while an answer monitor watches it: opens a
+// session with libpq's `conninfo` within wait.seconds, watched as
+// resetSession's is (its Cancel ends the attempt with ServerSilentError),
+// and closes it again at once. It tells whether the server takes a new
+// session at all before a caller whose own connecting cannot be watched
+// (Qt's driver) makes it; a server that takes none then holds no window.
+// Returns why the session could not be opened, or nothing when it opened.
+// Elsewhere it tries nothing and returns nothing.
+QString trySessionWatched(const QByteArray& conninfo, const AnswerWait& wait);
+
+// Whether waits on this thread are watched: the interface thread, with an
+// answer monitor.
+bool watchesThisThread();
+// On the interface thread, while an answer monitor watches it: awaits work
+// another thread does on a server (a read on a session of its own) until
+// `done`, watched as a statement's wait is; whether the server still answers
+// is asked on a session made with libpq's `conninfo`, so that a server only
+// busy with the work never shows the wait window. False when the user
+// cancelled the wait before the work was done. Elsewhere true at once: the
+// caller waits as it would.
+bool awaitElsewhere(const std::function<bool()>& done, const QByteArray& conninfo, const QString& database);
+
 // SQLSTATE classes the data layer answers differently.
 bool isSerializationFailure(const QByteArray& sqlState); // retried once
 bool isConnectionFailure(pg_conn* conn, const QByteArray& sqlState);

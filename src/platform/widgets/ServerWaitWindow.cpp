@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace vcrm {
 
 ServerWaitWindow::ServerWaitWindow(int delayMs, int lockDelayMs)
@@ -67,7 +69,16 @@ bool ServerWaitWindow::showWaiting(const QString& text)
 {
     if (!m_window) {
         m_cancel = false;
-        auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        // a window that stays on top of the others (start-up's progress, while
+        // the program's session is being opened) would hide it
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) {
+                return w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)
+                       && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup;
+            }))
+            flags |= Qt::WindowStaysOnTopHint;
+        auto* window = new QDialog(nullptr, flags);
         window->setObjectName(QStringLiteral("ServerWaitWindow"));
         window->setWindowTitle(QCoreApplication::applicationName());
         window->setWindowModality(Qt::ApplicationModal);

@@ -5,12 +5,20 @@
 #include "platform/data/Param.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionDefaults.h"
+#include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
+#include "platform/widgets/ServerWaitWindow.h"
 #include "platform/util/Error.h"
 #include "support/FileLocks.h"
 #include "support/HeldInterface.h"
+#include "support/HungServer.h"
 #include "support/ServerProxy.h"
 #include "support/TempDatabase.h"
 
+#include <QDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -153,4 +161,64 @@ TEST(BackgroundReads, ALongReadGoesAtOnceWhenItsServerWentSilent)
     cd.reset();
     hold.stop();
     EXPECT_FALSE(hold.held()) << "the list's going waited for the silent server";
+}
+
+// A list waiting for the rows a background read takes from a server that took
+// the read's connection and says nothing: the wait window shows while the
+// windows keep answering, its Cancel ends the wait at once, the open fails
+// saying the list was not read, and the list goes at once, its read still
+// opening its session.
+TEST(BackgroundReads, AListWaitingForASilentServerShowsTheWaitWindowAndCancelEndsIt)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server that goes silent";
+    DataTestDb db;
+    const QString direct = db.connectionString();
+    vcrm::test::ServerProxy relay(Connection::connectionValue(direct, "Host"),
+                                  Connection::connectionValue(direct, "Port").toInt());
+    // a connect time-out far past the wait window's: only Cancel ends the wait in time
+    const ConnectionTimeouts before = defaultConnectionTimeouts();
+    setDefaultConnectionTimeouts({before.command, 90, before.network});
+    const auto restore = qScopeGuard([before] {
+        setDefaultConnectionTimeouts(before);
+        pg::setAnswerMonitor(nullptr);
+    });
+    ServerWaitWindow waitWindow(300);
+    pg::setAnswerMonitor(&waitWindow);
+    SqlQuery provider(db.connection());
+    provider.setSql("select id, Name from company order by id");
+    auto cd = std::make_unique<ClientDataSet>();
+    cd->setProvider(&provider);
+    relay.setSilent(true);
+    cd->readInBackground(relay.route(direct));
+
+    int cancelled = 0;
+    vcrm::test::HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
+    for (int ms = 500; ms < 60000; ms += 100) {
+        probe.at(ms, [&cancelled, &probe] {
+            QDialog* wait = vcrm::test::visibleServerWaitWindow();
+            if (!wait || probe.roundsAnswered() < vcrm::test::kAnsweringRounds)
+                return;
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            ++cancelled;
+        });
+    }
+    vcrm::test::HeldInterface hold([&relay] { relay.setSilent(false); });
+    probe.start();
+    QString failure;
+    try {
+        cd->open();
+    } catch (const ServerSilentError& e) {
+        failure = e.message();
+    }
+    probe.stop();
+    cd.reset();
+    hold.stop();
+    EXPECT_FALSE(hold.held()) << "the list waited for the silent server without the wait window, or did not go at once";
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(failure.contains(QLatin1String("was not read"))) << failure.toStdString();
+    EXPECT_EQ(vcrm::test::visibleServerWaitWindow(), nullptr);
+    // the provider's own connection is unaffected
+    provider.open();
+    EXPECT_EQ(provider.recordCount(), 3);
 }

@@ -4,10 +4,21 @@
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgText.h"
+#include "platform/db/ServerSilentError.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
+#include "support/HeldInterface.h"
+#include "support/HungServer.h"
+#include "support/ServerProxy.h"
+#include "support/TempDatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +216,66 @@ TEST(PartialLoad, TheCountAfterTheFirstPageComesWithTheEventsOrWhenWanted)
         EXPECT_EQ(q.storedValue(kRows - 1, 0).toLongLong(), 2 * kRows);
         q.close();
     }
+}
+
+// The count after the first page, wanted while the server takes no new
+// session for it: the wait window shows while the windows keep answering, its
+// Cancel ends the wait saying the count was not read, and the count is still
+// to be made (never the first page taken for every row): once the server
+// takes sessions again it comes.
+TEST(PartialLoad, ACountWantedFromAServerTakingNoNewSessionWaitsInTheWaitWindowAndCancelKeepsItToBeMade)
+{
+    if (!vcrm::test::onServer())
+        GTEST_SKIP() << "a server that takes no new session";
+    DataTestDb db;
+    fillNumbers(db.connection());
+    const QString direct = db.connectionString();
+    vcrm::test::ServerProxy relay(Connection::connectionValue(direct, "Host"),
+                                  Connection::connectionValue(direct, "Port").toInt());
+    Connection routed;
+    routed.open(relay.route(direct));
+    ServerWaitWindow waitWindow(300);
+    pg::setAnswerMonitor(&waitWindow);
+    const auto restore = qScopeGuard([] { pg::setAnswerMonitor(nullptr); });
+    SqlQuery q(&routed);
+    q.setSql("select id, Name from numbers order by id");
+    q.setPartialLoad(50, QStringLiteral("id"));
+    q.setCountAfterFirstPage(true);
+    relay.setSilentToNew(true);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 50);
+    ASSERT_TRUE(q.rowCountPending());
+
+    int cancelled = 0;
+    vcrm::test::HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
+    for (int ms = 500; ms < 60000; ms += 100) {
+        probe.at(ms, [&cancelled, &probe] {
+            QDialog* wait = vcrm::test::visibleServerWaitWindow();
+            if (!wait || probe.roundsAnswered() < vcrm::test::kAnsweringRounds)
+                return;
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            ++cancelled;
+        });
+    }
+    vcrm::test::HeldInterface hold([&relay] { relay.setSilentToNew(false); });
+    probe.start();
+    QString failure;
+    try {
+        QCoreApplication::processEvents(); // the count begins
+        q.waitForRowCount();
+    } catch (const ServerSilentError& e) {
+        failure = e.message();
+    }
+    probe.stop();
+    hold.stop();
+    EXPECT_FALSE(hold.held()) << "the count held the program without the wait window";
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(failure.contains(QLatin1String("was not read"))) << failure.toStdString();
+    EXPECT_TRUE(q.rowCountPending()) << "the first page taken for every row";
+
+    relay.setSilentToNew(false);
+    q.waitForRowCount();
+    EXPECT_EQ(q.recordCount(), kRows);
 }
 
 // A list opened while other work runs (its window being built): on a server
