@@ -5,6 +5,7 @@
 #include "core/CommandGuard.h"
 #include "core/PageControlLayout.h"
 #include "framework/templates/IDetailPage.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/i18n/TranslateText.h"
 
 #include <QVBoxLayout>
@@ -169,7 +170,17 @@ void TDetailsPanel::tell(Entry& Page)
     m_told = Page.sheet;
     m_toldEditable = m_editable;
     m_toldId = m_id;
-    Page.content->ShowRecord(m_editable, m_id);
+    try {
+        Page.content->ShowRecord(m_editable, m_id);
+    } catch (...) {
+        // whatever the page kept, it is not the record's: the page is hidden
+        // until a reading succeeds, and told the record again when it
+        // becomes active
+        m_told = nullptr;
+        ShowDetailPageRead(*Page.sheet, *Page.widget, false);
+        throw;
+    }
+    ShowDetailPageRead(*Page.sheet, *Page.widget, true);
 }
 
 } // namespace vcrm
