@@ -451,7 +451,9 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
           QStringLiteral("INSERT INTO cm_CompanyPhone (Company_id, Phone) SELECT id, '+1 555 0100' FROM cm_Company "
                          "WHERE Name = 'Alpha'"),
           QStringLiteral("INSERT INTO cm_ContactPhone (Contact_id, Phone) SELECT id, '+1 555 0101' FROM cm_Contact "
-                         "WHERE Name = 'Alpha staff'")}) {
+                         "WHERE Name = 'Alpha staff'"),
+          QStringLiteral("UPDATE cm_Company SET Description = '{\\rtf1\\ansi Pays on time\\par}' "
+                         "WHERE Name = 'Alpha'")}) {
         EXPECT_TRUE(insert.exec(statement)) << statement.toStdString() << ": "
                                             << insert.lastError().text().toStdString();
     }
