@@ -16,6 +16,7 @@
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
@@ -69,7 +70,6 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QScopeGuard>
-#include "controls/TWebTabSheet.h"
 
 #include <gtest/gtest.h>
 

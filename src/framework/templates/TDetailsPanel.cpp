@@ -7,6 +7,7 @@
 #include "framework/templates/IDetailPage.h"
 #include "framework/templates/SectionTemplateTools.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
 
 #include <QVBoxLayout>
 
@@ -172,6 +173,8 @@ void TDetailsPanel::tell(Entry& Page)
     m_toldId = m_id;
     try {
         Page.content->ShowRecord(m_editable, m_id);
+    } catch (const Abort&) {
+        throw; // the page stopped of its own accord: it shows what it chose to
     } catch (...) {
         // whatever the page kept, it is not the record's: the page is hidden
         // until a reading succeeds, and told the record again when it
