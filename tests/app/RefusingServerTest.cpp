@@ -16,10 +16,12 @@
 #include "core/TdmConnection.h"
 #include "core/TdmMain.h"
 #include "controls/TWebPageControl.h"
+#include "controls/TWebTabSheet.h"
 #include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
+#include "framework/dictionaries/TdictTemplate.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "controls/TWebStyleLabel.h"
@@ -67,6 +69,9 @@
 #include <QCheckBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +399,205 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
         EXPECT_FALSE(toldNotRead(section));
     }
     EXPECT_GT(lists, 8) << "the sections' lists";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// A window's message strip that shows Text.
+bool stripSays(const QWidget* window, const QString& text)
+{
+    for (TMessageStrip* strip : window->findChildren<TMessageStrip*>())
+        if (strip->isVisible() && strip->MessageText() == text)
+            return true;
+    return false;
+}
+
+// What a window shows read from the database: the rows of its lists and
+// the texts of its text boxes that are visible.
+bool showsReadings(const QWidget* window)
+{
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
+            return true;
+    for (QTextEdit* text : window->findChildren<QTextEdit*>())
+        if (text->isVisible() && !text->toPlainText().isEmpty())
+            return true;
+    return false;
+}
+
+// A click on a row of a list where the user sees it, once no window is in
+// the way (the box of a failure the click met is closed).
+void clickRow(QTreeView* view, int row)
+{
+    int column = 0;
+    while (column < view->model()->columnCount() && view->isColumnHidden(column))
+        ++column;
+    const QModelIndex cell = view->model()->index(row, column);
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+}
+
+// Every detail page of every section's list, its record changed with a
+// click on another row of the list while the server is stopped: a page
+// whose reading failed shows nothing of what it read for the row before
+// under the new row's caption, and says that it could not be read; the
+// failure is told in one box. The row clicked with the server back reads the
+// page and takes the words back.
+TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowBefore)
+{
+    // two rows in the lists of the sections with detail pages, what their
+    // pages read for the first one
+    QSqlQuery insert(m_db.connection().database());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    for (const QString& statement :
+         {QStringLiteral("INSERT INTO cm_Contact (Name, Company_id) SELECT Name || ' staff', id FROM cm_Company"),
+          QStringLiteral("INSERT INTO cm_SaleType (Name) SELECT 'Direct' WHERE NOT EXISTS (SELECT 1 FROM cm_SaleType)"),
+          QStringLiteral("INSERT INTO cm_Sale (Name, SaleType_id, StartDate, CloseByDate, CurrencyRate, Amount) "
+                         "SELECT Name || ' deal', (SELECT min(id) FROM cm_SaleType), '%1', '%1', 1, 0 FROM cm_Company")
+              .arg(today),
+          QStringLiteral("INSERT INTO cm_MarketingEvent (Name, EventType_id, DateBegin) "
+                         "SELECT Name || ' fair', (SELECT min(id) FROM cm_EventType), '%1' FROM cm_Company")
+              .arg(today),
+          QStringLiteral("INSERT INTO cm_EventInGroup (MarketingEvent_id, MarketingGroup_id) "
+                         "SELECT e.id, g.id FROM cm_MarketingEvent e, cm_MarketingEventGroup g WHERE g.IsRoot = 1"),
+          QStringLiteral("INSERT INTO cm_Product (Name, Price) VALUES ('Anvil', 50), ('Bellows', 30)"),
+          QStringLiteral("INSERT INTO cm_ProductInGroup (Group_id, Product_id) "
+                         "SELECT g.id, p.id FROM cm_ProductGroup g, cm_Product p WHERE g.IsRoot = 1"),
+          QStringLiteral("INSERT INTO cm_CompanyPhone (Company_id, Phone) SELECT id, '+1 555 0100' FROM cm_Company "
+                         "WHERE Name = 'Alpha'"),
+          QStringLiteral("INSERT INTO cm_ContactPhone (Contact_id, Phone) SELECT id, '+1 555 0101' FROM cm_Contact "
+                         "WHERE Name = 'Alpha staff'"),
+          QStringLiteral("UPDATE cm_Company SET Description = '{\\rtf1\\ansi Pays on time\\par}' "
+                         "WHERE Name = 'Alpha'")}) {
+        EXPECT_TRUE(insert.exec(statement)) << statement.toStdString() << ": "
+                                            << insert.lastError().text().toStdString();
+    }
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    int pages = 0, failed = 0, hadRows = 0;
+    QStringList sections;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != name || !section)
+            continue;
+        DataGrid* grid = nullptr;
+        TWebPageControl* details = nullptr;
+        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
+            grid = inner->grdData();
+            details = inner->pcDetail();
+        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
+            grid = &records->Data()->GetGrid();
+            details = records->pcDetails();
+        }
+        if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 2)
+            continue;
+        sections << name;
+        QTreeView* view = grid->view();
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            TWebTabSheet* page = details->pageOfTab(tab);
+            SCOPED_TRACE(page->objectName().toStdString());
+            clickRow(view, 0);
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            if (details->activePage() != page)
+                continue; // a tab that opens no page of its own
+            ++pages;
+            hadRows += showsReadings(page);
+            EXPECT_FALSE(stripSays(page, notRead));
+
+            m_relay->setRefusing(true);
+            const qsizetype boxes = driver.messages.size();
+            clickRow(view, 1);
+            const QStringList told = driver.messages.mid(boxes);
+            EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+            if (!told.isEmpty()) {
+                ++failed;
+                EXPECT_TRUE(stripSays(page, notRead)) << "the page says why it shows nothing";
+                EXPECT_FALSE(showsReadings(page)) << "the page shows what it read before as the row's";
+            }
+
+            m_relay->setRefusing(false);
+            clickRow(view, 0);
+            EXPECT_FALSE(stripSays(page, notRead));
+        }
+    }
+    EXPECT_GT(sections.size(), 3) << sections.join(u',').toStdString();
+    EXPECT_GT(pages, 15);
+    EXPECT_GT(failed, 10) << "pages that read their rows for the record";
+    EXPECT_GT(hadRows, 0) << "pages that showed rows of the first record";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every dictionary of the Dictionaries menu, chosen with the mouse and
+// refreshed while the server is stopped: its list either keeps the rows it
+// showed or says in the window that it could not be read, in one box; the
+// next Refresh with the server back reads the rows and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfEveryDictionarySaysSoInsteadOfLookingEmpty)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    int refreshed = 0, closed = 0;
+    bool done = false;
+    driver.onOther = [&](QWidget* window) {
+        const auto finish = qScopeGuard([&] {
+            m_relay->setRefusing(false);
+            dismissWindow(window);
+            done = true;
+        });
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        if (!dictionary || !dictionary->btnRefresh()->isVisible() || !dictionary->btnRefresh()->isEnabled())
+            return;
+        DataGrid* grid = dictionary->grdData();
+        DataSet* list = grid->dataSet();
+        if (!list || !list->isActive())
+            return;
+        SCOPED_TRACE(window->objectName().toStdString());
+        ++refreshed;
+        const int rows = grid->model()->rowCount();
+        EXPECT_FALSE(stripSays(window, notRead));
+
+        m_relay->setRefusing(true);
+        const qsizetype boxes = driver.messages.size();
+        QTest::mouseClick(dictionary->btnRefresh(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+        const QStringList told = driver.messages.mid(boxes);
+        if (list->isActive()) {
+            EXPECT_EQ(grid->model()->rowCount(), rows) << "the rows the user saw";
+            EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+        } else {
+            ++closed;
+            EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(stripSays(window, notRead)) << "a closed list says why it shows nothing";
+        }
+
+        m_relay->setRefusing(false);
+        QTest::mouseClick(dictionary->btnRefresh(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+        EXPECT_TRUE(list->isActive());
+        EXPECT_EQ(grid->model()->rowCount(), rows);
+        EXPECT_FALSE(stripSays(window, notRead));
+    };
+    auto* lookups = frmMain->findChild<QMenu*>(QStringLiteral("mnuLookups"));
+    ASSERT_NE(lookups, nullptr);
+    int chosen = 0;
+    for (const auto& [path, command] : menuCommands()) {
+        if (path.first() != lookups || !command->isEnabled())
+            continue;
+        SCOPED_TRACE(command->objectName().toStdString());
+        ++chosen;
+        done = false;
+        choose(path, command);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    }
+    EXPECT_GT(chosen, 20) << "the dictionaries of the menu";
+    EXPECT_GT(refreshed, 15) << "the dictionaries with a list to refresh";
+    EXPECT_GT(closed, 0) << "dictionaries whose list a failed reading closes";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

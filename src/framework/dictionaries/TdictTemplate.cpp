@@ -14,6 +14,8 @@
 #include "core/TdmAddInfo.h"
 #include "forms/TfrmEditTemplate.h"
 #include "forms/menus/dxGridMenus.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "framework/templates/TMessageStrip.h"
 #include "platform/widgets/DialogInProgress.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -185,6 +187,10 @@ void TdictTemplate::buildForm()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
     main->addWidget(m_pnlTitle);
+    m_pnlMessage = new TMessageStrip(m_pnlMain);
+    m_pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    m_pnlMessage->SetMessageType(0);
+    main->addWidget(m_pnlMessage);
     main->addWidget(m_pnlItems, 1);
     main->addWidget(m_pnlButtons);
     auto* layout = new QVBoxLayout(this);
@@ -193,6 +199,7 @@ void TdictTemplate::buildForm()
 
     m_dsMain = new DataSource(this);
     m_dsMain->setObjectName(QStringLiteral("dsMain"));
+    m_unreadNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return *m_pnlMessage; });
 }
 
 void TdictTemplate::connectCommands()
@@ -470,7 +477,9 @@ void TdictTemplate::UpdateButtons()
 void TdictTemplate::Refresh()
 {
     DataSet* data = m_grdData->dataSet();
-    if (!data || data->state() != DataSet::State::Browse)
+    // a list that a failed reading left closed is read again
+    m_unreadNotice->Follow(data);
+    if (!data || (data->isActive() ? data->state() != DataSet::State::Browse : !m_unreadNotice->Told()))
         return;
     const QVariant key = CurrentKey();
     data->disableControls();
@@ -488,6 +497,19 @@ void TdictTemplate::Refresh()
     data->enableControls();
 }
 
+void TdictTemplate::refreshList()
+{
+    m_unreadNotice->Follow(m_grdData->dataSet());
+    try {
+        Refresh();
+    } catch (...) {
+        // a closed list would look like one without rows
+        m_unreadNotice->ListNotRead();
+        UpdateButtons();
+        throw;
+    }
+}
+
 // --- handlers ----------------------------------------------------------------
 
 void TdictTemplate::btnNewClick() { AddRecord(); }
@@ -496,7 +518,7 @@ void TdictTemplate::btnCopyClick() { CopyRecord(); }
 void TdictTemplate::btnDeleteClick() { DeleteRecord(); }
 void TdictTemplate::btnRefreshClick()
 {
-    Refresh();
+    refreshList();
     if (DataSet* data = m_grdData->dataSet(); data && data->isActive())
         RefreshSucceeded();
 }
@@ -574,7 +596,7 @@ bool TdictTemplate::grdDataKeyDown(int key, Qt::KeyboardModifiers modifiers)
             btnEditClick();
         return true;
     case Qt::Key_F5:
-        Refresh();
+        refreshList();
         return true;
     default:
         return false;

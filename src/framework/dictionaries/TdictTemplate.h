@@ -18,6 +18,8 @@ class CustomGrid;
 class DataGrid;
 class DataSet;
 class DataSource;
+class TMessageStrip;
+class TUnreadListNotice;
 class TWebStyleButton;
 class TfrmEditTemplate;
 struct GridCellStyle;
@@ -150,6 +152,8 @@ protected:
 private:
     void buildForm();
     void connectCommands();
+    // Refresh, and when it leaves the list closed, the words that say so.
+    void refreshList();
 
     QFrame* m_pnlMain;
     QFrame* m_pnlTitle;
@@ -168,6 +172,8 @@ private:
     TWebStyleButton* m_btnOK;
     TWebStyleButton* m_btnCancel;
     DataSource* m_dsMain;
+    TMessageStrip* m_pnlMessage;        // says the list could not be read
+    TUnreadListNotice* m_unreadNotice; // child
     QString m_printTitle;
     bool m_readOnly = false;
     bool m_created = false;

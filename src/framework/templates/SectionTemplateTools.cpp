@@ -3,6 +3,7 @@
 #include "controls/PaintUtils.h"
 #include "controls/TWebStyleButton.h"
 #include "controls/TWebStyleLabel.h"
+#include "controls/TWebTabSheet.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceRoutines.h"
 #include "core/TdmConnection.h"
@@ -21,6 +22,7 @@
 #include "platform/util/Error.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPalette>
 #include <QObject>
 #include <QPointer>
@@ -425,6 +427,24 @@ void TUnreadListNotice::listStateChanged()
         return; // another message took its place
     strip.SetMessageType(0);
     strip.ShowMessage(QString());
+}
+
+void ShowDetailPageRead(TWebTabSheet& Page, QWidget& Content, bool Read)
+{
+    auto* strip = Page.findChild<TMessageStrip*>(QStringLiteral("pnlNotRead"), Qt::FindDirectChildrenOnly);
+    if (Read && !strip) {
+        Content.show();
+        return;
+    }
+    if (!strip) {
+        strip = new TMessageStrip(&Page);
+        strip->setObjectName(QStringLiteral("pnlNotRead"));
+        Page.layout()->addWidget(strip);
+        Page.layout()->setAlignment(strip, Qt::AlignTop);
+    }
+    Content.setVisible(Read);
+    strip->SetMessageType(Read ? 0 : 2);
+    strip->ShowMessage(Read ? QString() : TranslateText(QStringLiteral("msgListNotRead")));
 }
 
 namespace {

@@ -21,6 +21,7 @@ class DataSet;
 class TMessageStrip;
 class SqlQuery;
 class TWebStyleButton;
+class TWebTabSheet;
 class TWebStyleLabel;
 
 // The program's connection; throws Error when there is none.
@@ -89,6 +90,11 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_told = false;
 };
+
+// Shows the content of a detail page, or in its place that the page could
+// not be read: what the content kept when its reading failed is not the
+// current record's, and an empty one would look like a record without rows.
+void ShowDetailPageRead(TWebTabSheet& Page, QWidget& Content, bool Read);
 
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);

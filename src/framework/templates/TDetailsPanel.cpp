@@ -5,7 +5,9 @@
 #include "core/CommandGuard.h"
 #include "core/PageControlLayout.h"
 #include "framework/templates/IDetailPage.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/i18n/TranslateText.h"
+#include "platform/util/Error.h"
 
 #include <QVBoxLayout>
 
@@ -169,7 +171,19 @@ void TDetailsPanel::tell(Entry& Page)
     m_told = Page.sheet;
     m_toldEditable = m_editable;
     m_toldId = m_id;
-    Page.content->ShowRecord(m_editable, m_id);
+    try {
+        Page.content->ShowRecord(m_editable, m_id);
+    } catch (const Abort&) {
+        throw; // the page stopped of its own accord: it shows what it chose to
+    } catch (...) {
+        // whatever the page kept, it is not the record's: the page is hidden
+        // until a reading succeeds, and told the record again when it
+        // becomes active
+        m_told = nullptr;
+        ShowDetailPageRead(*Page.sheet, *Page.widget, false);
+        throw;
+    }
+    ShowDetailPageRead(*Page.sheet, *Page.widget, true);
 }
 
 } // namespace vcrm

@@ -21,8 +21,10 @@ class TWebTabSheet;
 // registered for the section's code. Each page's content is made the first
 // time the page is shown and kept; only the active page is told the record,
 // on every change of the current record, and a page that becomes active is
-// told the record then. The user's order and visibility of the pages are
-// kept under LayoutKey.
+// told the record then. A page whose reading fails shows in its place that
+// it could not be read, not what it showed of the record before, until it
+// is read again. The user's order and visibility of the pages are kept
+// under LayoutKey.
 class TDetailsPanel : public QObject
 {
     Q_OBJECT

@@ -685,7 +685,13 @@ void TfmSectionTemplate::RefreshItemGroups()
     if (!m_itemGroupsFrame)
         return;
     m_itemGroupsFrame->SetReadOnly(!m_data->CanDelete());
-    m_itemGroupsFrame->SetSubjectId(m_data->GetCurrentId());
+    try {
+        m_itemGroupsFrame->SetSubjectId(m_data->GetCurrentId());
+    } catch (...) {
+        ShowDetailPageRead(*m_groupsPage, *m_itemGroupsFrame, false);
+        throw;
+    }
+    ShowDetailPageRead(*m_groupsPage, *m_itemGroupsFrame, true);
 }
 
 void TfmSectionTemplate::RecordChanged()
