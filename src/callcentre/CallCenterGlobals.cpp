@@ -5,6 +5,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/AppPaths.h"
 #include "platform/util/Error.h"
+#include "platform/widgets/ServerWaitWindow.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -117,6 +118,15 @@ std::function<void()>& restartListener()
     return listener;
 }
 
+// Runs `work`, which may wait long on the network for `host` (its name looked
+// up, a connection made), off the interface thread, with the wait window and
+// its Cancel; a cancelled wait fails like a server that did not answer.
+void awaitServer(std::function<void()> work, const QString& host)
+{
+    if (!ServerWaitWindow::awaitPeer(std::move(work), host))
+        throw Error(TranslateText(QStringLiteral("msgPeerWaitCancelled"), host));
+}
+
 QString endpointAddressText(const QString& address)
 {
     return address.contains(QLatin1Char(':')) ? QString(QLatin1Char('[') + address + QLatin1Char(']')) : address;
@@ -150,6 +160,14 @@ QString LocalAddressTowards(const QString& host, quint16 port)
             return local.toString();
     }
     return QStringLiteral("127.0.0.1"); // nothing outside can reach us then, and the bind fails by itself
+}
+
+CORBA::Object_ptr BindEnvironment(const Orb& ORB, const QString& host, quint16 port)
+{
+    const auto bound = std::make_shared<CORBA::Object_var>();
+    awaitServer([ORB, host, port, bound] { *bound = ORB.bind(CallCenter::Environment::_PD_repoId, host, port); },
+                host);
+    return bound->_retn();
 }
 
 bool RunORBThread(const Orb& ORB)
@@ -249,7 +267,9 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     CallCenterLog(QStringLiteral("InitCallCenter: %1 : %2").arg(Host, QString::number(CallCenterPort(ServerType))));
     if (ServerType == kDistributed) {
         OrbOptions orbOptions;
-        orbOptions.endpointHost = endpointAddressText(LocalAddressTowards(Host, port));
+        const auto local = std::make_shared<QString>();
+        awaitServer([local, Host, port] { *local = LocalAddressTowards(Host, port); }, Host);
+        orbOptions.endpointHost = endpointAddressText(*local);
         orbOptions.callTimeoutMs = options.callTimeoutMs;
         orbOptions.connectTimeoutMs = options.connectTimeoutMs;
         ORB = Orb::init(orbOptions);
@@ -274,7 +294,7 @@ void InitCallCenter(int ServerType, const QString& Host, Orb& ORB, PortableServe
     manager->activate();
     RunORBThread(ORB);
     CORBA::Object_var object = ServerType == kDistributed
-                                   ? ORB.bind(CallCenter::Environment::_PD_repoId, Host, port)
+                                   ? BindEnvironment(ORB, Host, port)
                                    : ORB.findObject(QLatin1String(Orb::environmentObjectName));
     Environment = CallCenter::Environment::_narrow(object);
     if (CORBA::is_nil(Environment))

@@ -80,4 +80,10 @@ QFunctionPointer GetCallCenterProc(int ServerKind, const char* Name);
 // the client's callback objects must listen for that server to reach them.
 QString LocalAddressTowards(const QString& host, quint16 port);
 
+// The environment at host:port through `ORB` (nil when what answers there is
+// none). The name lookup and the connection go on a thread of their own: on
+// the interface thread the wait window shows while the server is silent, and
+// its Cancel throws Error.
+CORBA::Object_ptr BindEnvironment(const Orb& ORB, const QString& host, quint16 port);
+
 } // namespace vcrm

@@ -381,7 +381,7 @@ void TfrmCallCenterOptions::LoadLines()
             // reference of our own on the running ORB: the processor's
             // operator and line stay as they are
             const quint16 port = CallProcessorStartOptions().port.value_or(CallCenterPort(CallCenter::Distributed));
-            CORBA::Object_var object = g.CCOrb.bind(CallCenter::Environment::_PD_repoId, host, port);
+            CORBA::Object_var object = BindEnvironment(g.CCOrb, host, port);
             CallCenter::Environment_var environment = CallCenter::Environment::_narrow(object);
             if (CORBA::is_nil(environment))
                 throw Error(translated("Call Centre server not started."));

@@ -21,10 +21,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QSqlError>
+#include <QTcpServer>
 #include <QSqlQuery>
 #include <QSet>
 #include <QTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolBar>
 
 namespace vcrm::test {
@@ -577,6 +579,70 @@ TEST_F(CallProcessorTest, ALostServerIsNoticedOnceWhileTheWindowKeepsAnswering)
         EXPECT_EQ(statusText(), tr("ccCallCenterConnectionLost"));
         server.kill(); // a stalled one would hold its end until the stall is over
     }
+}
+
+} // namespace
+} // namespace vcrm::test
+
+namespace vcrm::test {
+namespace {
+
+QDialog* shownWaitWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ServerWaitWindow") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
+
+TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCancelEndsIt)
+{
+    // A server whose computer takes the connection but that answers nothing
+    // (the system accepts it; nobody reads): without the wait window the
+    // call's time-out would be the only way back (the connection given up
+    // on still ends only then, when the call centre is shut down).
+    constexpr quint32 kCallTimeout = 15000;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+
+    // Posted work, handled round after round of the wait, until the wait
+    // window shows; then its Cancel is clicked as the user clicks it.
+    int rounds = 0;
+    bool cancelled = false;
+    bool over = false;
+    std::function<void()> step = [&] {
+        if (over)
+            return;
+        ++rounds;
+        if (QDialog* wait = shownWaitWindow()) {
+            EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))
+                            ->text()
+                            .contains(QStringLiteral("127.0.0.1")));
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            cancelled = true;
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+    TCallProcessor* p = connect("Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n",
+                                silent.serverPort(), kCallTimeout);
+    over = true;
+    EXPECT_TRUE(cancelled) << "the wait window showed with its Cancel";
+    EXPECT_GE(rounds, 2) << "the windows answered while the connection waited";
+    EXPECT_FALSE(p->IsConnected(true));
+    EXPECT_EQ(shownWaitWindow(), nullptr);
+    EXPECT_EQ(m_driver.messages,
+              QStringList{TranslateText(QStringLiteral("msgPeerWaitCancelled"), QStringLiteral("127.0.0.1"))});
+    m_driver.messages.clear();
+    silent.close();
+
+    // the abandoned attempt leaves nothing in the way of the next connection
+    SimulatorProcess again;
+    ASSERT_TRUE(again.start());
+    p = connectTo(again);
+    EXPECT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    EXPECT_EQ(p->GetDeviceID(), 101);
 }
 
 } // namespace

@@ -4,14 +4,22 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vcrm {
 
@@ -63,6 +71,67 @@ bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
         return m_cancel;
     }
     return showWaiting(TranslateText(QStringLiteral("msgDatabaseFileLocked"), database));
+}
+
+bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& server)
+{
+    if (waitedMs < kQuietMs && !m_window)
+        return m_cancel;
+    if (waitedMs < m_delayMs && !m_window) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        return m_cancel;
+    }
+    return showWaiting(TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server));
+}
+
+bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& server)
+{
+    auto* window = pg::watchesThisThread() ? dynamic_cast<ServerWaitWindow*>(pg::answerMonitor()) : nullptr;
+    if (!window) {
+        work();
+        return true;
+    }
+    // shared with the worker, which may outlive a cancelled wait
+    struct Outcome
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr failure;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, work = std::move(work)] {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(outcome->mutex);
+        outcome->failure = failure;
+        outcome->done = true;
+        outcome->ended.notify_all();
+    }).detach();
+    QElapsedTimer waited;
+    waited.start();
+    bool watched = false;
+    const auto ended = qScopeGuard([&] {
+        if (watched)
+            window->waitEnded();
+    });
+    for (;;) {
+        {
+            std::unique_lock lock(outcome->mutex);
+            if (outcome->ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return outcome->done; })) {
+                if (outcome->failure)
+                    std::rethrow_exception(outcome->failure);
+                return true;
+            }
+        }
+        watched = true;
+        if (window->peerWaiting(waited.elapsed(), server))
+            return false;
+    }
 }
 
 bool ServerWaitWindow::showWaiting(const QString& text)

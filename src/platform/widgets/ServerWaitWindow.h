@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <functional>
+
 namespace vcrm {
 
 // The small window that says the database server has not answered yet, with
@@ -40,12 +42,24 @@ public:
     // The window while it is shown, else null.
     QDialog* window() const { return m_window; }
 
+    // Runs `work` (a name lookup, a connect, a call to a network peer that
+    // is not the database) on a thread of its own while the interface thread
+    // waits for it as it waits for a statement: the windows are painted and
+    // posted work goes through, and after `delayMs` this window says that
+    // `server` has not answered yet; its Cancel abandons the work, which ends
+    // by itself later (so it must own what it uses: copies, shared
+    // pointers). Returns false when cancelled, else true; a failure of the
+    // work is thrown here. Elsewhere than on the watched interface thread,
+    // and in a program without this window, the work just runs.
+    static bool awaitPeer(std::function<void()> work, const QString& server);
+
     // The program's window, installed as the answer monitor and the lock
     // wait's monitor when the first database connection of a program with
     // windows is made.
     static void installForProgram();
 
 private:
+    bool peerWaiting(qint64 waitedMs, const QString& server);
     // Shows the window with `text` unless it is up; lets events through.
     bool showWaiting(const QString& text);
 
