@@ -12,6 +12,7 @@
 #include "callcentre/CallCenterGlobals.h"
 #include "callcentre/CorbaText.h"
 #include "callcentre/TCallProcessor.h"
+#include "callcentre/TfrmCallCenterOptions.h"
 #include "core/registry/MainCommandRegistry.h"
 #include "forms/TfrmEditTemplate.h"
 #include "platform/i18n/TranslateText.h"
@@ -595,6 +596,46 @@ QDialog* shownWaitWindow()
     return nullptr;
 }
 
+// Posted work, handled round after round of a wait on the interface thread,
+// until the wait window shows; then its Cancel is clicked as the user clicks
+// it. It counts the rounds in which the windows answered.
+class CancelWhenTheWaitWindowShows
+{
+public:
+    explicit CancelWhenTheWaitWindowShows(QString server)
+        : m_server(std::move(server))
+    {
+        post();
+    }
+    ~CancelWhenTheWaitWindowShows() { *m_over = true; }
+    int rounds = 0;
+    bool cancelled = false;
+
+private:
+    void post()
+    {
+        QMetaObject::invokeMethod(qApp, [this, over = m_over] {
+            if (!*over)
+                step();
+        }, Qt::QueuedConnection);
+    }
+    void step()
+    {
+        ++rounds;
+        QDialog* wait = shownWaitWindow();
+        if (!wait) {
+            post();
+            return;
+        }
+        EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))->text().contains(m_server));
+        QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        cancelled = true;
+    }
+
+    QString m_server;
+    std::shared_ptr<bool> m_over = std::make_shared<bool>(false);
+};
+
 TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCancelEndsIt)
 {
     // A server whose computer takes the connection but that answers nothing
@@ -602,47 +643,56 @@ TEST_F(CallProcessorTest, ASilentServerShowsTheWaitWindowWhileConnectingAndCance
     // call's time-out would be the only way back (the connection given up
     // on still ends only then, when the call centre is shut down).
     constexpr quint32 kCallTimeout = 15000;
+    const QString cancelledText = TranslateText(QStringLiteral("msgPeerWaitCancelled"), QStringLiteral("127.0.0.1"));
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-
-    // Posted work, handled round after round of the wait, until the wait
-    // window shows; then its Cancel is clicked as the user clicks it.
-    int rounds = 0;
-    bool cancelled = false;
-    bool over = false;
-    std::function<void()> step = [&] {
-        if (over)
-            return;
-        ++rounds;
-        if (QDialog* wait = shownWaitWindow()) {
-            EXPECT_TRUE(wait->findChild<QLabel*>(QStringLiteral("lblServerWait"))
-                            ->text()
-                            .contains(QStringLiteral("127.0.0.1")));
-            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            cancelled = true;
-            return;
-        }
-        QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
-    };
-    QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
-    TCallProcessor* p = connect("Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n",
-                                silent.serverPort(), kCallTimeout);
-    over = true;
-    EXPECT_TRUE(cancelled) << "the wait window showed with its Cancel";
-    EXPECT_GE(rounds, 2) << "the windows answered while the connection waited";
-    EXPECT_FALSE(p->IsConnected(true));
+    {
+        CancelWhenTheWaitWindowShows user(QStringLiteral("127.0.0.1"));
+        TCallProcessor* p = connect("Enabled=1\nServerType=1\nServerName=127.0.0.1\nTapiDevice=101\n",
+                                    silent.serverPort(), kCallTimeout);
+        EXPECT_TRUE(user.cancelled) << "the wait window showed with its Cancel";
+        EXPECT_GE(user.rounds, 2) << "the windows answered while the connection waited";
+        EXPECT_FALSE(p->IsConnected(true));
+    }
     EXPECT_EQ(shownWaitWindow(), nullptr);
-    EXPECT_EQ(m_driver.messages,
-              QStringList{TranslateText(QStringLiteral("msgPeerWaitCancelled"), QStringLiteral("127.0.0.1"))});
+    EXPECT_EQ(m_driver.messages.join(u'\n').toStdString(), cancelledText.toStdString());
     m_driver.messages.clear();
     silent.close();
 
     // the abandoned attempt leaves nothing in the way of the next connection
-    SimulatorProcess again;
-    ASSERT_TRUE(again.start());
-    p = connectTo(again);
-    EXPECT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
+    SimulatorProcess server;
+    ASSERT_TRUE(server.start());
+    TCallProcessor* p = connectTo(server, {}, kCallTimeout);
+    ASSERT_TRUE(p->IsConnected(true)) << m_driver.messages.join(u'\n').toStdString();
     EXPECT_EQ(p->GetDeviceID(), 101);
+
+    // The options window lists the lines of another server, typed in, on a
+    // reference of its own: a silent one there is waited for the same way,
+    // and the processor's connection stays as it is.
+    QTcpServer silentThere;
+    if (!silentThere.listen(QHostAddress(QStringLiteral("127.0.0.2")), server.port()))
+        GTEST_SKIP() << "no second loopback address here";
+    TfrmCallCenterOptions options;
+    options.show();
+    QTest::keyClick(options.edServerName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(options.edServerName, QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(options.LinesNeedReload());
+    {
+        CancelWhenTheWaitWindowShows user(QStringLiteral("127.0.0.2"));
+        QTest::mouseClick(options.edtTapiDevices, Qt::LeftButton); // the lines are listed as the list opens
+        EXPECT_TRUE(user.cancelled) << "the wait window showed with its Cancel";
+        EXPECT_GE(user.rounds, 2) << "the windows answered while the lines were asked for";
+    }
+    // in the window's own words for lines that could not be listed
+    ASSERT_EQ(m_driver.messages.size(), 1);
+    EXPECT_TRUE(m_driver.messages[0].endsWith(
+        TranslateText(QStringLiteral("msgPeerWaitCancelled"), QStringLiteral("127.0.0.2"))))
+        << m_driver.messages[0].toStdString();
+    m_driver.messages.clear();
+    EXPECT_TRUE(options.LinesNeedReload());
+    options.edtTapiDevices->hidePopup();
+    options.reject();
+    EXPECT_TRUE(p->IsConnected(true));
 }
 
 } // namespace
