@@ -2252,17 +2252,22 @@ TEST_F(ProgramStartupTest, CancelledSettingsPutBackEveryBoxEvenOneNeverStored)
         return found;
     };
 
+    // the dialog opened, every box changed, and closed with OK or Cancel
     bool done = false;
-    driver.onOther = [&](QWidget* window) {
-        auto* options = qobject_cast<TfrmOptions*>(window);
-        if (!options)
-            return dismissWindow(window);
-        changeEveryBox(*options);
-        QTest::mouseClick(options->btnCancel(), Qt::LeftButton);
-        done = true;
+    const auto changeEveryBoxAndClose = [&](bool confirm) {
+        done = false;
+        driver.onOther = [&, confirm](QWidget* window) {
+            auto* options = qobject_cast<TfrmOptions*>(window);
+            if (!options)
+                return dismissWindow(window);
+            changeEveryBox(*options);
+            QTest::mouseClick(confirm ? options->btnOK() : options->btnCancel(), Qt::LeftButton);
+            done = true;
+        };
+        openSettings();
+        return QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000);
     };
-    openSettings();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    ASSERT_TRUE(changeEveryBoxAndClose(false));
     EXPECT_GT(before.size(), 20) << "the boxes the walk changed";
     EXPECT_TRUE(differing(before).isEmpty()) << "discarded changes in force after Cancel: "
                                              << differing(before).join(u'\n').toStdString();
@@ -2276,17 +2281,7 @@ TEST_F(ProgramStartupTest, CancelledSettingsPutBackEveryBoxEvenOneNeverStored)
     // the same changes confirmed with OK stay
     before.clear();
     changed.clear();
-    done = false;
-    driver.onOther = [&](QWidget* window) {
-        auto* options = qobject_cast<TfrmOptions*>(window);
-        if (!options)
-            return dismissWindow(window);
-        changeEveryBox(*options);
-        QTest::mouseClick(options->btnOK(), Qt::LeftButton);
-        done = true;
-    };
-    openSettings();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 60000));
+    ASSERT_TRUE(changeEveryBoxAndClose(true));
     EXPECT_TRUE(differing(changed).isEmpty()) << "confirmed changes lost: "
                                               << differing(changed).join(u'\n').toStdString();
     EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(u'\n').toStdString();

@@ -713,17 +713,7 @@ protected:
     {
         Watched watched;
         HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
-        for (int ms = 500; ms < 90000; ms += 100) {
-            probe.at(ms, [&watched, &probe, &seen] {
-                QDialog* wait = visibleServerWaitWindow();
-                if (!wait || probe.roundsAnswered() < kAnsweringRounds)
-                    return;
-                if (seen)
-                    seen(wait);
-                QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-                ++watched.cancelled;
-            });
-        }
+        probe.cancelEveryWait(500, 90000, watched.cancelled, seen);
         // should the windows stop answering, the relay answers again
         HeldInterface hold([this] {
             m_relay->setSilent(false);

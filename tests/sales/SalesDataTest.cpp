@@ -184,15 +184,7 @@ TEST_F(ABCRuns, ARunOnAServerTakingNoNewSessionWaitsInTheWaitWindowAndCancelEnds
 
     int cancelled = 0;
     HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
-    for (int ms = 500; ms < 60000; ms += 100) {
-        probe.at(ms, [&cancelled, &probe] {
-            QDialog* wait = visibleServerWaitWindow();
-            if (!wait || probe.roundsAnswered() < kAnsweringRounds)
-                return;
-            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            ++cancelled;
-        });
-    }
+    probe.cancelEveryWait(500, 60000, cancelled);
     HeldInterface hold([&relay] { relay.setSilentToNew(false); });
     probe.start();
     QString failure;

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <chrono>
 
@@ -154,6 +156,21 @@ void HungServer::resume()
     for (pid_t pid : m_pids)
         if (pid > 0)
             kill(pid, SIGCONT);
+}
+
+void HungServer::cancelEveryWait(int fromMs, int untilMs, int& cancelled, std::function<void(QDialog*)> seen)
+{
+    for (int ms = fromMs; ms < untilMs; ms += 100) {
+        at(ms, [this, &cancelled, seen] {
+            QDialog* wait = visibleServerWaitWindow();
+            if (!wait || roundsAnswered() < kAnsweringRounds)
+                return;
+            if (seen)
+                seen(wait);
+            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            ++cancelled;
+        });
+    }
 }
 
 void HungServer::start()

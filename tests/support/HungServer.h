@@ -76,6 +76,11 @@ public:
     // interface thread as the calls come, holds (or half a minute late, for
     // the test to fail rather than hang).
     void resumeWhen(std::function<bool()> ready) { m_resumeWhen = std::move(ready); }
+    // Steps from `fromMs` to `untilMs`, every 100 ms, that click Cancel in the
+    // wait window whenever it shows once the windows have answered meanwhile,
+    // counting the clicks in `cancelled`; `seen` looks at each wait window
+    // before its Cancel is clicked.
+    void cancelEveryWait(int fromMs, int untilMs, int& cancelled, std::function<void(QDialog*)> seen = {});
 
     void start();
     void stop();

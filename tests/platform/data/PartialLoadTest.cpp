@@ -248,15 +248,7 @@ TEST(PartialLoad, ACountWantedFromAServerTakingNoNewSessionWaitsInTheWaitWindowA
 
     int cancelled = 0;
     vcrm::test::HungServer probe(0); // no server stopped: only its steps, posted while a wait lets them through
-    for (int ms = 500; ms < 60000; ms += 100) {
-        probe.at(ms, [&cancelled, &probe] {
-            QDialog* wait = vcrm::test::visibleServerWaitWindow();
-            if (!wait || probe.roundsAnswered() < vcrm::test::kAnsweringRounds)
-                return;
-            QTest::mouseClick(wait->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
-            ++cancelled;
-        });
-    }
+    probe.cancelEveryWait(500, 60000, cancelled);
     vcrm::test::HeldInterface hold([&relay] { relay.setSilentToNew(false); });
     probe.start();
     QString failure;
