@@ -11,6 +11,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAbstractItemView>
 #include <QTreeView>
@@ -124,7 +125,7 @@ bool TEventRowsPage::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
-            RefreshGridKeepPosition(m_grid);
+            RefreshPageListKeepPosition(*m_grid);
             UpdateButtons();
             return true;
         }

@@ -213,7 +213,7 @@ bool TfmSaleStages::keyPressed(int Key, Qt::KeyboardModifiers Modifiers)
         return true;
     }
     if (Key == Qt::Key_F5 && Modifiers == Qt::NoModifier) {
-        RefreshGridKeepPosition(m_grid);
+        RefreshPageListKeepPosition(*m_grid);
         return true;
     }
     return false;
