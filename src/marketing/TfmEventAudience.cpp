@@ -141,7 +141,7 @@ bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
-            RefreshPageListKeepPosition(*m_grid);
+            runCommand(this, [this] { RefreshPageListKeepPosition(*m_grid); });
             return true;
         }
     }

@@ -483,22 +483,56 @@ void RefreshListKeepPosition(CustomGrid& Grid, TUnreadListNotice& Notice)
     }
 }
 
-void RefreshPageListKeepPosition(CustomGrid& Grid)
+namespace {
+
+// The notice of a detail page's list, made on first use: its words go in the
+// page's strip.
+TUnreadListNotice& pageNotice(CustomGrid& Grid)
 {
     auto* notice = Grid.findChild<TUnreadListNotice*>(QStringLiteral("unreadNotice"), Qt::FindDirectChildrenOnly);
-    if (!notice) {
-        notice = new TUnreadListNotice(&Grid, [grid = &Grid]() -> TMessageStrip& {
-            QWidget* page = grid->parentWidget();
-            for (QWidget* up = page; up && !up->isWindow(); up = up->parentWidget())
-                if (qobject_cast<TWebTabSheet*>(up)) {
-                    page = up;
-                    break;
-                }
-            return notReadStrip(*page);
-        });
-        notice->setObjectName(QStringLiteral("unreadNotice"));
+    if (notice)
+        return *notice;
+    notice = new TUnreadListNotice(&Grid, [grid = &Grid]() -> TMessageStrip& {
+        QWidget* page = grid->parentWidget();
+        for (QWidget* up = page; up && !up->isWindow(); up = up->parentWidget())
+            if (qobject_cast<TWebTabSheet*>(up)) {
+                page = up;
+                break;
+            }
+        return notReadStrip(*page);
+    });
+    notice->setObjectName(QStringLiteral("unreadNotice"));
+    return *notice;
+}
+
+} // namespace
+
+void RefreshPageListKeepPosition(CustomGrid& Grid)
+{
+    RefreshListKeepPosition(Grid, pageNotice(Grid));
+}
+
+std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Grid)
+{
+    return [grid = QPointer<CustomGrid>(&Grid)](const std::function<void()>& Read) {
+        if (grid)
+            RefreshPageList(*grid, Read);
+        else
+            Read();
+    };
+}
+
+void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read)
+{
+    TUnreadListNotice& notice = pageNotice(Grid);
+    notice.Follow(Grid.dataSet());
+    try {
+        Read();
+    } catch (...) {
+        notice.Follow(Grid.dataSet()); // the list the grid shows now
+        notice.ListNotRead();
+        throw;
     }
-    RefreshListKeepPosition(Grid, *notice);
 }
 
 namespace {

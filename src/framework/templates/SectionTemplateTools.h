@@ -105,6 +105,11 @@ void RefreshListKeepPosition(CustomGrid& Grid, TUnreadListNotice& Notice);
 // The same for a list on a detail page: the words go in the page's strip,
 // above the list, which stays for the user's next Refresh.
 void RefreshPageListKeepPosition(CustomGrid& Grid);
+// A detail page's own Refresh that reads its list itself, with Read: the
+// page says so when Read fails and leaves Grid's list closed.
+void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read);
+// RefreshPageList of Grid, for a page's frame that runs its Refresh itself.
+std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Grid);
 
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);
