@@ -22,6 +22,8 @@
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/dictionaries/TdictTreeTemplate.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "controls/TWebStyleLabel.h"
@@ -30,6 +32,7 @@
 #include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
+#include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -686,6 +689,74 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryDictionarySaysSoInsteadOfLook
     EXPECT_GT(chosen, 20) << "the dictionaries of the menu";
     EXPECT_GT(refreshed, 15) << "the dictionaries with a list to refresh";
     EXPECT_GT(closed, 0) << "dictionaries whose list a failed reading closes";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The group tree of every dictionary that has one, opened from the
+// program's registrations and refreshed with Ctrl+F5 on the tree while the
+// server is stopped: the tree either keeps its groups or the window says it
+// could not be read, in one box; Ctrl+F5 with the server back reads the
+// groups again and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItAgain)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    int trees = 0, closed = 0;
+    driver.onOther = [&](QWidget* window) {
+        const auto finish = qScopeGuard([&] {
+            m_relay->setRefusing(false);
+            dismissWindow(window);
+        });
+        auto* dictionary = qobject_cast<TdictTreeTemplate*>(window);
+        TreeList* tree = dictionary ? dictionary->tlGroup() : nullptr;
+        DataSet* groups = tree ? tree->dataSet() : nullptr;
+        if (!groups || !groups->isActive() || !tree->isVisible())
+            return;
+        SCOPED_TRACE(window->objectName().toStdString());
+        ++trees;
+        QTreeView* view = tree->view();
+        const int rows = view->model()->rowCount();
+        const auto refresh = [&] {
+            // the window the box of a failure left is the user's again
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            const QModelIndex first = view->model()->index(0, 0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              first.isValid() ? view->visualRect(first).center() : QPoint(4, 4));
+            const qsizetype before = driver.messages.size();
+            QTest::keyClick(view, Qt::Key_F5, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+            return driver.messages.mid(before);
+        };
+        EXPECT_FALSE(stripSays(window, notRead));
+        m_relay->setRefusing(true);
+        const QStringList told = refresh();
+        if (groups->isActive()) {
+            EXPECT_EQ(view->model()->rowCount(), rows) << "the groups the user saw";
+        } else {
+            ++closed;
+            EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(stripSays(window, notRead)) << "a closed tree says why it shows nothing";
+        }
+        m_relay->setRefusing(false);
+        refresh();
+        EXPECT_TRUE(groups->isActive());
+        EXPECT_EQ(view->model()->rowCount(), rows);
+        EXPECT_FALSE(stripSays(window, notRead));
+    };
+    for (const int code : RegisteredDictionaries()) {
+        SCOPED_TRACE(code);
+        try {
+            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
+        } catch (...) {
+            // a dictionary that asks for what this database lacks opens no window
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+    EXPECT_GT(trees, 0) << "dictionaries with a group tree";
+    EXPECT_GT(closed, 0) << "group trees that a failed reading closes";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
