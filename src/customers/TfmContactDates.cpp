@@ -21,6 +21,7 @@
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Colors.h"
 #include "platform/util/DateTimeUtil.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -435,7 +436,7 @@ bool TfmContactDates::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
-            runCommand(this, [this] { Fill(); });
+            runCommand(this, [this] { RefreshPageList(*m_grid, [this] { Fill(); }); });
             return true;
         }
     }

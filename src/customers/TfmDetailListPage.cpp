@@ -10,6 +10,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -98,10 +99,7 @@ void TfmDetailListPage::FinishGrid()
             if (m_delete)
                 m_delete->click();
         },
-        [this] {
-            if (ListOpen())
-                RefreshGridKeepPosition(m_grid);
-        });
+        [this] { RefreshPageListKeepPosition(*m_grid); });
     if (!m_menu)
         AttachGridPopupMenu(m_grid, nullptr);
 }

@@ -339,7 +339,12 @@ bool TfmRightsFrame::keyPressed(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F5) {
-        runCommand(this, [this] { RefreshKeepPosition(); });
+        runCommand(this, [this] {
+            if (RunRefresh)
+                RunRefresh([this] { RefreshKeepPosition(); });
+            else
+                RefreshKeepPosition();
+        });
         return true;
     }
     return false;
@@ -356,7 +361,7 @@ bool TfmRightsFrame::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             const GridHitInfo hit =
-                m_grid->hitTest(m_grid->mapFrom(m_grid->view()->viewport(), mouse->position().toPoint()));
+                m_grid->hitTest(m_grid->view()->viewport()->mapTo(m_grid, mouse->position().toPoint()));
             if (hit.area == GridHitInfo::Area::DataCell && hit.column >= 0) {
                 const QString field = m_grid->column(hit.column).fieldName;
                 const int row = hit.sourceRow;

@@ -62,6 +62,10 @@ public:
     void ToggleRight(int sourceRow, const QString& FieldName);
     // Reopens the list and returns to the row that was current.
     void RefreshKeepPosition();
+    // Runs the list's own Refresh (F5), so that the page holding the frame
+    // can say when it fails that the list could not be read; none: the
+    // Refresh runs alone.
+    std::function<void(const std::function<void()>& Read)> RunRefresh;
 
 protected:
     TfmRightsFrame(const QString& name, QWidget* parent);

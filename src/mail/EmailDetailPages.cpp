@@ -10,6 +10,7 @@
 #include "mail/TfmMessageDetail.h"
 #include "mail/TfmMessageLinks.h"
 #include "platform/grid/DataGrid.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 namespace vcrm {
 
@@ -51,6 +52,7 @@ IDetailPage* rights(TWebTabSheet& Sheet)
     auto* frame = new TfmSubjectRights(nullptr);
     frame->setObjectName(QStringLiteral("fmMessageRights"));
     frame->SetRightsTable(kMessageRights);
+    frame->RunRefresh = PageListRefresh(frame->grdRights());
     page->Host(frame);
     page->SetShow([page, frame](bool, qint64 id) {
         if (!frame->SubjectGrid)

@@ -19,6 +19,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 namespace vcrm {
 
@@ -233,9 +235,8 @@ void TfmMessageLinks::buildGrid()
     InstallListKeys(
         *m_grid, *this, [this] { return m_btnDelete->isEnabled(); }, [this] { DeleteLinks(); },
         [this] {
-            if (listHasRows() || (List() && List()->isActive()))
-                RefreshGridKeepPosition(m_grid);
-            UpdateButtons();
+            const auto buttons = qScopeGuard([this] { UpdateButtons(); });
+            RefreshPageListKeepPosition(*m_grid);
         });
 }
 

@@ -11,7 +11,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
+#include "core/CommandGuard.h"
 
+#include <QScopeGuard>
 #include <QAbstractItemView>
 #include <QTreeView>
 #include <QAction>
@@ -124,8 +127,10 @@ bool TEventRowsPage::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
-            RefreshGridKeepPosition(m_grid);
-            UpdateButtons();
+            runCommand(this, [this] {
+                const auto buttons = qScopeGuard([this] { UpdateButtons(); });
+                RefreshPageListKeepPosition(*m_grid);
+            });
             return true;
         }
     }

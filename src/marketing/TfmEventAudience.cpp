@@ -24,6 +24,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridItemDelegate.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAbstractItemView>
 #include <QTreeView>
@@ -140,7 +141,7 @@ bool TfmEventAudience::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
-            RefreshGridKeepPosition(m_grid);
+            runCommand(this, [this] { RefreshPageListKeepPosition(*m_grid); });
             return true;
         }
     }

@@ -246,10 +246,12 @@ void TfmProductAnalogues::Refresh()
         m_cdData->enableControls();
         UpdateButtons();
     });
-    m_cdData->close();
-    m_qrData->setConnection(db);
-    BindSQLParams(*m_qrData, {{QStringLiteral("PageProduct"), m_productId}});
-    m_cdData->open();
+    RefreshPageList(*m_grid, [&] {
+        m_cdData->close();
+        m_qrData->setConnection(db);
+        BindSQLParams(*m_qrData, {{QStringLiteral("PageProduct"), m_productId}});
+        m_cdData->open();
+    });
 }
 
 bool TfmProductAnalogues::LinkExists(Connection& Db, qint64 ProductId, qint64 AnalogueId, qint64 ExceptId)

@@ -413,8 +413,10 @@ void TfmProductIntegration::Refresh()
         m_cdData->enableControls();
         UpdateButtons();
     });
-    CloseData();
-    OpenData();
+    RefreshPageList(*m_grid, [this] {
+        CloseData();
+        OpenData();
+    });
     if (autoId > 0)
         LocateAutoId(autoId);
 }

@@ -111,7 +111,7 @@ void TfmProductPrices::RefreshPrices()
     ClientDataSet& prices = dmSales->cdProductPrice();
     prices.disableControls();
     const auto enable = qScopeGuard([&prices] { prices.enableControls(); });
-    dmSales->OpenPricesOfProduct(m_productId);
+    RefreshPageList(*m_grid, [this] { dmSales->OpenPricesOfProduct(m_productId); });
     UpdateControls();
 }
 

@@ -426,8 +426,10 @@ void TfmProductsIn::Refresh()
         m_cdData->enableControls();
         UpdateButtons();
     });
-    CloseData();
-    OpenData();
+    RefreshPageList(*m_grid, [this] {
+        CloseData();
+        OpenData();
+    });
     if (id > 0)
         LocateId(id);
 }

@@ -13,6 +13,7 @@
 #include "sales/TdmSales.h"
 #include "sales/TfrmSaleStageGroupInput.h"
 #include "sales/TfrmStageInSaleEdit.h"
+#include "core/CommandGuard.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -213,7 +214,7 @@ bool TfmSaleStages::keyPressed(int Key, Qt::KeyboardModifiers Modifiers)
         return true;
     }
     if (Key == Qt::Key_F5 && Modifiers == Qt::NoModifier) {
-        RefreshGridKeepPosition(m_grid);
+        runCommand(this, [this] { RefreshPageListKeepPosition(*m_grid); });
         return true;
     }
     return false;

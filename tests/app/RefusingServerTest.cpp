@@ -22,13 +22,17 @@
 #include "customers/TfmCompany.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
+#include "framework/dictionaries/TdictTreeTemplate.h"
+#include "framework/dictionaries/ServiceDictionaryRoutines.h"
 #include "framework/templates/TMessageStrip.h"
 #include "framework/templates/TfmSectionReportsTemplate.h"
 #include "controls/TWebStyleLabel.h"
 #include "framework/templates/TfmInnerTemplate.h"
 #include "framework/templates/TfmSectionTemplate.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridModel.h"
+#include "platform/grid/TreeList.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -77,6 +81,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vcrm::test {
 namespace {
@@ -437,17 +442,11 @@ void clickRow(QTreeView* view, int row)
     EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
 }
 
-// Every detail page of every section's list, its record changed with a
-// click on another row of the list while the server is stopped: a page
-// whose reading failed shows nothing of what it read for the row before
-// under the new row's caption, and says that it could not be read; the
-// failure is told in one box. The row clicked with the server back reads the
-// page and takes the words back.
-TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowBefore)
+// Two rows in the lists of the sections with detail pages, and what their
+// pages read for the first one.
+void addSecondRowsAndTheirPages(QSqlDatabase database)
 {
-    // two rows in the lists of the sections with detail pages, what their
-    // pages read for the first one
-    QSqlQuery insert(m_db.connection().database());
+    QSqlQuery insert(database);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const QString& statement :
          {QStringLiteral("INSERT INTO cm_Contact (Name, Company_id) SELECT Name || ' staff', id FROM cm_Company"),
@@ -472,6 +471,27 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
         EXPECT_TRUE(insert.exec(statement)) << statement.toStdString() << ": "
                                             << insert.lastError().text().toStdString();
     }
+}
+
+// A section's list and its detail pages (none when it has not both).
+std::pair<DataGrid*, TWebPageControl*> listAndDetails(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return {inner->grdData(), inner->pcDetail()};
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data())
+        return {&records->Data()->GetGrid(), records->pcDetails()};
+    return {nullptr, nullptr};
+}
+
+// Every detail page of every section's list, its record changed with a
+// click on another row of the list while the server is stopped: a page
+// whose reading failed shows nothing of what it read for the row before
+// under the new row's caption, and says that it could not be read; the
+// failure is told in one box. The row clicked with the server back reads the
+// page and takes the words back.
+TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowBefore)
+{
+    addSecondRowsAndTheirPages(m_db.connection().database());
     ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
     TProgramObjects objects;
     startProgram(driver);
@@ -484,15 +504,7 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
         QWidget* section = frmMain->CurrentSection();
         if (frmMain->CurrentSectionButton() != name || !section)
             continue;
-        DataGrid* grid = nullptr;
-        TWebPageControl* details = nullptr;
-        if (auto* inner = qobject_cast<TfmInnerTemplate*>(section)) {
-            grid = inner->grdData();
-            details = inner->pcDetail();
-        } else if (auto* records = qobject_cast<TfmSectionTemplate*>(section); records && records->Data()) {
-            grid = &records->Data()->GetGrid();
-            details = records->pcDetails();
-        }
+        const auto [grid, details] = listAndDetails(section);
         if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 2)
             continue;
         sections << name;
@@ -529,6 +541,85 @@ TEST_F(RefusingServerProgram, ADetailPageThatCouldNotBeReadShowsNothingOfTheRowB
     EXPECT_GT(pages, 15);
     EXPECT_GT(failed, 10) << "pages that read their rows for the record";
     EXPECT_GT(hadRows, 0) << "pages that showed rows of the first record";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every detail page of every section's list, refreshed with F5 on its own
+// grid while the server is stopped: its list either keeps the rows it showed
+// or the page says it could not be read, in one box, with its grid still
+// there; F5 on that grid with the server back reads the rows again and takes
+// the words back.
+TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndReadsAgainWhenItIsBack)
+{
+    addSecondRowsAndTheirPages(m_db.connection().database());
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    const auto pressF5 = [](QTreeView* view) {
+        QTest::keyClick(view, Qt::Key_F5);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    };
+    int pages = 0, closed = 0, withRows = 0;
+    QStringList sections;
+    for (const QString& name : sectionOpenerButtons()) {
+        SCOPED_TRACE(name.toStdString());
+        clickSection(name);
+        QWidget* section = frmMain->CurrentSection();
+        if (frmMain->CurrentSectionButton() != name || !section)
+            continue;
+        const auto [grid, details] = listAndDetails(section);
+        if (!grid || !details || !details->isVisible() || !grid->dataSet() || grid->model()->rowCount() < 1)
+            continue;
+        sections << name;
+        clickRow(grid->view(), 0);
+        for (int tab = 0; tab < details->tabCount(); ++tab) {
+            TWebTabSheet* page = details->pageOfTab(tab);
+            QTest::mouseClick(details, Qt::LeftButton, {}, details->tabRect(tab).center());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+            if (details->activePage() != page)
+                continue; // a tab that opens no page of its own
+            for (CustomGrid* list : page->findChildren<CustomGrid*>()) {
+                DataSet* data = list->dataSet();
+                if (!list->isVisible() || !data || !data->isActive())
+                    continue;
+                SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
+                ++pages;
+                QTreeView* view = list->view();
+                const int rows = view->model()->rowCount();
+                withRows += rows > 0;
+                if (rows > 0)
+                    clickRow(view, 0);
+                else // a click in the empty list
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+                EXPECT_FALSE(stripSays(page, notRead));
+
+                m_relay->setRefusing(true);
+                const qsizetype boxes = driver.messages.size();
+                pressF5(view);
+                const QStringList told = driver.messages.mid(boxes);
+                EXPECT_LE(told.size(), 1) << told.join(u'\n').toStdString();
+                if (list->dataSet() == data && data->isActive()) {
+                    EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
+                } else {
+                    ++closed;
+                    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+                    EXPECT_TRUE(stripSays(page, notRead)) << "a closed list says why it shows nothing";
+                    EXPECT_TRUE(view->isVisible()) << "the list stays for the next Refresh";
+                }
+
+                m_relay->setRefusing(false);
+                pressF5(view);
+                EXPECT_TRUE(list->dataSet() && list->dataSet()->isActive());
+                EXPECT_EQ(view->model()->rowCount(), rows);
+                EXPECT_FALSE(stripSays(page, notRead));
+            }
+        }
+    }
+    EXPECT_GT(sections.size(), 3) << sections.join(u',').toStdString();
+    EXPECT_GT(pages, 15);
+    EXPECT_GT(closed, 10) << "pages whose list a failed reading closes";
+    EXPECT_GT(withRows, 0) << "pages that showed rows of the record";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
@@ -598,6 +689,74 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryDictionarySaysSoInsteadOfLook
     EXPECT_GT(chosen, 20) << "the dictionaries of the menu";
     EXPECT_GT(refreshed, 15) << "the dictionaries with a list to refresh";
     EXPECT_GT(closed, 0) << "dictionaries whose list a failed reading closes";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// The group tree of every dictionary that has one, opened from the
+// program's registrations and refreshed with Ctrl+F5 on the tree while the
+// server is stopped: the tree either keeps its groups or the window says it
+// could not be read, in one box; Ctrl+F5 with the server back reads the
+// groups again and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItAgain)
+{
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    int trees = 0, closed = 0;
+    driver.onOther = [&](QWidget* window) {
+        const auto finish = qScopeGuard([&] {
+            m_relay->setRefusing(false);
+            dismissWindow(window);
+        });
+        auto* dictionary = qobject_cast<TdictTreeTemplate*>(window);
+        TreeList* tree = dictionary ? dictionary->tlGroup() : nullptr;
+        DataSet* groups = tree ? tree->dataSet() : nullptr;
+        if (!groups || !groups->isActive() || !tree->isVisible())
+            return;
+        SCOPED_TRACE(window->objectName().toStdString());
+        ++trees;
+        QTreeView* view = tree->view();
+        const int rows = view->model()->rowCount();
+        const auto refresh = [&] {
+            // the window the box of a failure left is the user's again
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            const QModelIndex first = view->model()->index(0, 0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              first.isValid() ? view->visualRect(first).center() : QPoint(4, 4));
+            const qsizetype before = driver.messages.size();
+            QTest::keyClick(view, Qt::Key_F5, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+            return driver.messages.mid(before);
+        };
+        EXPECT_FALSE(stripSays(window, notRead));
+        m_relay->setRefusing(true);
+        const QStringList told = refresh();
+        if (groups->isActive()) {
+            EXPECT_EQ(view->model()->rowCount(), rows) << "the groups the user saw";
+        } else {
+            ++closed;
+            EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(stripSays(window, notRead)) << "a closed tree says why it shows nothing";
+        }
+        m_relay->setRefusing(false);
+        refresh();
+        EXPECT_TRUE(groups->isActive());
+        EXPECT_EQ(view->model()->rowCount(), rows);
+        EXPECT_FALSE(stripSays(window, notRead));
+    };
+    for (const int code : RegisteredDictionaries()) {
+        SCOPED_TRACE(code);
+        try {
+            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
+        } catch (...) {
+            // a dictionary that asks for what this database lacks opens no window
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+    EXPECT_GT(trees, 0) << "dictionaries with a group tree";
+    EXPECT_GT(closed, 0) << "group trees that a failed reading closes";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

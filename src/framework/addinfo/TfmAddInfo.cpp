@@ -27,6 +27,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/util/Error.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,6 +43,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 #include <limits>
 
@@ -389,9 +391,8 @@ void TfmAddInfo::DeleteRecord()
 
 void TfmAddInfo::Refresh()
 {
-    if (m_cdAddInfo->isActive())
-        RefreshGridKeepPosition(m_grid);
-    UpdateButtons();
+    const auto buttons = qScopeGuard([this] { UpdateButtons(); });
+    RefreshPageListKeepPosition(*m_grid);
 }
 
 // The store asks the write right again; the row goes through the record

@@ -141,6 +141,8 @@ protected:
     bool CheckCanWrite();
     // The key of the current row of the grid's dataset, Null when none.
     QVariant CurrentKey() const;
+    // The strip that says a list of the window could not be read.
+    TMessageStrip& pnlMessage() const { return *m_pnlMessage; }
 
     virtual void FormShow();
     virtual void FormClose();

@@ -5,6 +5,7 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "forms/TfrmEditTemplate.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -54,6 +55,7 @@ TdictTreeTemplate::TdictTreeTemplate(QWidget* parent)
     m_sptGroup->setObjectName(QStringLiteral("sptGroup"));
     m_tlGroup = new TreeList(m_sptGroup);
     m_tlGroup->setObjectName(QStringLiteral("tlGroup"));
+    m_groupsNotice = new TUnreadListNotice(this, [this]() -> TMessageStrip& { return pnlMessage(); });
     m_tlGroup->setKeyField(QStringLiteral("ID"));
     m_tlGroup->setParentField(QStringLiteral("parent_id"));
     m_tlGroup->setHeaderVisible(false);
@@ -272,7 +274,7 @@ void TdictTreeTemplate::miDeleteGroupClick()
 
 void TdictTreeTemplate::miRefreshClick()
 {
-    RefreshGridKeepPosition(m_tlGroup);
+    RefreshListKeepPosition(*m_tlGroup, *m_groupsNotice);
 }
 
 bool TdictTreeTemplate::tlGroupDragOver(const TreeDropInfo& info)

@@ -11,6 +11,7 @@ class QSplitter;
 namespace vcrm {
 
 class TreeList;
+class TUnreadListNotice;
 struct TreeDropInfo;
 
 // The dictionary whose items sit in a tree of groups: the group tree on the
@@ -91,6 +92,7 @@ private:
     QAction* m_miDeleteGroup;
     QAction* m_miEditGroup;
     QAction* m_miRefresh;
+    TUnreadListNotice* m_groupsNotice; // child
 };
 
 } // namespace vcrm

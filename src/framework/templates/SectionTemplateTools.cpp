@@ -9,18 +9,21 @@
 #include "core/TdmConnection.h"
 #include "core/TdmAddInfo.h"
 #include "core/TStorage.h"
+#include "forms/EditFormRoutines.h"
 #include "framework/templates/TMessageStrip.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/grid/CustomGrid.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataGridReportLink.h"
 #include "platform/i18n/TranslateText.h"
 #include "platform/store/Registry.h"
 #include "platform/util/Error.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
@@ -429,22 +432,107 @@ void TUnreadListNotice::listStateChanged()
     strip.ShowMessage(QString());
 }
 
-void ShowDetailPageRead(TWebTabSheet& Page, QWidget& Content, bool Read)
+namespace {
+
+// The strip of a page that says its content could not be read, made on
+// first use at the top of the page.
+TMessageStrip& notReadStrip(QWidget& Page)
 {
     auto* strip = Page.findChild<TMessageStrip*>(QStringLiteral("pnlNotRead"), Qt::FindDirectChildrenOnly);
-    if (Read && !strip) {
-        Content.show();
-        return;
-    }
-    if (!strip) {
-        strip = new TMessageStrip(&Page);
-        strip->setObjectName(QStringLiteral("pnlNotRead"));
+    if (strip)
+        return *strip;
+    strip = new TMessageStrip(&Page);
+    strip->setObjectName(QStringLiteral("pnlNotRead"));
+    if (auto* box = qobject_cast<QBoxLayout*>(Page.layout()))
+        box->insertWidget(0, strip);
+    else if (Page.layout())
         Page.layout()->addWidget(strip);
+    if (Page.layout())
         Page.layout()->setAlignment(strip, Qt::AlignTop);
-    }
+    return *strip;
+}
+
+} // namespace
+
+void ShowDetailPageRead(TWebTabSheet& Page, QWidget& Content, bool Read)
+{
+    const bool made = Page.findChild<TMessageStrip*>(QStringLiteral("pnlNotRead"), Qt::FindDirectChildrenOnly);
     Content.setVisible(Read);
-    strip->SetMessageType(Read ? 0 : 2);
-    strip->ShowMessage(Read ? QString() : TranslateText(QStringLiteral("msgListNotRead")));
+    if (Read && !made)
+        return;
+    TMessageStrip& strip = notReadStrip(Page);
+    strip.SetMessageType(Read ? 0 : 2);
+    strip.ShowMessage(Read ? QString() : TranslateText(QStringLiteral("msgListNotRead")));
+}
+
+void RefreshListKeepPosition(CustomGrid& Grid, TUnreadListNotice& Notice)
+{
+    DataSet* data = Grid.dataSet();
+    Notice.Follow(data);
+    if (!data)
+        return;
+    try {
+        if (data->isActive() || !Notice.Told())
+            RefreshGridKeepPosition(&Grid);
+        else
+            data->open();
+    } catch (...) {
+        // a closed list would look like one without rows
+        Notice.ListNotRead();
+        throw;
+    }
+}
+
+namespace {
+
+// The notice of a detail page's list, made on first use: its words go in the
+// page's strip.
+TUnreadListNotice& pageNotice(CustomGrid& Grid)
+{
+    auto* notice = Grid.findChild<TUnreadListNotice*>(QStringLiteral("unreadNotice"), Qt::FindDirectChildrenOnly);
+    if (notice)
+        return *notice;
+    notice = new TUnreadListNotice(&Grid, [grid = &Grid]() -> TMessageStrip& {
+        QWidget* page = grid->parentWidget();
+        for (QWidget* up = page; up && !up->isWindow(); up = up->parentWidget())
+            if (qobject_cast<TWebTabSheet*>(up)) {
+                page = up;
+                break;
+            }
+        return notReadStrip(*page);
+    });
+    notice->setObjectName(QStringLiteral("unreadNotice"));
+    return *notice;
+}
+
+} // namespace
+
+void RefreshPageListKeepPosition(CustomGrid& Grid)
+{
+    RefreshListKeepPosition(Grid, pageNotice(Grid));
+}
+
+std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Grid)
+{
+    return [grid = QPointer<CustomGrid>(&Grid)](const std::function<void()>& Read) {
+        if (grid)
+            RefreshPageList(*grid, Read);
+        else
+            Read();
+    };
+}
+
+void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read)
+{
+    TUnreadListNotice& notice = pageNotice(Grid);
+    notice.Follow(Grid.dataSet());
+    try {
+        Read();
+    } catch (...) {
+        notice.Follow(Grid.dataSet()); // the list the grid shows now
+        notice.ListNotRead();
+        throw;
+    }
 }
 
 namespace {

@@ -16,6 +16,7 @@ class QWidget;
 namespace vcrm {
 
 class Connection;
+class CustomGrid;
 class DataGrid;
 class DataSet;
 class TMessageStrip;
@@ -95,6 +96,20 @@ private:
 // not be read: what the content kept when its reading failed is not the
 // current record's, and an empty one would look like a record without rows.
 void ShowDetailPageRead(TWebTabSheet& Page, QWidget& Content, bool Read);
+
+// A list's own Refresh: reads the grid's list again keeping its current row.
+// A list that a failed reading of it left closed is read again too, with the
+// statement and values it failed on; one closed on purpose stays closed.
+// Notice is told when a reading leaves the list closed.
+void RefreshListKeepPosition(CustomGrid& Grid, TUnreadListNotice& Notice);
+// The same for a list on a detail page: the words go in the page's strip,
+// above the list, which stays for the user's next Refresh.
+void RefreshPageListKeepPosition(CustomGrid& Grid);
+// A detail page's own Refresh that reads its list itself, with Read: the
+// page says so when Read fails and leaves Grid's list closed.
+void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read);
+// RefreshPageList of Grid, for a page's frame that runs its Refresh itself.
+std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Grid);
 
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);

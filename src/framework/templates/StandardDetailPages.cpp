@@ -5,6 +5,7 @@
 #include "framework/addinfo/TfmFile.h"
 #include "framework/addinfo/TfrmRich.h"
 #include "framework/templates/TFramePage.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 namespace vcrm {
 
@@ -75,6 +76,7 @@ DetailPageMaker RightsPageMaker(const QString& RightsTable, std::function<Custom
         auto* rights = new TfmSubjectRights(nullptr);
         rights->SetRightsTable(RightsTable);
         rights->SubjectGrid = SubjectGrid ? SubjectGrid() : nullptr;
+        rights->RunRefresh = PageListRefresh(rights->grdRights());
         if (Prepare)
             Prepare(*rights);
         p->Host(rights);

@@ -12,6 +12,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridTypes.h"
 #include "platform/i18n/TranslateText.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -162,7 +163,7 @@ bool TRecordListPage::eventFilter(QObject* Watched, QEvent* Event)
         }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
             runCommand(this, [this] {
-                RefreshGridKeepPosition(m_grid);
+                RefreshPageListKeepPosition(*m_grid);
                 UpdateItems();
             });
             return true;
