@@ -64,24 +64,23 @@ bool ServerWaitWindow::waiting(qint64 silentMs, qint64 unansweredMs, const QStri
 
 bool ServerWaitWindow::lockWaiting(qint64 waitedMs, const QString& database)
 {
-    if (waitedMs < kQuietMs && !m_window)
-        return m_cancel;
-    if (waitedMs < m_lockDelayMs && !m_window) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-        return m_cancel;
-    }
-    return showWaiting(TranslateText(QStringLiteral("msgDatabaseFileLocked"), database));
+    return waitedFor(waitedMs, m_lockDelayMs, [&] { return TranslateText(QStringLiteral("msgDatabaseFileLocked"), database); });
 }
 
 bool ServerWaitWindow::peerWaiting(qint64 waitedMs, const QString& server)
 {
+    return waitedFor(waitedMs, m_delayMs, [&] { return TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server); });
+}
+
+bool ServerWaitWindow::waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text)
+{
     if (waitedMs < kQuietMs && !m_window)
         return m_cancel;
-    if (waitedMs < m_delayMs && !m_window) {
+    if (waitedMs < delayMs && !m_window) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         return m_cancel;
     }
-    return showWaiting(TranslateText(QStringLiteral("msgPeerNotAnsweredYet"), server));
+    return showWaiting(text());
 }
 
 bool ServerWaitWindow::awaitPeer(std::function<void()> work, const QString& server)

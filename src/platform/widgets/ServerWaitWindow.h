@@ -60,6 +60,9 @@ public:
 
 private:
     bool peerWaiting(qint64 waitedMs, const QString& server);
+    // A wait of `waitedMs`: quiet at first, then events let through, and
+    // from `delayMs` on the window with `text`; whether Cancel was clicked.
+    bool waitedFor(qint64 waitedMs, int delayMs, const std::function<QString()>& text);
     // Shows the window with `text` unless it is up; lets events through.
     bool showWaiting(const QString& text);
 
