@@ -20,6 +20,8 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
+#include "products/TfmProduct.h"
+#include "sales/TfmABC.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/dictionaries/TdictTreeTemplate.h"
@@ -700,6 +702,64 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryDictionarySaysSoInsteadOfLook
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+
+// The ABC tab of the Products section, its calculation shown, refreshed with
+// its Refresh button while the server is stopped: the tab says its values
+// could not be read, in one box; the button with the server back reads them
+// again and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfTheABCValuesSaysSoAndTheNextReadsThemAgain)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Price) VALUES ('Anvil', 50)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Price', 'cm_Product.Price', 2)")));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By price', 2, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)")
+                                .arg(CurrentUserID)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("SELECT max(id) FROM cm_ABCCalculation")) && insert.next());
+    const qint64 calculation = insert.value(0).toLongLong();
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+
+    clickSection(QStringLiteral("bProducts"));
+    auto* products = qobject_cast<TfmProduct*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr);
+    TWebPageControl* tabs = products->pcMain();
+    for (int tab = 0; tab < tabs->tabCount(); ++tab)
+        if (tabs->pageOfTab(tab) == products->tsABC())
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    ASSERT_EQ(tabs->activePage(), products->tsABC());
+    TfmABC* abc = products->ABCFrame();
+    ASSERT_NE(abc, nullptr);
+    abc->AddCalculation(QStringLiteral("By price"), calculation);
+    abc->Calculate();
+    abc->BuildGrid();
+    driver.messages.clear();
+    SqlQuery* values = abc->qrCalcVal();
+    ASSERT_TRUE(values->isActive());
+    const int rows = values->recordCount();
+    QWidget* page = products->tsABC();
+    EXPECT_FALSE(stripSays(page, notRead));
+
+    m_relay->setRefusing(true);
+    QTest::mouseClick(abc->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_FALSE(values->isActive()) << "a reading that fails leaves the values closed";
+    EXPECT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(stripSays(page, notRead)) << "the values closed say why they show nothing";
+
+    m_relay->setRefusing(false);
+    QTest::mouseClick(abc->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_TRUE(values->isActive()) << "a list a failed reading closed is read again";
+    EXPECT_EQ(values->recordCount(), rows);
+    EXPECT_FALSE(stripSays(page, notRead));
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
 
 // Every list on the pages of every dictionary window but its own list and
 // group tree, opened from the program's registrations, each page chosen with
