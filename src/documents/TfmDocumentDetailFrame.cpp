@@ -18,6 +18,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/TranslateText.h"
 #include "documents/TdmDocuments.h"
+#include "framework/templates/SectionTemplateTools.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -221,13 +222,13 @@ void TfmDocumentDetailFrame::UpdateButtons()
 void TfmDocumentDetailFrame::Refresh()
 {
     ClientDataSet& data = GetDataSet();
-    {
+    RefreshPageList(*m_grdData, [this, &data] {
         data.disableControls();
         const auto enable = qScopeGuard([&data] { data.enableControls(); });
         SetQueryParam(GetQuery(), QString::fromLatin1(m_setup.masterField), m_masterId, FieldType::Integer);
         data.close();
         data.open();
-    }
+    });
     UpdateButtons();
 }
 

@@ -13,6 +13,7 @@
 #include "forms/GridRoutines.h"
 #include "framework/dictionaries/DictionaryForms.h"
 #include "framework/dictionaries/ServiceDictionaryRoutines.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlQuery.h"
@@ -150,11 +151,13 @@ void TfmSignatures::Refresh()
     const QVariant current = m_cdData->isActive() && !m_cdData->isEmpty()
                                  ? m_cdData->fieldByName(QStringLiteral("id")).value()
                                  : QVariant();
-    m_cdData->close();
-    m_qrData->setConnection(&connection());
-    SetQueryParam(*m_qrData, QStringLiteral("Contact_id"), CurrentUserID, FieldType::Integer);
-    SetQueryParam(*m_qrData, QStringLiteral("Document_id"), m_documentId, FieldType::Integer);
-    m_cdData->open();
+    RefreshPageList(*m_grdData, [this] {
+        m_cdData->close();
+        m_qrData->setConnection(&connection());
+        SetQueryParam(*m_qrData, QStringLiteral("Contact_id"), CurrentUserID, FieldType::Integer);
+        SetQueryParam(*m_qrData, QStringLiteral("Document_id"), m_documentId, FieldType::Integer);
+        m_cdData->open();
+    });
     if (HasValue(current))
         m_cdData->locate(QStringLiteral("id"), current);
     UpdateButtons();

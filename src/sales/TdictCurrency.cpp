@@ -7,6 +7,7 @@
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
 #include "framework/dictionaries/DictionaryForms.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "sales/TfrmCurrencyEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -164,13 +165,15 @@ void TdictCurrency::ShowRates()
         id = currencies->fieldByName(QStringLiteral("id")).asInteger();
     if (m_pcDetail->activePage() == m_tsRate) {
         ClientDataSet& rates = dmSales->cdCurrencyRate();
-        rates.disableControls();
-        const auto enable = qScopeGuard([&rates] { rates.enableControls(); });
-        rates.close();
-        if (id > 0) {
-            dmSales->qrCurrencyRate().paramByName(QStringLiteral("Currency_id")).setValue(id);
-            rates.open();
-        }
+        RefreshPageList(*m_grdRate, [&rates, id] {
+            rates.disableControls();
+            const auto enable = qScopeGuard([&rates] { rates.enableControls(); });
+            rates.close();
+            if (id > 0) {
+                dmSales->qrCurrencyRate().paramByName(QStringLiteral("Currency_id")).setValue(id);
+                rates.open();
+            }
+        });
     }
     UpdateButtons();
 }
@@ -280,7 +283,7 @@ bool TdictCurrency::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == m_grdRate || watched == m_grdRate->view())) {
         auto* key = static_cast<QKeyEvent*>(event);
-        bool taken = false;
+        bool taken = true; // a key whose command failed was taken all the same
         runCommand(this, [&] { taken = grdRateKeyDown(key->key(), key->modifiers()); });
         if (taken)
             return true;

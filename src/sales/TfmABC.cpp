@@ -1,6 +1,7 @@
 #include "sales/TfmABC.h"
 
 #include "controls/TWebStyleButton.h"
+#include "core/CommandGuard.h"
 #include "core/TdmConnection.h"
 #include "forms/EditFormRoutines.h"
 #include "forms/GridRoutines.h"
@@ -150,10 +151,14 @@ TfmABC::TfmABC(QWidget* parent)
     connect(m_btnEditCalculations, &QAbstractButton::clicked, this, [this] { editDictionary(66); });
     connect(m_btnEditMeasures, &QAbstractButton::clicked, this, [this] { editDictionary(67); });
     connect(m_btnRefresh, &QToolButton::clicked, this, [this] {
-        if (m_query->isActive()) {
-            m_query->close();
-            m_query->open();
-        }
+        if (!m_query->isActive() && !PageListNotRead(*m_grid))
+            return; // nothing calculated yet
+        runCommand(this, [this] {
+            RefreshPageList(*m_grid, [this] {
+                m_query->close();
+                m_query->open();
+            });
+        });
     });
     connect(m_btnPrint, &QToolButton::clicked, this, [this] { Print(); });
     connect(m_btnChooseColumns, &QToolButton::clicked, this, [this] { m_grid->showColumnChooser(); });

@@ -20,6 +20,8 @@
 #include "core/TfrmChangeLogOptions.h"
 #include "controls/TWebPanel.h"
 #include "customers/TfmCompany.h"
+#include "products/TfmProduct.h"
+#include "sales/TfmABC.h"
 #include "framework/TfmSectionData.h"
 #include "framework/dictionaries/TdictTemplate.h"
 #include "framework/dictionaries/TdictTreeTemplate.h"
@@ -76,6 +78,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QScopeGuard>
+#include <QSet>
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -562,6 +566,7 @@ TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndRead
     };
     int pages = 0, closed = 0, withRows = 0;
     QStringList sections;
+    QSet<QString> kinds;
     for (const QString& name : sectionOpenerButtons()) {
         SCOPED_TRACE(name.toStdString());
         clickSection(name);
@@ -585,6 +590,8 @@ TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndRead
                     continue;
                 SCOPED_TRACE(QString(page->objectName() + u'/' + list->objectName()).toStdString());
                 ++pages;
+                for (QWidget* up = list; up && up != page; up = up->parentWidget())
+                    kinds << QString::fromLatin1(up->metaObject()->className());
                 QTreeView* view = list->view();
                 const int rows = view->model()->rowCount();
                 withRows += rows > 0;
@@ -620,6 +627,9 @@ TEST_F(RefusingServerProgram, APageRefreshedWhileTheServerIsStoppedSaysSoAndRead
     EXPECT_GT(pages, 15);
     EXPECT_GT(closed, 10) << "pages whose list a failed reading closes";
     EXPECT_GT(withRows, 0) << "pages that showed rows of the record";
+    // the pages that run their Refresh themselves
+    for (const char* kind : {"vcrm::TfmFile", "vcrm::TfmItemGroups"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
@@ -692,6 +702,150 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryDictionarySaysSoInsteadOfLook
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+
+// The ABC tab of the Products section, its calculation shown, refreshed with
+// its Refresh button while the server is stopped: the tab says its values
+// could not be read, in one box; the button with the server back reads them
+// again and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfTheABCValuesSaysSoAndTheNextReadsThemAgain)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_Product (Name, Price) VALUES ('Anvil', 50)")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCMeasure (Name, SQLText, DataType) VALUES "
+                                           "('Price', 'cm_Product.Price', 2)")));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_ABCCalculation (Name, DataType, Responsible_id, Measure_id, "
+                                           "DateBegin, DateEnd, APercent, BPercent, CPercent) VALUES ('By price', 2, "
+                                           "%1, (SELECT max(id) FROM cm_ABCMeasure), '2025-01-01 00:00:00', "
+                                           "'2025-12-31 00:00:00', 80, 15, 5)")
+                                .arg(CurrentUserID)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("SELECT max(id) FROM cm_ABCCalculation")) && insert.next());
+    const qint64 calculation = insert.value(0).toLongLong();
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+
+    clickSection(QStringLiteral("bProducts"));
+    auto* products = qobject_cast<TfmProduct*>(frmMain->CurrentSection());
+    ASSERT_NE(products, nullptr);
+    TWebPageControl* tabs = products->pcMain();
+    for (int tab = 0; tab < tabs->tabCount(); ++tab)
+        if (tabs->pageOfTab(tab) == products->tsABC())
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    ASSERT_EQ(tabs->activePage(), products->tsABC());
+    TfmABC* abc = products->ABCFrame();
+    ASSERT_NE(abc, nullptr);
+    abc->AddCalculation(QStringLiteral("By price"), calculation);
+    abc->Calculate();
+    abc->BuildGrid();
+    driver.messages.clear();
+    SqlQuery* values = abc->qrCalcVal();
+    ASSERT_TRUE(values->isActive());
+    const int rows = values->recordCount();
+    QWidget* page = products->tsABC();
+    EXPECT_FALSE(stripSays(page, notRead));
+
+    m_relay->setRefusing(true);
+    QTest::mouseClick(abc->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_FALSE(values->isActive()) << "a reading that fails leaves the values closed";
+    EXPECT_EQ(driver.messages.size(), 1) << driver.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(stripSays(page, notRead)) << "the values closed say why they show nothing";
+
+    m_relay->setRefusing(false);
+    QTest::mouseClick(abc->btnRefresh(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_TRUE(values->isActive()) << "a list a failed reading closed is read again";
+    EXPECT_EQ(values->recordCount(), rows);
+    EXPECT_FALSE(stripSays(page, notRead));
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
+// Every list on the pages of every dictionary window but its own list and
+// group tree, opened from the program's registrations, each page chosen with
+// the mouse and its list refreshed with F5 while the server is stopped: the
+// list either keeps its rows or the window says it could not be read, in one
+// box; F5 with the server back reads the rows again and takes the words back.
+TEST_F(RefusingServerProgram, AFailedRefreshOfADictionarysPageListSaysSoAndTheNextReadsItAgain)
+{
+    QSqlQuery insert(m_db.connection().database());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO cm_DocumentType (Name) VALUES ('Contract')")));
+    ModalDriver driver(typePassword(QStringLiteral("first-run secret")));
+    TProgramObjects objects;
+    startProgram(driver);
+    const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
+    int lists = 0, closed = 0;
+    driver.onOther = [&](QWidget* window) {
+        const auto finish = qScopeGuard([&] {
+            m_relay->setRefusing(false);
+            dismissWindow(window);
+        });
+        auto* dictionary = qobject_cast<TdictTemplate*>(window);
+        if (!dictionary)
+            return;
+        auto* tree = qobject_cast<TdictTreeTemplate*>(window);
+        const auto pressF5 = [&](QTreeView* view) {
+            // the window the box of a failure left is the user's again
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            const QModelIndex first = view->model()->index(0, 0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              first.isValid() ? view->visualRect(first).center() : QPoint(4, 4));
+            const qsizetype before = driver.messages.size();
+            QTest::keyClick(view, Qt::Key_F5);
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+            return driver.messages.mid(before);
+        };
+        for (TWebPageControl* pages : window->findChildren<TWebPageControl*>()) {
+            if (!pages->isVisible())
+                continue;
+            for (int tab = 0; tab < pages->tabCount(); ++tab) {
+                TWebTabSheet* page = pages->pageOfTab(tab);
+                QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(tab).center());
+                if (pages->activePage() != page)
+                    continue;
+                for (CustomGrid* grid : page->findChildren<CustomGrid*>()) {
+                    DataSet* data = grid->dataSet();
+                    if (grid == dictionary->grdData() || (tree && grid == tree->tlGroup()) || !grid->isVisible() ||
+                        !data || !data->isActive())
+                        continue;
+                    SCOPED_TRACE(QString(window->objectName() + u'/' + grid->objectName()).toStdString());
+                    ++lists;
+                    QTreeView* view = grid->view();
+                    const int rows = view->model()->rowCount();
+                    EXPECT_FALSE(stripSays(window, notRead));
+                    m_relay->setRefusing(true);
+                    const QStringList told = pressF5(view);
+                    if (grid->dataSet() == data && data->isActive()) {
+                        EXPECT_EQ(view->model()->rowCount(), rows) << "the rows the user saw";
+                    } else {
+                        ++closed;
+                        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+                        EXPECT_TRUE(stripSays(window, notRead)) << "a closed list says why it shows nothing";
+                    }
+                    m_relay->setRefusing(false);
+                    pressF5(view);
+                    EXPECT_TRUE(grid->dataSet() && grid->dataSet()->isActive());
+                    EXPECT_EQ(view->model()->rowCount(), rows);
+                    EXPECT_FALSE(stripSays(window, notRead));
+                }
+            }
+        }
+    };
+    for (const int code : RegisteredDictionaries()) {
+        SCOPED_TRACE(code);
+        try {
+            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
+        } catch (...) {
+            // a dictionary that asks for what this database lacks opens no window
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+    EXPECT_GT(lists, 0) << "lists on the pages of dictionaries";
+    EXPECT_GT(closed, 0) << "page lists that a failed reading closes";
+    EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
+}
+
 // The group tree of every dictionary that has one, opened from the
 // program's registrations and refreshed with Ctrl+F5 on the tree while the
 // server is stopped: the tree either keeps its groups or the window says it
@@ -703,7 +857,7 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItA
     TProgramObjects objects;
     startProgram(driver);
     const QString notRead = TranslateText(QStringLiteral("msgListNotRead"));
-    int trees = 0, closed = 0;
+    int trees = 0, closed = 0, bothClosed = 0;
     driver.onOther = [&](QWidget* window) {
         const auto finish = qScopeGuard([&] {
             m_relay->setRefusing(false);
@@ -730,6 +884,14 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItA
             EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
             return driver.messages.mid(before);
         };
+        // the window's list, refreshed with its button
+        QAbstractButton* listRefresh = dictionary->btnRefresh();
+        DataSet* list = dictionary->grdData()->dataSet();
+        const auto refreshList = [&] {
+            QTest::mouseClick(listRefresh, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeModalWidget() == window; }, 20000));
+        };
+        const bool listRefreshed = list && list->isActive() && listRefresh->isVisible() && listRefresh->isEnabled();
         EXPECT_FALSE(stripSays(window, notRead));
         m_relay->setRefusing(true);
         const QStringList told = refresh();
@@ -740,10 +902,19 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItA
             EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
             EXPECT_TRUE(stripSays(window, notRead)) << "a closed tree says why it shows nothing";
         }
+        if (listRefreshed)
+            refreshList();
+        const bool listClosed = listRefreshed && !list->isActive();
         m_relay->setRefusing(false);
         refresh();
         EXPECT_TRUE(groups->isActive());
         EXPECT_EQ(view->model()->rowCount(), rows);
+        if (listClosed) {
+            ++bothClosed;
+            EXPECT_TRUE(stripSays(window, notRead)) << "the list the words are of is closed still";
+            refreshList();
+            EXPECT_TRUE(list->isActive());
+        }
         EXPECT_FALSE(stripSays(window, notRead));
     };
     for (const int code : RegisteredDictionaries()) {
@@ -757,6 +928,7 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItA
     }
     EXPECT_GT(trees, 0) << "dictionaries with a group tree";
     EXPECT_GT(closed, 0) << "group trees that a failed reading closes";
+    EXPECT_GT(bothClosed, 0) << "dictionaries whose tree and list a failed reading both closed";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 

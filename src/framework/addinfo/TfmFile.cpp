@@ -12,6 +12,7 @@
 #include "core/services/IMainWindow.h"
 #include "core/SystemSettings.h"
 #include "framework/addinfo/FileStore.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -308,10 +309,10 @@ void TfmFile::buildControls()
 
 void TfmFile::Refresh()
 {
-    if (!m_qrFile->isActive())
+    if (!m_qrFile->isActive() && !PageListNotRead(*m_grid))
         return;
     PostChanges();
-    refreshKeepPosition();
+    RefreshPageList(*m_grid, [this] { refreshKeepPosition(); });
 }
 
 void TfmFile::goToContact(const char* field)
@@ -371,11 +372,14 @@ void TfmFile::SetSubjectId(qint64 Id)
     }
     m_subjId = Id;
     m_grid->setDataSet(nullptr);
-    m_qrFile->close();
-    m_qrFile->setConnection(&dmConnection->ADOConnection());
-    m_qrFile->paramByName(QStringLiteral("Subj_id")).setAsInteger(Id);
-    m_qrFile->open();
-    m_grid->setDataSet(m_qrFile);
+    {
+        // a list its reading left closed stays the grid's, for its Refresh
+        const auto shown = qScopeGuard([this] { m_grid->setDataSet(m_qrFile); });
+        m_qrFile->close();
+        m_qrFile->setConnection(&dmConnection->ADOConnection());
+        m_qrFile->paramByName(QStringLiteral("Subj_id")).setAsInteger(Id);
+        m_qrFile->open();
+    }
     UpdateButtons();
 }
 

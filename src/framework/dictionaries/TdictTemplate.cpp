@@ -621,7 +621,7 @@ bool TdictTemplate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == m_grdData || watched == m_grdData->view())) {
         auto* key = static_cast<QKeyEvent*>(event);
-        bool taken = false;
+        bool taken = true; // a key whose command failed was taken all the same
         runCommand(this, [&] { taken = grdDataKeyDown(key->key(), key->modifiers()); });
         if (taken)
             return true;

@@ -11,6 +11,7 @@
 #include "core/TEventsDispatcher.h"
 #include "core/TdmModify.h"
 #include "framework/groups/SectionConnection.h"
+#include "framework/templates/SectionTemplateTools.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Param.h"
@@ -176,9 +177,11 @@ void TfmItemGroups::SetSubjectId(qint64 Id)
 
 void TfmItemGroups::Refresh()
 {
-    m_cdData->close();
-    m_qrData->paramByName(QStringLiteral("Subject_id")).setAsInteger(m_subjectId);
-    m_cdData->open();
+    RefreshPageList(*m_grdData, [this] {
+        m_cdData->close();
+        m_qrData->paramByName(QStringLiteral("Subject_id")).setAsInteger(m_subjectId);
+        m_cdData->open();
+    });
     UpdateButtons();
 }
 

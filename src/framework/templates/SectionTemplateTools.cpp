@@ -388,13 +388,28 @@ void FollowLargeList(DataGrid& Grid, QObject* Context, const std::function<void(
     });
 }
 
+namespace {
+
+// The notices alive, for the lists that share one strip.
+QList<TUnreadListNotice*>& liveNotices()
+{
+    static QList<TUnreadListNotice*> notices;
+    return notices;
+}
+
+} // namespace
+
 TUnreadListNotice::TUnreadListNotice(QObject* Owner, std::function<TMessageStrip&()> Strip)
     : QObject(Owner)
     , m_strip(std::move(Strip))
 {
+    liveNotices().append(this);
 }
 
-TUnreadListNotice::~TUnreadListNotice() = default;
+TUnreadListNotice::~TUnreadListNotice()
+{
+    liveNotices().removeOne(this);
+}
 
 void TUnreadListNotice::Follow(DataSet* List)
 {
@@ -428,6 +443,9 @@ void TUnreadListNotice::listStateChanged()
     TMessageStrip& strip = m_strip();
     if (strip.MessageText() != TranslateText(QStringLiteral("msgListNotRead")))
         return; // another message took its place
+    for (TUnreadListNotice* other : std::as_const(liveNotices()))
+        if (other != this && other->m_told && &other->m_strip() == &strip)
+            return; // the words are true still of another list in the strip
     strip.SetMessageType(0);
     strip.ShowMessage(QString());
 }
@@ -520,6 +538,13 @@ std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Gr
         else
             Read();
     };
+}
+
+bool PageListNotRead(CustomGrid& Grid)
+{
+    TUnreadListNotice& notice = pageNotice(Grid);
+    notice.Follow(Grid.dataSet());
+    return notice.Told();
 }
 
 void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read)

@@ -80,7 +80,8 @@ public:
     // Called when a reading of the list failed: told when it left the list
     // closed (a list that kept its rows needs no words).
     void ListNotRead();
-    // The words are up: the list is closed because its reading failed.
+    // The words are up: the list is closed because its reading failed (the
+    // words stay in a strip shared with another list so closed).
     bool Told() const { return m_told; }
 
 private:
@@ -110,6 +111,9 @@ void RefreshPageListKeepPosition(CustomGrid& Grid);
 void RefreshPageList(CustomGrid& Grid, const std::function<void()>& Read);
 // RefreshPageList of Grid, for a page's frame that runs its Refresh itself.
 std::function<void(const std::function<void()>&)> PageListRefresh(CustomGrid& Grid);
+// Grid's list is closed because a reading of it failed: its page's Refresh
+// reads it again, where a list closed on purpose stays closed.
+bool PageListNotRead(CustomGrid& Grid);
 
 // The grid is in simple mode because its list was too large, not by choice.
 bool IsSimpleForLargeList(const DataGrid& Grid);
