@@ -120,6 +120,17 @@ inline void clickAddButtons(QWidget* window)
     }
 }
 
+// A section's detail pages, whichever template it is built on; none
+// without.
+inline TWebPageControl* sectionDetails(QWidget* section)
+{
+    if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
+        return inner->pcDetail();
+    if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
+        return records->pcDetails();
+    return nullptr;
+}
+
 // The links of a section's reports panel that run one of the reports named.
 inline QList<QWidget*> reportLinks(QWidget& section, const QStringList& reports)
 {
@@ -197,11 +208,7 @@ protected:
             if (add && add->isVisible() && add->isEnabled())
                 QTest::mouseClick(add, Qt::LeftButton);
             // the detail pages (the record list itself was walked by its New button)
-            TWebPageControl* details = nullptr;
-            if (auto* inner = qobject_cast<TfmInnerTemplate*>(section))
-                details = inner->pcDetail();
-            else if (auto* records = qobject_cast<TfmSectionTemplate*>(section))
-                details = records->pcDetails();
+            TWebPageControl* details = sectionDetails(section);
             for (int i = 0; details && i < details->pageCount(); ++i) {
                 details->setActivePage(details->page(i));
                 visit(details->page(i), button + u'.' + details->page(i)->objectName());

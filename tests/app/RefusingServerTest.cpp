@@ -411,6 +411,21 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfEveryListSaysSoInsteadOfLookingEmp
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
 }
 
+// Opens every dictionary the program registers, one after the other, each
+// walked by the driver's handling of its window before the next opens.
+void openEveryRegisteredDictionary()
+{
+    for (const int code : RegisteredDictionaries()) {
+        SCOPED_TRACE(code);
+        try {
+            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
+        } catch (...) {
+            // a dictionary that asks for what this database lacks opens no window
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+    }
+}
+
 // A window's message strip that shows Text.
 bool stripSays(const QWidget* window, const QString& text)
 {
@@ -832,15 +847,7 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfADictionarysPageListSaysSoAndTheNe
             }
         }
     };
-    for (const int code : RegisteredDictionaries()) {
-        SCOPED_TRACE(code);
-        try {
-            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
-        } catch (...) {
-            // a dictionary that asks for what this database lacks opens no window
-        }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
-    }
+    openEveryRegisteredDictionary();
     EXPECT_GT(lists, 0) << "lists on the pages of dictionaries";
     EXPECT_GT(closed, 0) << "page lists that a failed reading closes";
     EXPECT_EQ(driver.reports, 0) << driver.messages.join(u'\n').toStdString();
@@ -917,15 +924,7 @@ TEST_F(RefusingServerProgram, AFailedRefreshOfAGroupTreeSaysSoAndTheNextReadsItA
         }
         EXPECT_FALSE(stripSays(window, notRead));
     };
-    for (const int code : RegisteredDictionaries()) {
-        SCOPED_TRACE(code);
-        try {
-            ShowDictionary(code, nullptr, QString(), QString(), false, false, false, 0);
-        } catch (...) {
-            // a dictionary that asks for what this database lacks opens no window
-        }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000));
-    }
+    openEveryRegisteredDictionary();
     EXPECT_GT(trees, 0) << "dictionaries with a group tree";
     EXPECT_GT(closed, 0) << "group trees that a failed reading closes";
     EXPECT_GT(bothClosed, 0) << "dictionaries whose tree and list a failed reading both closed";

@@ -321,11 +321,7 @@ protected:
                 continue;
             editUntouched(edit, button);
             // the rows of its detail pages
-            TWebPageControl* details = nullptr;
-            if (auto* inner = qobject_cast<TfmInnerTemplate*>(current))
-                details = inner->pcDetail();
-            else if (auto* records = qobject_cast<TfmSectionTemplate*>(current))
-                details = records->pcDetails();
+            TWebPageControl* details = sectionDetails(current);
             for (int i = 0; details && i < details->pageCount(); ++i) {
                 details->setActivePage(details->page(i));
                 for (QAbstractButton* pageEdit : details->page(i)->findChildren<QAbstractButton*>())
